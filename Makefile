@@ -1,0 +1,32 @@
+# make run [ARGS="..."]  install what is missing, build, start orvel_desktop
+# make test              install what is missing, build with sanitizers, run every test
+JOBS  ?= $(shell nproc)
+ARGS  ?=
+RELEASE := build/release
+CHECK   := build/asan
+
+.PHONY: setup build run test bench clean
+setup:
+	@scripts/setup
+
+build: setup
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS)
+
+run: build
+	@if [ -x $(RELEASE)/apps/desktop/orvel_desktop ]; then \
+	  exec $(RELEASE)/apps/desktop/orvel_desktop $(ARGS); \
+	else \
+	  echo "Built everything in $(RELEASE); the orvel_desktop executable does not exist yet."; \
+	fi
+
+test: setup
+	@cmake -S . -B $(CHECK) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_SANITIZE=ON >/dev/null
+	@cmake --build $(CHECK) -j $(JOBS)
+	@ctest --test-dir $(CHECK) -j $(JOBS) --output-on-failure --no-tests=error
+
+bench: build
+	@echo "Benchmarks are in $(RELEASE)/bench; run them by hand."
+
+clean:
+	rm -rf build
