@@ -1,0 +1,373 @@
+#include "archive/durable_file.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/exclusive_rename.hpp"
+
+namespace orvel::archive {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+const DiagnosticContext project_context{"project", "orvel-project-schema-v1.7"};
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+std::string content_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+base::Diagnostic injected(base::Code code) {
+  base::Diagnostic diagnostic{.code = code};
+  diagnostic.message_key = "test." + code;
+  return diagnostic;
+}
+
+base::Expected<void> accept_anything(const fs::path&) { return {}; }
+
+// The one code of a one-element failure.
+std::string failure_code(const base::Expected<void>& result) {
+  EXPECT_FALSE(result.has_value());
+  if (result.has_value()) return {};
+  EXPECT_EQ(result.error().size(), 1u);
+  return result.error().front().code.string();
+}
+
+class DurableFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "orvel-durable-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    target = folder / "work.korvand";
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  void put(const fs::path& path, std::string_view content) {
+    std::ofstream(path, std::ios::binary) << content;
+  }
+
+  // Every name in the folder, so a test sees any temporary left behind.
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.insert(entry.path().filename());
+    return found;
+  }
+
+  AtomicWriteOptions write_options() const {
+    AtomicWriteOptions options;
+    options.validator = accept_anything;
+    options.context = project_context;
+    return options;
+  }
+
+  AtomicRenameOptions rename_options() const {
+    AtomicRenameOptions options;
+    options.validator = accept_anything;
+    options.context = project_context;
+    return options;
+  }
+
+  fs::path folder;
+  fs::path target;
+};
+
+TEST_F(DurableFile, WriteCreatesAndReplacesWithExactlyTheBytesPrivateToTheOwner) {
+  ASSERT_TRUE(write_atomic(target, bytes_of("first"), write_options()).has_value());
+  EXPECT_EQ(content_of(target), "first");
+
+  ::chmod(target.c_str(), 0644);
+  const Bytes binary{0, 'P', 'K', 255, 0};
+  ASSERT_TRUE(write_atomic(target, binary, write_options()).has_value());
+  EXPECT_EQ(content_of(target), std::string("\0PK\xff\0", 5));
+  struct stat status {};
+  ASSERT_EQ(::stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_THAT(names(), ElementsAre("work.korvand"));
+
+  ASSERT_TRUE(write_atomic(target, {}, write_options()).has_value());
+  EXPECT_EQ(fs::file_size(target), 0u);
+}
+
+TEST_F(DurableFile, WriteWithoutAValidatorTouchesNothing) {
+  put(target, "old");
+  AtomicWriteOptions options = write_options();
+  options.validator = nullptr;
+  bool consulted = false;
+  options.fault_hook = [&](SaveStage) {
+    consulted = true;
+    return std::optional<base::Diagnostic>();
+  };
+  const auto result = write_atomic(target, bytes_of("new"), options);
+  EXPECT_EQ(failure_code(result), "archive_validator_missing");
+  EXPECT_EQ(result.error().front().message_key, "project.archive_validator_missing");
+  EXPECT_EQ(result.error().front().component_version, "orvel-project-schema-v1.7");
+  EXPECT_FALSE(consulted);
+  EXPECT_EQ(content_of(target), "old");
+  EXPECT_THAT(names(), ElementsAre("work.korvand"));
+}
+
+TEST_F(DurableFile, WriteConsultsTheFaultHookAtEveryStageInOrder) {
+  std::vector<SaveStage> stages;
+  AtomicWriteOptions options = write_options();
+  options.fault_hook = [&](SaveStage stage) {
+    stages.push_back(stage);
+    return std::optional<base::Diagnostic>();
+  };
+  ASSERT_TRUE(write_atomic(target, bytes_of("x"), options).has_value());
+  EXPECT_THAT(stages, ElementsAre(SaveStage::start, SaveStage::temporary_named,
+                                  SaveStage::temporary_written, SaveStage::validated,
+                                  SaveStage::before_replace));
+}
+
+class DurableFileFault : public DurableFile, public ::testing::WithParamInterface<SaveStage> {};
+
+TEST_P(DurableFileFault, LeavesTheTargetIntactAndNoTemporaryBehind) {
+  put(target, "saved before");
+  AtomicWriteOptions options = write_options();
+  options.keep_last_good = true;
+  options.fault_hook = [](SaveStage stage) -> std::optional<base::Diagnostic> {
+    if (stage == GetParam()) return injected("injected_archive_fault");
+    return std::nullopt;
+  };
+  const auto result = write_atomic(target, bytes_of("never saved"), options);
+  EXPECT_EQ(failure_code(result), "injected_archive_fault");
+  EXPECT_EQ(result.error().front().message_key, "test.injected_archive_fault");
+  EXPECT_EQ(content_of(target), "saved before");
+  if (GetParam() == SaveStage::before_replace) {
+    // The last good copy was already in place and stays.
+    EXPECT_THAT(names(), UnorderedElementsAre("work.korvand", "work.korvand.last-good"));
+    EXPECT_EQ(content_of(last_good_path(target)), "saved before");
+  } else {
+    EXPECT_THAT(names(), ElementsAre("work.korvand"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DurableFile, DurableFileFault,
+                         ::testing::Values(SaveStage::start, SaveStage::temporary_named,
+                                           SaveStage::temporary_written, SaveStage::validated,
+                                           SaveStage::before_replace));
+
+TEST_F(DurableFile, TheValidatorReadsTheTemporaryAndItsRefusalIsTheResult) {
+  put(target, "old");
+  AtomicWriteOptions options = write_options();
+  fs::path seen;
+  options.validator = [&](const fs::path& temporary) -> base::Expected<void> {
+    seen = temporary;
+    EXPECT_EQ(content_of(temporary), "candidate");
+    EXPECT_TRUE(is_write_temporary(target, temporary));
+    base::Diagnostic finding = injected("injected_validation_failure");
+    finding.subject = "manifest.json";
+    return std::unexpected(base::Diagnostics{finding, injected("invalid_archive")});
+  };
+  const auto result = write_atomic(target, bytes_of("candidate"), options);
+  ASSERT_FALSE(result.has_value());
+  ASSERT_EQ(result.error().size(), 2u);
+  EXPECT_EQ(result.error()[0].code, "injected_validation_failure");
+  EXPECT_EQ(result.error()[0].subject, "manifest.json");
+  EXPECT_EQ(result.error()[1].code, "invalid_archive");
+  EXPECT_FALSE(seen.empty());
+  EXPECT_FALSE(fs::exists(seen));
+  EXPECT_EQ(content_of(target), "old");
+  EXPECT_THAT(names(), ElementsAre("work.korvand"));
+}
+
+TEST_F(DurableFile, TheLastGoodCopyHoldsThePreviousSave) {
+  AtomicWriteOptions options = write_options();
+  options.keep_last_good = true;
+  ASSERT_TRUE(write_atomic(target, bytes_of("one"), options).has_value());
+  EXPECT_THAT(names(), ElementsAre("work.korvand"));
+
+  ASSERT_TRUE(write_atomic(target, bytes_of("two"), options).has_value());
+  ASSERT_TRUE(write_atomic(target, bytes_of("three"), options).has_value());
+  EXPECT_EQ(content_of(target), "three");
+  EXPECT_EQ(content_of(last_good_path(target)), "two");
+  EXPECT_THAT(names(), UnorderedElementsAre("work.korvand", "work.korvand.last-good"));
+}
+
+TEST_F(DurableFile, ATargetTooLargeToKeepIsNotReplaced) {
+  {
+    std::ofstream(target, std::ios::binary) << "head";
+  }
+  fs::resize_file(target, (64u << 20) + 1);  // sparse: costs no disk
+  AtomicWriteOptions options = write_options();
+  options.keep_last_good = true;
+  const auto result = write_atomic(target, bytes_of("new"), options);
+  EXPECT_EQ(failure_code(result), "archive_total_size_limit_exceeded");
+  EXPECT_EQ(fs::file_size(target), (64u << 20) + 1);
+  EXPECT_THAT(names(), ElementsAre("work.korvand"));
+}
+
+TEST_F(DurableFile, ATargetThatCannotBeCheckedIsNotReplacedWithoutItsLastGoodCopy) {
+  // A link to itself: asking whether it exists fails with ELOOP, which says
+  // nothing about whether there is content to keep.
+  fs::create_symlink("work.korvand", target);
+  AtomicWriteOptions options = write_options();
+  options.keep_last_good = true;
+  const auto result = write_atomic(target, bytes_of("new"), options);
+  EXPECT_EQ(failure_code(result), "last_good_source_open_failed");
+  EXPECT_EQ(result.error().front().subject, "work.korvand");
+  EXPECT_TRUE(fs::is_symlink(target));
+  EXPECT_THAT(names(), ElementsAre("work.korvand"));
+}
+
+TEST_F(DurableFile, WriteFailuresOnDiskAreReportedAndCleanedUp) {
+  fs::create_directory(target);
+  put(target / "inside", "x");
+  EXPECT_EQ(failure_code(write_atomic(target, bytes_of("new"), write_options())), "atomic_replace_failed");
+  EXPECT_TRUE(fs::is_directory(target));
+  EXPECT_THAT(names(), ElementsAre("work.korvand"));
+
+  EXPECT_EQ(failure_code(write_atomic(folder / "missing" / "x.korvand", bytes_of("new"), write_options())),
+            "temporary_file_open_failed");
+}
+
+TEST_F(DurableFile, RenameMovesAFileToAFreeName) {
+  put(folder / "a.tmp", "content");
+  fs::create_directory(folder / "other");
+  std::vector<RenameStage> stages;
+  AtomicRenameOptions options = rename_options();
+  options.fault_hook = [&](RenameStage stage) {
+    stages.push_back(stage);
+    return std::optional<base::Diagnostic>();
+  };
+  fs::path validated;
+  options.validator = [&](const fs::path& source) -> base::Expected<void> {
+    validated = source;
+    return {};
+  };
+  ASSERT_TRUE(rename_atomic(folder / "a.tmp", folder / "other" / "a.kormachine", options).has_value());
+  EXPECT_EQ(validated, folder / "a.tmp");
+  EXPECT_FALSE(fs::exists(folder / "a.tmp"));
+  EXPECT_EQ(content_of(folder / "other" / "a.kormachine"), "content");
+  EXPECT_THAT(stages, ElementsAre(RenameStage::start, RenameStage::validated, RenameStage::before_rename));
+}
+
+TEST_F(DurableFile, RenameNeverReplaces) {
+  put(folder / "source", "new");
+  put(folder / "destination", "old");
+  EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "destination", rename_options())),
+            "atomic_rename_destination_exists");
+  fs::create_symlink(folder / "nowhere", folder / "dangling");
+  EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "dangling", rename_options())),
+            "atomic_rename_destination_exists");
+  EXPECT_EQ(content_of(folder / "source"), "new");
+  EXPECT_EQ(content_of(folder / "destination"), "old");
+}
+
+TEST_F(DurableFile, RenameRefusesADestinationThatAppearsAfterTheCheck) {
+  put(folder / "source", "new");
+  AtomicRenameOptions options = rename_options();
+  options.fault_hook = [&](RenameStage stage) {
+    if (stage == RenameStage::before_rename) put(folder / "destination", "raced in");
+    return std::optional<base::Diagnostic>();
+  };
+  EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "destination", options)),
+            "atomic_rename_destination_exists");
+  EXPECT_EQ(content_of(folder / "source"), "new");
+  EXPECT_EQ(content_of(folder / "destination"), "raced in");
+}
+
+TEST_F(DurableFile, RenameRefusalsChangeNothing) {
+  fs::create_directory(folder / "a-folder");
+  EXPECT_EQ(failure_code(rename_atomic(folder / "missing", folder / "d", rename_options())),
+            "atomic_rename_source_missing");
+  EXPECT_EQ(failure_code(rename_atomic(folder / "a-folder", folder / "d", rename_options())),
+            "atomic_rename_source_missing");
+
+  put(folder / "source", "x");
+  put(folder / "plain", "x");
+  EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "plain" / "d", rename_options())),
+            "atomic_rename_destination_check_failed");
+
+  AtomicRenameOptions no_validator = rename_options();
+  no_validator.validator = nullptr;
+  EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "d", no_validator)),
+            "archive_validator_missing");
+
+  AtomicRenameOptions refusing = rename_options();
+  refusing.validator = [](const fs::path&) -> base::Expected<void> {
+    return base::failure<void>(injected("injected_validation_failure"));
+  };
+  EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "d", refusing)),
+            "injected_validation_failure");
+
+  for (RenameStage fault : {RenameStage::start, RenameStage::validated, RenameStage::before_rename}) {
+    AtomicRenameOptions faulty = rename_options();
+    faulty.fault_hook = [fault](RenameStage stage) -> std::optional<base::Diagnostic> {
+      if (stage == fault) return injected("injected_rename_fault");
+      return std::nullopt;
+    };
+    EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "d", faulty)), "injected_rename_fault");
+  }
+  EXPECT_THAT(names(), UnorderedElementsAre("a-folder", "source", "plain"));
+}
+
+TEST_F(DurableFile, TheLinkFallbackAlsoRefusesToReplace) {
+  put(folder / "source", "new");
+  put(folder / "taken", "old");
+  EXPECT_EQ(detail::link_then_unlink(folder / "source", folder / "taken"), EEXIST);
+  EXPECT_EQ(content_of(folder / "source"), "new");
+  EXPECT_EQ(content_of(folder / "taken"), "old");
+
+  EXPECT_EQ(detail::link_then_unlink(folder / "source", folder / "free"), 0);
+  EXPECT_FALSE(fs::exists(folder / "source"));
+  EXPECT_EQ(content_of(folder / "free"), "new");
+
+  EXPECT_EQ(detail::link_then_unlink(folder / "gone", folder / "else"), ENOENT);
+}
+
+TEST_F(DurableFile, RemoveTakesTheFileOrTheLinkAndAcceptsNothingThere) {
+  EXPECT_TRUE(remove_file_durable(folder / "missing", project_context).has_value());
+
+  put(folder / "target", "kept");
+  fs::create_symlink(folder / "target", folder / "link");
+  ASSERT_TRUE(remove_file_durable(folder / "link", project_context).has_value());
+  EXPECT_FALSE(fs::is_symlink(folder / "link"));
+  EXPECT_EQ(content_of(folder / "target"), "kept");
+
+  ASSERT_TRUE(remove_file_durable(folder / "target", project_context).has_value());
+  EXPECT_FALSE(fs::exists(folder / "target"));
+
+  fs::create_directory(folder / "sub");
+  EXPECT_EQ(failure_code(remove_file_durable(folder / "sub", project_context)), "file_remove_failed");
+  put(folder / "plain", "x");
+  EXPECT_EQ(failure_code(remove_file_durable(folder / "plain" / "x", project_context)),
+            "file_remove_check_failed");
+}
+
+TEST(DurableFileNames, TemporariesAndLastGoodCopiesAreNamedBesideTheTarget) {
+  const fs::path target = "/store/machines/m1.kormachine";
+  EXPECT_EQ(write_temporary_prefix(target), fs::path("/store/machines/m1.kormachine.tmp-"));
+  EXPECT_EQ(last_good_path(target), fs::path("/store/machines/m1.kormachine.last-good"));
+  EXPECT_EQ(last_good_path("work.tar.korvand"), fs::path("work.tar.korvand.last-good"));
+  EXPECT_EQ(write_temporary_prefix("work.korvand"), fs::path("./work.korvand.tmp-"));
+
+  EXPECT_TRUE(is_write_temporary(target, "/store/machines/m1.kormachine.tmp-123456789"));
+  EXPECT_TRUE(is_write_temporary(target, "/store/machines/m1.kormachine.tmp-"));
+  EXPECT_FALSE(is_write_temporary(target, "/store/other/m1.kormachine.tmp-123"));
+  EXPECT_FALSE(is_write_temporary(target, target));
+  EXPECT_FALSE(is_write_temporary(target, "/store/machines/m1.kormachine.last-good.tmp-1"));
+  EXPECT_FALSE(is_write_temporary(target, "/store/machines/m2.kormachine.tmp-1"));
+  EXPECT_TRUE(is_write_temporary("work.korvand", "work.korvand.tmp-77"));
+  EXPECT_TRUE(is_write_temporary("work.korvand", "./work.korvand.tmp-77"));
+}
+
+}  // namespace
+}  // namespace orvel::archive
