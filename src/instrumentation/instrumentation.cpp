@@ -350,7 +350,18 @@ void NullCollector::reject(std::uint64_t) noexcept {}
 
 struct InMemoryCollector::State {
     explicit State(std::uint64_t store_capacity) : capacity(store_capacity) {
-        records.reserve(static_cast<std::size_t>(store_capacity));
+        // Reserving up front keeps recording free of allocation. A capacity
+        // larger than memory can hold must not make building the collector
+        // fail, so the store then grows as records arrive, and a record it
+        // cannot make room for is counted as dropped.
+        if (store_capacity > records.max_size()) {
+            return;
+        }
+        try {
+            records.reserve(static_cast<std::size_t>(store_capacity));
+        } catch (std::bad_alloc const&) {
+        } catch (std::length_error const&) {
+        }
     }
 
     mutable std::mutex mutex;

@@ -406,6 +406,20 @@ TEST(InMemoryCollector, KeepsTheFirstCapacityRecordsAndCountsTheRest) {
     EXPECT_EQ(collector.capture().records, snapshot.records);
 }
 
+TEST(InMemoryCollector, CapacityBeyondMemoryStillGivesAWorkingCollector) {
+    constexpr std::uint64_t unbounded = std::numeric_limits<std::uint64_t>::max();
+    std::unique_ptr<InMemoryCollector> collector;
+    ASSERT_NO_THROW(collector = std::make_unique<InMemoryCollector>(unbounded));
+    EXPECT_EQ(collector->capacity(), unbounded);
+    ManualClock clock;
+    { Span span(*collector, clock, scope_a); }
+    Counter(*collector, clock, counter_metric).add(2);
+    auto const snapshot = collector->capture();
+    EXPECT_EQ(snapshot.records.size(), 2u);
+    EXPECT_EQ(snapshot.capacity, unbounded);
+    EXPECT_EQ(snapshot.dropped, 0u);
+}
+
 TEST(InMemoryCollector, DroppedCountSaturates) {
     InMemoryCollector collector(1);
     collector.reject(std::numeric_limits<std::uint64_t>::max() - 1);
