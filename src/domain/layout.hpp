@@ -64,7 +64,9 @@ IndexPosition index_position(const Tier& tier, std::uint32_t index, std::uint32_
 // Gives the tier the continuous turn `turn` (radians) by shifting the
 // fractions of its listing. Refuses, keeping the listed fractions, a
 // non-finite turn, a gear of 0, or a turn that would carry a fraction to a
-// whole notch or beyond. An empty orbit listing first gets {count, 0}.
+// whole notch or beyond. An accepted turn of an orbit with an empty listing
+// stores it as the count notch with the new fraction; a refused one leaves
+// the listing empty.
 bool set_generator_turn(Tier& tier, double turn);
 
 // Puts the tier on `indexes` (when its notches differ) and turns it; when

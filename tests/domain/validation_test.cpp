@@ -108,6 +108,16 @@ INSTANTIATE_TEST_SUITE_P(
                    d.tiers.push_back(extra);
                  },
                  {{"duplicate_tier_identity", "extra"}, {"incomplete_cutting_sequence", "round"}}},
+        GateCase{"duplicate_key_does_not_claim_its_id",
+                 [](Design& d) {
+                   // The repeated key is refused before its id is recorded, so
+                   // the later tier that owns that id is not a duplicate.
+                   Tier twin = listed_tier("later", FacetSide::crown, 0.5, 1.0, {5});
+                   twin.stable_key = "table";
+                   d.tiers.push_back(twin);
+                   d.tiers.push_back(listed_tier("later", FacetSide::crown, 0.5, 1.0, {7}));
+                 },
+                 {{"duplicate_tier_identity", "table"}, {"incomplete_cutting_sequence", "round"}}},
         GateCase{"mast_angle_nan",
                  [](Design& d) { tier_by_key(d, "table").generator.mast_angle_radians = nan; },
                  {{"non_finite_authoring_value", "table"}}},
@@ -299,6 +309,17 @@ INSTANTIATE_TEST_SUITE_P(
                        {MeetPoint{{ref("table", 96), ref("girdle", 96), ref("pavilion-mains", 3)}}}, 0};
                  },
                  {{"construction_cycle", "crown-mains"}, {"construction_cycle", "table"}}},
+        GateCase{"tier_leaning_on_a_cycle_is_not_on_it",
+                 [](Design& d) {
+                   construct_table(d, ConstructionKind::angle_index_point, {crown_meet()});
+                   tier_by_key(d, "crown-mains").generator.construction = Construction{
+                       ConstructionKind::angle_index_point, false,
+                       {MeetPoint{{ref("table", 96), ref("girdle", 96), ref("girdle", 12)}}}, 0};
+                   tier_by_key(d, "pavilion-mains").generator.construction = Construction{
+                       ConstructionKind::angle_index_point, false,
+                       {MeetPoint{{ref("crown-mains", 3), ref("girdle", 96), ref("table", 96)}}}, 0};
+                 },
+                 {{"construction_cycle", "crown-mains"}, {"construction_cycle", "table"}}},
         // Design facts.
         GateCase{"ri_range_reversed",
                  [](Design& d) { d.designed_ri_range = RiRange{1.5, 1.4}; },
@@ -378,6 +399,19 @@ INSTANTIATE_TEST_SUITE_P(
                    d.lineage->source_design_id = base::DesignId{0, 1};
                  },
                  {{"lineage_original_has_source", "round"}}},
+        GateCase{"original_with_source_hash_only",
+                 [](Design& d) {
+                   d.lineage = Lineage{};
+                   d.lineage->source_hash = "sha256:00";
+                 },
+                 {{"lineage_original_has_source", "round"}}},
+        GateCase{"reangled_without_source_topology",
+                 [](Design& d) {
+                   d.lineage = Lineage{};
+                   d.lineage->relation = LineageRelation::reangled;
+                   d.lineage->source_design_key = "source";
+                 },
+                 {{"lineage_source_missing", "round"}}},
         GateCase{"original_but_imported",
                  [](Design& d) {
                    d.lineage = Lineage{};
