@@ -102,6 +102,10 @@ base::Expected<Members> read(std::span<const std::uint8_t> bytes, const Limits& 
   };
 
   if (bytes.size() > limits.max_total_bytes) return fail("archive_total_size_limit_exceeded");
+  // libzip opens empty input as a new, empty archive; but every container,
+  // even one without members, ends with its 22-byte directory record, so no
+  // bytes at all is a truncated or foreign file, not an empty container.
+  if (bytes.empty()) return fail("invalid_archive");
 
   zip_error_t zip_error;
   zip_error_init(&zip_error);

@@ -22,6 +22,12 @@ base::Expected<void> fail(const DiagnosticContext& context, base::Code code) {
   return base::failure<void>(error(context, code, ""));
 }
 
+// Whether a failed status query means that nothing is at the path: no such
+// name, or a folder on the way that is a file (so nothing can be below it).
+bool nothing_there(int query_error) noexcept {
+  return query_error == ENOENT || query_error == ENOTDIR;
+}
+
 template <class Stage>
 base::Expected<void> consult(const std::function<std::optional<base::Diagnostic>(Stage)>& hook,
                              Stage stage) {
@@ -144,7 +150,7 @@ base::Expected<void> write_atomic(const fs::path& target, std::span<const std::u
     struct stat status {};
     if (::stat(target.c_str(), &status) == 0) {
       if (auto kept = keep_last_good_copy(target, folder, context); !kept) return kept;
-    } else if (errno != ENOENT) {
+    } else if (!nothing_there(errno)) {
       return base::failure<void>(
           error(context, "last_good_source_open_failed", target.filename().string()));
     }
@@ -173,7 +179,7 @@ base::Expected<void> rename_atomic(const fs::path& source, const fs::path& desti
   if (::lstat(destination.c_str(), &status) == 0) {
     return fail(context, "atomic_rename_destination_exists");
   }
-  if (errno != ENOENT) return fail(context, "atomic_rename_destination_check_failed");
+  if (!nothing_there(errno)) return fail(context, "atomic_rename_destination_check_failed");
 
   if (auto valid = options.validator(source); !valid) return valid;
   if (auto go_on = consult(options.fault_hook, RenameStage::validated); !go_on) return go_on;
@@ -194,7 +200,7 @@ base::Expected<void> rename_atomic(const fs::path& source, const fs::path& desti
 base::Expected<void> remove_file_durable(const fs::path& path, const DiagnosticContext& context) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT) return {};
+    if (nothing_there(errno)) return {};
     return fail(context, "file_remove_check_failed");
   }
   if (::unlink(path.c_str()) != 0) return fail(context, "file_remove_failed");

@@ -86,9 +86,11 @@ void collect_unknown(const Json& object, const std::set<std::string>& known_keys
 }
 
 void apply_unknown(Json& object, const std::vector<UnknownField>& fields) {
-  if (object.is_null()) object = Json::object();
   for (const UnknownField& field : fields) {
     if (object.is_object() && object.contains(field.key)) continue;
+    // Only a member to write turns a null into an object: with nothing
+    // preserved, what the writer produced stays exactly as it is.
+    if (object.is_null()) object = Json::object();
     object[field.key] = Json::parse(field.text);
   }
 }

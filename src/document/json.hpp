@@ -62,9 +62,9 @@ void collect_unknown(const Json& object, const std::set<std::string>& known_keys
 
 // Writes preserved fields into `object` after the members already there; a
 // member the writer produced always wins over a preserved one. A null
-// `object` becomes an object first. The texts are those `collect_unknown`
-// made; a malformed text is a programming error and throws the library's
-// parse error.
+// `object` becomes an object when a field is written into it. The texts are
+// those `collect_unknown` made; a malformed text is a programming error and
+// throws the library's parse error.
 void apply_unknown(Json& object, const std::vector<UnknownField>& fields);
 
 // Merges `overlay` into `target`: objects member by member and recursively,

@@ -295,6 +295,14 @@ TEST(ArchiveRead, NamesThatCouldEscapeAreRefused) {
   }
 }
 
+TEST(ArchiveRead, NamesLibzipWouldNotWriteAreRefusedToo) {
+  for (const std::string name : {"x/", "", "a/", "./a"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read_refusal(raw_container({raw_stored("fine.json", "{}"), raw_stored(name, "x")}), name),
+              "unsafe_archive_member_path");
+  }
+}
+
 TEST(ArchiveRead, NamesNotMarkedAsUtf8AreReadAsCodePage437) {
   Raw unmarked = raw_stored("\xc3\xbc.json", "1");
   unmarked.flags = 0;
@@ -375,6 +383,8 @@ TEST(ArchiveRead, CompressionRatioLimit) {
 
 TEST(ArchiveRead, RefusesWhatItCannotReadSafely) {
   EXPECT_EQ(read_refusal(bytes_of("PK\x03\x04 not really a zip"), ""), "invalid_archive");
+  // A file cut to nothing is not the empty container (that is 22 bytes).
+  EXPECT_EQ(read_refusal(Bytes{}, ""), "invalid_archive");
 
   Raw encrypted = raw_stored("secret", "abc");
   encrypted.flags |= 0x0001;

@@ -201,6 +201,20 @@ TEST_F(DurableFile, TheLastGoodCopyHoldsThePreviousSave) {
   EXPECT_THAT(names(), UnorderedElementsAre("work.korvand", "work.korvand.last-good"));
 }
 
+TEST_F(DurableFile, ALastGoodCopyThatCannotBePutInPlaceStopsTheWrite) {
+  put(target, "saved before");
+  // A folder with content where the last good copy goes: no file can be
+  // renamed over it.
+  fs::create_directory(last_good_path(target));
+  put(last_good_path(target) / "inside", "x");
+  AtomicWriteOptions options = write_options();
+  options.keep_last_good = true;
+  EXPECT_EQ(failure_code(write_atomic(target, bytes_of("never saved"), options)),
+            "last_good_retention_failed");
+  EXPECT_EQ(content_of(target), "saved before");
+  EXPECT_THAT(names(), UnorderedElementsAre("work.korvand", "work.korvand.last-good"));
+}
+
 TEST_F(DurableFile, ATargetTooLargeToKeepIsNotReplaced) {
   {
     std::ofstream(target, std::ios::binary) << "head";
@@ -293,7 +307,13 @@ TEST_F(DurableFile, RenameRefusalsChangeNothing) {
 
   put(folder / "source", "x");
   put(folder / "plain", "x");
+  // Nothing can be below a file: the destination is free, but the rename
+  // itself cannot make it.
   EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "plain" / "d", rename_options())),
+            "atomic_rename_failed");
+  // A folder link to itself: whether the destination exists cannot be told.
+  fs::create_symlink("loop", folder / "loop");
+  EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "loop" / "d", rename_options())),
             "atomic_rename_destination_check_failed");
 
   AtomicRenameOptions no_validator = rename_options();
@@ -316,7 +336,7 @@ TEST_F(DurableFile, RenameRefusalsChangeNothing) {
     };
     EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "d", faulty)), "injected_rename_fault");
   }
-  EXPECT_THAT(names(), UnorderedElementsAre("a-folder", "source", "plain"));
+  EXPECT_THAT(names(), UnorderedElementsAre("a-folder", "source", "plain", "loop"));
 }
 
 TEST_F(DurableFile, TheLinkFallbackAlsoRefusesToReplace) {
@@ -347,8 +367,12 @@ TEST_F(DurableFile, RemoveTakesTheFileOrTheLinkAndAcceptsNothingThere) {
 
   fs::create_directory(folder / "sub");
   EXPECT_EQ(failure_code(remove_file_durable(folder / "sub", project_context)), "file_remove_failed");
+  // Nothing can be below a file, so there is nothing to remove.
   put(folder / "plain", "x");
-  EXPECT_EQ(failure_code(remove_file_durable(folder / "plain" / "x", project_context)),
+  EXPECT_TRUE(remove_file_durable(folder / "plain" / "x", project_context).has_value());
+  EXPECT_EQ(content_of(folder / "plain"), "x");
+  fs::create_symlink("loop", folder / "loop");
+  EXPECT_EQ(failure_code(remove_file_durable(folder / "loop" / "x", project_context)),
             "file_remove_check_failed");
 }
 

@@ -146,6 +146,11 @@ TEST(JsonUnknownMembers, ApplyAppendsAfterTheWrittenMembersAndNeverOverridesThem
   Json empty;
   apply_unknown(empty, {{"k", "true"}});
   EXPECT_EQ(empty.dump(), R"({"k":true})");
+
+  // Nothing preserved: the written value is left exactly as it was.
+  Json nothing;
+  apply_unknown(nothing, {});
+  EXPECT_TRUE(nothing.is_null());
 }
 
 TEST(JsonUnknownMembers, SurviveAReadWriteCycleAndTheWrittenTextIsStable) {
