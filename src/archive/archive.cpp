@@ -87,12 +87,7 @@ bool over_size_limit(std::uint64_t size, std::uint64_t running_total, const Limi
 }  // namespace
 
 base::Diagnostic error(const DiagnosticContext& context, base::Code code, std::string_view subject) {
-  base::Diagnostic diagnostic{.code = code};
-  diagnostic.severity = base::Severity::error;
-  diagnostic.message_key = context.component + "." + code;
-  diagnostic.subject = std::string(subject);
-  diagnostic.component_version = context.component_version;
-  return diagnostic;
+  return base::raised(context.component, context.component_version, code, subject);
 }
 
 base::Expected<Members> read(std::span<const std::uint8_t> bytes, const Limits& limits,

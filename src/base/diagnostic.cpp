@@ -40,6 +40,17 @@ std::string operator+(const std::string& prefix, const Code& code) {
   return result;
 }
 
+Diagnostic raised(std::string_view component, std::string_view component_version, Code code,
+                  std::string_view subject, Severity severity) {
+  Diagnostic diagnostic{.code = code};
+  diagnostic.severity = severity;
+  diagnostic.message_key.reserve(component.size() + 1 + code.text().size());
+  diagnostic.message_key.append(component).append(".").append(code.text());
+  diagnostic.subject = std::string(subject);
+  diagnostic.component_version = std::string(component_version);
+  return diagnostic;
+}
+
 const Diagnostic* find_diagnostic(std::span<const Diagnostic> diagnostics,
                                   std::string_view code_text) noexcept {
   for (const Diagnostic& diagnostic : diagnostics) {

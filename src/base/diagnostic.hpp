@@ -121,6 +121,12 @@ using Diagnostics = std::vector<Diagnostic>;
 template <class T>
 using Expected = std::expected<T, Diagnostics>;
 
+// The finding a component raises: its message key is the component name, a
+// full stop and the code; `component_version` is the component's versioned
+// tag. Each module wraps this in a small function of its own.
+Diagnostic raised(std::string_view component, std::string_view component_version, Code code,
+                  std::string_view subject = {}, Severity severity = Severity::error);
+
 // The first diagnostic whose code text equals `code_text` exactly, or null.
 const Diagnostic* find_diagnostic(std::span<const Diagnostic> diagnostics,
                                   std::string_view code_text) noexcept;

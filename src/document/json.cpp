@@ -8,12 +8,7 @@
 namespace orvel::document {
 
 base::Diagnostic error(const DiagnosticContext& context, base::Code code, std::string_view subject) {
-  base::Diagnostic diagnostic{.code = code};
-  diagnostic.severity = base::Severity::error;
-  diagnostic.message_key = context.component + "." + code;
-  diagnostic.subject = std::string(subject);
-  diagnostic.component_version = context.component_version;
-  return diagnostic;
+  return base::raised(context.component, context.component_version, code, subject);
 }
 
 base::Expected<Json> parse_json(std::string_view text, std::uint64_t max_depth,

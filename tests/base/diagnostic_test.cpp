@@ -218,3 +218,16 @@ TEST(DiagnosticFailure, HoldsOneCanonicalDiagnostic) {
 
 }  // namespace
 }  // namespace orvel::base
+
+TEST(DiagnosticRaised, LabelsTheFindingWithItsComponent) {
+  const orvel::base::Diagnostic d = orvel::base::raised(
+      "project", "orvel-project-schema-v1.7", "design_not_found", "designs/a.json",
+      orvel::base::Severity::warning);
+  EXPECT_EQ(d.code, "design_not_found");
+  EXPECT_EQ(d.severity, orvel::base::Severity::warning);
+  EXPECT_EQ(d.message_key, "project.design_not_found");
+  EXPECT_EQ(d.subject, "designs/a.json");
+  EXPECT_EQ(d.component_version, "orvel-project-schema-v1.7");
+  EXPECT_TRUE(d.parameters.empty());
+  EXPECT_EQ(d.source_line, 0u);
+}
