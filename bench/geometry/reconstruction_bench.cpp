@@ -1,0 +1,147 @@
+// Reconstruction time against plane count, for brilliant-like stones and
+// random polytopes, and the plain triple-by-triple vertex enumeration for
+// comparison. Run from a release build, for example
+//   build/release/bench/geometry/orvel_bench_geometry
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geometry/reconstruction.hpp"
+#include "geometry/vertex_candidates.hpp"
+
+namespace {
+
+using namespace orvel::geometry;
+
+constexpr double pi = 3.141592653589793;
+
+double radians(double degrees) { return degrees * pi / 180.0; }
+
+Plane facet(const std::string& tier, int index, orvel::domain::FacetSide side, double angle,
+            double azimuth, double offset) {
+  Plane plane;
+  plane.normal = facet_normal(side, radians(angle), azimuth);
+  plane.offset = offset;
+  plane.id.design_key = "bench";
+  plane.id.tier_key = tier;
+  plane.id.generator_key = tier;
+  plane.id.index_key = "index-" + std::to_string(1000 + index);
+  return plane;
+}
+
+// A round brilliant with `fold` mains: pavilion mains, lower girdle facets,
+// girdle, upper girdle facets, crown mains, stars and the table, 9·fold + 1
+// planes in all, every one of them a face. The girdle has apothem 1, the
+// table lies at 0.34; the stars and lower girdle facets are placed so that
+// they cut the corners between the mains whatever the fold.
+std::vector<Plane> brilliant(int fold) {
+  using orvel::domain::FacetSide;
+  const double step = 2.0 * pi / fold;
+  const double table = 0.34;
+  // The crown mains cut the table into a polygon of this apothem; the stars
+  // cut its corners halfway out.
+  const double table_apothem = (0.583 - std::cos(radians(34.5)) * table) / std::sin(radians(34.5));
+  const double star_reach = table_apothem * (1.0 + 0.5 * (1.0 / std::cos(step / 2) - 1.0));
+  const double star = std::sin(radians(22.0)) * star_reach + std::cos(radians(22.0)) * table;
+  // At a girdle corner the pavilion mains leave the girdle at this height;
+  // the lower girdle facets meet the corner 0.01 higher.
+  const double corner = 1.0 / std::cos(step / 4);
+  const double main_leaves = (std::sin(radians(40.75)) - 0.651) / std::cos(radians(40.75));
+  const double lower_girdle =
+      std::sin(radians(42.0)) * corner - std::cos(radians(42.0)) * (main_leaves + 0.01);
+  std::vector<Plane> planes;
+  for (int k = 0; k < fold; ++k) {
+    planes.push_back(facet("pavilion-main", k, FacetSide::pavilion, 40.75, k * step, 0.651));
+    planes.push_back(facet("crown-main", k, FacetSide::crown, 34.5, k * step, 0.583));
+    planes.push_back(facet("star", k, FacetSide::crown, 22.0, (k + 0.5) * step, star));
+    for (int half = 0; half < 2; ++half) {
+      const double beside = (k + 0.25 + 0.5 * half) * step;
+      planes.push_back(
+          facet("lower-girdle", 2 * k + half, FacetSide::pavilion, 42.0, beside, lower_girdle));
+      planes.push_back(facet("upper-girdle", 2 * k + half, FacetSide::crown, 42.0, beside, 0.680));
+      planes.push_back(facet("girdle", 2 * k + half, FacetSide::girdle, 90.0,
+                             (k + 0.5 * half) * step, 1.0));
+    }
+  }
+  planes.push_back(facet("table", 0, FacetSide::table, 0.0, 0.0, table));
+  return planes;
+}
+
+// Planes with random normals at distances drawn from [near, far]: a wide
+// range leaves most planes redundant, a narrow one makes nearly every plane
+// a face.
+std::vector<Plane> random_polytope(int count, double near, double far) {
+  std::mt19937_64 random(static_cast<unsigned>(count));
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  std::uniform_real_distribution<double> distance(near, far);
+  std::vector<Plane> planes;
+  for (int i = 0; i < count; ++i) {
+    Vec3 n{gauss(random), gauss(random), gauss(random)};
+    const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    Plane plane;
+    plane.normal = {n.x / len, n.y / len, n.z / len};
+    plane.offset = distance(random);
+    plane.id.design_key = "bench";
+    plane.id.tier_key = "random";
+    plane.id.generator_key = "random";
+    plane.id.index_key = "index-" + std::to_string(1000 + i);
+    planes.push_back(std::move(plane));
+  }
+  return planes;
+}
+
+void run(benchmark::State& state, const std::vector<Plane>& planes) {
+  const ReconstructionOptions options = design_reconstruction_options();
+  const Reconstruction check = reconstruct(planes, options);
+  if (check.status != ReconstructionStatus::closed) {
+    state.SkipWithError("the planes do not close");
+    return;
+  }
+  for (auto _ : state) {
+    Reconstruction r = reconstruct(planes, options);
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["planes"] = static_cast<double>(planes.size());
+  state.counters["faces"] = static_cast<double>(check.solid->faces.size());
+  state.counters["vertices"] = static_cast<double>(check.solid->vertices.size());
+}
+
+// Folds 4, 7, 14, 28 and 56 give 37, 64, 127, 253 and 505 planes.
+void BM_ReconstructBrilliant(benchmark::State& state) {
+  run(state, brilliant(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ReconstructBrilliant)->Arg(4)->Arg(7)->Arg(14)->Arg(28)->Arg(56)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ReconstructRandom(benchmark::State& state) {
+  run(state, random_polytope(static_cast<int>(state.range(0)), 0.5, 1.5));
+}
+BENCHMARK(BM_ReconstructRandom)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Arg(512)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ReconstructRandomAllFaces(benchmark::State& state) {
+  run(state, random_polytope(static_cast<int>(state.range(0)), 0.99, 1.0));
+}
+BENCHMARK(BM_ReconstructRandomAllFaces)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Arg(512)
+    ->Unit(benchmark::kMillisecond);
+
+// The plain enumeration the pruned one must agree with, for scale.
+void BM_TripleByTripleCandidates(benchmark::State& state) {
+  const std::vector<Plane> planes = random_polytope(static_cast<int>(state.range(0)), 0.99, 1.0);
+  std::vector<detail::HalfSpace> half_spaces;
+  for (const Plane& p : planes) half_spaces.push_back({p.normal, p.offset});
+  const TolerancePolicy policy = TolerancePolicy::version_1();
+  for (auto _ : state) {
+    auto candidates = detail::vertex_candidates_by_triples(half_spaces, policy, *default_predicates());
+    benchmark::DoNotOptimize(candidates);
+  }
+  state.counters["planes"] = static_cast<double>(planes.size());
+}
+BENCHMARK(BM_TripleByTripleCandidates)->Arg(32)->Arg(64)->Arg(128)->Arg(256)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

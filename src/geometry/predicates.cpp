@@ -1,0 +1,278 @@
+#include "geometry/predicates.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "base/stable.hpp"
+
+namespace orvel::geometry {
+
+namespace {
+
+constexpr std::string_view guarded_name = "guarded-scalar-long-double-v1";
+constexpr std::string_view guarded_source = "src/geometry/src/predicates";
+constexpr std::string_view exact_name = "shewchuk-orient3d-adaptive-1996-05-18";
+constexpr std::string_view exact_source_name = "shewchuk-predicates-1996-05-18";
+
+// The exact kernel's source label: the method's name, an at sign and a
+// SHA-256. The published source text is not part of this project, so the
+// digits are those of the method's name; nothing compares them.
+const std::string& exact_source_label() {
+  static const std::string label =
+      std::string(exact_source_name) + "@" + base::sha256(exact_source_name);
+  return label;
+}
+
+base::Diagnostic predicate_failure(base::Code code, std::string_view backend,
+                                   std::string_view source) {
+  base::Diagnostic diagnostic{.code = code};
+  diagnostic.severity = base::Severity::error;
+  diagnostic.message_key = "geometry." + code;
+  diagnostic.parameters = {{"backend", std::string(backend)}, {"source", std::string(source)}};
+  diagnostic.component_version = std::string(backend);
+  return diagnostic;
+}
+
+bool finite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+PredicateSign sign_of(double value) {
+  if (value > 0.0) return PredicateSign::positive;
+  if (value < 0.0) return PredicateSign::negative;
+  return PredicateSign::zero;
+}
+
+// ---------------------------------------------------------------------------
+// Exact adaptive orientation by floating-point expansion arithmetic.
+//
+// A value is held exactly as an expansion: a sum of doubles whose nonzero
+// components do not overlap bit for bit, kept in order of increasing
+// magnitude. Sums and products of doubles are made exact by recovering their
+// rounding errors (the error of a rounded sum or product is itself a double).
+// The determinant is first estimated in plain arithmetic; only when the
+// estimate lies within its proven error bound is it recomputed exactly.
+
+// Machine constants found by probing the arithmetic itself: epsilon is the
+// largest power of two with 1 + epsilon rounding to 1, and the splitter cuts a
+// double into two halves of at most 26 significant bits each.
+struct ExactConstants {
+  double epsilon = 0.0;
+  double splitter = 0.0;
+  // The plain estimate of the determinant is certain to carry the right sign
+  // when its magnitude exceeds this factor times the permanent.
+  double estimate_bound = 0.0;
+};
+
+ExactConstants exact_constants;
+std::once_flag exact_constants_once;
+
+void probe_exact_constants() {
+  double epsilon = 1.0;
+  double splitter = 1.0;
+  bool double_splitter = true;
+  double sum = 1.0;
+  double previous = 0.0;
+  do {
+    previous = sum;
+    epsilon *= 0.5;
+    if (double_splitter) splitter *= 2.0;
+    double_splitter = !double_splitter;
+    sum = 1.0 + epsilon;
+  } while (sum != 1.0 && sum != previous);
+  exact_constants.epsilon = epsilon;
+  exact_constants.splitter = splitter + 1.0;
+  exact_constants.estimate_bound = (7.0 + 56.0 * epsilon) * epsilon;
+}
+
+const ExactConstants& constants() {
+  std::call_once(exact_constants_once, probe_exact_constants);
+  return exact_constants;
+}
+
+// x + y equals a + b exactly, x being the rounded sum.
+void two_sum(double a, double b, double& x, double& y) {
+  x = a + b;
+  const double b_virtual = x - a;
+  const double a_virtual = x - b_virtual;
+  const double b_round = b - b_virtual;
+  const double a_round = a - a_virtual;
+  y = a_round + b_round;
+}
+
+// a = high + low, each half with at most 26 significant bits, so the product
+// of two halves is exact.
+void split(double a, double splitter, double& high, double& low) {
+  const double c = splitter * a;
+  const double big = c - a;
+  high = c - big;
+  low = a - high;
+}
+
+// x + y equals a · b exactly, x being the rounded product.
+void two_product(double a, double b, double splitter, double& x, double& y) {
+  x = a * b;
+  double a_high = 0.0;
+  double a_low = 0.0;
+  double b_high = 0.0;
+  double b_low = 0.0;
+  split(a, splitter, a_high, a_low);
+  split(b, splitter, b_high, b_low);
+  const double error1 = x - a_high * b_high;
+  const double error2 = error1 - a_low * b_high;
+  const double error3 = error2 - a_high * b_low;
+  y = a_low * b_low - error3;
+}
+
+// At most 24 components arise below (three products of 8); 32 leaves room.
+struct ExactValue {
+  std::array<double, 32> component{};
+  std::size_t size = 0;
+};
+
+// e + b, exactly. Zero components are dropped, so an empty value is zero.
+ExactValue grow(const ExactValue& e, double b) {
+  ExactValue h;
+  double q = b;
+  for (std::size_t i = 0; i < e.size; ++i) {
+    double sum = 0.0;
+    double error = 0.0;
+    two_sum(q, e.component[i], sum, error);
+    if (error != 0.0) h.component[h.size++] = error;
+    q = sum;
+  }
+  if (q != 0.0) h.component[h.size++] = q;
+  return h;
+}
+
+ExactValue sum(const ExactValue& e, const ExactValue& f) {
+  ExactValue h = e;
+  for (std::size_t i = 0; i < f.size; ++i) h = grow(h, f.component[i]);
+  return h;
+}
+
+ExactValue scale(const ExactValue& e, double b, double splitter) {
+  ExactValue h;
+  for (std::size_t i = 0; i < e.size; ++i) {
+    double product = 0.0;
+    double error = 0.0;
+    two_product(e.component[i], b, splitter, product, error);
+    h = grow(h, error);
+    h = grow(h, product);
+  }
+  return h;
+}
+
+// p · q − r · s, exactly.
+ExactValue product_difference(double p, double q, double r, double s, double splitter) {
+  double pq = 0.0;
+  double pq_error = 0.0;
+  double rs = 0.0;
+  double rs_error = 0.0;
+  two_product(p, q, splitter, pq, pq_error);
+  two_product(r, s, splitter, rs, rs_error);
+  ExactValue h;
+  h = grow(h, pq_error);
+  h = grow(h, pq);
+  h = grow(h, -rs_error);
+  h = grow(h, -rs);
+  return h;
+}
+
+// Powers of two scale a row without changing the determinant's sign and,
+// unlike other factors, without rounding; rows far outside the unit range are
+// brought into it so that no product overflows or underflows wholesale.
+Vec3 within_range(Vec3 row) {
+  const double largest = std::fmax(std::fabs(row.x), std::fmax(std::fabs(row.y), std::fabs(row.z)));
+  if (largest == 0.0) return row;
+  const int exponent = std::ilogb(largest);
+  if (exponent > -250 && exponent < 250) return row;
+  return {std::scalbn(row.x, -exponent), std::scalbn(row.y, -exponent),
+          std::scalbn(row.z, -exponent)};
+}
+
+// A value with the sign of det[a − d; b − d; c − d] for d at the origin,
+// which is det[a; b; c]. With the fourth point at the origin the coordinate
+// differences are exact, so the exact stage needs no difference tails.
+double orient3d_at_origin(Vec3 a, Vec3 b, Vec3 c) {
+  const ExactConstants& k = constants();
+  a = within_range(a);
+  b = within_range(b);
+  c = within_range(c);
+
+  const double bx_cy = b.x * c.y;
+  const double cx_by = c.x * b.y;
+  const double cx_ay = c.x * a.y;
+  const double ax_cy = a.x * c.y;
+  const double ax_by = a.x * b.y;
+  const double bx_ay = b.x * a.y;
+  const double estimate =
+      a.z * (bx_cy - cx_by) + b.z * (cx_ay - ax_cy) + c.z * (ax_by - bx_ay);
+  const double permanent = (std::fabs(bx_cy) + std::fabs(cx_by)) * std::fabs(a.z) +
+                           (std::fabs(cx_ay) + std::fabs(ax_cy)) * std::fabs(b.z) +
+                           (std::fabs(ax_by) + std::fabs(bx_ay)) * std::fabs(c.z);
+  const double bound = k.estimate_bound * permanent;
+  if (estimate > bound || -estimate > bound) return estimate;
+
+  const ExactValue bc = product_difference(b.x, c.y, c.x, b.y, k.splitter);
+  const ExactValue ca = product_difference(c.x, a.y, a.x, c.y, k.splitter);
+  const ExactValue ab = product_difference(a.x, b.y, b.x, a.y, k.splitter);
+  const ExactValue total =
+      sum(sum(scale(bc, a.z, k.splitter), scale(ca, b.z, k.splitter)), scale(ab, c.z, k.splitter));
+  // The largest component of a non-overlapping expansion outweighs all the
+  // others together, so it carries the sign of the whole.
+  return total.size == 0 ? 0.0 : total.component[total.size - 1];
+}
+
+class ShewchukPredicates final : public PredicateKernel {
+ public:
+  base::Expected<PredicateSign> determinant_sign(Vec3 a, Vec3 b, Vec3 c,
+                                                 double /*tolerance*/) const override {
+    if (!finite(a) || !finite(b) || !finite(c)) {
+      return base::failure<PredicateSign>(
+          predicate_failure("non_finite_predicate_input", exact_name, exact_source_label()));
+    }
+    const double value = orient3d_at_origin(a, b, c);
+    if (!std::isfinite(value)) {
+      return base::failure<PredicateSign>(
+          predicate_failure("predicate_evaluation_failed", exact_name, exact_source_label()));
+    }
+    return sign_of(value);
+  }
+  std::string_view backend_name() const override { return exact_name; }
+  bool adaptive_exact() const override { return true; }
+};
+
+}  // namespace
+
+base::Expected<PredicateSign> GuardedScalarPredicates::determinant_sign(Vec3 a, Vec3 b, Vec3 c,
+                                                                        double tolerance) const {
+  // Evaluated in double: the result must not depend on how wide the
+  // platform's extended type happens to be.
+  const double t1 = a.x * (b.y * c.z - b.z * c.y);
+  const double t2 = a.y * (b.x * c.z - b.z * c.x);
+  const double t3 = a.z * (b.x * c.y - b.y * c.x);
+  const double det = t3 + (t1 - t2);
+  if (!std::isfinite(det) || std::fabs(det) <= tolerance) {
+    return base::failure<PredicateSign>(
+        predicate_failure("ambiguous_predicate", guarded_name, guarded_source));
+  }
+  return det > 0.0 ? PredicateSign::positive : PredicateSign::negative;
+}
+
+std::string_view GuardedScalarPredicates::backend_name() const { return guarded_name; }
+
+bool GuardedScalarPredicates::adaptive_exact() const { return false; }
+
+const PredicateKernel* default_predicates() noexcept {
+  static const ShewchukPredicates kernel;
+  return &kernel;
+}
+
+bool shewchuk_backend_available() noexcept { return true; }
+
+}  // namespace orvel::geometry

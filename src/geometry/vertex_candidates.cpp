@@ -1,0 +1,597 @@
+#include "geometry/vertex_candidates.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "geometry/vector_ops.hpp"
+
+namespace orvel::geometry::detail {
+
+namespace {
+
+constexpr double unit_roundoff = std::numeric_limits<double>::epsilon() / 2.0;
+
+// ---------------------------------------------------------------------------
+// The decisions both enumerations share. Each is written once, so the two
+// round identically and agree bit for bit.
+
+struct Planes {
+  std::span<const HalfSpace> planes;
+  std::vector<double> limit;  // offset + slack: the most a point may reach
+  double slack = 0.0;
+  double merge = 0.0;
+  double epsilon = 0.0;
+  double on_plane_distance = 0.0;
+  const PredicateKernel* kernel = nullptr;
+
+  Planes(std::span<const HalfSpace> given, const TolerancePolicy& policy,
+         const PredicateKernel& k)
+      : planes(given),
+        slack(policy.halfspace_slack),
+        merge(policy.vertex_merge_distance),
+        epsilon(policy.predicate_epsilon),
+        on_plane_distance(policy.vertex_plane_distance),
+        kernel(&k) {
+    limit.reserve(given.size());
+    for (const HalfSpace& plane : given) limit.push_back(plane.offset + slack);
+  }
+
+  std::size_t size() const { return planes.size(); }
+
+  bool outside(std::size_t m, const Vec3& p) const { return dot(planes[m].normal, p) > limit[m]; }
+
+  // The point where planes k, i and j meet, by Cramer's rule; none when the
+  // determinant of the normals is not a normal number, the point is not
+  // finite, or it strays from one of its own three planes. Normals that are
+  // coplanar in exact arithmetic but not after rounding (two mirror-image
+  // facets and the girdle facet between them) give a determinant near 1e-17
+  // and a point that is pure rounding noise, often 1e15 away; an open stone
+  // would otherwise keep it as a corner.
+  std::optional<Vec3> meeting_point(std::size_t k, std::size_t i, std::size_t j) const {
+    const HalfSpace& pk = planes[k];
+    const HalfSpace& pi = planes[i];
+    const HalfSpace& pj = planes[j];
+    const Vec3 cij = cross(pi.normal, pj.normal);
+    const double det = dot(pk.normal, cij);
+    if (!std::isnormal(det)) return std::nullopt;
+    const Vec3 cjk = cross(pj.normal, pk.normal);
+    const Vec3 cki = cross(pk.normal, pi.normal);
+    const Vec3 numerator{pk.offset * cij.x + pi.offset * cjk.x + pj.offset * cki.x,
+                         pk.offset * cij.y + pi.offset * cjk.y + pj.offset * cki.y,
+                         pk.offset * cij.z + pi.offset * cjk.z + pj.offset * cki.z};
+    const Vec3 p = divided(numerator, det);
+    if (!finite(p)) return std::nullopt;
+    if (!on_plane(k, p) || !on_plane(i, p) || !on_plane(j, p)) return std::nullopt;
+    return p;
+  }
+
+  bool on_plane(std::size_t m, const Vec3& p) const {
+    return std::fabs(dot(planes[m].normal, p) - planes[m].offset) <= on_plane_distance;
+  }
+
+  // Whether the exact predicate finds the three normals independent; a
+  // refusal skips the triple like a zero.
+  bool independent(std::size_t k, std::size_t i, std::size_t j) const {
+    const auto sign = kernel->determinant_sign(planes[k].normal, planes[i].normal,
+                                               planes[j].normal, epsilon);
+    return sign.has_value() && *sign != PredicateSign::zero;
+  }
+
+  bool merges(const Vec3& a, const Vec3& b) const {
+    const Vec3 d = subtract(a, b);
+    return std::sqrt(dot(d, d)) <= merge;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Every triple in turn.
+
+std::vector<Vec3> by_triples(const Planes& set) {
+  std::vector<Vec3> found;
+  const std::size_t n = set.size();
+  // The plane that last rejected a point usually rejects the next one too;
+  // trying it first changes only how soon a rejection is found.
+  std::size_t violator = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::erase_if(found, [&](const Vec3& p) { return set.outside(k, p); });
+    for (std::size_t i = 1; i < k; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        const std::optional<Vec3> p = set.meeting_point(k, i, j);
+        if (!p) continue;
+        if (violator <= k && set.outside(violator, *p)) continue;
+        bool inside = true;
+        for (std::size_t m = 0; m <= k; ++m) {
+          if (set.outside(m, *p)) {
+            violator = m;
+            inside = false;
+            break;
+          }
+        }
+        if (!inside) continue;
+        if (!set.independent(k, i, j)) continue;
+        const bool repeated = std::any_of(found.begin(), found.end(),
+                                          [&](const Vec3& q) { return set.merges(q, *p); });
+        if (!repeated) found.push_back(*p);
+      }
+    }
+  }
+  return found;
+}
+
+// ---------------------------------------------------------------------------
+// Pruned enumeration.
+//
+// A candidate that survives to the end lies inside every half-space, so the
+// final list consists of the meetings that satisfy all planes (call them
+// final points), taken in enumeration order, minus those that met an earlier
+// candidate within the merge distance. Such an earlier candidate is either
+// itself a final point, or a point removed later by some plane m; in the
+// second case the final point lies within the merge distance of plane m's
+// limit. Final points are therefore found directly, their merging replayed
+// among themselves as they come, and whenever a final point comes that close
+// to a limit the plain enumeration decides instead.
+//
+// Final points are found plane by plane: for plane k, the polygon that the
+// other half-spaces (widened by a margin) cut from a large square on plane k
+// holds the foot on plane k of every final point of k. Two arguments bound
+// which earlier planes i, j can meet plane k in a final point.
+//
+// When no polygon reaches the edge of its square (every closed stone), the
+// final points lie within the square, and a meeting point lies within the
+// vertex-plane distance of its own three planes, so the lines of i and j on
+// plane k pass within about that distance of the polygon; every pair of such
+// lines is a candidate, however ill-conditioned.
+//
+// Otherwise (an open stone) a wider square is used, which holds every
+// meeting point whose determinant is at least `conditioned` in magnitude;
+// such a point lies within a proven residual of its three planes, so again
+// both lines pass near the polygon. Meetings with a smaller determinant (their
+// normals nearly coplanar) are found directly by the direction of the lines
+// on plane k, and tested like any other.
+
+// In open stones, a meeting whose determinant is at least this is evaluated
+// only when both of its lines come near the face; smaller ones are always
+// evaluated.
+constexpr double conditioned = 1e-7;
+// Lines shorter than this on plane k (planes nearly parallel to it) pair
+// with every other line when small determinants are sought.
+constexpr double short_line = 1e-2;
+
+struct Point2d {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// Which of the two arguments above an enumeration relies on.
+enum class Square { holds_stone, holds_conditioned_points };
+
+class PrunedEnumeration {
+ public:
+  PrunedEnumeration(const Planes& set, double square, Square kind)
+      : set_(set), n_(set.size()), kind_(kind) {
+    scale_ = set.slack;
+    for (const HalfSpace& plane : set.planes) scale_ = std::max(scale_, std::fabs(plane.offset));
+    square_ = square * scale_;
+    const double u = unit_roundoff;
+    // Every final point, and every corner of a polygon, lies within this of
+    // the origin; rounding of sums and products over such points is
+    // bounded by small multiples of u · extent.
+    const double extent = square_ + scale_;
+    clip_error_ = 64.0 * u * extent * static_cast<double>(n_ + 4);
+    // How far a final point may lie from each of its three planes: the
+    // vertex-plane distance as computed, and in an open stone at most the
+    // residual of a conditioned meeting.
+    residual_ = set.on_plane_distance + 32.0 * u * extent;
+    if (kind_ == Square::holds_conditioned_points) {
+      residual_ = std::max(residual_, 160.0 * u * scale_ / conditioned + 8.0 * u * extent);
+    }
+    clip_margin_ = 2.0 * residual_ + clip_error_;
+    line_margin_ = 2.0 * residual_ + clip_margin_ + 2.0 * clip_error_;
+    a_.resize(n_);
+    b_.resize(n_);
+    c_.resize(n_);
+    r_.resize(n_);
+    h_.resize(n_);
+  }
+
+  // False when the polygon of some plane reached the edge of the square it
+  // was cut from, so the square may not hold every final point.
+  bool run() {
+    for (std::size_t k = 0; k < n_; ++k) {
+      frame(k);
+      face_polygon(k);
+      if (kind_ == Square::holds_stone && reaches_square()) return false;
+      pairs_.clear();
+      near_lines(k);  // generated in enumeration order
+      if (kind_ == Square::holds_conditioned_points) {
+        const std::size_t near_pairs = pairs_.size();
+        nearly_coplanar_pairs(k);
+        const auto middle = pairs_.begin() + static_cast<std::ptrdiff_t>(near_pairs);
+        std::sort(middle, pairs_.end());
+        std::inplace_merge(pairs_.begin(), middle, pairs_.end());
+        pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
+      }
+      for (const std::uint64_t pair : pairs_) {
+        if (undecided_) break;
+        evaluate(k, static_cast<std::size_t>(pair >> 32),
+                 static_cast<std::size_t>(pair & 0xffffffffu));
+      }
+      if (undecided_) break;
+    }
+    return true;
+  }
+
+  // None when a final point came within the merge distance of a limit.
+  std::optional<std::vector<Vec3>> kept() const {
+    if (undecided_) return std::nullopt;
+    return kept_;
+  }
+
+ private:
+  // An orthonormal frame e1, e2 on plane k about its foot point, and every
+  // plane's constraint in it: a x + b y + c <= limit.
+  void frame(std::size_t k) {
+    const Vec3& n = set_.planes[k].normal;
+    const double ax = std::fabs(n.x);
+    const double ay = std::fabs(n.y);
+    const double az = std::fabs(n.z);
+    Vec3 axis{0.0, 0.0, 1.0};
+    if (ax <= ay && ax <= az) {
+      axis = {1.0, 0.0, 0.0};
+    } else if (ay <= az) {
+      axis = {0.0, 1.0, 0.0};
+    }
+    const Vec3 side = cross(axis, n);
+    e1_ = divided(side, length(side));
+    e2_ = cross(n, e1_);
+    const double offset = set_.planes[k].offset;
+    nearest_count_ = 0;
+    for (std::size_t m = 0; m < n_; ++m) {
+      const Vec3& nm = set_.planes[m].normal;
+      a_[m] = dot(nm, e1_);
+      b_[m] = dot(nm, e2_);
+      c_[m] = offset * dot(nm, n);
+      r_[m] = std::sqrt(a_[m] * a_[m] + b_[m] * b_[m]);
+      h_[m] = set_.limit[m] + clip_margin_ - c_[m];
+      if (m != k && r_[m] > 0.0) keep_if_nearest(m);
+    }
+  }
+
+  // Whether line a lies nearer the foot point than line b: a smaller signed
+  // distance h / r, compared without dividing.
+  bool nearer(std::size_t a, std::size_t b) const { return h_[a] * r_[b] < h_[b] * r_[a]; }
+
+  // The lines nearest the foot point, kept in ascending order of distance.
+  void keep_if_nearest(std::size_t m) {
+    std::size_t at = nearest_count_;
+    if (at == nearest_.size()) {
+      if (!nearer(m, nearest_[at - 1])) return;
+      --at;
+    } else {
+      ++nearest_count_;
+    }
+    while (at > 0 && nearer(m, nearest_[at - 1])) {
+      nearest_[at] = nearest_[at - 1];
+      --at;
+    }
+    nearest_[at] = m;
+  }
+
+  // Plane k's part of the widened solid: a large square about the foot point
+  // cut by every other half-space; empty when nothing is left.
+  void face_polygon(std::size_t k) {
+    polygon_.assign({{-square_, -square_}, {square_, -square_}, {square_, square_},
+                     {-square_, square_}});
+    enclose();
+    // The lines nearest the foot point usually bound the face; cutting by
+    // them first leaves a small polygon that most other lines clear at a
+    // glance (those lines too, when they come round again). The order of
+    // the cuts changes only rounding far below the margins.
+    for (std::size_t x = 0; x < nearest_count_; ++x) {
+      if (!cut_by(nearest_[x])) return;
+    }
+    for (std::size_t m = 0; m < n_; ++m) {
+      if (m != k && !cut_by(m)) return;
+    }
+  }
+
+  // Cuts the polygon by plane m's line; false when nothing is left.
+  bool cut_by(std::size_t m) {
+    // Skipping a line that would cut only keeps the polygon larger.
+    if (a_[m] * centre_.x + b_[m] * centre_.y + r_[m] * radius_ <= h_[m]) return true;
+    const Cut cut = clip(a_[m], b_[m], h_[m]);
+    if (cut == Cut::some) enclose();
+    return cut != Cut::all;
+  }
+
+  enum class Cut { none, some, all };
+
+  // Sutherland-Hodgman against a x + b y <= h. Every new corner lies on an
+  // edge of the old polygon, so rounding moves corners only along edges that
+  // the line nearly touches.
+  Cut clip(double a, double b, double h) {
+    if (std::none_of(polygon_.begin(), polygon_.end(),
+                     [&](const Point2d& p) { return a * p.x + b * p.y - h > 0.0; })) {
+      return Cut::none;
+    }
+    scratch_.clear();
+    const std::size_t count = polygon_.size();
+    for (std::size_t v = 0; v < count; ++v) {
+      const Point2d& p0 = polygon_[v];
+      const Point2d& p1 = polygon_[(v + 1) % count];
+      const double d0 = a * p0.x + b * p0.y - h;
+      const double d1 = a * p1.x + b * p1.y - h;
+      const bool in0 = d0 <= 0.0;
+      const bool in1 = d1 <= 0.0;
+      if (in0) scratch_.push_back(p0);
+      if (in0 != in1) {
+        const double t = d0 / (d0 - d1);
+        scratch_.push_back({p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y)});
+      }
+    }
+    polygon_.swap(scratch_);
+    return polygon_.empty() ? Cut::all : Cut::some;
+  }
+
+  void enclose() {
+    centre_ = {0.0, 0.0};
+    for (const Point2d& p : polygon_) {
+      centre_.x += p.x;
+      centre_.y += p.y;
+    }
+    const double count = static_cast<double>(polygon_.size());
+    centre_.x /= count;
+    centre_.y /= count;
+    double squared = 0.0;
+    for (const Point2d& p : polygon_) {
+      const double dx = p.x - centre_.x;
+      const double dy = p.y - centre_.y;
+      squared = std::max(squared, dx * dx + dy * dy);
+    }
+    radius_ = std::sqrt(squared) * (1.0 + 1e-12);
+  }
+
+  bool reaches_square() const {
+    const double edge = 0.5 * square_;
+    return std::any_of(polygon_.begin(), polygon_.end(), [&](const Point2d& p) {
+      return std::fabs(p.x) >= edge || std::fabs(p.y) >= edge;
+    });
+  }
+
+  // Earlier planes whose line on plane k comes near the face polygon; every
+  // pair of them is a candidate.
+  void near_lines(std::size_t k) {
+    near_.clear();
+    if (polygon_.empty()) return;
+    for (std::size_t i = 0; i < k; ++i) {
+      const double threshold = set_.planes[i].offset - line_margin_;
+      const double reach_centre = a_[i] * centre_.x + b_[i] * centre_.y + c_[i];
+      const double reach = reach_centre + r_[i] * radius_;
+      const double rounding = 8.0 * unit_roundoff *
+                              (std::fabs(a_[i] * centre_.x) + std::fabs(b_[i] * centre_.y) +
+                               std::fabs(c_[i]) + r_[i] * radius_);
+      if (reach + rounding < threshold) continue;
+      bool near = false;
+      for (const Point2d& p : polygon_) {
+        if (a_[i] * p.x + b_[i] * p.y + c_[i] >= threshold) {
+          near = true;
+          break;
+        }
+      }
+      if (near) near_.push_back(i);
+    }
+    for (std::size_t x = 1; x < near_.size(); ++x) {
+      for (std::size_t y = 0; y < x; ++y) add_pair(near_[x], near_[y]);
+    }
+  }
+
+  // Pairs of earlier planes whose determinant with plane k may be below
+  // `conditioned`: on plane k that determinant is the cross product of the
+  // two lines' normal directions (a, b), so either line is short or the two
+  // directions agree modulo a half turn within a small window.
+  void nearly_coplanar_pairs(std::size_t k) {
+    // The 2-D cross product differs from the computed determinant by a few
+    // rounding errors; the pad covers that many times over.
+    const double bound = conditioned + 1e-12;
+    const double window =
+        std::asin(std::min(1.0, bound / (short_line * short_line))) * (1.0 + 1e-9) + 1e-12;
+    // A pseudo-angle in [0, 2] over a half turn that never moves faster than
+    // the angle, so angles within the window land in the same or a
+    // neighbouring cell.
+    const std::size_t cells = static_cast<std::size_t>(std::floor(2.0 / window));
+    if (cells < 3) {
+      for (std::size_t i = 1; i < k; ++i) {
+        for (std::size_t j = 0; j < i; ++j) add_coplanar_pair(k, i, j);
+      }
+      return;
+    }
+    const double cell_width = 2.0 / static_cast<double>(cells);
+    if (cell_head_.size() != cells) {
+      cell_head_.assign(cells, 0);
+      cell_stamp_.assign(cells, std::numeric_limits<std::size_t>::max());
+    }
+    cell_next_.resize(n_);
+    short_.clear();
+    for (std::size_t i = 0; i < k; ++i) {
+      double a = a_[i];
+      double b = b_[i];
+      if (a * a + b * b < short_line * short_line) {
+        short_.push_back(i);
+        continue;
+      }
+      if (b < 0.0 || (b == 0.0 && a < 0.0)) {
+        a = -a;
+        b = -b;
+      }
+      const double pseudo = a >= 0.0 ? b / (a + b) : 1.0 + (-a) / (-a + b);
+      std::size_t cell = static_cast<std::size_t>(std::max(0.0, pseudo) / cell_width);
+      if (cell >= cells) cell = cells - 1;
+      for (const std::size_t look : {cell == 0 ? cells - 1 : cell - 1, cell,
+                                     cell + 1 == cells ? std::size_t{0} : cell + 1}) {
+        if (cell_stamp_[look] != k) continue;
+        for (std::size_t j = cell_head_[look]; j != none; j = cell_next_[j]) {
+          add_coplanar_pair(k, i, j);
+        }
+      }
+      if (cell_stamp_[cell] != k) {
+        cell_stamp_[cell] = k;
+        cell_head_[cell] = none;
+      }
+      cell_next_[i] = cell_head_[cell];
+      cell_head_[cell] = i;
+    }
+    for (const std::size_t i : short_) {
+      for (std::size_t j = 0; j < k; ++j) {
+        if (j != i) add_coplanar_pair(k, std::max(i, j), std::min(i, j));
+      }
+    }
+  }
+
+  void add_pair(std::size_t i, std::size_t j) {
+    pairs_.push_back((static_cast<std::uint64_t>(i) << 32) | static_cast<std::uint64_t>(j));
+  }
+
+  // Normals that are exactly coplanar (all girdle facets lie in z = 0) give
+  // a determinant of exactly zero, which the meeting point refuses first
+  // thing; such pairs are not worth sorting.
+  void add_coplanar_pair(std::size_t k, std::size_t i, std::size_t j) {
+    const double det =
+        dot(set_.planes[k].normal, cross(set_.planes[i].normal, set_.planes[j].normal));
+    if (std::isnormal(det)) add_pair(i, j);
+  }
+
+  // Candidates arrive in enumeration order, so merging is replayed as they
+  // come: a point within the merge distance of a final point kept earlier
+  // is dropped whatever else holds for it, and needs no further test.
+  void evaluate(std::size_t k, std::size_t i, std::size_t j) {
+    if (undecided_) return;
+    const std::optional<Vec3> p = set_.meeting_point(k, i, j);
+    if (!p) return;
+    if (set_.outside(violator_, *p)) return;
+    if (merges_with_kept(*p)) return;
+    // A point off the face is most likely cut off by a plane whose line
+    // passes near it.
+    for (const std::size_t m : near_) {
+      if (set_.outside(m, *p)) {
+        violator_ = m;
+        return;
+      }
+    }
+    const double band = 2.0 * set_.merge +
+                        16.0 * unit_roundoff * (std::fabs(p->x) + std::fabs(p->y) + std::fabs(p->z));
+    bool near_limit = false;
+    for (std::size_t m = 0; m < n_; ++m) {
+      const double reach = dot(set_.planes[m].normal, *p);
+      if (reach > set_.limit[m]) {
+        violator_ = m;
+        return;
+      }
+      if (reach > set_.limit[m] - band) near_limit = true;
+    }
+    if (!set_.independent(k, i, j)) return;
+    if (near_limit) {
+      undecided_ = true;
+      return;
+    }
+    kept_by_x_.emplace(p->x, kept_.size());
+    kept_.push_back(*p);
+  }
+
+  bool merges_with_kept(const Vec3& p) const {
+    // Points that merge differ in x by at most twice the merge distance.
+    const double reach = 3.0 * set_.merge;
+    for (auto it = kept_by_x_.lower_bound(p.x - reach);
+         it != kept_by_x_.end() && it->first <= p.x + reach; ++it) {
+      if (set_.merges(kept_[it->second], p)) return true;
+    }
+    return false;
+  }
+
+  static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+
+  const Planes& set_;
+  std::size_t n_ = 0;
+  Square kind_ = Square::holds_stone;
+  double scale_ = 0.0;
+  double square_ = 0.0;
+  double clip_error_ = 0.0;
+  double residual_ = 0.0;
+  double clip_margin_ = 0.0;
+  double line_margin_ = 0.0;
+  Vec3 e1_;
+  Vec3 e2_;
+  std::vector<double> a_;
+  std::vector<double> b_;
+  std::vector<double> c_;
+  std::vector<double> r_;
+  std::vector<double> h_;  // the widened limit of each line: a x + b y <= h
+  std::array<std::size_t, 12> nearest_{};
+  std::size_t nearest_count_ = 0;
+  std::vector<Point2d> polygon_;
+  std::vector<Point2d> scratch_;
+  Point2d centre_;
+  double radius_ = 0.0;
+  std::vector<std::size_t> near_;
+  std::vector<std::size_t> short_;
+  std::vector<std::size_t> cell_head_;
+  std::vector<std::size_t> cell_stamp_;
+  std::vector<std::size_t> cell_next_;
+  std::vector<std::uint64_t> pairs_;
+  std::size_t violator_ = 0;
+  bool undecided_ = false;
+  std::vector<Vec3> kept_;
+  std::multimap<double, std::size_t> kept_by_x_;
+};
+
+std::optional<std::vector<Vec3>> pruned(const Planes& set) {
+  double largest = set.slack;
+  for (const HalfSpace& plane : set.planes) largest = std::max(largest, std::fabs(plane.offset));
+  if (!(largest > 0.0) || !(largest < 1e100) || !(set.merge >= 0.0) || !std::isfinite(set.merge) ||
+      !std::isfinite(set.slack)) {
+    return std::nullopt;
+  }
+  // First a square that comfortably holds an ordinary stone; if some face
+  // reaches its edge, one large enough to hold every well-conditioned
+  // meeting point, |p| <= 3·scale / conditioned.
+  {
+    PrunedEnumeration enumeration(set, 1e4, Square::holds_stone);
+    if (enumeration.run()) return enumeration.kept();
+  }
+  PrunedEnumeration enumeration(set, 2.0 * (3.1 / conditioned + 1.0),
+                                Square::holds_conditioned_points);
+  enumeration.run();
+  return enumeration.kept();
+}
+
+}  // namespace
+
+std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes, const TolerancePolicy& policy,
+                                    const PredicateKernel& kernel) {
+  const Planes set(planes, policy, kernel);
+  if (set.size() < 3) return {};
+  if (std::optional<std::vector<Vec3>> found = pruned(set)) return std::move(*found);
+  return by_triples(set);
+}
+
+std::optional<std::vector<Vec3>> pruned_vertex_candidates(std::span<const HalfSpace> planes,
+                                                          const TolerancePolicy& policy,
+                                                          const PredicateKernel& kernel) {
+  const Planes set(planes, policy, kernel);
+  if (set.size() < 3) return std::vector<Vec3>{};
+  return pruned(set);
+}
+
+std::vector<Vec3> vertex_candidates_by_triples(std::span<const HalfSpace> planes,
+                                               const TolerancePolicy& policy,
+                                               const PredicateKernel& kernel) {
+  return by_triples(Planes(planes, policy, kernel));
+}
+
+}  // namespace orvel::geometry::detail

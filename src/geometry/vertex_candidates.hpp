@@ -1,0 +1,50 @@
+#pragma once
+
+// The vertex candidates of a set of half-spaces: the points where three
+// planes meet inside every half-space, one per cluster of nearly coincident
+// points. The planes are taken one at a time in their given order; each new
+// plane removes the candidates it cuts off and adds its meetings with every
+// pair of earlier planes, a meeting being skipped when the predicate finds
+// the three normals coplanar, when rounding has carried it off its own three
+// planes, when it lies outside a plane taken so far, or when a candidate
+// already lies within the merge distance of it.
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "geometry/predicates.hpp"
+#include "geometry/tolerance.hpp"
+#include "geometry/vec3.hpp"
+
+namespace orvel::geometry::detail {
+
+// A plane as the enumeration sees it: unit outward normal and offset, after
+// validation, ordering and normal snapping.
+struct HalfSpace {
+  Vec3 normal;
+  double offset = 0.0;
+};
+
+// The surviving candidates in the order they were found. Evaluates only the
+// triples whose meeting point can survive, and falls back to
+// `vertex_candidates_by_triples` when it cannot prove the two agree, so the
+// result is always that of the triple-by-triple enumeration.
+std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes,
+                                    const TolerancePolicy& policy,
+                                    const PredicateKernel& kernel);
+
+// The pruned enumeration alone: none when a surviving point lies so close
+// to a half-space's limit that agreement with the plain enumeration cannot
+// be proven.
+std::optional<std::vector<Vec3>> pruned_vertex_candidates(std::span<const HalfSpace> planes,
+                                                          const TolerancePolicy& policy,
+                                                          const PredicateKernel& kernel);
+
+// The same enumeration taking every triple in turn; its cost grows with the
+// fourth power of the plane count.
+std::vector<Vec3> vertex_candidates_by_triples(std::span<const HalfSpace> planes,
+                                               const TolerancePolicy& policy,
+                                               const PredicateKernel& kernel);
+
+}  // namespace orvel::geometry::detail

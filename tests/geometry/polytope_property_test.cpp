@@ -1,0 +1,220 @@
+// Properties over many random convex polytopes, and the agreement of the
+// pruned vertex enumeration with the plain triple-by-triple one on random,
+// degenerate and open inputs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "geometry/fixtures.hpp"
+#include "geometry/reconstruction.hpp"
+#include "geometry/vertex_candidates.hpp"
+#include "support/design_builder.hpp"
+
+namespace orvel::geometry {
+namespace {
+
+using testing::plane;
+using testing::random_polytope;
+
+double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+TEST(PolytopeProperties, RandomPolytopesCloseAsConvexSolids) {
+  std::mt19937_64 random(0x6b6f7276616e64);
+  const ReconstructionOptions options = design_reconstruction_options();
+  for (int draw = 0; draw < 300; ++draw) {
+    const std::size_t count = 4 + static_cast<std::size_t>(draw % 60);
+    std::vector<Plane> planes = random_polytope(random, count);
+    SCOPED_TRACE("draw " + std::to_string(draw));
+    const Reconstruction r = reconstruct(planes, options);
+    ASSERT_EQ(r.status, ReconstructionStatus::closed);
+    const Solid& s = *r.solid;
+
+    // Closed surface of genus 0: every edge borders exactly two faces.
+    const long euler = static_cast<long>(s.vertices.size()) - static_cast<long>(s.edges.size()) +
+                       static_cast<long>(s.faces.size());
+    EXPECT_EQ(euler, 2);
+    std::map<Edge, int> borders;
+    for (const Face& f : s.faces) {
+      for (std::size_t x = 0; x < f.loop.size(); ++x) {
+        const std::uint64_t a = f.loop[x];
+        const std::uint64_t b = f.loop[(x + 1) % f.loop.size()];
+        ++borders[{std::min(a, b), std::max(a, b)}];
+      }
+    }
+    for (const auto& [edge, count_of_faces] : borders) EXPECT_EQ(count_of_faces, 2);
+
+    // Every vertex inside every half-space and on at least three planes.
+    for (const Vertex& v : s.vertices) {
+      EXPECT_GE(v.planes.size(), 3u);
+      for (const Plane& p : planes) {
+        EXPECT_LE(dot(p.normal, v.position), p.offset + 1e-9) << p.id.to_string();
+      }
+    }
+
+    // Each plane bounds a face or is listed inactive, never both.
+    std::set<std::string> faced;
+    for (const Face& f : s.faces) faced.insert(f.id);
+    for (const std::string& id : s.inactive_planes) EXPECT_EQ(faced.count(id), 0u);
+    EXPECT_EQ(faced.size() + s.inactive_planes.size(), planes.size());
+
+    if (draw % 10 == 0) {
+      std::shuffle(planes.begin(), planes.end(), random);
+      EXPECT_EQ(reconstruct(planes, options), r);
+    }
+  }
+}
+
+std::vector<detail::HalfSpace> half_spaces(const std::vector<Plane>& planes) {
+  std::vector<detail::HalfSpace> out;
+  for (const Plane& p : planes) out.push_back({p.normal, p.offset});
+  return out;
+}
+
+// Whether the pruned enumeration could decide alone; when it could, its
+// candidates must equal those of every triple, bit for bit and in order.
+bool expect_same_candidates(const std::vector<detail::HalfSpace>& planes) {
+  const TolerancePolicy policy = TolerancePolicy::version_1();
+  const PredicateKernel& kernel = *default_predicates();
+  const std::vector<Vec3> plain = detail::vertex_candidates_by_triples(planes, policy, kernel);
+  EXPECT_EQ(detail::vertex_candidates(planes, policy, kernel), plain);
+  const std::optional<std::vector<Vec3>> pruned =
+      detail::pruned_vertex_candidates(planes, policy, kernel);
+  if (!pruned) return false;
+  EXPECT_EQ(pruned->size(), plain.size());
+  if (pruned->size() != plain.size()) return true;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ((*pruned)[i], plain[i]) << "candidate " << i;
+  }
+  return true;
+}
+
+TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleOnRandomPolytopes) {
+  std::mt19937_64 random(1996);
+  for (int draw = 0; draw < 60; ++draw) {
+    SCOPED_TRACE("draw " + std::to_string(draw));
+    EXPECT_TRUE(expect_same_candidates(half_spaces(random_polytope(random, 8 + draw))));
+  }
+}
+
+// Nearly degenerate corners: many planes through one point (a pyramid apex,
+// exactly up to rounding, or spread by less than the slack), three planes
+// through a common edge, and a plane grazing the apex within the slack.
+TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleOnDegenerateCorners) {
+  std::mt19937_64 random(42);
+  int decided = 0;
+  for (int draw = 0; draw < 12; ++draw) {
+    SCOPED_TRACE("draw " + std::to_string(draw));
+    const double spread = draw % 3 == 0 ? 0.0 : draw % 3 == 1 ? 1e-13 : 2e-10;
+    std::uniform_real_distribution<double> jitter(-spread, spread);
+    std::vector<Plane> planes;
+    const int sides = 6 + 2 * draw;
+    const Vec3 apex{0.1, -0.2, 1.5};
+    for (int i = 0; i < sides; ++i) {
+      const double azimuth = 2.0 * 3.141592653589793 * i / sides;
+      const double tilt = 0.6 + 0.01 * (i % 3);
+      const Vec3 n{std::sin(tilt) * std::cos(azimuth), std::sin(tilt) * std::sin(azimuth),
+                   std::cos(tilt)};
+      planes.push_back(plane("apex" + std::to_string(i), n, dot(n, apex) + jitter(random)));
+    }
+    // Three planes sharing the edge x = 1, z = -1 (a pencil), with rounded
+    // normals that make the exact determinant tiny but not zero.
+    planes.push_back(plane("floor", {0, 0, -1}, 1));
+    planes.push_back(plane("wall", {1, 0, 0}, 1));
+    const double a = 0.3 + 0.001 * draw;
+    const Vec3 bevel{std::cos(a), 0, -std::sin(a)};
+    planes.push_back(plane("bevel", bevel, dot(bevel, {1, 0, -1})));
+    planes.push_back(plane("graze", {0, 0, 1}, apex.z + (draw % 2 ? 5e-10 : -5e-10)));
+    for (const Vec3 n : {Vec3{-1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, -1, 0}}) {
+      planes.push_back(plane("box" + std::to_string(planes.size()), n, 2));
+    }
+    std::shuffle(planes.begin(), planes.end(), random);
+    // A point within the merge distance of some half-space's limit is left
+    // to the plain enumeration; clouds of thousands of corners spread over
+    // the slack hit that now and then. The others are decided by pruning.
+    if (expect_same_candidates(half_spaces(planes))) ++decided;
+  }
+  EXPECT_GE(decided, 8);
+}
+
+// Open stones reach the edge of the first search square and take the wide
+// one; prefixes of a cut stone are open until the last facets close them.
+TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleOnOpenStones) {
+  std::mt19937_64 random(3);
+  for (int draw = 0; draw < 20; ++draw) {
+    SCOPED_TRACE("draw " + std::to_string(draw));
+    std::vector<Plane> planes = random_polytope(random, 10 + 3 * draw);
+    planes.resize(planes.size() - 8);  // drop the bounding octahedron
+    // Keep only the planes facing down, which leave the top open.
+    std::erase_if(planes, [](const Plane& p) { return p.normal.z > -0.2; });
+    EXPECT_TRUE(expect_same_candidates(half_spaces(planes)));
+  }
+  const PlaneExpansion round = planes_from_design(test_support::round_design());
+  for (std::size_t prefix = 3; prefix <= round.planes.size(); prefix += 5) {
+    SCOPED_TRACE("prefix " + std::to_string(prefix));
+    EXPECT_TRUE(expect_same_candidates(half_spaces(
+        std::vector<Plane>(round.planes.begin(), round.planes.begin() + prefix))));
+  }
+}
+
+TEST(VertexCandidates, RealisticStonesMatchEveryTriple) {
+  using domain::FacetSide;
+  using test_support::degrees;
+  using test_support::orbit_tier;
+  for (const std::uint32_t fold : {8u, 16u, 32u}) {
+    SCOPED_TRACE("fold " + std::to_string(fold));
+    const domain::Design design = test_support::design_of(
+        "brilliant", {orbit_tier("pav-main", FacetSide::pavilion, degrees(41), 1.0, 96, fold),
+                      orbit_tier("pav-break", FacetSide::pavilion, degrees(44), 1.0,
+                                 96 / fold / 2, fold, false),
+                      orbit_tier("girdle", FacetSide::girdle, degrees(90), 1.0, 96, fold),
+                      orbit_tier("crown-main", FacetSide::crown, degrees(34), 1.0, 96, fold),
+                      orbit_tier("star", FacetSide::crown, degrees(20), 0.8, 96 / fold / 2, fold),
+                      test_support::listed_tier("table", FacetSide::table, 0, 0.62, {96})});
+    const PlaneExpansion planes = planes_from_design(design);
+    ASSERT_TRUE(planes.diagnostics.empty());
+    EXPECT_TRUE(expect_same_candidates(half_spaces(planes.planes)));
+  }
+}
+
+TEST(Concurrency, ReconstructionsOnSeveralThreadsAgree) {
+  std::mt19937_64 random(11);
+  std::vector<std::vector<Plane>> inputs;
+  for (int i = 0; i < 6; ++i) inputs.push_back(random_polytope(random, 40 + 10 * i));
+  inputs.push_back(planes_from_design(test_support::round_design()).planes);
+  const ReconstructionOptions options = design_reconstruction_options();
+  std::vector<Reconstruction> expected;
+  for (const auto& planes : inputs) expected.push_back(reconstruct(planes, options));
+
+  constexpr int threads = 8;
+  std::vector<std::vector<Reconstruction>> results(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      // Each thread starts at a different input so that the same inputs are
+      // rebuilt at the same time from different starting points.
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::size_t k = (i + static_cast<std::size_t>(t)) % inputs.size();
+        results[t].push_back(reconstruct(inputs[k], options));
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  for (int t = 0; t < threads; ++t) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const std::size_t k = (i + static_cast<std::size_t>(t)) % inputs.size();
+      EXPECT_EQ(results[t][i], expected[k]) << "thread " << t << " input " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvel::geometry
