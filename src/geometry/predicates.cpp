@@ -128,7 +128,7 @@ void two_product(double a, double b, double splitter, double& x, double& y) {
   y = a_low * b_low - error3;
 }
 
-// At most 24 components arise below (three products of 8); 32 leaves room.
+// At most 24 components arise below (six products of 4); 32 leaves room.
 struct ExactValue {
   std::array<double, 32> component{};
   std::size_t size = 0;
@@ -149,12 +149,6 @@ ExactValue grow(const ExactValue& e, double b) {
   return h;
 }
 
-ExactValue sum(const ExactValue& e, const ExactValue& f) {
-  ExactValue h = e;
-  for (std::size_t i = 0; i < f.size; ++i) h = grow(h, f.component[i]);
-  return h;
-}
-
 ExactValue scale(const ExactValue& e, double b, double splitter) {
   ExactValue h;
   for (std::size_t i = 0; i < e.size; ++i) {
@@ -167,32 +161,105 @@ ExactValue scale(const ExactValue& e, double b, double splitter) {
   return h;
 }
 
-// p · q − r · s, exactly.
-ExactValue product_difference(double p, double q, double r, double s, double splitter) {
-  double pq = 0.0;
-  double pq_error = 0.0;
-  double rs = 0.0;
-  double rs_error = 0.0;
-  two_product(p, q, splitter, pq, pq_error);
-  two_product(r, s, splitter, rs, rs_error);
-  ExactValue h;
-  h = grow(h, pq_error);
-  h = grow(h, pq);
-  h = grow(h, -rs_error);
-  h = grow(h, -rs);
-  return h;
+// One of the six products of the determinant, x · y · z with its sign, held
+// as the exact product of the three significands (each in [0.5, 1), so
+// nothing overflows or underflows) times two to the power `exponent`. The
+// value is below 2^exponent in magnitude and a whole multiple of
+// 2^(exponent − 159).
+struct ExactTerm {
+  ExactValue significand;
+  int exponent = 0;
+};
+
+ExactTerm product_term(double x, double y, double z, bool negative, double splitter) {
+  ExactTerm term;
+  int ex = 0;
+  int ey = 0;
+  int ez = 0;
+  const double mx = std::frexp(x, &ex);
+  const double my = std::frexp(y, &ey);
+  const double mz = std::frexp(z, &ez);
+  double xy = 0.0;
+  double xy_error = 0.0;
+  two_product(mx, my, splitter, xy, xy_error);
+  ExactValue value;
+  value = grow(value, xy_error);
+  value = grow(value, xy);
+  term.significand = scale(value, negative ? -mz : mz, splitter);
+  term.exponent = ex + ey + ez;
+  return term;
 }
 
-// Powers of two scale a row without changing the determinant's sign and,
-// unlike other factors, without rounding; rows far outside the unit range are
-// brought into it so that no product overflows or underflows wholesale.
-Vec3 within_range(Vec3 row) {
+// Terms whose exponents lie within this of the next larger one are summed
+// together. Five such steps span at most 825 binary places, so with the 159
+// places of a significand product every component stays a normal double;
+// and a nonzero sum of a group (at least 2^(smallest exponent − 159)) then
+// outweighs all smaller terms together (below 5 · 2^(smallest exponent −
+// 166)), so the first group that does not cancel decides the sign.
+constexpr int term_gap = 165;
+
+// The exact sign of det[a; b; c] as −1, 0 or +1, for any finite rows: the
+// six products are summed exactly, each at its own power of two.
+double exact_determinant_sign(const Vec3& a, const Vec3& b, const Vec3& c, double splitter) {
+  struct Factor {
+    double x, y, z;
+    bool negative;
+  };
+  const Factor factors[6] = {
+      {a.x, b.y, c.z, false}, {a.x, b.z, c.y, true},  {a.y, b.x, c.z, true},
+      {a.y, b.z, c.x, false}, {a.z, b.x, c.y, false}, {a.z, b.y, c.x, true},
+  };
+  std::array<ExactTerm, 6> terms;
+  std::size_t count = 0;
+  for (const Factor& f : factors) {
+    if (f.x == 0.0 || f.y == 0.0 || f.z == 0.0) continue;
+    terms[count++] = product_term(f.x, f.y, f.z, f.negative, splitter);
+  }
+  // Largest exponent first; the order among equal exponents does not
+  // matter, every sum below being exact.
+  std::array<std::size_t, 6> order{};
+  for (std::size_t t = 0; t < count; ++t) {
+    std::size_t at = t;
+    while (at > 0 && terms[order[at - 1]].exponent < terms[t].exponent) {
+      order[at] = order[at - 1];
+      --at;
+    }
+    order[at] = t;
+  }
+  std::size_t first = 0;
+  while (first < count) {
+    const int top = terms[order[first]].exponent;
+    std::size_t last = first + 1;
+    while (last < count &&
+           terms[order[last - 1]].exponent - terms[order[last]].exponent <= term_gap) {
+      ++last;
+    }
+    ExactValue total;
+    for (std::size_t t = first; t < last; ++t) {
+      const ExactTerm& term = terms[order[t]];
+      for (std::size_t i = 0; i < term.significand.size; ++i) {
+        total = grow(total, std::scalbn(term.significand.component[i], term.exponent - top));
+      }
+    }
+    // The largest component of a non-overlapping expansion outweighs all
+    // the others together, so it carries the sign of the whole.
+    if (total.size > 0) return total.component[total.size - 1] > 0.0 ? 1.0 : -1.0;
+    first = last;
+  }
+  return 0.0;
+}
+
+// The row divided by the power of two that brings its largest entry into
+// [1, 2); false when that would round away some small entry.
+bool unit_scaled(const Vec3& row, Vec3& scaled) {
   const double largest = std::fmax(std::fabs(row.x), std::fmax(std::fabs(row.y), std::fabs(row.z)));
-  if (largest == 0.0) return row;
+  scaled = row;
+  if (largest == 0.0) return true;
   const int exponent = std::ilogb(largest);
-  if (exponent > -250 && exponent < 250) return row;
-  return {std::scalbn(row.x, -exponent), std::scalbn(row.y, -exponent),
-          std::scalbn(row.z, -exponent)};
+  scaled = {std::scalbn(row.x, -exponent), std::scalbn(row.y, -exponent),
+            std::scalbn(row.z, -exponent)};
+  return std::scalbn(scaled.x, exponent) == row.x && std::scalbn(scaled.y, exponent) == row.y &&
+         std::scalbn(scaled.z, exponent) == row.z;
 }
 
 // A value with the sign of det[a − d; b − d; c − d] for d at the origin,
@@ -200,32 +267,29 @@ Vec3 within_range(Vec3 row) {
 // differences are exact, so the exact stage needs no difference tails.
 double orient3d_at_origin(Vec3 a, Vec3 b, Vec3 c) {
   const ExactConstants& k = constants();
-  a = within_range(a);
-  b = within_range(b);
-  c = within_range(c);
-
-  const double bx_cy = b.x * c.y;
-  const double cx_by = c.x * b.y;
-  const double cx_ay = c.x * a.y;
-  const double ax_cy = a.x * c.y;
-  const double ax_by = a.x * b.y;
-  const double bx_ay = b.x * a.y;
-  const double estimate =
-      a.z * (bx_cy - cx_by) + b.z * (cx_ay - ax_cy) + c.z * (ax_by - bx_ay);
-  const double permanent = (std::fabs(bx_cy) + std::fabs(cx_by)) * std::fabs(a.z) +
-                           (std::fabs(cx_ay) + std::fabs(ax_cy)) * std::fabs(b.z) +
-                           (std::fabs(ax_by) + std::fabs(bx_ay)) * std::fabs(c.z);
-  const double bound = k.estimate_bound * permanent;
-  if (estimate > bound || -estimate > bound) return estimate;
-
-  const ExactValue bc = product_difference(b.x, c.y, c.x, b.y, k.splitter);
-  const ExactValue ca = product_difference(c.x, a.y, a.x, c.y, k.splitter);
-  const ExactValue ab = product_difference(a.x, b.y, b.x, a.y, k.splitter);
-  const ExactValue total =
-      sum(sum(scale(bc, a.z, k.splitter), scale(ca, b.z, k.splitter)), scale(ab, c.z, k.splitter));
-  // The largest component of a non-overlapping expansion outweighs all the
-  // others together, so it carries the sign of the whole.
-  return total.size == 0 ? 0.0 : total.component[total.size - 1];
+  // Scaling a row by a power of two keeps the determinant's sign. With every
+  // entry at most 2 no product overflows, and once the permanent is well
+  // clear of the underflow range, what underflow loses (below 2^-1060) is
+  // far inside the added margin of the estimate's error bound.
+  Vec3 sa;
+  Vec3 sb;
+  Vec3 sc;
+  if (unit_scaled(a, sa) && unit_scaled(b, sb) && unit_scaled(c, sc)) {
+    const double bx_cy = sb.x * sc.y;
+    const double cx_by = sc.x * sb.y;
+    const double cx_ay = sc.x * sa.y;
+    const double ax_cy = sa.x * sc.y;
+    const double ax_by = sa.x * sb.y;
+    const double bx_ay = sb.x * sa.y;
+    const double estimate =
+        sa.z * (bx_cy - cx_by) + sb.z * (cx_ay - ax_cy) + sc.z * (ax_by - bx_ay);
+    const double permanent = (std::fabs(bx_cy) + std::fabs(cx_by)) * std::fabs(sa.z) +
+                             (std::fabs(cx_ay) + std::fabs(ax_cy)) * std::fabs(sb.z) +
+                             (std::fabs(ax_by) + std::fabs(bx_ay)) * std::fabs(sc.z);
+    const double bound = k.estimate_bound * permanent + 0x1p-1000;
+    if (permanent >= 0x1p-900 && (estimate > bound || -estimate > bound)) return estimate;
+  }
+  return exact_determinant_sign(a, b, c, k.splitter);
 }
 
 class ShewchukPredicates final : public PredicateKernel {

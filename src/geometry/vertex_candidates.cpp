@@ -143,11 +143,17 @@ std::vector<Vec3> by_triples(const Planes& set) {
 // holds the foot on plane k of every final point of k. Two arguments bound
 // which earlier planes i, j can meet plane k in a final point.
 //
-// When no polygon reaches the edge of its square (every closed stone), the
-// final points lie within the square, and a meeting point lies within the
+// When no polygon reaches the edge of its square and some final point lies
+// well inside the square (every closed stone), the final points lie within
+// the square: the solid is convex, so were it to reach out of the square, its
+// boundary would cross the sphere between those two points on some plane,
+// whose polygon would then reach the edge. A meeting point lies within the
 // vertex-plane distance of its own three planes, so the lines of i and j on
 // plane k pass within about that distance of the polygon; every pair of such
-// lines is a candidate, however ill-conditioned.
+// lines is a candidate, however ill-conditioned. Without such an inner final
+// point nothing bounds where the solid lies: all of it may sit beyond the
+// square (planes through the origin region that meet only far away), every
+// polygon then coming out empty.
 //
 // Otherwise (an open stone) a wider square is used, which holds every
 // meeting point whose determinant is at least `conditioned` in magnitude;
@@ -179,6 +185,7 @@ class PrunedEnumeration {
     scale_ = set.slack;
     for (const HalfSpace& plane : set.planes) scale_ = std::max(scale_, std::fabs(plane.offset));
     square_ = square * scale_;
+    anchor_radius_ = 0.7 * square_;
     const double u = unit_roundoff;
     // Every final point, and every corner of a polygon, lies within this of
     // the origin; rounding of sums and products over such points is
@@ -201,8 +208,9 @@ class PrunedEnumeration {
     h_.resize(n_);
   }
 
-  // False when the polygon of some plane reached the edge of the square it
-  // was cut from, so the square may not hold every final point.
+  // False when the square may not hold every final point: the polygon of
+  // some plane reached the edge of the square it was cut from, or no final
+  // point was met well inside the square.
   bool run() {
     for (std::size_t k = 0; k < n_; ++k) {
       frame(k);
@@ -225,7 +233,7 @@ class PrunedEnumeration {
       }
       if (undecided_) break;
     }
-    return true;
+    return kind_ != Square::holds_stone || anchored_ || undecided_;
   }
 
   // None when a final point came within the merge distance of a limit.
@@ -495,6 +503,9 @@ class PrunedEnumeration {
       }
       if (reach > set_.limit[m] - band) near_limit = true;
     }
+    // A point inside every half-space this near the origin ties the solid
+    // to the square (see above).
+    if (!anchored_ && length(*p) <= anchor_radius_) anchored_ = true;
     if (!set_.independent(k, i, j)) return;
     if (near_limit) {
       undecided_ = true;
@@ -521,6 +532,7 @@ class PrunedEnumeration {
   Square kind_ = Square::holds_stone;
   double scale_ = 0.0;
   double square_ = 0.0;
+  double anchor_radius_ = 0.0;
   double clip_error_ = 0.0;
   double residual_ = 0.0;
   double clip_margin_ = 0.0;
@@ -546,6 +558,7 @@ class PrunedEnumeration {
   std::vector<std::uint64_t> pairs_;
   std::size_t violator_ = 0;
   bool undecided_ = false;
+  bool anchored_ = false;  // a final point was met within `anchor_radius_`
   std::vector<Vec3> kept_;
   std::multimap<double, std::size_t> kept_by_x_;
 };

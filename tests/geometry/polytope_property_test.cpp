@@ -165,6 +165,52 @@ TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleOnOpenStones) {
   }
 }
 
+// Planes that all pass close to the origin can still meet only far from it:
+// three nearly parallel walls y = s x + t close a thin prism some 5e4 to 1e5
+// away. Every face then lies outside the first search square, whose
+// polygons all come out empty; that must not pass for a stone without
+// corners.
+TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleFarFromTheOrigin) {
+  struct Walls {
+    double slope[3];
+    double intercept[3];
+  };
+  const Walls cases[] = {
+      {{0, 1e-5, 3e-5}, {1, 2, 3}},
+      {{0.5, 0.5 + 2e-5, 0.5 - 1e-5}, {-1, 0.5, 2}},
+      {{-2e-6, 0, 5e-6}, {0.2, 0.4, -0.1}},
+  };
+  for (const Walls& walls : cases) {
+    SCOPED_TRACE("slope " + std::to_string(walls.slope[0]));
+    // The prism's centre in x, y, to orient each wall's half-space.
+    double cx = 0.0;
+    double cy = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      const int j = (i + 1) % 3;
+      const double x = -(walls.intercept[i] - walls.intercept[j]) / (walls.slope[i] - walls.slope[j]);
+      cx += x / 3.0;
+      cy += (walls.slope[i] * x + walls.intercept[i]) / 3.0;
+    }
+    std::vector<detail::HalfSpace> planes;
+    for (int i = 0; i < 3; ++i) {
+      const double len = std::sqrt(1.0 + walls.slope[i] * walls.slope[i]);
+      Vec3 n{-walls.slope[i] / len, 1.0 / len, 0.0};
+      double d = walls.intercept[i] / len;
+      if (n.x * cx + n.y * cy > d) {
+        n = {-n.x, -n.y, 0.0};
+        d = -d;
+      }
+      planes.push_back({n, d});
+    }
+    planes.push_back({{0, 0, 1}, 1.0});
+    planes.push_back({{0, 0, -1}, 1.0});
+    const std::vector<Vec3> plain = detail::vertex_candidates_by_triples(
+        planes, TolerancePolicy::version_1(), *default_predicates());
+    EXPECT_EQ(plain.size(), 6u);
+    EXPECT_TRUE(expect_same_candidates(planes));
+  }
+}
+
 TEST(VertexCandidates, RealisticStonesMatchEveryTriple) {
   using domain::FacetSide;
   using test_support::degrees;

@@ -180,5 +180,71 @@ TEST(Predicates, ExactKernelHandlesRowsFarOutsideTheUnitRange) {
   EXPECT_EQ(answer(exact(), a, {1e300, 1e-300, 0}, {2e300, 1e-300, 0}, 0.0), PredicateSign::zero);
 }
 
+// Entries of very different size in one row: a row's largest entry says
+// nothing about its others, and the products of small entries fall below
+// the range of doubles while the determinant itself does not.
+TEST(Predicates, ExactKernelKeepsSmallEntriesBesideLargeOnes) {
+  const double tiny = 1e-170;
+  struct Case {
+    const char* name;
+    Vec3 a, b, c;
+    PredicateSign expected;
+  };
+  const Case cases[] = {
+      // det = −a.y · b.x = −1e-300 · 1e300
+      {"small entry beside a huge one", {1e300, 1e-300, 0}, {1e300, 0, 0}, {0, 0, 1},
+       PredicateSign::negative},
+      {"the same rows swapped", {1e300, 0, 0}, {1e300, 1e-300, 0}, {0, 0, 1},
+       PredicateSign::positive},
+      // det = b.x · (c.y − b.y), about 2e-356: every product of two small
+      // entries underflows.
+      {"products below the double range", {0, 0, 1}, {tiny, tiny, 1},
+       {tiny, std::nextafter(tiny, 1.0), 1}, PredicateSign::positive},
+      {"their difference exactly zero", {0, 0, 1}, {tiny, tiny, 1}, {tiny, tiny, 1},
+       PredicateSign::zero},
+      // det = 2^-1074 · 2^1000 · 2^-1000 − 0: a subnormal entry counts.
+      {"a subnormal entry", {0x1p-1074, 0, 0}, {0, 0x1p1000, 0}, {0, 0, 0x1p-1000},
+       PredicateSign::positive},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(answer(exact(), c.a, c.b, c.c, 0.0), c.expected);
+  }
+}
+
+// Integer matrices of known determinant whose rows and columns are scaled by
+// powers of two from 2^-500 to 2^480: such scaling keeps the determinant's
+// sign, so the exact kernel must answer as for the integers.
+TEST(Predicates, ExactKernelSignSurvivesAnyPowerOfTwoScaling) {
+  std::mt19937_64 random(1074);
+  std::uniform_int_distribution<std::int64_t> small(-6, 6);
+  std::uniform_int_distribution<int> power(-500, 480);
+  int nonzero = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::int64_t m[3][3];
+    for (auto& row : m) {
+      for (std::int64_t& entry : row) entry = small(random);
+    }
+    const __int128 truth = exact_determinant(m[0], m[1], m[2]);
+    const PredicateSign expected = truth > 0   ? PredicateSign::positive
+                                   : truth < 0 ? PredicateSign::negative
+                                               : PredicateSign::zero;
+    if (expected != PredicateSign::zero) ++nonzero;
+    const int row_power[3] = {power(random), power(random), power(random)};
+    const int column_power[3] = {power(random), power(random), power(random)};
+    Vec3 rows[3];
+    for (int i = 0; i < 3; ++i) {
+      double entry[3];
+      for (int j = 0; j < 3; ++j) {
+        // Each entry at most 6 · 2^960 and a multiple of 2^-1000: exact.
+        entry[j] = std::ldexp(static_cast<double>(m[i][j]), row_power[i] + column_power[j]);
+      }
+      rows[i] = {entry[0], entry[1], entry[2]};
+    }
+    ASSERT_EQ(answer(exact(), rows[0], rows[1], rows[2], 0.0), expected) << "trial " << trial;
+  }
+  EXPECT_GT(nonzero, 10000);
+}
+
 }  // namespace
 }  // namespace orvel::geometry

@@ -381,6 +381,20 @@ TEST(Reconstruction, AFacetShavedToASliverIsRefused) {
   EXPECT_EQ(r.diagnostics[0].subject, id_text("shave"));
 }
 
+TEST(Reconstruction, ASliverInAnOpenPrefixLeavesAnEmptySolid) {
+  // The cube without its top, a bottom corner shaved by a few billionths.
+  std::vector<Plane> planes = cube();
+  planes.erase(planes.begin() + 4);
+  const double s = 1.0 / std::sqrt(3.0);
+  planes.push_back(plane("shave", {-s, -s, -s}, (3.0 - 3e-9) * s));
+  const Reconstruction r = reconstruct_prefix(planes, options());
+  EXPECT_EQ(r.status, ReconstructionStatus::sliver_facet);
+  ASSERT_TRUE(r.solid.has_value());
+  EXPECT_EQ(*r.solid, Solid{});
+  EXPECT_THAT(codes(r), ElementsAre("sliver_or_vanishing_facet"));
+  EXPECT_EQ(r.diagnostics[0].subject, id_text("shave"));
+}
+
 TEST(Reconstruction, AStoneShrunkToAPointIsDegenerate) {
   const double s = 1.0 / std::sqrt(3.0);
   const std::vector<Plane> point = {plane("a", {s, s, s}, 0), plane("b", {s, -s, -s}, 0),
