@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry/vector_ops.hpp"
+#include "geometry/views.hpp"
 
 namespace orvel::geometry {
 
@@ -308,15 +309,10 @@ Vec3 volume_centroid(const Solid& solid) {
 }
 
 double top_view_area(const Solid& solid, const Face& face) {
-  const std::vector<Vec3> loop = corners(solid, face);
-  const std::size_t k = loop.size();
-  double twice = 0.0;
-  for (std::size_t i = 0; i < k; ++i) {
-    const Vec3& a = loop[i];
-    const Vec3& b = loop[(i + 1) % k];
-    twice += a.x * b.y - b.x * a.y;
-  }
-  return std::fabs(twice) / 2.0;
+  // Seen from above, a corner is its (x, y).
+  std::vector<Point2> loop;
+  for (const Vec3& corner : corners(solid, face)) loop.push_back({corner.x, corner.y});
+  return polygon_area(loop);
 }
 
 Solid clustered(const Solid& solid, double distance) {

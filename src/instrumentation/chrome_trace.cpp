@@ -168,24 +168,20 @@ public:
     }
 
     void write(CounterRecord const& record) {
-        open_event(metric_name(record.metric), "i");
-        out_.append(",\"s\":\"t\"");
-        out_.append(",\"pid\":1");
-        append_thread(record.thread);
-        append_time("ts", record.timestamp);
-        out_.append(",\"args\":{");
-        append_key(out_, "metric_id");
-        append_string(out_, record.metric.to_string());
-        out_.push_back(',');
-        append_key(out_, "delta");
-        append_integer(out_, record.delta);
-        append_metric_contract(record.metric);
-        append_metadata(record.metadata);
-        out_.append("}}");
+        write_metric(record, "i", "delta", [&] { append_integer(out_, record.delta); });
     }
 
     void write(GaugeRecord const& record) {
-        open_event(metric_name(record.metric), "C");
+        write_metric(record, "C", "value", [&] { append_gauge_value(out_, record.value); });
+    }
+
+    // Counters are thread-scoped instant events, gauges counter events; both
+    // carry the metric's id, its one reading and its contract.
+    template <class MetricRecord, class AppendReading>
+    void write_metric(MetricRecord const& record, std::string_view phase, std::string_view reading_key,
+                      AppendReading append_reading) {
+        open_event(metric_name(record.metric), phase);
+        if (phase == "i") out_.append(",\"s\":\"t\"");
         out_.append(",\"pid\":1");
         append_thread(record.thread);
         append_time("ts", record.timestamp);
@@ -193,8 +189,8 @@ public:
         append_key(out_, "metric_id");
         append_string(out_, record.metric.to_string());
         out_.push_back(',');
-        append_key(out_, "value");
-        append_gauge_value(out_, record.value);
+        append_key(out_, reading_key);
+        append_reading();
         append_metric_contract(record.metric);
         append_metadata(record.metadata);
         out_.append("}}");
