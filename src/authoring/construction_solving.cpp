@@ -58,7 +58,7 @@ base::Expected<TwoPointAngle> two_point_angle(const Vec3& q0, const Vec3& q1, do
   TwoPointAngle solved;
   solved.angle = std::atan2(std::max(t, 0.0), std::max(c, 0.0));
   if (solved.angle <= tolerances.flat_angle) solved.angle = 0.0;
-  solved.ratio = length(difference(q0, q1)) / r;
+  solved.ratio = length(subtract(q0, q1)) / r;
   return solved;
 }
 
@@ -234,7 +234,7 @@ base::Expected<Solution> solve(const FacetPlanes& planes, const domain::Tier& ti
       const Vec3 q0 = into_first_copy(copies, k0, working[0]);
       const Vec3 q1 = into_first_copy(copies, k1, working[1]);
       // Two images of one point under the tier's symmetry set only a depth.
-      if (k0 != k1 && length(difference(q0, q1)) <= scale * tolerances.contact) {
+      if (k0 != k1 && length(subtract(q0, q1)) <= scale * tolerances.contact) {
         return base::failure<Solution>(error("construction_points_symmetric", subject));
       }
       base::Expected<TwoPointAngle> solved =
@@ -294,8 +294,8 @@ base::Expected<Solution> solve(const FacetPlanes& planes, const domain::Tier& ti
       break;
     }
     case ConstructionKind::three_points: {
-      const Vec3 d1 = difference(working[1], working[0]);
-      const Vec3 d2 = difference(working[2], working[0]);
+      const Vec3 d1 = subtract(working[1], working[0]);
+      const Vec3 d2 = subtract(working[2], working[0]);
       const Vec3 c = cross(d1, d2);
       const double spread = length(d1) * length(d2);
       const double area = length(c);

@@ -49,7 +49,7 @@ Polygon clipped(const Polygon& polygon, const geometry::Vec3& normal, double dep
 double fan_area(const Polygon& polygon) {
   double area = 0.0;
   for (std::size_t i = 1; i + 1 < polygon.size(); ++i) {
-    area += length(cross(difference(polygon[i], polygon[0]), difference(polygon[i + 1], polygon[0]))) / 2.0;
+    area += length(cross(subtract(polygon[i], polygon[0]), subtract(polygon[i + 1], polygon[0]))) / 2.0;
   }
   return area;
 }
@@ -183,7 +183,7 @@ std::vector<LostMeet> LiveStone::meets_lost(const domain::Tier& tier) const {
     bool copy_of_earlier = false;
     for (std::size_t k = 0; k < orbits.size() && !copy_of_earlier; ++k) {
       for (const geometry::Vec3& point : orbits[k]) {
-        if (length(difference(point, position)) <= d) {
+        if (length(subtract(point, position)) <= d) {
           ++lost[k].count;
           copy_of_earlier = true;
           break;
@@ -263,7 +263,7 @@ LiveAssessment LiveStone::assess(const domain::Design& design, const geometry::S
           }
           if (!mine || !theirs) continue;
           const bool seen = std::any_of(counted.begin(), counted.end(), [&](const geometry::Vec3& p) {
-            return length(difference(p, vertex.position)) <= d;
+            return length(subtract(p, vertex.position)) <= d;
           });
           if (!seen) counted.push_back(vertex.position);
         }

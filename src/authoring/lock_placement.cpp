@@ -118,7 +118,7 @@ base::Expected<LockPlacement> LiveStone::with_lock(Mast mast, const domain::Cons
     // never taken for a copy of the new point nor found off the base facet.
     const std::vector<PointReading> readings = reading(tier, kind, positions);
     for (std::size_t k = 0; k + 1 < count; ++k) {
-      if (evaluated[k] && length(difference(readings[k].point, readings.back().point)) <= d) {
+      if (evaluated[k] && length(subtract(readings[k].point, readings.back().point)) <= d) {
         return base::failure<LockPlacement>(error("live_facet_point_copy_of_lock", ordinal_text(k + 1)));
       }
     }
@@ -283,14 +283,14 @@ std::optional<std::uint64_t> LiveStone::pick_ray(const PickCandidates& candidate
     const double facing = dot(n, direction);
     if (!(facing < 0.0)) continue;
     const geometry::Vec3& first = solid_.vertices[face.loop.front()].position;
-    const double t = dot(n, difference(first, origin)) / facing;
+    const double t = dot(n, subtract(first, origin)) / facing;
     if (!(t > 0.0 && t < nearest)) continue;
     const geometry::Vec3 p{origin.x + t * direction.x, origin.y + t * direction.y, origin.z + t * direction.z};
     bool inside = true;
     for (std::size_t k = 0; k < face.loop.size() && inside; ++k) {
       const geometry::Vec3& a = solid_.vertices[face.loop[k]].position;
       const geometry::Vec3& b = solid_.vertices[face.loop[(k + 1) % face.loop.size()]].position;
-      inside = dot(n, cross(difference(b, a), difference(p, a))) >= -slack;
+      inside = dot(n, cross(subtract(b, a), subtract(p, a))) >= -slack;
     }
     if (!inside) continue;
     hit = &face;
@@ -303,7 +303,7 @@ std::optional<std::uint64_t> LiveStone::pick_ray(const PickCandidates& candidate
   double best_distance = std::numeric_limits<double>::infinity();
   const auto consider = [&](std::uint64_t candidate, std::uint64_t meet) {
     if (meet >= meets_.size() || !in_loop(*hit, meet)) return;
-    const double distance = length(difference(meets_[meet].position, at));
+    const double distance = length(subtract(meets_[meet].position, at));
     if (!best || distance < best_distance) {
       best = candidate;
       best_distance = distance;

@@ -95,7 +95,7 @@ bool same_point(const FacetPlanes& planes, const domain::ConstructionPoint& a,
   if (!pa) return false;
   const base::Expected<geometry::Vec3> pb = evaluate_point(planes, b);
   if (!pb) return false;
-  return length(difference(*pa, *pb)) <= distance;
+  return length(subtract(*pa, *pb)) <= distance;
 }
 
 bool same_point(const domain::Design& design, const domain::ConstructionPoint& a,

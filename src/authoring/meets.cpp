@@ -109,7 +109,7 @@ class Classes {
 };
 
 double distance(const geometry::Vec3& a, const geometry::Vec3& b) {
-  return length(difference(a, b));
+  return length(subtract(a, b));
 }
 
 }  // namespace

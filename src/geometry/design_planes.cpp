@@ -71,7 +71,7 @@ DesignReconstruction reconstruct_design(const domain::Design& design) {
 }
 
 bool same_normal(const Vec3& a, const Vec3& b, const TolerancePolicy& policy) {
-  return detail::dot(a, b) > 0.0 && detail::length(detail::cross(a, b)) <= policy.same_normal_cross;
+  return dot(a, b) > 0.0 && length(cross(a, b)) <= policy.same_normal_cross;
 }
 
 std::vector<Plane> cube_planes(double size, std::string name) {

@@ -18,11 +18,6 @@ namespace orvel::geometry {
 
 namespace {
 
-using detail::add;
-using detail::cross;
-using detail::dot;
-using detail::length;
-using detail::subtract;
 
 // The corners of a face, skipping indexes that name no vertex: a solid made
 // elsewhere must not be able to make a measurement read out of bounds.
@@ -54,7 +49,7 @@ std::optional<Vec3> face_direction(const std::vector<Vec3>& loop) {
   const Vec3 n = newell(loop);
   const double len = length(n);
   if (!(len > 0.0)) return std::nullopt;
-  return detail::divided(n, len);
+  return divided(n, len);
 }
 
 double axial(const std::optional<Vec3>& direction) { return direction ? direction->z : 0.0; }
@@ -279,7 +274,7 @@ VolumeSum volume_sum(const Solid& solid) {
   VolumeSum sum;
   if (solid.vertices.empty()) return sum;
   for (const Vertex& vertex : solid.vertices) sum.mean = add(sum.mean, vertex.position);
-  sum.mean = detail::divided(sum.mean, static_cast<double>(solid.vertices.size()));
+  sum.mean = divided(sum.mean, static_cast<double>(solid.vertices.size()));
   const Vec3& m = sum.mean;
   for (const Triangle& triangle : solid.triangles) {
     if (std::any_of(triangle.corners.begin(), triangle.corners.end(),
@@ -290,9 +285,9 @@ VolumeSum volume_sum(const Solid& solid) {
     const Vec3& b = solid.vertices[triangle.corners[1]].position;
     const Vec3& c = solid.vertices[triangle.corners[2]].position;
     const double v = std::fabs(dot(subtract(a, m), cross(subtract(b, m), subtract(c, m)))) / 6.0;
-    const Vec3 centroid = detail::divided(add(add(add(m, a), b), c), 4.0);
+    const Vec3 centroid = divided(add(add(add(m, a), b), c), 4.0);
     sum.volume += v;
-    sum.weighted = add(sum.weighted, detail::scaled(centroid, v));
+    sum.weighted = add(sum.weighted, scaled(centroid, v));
   }
   return sum;
 }
@@ -305,7 +300,7 @@ Vec3 volume_centroid(const Solid& solid) {
   if (solid.vertices.empty()) return {};
   const VolumeSum sum = volume_sum(solid);
   if (!(sum.volume > 0.0)) return sum.mean;
-  return detail::divided(sum.weighted, sum.volume);
+  return divided(sum.weighted, sum.volume);
 }
 
 double top_view_area(const Solid& solid, const Face& face) {
@@ -377,7 +372,7 @@ Solid clustered(const Solid& solid, double distance) {
       planes.insert(solid.vertices[v].planes.begin(), solid.vertices[v].planes.end());
     }
     result.vertices.push_back(
-        Vertex{.position = detail::divided(sum, static_cast<double>(list.size())),
+        Vertex{.position = divided(sum, static_cast<double>(list.size())),
                .planes = std::vector<std::string>(planes.begin(), planes.end())});
   }
 

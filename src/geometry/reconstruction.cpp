@@ -18,12 +18,7 @@ namespace orvel::geometry {
 
 namespace {
 
-using detail::cross;
-using detail::divided;
-using detail::dot;
 using detail::HalfSpace;
-using detail::length;
-using detail::subtract;
 
 base::Diagnostic finding(base::Code code, std::string subject,
                          base::Severity severity = base::Severity::error) {
@@ -70,7 +65,7 @@ std::optional<PlaneSet> validated(std::vector<Plane>& input, const TolerancePoli
   for (std::size_t index = 0; index < input.size(); ++index) {
     Plane& plane = input[index];
     const std::string& text = texts[index];
-    if (!detail::finite(plane.normal) || !std::isfinite(plane.offset)) {
+    if (!finite(plane.normal) || !std::isfinite(plane.offset)) {
       result.diagnostics.push_back(finding("non_finite_plane_coefficient", text));
       non_finite_met = true;
       continue;
@@ -190,7 +185,7 @@ std::optional<Vec3> feasible_point(const std::vector<HalfSpace>& planes, double 
     for (const HalfSpace& plane : planes) {
       const double m = dot(plane.normal, p) - plane.offset;
       if (m > slack) {
-        p = subtract(p, detail::scaled(plane.normal, m));
+        p = subtract(p, scaled(plane.normal, m));
         worst = std::max(worst, m);
       }
     }
@@ -315,7 +310,7 @@ bool assemble(std::vector<Vec3> points, const PlaneSet& set, const Reconstructio
     }
     const Vec3& n = set.planes[m].normal;
     Vec3 centroid;
-    for (const std::uint64_t v : loop) centroid = detail::add(centroid, points[v]);
+    for (const std::uint64_t v : loop) centroid = add(centroid, points[v]);
     centroid = divided(centroid, static_cast<double>(loop.size()));
     const Vec3 helper = std::fabs(n.z) < 0.9 ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
     const Vec3 side = cross(helper, n);
@@ -335,13 +330,13 @@ bool assemble(std::vector<Vec3> points, const PlaneSet& set, const Reconstructio
     for (std::size_t x = 0; x < loop.size(); ++x) {
       const Vec3 a = subtract(points[loop[x]], centroid);
       const Vec3 b = subtract(points[loop[(x + 1) % loop.size()]], centroid);
-      turning = detail::add(turning, cross(a, b));
+      turning = add(turning, cross(a, b));
     }
     if (dot(n, turning) < 0.0) std::reverse(loop.begin(), loop.end());
 
     Vec3 swept;
     for (std::size_t x = 0; x < loop.size(); ++x) {
-      swept = detail::add(swept, cross(points[loop[x]], points[loop[(x + 1) % loop.size()]]));
+      swept = add(swept, cross(points[loop[x]], points[loop[(x + 1) % loop.size()]]));
     }
     const double area = std::fabs(dot(n, swept)) / 2.0;
     if (area <= policy.sliver_area) {

@@ -1,13 +1,14 @@
 #pragma once
 
-// Vector arithmetic used inside the geometry module. Each operation fixes
-// its order of evaluation, so every caller rounds identically.
+// Vector arithmetic of the stone's frame, shared by geometry and the
+// construction kernel. Each operation fixes its order of evaluation (and no
+// product is contracted), so every caller rounds identically.
 
 #include <cmath>
 
 #include "geometry/vec3.hpp"
 
-namespace orvel::geometry::detail {
+namespace orvel::geometry {
 
 inline double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -29,4 +30,4 @@ inline bool finite(const Vec3& a) {
   return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
 }
 
-}  // namespace orvel::geometry::detail
+}  // namespace orvel::geometry

@@ -89,9 +89,9 @@ ProjectedView project_view(const Solid& solid, ViewKind kind) {
       n.y += (a.z - b.z) * (a.x + b.x);
       n.z += (a.x - b.x) * (a.y + b.y);
     }
-    const double len = detail::length(n);
+    const double len = length(n);
     // Edge-on faces (d·N = 0) and faces turned away are left out.
-    if (!(len > 0.0) || !(detail::dot(d, n) > len * 1e-9)) continue;
+    if (!(len > 0.0) || !(dot(d, n) > len * 1e-9)) continue;
     ProjectedFace projected{.id = face.id, .points = {}};
     projected.points.reserve(loop.size());
     for (const Vec3& p : loop) projected.points.push_back(project(kind, p));

@@ -142,7 +142,7 @@ TEST_F(RoundTrip, EveryKindThroughMeetBetweenAndFixedPointsResolvesEachTier) {
     for (std::size_t i = 0; i < on_first.size(); ++i) {
       for (std::size_t j = 0; j < on_first.size(); ++j) {
         if (i == j) continue;
-        const Vec3 d = authoring::difference(on_first[i].position, on_first[j].position);
+        const Vec3 d = authoring::subtract(on_first[i].position, on_first[j].position);
         const double profile = std::hypot(std::cos(r_azimuth) * d.x + std::sin(r_azimuth) * d.y, sigma * d.z);
         if (profile > best_profile) best_profile = profile, a0 = i, a1 = j;
         const double spread = std::hypot(d.x, d.y);
@@ -150,7 +150,7 @@ TEST_F(RoundTrip, EveryKindThroughMeetBetweenAndFixedPointsResolvesEachTier) {
         for (std::size_t k = 0; k < on_first.size(); ++k) {
           if (k == i || k == j) continue;
           const double area = authoring::length(authoring::cross(
-              d, authoring::difference(on_first[k].position, on_first[j].position)));
+              d, authoring::subtract(on_first[k].position, on_first[j].position)));
           if (area > best_area) best_area = area, t0 = i, t1 = j, t2 = k;
         }
       }

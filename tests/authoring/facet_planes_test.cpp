@@ -172,7 +172,7 @@ TEST(FacetCopies, CopiesAreTheTiersOwnFacets) {
       bool found = false;
       for (const auto& entry : planes.entries()) {
         found = found || (entry.index == copy.index &&
-                          authoring::length(authoring::difference(entry.normal, copy.normal)) < 1e-14);
+                          authoring::length(authoring::subtract(entry.normal, copy.normal)) < 1e-14);
       }
       EXPECT_TRUE(found) << tier.stable_key << " copy at index " << copy.index;
     }

@@ -64,7 +64,7 @@ std::vector<Corner> stone_corners(const FacetPlanes& planes) {
         for (const FacetPlaneEntry& e : entries) inside = inside && dot(e.normal, p) - e.offset <= 1e-9;
         if (!inside) continue;
         bool known = false;
-        for (const Corner& c : corners) known = known || length(difference(c.position, p)) <= 1e-9;
+        for (const Corner& c : corners) known = known || length(subtract(c.position, p)) <= 1e-9;
         if (known) continue;
         Corner corner{p, {}};
         for (std::size_t e = 0; e < entries.size(); ++e) {
