@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "authoring/live_facet.hpp"
+#include "authoring/live_facet/live_facet.hpp"
 #include "base/id.hpp"
 #include "domain/layout.hpp"
 #include "domain/model.hpp"

@@ -1,0 +1,13 @@
+#include "authoring/kernel/tolerances.hpp"
+
+#include <cmath>
+
+namespace orvel::authoring {
+
+double wrap_angle(double angle) noexcept {
+  double wrapped = std::remainder(angle, two_pi);
+  if (wrapped <= -pi) wrapped += two_pi;
+  return wrapped;
+}
+
+}  // namespace orvel::authoring
