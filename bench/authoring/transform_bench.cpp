@@ -2,12 +2,12 @@
 // drags its setting, so stretching and regearing a full brilliant of 193
 // facets must fit well inside one frame (the goal is under 5 ms each).
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "authoring/transform/transform.hpp"
 #include "base/id.hpp"
@@ -51,7 +51,7 @@ domain::Design brilliant_193() {
   for (int s = 0; s < 3; ++s) {
     for (int i = 0; i < 4; ++i) {
       const bool mirrored = i % 2 == 0;
-      const double angle = sides[s] == FacetSide::girdle ? degrees(90.0)
+      const double angle = sides[s] == FacetSide::girdle  ? degrees(90.0)
                            : sides[s] == FacetSide::crown ? degrees(20.0 + 6.0 * i)
                                                           : degrees(38.0 + 2.0 * i);
       const double offset = sides[s] == FacetSide::girdle ? 1.0 + 0.002 * i : 0.5 + 0.12 * i;
@@ -59,8 +59,8 @@ domain::Design brilliant_193() {
                                                  : sides[s] == FacetSide::girdle ? "girdle-"
                                                                                  : "pavilion-") +
                                          std::to_string(i + 1),
-                                     sides[s], angle, offset, mirrored ? 3 : 96,
-                                     mirrored ? 8 : 16, mirrored, true));
+                                     sides[s], angle, offset, mirrored ? 3 : 96, mirrored ? 8 : 16,
+                                     mirrored, true));
     }
   }
   for (const domain::Tier& tier : design.tiers) {

@@ -42,9 +42,9 @@ inline Mat3 inverse_transpose(const Mat3& a) {
   const auto& m = a.m;
   const double det = determinant(a);
   Mat3 c;
-  c.m = {m[4] * m[8] - m[5] * m[7], -(m[3] * m[8] - m[5] * m[6]), m[3] * m[7] - m[4] * m[6],
-         -(m[1] * m[8] - m[2] * m[7]), m[0] * m[8] - m[2] * m[6], -(m[0] * m[7] - m[1] * m[6]),
-         m[1] * m[5] - m[2] * m[4], -(m[0] * m[5] - m[2] * m[3]), m[0] * m[4] - m[1] * m[3]};
+  c.m = {m[4] * m[8] - m[5] * m[7],    -(m[3] * m[8] - m[5] * m[6]), m[3] * m[7] - m[4] * m[6],
+         -(m[1] * m[8] - m[2] * m[7]), m[0] * m[8] - m[2] * m[6],    -(m[0] * m[7] - m[1] * m[6]),
+         m[1] * m[5] - m[2] * m[4],    -(m[0] * m[5] - m[2] * m[3]), m[0] * m[4] - m[1] * m[3]};
   for (double& value : c.m) value /= det;
   return c;
 }

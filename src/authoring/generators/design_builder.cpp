@@ -55,9 +55,8 @@ DesignBuilder::DesignBuilder(std::string stable_key, std::string name, std::uint
   design_.lineage = domain::Lineage{};
 }
 
-void DesignBuilder::add_tier(const std::string& name, domain::FacetSide side,
-                             double angle_radians, double depth,
-                             const std::vector<double>& azimuths_radians,
+void DesignBuilder::add_tier(const std::string& name, domain::FacetSide side, double angle_radians,
+                             double depth, const std::vector<double>& azimuths_radians,
                              const std::string& instruction) {
   if (!std::isfinite(angle_radians) || !std::isfinite(depth) || !(depth > 1e-6) ||
       azimuths_radians.empty()) {

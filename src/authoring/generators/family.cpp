@@ -15,8 +15,8 @@ namespace orvel::authoring {
 
 namespace {
 
-using detail::DesignBuilder;
 using detail::clamped;
+using detail::DesignBuilder;
 using detail::radians;
 using detail::regular_azimuths;
 using domain::FacetSide;
@@ -91,9 +91,9 @@ base::Expected<domain::Design> round_brilliant(const FamilySpec& spec, base::IdG
   const double C = radians(clamped(spec.crown_angle_degrees, 16, 16, 52));
   const double t = clamped(spec.girdle_percent, 1, 1, 10) / 100.0;
   const double T = clamped(spec.table_percent, 38, 38, 72) / 100.0;
-  const std::uint32_t n =
-      spec.radial_fold == 6 || spec.radial_fold == 10 || spec.radial_fold == 12 ? spec.radial_fold
-                                                                                : 8;
+  const std::uint32_t n = spec.radial_fold == 6 || spec.radial_fold == 10 || spec.radial_fold == 12
+                              ? spec.radial_fold
+                              : 8;
   const Fold f = fold_of(n);
   const Depth d{t};
 
@@ -128,8 +128,8 @@ base::Expected<domain::Design> round_brilliant(const FamilySpec& spec, base::IdG
 
   const std::string fold_text = std::to_string(n);
   DesignBuilder builder(chosen(spec.stable_key, "family-round-brilliant"),
-                        chosen(spec.name, "Round Brilliant (" + fold_text + "-fold)"), spec.gear,
-                        n, spec.refractive_index, ids);
+                        chosen(spec.name, "Round Brilliant (" + fold_text + "-fold)"), spec.gear, n,
+                        spec.refractive_index, ids);
   builder.add_tier("Girdle", FacetSide::girdle, pi / 2, 1.0, f.a2n, "Cut level girdle outline");
   builder.add_tier("PavilionBreak", FacetSide::pavilion, B, d(B, 1.0), f.a2n,
                    "Cut pavilion breaks to the girdle line");
@@ -171,8 +171,8 @@ base::Expected<domain::Design> step_cut(const FamilySpec& spec, base::IdGenerato
     const char* plural;
     const std::vector<double>* azimuths;
   };
-  const Part parts[] = {{"End", " ends", &ends}, {"Side", " sides", &sides},
-                        {"Corner", " corners", &corners}};
+  const Part parts[] = {
+      {"End", " ends", &ends}, {"Side", " sides", &sides}, {"Corner", " corners", &corners}};
 
   const double wp = 0.92 / Np;
   double radii[3] = {R, 1.0, Q};
@@ -268,7 +268,8 @@ base::Expected<domain::Design> portuguese(const FamilySpec& spec, base::IdGenera
   DesignBuilder builder(chosen(spec.stable_key, "family-portuguese"),
                         chosen(spec.name, "Portuguese Brilliant (" + fold_text + "-fold)"),
                         spec.gear, n, spec.refractive_index, ids);
-  builder.add_tier("Girdle", FacetSide::girdle, pi / 2, 1.0, f.a2n, "Cut multi-fold girdle outline");
+  builder.add_tier("Girdle", FacetSide::girdle, pi / 2, 1.0, f.a2n,
+                   "Cut multi-fold girdle outline");
   builder.add_tier("PavilionBreak", FacetSide::pavilion, PB, dPB, f.a2n,
                    "Cut steep pavilion breaks to girdle");
   builder.add_tier("PavilionTier2", FacetSide::pavilion, P2, dP2, f.an,
@@ -346,8 +347,10 @@ base::Expected<domain::Design> cut_corner_cushion(const FamilySpec& spec, base::
                    "Cut crown mains through end-corner meets");
   builder.add_tier("CrownMainSide", FacetSide::crown, C, d(C, rS), main_sides,
                    "Cut crown mains through side-corner meets");
-  builder.add_tier("StarEnd", FacetSide::crown, SA, star(T * R), ends, "Cut end star facets to table");
-  builder.add_tier("StarSide", FacetSide::crown, SA, star(T), sides, "Cut side star facets to table");
+  builder.add_tier("StarEnd", FacetSide::crown, SA, star(T * R), ends,
+                   "Cut end star facets to table");
+  builder.add_tier("StarSide", FacetSide::crown, SA, star(T), sides,
+                   "Cut side star facets to table");
   builder.add_tier("StarCorner", FacetSide::crown, SA, star(T * Q), corners,
                    "Cut corner star facets to table");
   builder.add_tier("Table", FacetSide::table, 0.0, zT, {0.0}, "Cut table");
@@ -410,8 +413,8 @@ base::Expected<domain::Design> triangular_brilliant(const FamilySpec& spec,
   builder.add_tier("PavilionBreakSide", FacetSide::pavilion, PB, d(PB, side), side_azimuths,
                    "Cut pavilion side breaks to girdle");
   if (shoulders) {
-    builder.add_tier("PavilionBreakShoulder", FacetSide::pavilion, PB, d(PB, Rs),
-                     shoulder_azimuths, "Cut pavilion shoulder breaks");
+    builder.add_tier("PavilionBreakShoulder", FacetSide::pavilion, PB, d(PB, Rs), shoulder_azimuths,
+                     "Cut pavilion shoulder breaks");
   }
   builder.add_tier("PavilionBreakCorner", FacetSide::pavilion, PB, d(PB, Rc), corner_azimuths,
                    "Cut pavilion corner breaks");

@@ -31,12 +31,12 @@ struct FamilySpec {
   std::string name;        // empty: the family's default name
   std::string stable_key;  // empty: the family's default key
   std::uint32_t gear = 96;
-  std::uint32_t radial_fold = 8;      // round brilliant, Portuguese
-  double length_to_width = 1.0;       // step, cut-corner cushion
-  double corner_bevel = 0.0;          // rectangular outlines
-  double outline_bow = 0.0;           // triangular brilliant
-  std::uint32_t pavilion_steps = 3;   // step cut
-  std::uint32_t crown_steps = 2;      // step cut
+  std::uint32_t radial_fold = 8;     // round brilliant, Portuguese
+  double length_to_width = 1.0;      // step, cut-corner cushion
+  double corner_bevel = 0.0;         // rectangular outlines
+  double outline_bow = 0.0;          // triangular brilliant
+  std::uint32_t pavilion_steps = 3;  // step cut
+  std::uint32_t crown_steps = 2;     // step cut
   double pavilion_angle_degrees = 0.0;
   double crown_angle_degrees = 0.0;
   double girdle_percent = 0.0;

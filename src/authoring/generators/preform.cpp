@@ -15,8 +15,8 @@ namespace orvel::authoring {
 
 namespace {
 
-using detail::DesignBuilder;
 using detail::clamped;
+using detail::DesignBuilder;
 using detail::radians;
 using detail::regular_azimuths;
 using domain::FacetSide;
@@ -57,8 +57,8 @@ base::Expected<domain::Design> round_preform(const PreformSpec& spec, base::IdGe
       spec.radial_fold == 12 || spec.radial_fold == 16 ? spec.radial_fold : 8;
   const std::vector<double> a = regular_azimuths(2 * fold, pi / (2.0 * fold));
   DesignBuilder builder(chosen(spec.stable_key, "preform-round"),
-                        chosen(spec.name, "Round Preform"), spec.gear, fold,
-                        spec.refractive_index, ids);
+                        chosen(spec.name, "Round Preform"), spec.gear, fold, spec.refractive_index,
+                        ids);
   builder.add_tier("Girdle", FacetSide::girdle, pi / 2, 1.0, a, "Establish round preform girdle");
   builder.add_tier("PavilionPreform", FacetSide::pavilion, k.P, k.dP(1.0), a,
                    "Preform pavilion to centerpoint");
@@ -76,9 +76,8 @@ base::Expected<domain::Design> oval_preform(const PreformSpec& spec, base::IdGen
   const double c = std::cos(pi / 16);
   const double w = c * c - m * m * s * s;
   if (w > 0.05) m = std::sqrt((m * m * c * c - s * s) / w);
-  DesignBuilder builder(chosen(spec.stable_key, "preform-oval"),
-                        chosen(spec.name, "Oval Preform"), spec.gear, 2, spec.refractive_index,
-                        ids);
+  DesignBuilder builder(chosen(spec.stable_key, "preform-oval"), chosen(spec.name, "Oval Preform"),
+                        spec.gear, 2, spec.refractive_index, ids);
   double table = INFINITY;
   for (int j = 1; j <= 4; ++j) {
     const double a = (2.0 * j - 1.0) * pi / 16.0;
@@ -114,8 +113,7 @@ base::Expected<domain::Design> emerald_preform(const PreformSpec& spec, base::Id
                    "Preform pavilion corners");
   builder.add_tier("CrownEnd", FacetSide::crown, k.C, k.dC(R), ends, "Preform crown ends");
   builder.add_tier("CrownSide", FacetSide::crown, k.C, k.dC(1.0), sides, "Preform crown sides");
-  builder.add_tier("CrownCorner", FacetSide::crown, k.C, k.dC(Q), corners,
-                   "Preform crown corners");
+  builder.add_tier("CrownCorner", FacetSide::crown, k.C, k.dC(Q), corners, "Preform crown corners");
   add_table(builder, std::max((k.dC(1.0) - k.T * std::sin(k.C)) / std::cos(k.C), k.t + 0.05));
   return builder.finish();
 }
@@ -129,9 +127,9 @@ base::Expected<domain::Design> build_cushion_preform(const PreformSpec& spec,
   p = std::clamp(p, 2.4, 4.4);
   const double q = p / (p - 1.0);
   const auto radius = [&](double theta) {
-    return std::pow(std::pow(std::fabs(std::sin(theta)), q) +
-                        std::pow(R * std::fabs(std::cos(theta)), q),
-                    1.0 / q);
+    return std::pow(
+        std::pow(std::fabs(std::sin(theta)), q) + std::pow(R * std::fabs(std::cos(theta)), q),
+        1.0 / q);
   };
   struct Group {
     const char* suffix;
@@ -161,8 +159,7 @@ base::Expected<domain::Design> build_cushion_preform(const PreformSpec& spec,
   return builder.finish();
 }
 
-base::Expected<domain::Design> triangular_preform(const PreformSpec& spec,
-                                                  base::IdGenerator& ids) {
+base::Expected<domain::Design> triangular_preform(const PreformSpec& spec, base::IdGenerator& ids) {
   const Common k = common(spec, 75.0);
   const double s = clamped(spec.outline_bow, 0.0, 0.0, 0.24);
   const std::vector<double> side_azimuths = regular_azimuths(3, 0.0);

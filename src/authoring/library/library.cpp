@@ -31,8 +31,8 @@ struct Builtin {
 };
 
 constexpr std::array<Builtin, 10> builtins{{
-    {"builtin-srb-quartz", "Classic Round Brilliant (Quartz)", "Round",
-     FamilyKind::round_brilliant, 96, 8, 1.35, 2, 43.0, 34.0, 54.0, 1.54,
+    {"builtin-srb-quartz", "Classic Round Brilliant (Quartz)", "Round", FamilyKind::round_brilliant,
+     96, 8, 1.35, 2, 43.0, 34.0, 54.0, 1.54,
      "8-fold standard brilliant tuned for low-RI quartz and beryl."},
     {"builtin-srb-corundum", "High-RI Round Brilliant (Sapphire)", "Round",
      FamilyKind::round_brilliant, 96, 8, 1.35, 2, 41.0, 31.0, 56.0, 1.77,
@@ -40,19 +40,19 @@ constexpr std::array<Builtin, 10> builtins{{
     {"builtin-srb-diamond", "Ideal Fire Round Brilliant (Diamond)", "Round",
      FamilyKind::round_brilliant, 96, 8, 1.35, 2, 40.75, 34.5, 56.0, 2.417,
      "Shallow high-dispersion round brilliant for diamond / CZ."},
-    {"builtin-hex-brilliant", "Hexagon 6-Fold Brilliant", "Round", FamilyKind::round_brilliant,
-     96, 6, 1.35, 2, 42.0, 33.0, 52.0, 1.62,
+    {"builtin-hex-brilliant", "Hexagon 6-Fold Brilliant", "Round", FamilyKind::round_brilliant, 96,
+     6, 1.35, 2, 42.0, 33.0, 52.0, 1.62,
      "Crisp 6-fold brilliant suited to beryl and tourmaline prisms."},
-    {"builtin-decagon-brilliant", "Decagon 10-Fold Brilliant", "Round",
-     FamilyKind::round_brilliant, 80, 10, 1.35, 2, 41.5, 32.0, 54.0, 1.77,
+    {"builtin-decagon-brilliant", "Decagon 10-Fold Brilliant", "Round", FamilyKind::round_brilliant,
+     80, 10, 1.35, 2, 41.5, 32.0, 54.0, 1.77,
      "High-scintillation 10-fold round on 80/120-friendly symmetry."},
     {"builtin-emerald-step", "Classic Emerald Step Cut", "Emerald", FamilyKind::step, 96, 8, 1.38,
      3, 43.0, 30.0, 58.0, 1.58,
      "3-step rectangular hall-of-mirrors cut for emerald and tourmaline."},
     {"builtin-square-step", "Square Step Cut", "Square", FamilyKind::step, 96, 8, 1.0, 3, 42.0,
      32.0, 54.0, 1.62, "1.00 L/W cropped-corner square step cut with deep concentric reflection."},
-    {"builtin-portuguese-12", "Portuguese 12-Fold Brilliant", "Portuguese",
-     FamilyKind::portuguese, 96, 12, 1.35, 2, 41.0, 26.0, 46.0, 1.62,
+    {"builtin-portuguese-12", "Portuguese 12-Fold Brilliant", "Portuguese", FamilyKind::portuguese,
+     96, 12, 1.35, 2, 41.0, 26.0, 46.0, 1.62,
      "Multi-tier dazzling scintillation cut for medium-to-large rough."},
     {"builtin-cut-corner-cushion", "Cut-Corner Cushion Brilliant", "Cushion",
      FamilyKind::cut_corner_cushion, 96, 8, 1.18, 2, 42.0, 32.0, 56.0, 1.62,
@@ -63,8 +63,7 @@ constexpr std::array<Builtin, 10> builtins{{
 }};
 
 LibraryEntry make_builtin_entry(std::string id, std::string name, std::string shape,
-                                std::string description, FamilySpec spec,
-                                base::IdGenerator& ids) {
+                                std::string description, FamilySpec spec, base::IdGenerator& ids) {
   LibraryEntry entry;
   entry.id = std::move(id);
   entry.name = std::move(name);
@@ -145,8 +144,8 @@ bool matches_library_filter(const LibraryEntry& entry, const LibraryFilter& filt
     return false;
   }
   if (filter.text.empty()) return true;
-  const std::string haystack = lowered(entry.name + " " + entry.shape + " " + entry.description +
-                                       " " + entry.licence);
+  const std::string haystack =
+      lowered(entry.name + " " + entry.shape + " " + entry.description + " " + entry.licence);
   return haystack.find(lowered(filter.text)) != std::string::npos;
 }
 

@@ -25,7 +25,7 @@ struct LibraryEntry {
   std::uint64_t facet_count = 0;  // faces of the reconstructed solid
   double length_to_width = 1.0;
   double refractive_index = 1.54;
-  std::string source_path;  // the file the entry was made from; empty when built in
+  std::string source_path;               // the file the entry was made from; empty when built in
   std::optional<domain::Design> design;  // absent when generation failed
   std::optional<geometry::Solid> solid;  // absent when the design did not close
 

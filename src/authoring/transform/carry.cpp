@@ -34,8 +34,7 @@ std::uint32_t full_index(std::uint32_t index, std::uint32_t gear) {
 // The reference names the facet the move started from.
 bool matches(const domain::FacetReference& reference, const FacetMove& move) {
   return reference.tier_id == move.from.tier_id && reference.gear == move.from.gear &&
-         full_index(reference.index, reference.gear) ==
-             full_index(move.from.index, move.from.gear);
+         full_index(reference.index, reference.gear) == full_index(move.from.index, move.from.gear);
 }
 
 const FacetMove* first_match(const domain::FacetReference& reference,
@@ -104,10 +103,9 @@ void carry(Transformed& result, IndexPolicy policy, const TierMaps& map_of,
     if (!tier.generator.construction) continue;
     domain::Construction& construction = *tier.generator.construction;
     const std::vector<domain::FacetReference> references = domain::facet_references(construction);
-    const bool all_moved =
-        std::all_of(references.begin(), references.end(), [&](const domain::FacetReference& r) {
-          return first_match(r, result.moves) != nullptr;
-        });
+    const bool all_moved = std::all_of(
+        references.begin(), references.end(),
+        [&](const domain::FacetReference& r) { return first_match(r, result.moves) != nullptr; });
     if (!all_moved) {
       detach(result, tier);
       continue;
@@ -179,8 +177,8 @@ base::Expected<Transformed> map_design(const domain::Design& design, const Desig
   auto mapped = map_facets(design, map);
   if (!mapped) return std::unexpected(std::move(mapped.error()));
   Transformed result = retier(design, *mapped, policy, design.gear.count, tolerances);
-  detail::carry(result, policy, [&](const domain::Tier&) { return std::optional(map); },
-                tolerances);
+  detail::carry(
+      result, policy, [&](const domain::Tier&) { return std::optional(map); }, tolerances);
   detail::unround_moved(result);
   return result;
 }
@@ -272,8 +270,8 @@ MeetsThrough meets_through(const domain::Design& before, const domain::Design& a
   for (const domain::Tier& tier : after.tiers) {
     const auto found = counts.find(tier.id);
     if (found == counts.end() || found->second.second >= found->second.first) continue;
-    result.tiers.push_back({tier.id, domain::tier_label(tier), found->second.first,
-                            found->second.second});
+    result.tiers.push_back(
+        {tier.id, domain::tier_label(tier), found->second.first, found->second.second});
   }
   return result;
 }

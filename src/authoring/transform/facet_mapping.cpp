@@ -33,8 +33,7 @@ domain::FacetSide side_after(domain::FacetSide side, double before_z, double aft
 
 base::Expected<MappedFacet> map_one(const domain::Tier& tier, const domain::LaidFacet& facet,
                                     const std::string& name, const DesignMap& map,
-                                    const geometry::Mat3& normals,
-                                    std::optional<double> position) {
+                                    const geometry::Mat3& normals, std::optional<double> position) {
   const auto nominal = tier.gear.azimuth_radians(facet.index);
   const double azimuth_before =
       (nominal ? *nominal : 0.0) + domain::listed_turn(facet.fraction, tier.gear.count);

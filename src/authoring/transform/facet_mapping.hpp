@@ -21,8 +21,7 @@ namespace orvel::authoring {
 // turns a positive depth to 0 or less: the centre would leave the stone.
 base::Expected<MappedFacet> map_one(const domain::Tier& tier, const domain::LaidFacet& facet,
                                     const std::string& name, const DesignMap& map,
-                                    const geometry::Mat3& normals,
-                                    std::optional<double> position);
+                                    const geometry::Mat3& normals, std::optional<double> position);
 
 // Every laid facet of every tier through one map, in tier and layout order;
 // the first failure ends the call. The map's linear part must be invertible.

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <optional>
 
-#include "domain/gear.hpp"
 #include "domain/file_names.hpp"
+#include "domain/gear.hpp"
 #include "domain/index_class.hpp"
 #include "domain/layout.hpp"
 #include "domain/readers.hpp"
@@ -53,8 +53,10 @@ struct Builder {
   Transformed& result;
 
   // Builds the tier from copy `tier` of `original` and the group's facets.
+  // `mapped_count` is how many facets of `original` were mapped in all.
   domain::Tier build(domain::Tier tier, const domain::Tier& original,
-                     const std::vector<const MappedFacet*>& group, bool holds_first) {
+                     const std::vector<const MappedFacet*>& group, std::size_t mapped_count,
+                     bool holds_first) {
     const bool keep_names = tier.name == original.name;
     const MappedFacet& first = *group.front();
     const std::uint32_t old_gear = original.gear.count;
@@ -71,8 +73,7 @@ struct Builder {
         if (old_gear != gear) {
           const domain::Remapped moved =
               domain::remap({facet->facet.index, facet->facet.fraction, old_gear}, gear);
-          positions.push_back(static_cast<double>(moved.position.index) +
-                              moved.position.fraction);
+          positions.push_back(static_cast<double>(moved.position.index) + moved.position.fraction);
         } else {
           positions.push_back(laid_position(facet->facet));
         }
@@ -113,13 +114,11 @@ struct Builder {
       result.moves.push_back(move);
     }
 
-    const bool any_name = keep_names && std::any_of(names.begin(), names.end(),
-                                                    [](const std::string& n) { return !n.empty(); });
+    const bool any_name =
+        keep_names &&
+        std::any_of(names.begin(), names.end(), [](const std::string& n) { return !n.empty(); });
     const std::vector<std::string> kept_names = any_name ? names : std::vector<std::string>{};
 
-    const std::size_t mapped_count = std::count_if(
-        all_mapped->begin(), all_mapped->end(),
-        [&](const MappedFacet& facet) { return facet.tier == original.id; });
     if (original.generator.representation == domain::IndexRepresentation::orbit &&
         group.size() == mapped_count && listing.listing.size() == group.size()) {
       domain::Tier orbit = tier;
@@ -139,8 +138,6 @@ struct Builder {
     tier.expected_orbit_size.reset();
     return tier;
   }
-
-  const std::vector<MappedFacet>* all_mapped = nullptr;
 };
 
 }  // namespace
@@ -183,7 +180,6 @@ Transformed retier(const domain::Design& source, const std::vector<MappedFacet>&
   const double angle_tolerance = tolerances.flat_angle;
 
   Builder builder{source, policy, g, step, angle_tolerance, result};
-  builder.all_mapped = &mapped;
 
   for (const domain::Tier& tier : source.tiers) {
     std::vector<const MappedFacet*> own;
@@ -216,7 +212,7 @@ Transformed retier(const domain::Design& source, const std::vector<MappedFacet>&
     }
 
     if (groups.size() == 1) {
-      result.design.tiers.push_back(builder.build(tier, tier, groups.front(), true));
+      result.design.tiers.push_back(builder.build(tier, tier, groups.front(), own.size(), true));
       continue;
     }
 
@@ -237,7 +233,8 @@ Transformed retier(const domain::Design& source, const std::vector<MappedFacet>&
       part.original_name.clear();
       const bool holds_first = groups[k - 1].front() == own.front();
       split.to.push_back(part.id);
-      result.design.tiers.push_back(builder.build(std::move(part), tier, groups[k - 1], holds_first));
+      result.design.tiers.push_back(
+          builder.build(std::move(part), tier, groups[k - 1], own.size(), holds_first));
     }
     result.splits.push_back(std::move(split));
   }

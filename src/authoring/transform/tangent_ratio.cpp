@@ -109,8 +109,8 @@ std::optional<base::TierId> default_reference(const domain::Design& design,
   for (const domain::Tier& tier : design.tiers) {
     const auto found = value_of.find(tier.id);
     if (found == value_of.end()) continue;
-    const bool better = !pick || (half == DesignHalf::crown ? found->second > best
-                                                             : found->second < best);
+    const bool better =
+        !pick || (half == DesignHalf::crown ? found->second > best : found->second < best);
     if (better) {
       pick = tier.id;
       best = found->second;
@@ -214,8 +214,11 @@ base::Expected<Transformed> round_angles(const domain::Design& design, const Rou
   for (const domain::Tier& tier : design.tiers) {
     for (const domain::LaidFacet& facet : domain::facet_layout(tier)) {
       const domain::FacetReference place{tier.id, facet.index, tier.gear.count};
-      result.moves.push_back({place, place, static_cast<double>(facet.index) + facet.fraction,
-                              {facet.index, facet.fraction}, false});
+      result.moves.push_back({place,
+                              place,
+                              static_cast<double>(facet.index) + facet.fraction,
+                              {facet.index, facet.fraction},
+                              false});
     }
   }
 
@@ -245,7 +248,7 @@ base::Expected<Transformed> round_angles(const domain::Design& design, const Rou
           account->outcome = AngleRounding::Outcome::released;
           if (account->first_point) {
             account->released_points.insert(account->released_points.begin(),
-                                             *account->first_point);
+                                            *account->first_point);
             account->first_point.reset();
           }
         }
@@ -255,10 +258,9 @@ base::Expected<Transformed> round_angles(const domain::Design& design, const Rou
 
   for (std::size_t i = 0; i < rounding.roundings.size(); ++i) {
     const AngleRounding& candidate = rounding.roundings[i];
-    if (!rounding.largest ||
-        std::fabs(candidate.to - candidate.from) >
-            std::fabs(rounding.roundings[*rounding.largest].to -
-                      rounding.roundings[*rounding.largest].from)) {
+    if (!rounding.largest || std::fabs(candidate.to - candidate.from) >
+                                 std::fabs(rounding.roundings[*rounding.largest].to -
+                                           rounding.roundings[*rounding.largest].from)) {
       rounding.largest = i;
     }
   }

@@ -32,8 +32,7 @@ using detail::TierMaps;
 using detail::transform_error;
 
 // The notch position a facet is listed from, given whether its tier moves.
-using PositionRule =
-    std::function<std::optional<double>(const domain::LaidFacet&, bool has_map)>;
+using PositionRule = std::function<std::optional<double>(const domain::LaidFacet&, bool has_map)>;
 
 double laid_position(const domain::LaidFacet& facet) {
   return static_cast<double>(facet.index) + facet.fraction;
@@ -185,13 +184,12 @@ base::Expected<Transformed> reflect(const domain::Design& design, const Reflect&
 
   std::map<LaidKey, std::string> text_of;
   for (const domain::FacetInstance& facet : domain::expand_facets(design).facets) {
-    text_of[{facet.semantic_id.tier_id, facet.semantic_id.ordinal}] =
-        facet.semantic_id.to_string();
+    text_of[{facet.semantic_id.tier_id, facet.semantic_id.ordinal}] = facet.semantic_id.to_string();
   }
 
   const geometry::Mat3 image = request.through_axis ? geometry::Mat3::diagonal(-1.0, -1.0, 1.0)
-                               : on_y              ? geometry::Mat3::diagonal(1.0, -1.0, 1.0)
-                                                   : geometry::Mat3::diagonal(-1.0, 1.0, 1.0);
+                               : on_y               ? geometry::Mat3::diagonal(1.0, -1.0, 1.0)
+                                                    : geometry::Mat3::diagonal(-1.0, 1.0, 1.0);
   const DesignMap identity_map;
   const DesignMap image_map = linear_map(image);
   const geometry::Mat3 identity_normals = geometry::inverse_transpose(identity_map.linear);
@@ -214,8 +212,8 @@ base::Expected<Transformed> reflect(const domain::Design& design, const Reflect&
     const std::size_t first_of_tier = mapped.size();
     for (const std::size_t i : kept) {
       const std::string name = i < names.size() ? names[i] : std::string();
-      auto one = map_one(tier, layout[i], name, identity_map, identity_normals,
-                         laid_position(layout[i]));
+      auto one =
+          map_one(tier, layout[i], name, identity_map, identity_normals, laid_position(layout[i]));
       if (!one) return std::unexpected(std::move(one.error()));
       mapped.push_back(std::move(*one));
     }
@@ -259,8 +257,8 @@ base::Expected<Transformed> regear(const domain::Design& design, const Regear& r
   const PositionRule position = [from, to](const domain::LaidFacet& facet, bool) {
     const double p = laid_position(facet);
     const double whole = std::floor(p);
-    const domain::Remapped moved = domain::remap(
-        {static_cast<std::uint32_t>(whole), p - whole, from}, to);
+    const domain::Remapped moved =
+        domain::remap({static_cast<std::uint32_t>(whole), p - whole, from}, to);
     return std::optional<double>(static_cast<double>(moved.position.index) +
                                  moved.position.fraction);
   };
@@ -323,9 +321,8 @@ bool in_half(const domain::Tier& tier, DesignHalf half) noexcept {
   return false;
 }
 
-base::Expected<Transformed> transform(const domain::Design& design,
-                                      const TransformRequest& request, IndexPolicy policy,
-                                      const Tolerances& tolerances) {
+base::Expected<Transformed> transform(const domain::Design& design, const TransformRequest& request,
+                                      IndexPolicy policy, const Tolerances& tolerances) {
   auto result = transform_listed(design, request, policy, tolerances);
   if (!result) return result;
   if (result->overfull_tier) {

@@ -99,9 +99,8 @@ using TransformRequest =
 // The transformed design and its account, or the one diagnostic that
 // refused the request. Refuses a listing that crowds two facets of a tier
 // onto one notch ("tier_facets_exceed_gear").
-base::Expected<Transformed> transform(const domain::Design& design,
-                                      const TransformRequest& request, IndexPolicy policy,
-                                      const Tolerances& tolerances);
+base::Expected<Transformed> transform(const domain::Design& design, const TransformRequest& request,
+                                      IndexPolicy policy, const Tolerances& tolerances);
 
 // The turns, in notches of the design's gear and ascending, that carry the
 // outline of the half onto itself; empty without a solid or a gear.

@@ -47,13 +47,13 @@ struct DesignMap {
 
 // One laid facet after a map.
 struct MappedFacet {
-  base::TierId tier;           // the tier it came from
-  domain::LaidFacet facet;     // as laid before the map
+  base::TierId tier;        // the tier it came from
+  domain::LaidFacet facet;  // as laid before the map
   domain::FacetSide side = domain::FacetSide::crown;
-  double mast_angle = 0.0;     // radians
-  double azimuth = 0.0;        // radians
-  double offset = 0.0;         // centre-to-facet distance
-  std::string name;            // the design file's name for it, or ""
+  double mast_angle = 0.0;  // radians
+  double azimuth = 0.0;     // radians
+  double offset = 0.0;      // centre-to-facet distance
+  std::string name;         // the design file's name for it, or ""
   // The notch position on the new gear the transform fixes for the facet;
   // empty lists it again from its azimuth.
   std::optional<double> position;
@@ -102,7 +102,7 @@ struct AngleRounding {
 
 // The account of rounding mast angles to a step.
 struct Rounding {
-  double step = 0.0;  // radians
+  double step = 0.0;                     // radians
   std::vector<AngleRounding> roundings;  // one per rounded tier, in tier order
   std::optional<std::uint64_t> largest;  // place in `roundings` of the largest change
   // A facet of the tier with the largest change, to show the user.
@@ -122,8 +122,8 @@ struct Transformed {
   std::vector<base::TierId> detached;  // lost their construction, kept their facets
   std::vector<base::TierId> carried;   // construction carried through the change
   std::vector<base::TierId> dropped_tiers;
-  std::vector<base::TierId> resolved;  // construction solved again
-  std::vector<base::TierId> unrounded; // lost their angle rounding step
+  std::vector<base::TierId> resolved;   // construction solved again
+  std::vector<base::TierId> unrounded;  // lost their angle rounding step
   std::optional<Rounding> rounding;
 
   friend bool operator==(const Transformed&, const Transformed&) = default;

@@ -1,10 +1,10 @@
 #include "authoring/generators/family.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "authoring/generators/generated_stone.hpp"
 #include "domain/layout.hpp"
@@ -94,7 +94,7 @@ TEST(Family, RoundBrilliantMatchesHandWorkedValues) {
 
 TEST(Family, RoundBrilliantFolds) {
   const std::pair<std::uint32_t, std::uint32_t> cases[] = {{6, 6}, {10, 10}, {12, 12}, {7, 8},
-                                                           {9, 8}, {11, 8}, {16, 8}};
+                                                           {9, 8}, {11, 8},  {16, 8}};
   for (const auto& [asked, fold] : cases) {
     FamilySpec spec = spec_of(FamilyKind::round_brilliant);
     spec.radial_fold = asked;
@@ -122,8 +122,8 @@ TEST(Family, StepCutShapesAndSteps) {
   struct Case {
     std::uint32_t pavilion_steps, crown_steps, np, nc;
   };
-  const Case cases[] = {{0, 0, 2, 2}, {1, 2, 2, 2}, {2, 3, 2, 3}, {3, 9, 3, 3}, {4, 1, 4, 2},
-                        {9, 3, 4, 3}};
+  const Case cases[] = {{0, 0, 2, 2}, {1, 2, 2, 2}, {2, 3, 2, 3},
+                        {3, 9, 3, 3}, {4, 1, 4, 2}, {9, 3, 4, 3}};
   for (const Case& c : cases) {
     spec.pavilion_steps = c.pavilion_steps;
     spec.crown_steps = c.crown_steps;
@@ -139,8 +139,8 @@ TEST(Family, StepCutShapesAndSteps) {
 }
 
 TEST(Family, PortugueseFolds) {
-  for (const auto& [asked, fold] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
-           {12, 12}, {16, 16}, {10, 8}}) {
+  for (const auto& [asked, fold] :
+       std::vector<std::pair<std::uint32_t, std::uint32_t>>{{12, 12}, {16, 16}, {10, 8}}) {
     FamilySpec spec = spec_of(FamilyKind::portuguese);
     spec.radial_fold = asked;
     const domain::Design design = made(spec);
@@ -235,9 +235,8 @@ TEST(Family, SameSpecAndSeedGiveTheSameDesign) {
 // on the same girdle edges as its steeper pavilion breaks, and the
 // triangular brilliant's shoulders meet in front of its corners.
 TEST(Family, EveryFamilyAtTypicalAndExtremeProportionsIsASoundSymmetricStone) {
-  const FamilyKind kinds[] = {FamilyKind::round_brilliant, FamilyKind::step,
-                              FamilyKind::portuguese, FamilyKind::cut_corner_cushion,
-                              FamilyKind::triangular_brilliant};
+  const FamilyKind kinds[] = {FamilyKind::round_brilliant, FamilyKind::step, FamilyKind::portuguese,
+                              FamilyKind::cut_corner_cushion, FamilyKind::triangular_brilliant};
   for (const FamilyKind kind : kinds) {
     const FamilySpec typical = spec_of(kind);
     FamilySpec low = typical;

@@ -1,10 +1,10 @@
 #include "authoring/generators/preform.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "authoring/generators/generated_stone.hpp"
 #include "domain/layout.hpp"
@@ -117,8 +117,8 @@ TEST(Preform, RefusesABadGearAndAnUnknownKind) {
 
 TEST(Preform, SquareOutlinesHaveFoldFour) {
   for (const PreformKind kind : {PreformKind::emerald, PreformKind::cushion}) {
-    for (const auto& [ratio, fold] : std::vector<std::pair<double, std::uint32_t>>{
-             {1.0, 4}, {0.5, 4}, {1.0002, 2}}) {
+    for (const auto& [ratio, fold] :
+         std::vector<std::pair<double, std::uint32_t>>{{1.0, 4}, {0.5, 4}, {1.0002, 2}}) {
       PreformSpec spec = spec_of(kind);
       spec.length_to_width = ratio;
       EXPECT_EQ(made(spec).radial_fold, fold) << int(kind) << " " << ratio;

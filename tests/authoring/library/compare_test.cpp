@@ -1,8 +1,8 @@
 #include "authoring/library/compare.hpp"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "authoring/library/detail/compare_config.hpp"
 #include "authoring/library/library.hpp"

@@ -1,9 +1,9 @@
 #include "authoring/library/library.hpp"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "authoring/generators/generated_stone.hpp"
 
@@ -63,7 +63,8 @@ TEST(Library, TheTenBuiltInEntriesInTheirOrder) {
     EXPECT_GE(entry.length_to_width, 1.0);
     EXPECT_EQ(generated_stone::faults(*entry.design, expected[i].fold, entry.facet_count), "");
   }
-  EXPECT_EQ(entries()[0].description, "8-fold standard brilliant tuned for low-RI quartz and beryl.");
+  EXPECT_EQ(entries()[0].description,
+            "8-fold standard brilliant tuned for low-RI quartz and beryl.");
   EXPECT_EQ(entries()[9].description,
             "3-fold triangular brilliant ideal for triangular rough and side stones.");
   // A square step cut is as wide as it is long; the emerald is longer.
@@ -104,8 +105,16 @@ TEST(LibraryFilter, MatchesShapeFacetsIndexAndText) {
       {"at most 1.62", {"", "", 0, 0, 1.62}, true, false, true},
       {"within 1e-6 of a bound", {"", "", 0, 1.6200009, 1.6199991}, false, false, true},
       {"just outside a bound", {"", "", 0, 1.620002, 0}, false, true, false},
-      {"few facets", {"", "", quartz.facet_count - 1, 0, 0}, false, false, square.facet_count < quartz.facet_count},
-      {"enough facets", {"", "", quartz.facet_count, 0, 0}, true, diamond.facet_count <= quartz.facet_count, square.facet_count <= quartz.facet_count},
+      {"few facets",
+       {"", "", quartz.facet_count - 1, 0, 0},
+       false,
+       false,
+       square.facet_count < quartz.facet_count},
+      {"enough facets",
+       {"", "", quartz.facet_count, 0, 0},
+       true,
+       diamond.facet_count <= quartz.facet_count,
+       square.facet_count <= quartz.facet_count},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,10 +1,10 @@
 #include "authoring/transform/carry.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "authoring/transform/transform.hpp"
 #include "authoring/transform/transform_fixtures.hpp"
@@ -119,8 +119,8 @@ TEST(Carry, NearestDropsTheKindsThatSolveTheIndex) {
     domain::Tier& halves = tier_by_key(design, "upper-halves");
     halves.generator.construction->kind = c.kind;
     halves.generator.construction->held = true;  // placed as it is; only carried
-    const Transformed result = applied(design, Rotate{6.0, DesignHalf::whole, false},
-                                       IndexPolicy::nearest);
+    const Transformed result =
+        applied(design, Rotate{6.0, DesignHalf::whole, false}, IndexPolicy::nearest);
     const base::TierId id = tier_id_for("upper-halves");
     EXPECT_EQ(contains(result.carried, id), c.kept);
     EXPECT_EQ(contains(result.detached, id), !c.kept);
@@ -175,8 +175,9 @@ TEST(MeetsThrough, DeeperMainsTakeTheGirdleCornersApart) {
   const MeetsThrough meets = meets_through(before, after, moves);
   EXPECT_GT(meets.meets_before, 0u);
   EXPECT_FALSE(meets.lost.empty());
-  const auto mains = std::find_if(meets.tiers.begin(), meets.tiers.end(),
-                                  [](const auto& t) { return t.tier == tier_id_for("crown-mains"); });
+  const auto mains = std::find_if(meets.tiers.begin(), meets.tiers.end(), [](const auto& t) {
+    return t.tier == tier_id_for("crown-mains");
+  });
   ASSERT_NE(mains, meets.tiers.end());
   EXPECT_LT(mains->after, mains->before);
   EXPECT_EQ(mains->label, "crown-mains");

@@ -1,10 +1,10 @@
 #include "authoring/transform/retier.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "authoring/transform/facet_mapping.hpp"
 #include "authoring/transform/transform_fixtures.hpp"
@@ -41,9 +41,9 @@ MappedFacet mapped(const char* key, std::uint32_t index, double angle, double of
 }
 
 TEST(Letters, CountInBijectiveBaseTwentySix) {
-  const std::pair<std::uint64_t, const char*> cases[] = {
-      {1, "a"}, {2, "b"}, {26, "z"}, {27, "aa"}, {28, "ab"}, {52, "az"}, {53, "ba"},
-      {702, "zz"}, {703, "aaa"}};
+  const std::pair<std::uint64_t, const char*> cases[] = {{1, "a"},   {2, "b"},    {26, "z"},
+                                                         {27, "aa"}, {28, "ab"},  {52, "az"},
+                                                         {53, "ba"}, {702, "zz"}, {703, "aaa"}};
   for (const auto& [k, text] : cases) EXPECT_EQ(letters(k), text) << k;
 }
 
@@ -185,9 +185,9 @@ TEST(Retier, ATierWhoseFacetsDifferSplitsIntoLetteredTiersWithDerivedIds) {
 }
 
 TEST(Retier, SplitNamesAndKeysAvoidWhatTheDesignHas) {
-  domain::Design design = design_of(
-      "d", {listed_tier("t", FacetSide::crown, degrees(40), 1.0, {12, 36}),
-            listed_tier("t-a", FacetSide::pavilion, degrees(40), 1.0, {12})});
+  domain::Design design =
+      design_of("d", {listed_tier("t", FacetSide::crown, degrees(40), 1.0, {12, 36}),
+                      listed_tier("t-a", FacetSide::pavilion, degrees(40), 1.0, {12})});
   design.tiers[0].name = "Star 1";
   const std::vector<MappedFacet> facets = {
       mapped("t", 12, degrees(40), 1.0, 12), mapped("t", 36, degrees(45), 1.0, 36),

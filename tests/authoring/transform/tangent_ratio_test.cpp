@@ -1,10 +1,10 @@
 #include "authoring/transform/tangent_ratio.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "authoring/transform/transform.hpp"
 #include "authoring/transform/transform_fixtures.hpp"
@@ -51,10 +51,12 @@ TEST(HalfRatio, RefusesFlatTiersAndAnglesOutOfRange) {
     const char* code;
   };
   const Case cases[] = {
-      {"girdle", tier_at(FacetSide::girdle, degrees(40)), degrees(45), 1.0, "tangent_reference_flat"},
+      {"girdle", tier_at(FacetSide::girdle, degrees(40)), degrees(45), 1.0,
+       "tangent_reference_flat"},
       {"table", tier_at(FacetSide::table, 0.0), degrees(45), 1.0, "tangent_reference_flat"},
       {"upright", tier_at(FacetSide::crown, kPi / 2), degrees(45), 1.0, "tangent_reference_flat"},
-      {"right angle", tier_at(FacetSide::crown, degrees(40)), kPi / 2, 0.0, "tangent_ratio_invalid"},
+      {"right angle", tier_at(FacetSide::crown, degrees(40)), kPi / 2, 0.0,
+       "tangent_ratio_invalid"},
       {"zero angle", tier_at(FacetSide::pavilion, degrees(40)), 0.0, -1.0, "tangent_ratio_invalid"},
       {"nan angle", tier_at(FacetSide::pavilion, degrees(40)), NAN, NAN, "tangent_ratio_invalid"},
   };
@@ -75,8 +77,7 @@ TEST(DefaultReference, PicksTheLargestCrownFaceAndTheShallowestPavilion) {
   const auto solid = transform_fixture::solid_of(design);
   ASSERT_TRUE(solid);
   EXPECT_EQ(default_reference(design, *solid, DesignHalf::crown), tier_id_for("crown-mains"));
-  EXPECT_EQ(default_reference(design, *solid, DesignHalf::pavilion),
-            tier_id_for("pavilion-mains"));
+  EXPECT_EQ(default_reference(design, *solid, DesignHalf::pavilion), tier_id_for("pavilion-mains"));
   EXPECT_FALSE(default_reference(design, *solid, DesignHalf::whole));
 
   // Without crown tiers (a table and a girdle above the pavilion) there is
@@ -94,8 +95,8 @@ TEST(DefaultReference, PicksTheLargestCrownFaceAndTheShallowestPavilion) {
 
 TEST(TangentRatio, ScalesTheCrownAboutItsGirdleLineAndLeavesThePavilion) {
   const domain::Design design = transform_fixture::brilliant();
-  auto result = transform(design, TangentRatio{1.25, std::nullopt}, IndexPolicy::between,
-                          Tolerances{});
+  auto result =
+      transform(design, TangentRatio{1.25, std::nullopt}, IndexPolicy::between, Tolerances{});
   ASSERT_TRUE(result);
   for (const char* key : {"crown-mains", "stars", "upper-halves"}) {
     const double before = tier_by_key(design, key).generator.mast_angle_radians;
@@ -136,17 +137,19 @@ TEST(TangentRatio, RefusesBadRatiosAndStonesWithoutAGirdleLine) {
   }
   domain::Design open = design;
   open.tiers.resize(5);  // crown and girdle: open below
-  auto result = transform(open, TangentRatio{1.1, std::nullopt}, IndexPolicy::between, Tolerances{});
+  auto result =
+      transform(open, TangentRatio{1.1, std::nullopt}, IndexPolicy::between, Tolerances{});
   ASSERT_FALSE(result);
   EXPECT_EQ(code_of(result.error()), "invalid_transform");
 }
 
 domain::Design single(double angle_degrees) {
   return design_of(
-      "one", {listed_tier("table", FacetSide::table, 0.0, 0.3, {96}),
-              test_support::orbit_tier("crown", FacetSide::crown, degrees(angle_degrees), 0.7, 96, 8),
-              test_support::orbit_tier("girdle", FacetSide::girdle, kPi / 2, 1.0, 96, 8),
-              test_support::orbit_tier("pavilion", FacetSide::pavilion, degrees(41), 0.8, 96, 8)});
+      "one",
+      {listed_tier("table", FacetSide::table, 0.0, 0.3, {96}),
+       test_support::orbit_tier("crown", FacetSide::crown, degrees(angle_degrees), 0.7, 96, 8),
+       test_support::orbit_tier("girdle", FacetSide::girdle, kPi / 2, 1.0, 96, 8),
+       test_support::orbit_tier("pavilion", FacetSide::pavilion, degrees(41), 0.8, 96, 8)});
 }
 
 TEST(RoundAngles, MovesAnglesToTheStepAndRecordsIt) {
@@ -188,8 +191,8 @@ TEST(RoundAngles, RefusesABadStepAndARoundingToFlat) {
   ASSERT_FALSE(flat);
   EXPECT_EQ(code_of(flat.error()), "rounding_makes_flat");
   EXPECT_EQ(flat.error().front().subject, "crown");
-  EXPECT_EQ(flat.error().front().parameters,
-            (std::vector<base::DiagnosticParameter>{{"step", "1"}, {"tier", "crown"}, {"to", "0"}}));
+  EXPECT_EQ(flat.error().front().parameters, (std::vector<base::DiagnosticParameter>{
+                                                 {"step", "1"}, {"tier", "crown"}, {"to", "0"}}));
 
   auto quarter = transform(single(0.4), RoundAngles{degrees(0.25), DesignHalf::crown, {}},
                            IndexPolicy::between, Tolerances{});
@@ -200,8 +203,9 @@ TEST(RoundAngles, RefusesABadStepAndARoundingToFlat) {
 
 TEST(RoundAngles, OnlyTheListedTiersAreRounded) {
   const domain::Design design = single(41.3);
-  auto result = transform(design, RoundAngles{degrees(3.0), DesignHalf::whole, {tier_id_for("pavilion")}},
-                          IndexPolicy::between, Tolerances{});
+  auto result =
+      transform(design, RoundAngles{degrees(3.0), DesignHalf::whole, {tier_id_for("pavilion")}},
+                IndexPolicy::between, Tolerances{});
   ASSERT_TRUE(result);
   EXPECT_EQ(tier_by_key(result->design, "crown").generator.mast_angle_radians, degrees(41.3));
   EXPECT_NEAR(tier_by_key(result->design, "pavilion").generator.mast_angle_radians, degrees(42),
@@ -213,7 +217,8 @@ TEST(RoundAngles, ATwoPointConstructionKeepsItsFirstPointAndReleasesTheSecond) {
   domain::Construction construction;
   construction.kind = domain::ConstructionKind::index_two_points;
   const double r = 0.7 / std::sin(degrees(41.3));  // where the crown plane crosses z = 0
-  construction.points = {domain::FixedPoint{r, 0.0, 0.0}, domain::FixedPoint{0.0, 0.0, 0.7 / std::cos(degrees(41.3))}};
+  construction.points = {domain::FixedPoint{r, 0.0, 0.0},
+                         domain::FixedPoint{0.0, 0.0, 0.7 / std::cos(degrees(41.3))}};
   tier_by_key(design, "crown").generator.construction = construction;
 
   auto result = transform(design, RoundAngles{degrees(0.5), DesignHalf::crown, {}},
@@ -232,6 +237,34 @@ TEST(RoundAngles, ATwoPointConstructionKeepsItsFirstPointAndReleasesTheSecond) {
   // Solved again through its first point at the new angle.
   const domain::Tier& crown = tier_by_key(result->design, "crown");
   EXPECT_NEAR(crown.generator.offset, r * std::sin(degrees(41.5)), 1e-9);
+}
+
+TEST(RoundAngles, AConstructionWhosePointsLeftTheStoneIsReleased) {
+  // The pavilion is built through the point where the table meets two
+  // girdle facets: that point stands outside the crown, so it is not on the
+  // stone and rounding releases the construction.
+  domain::Design design = single(41.0);
+  const base::TierId table = tier_id_for("table");
+  const base::TierId girdle = tier_id_for("girdle");
+  domain::Construction construction;
+  construction.kind = domain::ConstructionKind::angle_index_point;
+  construction.points.push_back(domain::MeetPoint{{domain::FacetReference{table, 96, 96},
+                                                   domain::FacetReference{girdle, 96, 96},
+                                                   domain::FacetReference{girdle, 12, 96}}});
+  tier_by_key(design, "pavilion").generator.construction = construction;
+
+  auto result = transform(design, RoundAngles{degrees(3.0), DesignHalf::pavilion, {}},
+                          IndexPolicy::between, Tolerances{});
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->rounding->roundings.size(), 1u);
+  const AngleRounding& rounding = result->rounding->roundings.front();
+  EXPECT_EQ(rounding.outcome, AngleRounding::Outcome::released);
+  EXPECT_FALSE(rounding.first_point);
+  EXPECT_EQ(rounding.released_points, construction.points);
+  EXPECT_EQ(result->detached, (std::vector<base::TierId>{tier_id_for("pavilion")}));
+  EXPECT_FALSE(tier_by_key(result->design, "pavilion").generator.construction);
+  EXPECT_NEAR(tier_by_key(result->design, "pavilion").generator.mast_angle_radians, degrees(42),
+              1e-15);
 }
 
 }  // namespace

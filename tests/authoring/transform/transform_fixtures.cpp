@@ -3,9 +3,8 @@
 #include "authoring/transform/transform_fixtures.hpp"
 
 #include <cmath>
-#include <string>
-
 #include <random>
+#include <string>
 
 #include "authoring/kernel/resolve.hpp"
 #include "geometry/reconstruction.hpp"
@@ -90,12 +89,18 @@ domain::Design step_cut() {
       {listed_tier("girdle-ends", FacetSide::girdle, degrees(90.0), 1.4, {96, 48}),
        listed_tier("girdle-sides", FacetSide::girdle, degrees(90.0), 1.0, {24, 72}),
        listed_tier("girdle-corners", FacetSide::girdle, degrees(90.0), 1.3, {12, 36, 60, 84}),
-       listed_tier("crown-ends", FacetSide::crown, degrees(40.0), 1.4 * std::sin(degrees(40.0)) + 0.03, {96, 48}),
-       listed_tier("crown-sides", FacetSide::crown, degrees(40.0), std::sin(degrees(40.0)) + 0.03, {24, 72}),
-       listed_tier("crown-corners", FacetSide::crown, degrees(40.0), 1.3 * std::sin(degrees(40.0)) + 0.03, {12, 36, 60, 84}),
-       listed_tier("pavilion-ends", FacetSide::pavilion, degrees(45.0), 1.4 * std::sin(degrees(45.0)) + 0.03, {96, 48}),
-       listed_tier("pavilion-sides", FacetSide::pavilion, degrees(45.0), std::sin(degrees(45.0)) + 0.03, {24, 72}),
-       listed_tier("pavilion-corners", FacetSide::pavilion, degrees(45.0), 1.3 * std::sin(degrees(45.0)) + 0.03, {12, 36, 60, 84}),
+       listed_tier("crown-ends", FacetSide::crown, degrees(40.0),
+                   1.4 * std::sin(degrees(40.0)) + 0.03, {96, 48}),
+       listed_tier("crown-sides", FacetSide::crown, degrees(40.0), std::sin(degrees(40.0)) + 0.03,
+                   {24, 72}),
+       listed_tier("crown-corners", FacetSide::crown, degrees(40.0),
+                   1.3 * std::sin(degrees(40.0)) + 0.03, {12, 36, 60, 84}),
+       listed_tier("pavilion-ends", FacetSide::pavilion, degrees(45.0),
+                   1.4 * std::sin(degrees(45.0)) + 0.03, {96, 48}),
+       listed_tier("pavilion-sides", FacetSide::pavilion, degrees(45.0),
+                   std::sin(degrees(45.0)) + 0.03, {24, 72}),
+       listed_tier("pavilion-corners", FacetSide::pavilion, degrees(45.0),
+                   1.3 * std::sin(degrees(45.0)) + 0.03, {12, 36, 60, 84}),
        listed_tier("table", FacetSide::table, 0.0, 0.45, {96})});
 }
 
@@ -159,10 +164,9 @@ domain::Design random_stone(std::uint64_t seed) {
   const int pavilions = 1 + static_cast<int>(random() % 3);
   for (int i = 0; i < pavilions; ++i) {
     const double angle = between(35.0, 60.0);
-    tiers.push_back(orbit_tier("pavilion-" + std::to_string(i), FacetSide::pavilion,
-                               degrees(angle), between(0.6, 1.0),
-                               1 + static_cast<std::uint32_t>(random() % 12), fold(),
-                               unit(random) < 0.5));
+    tiers.push_back(orbit_tier("pavilion-" + std::to_string(i), FacetSide::pavilion, degrees(angle),
+                               between(0.6, 1.0), 1 + static_cast<std::uint32_t>(random() % 12),
+                               fold(), unit(random) < 0.5));
   }
   return design_of("random-" + std::to_string(seed), std::move(tiers));
 }

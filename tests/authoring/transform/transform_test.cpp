@@ -1,12 +1,12 @@
 #include "authoring/transform/transform.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "authoring/transform/transform_fixtures.hpp"
 #include "domain/expansion.hpp"
@@ -96,8 +96,8 @@ std::size_t facet_count(const domain::Design& design) {
 }
 
 TEST(Transform, FlipTwiceGivesBackTheSameIdsAndListings) {
-  for (const domain::Design& design :
-       {test_support::round_design(), transform_fixture::brilliant(), transform_fixture::step_cut()}) {
+  for (const domain::Design& design : {test_support::round_design(), transform_fixture::brilliant(),
+                                       transform_fixture::step_cut()}) {
     SCOPED_TRACE(design.stable_key);
     const Transformed once = applied(design, Flip{});
     const Transformed twice = applied(once.design, Flip{});
@@ -220,8 +220,8 @@ TEST(Transform, StretchSplitsSixteenFacetTiersIntoLetteredGroupsWithStableIds) {
 TEST(Transform, ReflectKeepsTheHalfAskedForAndMakesASymmetricStone) {
   // An asymmetric stone: one crown facet only on the positive y side.
   domain::Design design = transform_fixture::brilliant();
-  design.tiers.push_back(test_support::listed_tier("notch", FacetSide::crown, degrees(60.0),
-                                                   0.85, {24}));
+  design.tiers.push_back(
+      test_support::listed_tier("notch", FacetSide::crown, degrees(60.0), 0.85, {24}));
   design = test_support::design_of("lopsided", design.tiers);
 
   struct Case {
@@ -257,10 +257,11 @@ TEST(Transform, ReflectKeepsTheHalfAskedForAndMakesASymmetricStone) {
 }
 
 TEST(Transform, ReflectOfASymmetricStoneGivesBackTheSameFacets) {
-  for (const domain::Design& design : {transform_fixture::brilliant(), transform_fixture::step_cut()}) {
+  for (const domain::Design& design :
+       {transform_fixture::brilliant(), transform_fixture::step_cut()}) {
     SCOPED_TRACE(design.stable_key);
-    for (const Reflect request : {Reflect{0, true, false}, Reflect{1, false, false},
-                                  Reflect{0, false, true}}) {
+    for (const Reflect request :
+         {Reflect{0, true, false}, Reflect{1, false, false}, Reflect{0, false, true}}) {
       const Transformed result = applied(design, request);
       EXPECT_EQ(ids_of(result.design), ids_of(design));
       expect_same_cuts(result.design, design);
@@ -334,13 +335,13 @@ TEST(Transform, KeepOutlineAllowsOnlyTheTurnsThatRepeatTheOutline) {
   for (std::uint32_t t = 0; t < 96; ++t) every[t] = t;
   EXPECT_EQ(outline_keeping_turns(design, DesignHalf::whole), every);
 
-  auto refused = transform(design, Rotate{4.0, DesignHalf::crown, true}, IndexPolicy::between,
-                           Tolerances{});
+  auto refused =
+      transform(design, Rotate{4.0, DesignHalf::crown, true}, IndexPolicy::between, Tolerances{});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().front().parameters,
             (std::vector<base::DiagnosticParameter>{{"repeats", "6"}, {"turn", "4"}}));
-  EXPECT_TRUE(transform(design, Rotate{12.0, DesignHalf::crown, true}, IndexPolicy::between,
-                        Tolerances{}));
+  EXPECT_TRUE(
+      transform(design, Rotate{12.0, DesignHalf::crown, true}, IndexPolicy::between, Tolerances{}));
 }
 
 TEST(Transform, PrecisionNeverDrops) {
@@ -391,7 +392,8 @@ namespace {
 // Every tier of the fixtures shows every one of its facets on the stone.
 TEST(TransformFixtures, EveryFacetShows) {
   for (const domain::Design& design :
-       {transform_fixture::brilliant(), transform_fixture::step_cut(), test_support::round_design()}) {
+       {transform_fixture::brilliant(), transform_fixture::step_cut(),
+        test_support::round_design()}) {
     SCOPED_TRACE(design.stable_key);
     const auto solid = transform_fixture::solid_of(design);
     ASSERT_TRUE(solid);

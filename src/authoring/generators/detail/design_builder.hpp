@@ -32,9 +32,8 @@ class DesignBuilder {
 
   // Appends one tier and its sequence entry; adds nothing for an angle or
   // depth that is not finite, a depth of 1e-6 or less, or no azimuths.
-  void add_tier(const std::string& name, domain::FacetSide side, double angle_radians,
-                double depth, const std::vector<double>& azimuths_radians,
-                const std::string& instruction);
+  void add_tier(const std::string& name, domain::FacetSide side, double angle_radians, double depth,
+                const std::vector<double>& azimuths_radians, const std::string& instruction);
 
   // The design through the validation gate, refused as "design_not_drawable"
   // when it does not reconstruct into a complete solid.

@@ -6,7 +6,6 @@
 
 namespace orvel::authoring::detail {
 
-optics::AnalysisConfig compare_config(double refractive_index, double dispersion,
-                                      unsigned samples);
+optics::AnalysisConfig compare_config(double refractive_index, double dispersion, unsigned samples);
 
 }  // namespace orvel::authoring::detail
