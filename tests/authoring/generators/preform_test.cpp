@@ -115,6 +115,20 @@ TEST(Preform, RefusesABadGearAndAnUnknownKind) {
   EXPECT_EQ(preform_label(PreformKind::emerald), "Emerald / Octagon Preform");
 }
 
+TEST(Preform, ANaNAngleDropsItsTiersAndAnOpenStoneIsRefused) {
+  // The clamps keep a NaN, so every pavilion tier is left out and the stone
+  // is open below.
+  PreformSpec spec = spec_of(PreformKind::round);
+  spec.pavilion_angle_degrees = NAN;
+  base::IdGenerator ids(test_support::ScriptedEntropy{});
+  auto design = generate_preform(spec, ids);
+  ASSERT_FALSE(design);
+  ASSERT_EQ(design.error().size(), 1u);
+  EXPECT_EQ(design.error().front().code, "design_not_drawable");
+  EXPECT_EQ(design.error().front().subject, "preform-round");
+  EXPECT_EQ(design.error().front().message_key, "authoring.generator");
+}
+
 TEST(Preform, SquareOutlinesHaveFoldFour) {
   for (const PreformKind kind : {PreformKind::emerald, PreformKind::cushion}) {
     for (const auto& [ratio, fold] :
