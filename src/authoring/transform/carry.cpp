@@ -139,6 +139,9 @@ void carry(Transformed& result, IndexPolicy policy, const TierMaps& map_of,
       });
 
   if (policy == IndexPolicy::nearest) {
+    // An empty list would ask `resolve` for every constructed tier; with
+    // nothing carried there is nothing to solve again.
+    if (result.carried.empty()) return;
     Resolution resolution = resolve(result.design, result.carried, tolerances, nullptr);
     result.design = std::move(resolution.design);
     for (const TierOutcome& outcome : resolution.outcomes) {
