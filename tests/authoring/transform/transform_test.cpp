@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/kernel/construction_solving.hpp"
 #include "authoring/transform/transform_fixtures.hpp"
 #include "domain/expansion.hpp"
 #include "domain/layout.hpp"
@@ -287,6 +288,45 @@ TEST(Transform, CenterMovesTheChosenCentreToTheAxis) {
   const auto moved = transform_fixture::dimensions_of(applied(design, typed).design);
   ASSERT_TRUE(before && moved);
   EXPECT_NEAR(moved->outline.x_extent, before->outline.x_extent, 1e-9);
+}
+
+TEST(Transform, CenterOnAMeetUsesTheMeetAndPassesItsFailureOn) {
+  const domain::Design design = transform_fixture::brilliant();
+  // The girdle corner at azimuth 0 under crown main 96: 0.02 above z = 0.
+  Center request;
+  request.axes = {false, false, true};
+  request.on = CenterOn::point;
+  request.point = {0.0, 0.0, 5.0};  // ignored when a meet is given
+  request.meet = domain::MeetPoint{{domain::FacetReference{tier_id_for("crown-mains"), 96, 96},
+                                    domain::FacetReference{tier_id_for("girdle"), 3, 96},
+                                    domain::FacetReference{tier_id_for("girdle"), 93, 96}}};
+  const auto before = transform_fixture::dimensions_of(design);
+  const auto after = transform_fixture::dimensions_of(applied(design, request).design);
+  ASSERT_TRUE(before && after);
+  EXPECT_NEAR(after->top, before->top - 0.02, 1e-9);
+
+  // A meet naming a tier the design lacks cannot be evaluated: its own
+  // diagnostics come back unchanged.
+  Center missing = request;
+  missing.meet = domain::MeetPoint{{domain::FacetReference{tier_id_for("nowhere"), 1, 96},
+                                    domain::FacetReference{tier_id_for("girdle"), 3, 96},
+                                    domain::FacetReference{tier_id_for("girdle"), 93, 96}}};
+  auto refused = transform(design, missing, IndexPolicy::between, Tolerances{});
+  ASSERT_FALSE(refused);
+  auto direct = evaluate_point(design, *missing.meet);
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(refused.error(), direct.error());
+}
+
+TEST(Transform, KeepOutlineRefusesEveryTurnOfAStoneThatDoesNotClose) {
+  domain::Design open = test_support::round_design();
+  open.tiers.erase(open.tiers.begin());
+  auto refused =
+      transform(open, Rotate{0.0, DesignHalf::crown, true}, IndexPolicy::between, Tolerances{});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().front().code, "rotation_breaks_outline");
+  EXPECT_EQ(refused.error().front().parameters,
+            (std::vector<base::DiagnosticParameter>{{"repeats", ""}, {"turn", "0"}}));
 }
 
 TEST(Transform, RefusesBadRequestsWithTheirCodes) {
