@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "stone.hpp"
@@ -146,6 +147,32 @@ TEST(Analysis, AccountsForAllEnergyAndRepeatsBitForBit) {
       EXPECT_GT(first.lost, 0.0);
     }
   }
+}
+
+TEST(Analysis, ConcurrentAnalysesShareNothing) {
+  // Several workers analyse at once, each with its own settings; every
+  // report equals the one the same settings give alone.
+  const auto& stone = brilliant();
+  std::vector<AnalysisConfig> configs;
+  for (const double n : {1.54, 1.76, 2.417, 1.4}) {
+    AnalysisConfig config = full_config(n);
+    config.grid = 16;
+    config.tilt_grid = 8;
+    configs.push_back(config);
+  }
+  std::vector<OpticalReport> alone;
+  for (const auto& config : configs) {
+    alone.push_back(analyze_stone(stone.planes, stone.vertices, config));
+  }
+  std::vector<OpticalReport> together(configs.size());
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < configs.size(); ++i) {
+    workers.emplace_back([&, i] {
+      together[i] = analyze_stone(stone.planes, stone.vertices, configs[i]);
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  for (std::size_t i = 0; i < configs.size(); ++i) EXPECT_TRUE(together[i] == alone[i]) << i;
 }
 
 TEST(Analysis, TiltViewsComeInTheirOrder) {

@@ -1,8 +1,6 @@
 // The OBJ and STL readers of rough meshes and the choice between them.
 #include "authoring/rough_fit/rough_readers.hpp"
 
-#include "authoring/rough_fit/detail/readers.hpp"
-
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -11,6 +9,8 @@
 #include <limits>
 #include <utility>
 #include <vector>
+
+#include "authoring/rough_fit/detail/readers.hpp"
 
 namespace orvel::authoring {
 
@@ -152,8 +152,8 @@ float little_endian_float(const std::byte* p) {
   return std::bit_cast<float>(bits);
 }
 
-RoughRead read_binary_stl(std::span<const std::byte> bytes, std::uint32_t count,
-                          std::string name, std::size_t limit) {
+RoughRead read_binary_stl(std::span<const std::byte> bytes, std::uint32_t count, std::string name,
+                          std::size_t limit) {
   if (count > limit) return std::unexpected(too_many_triangles(limit));
   RoughMesh mesh;
   mesh.triangles.reserve(count);
@@ -165,8 +165,7 @@ RoughRead read_binary_stl(std::span<const std::byte> bytes, std::uint32_t count,
     std::array<std::uint64_t, 3> triangle{};
     for (int corner = 0; corner < 3; ++corner) {
       const std::byte* p = record + 12 + 12 * corner;
-      const Vec3 v{little_endian_float(p), little_endian_float(p + 4),
-                   little_endian_float(p + 8)};
+      const Vec3 v{little_endian_float(p), little_endian_float(p + 4), little_endian_float(p + 8)};
       if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
         return std::unexpected(std::string("Binary STL contains non-finite coordinates."));
       }
@@ -269,14 +268,14 @@ RoughRead read_rough_stl(std::span<const std::byte> bytes, std::string name, std
   }
   if (bytes.size() >= 84) {
     std::uint32_t count = 0;
-    for (int i = 3; i >= 0; --i) count = (count << 8) | std::to_integer<std::uint32_t>(bytes[80 + i]);
+    for (int i = 3; i >= 0; --i)
+      count = (count << 8) | std::to_integer<std::uint32_t>(bytes[80 + i]);
     if (count != 0 && bytes.size() == 84 + std::uint64_t{50} * count) {
       return read_binary_stl(bytes, count, std::move(name), limit);
     }
   }
-  return read_ascii_stl(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-      std::move(name), limit);
+  return read_ascii_stl(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                        std::move(name), limit);
 }
 
 }  // namespace detail
