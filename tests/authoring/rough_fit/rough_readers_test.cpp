@@ -131,6 +131,20 @@ TEST(RoughObj, SmallFacesAndFans) {
   EXPECT_EQ(skipped->vertices.size(), 3u);
 }
 
+TEST(RoughObj, OpenMeshIsJudgedWhereItEndsUp) {
+  // An outward-wound box without its top, standing at z 5 .. 6. Seen from
+  // the origin far below, its signed volume is negative; centred, it is
+  // positive. It is centred first, so its winding is kept and the mesh
+  // handed out has a signed volume that is not negative.
+  const char* const open_box =
+      "v 0 0 5\nv 1 0 5\nv 1 1 5\nv 0 1 5\nv 0 0 6\nv 1 0 6\nv 1 1 6\nv 0 1 6\n"
+      "f 1 4 3 2\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+  const RoughRead read = load_rough_obj(open_box, "open.obj");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->triangles[0], (std::array<std::uint64_t, 3>{0, 3, 2}));  // as written
+  EXPECT_GT(signed_volume_sum(*read), 0.0);
+}
+
 TEST(RoughObj, FailureSentences) {
   struct Case {
     const char* text;
