@@ -68,9 +68,11 @@ std::size_t internal_hits(const Stone& stone, optics::Vec3 origin, double n) {
 void BM_AnalyzeBrilliantFull(benchmark::State& state) {
   const Stone stone = brilliant();
   const optics::AnalysisConfig config = full_config();
-  // Traces per analysis: 64² face-up, twice more for fire on entered rays
-  // (counted as cast), 19 views of 32².
-  const double traces = 64.0 * 64.0 * 3.0 + 19.0 * 32.0 * 32.0;
+  // Traces per analysis: every face-up ray, a red and a blue trace of each
+  // ray that entered, and the 19 views of 32² rays.
+  const optics::OpticalReport once = optics::analyze_stone(stone.planes, stone.vertices, config);
+  const double traces = static_cast<double>(once.rays_cast + 2 * once.rays_entered) +
+                        19.0 * 32.0 * 32.0;
   for (auto _ : state) {
     optics::OpticalReport report = optics::analyze_stone(stone.planes, stone.vertices, config);
     benchmark::DoNotOptimize(report);

@@ -84,15 +84,19 @@ std::optional<PlaneHit> enter(std::span<const Plane> planes, Vec3 origin,
 
 std::optional<PlaneHit> exit(std::span<const Plane> planes, Vec3 origin, Vec3 direction,
                              std::size_t skip) noexcept {
-  double best = std::numeric_limits<double>::infinity();
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  double best = infinity;
   std::size_t winner = planes.size();
+  // Written without a branch on the direction: whether the ray moves towards
+  // a plane is as good as random, and a mispredicted branch per plane costs
+  // more than the division it would save. A plane passed over gets an
+  // infinite distance, which never wins.
   for (std::size_t i = 0; i < planes.size(); ++i) {
-    if (i == skip) continue;
     const double denom = dot(planes[i].normal, direction);
-    if (denom <= 1e-6) continue;
     const double t = (planes[i].offset - dot(planes[i].normal, origin)) / denom;
-    if (t < best) {
-      best = t;
+    const double candidate = (denom > 1e-6 && i != skip) ? t : infinity;
+    if (candidate < best) {
+      best = candidate;
       winner = i;
     }
   }

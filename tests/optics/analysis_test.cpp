@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "stone.hpp"
@@ -146,6 +148,79 @@ TEST(Analysis, AccountsForAllEnergyAndRepeatsBitForBit) {
       EXPECT_GT(first.lost, 0.0);
     }
   }
+}
+
+TEST(Analysis, ConcurrentAnalysesShareNothing) {
+  // Several workers analyse at once, each with its own settings; every
+  // report equals the one the same settings give alone.
+  const auto& stone = brilliant();
+  std::vector<AnalysisConfig> configs;
+  for (const double n : {1.54, 1.76, 2.417, 1.4}) {
+    AnalysisConfig config = full_config(n);
+    config.grid = 16;
+    config.tilt_grid = 8;
+    configs.push_back(config);
+  }
+  std::vector<OpticalReport> alone;
+  for (const auto& config : configs) {
+    alone.push_back(analyze_stone(stone.planes, stone.vertices, config));
+  }
+  std::vector<OpticalReport> together(configs.size());
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < configs.size(); ++i) {
+    workers.emplace_back([&, i] {
+      together[i] = analyze_stone(stone.planes, stone.vertices, configs[i]);
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  for (std::size_t i = 0; i < configs.size(); ++i) EXPECT_TRUE(together[i] == alone[i]) << i;
+}
+
+TEST(Analysis, FaceUpMeansAreThoseOfTheGridsRays) {
+  // The face-up picture worked out from the rule: u = +x, v = +y, the
+  // vertices' ranges widened to 0.54 of the larger one about their middles,
+  // rays from above the highest vertex straight down. Each ray traced alone
+  // with trace_ray, summed in the same row order, gives the report's means
+  // exactly: the analysis's own search for exits finds the same facets.
+  const auto& stone = brilliant();
+  AnalysisConfig config = full_config(1.76);
+  config.grid = 24;
+  config.with_fire = false;
+  config.with_tilt_views = false;
+  config.with_maps = false;
+  const OpticalReport report = analyze_stone(stone.planes, stone.vertices, config);
+  double x_lo = 1e9, x_hi = -1e9, y_lo = 1e9, y_hi = -1e9, top = -1e9;
+  for (const Vec3& p : stone.vertices) {
+    x_lo = std::min(x_lo, p.x);
+    x_hi = std::max(x_hi, p.x);
+    y_lo = std::min(y_lo, p.y);
+    y_hi = std::max(y_hi, p.y);
+    top = std::max(top, p.z);
+  }
+  const double e = std::max({x_hi - x_lo, y_hi - y_lo, 0.001});
+  const double u_min = (x_lo + x_hi) / 2.0 - 0.54 * e;
+  const double u_max = (x_lo + x_hi) / 2.0 + 0.54 * e;
+  const double v_min = (y_lo + y_hi) / 2.0 - 0.54 * e;
+  const double v_max = (y_lo + y_hi) / 2.0 + 0.54 * e;
+  double cos = 0.0;
+  double leaked = 0.0;
+  std::size_t entered = 0;
+  for (std::size_t row = 0; row < 24; ++row) {
+    for (std::size_t column = 0; column < 24; ++column) {
+      const double v = v_max + (static_cast<double>(row) + 0.5) / 24.0 * (v_min - v_max);
+      const double u = u_min + (static_cast<double>(column) + 0.5) / 24.0 * (u_max - u_min);
+      const RayTraceResult ray =
+          trace_ray(stone.planes, {u, v, top + e + 1.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0}, 1.76,
+                    0.0, 1.0, 16, 1e-4);
+      if (!ray.entered) continue;
+      ++entered;
+      cos += ray.cos;
+      leaked += ray.leaked;
+    }
+  }
+  EXPECT_EQ(report.rays_entered, entered);
+  EXPECT_EQ(report.cos_brightness, cos / static_cast<double>(entered));
+  EXPECT_EQ(report.leakage, leaked / static_cast<double>(entered));
 }
 
 TEST(Analysis, TiltViewsComeInTheirOrder) {

@@ -145,9 +145,10 @@ class Search {
 
 }  // namespace detail
 
+// One point is answered by a single pass over the triangles: building the
+// index would cost more than it saves.
 double rough_signed_clearance_mm(const RoughMesh& rough, const geometry::Vec3& point) {
-  if (rough.vertices.empty() || rough.triangles.empty()) return -1e9;
-  return detail::TriangleIndex(rough).signed_clearance(point);
+  return detail::brute_signed_clearance(rough, point);
 }
 
 namespace {

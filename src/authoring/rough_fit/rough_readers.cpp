@@ -1,17 +1,16 @@
 // The OBJ and STL readers of rough meshes and the choice between them.
 #include "authoring/rough_fit/rough_readers.hpp"
 
-#include "authoring/rough_fit/detail/readers.hpp"
-
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "authoring/rough_fit/detail/readers.hpp"
 
 namespace orvel::authoring {
 
@@ -85,33 +84,66 @@ struct MergeKey {
   friend bool operator==(const MergeKey&, const MergeKey&) = default;
 };
 
-struct MergeKeyHash {
-  std::size_t operator()(const MergeKey& key) const noexcept {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (const double c : {key.x, key.y, key.z}) {
-      h ^= std::bit_cast<std::uint64_t>(c) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    }
-    return static_cast<std::size_t>(h);
+std::uint64_t hash_of(const MergeKey& key) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (const double c : {key.x, key.y, key.z}) {
+    h ^= std::bit_cast<std::uint64_t>(c);
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
   }
-};
+  return h;
+}
 
+// The first index of every key seen, in an open-addressed table that keeps
+// each key beside its index: a scan of millions of triangles looks a vertex
+// up three times per triangle, so a lookup must not allocate and should
+// touch memory once.
 class VertexMerge {
  public:
-  explicit VertexMerge(RoughMesh& mesh) : mesh_(mesh) {}
+  explicit VertexMerge(RoughMesh& mesh) : mesh_(mesh) { grow(64); }
 
-  void reserve(std::size_t vertices) { seen_.reserve(vertices); }
+  void reserve(std::size_t vertices) {
+    std::size_t wanted = 64;
+    while (wanted < 2 * vertices) wanted *= 2;
+    if (wanted > slots_.size()) grow(wanted);
+  }
 
   std::uint64_t add(Vec3 v) {
     const MergeKey key{std::round(v.x * 100000.0) + 0.0, std::round(v.y * 100000.0) + 0.0,
                        std::round(v.z * 100000.0) + 0.0};
-    const auto [it, inserted] = seen_.try_emplace(key, mesh_.vertices.size());
-    if (inserted) mesh_.vertices.push_back(v);
-    return it->second;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash_of(key) & mask;
+    while (slots_[slot].index != 0) {
+      if (slots_[slot].key == key) return slots_[slot].index - 1;
+      slot = (slot + 1) & mask;
+    }
+    const std::uint64_t index = mesh_.vertices.size();
+    mesh_.vertices.push_back(v);
+    slots_[slot] = {key, index + 1};
+    if (2 * ++used_ > slots_.size()) grow(2 * slots_.size());
+    return index;
   }
 
  private:
+  struct Slot {
+    MergeKey key{};
+    std::uint64_t index = 0;  // vertex index + 1; 0 is free
+  };
+
+  void grow(std::size_t size) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    for (const Slot& entry : old) {
+      if (entry.index == 0) continue;
+      std::size_t slot = hash_of(entry.key) & (size - 1);
+      while (slots_[slot].index != 0) slot = (slot + 1) & (size - 1);
+      slots_[slot] = entry;
+    }
+  }
+
   RoughMesh& mesh_;
-  std::unordered_map<MergeKey, std::uint64_t, MergeKeyHash> seen_;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
 };
 
 float little_endian_float(const std::byte* p) {
@@ -120,8 +152,8 @@ float little_endian_float(const std::byte* p) {
   return std::bit_cast<float>(bits);
 }
 
-RoughRead read_binary_stl(std::span<const std::byte> bytes, std::uint32_t count,
-                          std::string name, std::size_t limit) {
+RoughRead read_binary_stl(std::span<const std::byte> bytes, std::uint32_t count, std::string name,
+                          std::size_t limit) {
   if (count > limit) return std::unexpected(too_many_triangles(limit));
   RoughMesh mesh;
   mesh.triangles.reserve(count);
@@ -133,8 +165,7 @@ RoughRead read_binary_stl(std::span<const std::byte> bytes, std::uint32_t count,
     std::array<std::uint64_t, 3> triangle{};
     for (int corner = 0; corner < 3; ++corner) {
       const std::byte* p = record + 12 + 12 * corner;
-      const Vec3 v{little_endian_float(p), little_endian_float(p + 4),
-                   little_endian_float(p + 8)};
+      const Vec3 v{little_endian_float(p), little_endian_float(p + 4), little_endian_float(p + 8)};
       if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
         return std::unexpected(std::string("Binary STL contains non-finite coordinates."));
       }
@@ -237,14 +268,14 @@ RoughRead read_rough_stl(std::span<const std::byte> bytes, std::string name, std
   }
   if (bytes.size() >= 84) {
     std::uint32_t count = 0;
-    for (int i = 3; i >= 0; --i) count = (count << 8) | std::to_integer<std::uint32_t>(bytes[80 + i]);
+    for (int i = 3; i >= 0; --i)
+      count = (count << 8) | std::to_integer<std::uint32_t>(bytes[80 + i]);
     if (count != 0 && bytes.size() == 84 + std::uint64_t{50} * count) {
       return read_binary_stl(bytes, count, std::move(name), limit);
     }
   }
-  return read_ascii_stl(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-      std::move(name), limit);
+  return read_ascii_stl(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                        std::move(name), limit);
 }
 
 }  // namespace detail

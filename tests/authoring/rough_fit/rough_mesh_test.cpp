@@ -13,8 +13,8 @@ namespace {
 RoughMesh box(geometry::Vec3 low, geometry::Vec3 high) {
   RoughMesh mesh;
   for (int i = 0; i < 8; ++i) {
-    mesh.vertices.push_back({i & 1 ? high.x : low.x, i & 2 ? high.y : low.y,
-                             i & 4 ? high.z : low.z});
+    mesh.vertices.push_back(
+        {i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z});
   }
   mesh.triangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
                     {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
@@ -87,13 +87,13 @@ TEST(RoughPresets, CountsSizeAndCentre) {
       for (int e = 0; e < 3; ++e) {
         const auto a = t[e];
         const auto b = t[(e + 1) % 3];
-        const bool reverse = std::any_of(mesh.triangles.begin(), mesh.triangles.end(),
-                                         [&](const auto& u) {
-                                           for (int f = 0; f < 3; ++f) {
-                                             if (u[f] == b && u[(f + 1) % 3] == a) return true;
-                                           }
-                                           return false;
-                                         });
+        const bool reverse =
+            std::any_of(mesh.triangles.begin(), mesh.triangles.end(), [&](const auto& u) {
+              for (int f = 0; f < 3; ++f) {
+                if (u[f] == b && u[(f + 1) % 3] == a) return true;
+              }
+              return false;
+            });
         if (!reverse) ++unmatched;
       }
     }
@@ -106,7 +106,8 @@ TEST(RoughPresets, SizeIsClamped) {
     double asked, made;
   };
   for (const Case c : {Case{0.5, 2.0}, Case{500.0, 80.0}, Case{-3.0, 2.0}, Case{30.0, 30.0}}) {
-    const auto extent = generate_rough_preset(RoughPreset::garnet_dodecahedron, c.asked).extent_mm();
+    const auto extent =
+        generate_rough_preset(RoughPreset::garnet_dodecahedron, c.asked).extent_mm();
     EXPECT_NEAR(std::max({extent[0], extent[1], extent[2]}), c.made, 1e-9) << c.asked;
   }
 }

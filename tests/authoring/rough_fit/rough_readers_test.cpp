@@ -2,8 +2,6 @@
 // size limits, and a seeded mutation run over both.
 #include "authoring/rough_fit/rough_readers.hpp"
 
-#include "authoring/rough_fit/detail/readers.hpp"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/rough_fit/detail/readers.hpp"
 #include "support/mutation.hpp"
 
 namespace orvel::authoring {
@@ -132,6 +131,20 @@ TEST(RoughObj, SmallFacesAndFans) {
   EXPECT_EQ(skipped->vertices.size(), 3u);
 }
 
+TEST(RoughObj, OpenMeshIsJudgedWhereItEndsUp) {
+  // An outward-wound box without its top, standing at z 5 .. 6. Seen from
+  // the origin far below, its signed volume is negative; centred, it is
+  // positive. It is centred first, so its winding is kept and the mesh
+  // handed out has a signed volume that is not negative.
+  const char* const open_box =
+      "v 0 0 5\nv 1 0 5\nv 1 1 5\nv 0 1 5\nv 0 0 6\nv 1 0 6\nv 1 1 6\nv 0 1 6\n"
+      "f 1 4 3 2\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+  const RoughRead read = load_rough_obj(open_box, "open.obj");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->triangles[0], (std::array<std::uint64_t, 3>{0, 3, 2}));  // as written
+  EXPECT_GT(signed_volume_sum(*read), 0.0);
+}
+
 TEST(RoughObj, FailureSentences) {
   struct Case {
     const char* text;
@@ -188,10 +201,10 @@ TEST(RoughStl, BinaryIsChosenByLengthAlone) {
 TEST(RoughStl, MergesVerticesWithinATenThousandthOfAMicron) {
   // 0.000004 rounds to the same key as 0; 0.000006 does not. The first
   // coordinates are kept.
-  const RoughRead read = load_rough_stl(
-      bytes_of(binary_stl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0.000004f, 0, 0, 1, 0, 0, 0, 0, 1},
-                           {0.000006f, 0, 0, 0, 1, 0, 0, 0, 1}})),
-      "m.stl");
+  const RoughRead read = load_rough_stl(bytes_of(binary_stl({{0, 0, 0, 1, 0, 0, 0, 1, 0},
+                                                             {0.000004f, 0, 0, 1, 0, 0, 0, 0, 1},
+                                                             {0.000006f, 0, 0, 0, 1, 0, 0, 0, 1}})),
+                                        "m.stl");
   ASSERT_TRUE(read);
   EXPECT_EQ(read->vertices.size(), 5u);
   EXPECT_EQ(read->triangles[1][0], read->triangles[0][0]);
@@ -252,9 +265,10 @@ TEST(RoughReaders, RefuseMeshesAboveTheTriangleLimit) {
 class RoughFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("orvel-rough-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    directory_ =
+        std::filesystem::temp_directory_path() /
+        ("orvel-rough-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory_);
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }
@@ -279,8 +293,7 @@ TEST_F(RoughFileTest, ChoosesTheReaderByExtensionInAnyCase) {
 
 TEST_F(RoughFileTest, FailureSentences) {
   const auto ply = write("scan.ply", obj_cube);
-  EXPECT_EQ(load_rough_file(ply).error(),
-            "Unsupported rough file format (use .obj or .stl): .ply");
+  EXPECT_EQ(load_rough_file(ply).error(), "Unsupported rough file format (use .obj or .stl): .ply");
   const auto bare = write("scan", obj_cube);
   EXPECT_EQ(load_rough_file(bare).error(), "Unsupported rough file format (use .obj or .stl): ");
   const auto empty = write("empty.obj", "");
