@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "base/id.hpp"
+#include "bench/bench.hpp"
 #include "document/json.hpp"
 #include "domain/model.hpp"
+#include "instruction/instruction.hpp"
+#include "machine/machine_profiles.hpp"
 
 namespace orvel::project {
 
@@ -36,15 +39,24 @@ struct Project {
   std::uint64_t revision = 0;  // raised by every committed change, undo and redo
   EnvelopeKind envelope_kind = EnvelopeKind::none;
   std::vector<domain::Design> designs;
+  machine::MachineProfiles machine_profiles;
+  instruction::InstructionPackages instruction_packages;
+  bench::BenchDocument bench;
   std::vector<Blob> blobs;
   // Members of the manifest and of each document that the reader did not
   // know, written back on the next save.
   std::vector<document::UnknownField> manifest_unknown;
   std::vector<document::UnknownField> project_unknown;
   std::vector<document::UnknownField> designs_unknown;
-  // Compact text of the designs document as read, so that unknown members
-  // inside designs, tiers and sequences return on the next save.
+  std::vector<document::UnknownField> machine_profiles_unknown;
+  std::vector<document::UnknownField> instruction_packages_unknown;
+  std::vector<document::UnknownField> bench_unknown;
+  // Compact text of these documents as read, so that unknown members inside
+  // their records return on the next save; empty when there is none.
   std::string designs_source;
+  std::string machine_profiles_source;
+  std::string instruction_packages_source;
+  std::string bench_source;
 
   friend bool operator==(const Project&, const Project&) = default;
 };
