@@ -44,6 +44,35 @@ struct StoreWriteResult {
   std::vector<base::Diagnostic> warnings;
 };
 
+struct ImportOptions {
+  bool as_new = false;      // fresh identifiers instead of the file's own
+  std::string recorded_at;  // the import's time stamp; must not be empty
+};
+
+enum class ImportDisposition : std::int32_t {
+  imported = 0,           // written as the same machine
+  unchanged_active = 1,   // the active archive already holds this history
+  unchanged_trashed = 2,  // the trashed archive already holds this history
+  imported_as_new = 3,    // created under fresh identifiers
+};
+
+struct ImportResult {
+  ImportDisposition disposition = ImportDisposition::imported;
+  base::MachineId machine_id{};  // where the machine now stands in the store
+};
+
+enum class MachineRecoveryState : std::int32_t {
+  none = 0,      // no recovery file, or it is not newer than the stored machine
+  offered = 1,   // the file can be accepted
+  unusable = 2,  // the file cannot be accepted; the diagnostics say why
+};
+
+struct MachineRecoveryInfo {
+  MachineRecoveryState state = MachineRecoveryState::none;
+  std::filesystem::path path;  // the recovery file's path
+  std::vector<base::Diagnostic> diagnostics;
+};
+
 class MachineStore {
  public:
   explicit MachineStore(std::filesystem::path root);
@@ -73,6 +102,29 @@ class MachineStore {
   base::Expected<StoreWriteResult> save(const SavedMachineArchive& archive);
   // One more alignment check on the stored machine.
   base::Expected<StoreWriteResult> append_alignment(base::MachineId id, AlignmentEvent event);
+
+  // An active machine's archive into the trash, and back unchanged.
+  base::Expected<void> move_to_trash(base::MachineId id);
+  base::Expected<void> restore(base::MachineId id);
+  // A trashed archive replaced by the reservation that keeps its identifier
+  // taken for good.
+  base::Expected<void> purge(base::MachineId id, std::string deleted_at);
+
+  // The active archive copied byte for byte to a file outside the store.
+  base::Expected<void> export_to(base::MachineId id,
+                                 const std::filesystem::path& destination) const;
+  // An archive file brought in as the same machine or under fresh
+  // identifiers, with a provenance record of where it came from.
+  base::Expected<ImportResult> import_from(const std::filesystem::path& source,
+                                           base::IdGenerator& generator,
+                                           const ImportOptions& options);
+
+  // A pending state of a machine kept beside the store until it is accepted
+  // as the machine's archive or thrown away.
+  base::Expected<void> save_recovery(const SavedMachineArchive& pending);
+  base::Expected<MachineRecoveryInfo> inspect_recovery(base::MachineId id) const;
+  base::Expected<void> accept_recovery(base::MachineId id);
+  base::Expected<void> discard_recovery(base::MachineId id);
 
  private:
   std::filesystem::path root_;

@@ -60,4 +60,12 @@ base::Expected<WriterLock> acquire_lock(const std::filesystem::path& lock_path);
 // no longer the write's: it comes back as a warning beside the success.
 std::vector<base::Diagnostic> drop_recovery_file(const std::filesystem::path& recovery_path);
 
+// Removes every write temporary left beside `target`.
+base::Expected<void> remove_write_temporaries(const std::filesystem::path& target);
+
+// A file name's bytes as UTF-8 text: file names are bytes, so each invalid
+// sequence becomes U+FFFD rather than failing a later write of the text or
+// passing bytes through that no reader accepts.
+std::string filename_utf8(const std::filesystem::path& path);
+
 }  // namespace orvel::machine::store_detail
