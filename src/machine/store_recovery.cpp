@@ -33,18 +33,14 @@ bool recovery_may_replace(const MachineStore& store, base::MachineId id, StorePr
   return trash.type() == fs::file_type::not_found;
 }
 
-void write_machine_file(const fs::path& path, const SavedMachineArchive& archive,
-                        base::Expected<void>& result) {
+base::Expected<void> write_machine_file(const fs::path& path, const SavedMachineArchive& archive) {
   auto bytes = encode(archive, limits(), document_limits());
-  if (!bytes) {
-    result = std::unexpected(std::move(bytes.error()));
-    return;
-  }
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
   archive::AtomicWriteOptions write;
   write.context = context();
   const base::MachineId id = archive.machine.machine_id;
   write.validator = [id](const fs::path& temporary) { return validate_machine_file(temporary, id); };
-  result = archive::write_atomic(path, *bytes, write);
+  return archive::write_atomic(path, *bytes, write);
 }
 
 }  // namespace
@@ -71,9 +67,7 @@ base::Expected<void> MachineStore::save_recovery(const SavedMachineArchive& pend
     }
     copy.machine.generation = before.generation + 1;
   }
-  base::Expected<void> written;
-  write_machine_file(recovery_path(id), copy, written);
-  return written;
+  return write_machine_file(recovery_path(id), copy);
 }
 
 base::Expected<MachineRecoveryInfo> MachineStore::inspect_recovery(base::MachineId id) const {

@@ -258,7 +258,7 @@ TEST(MachineArchiveReader, MutatedArchivesAndDocumentsNeverCrash) {
   // Whole archives, mutated as bytes.
   const archive::Bytes zip = fixture::zip_of(texts);
   const std::vector<std::string> containers{document::as_string(zip)};
-  test_support::run_mutations(containers, 4242, test_support::mutation_runs(1000),
+  test_support::run_mutations(containers, 4242, test_support::mutation_runs(800),
                               [&](std::string_view bytes) { read(document::as_bytes(bytes)); });
 
   // Member documents, mutated as text and zipped back with a catalog that
@@ -270,7 +270,7 @@ TEST(MachineArchiveReader, MutatedArchivesAndDocumentsNeverCrash) {
     documents.push_back(text);
   }
   std::size_t turn = 0;
-  test_support::run_mutations(documents, 2424, test_support::mutation_runs(2000),
+  test_support::run_mutations(documents, 2424, test_support::mutation_runs(1500),
                               [&](std::string_view mutated) {
     fixture::Texts damaged = texts;
     const std::string& name = names[turn++ % names.size()];

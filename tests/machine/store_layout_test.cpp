@@ -4,6 +4,7 @@
 
 #include "machine/detail/store_files.hpp"
 #include "store_fixture.hpp"
+#include "support/mutation.hpp"
 
 namespace orvel::machine {
 namespace {
@@ -210,6 +211,34 @@ TEST_F(MachineStoreLayout, WriterLocksNeverWaitAndStay) {
   EXPECT_TRUE(fs::exists(store.lock_path(a)));
   EXPECT_EQ(fs::status(store.lock_path(a)).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
+}  // namespace orvel::machine
+
+namespace orvel::machine {
+namespace {
+
+TEST(MachineStoreTombstoneMutation, DamagedReservationsAreRefusedInOrder) {
+  fixture::TempFolder folder;
+  const fs::path path = folder.path() / "reservation";
+  const std::vector<std::string> fixtures{
+      tombstone(a), tombstone(a, "sha256:" + std::string(64, '0')),
+      R"({"machine_id":")" + a.to_string() + R"(","schema":"machine-tombstone-reservation-v1.0",)"
+      R"("prior_archive_hash":"sha256:)" + std::string(64, 'f') + R"(","extra":[1,{"x":null}]})"};
+  std::size_t accepted = 0;
+  test_support::run_mutations(fixtures, 917, test_support::mutation_runs(2000),
+                              [&](std::string_view bytes) {
+    fixture::write_text(path, std::string(bytes));
+    const auto result = store_detail::validate_reservation(path, a);
+    if (result) {
+      ++accepted;
+      return;
+    }
+    ASSERT_EQ(result.error().size(), 1u);
+    EXPECT_TRUE(result.error()[0].message_key.starts_with("machine."));
+  });
+  EXPECT_GT(accepted, 0u);
 }
 
 }  // namespace
