@@ -92,8 +92,9 @@ void draw_page(HPDF_Doc doc, HPDF_Font font, const Page& laid, PageGeometry geom
         HPDF_Page_SetHorizontalScalling(page, static_cast<HPDF_REAL>(wanted));
         scaling = wanted;
       }
-      // libharu's UTF-8 encoder refuses ill-formed bytes; the page shows the
-      // replacement character instead, as the SVG page does.
+      // Bytes that are not well-formed UTF-8 show as the replacement
+      // character, as on the SVG page, rather than as whatever glyphs
+      // libharu's encoder would make of them.
       const std::string shown = detail::printable(line);
       if (n == 0) {
         HPDF_Page_ShowText(page, shown.c_str());
