@@ -82,21 +82,6 @@ std::vector<std::pair<Point, Point>> segments_of(const Polyline& points, bool cl
   return segments;
 }
 
-double orientation(Point a, Point b, Point c) {
-  return (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);
-}
-
-bool cross_properly(Point a, Point b, Point c, Point d) {
-  if (std::max(a.first, b.first) < std::min(c.first, d.first) ||
-      std::max(c.first, d.first) < std::min(a.first, b.first) ||
-      std::max(a.second, b.second) < std::min(c.second, d.second) ||
-      std::max(c.second, d.second) < std::min(a.second, b.second)) {
-    return false;
-  }
-  return orientation(a, b, c) * orientation(a, b, d) < 0.0 &&
-         orientation(c, d, a) * orientation(c, d, b) < 0.0;
-}
-
 struct Leader {
   const FigurePath* path;
   Polyline line;
@@ -162,7 +147,7 @@ std::vector<Fault> audit_view(const Figure& figure, const ViewItems& items) {
       bool close = false;
       for (const auto& [a, b] : si) {
         for (const auto& [c, d] : sj) {
-          crossing = crossing || cross_properly(a, b, c, d);
+          crossing = crossing || detail::crosses_properly(a, b, c, d);
           close = close || detail::near_run(a, b, c, d, 0.5) > 0.5 ||
                   detail::near_run(c, d, a, b, 0.5) > 0.5;
         }

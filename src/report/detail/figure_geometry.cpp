@@ -223,6 +223,20 @@ std::vector<Point> leader_line(const FigurePath& path) {
   return line;
 }
 
+bool crosses_properly(Point a, Point b, Point c, Point d) {
+  if (std::max(a.first, b.first) < std::min(c.first, d.first) ||
+      std::max(c.first, d.first) < std::min(a.first, b.first) ||
+      std::max(a.second, b.second) < std::min(c.second, d.second) ||
+      std::max(c.second, d.second) < std::min(a.second, b.second)) {
+    return false;
+  }
+  auto orientation = [](Point p, Point q, Point r) {
+    return (q.first - p.first) * (r.second - p.second) - (q.second - p.second) * (r.first - p.first);
+  };
+  return orientation(a, b, c) * orientation(a, b, d) < 0.0 &&
+         orientation(c, d, a) * orientation(c, d, b) < 0.0;
+}
+
 bool is_dimension_line(const FigurePath& path) {
   return contains(path.id, ".dimension.") && !contains(path.id, ".arrow.") &&
          !ends_with(path.id, ".leader");

@@ -62,6 +62,11 @@ std::vector<Point> leader_line(const FigurePath& path);
 
 bool is_dimension_line(const FigurePath& path);
 
+// The segments cross at one point inside both: their bounding boxes overlap
+// and the ends of each lie strictly on opposite sides of the other's line.
+// Touching or overlapping along a line is no crossing.
+bool crosses_properly(Point a, Point b, Point c, Point d);
+
 // The label names a row of the cutting plan (not a dimension, a dial mark or
 // the index-zero mark).
 bool names_row(const FigureLabel& label);
