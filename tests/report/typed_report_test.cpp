@@ -249,6 +249,29 @@ TEST(BuildReport, APlanWithASizePrintsTheDrawingsRatio) {
             "The four views at one scale. Drawn at 8.39 times the planning size.");
 }
 
+TEST(BuildReport, WhenNoFactorFitsAPageTheLowestDrawingWins) {
+  // A stone 1 unit wide and 100 tall: the base scale is (90 - 20) / 1 = 70
+  // mm per unit, so even at factor 0.3 the view is 2100 mm tall. The lowest
+  // drawing is the one at 0.3: 70 x 0.3 x 1 / 10 = 2.1 times the planning
+  // width of 10 mm.
+  plan::CutPlan plan;
+  plan::DiagramView view;
+  view.outline = {{0, 0}, {1, 0}, {1, 100}, {0, 100}};
+  plan.views.push_back(view);
+  geometry::Dimensions dimensions;
+  dimensions.outline.x_extent = 1.0;
+  dimensions.outline.y_extent = 100.0;
+  plan.header.dimensions = dimensions;
+  plan.planned_size = plan::PlannedSize{};
+  plan.planned_size->size.width_mm = 10.0;
+  const TypedReport report = built(request_for(plan));
+  EXPECT_EQ(element(report, "report.view.scale")->text,
+            "The four views at one scale. Drawn at 2.10 times the planning size.");
+  const ReportElement* crown = element(report, "report.view.crown");
+  ASSERT_NE(crown, nullptr);
+  EXPECT_NEAR(crown->figure->height, 2100.0 + 2.0, 1e-6);
+}
+
 // Reads a binary PGM (P5) written by pdftoppm.
 struct Gray {
   int width = 0;
