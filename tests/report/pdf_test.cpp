@@ -172,6 +172,26 @@ TEST(EncodePdf, SqueezesOnlyLinesWiderThanTheTextWidth) {
   EXPECT_NE(text.find("100 Tz", at89), std::string::npos);
 }
 
+TEST(EncodePdf, StrokesPathsAtTheirWidthOrOnePoint) {
+  TypedReport report;
+  Figure figure;
+  figure.faults = std::vector<Fault>{};
+  figure.height = 10;
+  // 0.5 mm and 0.25 mm wide paths and the calibration line of width 0.
+  figure.paths = {{"wide", {{0, 0}, {10, 0}}, false, 0.5}, {"dot", {{3, 3}}, false, 0.25}};
+  report.elements = {ReportElement{"fig", "", figure, false}};
+  report.paths = {PathFact{"calibration_line_10mm", {{20, 100}, {30, 100}}}};
+  const auto bytes = encode_pdf(report);
+  ASSERT_TRUE(bytes.has_value());
+  const std::string pdf = as_text(*bytes);
+  // libharu writes five decimals: 1.41732 and 0.70866 pt. The one-point
+  // path sets its width and draws nothing; the calibration line follows at
+  // the default 1 pt.
+  const auto wide = pdf.find("1.41732 w\n");
+  ASSERT_NE(wide, std::string::npos);
+  EXPECT_NE(pdf.find("0.70866 w\n1 w\n", wide), std::string::npos);
+}
+
 TEST(EncodePdf, PageSizesInPoints) {
   const testing::ScratchFolder scratch;
   struct Case {
