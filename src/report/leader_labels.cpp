@@ -87,9 +87,15 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   std::uint64_t sequence = 0;
   std::size_t slots = 0;
   const double first_row = ymin - 45.0;
-  for (int i = 0;; ++i) {
-    const double y = first_row + i;
-    if (!(y <= ymax + 45.0)) break;
+  // Rows more than 30 mm from every anchor are passed over below; skipping
+  // them wholesale keeps a very tall drawing from costing a row each.
+  const double reach_top = ay_min - 1.3 - 30.0;
+  const double reach_bottom = ay_max + 3.125 + 30.0;
+  std::int64_t first = 0;
+  if (reach_top - first_row > 2.0) first = static_cast<std::int64_t>(reach_top - first_row) - 1;
+  for (std::int64_t i = first;; ++i) {
+    const double y = first_row + static_cast<double>(i);
+    if (!(y <= ymax + 45.0) || y > reach_bottom + 1.0) break;
     const double dy = std::max({ay_min - (y + 1.3), 0.0, (y - 3.125) - ay_max});
     if (dy * dy > 900.0) continue;
     const double ym = y - 1.3125;
