@@ -249,6 +249,18 @@ TEST(BuildReport, APlanWithASizePrintsTheDrawingsRatio) {
             "The four views at one scale. Drawn at 8.39 times the planning size.");
 }
 
+TEST(BuildReport, AViewWithAFaultRefusesTheReport) {
+  // The crown mains are step C1, but the view names their row "X": C1 is
+  // seen on their faces and neither labelled nor keyed.
+  plan::CutPlan plan = testing::octagon_plan();
+  plan.views[0].labels[0].text = "X";
+  const auto refused = build_report(request_for(plan));
+  ASSERT_FALSE(refused.has_value());
+  ASSERT_EQ(refused.error().size(), 1u);
+  EXPECT_EQ(refused.error()[0].code, "report_figure_overlap");
+  EXPECT_EQ(refused.error()[0].subject, "C1 seen in the crown view, neither labelled nor keyed");
+}
+
 TEST(BuildReport, WhenNoFactorFitsAPageTheLowestDrawingWins) {
   // A stone 1 unit wide and 100 tall: the base scale is (90 - 20) / 1 = 70
   // mm per unit, so even at factor 0.3 the view is 2100 mm tall. The lowest
