@@ -9,8 +9,8 @@
 namespace orvel::base {
 namespace {
 
-TEST(CodeRegister, Holds681UniqueWellFormedNames) {
-  EXPECT_EQ(detail::listed_codes.size(), 681u);
+TEST(CodeRegister, Holds684UniqueWellFormedNames) {
+  EXPECT_EQ(detail::listed_codes.size(), 684u);
   std::set<std::string_view> seen;
   for (const std::string_view name : detail::listed_codes) {
     EXPECT_TRUE(seen.insert(name).second) << "listed twice: " << name;
