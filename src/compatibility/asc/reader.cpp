@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -282,6 +283,7 @@ class Reader {
     std::vector<bool> named;
     const double gear = static_cast<double>(ir_.gear);
     bool repeat_pending = false;  // a repeated index was dropped: its name goes too
+    std::set<std::pair<std::uint32_t, double>> listed_places;
 
     for (std::size_t k = 2; k < items.size(); ++k) {
       const std::string_view item = items[k].text;
@@ -329,7 +331,7 @@ class Reader {
       }
       const domain::ListedIndex listed =
           domain::listed_index(clockwise_ ? -value : value, ir_.gear);
-      if (std::find(tier.listing.begin(), tier.listing.end(), listed) != tier.listing.end()) {
+      if (!listed_places.emplace(listed.index, listed.fraction).second) {
         // A repeated continuation line lists a facet twice: keep it once.
         raise("asc_repeated_index", line, "value", std::string(item), Severity::warning);
         repeat_pending = true;

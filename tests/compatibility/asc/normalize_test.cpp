@@ -177,6 +177,10 @@ TEST(AscImportMends, RefusesAFacetCountBeyondTheBound) {
       base::find_diagnostic(huge.diagnostics, "asc_facet_count_limit_exceeded");
   ASSERT_NE(bound, nullptr);
   EXPECT_EQ(bound->parameters, (std::vector<base::DiagnosticParameter>{{"limit", "65536"}}));
+  // The largest gear with a plain symmetry is laid out without trouble.
+  const ImportOutcome wide = import_text(
+      "GemCad 5.0\ng 4294967295 0.0\ny 1 n\na 30 1 1 2 3\na -40 1 1 2 3 4294967295\n");
+  EXPECT_EQ(base::find_diagnostic(wide.diagnostics, "asc_facet_count_limit_exceeded"), nullptr);
   // 256 tiers of 128 facets each (fold 64, mirrored) is 32,768: within the bound.
   std::string many = "GemCad 5.0\ng 128 0.0\ny 64 y\n";
   for (int i = 0; i < 256; ++i) many += "a " + std::to_string(10 + i * 0.25) + " 1 2\n";
