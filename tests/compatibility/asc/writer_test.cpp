@@ -126,6 +126,39 @@ TEST(AscWriterMends, ControlCharactersCannotInjectRecords) {
   EXPECT_EQ(read.ir->headings.size(), 1U);
 }
 
+// The provenance account in the footnotes GemCad leaves free, and what is
+// left out of it.
+TEST(AscWriter, ProvenanceLeftOut) {
+  plan::CutPlan full = plan_of({step(1, "T", FacetSide::table).angle(0).at({96})});
+  full.source_title = "Src";
+  full.imported = true;
+  full.change_words = "changed";
+  full.written_clauses = {"c1", "c2"};
+  full.footnotes = {"f1", "f2", "f3", "f4"};
+  const WriteOutcome busy = write(full);
+  EXPECT_EQ(busy.left_out, std::vector<std::string>{
+                               "the change from Src, \"c1; c2\" (the file's four footnotes are in use)"});
+
+  plan::CutPlan crowded = full;
+  crowded.footnotes.clear();
+  crowded.written_clauses.clear();
+  for (int i = 0; i < 12; ++i) {
+    crowded.written_clauses.push_back("clause " + std::to_string(i) + " " + std::string(60, 'w'));
+  }
+  const WriteOutcome some = write(crowded);
+  ASSERT_EQ(some.left_out.size(), 1U);
+  EXPECT_TRUE(some.left_out[0].starts_with("the earlier part of the change from Src, \"clause 0 "))
+      << some.left_out[0];
+  EXPECT_TRUE(some.left_out[0].ends_with("\" (GemCad prints four footnotes)")) << some.left_out[0];
+  std::size_t footnote_lines = 0;
+  for (std::size_t at = some.text.find("\nF "); at != std::string::npos;
+       at = some.text.find("\nF ", at + 1)) {
+    ++footnote_lines;
+  }
+  EXPECT_GE(footnote_lines, 1U);
+  EXPECT_LE(footnote_lines, 4U);
+}
+
 TEST(AscWriter, NotAsciiTexts) {
   plan::CutPlan plan = plan_of({step(1, "Étoile", FacetSide::crown).angle(deg(30)).at({96})});
   plan.headings = {"Café"};

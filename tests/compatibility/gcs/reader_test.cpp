@@ -84,6 +84,11 @@ TEST(GcsReader, SizeDepthAndCountLimits) {
   EXPECT_EQ(read(text, limits).diagnostics.at(0).code, "gcs_byte_limit_exceeded");
 
   EXPECT_EQ(find(read(nested(32)), "xml_depth_limit_exceeded"), nullptr);
+  // Nesting far past the limit, to the byte limit, is refused without
+  // walking (or recursing) deeper than the limit.
+  const ParseOutcome deep = read(nested(1'000'000));
+  ASSERT_EQ(deep.diagnostics.size(), 1U);
+  EXPECT_EQ(deep.diagnostics[0].code, "xml_depth_limit_exceeded");
 
   struct Case {
     std::uint64_t ParseLimits::*limit;
