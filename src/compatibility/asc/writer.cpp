@@ -374,7 +374,12 @@ WriteOutcome write(const plan::CutPlan& plan) { return Writer(plan).run(); }
 
 std::string name_token(std::string_view name) {
   std::string token = plan::written_name(name);
-  if (token.empty() || std::any_of(token.begin(), token.end(), white_space)) return {};
+  if (std::any_of(token.begin(), token.end(), white_space)) return {};
+  // Other control characters are dropped: a name token is text like any other.
+  std::erase_if(token, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
   return token;
 }
 

@@ -33,8 +33,8 @@ struct WriteOutcome {
 
 WriteOutcome write(const plan::CutPlan& plan);
 
-// The name without spaces and tabs; empty when nothing is left or another
-// white-space character is.
+// The name without spaces, tabs and other control characters; empty when
+// nothing is left or the name holds a line break, vertical tab or form feed.
 std::string name_token(std::string_view name);
 bool name_writable(std::string_view name) noexcept;
 

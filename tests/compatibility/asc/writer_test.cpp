@@ -258,6 +258,8 @@ TEST(AscWriter, NameTokens) {
   EXPECT_EQ(name_token(" \t"), "");
   EXPECT_EQ(name_token("a\nb"), "");
   EXPECT_EQ(name_token("a\vb"), "");
+  EXPECT_EQ(name_token("a\x01" "b\x7f"), "ab");
+  EXPECT_EQ(name_token("\x1b"), "");
   EXPECT_TRUE(name_writable("Star"));
   EXPECT_FALSE(name_writable("St ar"));
   EXPECT_FALSE(name_writable(""));
