@@ -9,8 +9,10 @@
 namespace orvel::base {
 namespace {
 
-TEST(CodeRegister, Holds681UniqueWellFormedNames) {
-  EXPECT_EQ(detail::listed_codes.size(), 681u);
+TEST(CodeRegister, HoldsUniqueWellFormedNames) {
+  // The 681 names of the original register, and the refusals added since at its end.
+  EXPECT_GE(detail::listed_codes.size(), 681u);
+  EXPECT_EQ(detail::listed_codes[680], "invalid_layout_workspace");
   std::set<std::string_view> seen;
   for (const std::string_view name : detail::listed_codes) {
     EXPECT_TRUE(seen.insert(name).second) << "listed twice: " << name;
