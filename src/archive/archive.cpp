@@ -1,3 +1,4 @@
+// Zip containers read and written through libzip, under size and count limits.
 #include "archive/archive.hpp"
 
 #include <fcntl.h>

@@ -1,9 +1,11 @@
+// A design expanded into facet instances with their semantic identities.
 #include "domain/expansion.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <numbers>
 #include <numeric>
 #include <utility>
 
@@ -13,7 +15,7 @@ namespace orvel::domain {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+constexpr double pi = std::numbers::pi;
 
 std::size_t decimal_digits(std::uint32_t value) {
   std::size_t digits = 1;

@@ -1,3 +1,4 @@
+// Tests of the zip container: round trips, limits and refused entries.
 #include "archive/archive.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Tests of durable file replacement: atomic writes, refusals and failures.
 #include "archive/durable_file.hpp"
 
 #include <sys/stat.h>

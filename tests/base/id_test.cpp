@@ -1,3 +1,4 @@
+// Tests of tagged identifiers: text form, parsing and generation.
 #include "base/id.hpp"
 
 #include <gtest/gtest.h>

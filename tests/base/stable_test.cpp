@@ -1,3 +1,4 @@
+// Tests of machine-independent text: numbers, hashes, case folding and slugs.
 #include "base/stable.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the rounding and text of shown numbers.
 #include "domain/display.hpp"
 
 #include <gtest/gtest.h>

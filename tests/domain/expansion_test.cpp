@@ -1,3 +1,4 @@
+// Tests of expanding a design into facet instances.
 #include "domain/expansion.hpp"
 
 #include <gtest/gtest.h>

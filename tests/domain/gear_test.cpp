@@ -1,3 +1,4 @@
+// Tests of index gear arithmetic.
 #include "domain/gear.hpp"
 
 #include <gtest/gtest.h>

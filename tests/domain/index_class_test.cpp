@@ -1,3 +1,4 @@
+// Tests of the symmetry of facet places and the fit of gears.
 #include "domain/index_class.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the text of gear places and refractive-index ranges.
 #include "domain/index_text.hpp"
 
 #include <gtest/gtest.h>

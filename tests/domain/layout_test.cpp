@@ -1,3 +1,4 @@
+// Tests of laying a tier's facets.
 #include "domain/layout.hpp"
 
 #include <gtest/gtest.h>

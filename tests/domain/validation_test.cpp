@@ -1,3 +1,4 @@
+// Tests of the design validation gate.
 #include "domain/validation.hpp"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// Tests of a stone's measured size and proportions.
 #include "geometry/dimensions.hpp"
 
 #include <gmock/gmock.h>
@@ -14,7 +15,7 @@
 namespace orvel::geometry {
 namespace {
 
-using testing::cube;
+using fixture::cube;
 using ::testing::ElementsAre;
 
 Solid solid_of(const std::vector<Plane>& planes) {

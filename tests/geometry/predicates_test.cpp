@@ -1,3 +1,4 @@
+// Tests of the orientation predicate.
 #include "geometry/predicates.hpp"
 
 #include <gtest/gtest.h>

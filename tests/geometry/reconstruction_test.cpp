@@ -1,3 +1,4 @@
+// Tests of reconstructing a stone's solid from its planes.
 #include "geometry/reconstruction.hpp"
 
 #include <gmock/gmock.h>
@@ -18,9 +19,9 @@
 namespace orvel::geometry {
 namespace {
 
-using testing::cube;
-using testing::id_text;
-using testing::plane;
+using fixture::cube;
+using fixture::id_text;
+using fixture::plane;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

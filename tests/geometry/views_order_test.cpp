@@ -1,3 +1,4 @@
+// Tests of the standard views and of tolerant ordering.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -47,18 +48,18 @@ TEST(Views, PolygonArea) {
 }
 
 TEST(Views, CubeSeenFromEachSide) {
-  const Reconstruction r = reconstruct(testing::cube(), design_reconstruction_options());
+  const Reconstruction r = reconstruct(fixture::cube(), design_reconstruction_options());
   ASSERT_TRUE(r.solid.has_value());
   const ProjectedView crown = project_view(*r.solid, ViewKind::crown);
   EXPECT_EQ(crown.kind, ViewKind::crown);
   ASSERT_EQ(crown.faces.size(), 1u);  // the sides are edge-on
-  EXPECT_EQ(crown.faces[0].id, testing::id_text("pz"));
+  EXPECT_EQ(crown.faces[0].id, fixture::id_text("pz"));
   EXPECT_EQ(crown.faces[0].points.size(), 4u);
   EXPECT_THAT(crown.outline, ElementsAre(Point2{-1, -1}, Point2{1, -1}, Point2{1, 1}, Point2{-1, 1}));
 
   const ProjectedView side = project_view(*r.solid, ViewKind::side);
   ASSERT_EQ(side.faces.size(), 1u);
-  EXPECT_EQ(side.faces[0].id, testing::id_text("ny"));
+  EXPECT_EQ(side.faces[0].id, fixture::id_text("ny"));
   // Seen from −y with z up, the projected face still runs counter-clockwise.
   EXPECT_EQ(polygon_area(side.faces[0].points), 4.0);
   double turning = 0.0;
@@ -74,8 +75,8 @@ TEST(Views, CubeSeenFromEachSide) {
 TEST(Views, OutlineIsTheHullOfTheProjectedCorners) {
   // A cube with one top corner cut away: in the crown view the cut adds
   // points on the outline's edges, which the outline must not repeat.
-  std::vector<Plane> planes = testing::cube();
-  planes.push_back(testing::plane("cut", {0.6, 0.8, 0}, 0.9));
+  std::vector<Plane> planes = fixture::cube();
+  planes.push_back(fixture::plane("cut", {0.6, 0.8, 0}, 0.9));
   const Reconstruction r = reconstruct(planes, design_reconstruction_options());
   ASSERT_TRUE(r.solid.has_value());
   const ProjectedView crown = project_view(*r.solid, ViewKind::crown);

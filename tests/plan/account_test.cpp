@@ -1,3 +1,4 @@
+// Tests of a plan's account of each step.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// Tests of comparing two cutting plans.
 #include "plan/differences.hpp"
 
 #include <functional>
@@ -15,11 +16,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using domain::FacetSide;
-using testing::place;
-using testing::step;
+using fixture::place;
+using fixture::step;
 
 CutPlan written_plan() {
-  CutPlan plan = testing::plan_of({
+  CutPlan plan = fixture::plan_of({
       step(1, "P 1", FacetSide::pavilion).angle(0.7).offset(1.0).at({3, 15, 27}).instruction(
           "cut to center"),
       step(2, "G", FacetSide::girdle).angle(std::numbers::pi / 2).offset(1.2).at(96, 0, "G96"),
@@ -109,7 +110,7 @@ TEST(Differences, IndexOnAnotherGearIsAnotherPlace) {
 }
 
 TEST(Differences, SamePlaceRoundTheGearIsNoChange) {
-  const CutPlan written = testing::plan_of({step(1, "P1", FacetSide::pavilion).at({96, 48})});
+  const CutPlan written = fixture::plan_of({step(1, "P1", FacetSide::pavilion).at({96, 48})});
   // Index 96 is the same place as index 0, and a hair below the count notch
   // is the count notch.
   for (const domain::IndexPosition& same : {place(0), place(96, -1e-12), place(95, 0.999999999999)}) {
@@ -122,7 +123,7 @@ TEST(Differences, SamePlaceRoundTheGearIsNoChange) {
 TEST(Differences, PlacesFarBelowZeroStillCompareRoundTheGear) {
   // Index 0 with fraction -191 is the place 1 on a 96 gear (-191 + 2 * 96),
   // far from 48; a fraction of -144 brings it to 48 itself.
-  const CutPlan written = testing::plan_of({step(1, "P1", FacetSide::pavilion).at({96, 48})});
+  const CutPlan written = fixture::plan_of({step(1, "P1", FacetSide::pavilion).at({96, 48})});
   CutPlan read = written;
   read.steps[0].facets[1].position = place(0, -191);
   EXPECT_THAT(differences(written, read), ElementsAre("step 1 (P1) index: 48, read back 1"));
@@ -179,7 +180,7 @@ TEST(Differences, CountsFirstThenCommonStepsInOrder) {
 TEST(Differences, ALoneFacetNamedByItsLabel) {
   // Without file names the written name of a lone facet on a notch is the
   // label and the index; a label change shows in both lines.
-  const CutPlan written = testing::plan_of({step(1, "T", FacetSide::table).at({96})});
+  const CutPlan written = fixture::plan_of({step(1, "T", FacetSide::table).at({96})});
   CutPlan read = written;
   read.steps[0].label = "U";
   EXPECT_THAT(differences(written, read),
@@ -188,7 +189,7 @@ TEST(Differences, ALoneFacetNamedByItsLabel) {
 }
 
 TEST(Consistent, RecutsOfStepsThatCutEveryIndexAreFine) {
-  const CutPlan plan = testing::plan_of({
+  const CutPlan plan = fixture::plan_of({
       step(1, "P1", FacetSide::pavilion).offset(1.0).at({3, 9, 15}),
       step(2, "P2", FacetSide::pavilion).offset(0.9).at(3, 0.5).at({15}).recut(1, "P1", 1.0),
   });
@@ -196,7 +197,7 @@ TEST(Consistent, RecutsOfStepsThatCutEveryIndexAreFine) {
 }
 
 TEST(Consistent, NamesEveryBrokenRecut) {
-  const CutPlan plan = testing::plan_of({
+  const CutPlan plan = fixture::plan_of({
       step(1, "P0", FacetSide::pavilion).at({3}).recut(3, "P9", 1.0),
       step(2, "P1", FacetSide::pavilion).at({3, 9}),
       step(3, "P2", FacetSide::pavilion).at({3, 21, 27}).recut(2, "P1", 1.0),

@@ -1,3 +1,4 @@
+// Tests of a plan's header and size section.
 #include "plan/header_lines.hpp"
 
 #include <functional>
@@ -13,7 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using domain::FacetSide;
-using testing::step;
+using fixture::step;
 
 // A measured stone: W 1 (along y), L 1.2, crown 0.28, pavilion 0.49, total
 // height 0.8 so a girdle of 0.03 between 0.025 and 0.035 thick, a table of

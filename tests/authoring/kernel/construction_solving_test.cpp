@@ -1,6 +1,8 @@
+// Tests of solving a tier's plane from its construction points.
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ using test_support::orbit_tier;
 using test_support::tier_by_key;
 using test_support::tier_id_for;
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 constexpr double kNotch = 2 * kPi / 96;
 
 Construction construction(ConstructionKind kind, std::vector<ConstructionPoint> points,

@@ -1,5 +1,7 @@
+// Tests of the facet half-spaces of a design and the wrapping of angles.
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -25,7 +27,7 @@ using test_support::listed_tier;
 using test_support::orbit_tier;
 using test_support::tier_id_for;
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 
 TEST(WrapAngle, WrapsIntoHalfOpenIntervalAboveMinusPi) {
   struct Case {

@@ -1,5 +1,7 @@
+// Tests of re-solving a design's constructed tiers after an edit.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,7 @@ using test_support::tier_by_key;
 using test_support::tier_id_for;
 namespace fixture = authoring::fixture;
 
-constexpr double kNotch = 2 * 3.141592653589793 / 96;
+constexpr double kNotch = 2 * std::numbers::pi / 96;
 
 Construction through(domain::ConstructionPoint point) {
   return Construction{ConstructionKind::angle_index_point, false, {std::move(point)}, 0};

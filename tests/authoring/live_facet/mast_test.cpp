@@ -1,3 +1,4 @@
+// Tests of the tier on the mast.
 #include <cstdint>
 #include <optional>
 #include <vector>

@@ -1,3 +1,4 @@
+// Tests of the depths at which a moving facet reaches each meet.
 #include <cmath>
 #include <limits>
 #include <stdexcept>
