@@ -14,9 +14,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "system_call_faults.hpp"
 
 namespace orvel::archive {
 namespace {
@@ -541,6 +544,45 @@ TEST_F(ArchiveReadFile, RefusesAFileOverTheTotalLimit) {
   limits.max_total_bytes = 4;
   EXPECT_TRUE(read_file(file("four", "1234"), limits, machine_context).has_value());
   EXPECT_EQ(refusal(file("five", "12345"), "", std::nullopt, limits), "archive_total_size_limit_exceeded");
+}
+
+// Another writer may replace the file (a rename over it) or rewrite it in
+// place while it is read; either way the bytes read are not the file that is
+// there now, and the read must say so rather than hand back a stale copy.
+TEST_F(ArchiveReadFile, AFileChangedWhileItIsReadIsNoticed) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+  };
+  const Case cases[] = {
+      {"swapped for another file of the same size",
+       [this](const fs::path& path) { fs::rename(file("other", "2222"), path); }},
+      {"swapped for a link to a file of the same size",
+       [this](const fs::path& path) {
+         file("other", "2222");
+         fs::remove(path);
+         fs::create_symlink("other", path);
+       }},
+      {"grown in place", [](const fs::path& path) { std::ofstream(path, std::ios::app) << "5"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = file("watched.korvand", "1111");
+    fault::before_next_read([&] { c.change(path); });
+    EXPECT_EQ(refusal(path, "watched.korvand"), "archive_file_changed_during_read");
+    fault::clear();
+    fs::remove(path);
+    fs::remove(folder / "other");
+  }
+
+  // Left alone while it is read, the same file reads whole.
+  const fs::path path = file("watched.korvand", "1111");
+  bool ran = false;
+  fault::before_next_read([&] { ran = true; });
+  const auto bytes = read_file(path, Limits{}, machine_context);
+  EXPECT_TRUE(ran);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(*bytes, bytes_of("1111"));
 }
 
 }  // namespace

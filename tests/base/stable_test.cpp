@@ -125,6 +125,11 @@ TEST(StableSlug, JoinsLettersAndDigitsWithSingleHyphens) {
            SlugCase{"Gr\xC3\xBC" "n 2", "gr-n-2"},
            SlugCase{"A1b2", "a1b2"},
            SlugCase{"trailing  ", "trailing"},
+           // The ends of both letter ranges and of the digits are letters
+           // and digits too.
+           SlugCase{"Zz buzz", "zz-buzz"},
+           SlugCase{"a-z A-Z 0-9", "a-z-a-z-0-9"},
+           SlugCase{"{z}[Z]`a`@A@/0/:9:", "z-z-a-a-0-9"},
        }) {
     EXPECT_EQ(stable_slug(c.text), c.slug) << '"' << c.text << '"';
   }

@@ -102,6 +102,23 @@ TEST(ClassifyIndexes, NearestNotchesOfAnUnevenFoldAreUneven) {
   EXPECT_EQ(classify_indexes(off).pattern, IndexPattern::irregular);
 }
 
+// A listing of every notch is the orbit of the whole gear, whatever fold the
+// tier declares: one the gear cannot hold or one that divides it.
+TEST(ClassifyIndexes, EveryNotchListedIsTheWholeGearsOrbit) {
+  struct Case {
+    std::uint32_t gear;
+    std::uint32_t declared_fold;
+  };
+  for (const Case& c : {Case{8, 3}, Case{8, 4}, Case{12, 5}, Case{6, 1}}) {
+    std::vector<std::uint32_t> every;
+    for (std::uint32_t i = 1; i <= c.gear; ++i) every.push_back(i);
+    const IndexSymmetry s = classify_indexes(listed(every, c.declared_fold, false, c.gear));
+    EXPECT_EQ(s.pattern, IndexPattern::even) << c.gear << " " << c.declared_fold;
+    EXPECT_EQ(s.fold, c.gear) << c.gear << " " << c.declared_fold;
+    EXPECT_FALSE(s.mirror);
+  }
+}
+
 TEST(ClassifyIndexes, RepeatedPlaceIsIrregular) {
   const IndexSymmetry s = classify_indexes(listed({3, 3, 51, 51}, 2));
   EXPECT_EQ(s.pattern, IndexPattern::irregular);

@@ -429,5 +429,19 @@ TEST(Reconstruction, PlaneOrderDoesNotMatter) {
   }
 }
 
+TEST(Reconstruction, ExactlyThePlaneLimitIsAccepted) {
+  ReconstructionOptions limited = options();
+  limited.plane_limit = 6;
+  const Reconstruction six = reconstruct(cube(), limited);
+  EXPECT_EQ(six.status, ReconstructionStatus::closed);
+  EXPECT_THAT(codes(six), IsEmpty());
+
+  std::vector<Plane> seven = cube();
+  seven.push_back(plane("cut", {0.6, 0.8, 0}, 0.9));
+  const Reconstruction refused = reconstruct(seven, limited);
+  EXPECT_EQ(refused.status, ReconstructionStatus::invalid_input);
+  EXPECT_THAT(codes(refused), ElementsAre("geometry_plane_limit_exceeded"));
+}
+
 }  // namespace
 }  // namespace orvel::geometry

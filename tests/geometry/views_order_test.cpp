@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -120,6 +121,32 @@ TEST(TolerantOrder, MissingValuesAndTolerancesDoNotReadOutOfRange) {
   // The second row lacks the third value, which reads as +infinity; the
   // missing second tolerance is 0.
   EXPECT_THAT(tolerant_order({{0, 0, 0}, {2, 1}}, {0.5}, {}), ElementsAre(1u, 0u, 2u));
+}
+
+TEST(Views, OutlineLeavesOutPointsOnItsEdges) {
+  // A 3 × 3 grid of corners: the middle of each side lies on the outline's
+  // edge and the centre inside; only the four corners make the outline.
+  Solid grid;
+  for (const double x : {0.0, 1.0, 2.0}) {
+    for (const double y : {0.0, 1.0, 2.0}) grid.vertices.push_back(Vertex{.position = {x, y, 0.5}, .planes = {}});
+  }
+  EXPECT_THAT(project_view(grid, ViewKind::crown).outline,
+              ElementsAre(Point2{0, 0}, Point2{2, 0}, Point2{2, 2}, Point2{0, 2}));
+  // Seen from the side the grid is one line of points: its two ends.
+  EXPECT_THAT(project_view(grid, ViewKind::side).outline, ElementsAre(Point2{0, 0.5}, Point2{2, 0.5}));
+}
+
+TEST(TolerantOrder, ValuesExactlyOneToleranceApartOrTiedJoinOneRun) {
+  // 0.5 − 0 is exactly the tolerance (every value here is a binary
+  // fraction): one run, which the second key orders.
+  EXPECT_THAT(tolerant_order({{0.5, 0.0}, {0, 1}}, {0.5, 0.0}, {}), ElementsAre(0u, 1u));
+  // The next double above the tolerance apart: two runs, by the first key.
+  EXPECT_THAT(tolerant_order({{std::nextafter(0.5, 1.0), 0.0}, {0, 1}}, {0.5, 0.0}, {}),
+              ElementsAre(1u, 0u));
+  // Exact ties join even under a tolerance of 0, for the next key or the tie.
+  EXPECT_THAT(tolerant_order({{1.0, 1.0, 1.0}, {5, 2, 3}}, {0.0, 0.0}, {}), ElementsAre(1u, 2u, 0u));
+  const TieOrder larger_first = [](std::uint64_t a, std::uint64_t b) { return a > b; };
+  EXPECT_THAT(tolerant_order({{1.0, 1.0}}, {0.0}, larger_first), ElementsAre(1u, 0u));
 }
 
 }  // namespace

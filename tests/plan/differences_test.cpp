@@ -102,6 +102,32 @@ TEST(Differences, EachChangedFactGivesExactlyItsLine) {
   }
 }
 
+// Values within a billionth are the same; five billionths apart they differ.
+TEST(Differences, ABillionthIsTheSameAndFiveBillionthsIsAChange) {
+  struct Case {
+    const char* what;
+    std::function<void(CutPlan&)> change;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"angle within", [](CutPlan& p) { p.steps[0].mast_angle += 5e-10; }, {}},
+      {"angle beyond", [](CutPlan& p) { p.steps[0].mast_angle += 5e-9; },
+       {"step 1 (P 1) angle: 0.7, read back 0.700000005"}},
+      {"distance within", [](CutPlan& p) { p.steps[0].offset -= 5e-10; }, {}},
+      {"distance beyond", [](CutPlan& p) { p.steps[0].offset -= 5e-9; },
+       {"step 1 (P 1) distance: 1, read back 0.999999995"}},
+      {"place within", [](CutPlan& p) { p.steps[0].facets[0].position.fraction += 5e-10; }, {}},
+  };
+  for (const Case& c : cases) {
+    CutPlan read = written_plan();
+    c.change(read);
+    EXPECT_EQ(differences(written_plan(), read), c.lines) << c.what;
+  }
+  CutPlan moved = written_plan();
+  moved.steps[0].facets[0].position.fraction += 5e-9;
+  EXPECT_EQ(differences(written_plan(), moved).size(), 1u);
+}
+
 TEST(Differences, IndexOnAnotherGearIsAnotherPlace) {
   const CutPlan written = written_plan();
   CutPlan read = written;

@@ -178,6 +178,10 @@ TEST(TierNameFromFile, RecoversTheTierNameFromItsFacetNames) {
       {{"A5", "B6"}, {}, 0, "A5"},
       // All digits: the split starts after the first byte.
       {{"1203", "1209"}, {3, 9}, 0, "12"},
+      // A name of digits alone that is just the index keeps its digits:
+      // a tier's name is never empty.
+      {{"3", "9"}, {3, 9}, 0, "3"},
+      {{"96", "12"}, {96, 12}, 2, "96"},
       // A number far too large is not read beyond a million.
       {{"X99999999999999999999", "Y1"}, {5, 6}, 0, "X99999999999999999999"},
   };

@@ -106,6 +106,19 @@ TEST(StoneSymmetry, FoldIsADivisorOfTheGear) {
   EXPECT_EQ(detail::PrintedFacets(on_gear_one).fold(), 1u);
 }
 
+// On a square gear the fold equal to the gear's root pairs with itself; it
+// must be tried like every other divisor.
+TEST(StoneSymmetry, FoldEqualToTheRootOfASquareGear) {
+  for (const std::uint32_t root : {7u, 8u, 9u, 10u}) {
+    const std::uint32_t gear = root * root;
+    auto builder = step(1, "P1", FacetSide::pavilion).gear(gear);
+    for (std::uint32_t k = 1; k <= root; ++k) builder.at(k * root);
+    const CutPlan plan = fixture::plan_of({builder.build()}, gear);
+    EXPECT_EQ(detail::PrintedFacets(plan).fold(), root) << gear;
+    EXPECT_EQ(stone_symmetry(plan).fold, root) << gear;
+  }
+}
+
 TEST(LineWords, NamesTheLineByItsEnds) {
   struct Case {
     double line;

@@ -112,6 +112,7 @@ TEST(LiveStone, FoldTurnsTheIndexesToTheSolvedNotch) {
   const Case cases[] = {
       {"a listed pattern turns whole", 96, {3, 27, 51, 75}, 0, {5, 29, 53, 77}},
       {"past the gear to 1, never 0", 96, {3, 27, 51, 95}, 0, {5, 29, 53, 1}},
+      {"onto the count notch, never 0", 96, {3, 27, 51, 94}, 0, {5, 29, 53, 96}},
       {"a fold the gear cannot hold is listed again from the solved notch", 96,
        domain::nearest_notches(96, 3, 5, false), 5, domain::nearest_notches(96, 5, 5, false)},
       {"a gear of 0 keeps listed indexes", 0, {3, 27}, 0, {3, 27}},

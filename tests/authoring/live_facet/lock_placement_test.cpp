@@ -235,6 +235,39 @@ TEST(LiveStone, PickCandidatesOfferOneMeetPerClassWithItsCopies) {
   EXPECT_FALSE(live.behind(culet, {0, 0, -1}));
 }
 
+// Crown and pavilion mains at one angle meet on the girdle line, at height
+// 0: those meets belong to both halves and are offered to a mast of either;
+// what lies wholly on the other half is not.
+TEST(LiveStone, PickCandidatesOfferTheMeetsAtGirdleHeightToBothHalves) {
+  const domain::Design knife_edge =
+      design_of("knife-edge", {orbit_tier("pavilion", FacetSide::pavilion, degrees(45), 1.0, 96, 8),
+                               orbit_tier("crown", FacetSide::crown, degrees(45), 1.0, 96, 8),
+                               listed_tier("table", FacetSide::table, 0.0, 0.6, {96})});
+  const LiveStone live = live_of(knife_edge);
+  const double d = 10 * kTolerance * live.scale();
+  std::size_t at_girdle = 0;
+  for (const geometry::Vertex& corner : live.solid().vertices) {
+    if (std::abs(corner.position.z) <= 1e-12) ++at_girdle;
+  }
+  ASSERT_GT(at_girdle, 0u);
+  for (const FacetSide side : {FacetSide::crown, FacetSide::pavilion}) {
+    SCOPED_TRACE(side == FacetSide::crown ? "crown" : "pavilion");
+    const Mast mast = live.new_mast(side, degrees(30), 8);
+    const authoring::PickCandidates picked = live.pick_candidates(mast, {0, 0, side == FacetSide::crown ? 1.0 : -1.0});
+    bool girdle_offered = false;
+    for (const PickCandidate& candidate : picked.candidates) {
+      const double z = candidate.position.z;
+      if (std::abs(z) <= 1e-12) girdle_offered = true;
+      if (side == FacetSide::crown) {
+        EXPECT_GE(z, -d);
+      } else {
+        EXPECT_LE(z, d);
+      }
+    }
+    EXPECT_TRUE(girdle_offered);
+  }
+}
+
 TEST(LiveStone, PickCandidatesLeaveOutTheClassesAlreadyLocked) {
   const LiveStone live = live_of(fixture_stone());
   const Mast mast = live.new_mast(FacetSide::crown, degrees(45), 8);
