@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+namespace orvel::domain {
 namespace {
 
-using orvel::domain::display::Places;
-using orvel::domain::display::Quantity;
-namespace display = orvel::domain::display;
+using display::Places;
+using display::Quantity;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -147,3 +147,4 @@ TEST(DisplayListSeparator, KeepsListsReadableWithADecimalComma) {
 }
 
 }  // namespace
+}  // namespace orvel::domain

@@ -13,9 +13,9 @@
 #include "base/diagnostic.hpp"
 #include "domain/model.hpp"
 
+namespace orvel::domain {
 namespace {
 
-using namespace orvel::domain;
 
 TEST(IndexGearCanonical, WrapsOnlyZero) {
   const IndexGear gear{96};
@@ -215,3 +215,4 @@ TEST(FrameAxes, DescribeTheStonesFrame) {
 }
 
 }  // namespace
+}  // namespace orvel::domain

@@ -11,9 +11,9 @@
 #include "domain/model.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::domain {
 namespace {
 
-using namespace orvel::domain;
 using orvel::test_support::listed_tier;
 using orvel::test_support::orbit_tier;
 
@@ -254,3 +254,4 @@ TEST(ListGroup, CrowdedPositionsShareANotch) {
 }
 
 }  // namespace
+}  // namespace orvel::domain

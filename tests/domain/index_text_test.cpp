@@ -10,9 +10,9 @@
 
 #include "domain/display.hpp"
 
+namespace orvel::domain {
 namespace {
 
-using namespace orvel::domain;
 
 struct IndexTextCase {
   IndexPosition position;
@@ -125,3 +125,4 @@ TEST(RiRangeText, WritesEachShapeOfRange) {
 }
 
 }  // namespace
+}  // namespace orvel::domain

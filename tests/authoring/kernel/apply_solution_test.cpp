@@ -12,9 +12,9 @@
 #include "domain/layout.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
 using authoring::Solution;
 using domain::FacetSide;
 using test_support::degrees;
@@ -132,3 +132,4 @@ TEST(Apply, BranchIsWrittenOnlyWhenTheSolutionTookOne) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring

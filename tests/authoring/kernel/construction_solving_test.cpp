@@ -18,9 +18,9 @@
 #include "authoring/kernel/kernel_fixture.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
 using authoring::FacetPlanes;
 using authoring::Solution;
 using authoring::Tolerances;
@@ -656,3 +656,4 @@ TEST(MeetsOnStone, JudgesMeetsAgainstTheOtherTiersLeavingSomeOut) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring

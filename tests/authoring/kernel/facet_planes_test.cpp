@@ -15,9 +15,9 @@
 #include "authoring/kernel/kernel_fixture.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
 using authoring::FacetCopy;
 using authoring::FacetPlanes;
 using domain::FacetSide;
@@ -388,3 +388,4 @@ TEST(Coincidence, ListsFacetsOfOtherTiersOnTheTiersPlanesOnce) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring

@@ -16,9 +16,9 @@
 #include "authoring/kernel/kernel_fixture.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
 using authoring::OutcomeStatus;
 using authoring::Resolution;
 using authoring::Tolerances;
@@ -32,7 +32,6 @@ using test_support::listed_tier;
 using test_support::orbit_tier;
 using test_support::tier_by_key;
 using test_support::tier_id_for;
-namespace fixture = authoring::fixture;
 
 constexpr double kNotch = 2 * std::numbers::pi / 96;
 
@@ -385,3 +384,4 @@ TEST(Constraint, StatesHowTheTierIsHeldAndWhetherHeldPointsAreOnTheStone) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring

@@ -18,10 +18,10 @@
 #include "geometry/reconstruction.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
-using namespace orvel::authoring::fixture;
+using namespace fixture;
 using authoring::LiveStone;
 using authoring::LockState;
 using authoring::Mast;
@@ -274,3 +274,4 @@ TEST(LiveStone, OutcomeNeverListsAPreformTierButAssessDoes) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring

@@ -10,9 +10,9 @@
 #include "domain/layout.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
 using authoring::Freedom;
 using authoring::Hold;
 using authoring::LockState;
@@ -229,3 +229,4 @@ TEST(Mast, TierForKeepsTheBaseTiersOwnFields) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring

@@ -8,9 +8,9 @@
 
 #include "authoring/live_facet/meet_depths.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
 using authoring::CopyNormal;
 using authoring::MeetDepths;
 using authoring::MeetTarget;
@@ -112,3 +112,4 @@ TEST(StoneOrder, CoordinatesWithinToleranceFallToTheNextKeyThenToTheFacets) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring

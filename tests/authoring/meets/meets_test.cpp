@@ -12,9 +12,9 @@
 #include "geometry/reconstruction.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
 using authoring::StoneMeet;
 using domain::FacetSide;
 using domain::SymmetryOp;
@@ -251,3 +251,4 @@ TEST(TierSymmetry, MirroredTierWithoutMirroredLayoutIsDoubled) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring
