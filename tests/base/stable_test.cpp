@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -101,6 +102,16 @@ TEST(StableDouble, RefusesNonFiniteValues) {
       EXPECT_STREQ(error.what(), "stable_double requires a finite value");
     }
   }
+}
+
+TEST(Decimal, WritesWholeNumbersAtBothEndsOfTheirRange) {
+  EXPECT_EQ(decimal(0), "0");
+  EXPECT_EQ(decimal(96), "96");
+  EXPECT_EQ(decimal(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
+  EXPECT_EQ(signed_decimal(0), "0");
+  EXPECT_EQ(signed_decimal(-7), "-7");
+  EXPECT_EQ(signed_decimal(std::numeric_limits<std::int64_t>::max()), "9223372036854775807");
+  EXPECT_EQ(signed_decimal(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
 }
 
 TEST(AsciiLower, LowersOnlyAsciiCapitals) {

@@ -86,6 +86,20 @@ TEST(ListedIndex, NonFinitePositionStaysVisiblyNonFinite) {
   EXPECT_TRUE(std::isinf(listed_index(1e300 * 1e300, 72).fraction));
 }
 
+TEST(WrappedPlace, ReducesOntoTheGearAndReadsAHairBelowTheCountAsZero) {
+  struct Case {
+    double x;
+    std::uint32_t gear;
+    double place;
+  };
+  for (const Case& c : {Case{0, 96, 0}, Case{96, 96, 0}, Case{97.5, 96, 1.5}, Case{-1, 96, 95},
+                        Case{-193, 96, 95}, Case{96 - 5e-10, 96, 0}, Case{96 - 5e-9, 96, 96 - 5e-9},
+                        Case{2.5, 0, 0.5}, Case{0.25, 1, 0.25}}) {
+    EXPECT_EQ(wrapped_place(c.x, c.gear), c.place) << c.x << " on " << c.gear;
+  }
+  EXPECT_TRUE(std::isnan(wrapped_place(std::nan(""), 96)));
+}
+
 TEST(ListedTurn, GuardsAZeroGear) {
   EXPECT_DOUBLE_EQ(listed_turn(24, 96), std::numbers::pi / 2);
   EXPECT_DOUBLE_EQ(listed_turn(0.5, 0), std::numbers::pi);
