@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temporary_folder.hpp"
 #include "system_call_faults.hpp"
 
 namespace orvel::archive {
@@ -494,12 +495,6 @@ TEST(ArchiveWrite, AppliesTheCountAndSizeLimits) {
 
 class ArchiveReadFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orvel-read-file-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder); }
 
   fs::path file(const std::string& name, std::string_view content) {
     const fs::path path = folder / name;
@@ -514,7 +509,8 @@ class ArchiveReadFile : public ::testing::Test {
     return bytes.has_value() ? std::string() : failure_code(bytes.error(), subject);
   }
 
-  fs::path folder;
+  test_support::TemporaryFolder temporary{"orvel-read-file"};
+  const fs::path folder = temporary.path();
 };
 
 TEST_F(ArchiveReadFile, ReadsARegularFileWhole) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/exclusive_rename.hpp"
+#include "support/temporary_folder.hpp"
 #include "system_call_faults.hpp"
 
 namespace orvel::archive {
@@ -53,13 +54,6 @@ std::string failure_code(const base::Expected<void>& result) {
 
 class DurableFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orvel-durable-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    target = folder / "work.korvand";
-  }
-  void TearDown() override { fs::remove_all(folder); }
 
   void put(const fs::path& path, std::string_view content) {
     std::ofstream(path, std::ios::binary) << content;
@@ -86,8 +80,9 @@ class DurableFile : public ::testing::Test {
     return options;
   }
 
-  fs::path folder;
-  fs::path target;
+  test_support::TemporaryFolder temporary{"orvel-durable"};
+  const fs::path folder = temporary.path();
+  const fs::path target = folder / "work.korvand";
 };
 
 TEST_F(DurableFile, WriteCreatesAndReplacesWithExactlyTheBytesPrivateToTheOwner) {
