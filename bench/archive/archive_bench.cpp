@@ -1,3 +1,4 @@
+// Benchmarks of writing and reading zip containers.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Reading and writing the JSON documents of the project file and machine archive.
 #include "document/json.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of findings: the code register, canonical order and raising.
 #include "base/diagnostic.hpp"
 
 #include <gtest/gtest.h>
