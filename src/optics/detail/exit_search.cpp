@@ -1,6 +1,6 @@
-// The lane-parallel exit search: the same arithmetic as `exit`, written on
-// vector values so that each plane's distance, test and choice run without a
-// branch, several planes at a time.
+// The lane-parallel entry and exit searches: the same arithmetic as `enter`
+// and `exit`, written on vector values so that each plane's distance, test
+// and choice run without a branch, several planes at a time.
 #include "optics/detail/exit_search.hpp"
 
 #include <algorithm>
@@ -197,7 +197,10 @@ using FourMask = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
 }
 
 bool processor_has_four_lanes() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
   return has;
 }
 #else

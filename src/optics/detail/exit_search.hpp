@@ -1,11 +1,12 @@
 #pragma once
 
-// The search for where a ray inside a convex stone leaves it, over a
-// column-wise copy of the stone's planes. It is where an analysis spends its
-// time, so it runs several planes at a time (four on processors with 256-bit
-// vector registers, two on any other), and it picks exactly the plane and
-// distance that `exit` picks, bit for bit. One search per analysis; it holds
-// no state that changes after construction, so it may be shared by threads.
+// The searches for where a ray enters a convex stone and where a ray inside
+// it leaves it, over a column-wise copy of the stone's planes. They are where
+// an analysis spends its time, so they run several planes at a time (four on
+// processors with 256-bit vector registers, two on any other), and they pick
+// exactly the plane and distance that `enter` and `exit` pick, bit for bit.
+// One search per analysis; it holds no state that changes after
+// construction, so it may be shared by threads.
 
 #include <cstddef>
 #include <optional>
