@@ -15,5 +15,8 @@ packages=(
   # Making the Inter TrueType instances; munkres and ufoLib2 satisfy
   # fontTools' alternatives without pulling in scipy.
   python3-fonttools python3-munkres python3-ufolib2
+  # Benchmarks only: the reference half-space intersection the reconstruction
+  # is measured against.
+  libqhull-dev
 )
 require_packages "${packages[@]}"
