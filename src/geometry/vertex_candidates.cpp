@@ -563,6 +563,107 @@ class PrunedEnumeration {
   std::multimap<double, std::size_t> kept_by_x_;
 };
 
+// ---------------------------------------------------------------------------
+// Planes far from the solid.
+//
+// A plane that every point of the widened solid keeps well away from takes
+// no part in any final point: such a point lies inside every half-space, so
+// not on that plane, and not within the merge distance of its limit either,
+// so no candidate it removes could have hidden a final point. Leaving it out
+// changes no final point and no merging among them, and the enumeration of
+// the remaining planes (in their given order) gives the same list.
+//
+// The solid is bounded by a ball about the origin: a few of the planes
+// nearest the origin are kept whatever happens, and for every cell of a cube
+// map of directions, one of them with a normal well inside the cell's
+// hemisphere bounds how far the solid reaches in that cell's directions.
+
+struct DirectionCell {
+  Vec3 centre;
+  double chord = 0.0;  // the farthest any direction in the cell lies from the centre
+};
+
+// Each face of the cube split into 8 × 8 cells. A cell, the projection of a
+// square through the origin, is bounded by great circles, so its farthest
+// point from the centre is a corner.
+std::vector<DirectionCell> direction_cells() {
+  constexpr int split = 8;
+  std::vector<DirectionCell> cells;
+  const auto on_face = [](int axis, double sense, double u, double v) {
+    Vec3 p{u, v, sense};
+    if (axis == 0) p = {sense, u, v};
+    if (axis == 1) p = {v, sense, u};
+    return divided(p, length(p));
+  };
+  for (int axis = 0; axis < 3; ++axis) {
+    for (const double sense : {1.0, -1.0}) {
+      for (int a = 0; a < split; ++a) {
+        for (int b = 0; b < split; ++b) {
+          const double u0 = -1.0 + 2.0 * a / split;
+          const double v0 = -1.0 + 2.0 * b / split;
+          const double u1 = u0 + 2.0 / split;
+          const double v1 = v0 + 2.0 / split;
+          DirectionCell cell;
+          cell.centre = on_face(axis, sense, 0.5 * (u0 + u1), 0.5 * (v0 + v1));
+          for (const double u : {u0, u1}) {
+            for (const double v : {v0, v1}) {
+              cell.chord = std::max(cell.chord,
+                                    length(subtract(on_face(axis, sense, u, v), cell.centre)));
+            }
+          }
+          cells.push_back(cell);
+        }
+      }
+    }
+  }
+  return cells;
+}
+
+// The planes left after those far from the solid, in their given order; none
+// when too few can be left out to pay for a second set.
+std::optional<std::vector<HalfSpace>> without_far_planes(const Planes& set) {
+  static const std::vector<DirectionCell> cells = direction_cells();
+  constexpr std::size_t anchors = 40;
+  const std::size_t n = set.size();
+  if (n < 2 * anchors) return std::nullopt;
+  double scale = set.slack;
+  for (const HalfSpace& plane : set.planes) scale = std::max(scale, std::fabs(plane.offset));
+  if (!(scale < 1e100) || !std::isfinite(set.slack) || !(set.slack >= 0.0)) return std::nullopt;
+
+  // The planes nearest the origin bound the ball; they always stay.
+  std::vector<std::pair<double, std::size_t>> nearest(n);
+  for (std::size_t m = 0; m < n; ++m) nearest[m] = {set.planes[m].offset, m};
+  std::nth_element(nearest.begin(), nearest.begin() + anchors - 1, nearest.end());
+  nearest.resize(anchors);
+
+  // x = t·e with e in a cell: n·e >= n·centre − chord, so n·x <= limit gives
+  // t <= limit / (n·centre − chord) whenever that is positive.
+  double radius = 0.0;
+  for (const DirectionCell& cell : cells) {
+    const double turn = cell.chord * 1.001 + 1e-12;
+    double reach = std::numeric_limits<double>::infinity();
+    for (const auto& [offset, m] : nearest) {
+      const double facing = dot(set.planes[m].normal, cell.centre) - turn;
+      if (facing > 0.01) reach = std::min(reach, std::max(0.0, set.limit[m]) / facing);
+    }
+    if (!std::isfinite(reach)) return std::nullopt;
+    radius = std::max(radius, reach);
+  }
+  radius = radius * (1.0 + 1e-9) + 1e-12 * scale;
+
+  // Well beyond the vertex-plane distance, the merge distance and every
+  // rounding of a point within the ball.
+  const double margin = 1e-6 * scale + 1e3 * (set.on_plane_distance + set.merge) + 1e-7;
+  std::vector<bool> keep(n, false);
+  for (const auto& [offset, m] : nearest) keep[m] = true;
+  std::vector<HalfSpace> kept;
+  for (std::size_t m = 0; m < n; ++m) {
+    if (keep[m] || !(radius < set.planes[m].offset - margin)) kept.push_back(set.planes[m]);
+  }
+  if (kept.size() * 5 > n * 4) return std::nullopt;
+  return kept;
+}
+
 std::optional<std::vector<Vec3>> pruned(const Planes& set) {
   double largest = set.slack;
   for (const HalfSpace& plane : set.planes) largest = std::max(largest, std::fabs(plane.offset));
@@ -589,7 +690,9 @@ std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes, const Tol
                                     const PredicateKernel& kernel) {
   const Planes set(planes, policy, kernel);
   if (set.size() < 3) return {};
-  if (std::optional<std::vector<Vec3>> found = pruned(set)) return std::move(*found);
+  if (std::optional<std::vector<Vec3>> found = pruned_vertex_candidates(planes, policy, kernel)) {
+    return std::move(*found);
+  }
   return by_triples(set);
 }
 
@@ -598,6 +701,10 @@ std::optional<std::vector<Vec3>> pruned_vertex_candidates(std::span<const HalfSp
                                                           const PredicateKernel& kernel) {
   const Planes set(planes, policy, kernel);
   if (set.size() < 3) return std::vector<Vec3>{};
+  if (const std::optional<std::vector<HalfSpace>> kept = without_far_planes(set)) {
+    const Planes near(*kept, policy, kernel);
+    if (std::optional<std::vector<Vec3>> found = pruned(near)) return found;
+  }
   return pruned(set);
 }
 
