@@ -453,11 +453,29 @@ bool assemble(std::vector<Vec3> points, const PlaneSet& set, const Reconstructio
   });
 
   const std::size_t plane_count = set.planes.size();
+  // Planes that pass well clear of the ball holding every point carry no
+  // vertex; only the others are tested point by point.
+  Vec3 middle;
+  for (const Vec3& p : points) middle = add(middle, p);
+  if (!points.empty()) middle = divided(middle, static_cast<double>(points.size()));
+  double radius = 0.0;
+  for (const Vec3& p : points) radius = std::max(radius, length(subtract(p, middle)));
+  const double rounding =
+      1e-12 * (radius + std::fabs(middle.x) + std::fabs(middle.y) + std::fabs(middle.z));
+  std::vector<std::size_t> touching;
+  touching.reserve(plane_count);
+  for (std::size_t m = 0; m < plane_count; ++m) {
+    const HalfSpace& plane = set.planes[m];
+    const double centre = dot(plane.normal, middle) - plane.offset;
+    const double gap =
+        std::fabs(centre) - radius * (1.0 + 1e-12) - rounding - 1e-12 * std::fabs(plane.offset);
+    if (!(gap > policy.vertex_plane_distance)) touching.push_back(m);
+  }
   std::vector<std::vector<std::uint64_t>> on_plane(plane_count);
   solid.vertices.reserve(points.size());
   for (std::size_t v = 0; v < points.size(); ++v) {
     Vertex vertex{.position = points[v], .planes = {}};
-    for (std::size_t m = 0; m < plane_count; ++m) {
+    for (const std::size_t m : touching) {
       const HalfSpace& plane = set.planes[m];
       if (std::fabs(dot(plane.normal, points[v]) - plane.offset) <= policy.vertex_plane_distance) {
         vertex.planes.push_back(set.ids[m]);
