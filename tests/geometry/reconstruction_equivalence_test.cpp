@@ -28,15 +28,18 @@ using testing::random_unit;
 void expect_same(const std::vector<Plane>& planes, const std::string& label) {
   SCOPED_TRACE(label + " (" + std::to_string(planes.size()) + " planes)");
   const ReconstructionOptions options = design_reconstruction_options();
-  const testing::plain::Enumeration enumerate = planes.size() <= 48
+  const testing::plain::Enumeration enumerate = planes.size() <= 64
                                                     ? detail::vertex_candidates_by_triples
                                                     : detail::vertex_candidates;
   EXPECT_EQ(reconstruct(planes, options), testing::plain::reconstruct(planes, options, enumerate));
+  // The variants differ only after the enumeration, which needs checking once.
+  const testing::plain::Enumeration again =
+      planes.size() <= 24 ? detail::vertex_candidates_by_triples : detail::vertex_candidates;
   EXPECT_EQ(reconstruct_prefix(planes, options),
-            testing::plain::reconstruct_prefix(planes, options, enumerate));
+            testing::plain::reconstruct_prefix(planes, options, again));
   ReconstructionOptions warning = options;
   warning.warn_redundant_planes = true;
-  EXPECT_EQ(reconstruct(planes, warning), testing::plain::reconstruct(planes, warning, enumerate));
+  EXPECT_EQ(reconstruct(planes, warning), testing::plain::reconstruct(planes, warning, again));
 }
 
 std::vector<Plane> random_planes(std::mt19937_64& random, std::size_t count, double near,
@@ -136,6 +139,34 @@ TEST(ReconstructionEquivalence, NearlyParallelAndOppositePairs) {
       }
       std::shuffle(planes.begin(), planes.end(), random);
       expect_same(planes, "tilt " + std::to_string(tilt) + " draw " + std::to_string(draw));
+    }
+  }
+}
+
+// Many planes through one corner (exactly up to rounding, or spread by about
+// the slack) and a plane grazing it: corners where the candidates crowd
+// together and lie within rounding of several limits.
+TEST(ReconstructionEquivalence, CrowdedCorners) {
+  std::mt19937_64 random(58);
+  for (const int sides : {46}) {
+    for (const double spread : {0.0, 2e-10}) {
+      std::uniform_real_distribution<double> jitter(-spread, spread);
+      const Vec3 apex{0.1, -0.2, 1.5};
+      std::vector<Plane> planes;
+      for (int i = 0; i < sides; ++i) {
+        const double azimuth = 2.0 * 3.141592653589793 * i / sides;
+        const double tilt = 0.6 + 0.01 * (i % 3);
+        const Vec3 n{std::sin(tilt) * std::cos(azimuth), std::sin(tilt) * std::sin(azimuth),
+                     std::cos(tilt)};
+        planes.push_back(plane("apex" + std::to_string(i), n,
+                               n.x * apex.x + n.y * apex.y + n.z * apex.z + jitter(random)));
+      }
+      planes.push_back(plane("graze", {0, 0, 1}, apex.z - 5e-10));
+      for (Plane& p : testing::cube(2.0)) {
+        if (p.normal.z <= 0.0) planes.push_back(p);
+      }
+      std::shuffle(planes.begin(), planes.end(), random);
+      expect_same(planes, std::to_string(sides) + " sides spread " + std::to_string(spread));
     }
   }
 }
