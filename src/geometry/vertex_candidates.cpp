@@ -836,7 +836,7 @@ std::optional<std::vector<Vec3>> pruned(const Planes& set) {
   {
     // Narrowing pays only once there are many planes.
     std::optional<PlaneCells> cells;
-    if (set.size() >= 48) cells.emplace(set);
+    if (set.size() >= 128) cells.emplace(set);
     PrunedEnumeration enumeration(set, 1e4, Square::holds_stone, cells ? &*cells : nullptr);
     if (enumeration.run()) return enumeration.kept();
   }
