@@ -203,7 +203,8 @@ void BM_TripleByTripleCandidates(benchmark::State& state) {
   for (const Plane& p : planes) half_spaces.push_back({p.normal, p.offset});
   const TolerancePolicy policy = TolerancePolicy::version_1();
   for (auto _ : state) {
-    auto candidates = detail::vertex_candidates_by_triples(half_spaces, policy, *default_predicates());
+    auto candidates =
+        detail::vertex_candidates_by_triples(half_spaces, policy, *default_predicates());
     benchmark::DoNotOptimize(candidates);
   }
   state.counters["planes"] = static_cast<double>(planes.size());

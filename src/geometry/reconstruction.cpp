@@ -1,3 +1,4 @@
+// The convex solid of a set of facet planes, or the findings that say why there is none.
 #include "geometry/reconstruction.hpp"
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <numeric>
 #include <set>
 #include <string_view>
@@ -436,6 +438,72 @@ std::optional<Vec3> recession_direction(const std::vector<HalfSpace>& planes, do
   return std::nullopt;
 }
 
+// A few points near each other, with a ball that holds them: its centre,
+// its radius, and a bound on the rounding of distances measured from it.
+struct PointCluster {
+  std::vector<std::uint64_t> members;
+  Vec3 centre;
+  double radius = 0.0;
+  double rounding = 0.0;
+};
+
+// Spreads the bits of a 10-bit number three apart.
+std::uint32_t spread_bits(std::uint32_t x) {
+  x &= 0x3ff;
+  x = (x | (x << 16)) & 0x030000ff;
+  x = (x | (x << 8)) & 0x0300f00f;
+  x = (x | (x << 4)) & 0x030c30c3;
+  x = (x | (x << 2)) & 0x09249249;
+  return x;
+}
+
+// The points in clusters of a few neighbours each: consecutive along a
+// Z-order curve through a grid over their bounding box.
+std::vector<PointCluster> point_clusters(const std::vector<Vec3>& points) {
+  constexpr std::size_t cluster_size = 8;
+  std::vector<PointCluster> clusters;
+  if (points.empty()) return clusters;
+  Vec3 low = points.front();
+  Vec3 high = points.front();
+  for (const Vec3& p : points) {
+    low = {std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z)};
+    high = {std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z)};
+  }
+  const auto cell = [](double value, double from, double to) {
+    const double span = to - from;
+    if (!(span > 0.0)) return std::uint32_t{0};
+    const double at = std::floor((value - from) / span * 1023.0);
+    return static_cast<std::uint32_t>(std::clamp(at, 0.0, 1023.0));
+  };
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> keyed;
+  keyed.reserve(points.size());
+  for (std::size_t v = 0; v < points.size(); ++v) {
+    const Vec3& p = points[v];
+    const std::uint32_t key = spread_bits(cell(p.x, low.x, high.x)) |
+                              (spread_bits(cell(p.y, low.y, high.y)) << 1) |
+                              (spread_bits(cell(p.z, low.z, high.z)) << 2);
+    keyed.emplace_back(key, v);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  for (std::size_t first = 0; first < keyed.size(); first += cluster_size) {
+    PointCluster cluster;
+    const std::size_t last = std::min(keyed.size(), first + cluster_size);
+    for (std::size_t x = first; x < last; ++x) {
+      cluster.members.push_back(keyed[x].second);
+      cluster.centre = add(cluster.centre, points[keyed[x].second]);
+    }
+    cluster.centre = divided(cluster.centre, static_cast<double>(cluster.members.size()));
+    for (const std::uint64_t v : cluster.members) {
+      cluster.radius = std::max(cluster.radius, length(subtract(points[v], cluster.centre)));
+    }
+    const Vec3& c = cluster.centre;
+    cluster.rounding =
+        1e-12 * (cluster.radius + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z));
+    clusters.push_back(std::move(cluster));
+  }
+  return clusters;
+}
+
 // Builds the solid from the candidate points. False when the assembly fails;
 // the status and the finding are then set on the result.
 bool assemble(std::vector<Vec3> points, const PlaneSet& set, const ReconstructionOptions& options,
@@ -453,35 +521,38 @@ bool assemble(std::vector<Vec3> points, const PlaneSet& set, const Reconstructio
   });
 
   const std::size_t plane_count = set.planes.size();
-  // Planes that pass well clear of the ball holding every point carry no
-  // vertex; only the others are tested point by point.
-  Vec3 middle;
-  for (const Vec3& p : points) middle = add(middle, p);
-  if (!points.empty()) middle = divided(middle, static_cast<double>(points.size()));
-  double radius = 0.0;
-  for (const Vec3& p : points) radius = std::max(radius, length(subtract(p, middle)));
-  const double rounding =
-      1e-12 * (radius + std::fabs(middle.x) + std::fabs(middle.y) + std::fabs(middle.z));
-  std::vector<std::size_t> touching;
-  touching.reserve(plane_count);
+  // Which points lie on which plane. The points are grouped into small
+  // clusters of neighbours; a plane that passes well clear of a cluster's
+  // ball carries none of its points, so only the clusters a plane passes
+  // near are tested point by point. Planes are taken in order, so each
+  // vertex lists its planes in order, and each plane's points are put in
+  // order.
+  const std::vector<PointCluster> clusters = point_clusters(points);
+  std::vector<std::vector<std::uint64_t>> on_plane(plane_count);
+  std::vector<std::vector<std::size_t>> planes_of(points.size());
   for (std::size_t m = 0; m < plane_count; ++m) {
     const HalfSpace& plane = set.planes[m];
-    const double centre = dot(plane.normal, middle) - plane.offset;
-    const double gap =
-        std::fabs(centre) - radius * (1.0 + 1e-12) - rounding - 1e-12 * std::fabs(plane.offset);
-    if (!(gap > policy.vertex_plane_distance)) touching.push_back(m);
+    std::vector<std::uint64_t>& hits = on_plane[m];
+    for (const PointCluster& cluster : clusters) {
+      const double gap = std::fabs(dot(plane.normal, cluster.centre) - plane.offset) -
+                         cluster.radius * (1.0 + 1e-12) - cluster.rounding -
+                         1e-12 * std::fabs(plane.offset);
+      if (gap > policy.vertex_plane_distance) continue;
+      for (const std::uint64_t v : cluster.members) {
+        if (std::fabs(dot(plane.normal, points[v]) - plane.offset) <=
+            policy.vertex_plane_distance) {
+          hits.push_back(v);
+        }
+      }
+    }
+    std::sort(hits.begin(), hits.end());
+    for (const std::uint64_t v : hits) planes_of[v].push_back(m);
   }
-  std::vector<std::vector<std::uint64_t>> on_plane(plane_count);
   solid.vertices.reserve(points.size());
   for (std::size_t v = 0; v < points.size(); ++v) {
     Vertex vertex{.position = points[v], .planes = {}};
-    for (const std::size_t m : touching) {
-      const HalfSpace& plane = set.planes[m];
-      if (std::fabs(dot(plane.normal, points[v]) - plane.offset) <= policy.vertex_plane_distance) {
-        vertex.planes.push_back(set.ids[m]);
-        on_plane[m].push_back(v);
-      }
-    }
+    vertex.planes.reserve(planes_of[v].size());
+    for (const std::size_t m : planes_of[v]) vertex.planes.push_back(set.ids[m]);
     solid.vertices.push_back(std::move(vertex));
   }
 

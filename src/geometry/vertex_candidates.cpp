@@ -1,3 +1,4 @@
+// The vertex candidates of a set of half-spaces, found plane by plane.
 #include "geometry/vertex_candidates.hpp"
 
 #include <algorithm>

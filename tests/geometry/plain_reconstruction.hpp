@@ -31,7 +31,7 @@ using Enumeration = std::vector<Vec3> (*)(std::span<const HalfSpace>, const Tole
                                           const PredicateKernel&);
 
 inline base::Diagnostic finding(base::Code code, std::string subject,
-                         base::Severity severity = base::Severity::error) {
+                                base::Severity severity = base::Severity::error) {
   base::Diagnostic diagnostic{.code = code};
   diagnostic.severity = severity;
   diagnostic.message_key = "geometry." + code;
@@ -65,7 +65,7 @@ inline void finish(Reconstruction& result) { base::canonicalize(result.diagnosti
 // Step 5 of the method: every plane in input order, every finding reported.
 // Empty when any plane is refused.
 inline std::optional<PlaneSet> validated(std::vector<Plane>& input, const TolerancePolicy& policy,
-                                  Reconstruction& result) {
+                                         Reconstruction& result) {
   std::vector<std::string> texts;
   texts.reserve(input.size());
   for (const Plane& plane : input) texts.push_back(plane.id.to_string());
@@ -98,10 +98,9 @@ inline std::optional<PlaneSet> validated(std::vector<Plane>& input, const Tolera
       result.diagnostics.push_back(finding("duplicate_semantic_plane_id", text));
     }
   }
-  const bool refused = std::any_of(result.diagnostics.begin(), result.diagnostics.end(),
-                                   [](const base::Diagnostic& d) {
-                                     return d.severity == base::Severity::error;
-                                   });
+  const bool refused =
+      std::any_of(result.diagnostics.begin(), result.diagnostics.end(),
+                  [](const base::Diagnostic& d) { return d.severity == base::Severity::error; });
   if (refused) {
     result.status = non_finite_met ? ReconstructionStatus::non_finite_input
                                    : ReconstructionStatus::invalid_input;
@@ -211,7 +210,8 @@ inline std::optional<Vec3> feasible_point(const std::vector<HalfSpace>& planes, 
 // The first candidate direction along which the intersection never ends:
 // the axes, the inward normals, then both senses of every pairwise cross
 // product.
-inline std::optional<Vec3> recession_direction(const std::vector<HalfSpace>& planes, double tolerance) {
+inline std::optional<Vec3> recession_direction(const std::vector<HalfSpace>& planes,
+                                               double tolerance) {
   std::size_t violator = 0;
   const auto escapes = [&](const Vec3& u) -> std::optional<Vec3> {
     const double len = length(u);
@@ -279,8 +279,9 @@ inline std::optional<Vec3> recession_direction(const std::vector<HalfSpace>& pla
 
 // Builds the solid from the candidate points. False when the assembly fails;
 // the status and the finding are then set on the result.
-inline bool assemble(std::vector<Vec3> points, const PlaneSet& set, const ReconstructionOptions& options,
-              bool prefix, Reconstruction& result, Solid& solid) {
+inline bool assemble(std::vector<Vec3> points, const PlaneSet& set,
+                     const ReconstructionOptions& options, bool prefix, Reconstruction& result,
+                     Solid& solid) {
   const TolerancePolicy& policy = options.policy;
   if (points.size() <= 3 && !prefix) {
     result.status = ReconstructionStatus::degenerate;
@@ -378,8 +379,8 @@ inline bool assemble(std::vector<Vec3> points, const PlaneSet& set, const Recons
   return true;
 }
 
-inline Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& options, bool prefix,
-                     Enumeration enumerate) {
+inline Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& options,
+                            bool prefix, Enumeration enumerate) {
   Reconstruction result;
   result.algorithm = std::string(reconstruction_algorithm);
   result.tolerance_policy = options.policy.name;
@@ -429,8 +430,8 @@ inline Reconstruction build(std::vector<Plane> planes, const ReconstructionOptio
     result.status = ReconstructionStatus::unbounded;
     if (prefix) {
       Solid solid;
-      if (assemble(enumerate(set->planes, policy, *options.kernel), *set, options,
-                   true, result, solid)) {
+      if (assemble(enumerate(set->planes, policy, *options.kernel), *set, options, true, result,
+                   solid)) {
         result.solid = std::move(solid);
       } else {
         result.solid = Solid{};
@@ -447,15 +448,14 @@ inline Reconstruction build(std::vector<Plane> planes, const ReconstructionOptio
   }
 
   Solid solid;
-  if (assemble(enumerate(set->planes, policy, *options.kernel), *set, options,
-               prefix, result, solid)) {
+  if (assemble(enumerate(set->planes, policy, *options.kernel), *set, options, prefix, result,
+               solid)) {
     result.status = ReconstructionStatus::closed;
     result.solid = std::move(solid);
   }
   finish(result);
   return result;
 }
-
 
 inline Reconstruction reconstruct(std::vector<Plane> planes, const ReconstructionOptions& options,
                                   Enumeration enumerate = detail::vertex_candidates_by_triples) {

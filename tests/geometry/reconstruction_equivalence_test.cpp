@@ -28,9 +28,8 @@ using testing::random_unit;
 void expect_same(const std::vector<Plane>& planes, const std::string& label) {
   SCOPED_TRACE(label + " (" + std::to_string(planes.size()) + " planes)");
   const ReconstructionOptions options = design_reconstruction_options();
-  const testing::plain::Enumeration enumerate = planes.size() <= 64
-                                                    ? detail::vertex_candidates_by_triples
-                                                    : detail::vertex_candidates;
+  const testing::plain::Enumeration enumerate =
+      planes.size() <= 64 ? detail::vertex_candidates_by_triples : detail::vertex_candidates;
   EXPECT_EQ(reconstruct(planes, options), testing::plain::reconstruct(planes, options, enumerate));
   // The variants differ only after the enumeration, which needs checking once.
   const testing::plain::Enumeration again =
@@ -82,8 +81,8 @@ TEST(ReconstructionEquivalence, RandomAndTangentPolytopes) {
 TEST(ReconstructionEquivalence, MostlyRedundantPlanes) {
   std::mt19937_64 random(91);
   for (int draw = 0; draw < 12; ++draw) {
-    std::vector<Plane> planes = random_planes(random, 20 + 25 * static_cast<std::size_t>(draw),
-                                              0.5, 4.0);
+    std::vector<Plane> planes =
+        random_planes(random, 20 + 25 * static_cast<std::size_t>(draw), 0.5, 4.0);
     // A tight core that hides most of the planes.
     for (Plane& p : testing::cube(0.6)) planes.push_back(p);
     expect_same(planes, "redundant " + std::to_string(draw));
@@ -96,13 +95,13 @@ TEST(ReconstructionEquivalence, BrilliantsWholeAndAsPrefixes) {
   using test_support::orbit_tier;
   for (const std::uint32_t fold : {8u, 12u, 16u, 24u}) {
     const domain::Design design = test_support::design_of(
-        "brilliant", {orbit_tier("pav-main", FacetSide::pavilion, degrees(41), 1.0, 96, fold),
-                      orbit_tier("pav-break", FacetSide::pavilion, degrees(44), 1.0,
-                                 96 / fold / 2, fold, false),
-                      orbit_tier("girdle", FacetSide::girdle, degrees(90), 1.0, 96, fold),
-                      orbit_tier("crown-main", FacetSide::crown, degrees(34), 1.0, 96, fold),
-                      orbit_tier("star", FacetSide::crown, degrees(20), 0.8, 96 / fold / 2, fold),
-                      test_support::listed_tier("table", FacetSide::table, 0, 0.62, {96})});
+        "brilliant",
+        {orbit_tier("pav-main", FacetSide::pavilion, degrees(41), 1.0, 96, fold),
+         orbit_tier("pav-break", FacetSide::pavilion, degrees(44), 1.0, 96 / fold / 2, fold, false),
+         orbit_tier("girdle", FacetSide::girdle, degrees(90), 1.0, 96, fold),
+         orbit_tier("crown-main", FacetSide::crown, degrees(34), 1.0, 96, fold),
+         orbit_tier("star", FacetSide::crown, degrees(20), 0.8, 96 / fold / 2, fold),
+         test_support::listed_tier("table", FacetSide::table, 0, 0.62, {96})});
     const std::vector<Plane> planes = planes_from_design(design).planes;
     expect_same(planes, "brilliant " + std::to_string(fold));
     expect_same(moved(planes, {1e4, -3e3, 250}), "moved brilliant " + std::to_string(fold));
@@ -176,8 +175,8 @@ TEST(ReconstructionEquivalence, StonesFarFromTheOrigin) {
   for (const double distance : {10.0, 1e3, 1e5, 1e7}) {
     for (int draw = 0; draw < 3; ++draw) {
       const Vec3 to = random_unit(random);
-      std::vector<Plane> planes = random_planes(random, 20 + 10 * static_cast<std::size_t>(draw),
-                                                0.5, 1.5);
+      std::vector<Plane> planes =
+          random_planes(random, 20 + 10 * static_cast<std::size_t>(draw), 0.5, 1.5);
       expect_same(moved(planes, {to.x * distance, to.y * distance, to.z * distance}),
                   "at " + std::to_string(distance));
     }
@@ -189,8 +188,8 @@ TEST(ReconstructionEquivalence, StonesFarFromTheOrigin) {
 TEST(ReconstructionEquivalence, OpenStones) {
   std::mt19937_64 random(12);
   for (int draw = 0; draw < 10; ++draw) {
-    std::vector<Plane> planes = random_planes(random, 10 + 4 * static_cast<std::size_t>(draw),
-                                              0.5, 1.5);
+    std::vector<Plane> planes =
+        random_planes(random, 10 + 4 * static_cast<std::size_t>(draw), 0.5, 1.5);
     std::erase_if(planes, [&](const Plane& p) { return p.normal.z > -0.1 * (draw % 4); });
     expect_same(planes, "open " + std::to_string(draw));
   }
