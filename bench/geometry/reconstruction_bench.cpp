@@ -1,6 +1,7 @@
 // Reconstruction time against plane count, for brilliant-like stones and
-// random polytopes, and the plain triple-by-triple vertex enumeration for
-// comparison. Run from a release build, for example
+// random polytopes, side by side with qhull's half-space intersection of the
+// same planes (the `Qhull` benchmarks), and the plain triple-by-triple vertex
+// enumeration for comparison. Run from a release build, for example
 //   build/release/bench/geometry/orvel_bench_geometry
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,10 @@
 
 #include "geometry/reconstruction.hpp"
 #include "geometry/detail/vertex_candidates.hpp"
+
+extern "C" {
+#include <libqhull_r/qhull_ra.h>
+}
 
 namespace {
 
@@ -36,10 +41,11 @@ Plane facet(const std::string& tier, int index, orvel::domain::FacetSide side, d
 
 // A round brilliant with `fold` mains: pavilion mains, lower girdle facets,
 // girdle, upper girdle facets, crown mains, stars and the table, 9·fold + 1
-// planes in all, every one of them a face. The girdle has apothem 1, the
+// planes in all (7·fold + 1 without the girdle facets, the classic 57 at
+// fold 8), every one of them a face. The girdle has apothem 1, the
 // table lies at 0.34; the stars and lower girdle facets are placed so that
 // they cut the corners between the mains whatever the fold.
-std::vector<Plane> brilliant(int fold) {
+std::vector<Plane> brilliant(int fold, bool girdle_facets = true) {
   using orvel::domain::FacetSide;
   const double step = 2.0 * pi / fold;
   const double table = 0.34;
@@ -64,8 +70,10 @@ std::vector<Plane> brilliant(int fold) {
       planes.push_back(
           facet("lower-girdle", 2 * k + half, FacetSide::pavilion, 42.0, beside, lower_girdle));
       planes.push_back(facet("upper-girdle", 2 * k + half, FacetSide::crown, 42.0, beside, 0.680));
-      planes.push_back(facet("girdle", 2 * k + half, FacetSide::girdle, 90.0,
-                             (k + 0.5 * half) * step, 1.0));
+      if (girdle_facets) {
+        planes.push_back(facet("girdle", 2 * k + half, FacetSide::girdle, 90.0,
+                               (k + 0.5 * half) * step, 1.0));
+      }
     }
   }
   planes.push_back(facet("table", 0, FacetSide::table, 0.0, 0.0, table));
@@ -111,6 +119,65 @@ void run(benchmark::State& state, const std::vector<Plane>& planes) {
   state.counters["vertices"] = static_cast<double>(check.solid->vertices.size());
 }
 
+// qhull's half-space intersection of the same planes about the origin (which
+// lies inside every input here), with its default merging; the count of
+// intersection vertices is qhull's count of facets of the dual hull.
+void run_qhull(benchmark::State& state, const std::vector<Plane>& planes) {
+  std::vector<coordT> halfspaces;
+  halfspaces.reserve(planes.size() * 4);
+  char command[] = "qhull H0,0,0";
+  std::size_t vertices = 0;
+  for (auto _ : state) {
+    halfspaces.clear();
+    for (const Plane& p : planes) {
+      halfspaces.insert(halfspaces.end(), {p.normal.x, p.normal.y, p.normal.z, -p.offset});
+    }
+    qhT context;
+    qhT* qh = &context;
+    QHULL_LIB_CHECK
+    qh_zero(qh, stderr);
+    const int failed = qh_new_qhull(qh, 4, static_cast<int>(planes.size()), halfspaces.data(),
+                                    False, command, nullptr, stderr);
+    if (failed != 0) {
+      state.SkipWithError("qhull failed");
+    } else {
+      vertices = static_cast<std::size_t>(qh->num_facets);
+    }
+    qh_freeqhull(qh, !qh_ALL);
+    int current_long = 0;
+    int total_long = 0;
+    qh_memfreeshort(qh, &current_long, &total_long);
+    if (failed != 0) return;
+  }
+  state.counters["planes"] = static_cast<double>(planes.size());
+  state.counters["vertices"] = static_cast<double>(vertices);
+}
+
+// The inputs measured against qhull, by name: brilliants of 57, 73, 190 and
+// 505 planes, 512 random planes tangent to the unit sphere (all faces), and
+// 512 random planes at distances 0.5 to 1.5 (most of them redundant).
+std::vector<Plane> compared_input(int which) {
+  switch (which) {
+    case 0: return brilliant(8, false);
+    case 1: return brilliant(8);
+    case 2: return brilliant(21);
+    case 3: return brilliant(56);
+    case 4: return random_polytope(512, 1.0, 1.0);
+    case 5: return random_polytope(512, 0.99, 1.0);
+    default: return random_polytope(512, 0.5, 1.5);
+  }
+}
+
+void BM_Compared_Ours(benchmark::State& state) {
+  run(state, compared_input(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_Compared_Ours)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+void BM_Compared_Qhull(benchmark::State& state) {
+  run_qhull(state, compared_input(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_Compared_Qhull)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
 // Folds 4, 7, 14, 28 and 56 give 37, 64, 127, 253 and 505 planes.
 void BM_ReconstructBrilliant(benchmark::State& state) {
   run(state, brilliant(static_cast<int>(state.range(0))));
@@ -137,7 +204,8 @@ void BM_TripleByTripleCandidates(benchmark::State& state) {
   for (const Plane& p : planes) half_spaces.push_back({p.normal, p.offset});
   const TolerancePolicy policy = TolerancePolicy::version_1();
   for (auto _ : state) {
-    auto candidates = detail::vertex_candidates_by_triples(half_spaces, policy, *default_predicates());
+    auto candidates =
+        detail::vertex_candidates_by_triples(half_spaces, policy, *default_predicates());
     benchmark::DoNotOptimize(candidates);
   }
   state.counters["planes"] = static_cast<double>(planes.size());

@@ -19,5 +19,8 @@ packages=(
   python3-fonttools python3-munkres python3-ufolib2
   # Tests: exact rational arithmetic, the oracle of the geometry predicates.
   libgmp-dev
+  # Benchmarks only: the reference half-space intersection the reconstruction
+  # is measured against.
+  libqhull-dev
 )
 require_packages "${packages[@]}"

@@ -1,4 +1,4 @@
-// The points where three planes meet and no plane cuts them away.
+// The vertex candidates of a set of half-spaces, found plane by plane.
 #include "geometry/detail/vertex_candidates.hpp"
 
 #include <algorithm>
@@ -127,6 +127,141 @@ std::vector<Vec3> by_triples(const Planes& set) {
 }
 
 // ---------------------------------------------------------------------------
+// Directions.
+
+struct DirectionCell {
+  Vec3 centre;
+  double chord = 0.0;  // the farthest any direction in the cell lies from the centre
+};
+
+// Each face of the cube split into split × split cells. A cell, the
+// projection of a square through the origin, is bounded by great circles, so
+// its farthest point from the centre is a corner.
+std::vector<DirectionCell> direction_cells(int split) {
+  std::vector<DirectionCell> cells;
+  const auto on_face = [](int axis, double sense, double u, double v) {
+    Vec3 p{u, v, sense};
+    if (axis == 0) p = {sense, u, v};
+    if (axis == 1) p = {v, sense, u};
+    return divided(p, length(p));
+  };
+  for (int axis = 0; axis < 3; ++axis) {
+    for (const double sense : {1.0, -1.0}) {
+      for (int a = 0; a < split; ++a) {
+        for (int b = 0; b < split; ++b) {
+          const double u0 = -1.0 + 2.0 * a / split;
+          const double v0 = -1.0 + 2.0 * b / split;
+          const double u1 = u0 + 2.0 / split;
+          const double v1 = v0 + 2.0 / split;
+          DirectionCell cell;
+          cell.centre = on_face(axis, sense, 0.5 * (u0 + u1), 0.5 * (v0 + v1));
+          for (const double u : {u0, u1}) {
+            for (const double v : {v0, v1}) {
+              cell.chord = std::max(cell.chord,
+                                    length(subtract(on_face(axis, sense, u, v), cell.centre)));
+            }
+          }
+          cells.push_back(cell);
+        }
+      }
+    }
+  }
+  return cells;
+}
+
+// The planes grouped by the cube-map cell nearest their normal, with the
+// least offset in each cell, to find the planes that come near a ball, or
+// whose normals lie near a direction, without looking at every plane.
+class PlaneCells {
+ public:
+  explicit PlaneCells(const Planes& set) : set_(set), cells_(direction_cells(split)) {
+    members_.resize(cells_.size());
+    least_offset_.assign(cells_.size(), std::numeric_limits<double>::infinity());
+    for (std::size_t m = 0; m < set.size(); ++m) {
+      const std::size_t cell = direction_cell(set.planes[m].normal);
+      members_[cell].push_back(m);
+      least_offset_[cell] = std::min(least_offset_[cell], set.planes[m].offset);
+      // Measured rather than taken from the cell's chord, so that a normal
+      // rounded into a neighbouring cell is still covered.
+      reach_ = std::max(reach_, length(subtract(set.planes[m].normal, cells_[cell].centre)));
+    }
+    reach_ = reach_ * 1.001 + 1e-12;
+  }
+
+  // The planes whose normal n has n·direction >= cosine, in no particular
+  // order.
+  void facing(const Vec3& direction, double cosine, std::vector<std::size_t>& out) const {
+    out.clear();
+    const double widened = cosine - 2.0 * reach_;
+    for (std::size_t c = 0; c < cells_.size(); ++c) {
+      if (members_[c].empty() || dot(cells_[c].centre, direction) < widened) continue;
+      for (const std::size_t m : members_[c]) {
+        if (dot(set_.planes[m].normal, direction) >= cosine) out.push_back(m);
+      }
+    }
+  }
+
+  // Every plane, ascending, unless n·x < offset − margin for every x within
+  // `radius` of `centre`; false when that is most of them.
+  bool near(const Vec3& centre, double radius, double margin, std::vector<std::size_t>& out) const {
+    out.clear();
+    const double distance = length(centre);
+    for (std::size_t c = 0; c < cells_.size(); ++c) {
+      if (members_[c].empty()) continue;
+      const double most = dot(cells_[c].centre, centre) + reach_ * distance * 1.001 + radius;
+      if (most < least_offset_[c] - margin) continue;
+      for (const std::size_t m : members_[c]) {
+        if (!(dot(set_.planes[m].normal, centre) + radius * 1.001 <
+              set_.planes[m].offset - margin)) {
+          out.push_back(m);
+        }
+      }
+    }
+    if (out.size() * 2 > set_.size()) return false;
+    std::sort(out.begin(), out.end());
+    return true;
+  }
+
+ private:
+  const Planes& set_;
+  std::vector<DirectionCell> cells_;
+  std::vector<std::vector<std::size_t>> members_;
+  std::vector<double> least_offset_;
+  double reach_ = 0.0;  // the farthest any normal lies from its cell's centre
+
+  static constexpr int split = 4;
+
+  // The cell of `direction_cells(split)` a unit direction falls in.
+  static std::size_t direction_cell(const Vec3& d) {
+    const double ax = std::fabs(d.x);
+    const double ay = std::fabs(d.y);
+    const double az = std::fabs(d.z);
+    std::size_t axis = 2;
+    double major = d.z;
+    double u = d.x;
+    double v = d.y;
+    if (ax >= ay && ax >= az) {
+      axis = 0;
+      major = d.x;
+      u = d.y;
+      v = d.z;
+    } else if (ay >= az) {
+      axis = 1;
+      major = d.y;
+      u = d.z;
+      v = d.x;
+    }
+    const double size = std::fabs(major);
+    const auto index = [&](double t) {
+      const double at = std::floor((t / size + 1.0) * 0.5 * split);
+      return static_cast<std::size_t>(std::clamp(at, 0.0, static_cast<double>(split - 1)));
+    };
+    const std::size_t face = axis * 2 + (major < 0.0 ? 1 : 0);
+    return (face * split + index(u)) * split + index(v);
+  }
+};
+
+// ---------------------------------------------------------------------------
 // Pruned enumeration.
 //
 // A candidate that survives to the end lies inside every half-space, so the
@@ -179,10 +314,21 @@ struct Point2d {
 // Which of the two arguments above an enumeration relies on.
 enum class Square { holds_stone, holds_conditioned_points };
 
+// Any subset of the half-spaces cuts a polygon that still holds the foot of
+// every final point of plane k, so plane k's polygon is first cut by the
+// planes whose normals lie near its own, and only when that leaves a polygon
+// well inside the square are the planes gathered that come near the ball
+// enclosing it: only those can bound a final point of plane k, meet in one,
+// or come near one's limit; every other plane clears that ball by a wide
+// margin. Plane k's polygon, lines and tests then take those planes alone,
+// so a stone with many faces costs about its faces' neighbours, not all
+// pairs of planes.
+
 class PrunedEnumeration {
  public:
-  PrunedEnumeration(const Planes& set, double square, Square kind)
-      : set_(set), n_(set.size()), kind_(kind) {
+  PrunedEnumeration(const Planes& set, double square, Square kind,
+                    const PlaneCells* cells = nullptr)
+      : set_(set), n_(set.size()), kind_(kind), cells_(cells) {
     scale_ = set.slack;
     for (const HalfSpace& plane : set.planes) scale_ = std::max(scale_, std::fabs(plane.offset));
     square_ = square * scale_;
@@ -207,6 +353,12 @@ class PrunedEnumeration {
     c_.resize(n_);
     r_.resize(n_);
     h_.resize(n_);
+    // Far enough beyond the line margin, the vertex-plane distance, the
+    // merge band and the rounding of any point near the square.
+    far_margin_ = 1e-6 * scale_ + 1e3 * (set.on_plane_distance + set.merge) +
+                  10.0 * line_margin_ + 1e-7;
+    every_.resize(n_);
+    for (std::size_t m = 0; m < n_; ++m) every_[m] = m;
   }
 
   // False when the square may not hold every final point: the polygon of
@@ -214,8 +366,12 @@ class PrunedEnumeration {
   // point was met well inside the square.
   bool run() {
     for (std::size_t k = 0; k < n_; ++k) {
-      frame(k);
-      face_polygon(k);
+      if (cells_ == nullptr || !local_face(k)) {
+        which_ = every_;
+        local_ = false;
+        frame(k);
+        face_polygon(k);
+      }
       if (kind_ == Square::holds_stone && reaches_square()) return false;
       pairs_.clear();
       near_lines(k);  // generated in enumeration order
@@ -244,6 +400,37 @@ class PrunedEnumeration {
   }
 
  private:
+  // Plane k's polygon cut by the planes near it alone (see above), with
+  // those planes in `which_`; false when they cannot be told apart from the
+  // rest.
+  bool local_face(std::size_t k) {
+    const HalfSpace& plane = set_.planes[k];
+    for (const double cosine : {0.9, 0.6}) {
+      cells_->facing(plane.normal, cosine, which_);
+      frame(k);
+      face_polygon(k);
+      if (polygon_.empty()) {
+        // No final point lies on plane k; nothing is evaluated.
+        local_ = true;
+        return true;
+      }
+      if (reaches_square()) continue;
+      const Vec3 foot = scaled(plane.normal, plane.offset);
+      local_centre_ = add(foot, add(scaled(e1_, centre_.x), scaled(e2_, centre_.y)));
+      local_radius_ = radius_ + residual_ + line_margin_;
+      if (!cells_->near(local_centre_, local_radius_, far_margin_, which_)) return false;
+      // The polygon cut so far stays a valid start: cutting it by the
+      // gathered planes as well leaves it holding every final point.
+      frame(k);
+      for (const std::size_t m : which_) {
+        if (m != k && !cut_by(m)) break;
+      }
+      local_ = true;
+      return true;
+    }
+    return false;
+  }
+
   // An orthonormal frame e1, e2 on plane k about its foot point, and every
   // plane's constraint in it: a x + b y + c <= limit.
   void frame(std::size_t k) {
@@ -262,7 +449,7 @@ class PrunedEnumeration {
     e2_ = cross(n, e1_);
     const double offset = set_.planes[k].offset;
     nearest_count_ = 0;
-    for (std::size_t m = 0; m < n_; ++m) {
+    for (const std::size_t m : which_) {
       const Vec3& nm = set_.planes[m].normal;
       a_[m] = dot(nm, e1_);
       b_[m] = dot(nm, e2_);
@@ -306,7 +493,7 @@ class PrunedEnumeration {
     for (std::size_t x = 0; x < nearest_count_; ++x) {
       if (!cut_by(nearest_[x])) return;
     }
-    for (std::size_t m = 0; m < n_; ++m) {
+    for (const std::size_t m : which_) {
       if (m != k && !cut_by(m)) return;
     }
   }
@@ -379,7 +566,8 @@ class PrunedEnumeration {
   void near_lines(std::size_t k) {
     near_.clear();
     if (polygon_.empty()) return;
-    for (std::size_t i = 0; i < k; ++i) {
+    for (const std::size_t i : which_) {
+      if (i >= k) break;
       const double threshold = set_.planes[i].offset - line_margin_;
       const double reach_centre = a_[i] * centre_.x + b_[i] * centre_.y + c_[i];
       const double reach = reach_centre + r_[i] * radius_;
@@ -483,6 +671,9 @@ class PrunedEnumeration {
     if (undecided_) return;
     const std::optional<Vec3> p = set_.meeting_point(k, i, j);
     if (!p) return;
+    // Beyond the ball about the face, outside some half-space; within it,
+    // only the planes near the face can cut it off or come near it.
+    if (local_ && length(subtract(*p, local_centre_)) > local_radius_) return;
     if (set_.outside(violator_, *p)) return;
     if (merges_with_kept(*p)) return;
     // A point off the face is most likely cut off by a plane whose line
@@ -496,7 +687,7 @@ class PrunedEnumeration {
     const double band = 2.0 * set_.merge +
                         16.0 * unit_roundoff * (std::fabs(p->x) + std::fabs(p->y) + std::fabs(p->z));
     bool near_limit = false;
-    for (std::size_t m = 0; m < n_; ++m) {
+    for (const std::size_t m : which_) {
       const double reach = dot(set_.planes[m].normal, *p);
       if (reach > set_.limit[m]) {
         violator_ = m;
@@ -531,6 +722,15 @@ class PrunedEnumeration {
   const Planes& set_;
   std::size_t n_ = 0;
   Square kind_ = Square::holds_stone;
+  const PlaneCells* cells_ = nullptr;
+  double far_margin_ = 0.0;
+  std::vector<std::size_t> every_;
+  // The planes that can matter on the current plane, ascending.
+  std::vector<std::size_t> which_;
+  // Whether they were narrowed down, and the ball they were gathered about.
+  bool local_ = false;
+  Vec3 local_centre_;
+  double local_radius_ = 0.0;
   double scale_ = 0.0;
   double square_ = 0.0;
   double anchor_radius_ = 0.0;
@@ -564,6 +764,66 @@ class PrunedEnumeration {
   std::multimap<double, std::size_t> kept_by_x_;
 };
 
+// ---------------------------------------------------------------------------
+// Planes far from the solid.
+//
+// A plane that every point of the widened solid keeps well away from takes
+// no part in any final point: such a point lies inside every half-space, so
+// not on that plane, and not within the merge distance of its limit either,
+// so no candidate it removes could have hidden a final point. Leaving it out
+// changes no final point and no merging among them, and the enumeration of
+// the remaining planes (in their given order) gives the same list.
+//
+// The solid is bounded by a ball about the origin: a few of the planes
+// nearest the origin are kept whatever happens, and for every cell of a cube
+// map of directions, one of them with a normal well inside the cell's
+// hemisphere bounds how far the solid reaches in that cell's directions.
+
+// The planes left after those far from the solid, in their given order; none
+// when too few can be left out to pay for a second set.
+std::optional<std::vector<HalfSpace>> without_far_planes(const Planes& set) {
+  static const std::vector<DirectionCell> cells = direction_cells(8);
+  constexpr std::size_t anchors = 40;
+  const std::size_t n = set.size();
+  if (n < 2 * anchors) return std::nullopt;
+  double scale = set.slack;
+  for (const HalfSpace& plane : set.planes) scale = std::max(scale, std::fabs(plane.offset));
+  if (!(scale < 1e100) || !std::isfinite(set.slack) || !(set.slack >= 0.0)) return std::nullopt;
+
+  // The planes nearest the origin bound the ball; they always stay.
+  std::vector<std::pair<double, std::size_t>> nearest(n);
+  for (std::size_t m = 0; m < n; ++m) nearest[m] = {set.planes[m].offset, m};
+  std::nth_element(nearest.begin(), nearest.begin() + anchors - 1, nearest.end());
+  nearest.resize(anchors);
+
+  // x = t·e with e in a cell: n·e >= n·centre − chord, so n·x <= limit gives
+  // t <= limit / (n·centre − chord) whenever that is positive.
+  double radius = 0.0;
+  for (const DirectionCell& cell : cells) {
+    const double turn = cell.chord * 1.001 + 1e-12;
+    double reach = std::numeric_limits<double>::infinity();
+    for (const auto& [offset, m] : nearest) {
+      const double facing = dot(set.planes[m].normal, cell.centre) - turn;
+      if (facing > 0.01) reach = std::min(reach, std::max(0.0, set.limit[m]) / facing);
+    }
+    if (!std::isfinite(reach)) return std::nullopt;
+    radius = std::max(radius, reach);
+  }
+  radius = radius * (1.0 + 1e-9) + 1e-12 * scale;
+
+  // Well beyond the vertex-plane distance, the merge distance and every
+  // rounding of a point within the ball.
+  const double margin = 1e-6 * scale + 1e3 * (set.on_plane_distance + set.merge) + 1e-7;
+  std::vector<bool> keep(n, false);
+  for (const auto& [offset, m] : nearest) keep[m] = true;
+  std::vector<HalfSpace> kept;
+  for (std::size_t m = 0; m < n; ++m) {
+    if (keep[m] || !(radius < set.planes[m].offset - margin)) kept.push_back(set.planes[m]);
+  }
+  if (kept.size() * 5 > n * 4) return std::nullopt;
+  return kept;
+}
+
 std::optional<std::vector<Vec3>> pruned(const Planes& set) {
   double largest = set.slack;
   for (const HalfSpace& plane : set.planes) largest = std::max(largest, std::fabs(plane.offset));
@@ -575,7 +835,10 @@ std::optional<std::vector<Vec3>> pruned(const Planes& set) {
   // reaches its edge, one large enough to hold every well-conditioned
   // meeting point, |p| <= 3·scale / conditioned.
   {
-    PrunedEnumeration enumeration(set, 1e4, Square::holds_stone);
+    // Narrowing pays only once there are many planes.
+    std::optional<PlaneCells> cells;
+    if (set.size() >= 128) cells.emplace(set);
+    PrunedEnumeration enumeration(set, 1e4, Square::holds_stone, cells ? &*cells : nullptr);
     if (enumeration.run()) return enumeration.kept();
   }
   PrunedEnumeration enumeration(set, 2.0 * (3.1 / conditioned + 1.0),
@@ -590,7 +853,9 @@ std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes, const Tol
                                     const PredicateKernel& kernel) {
   const Planes set(planes, policy, kernel);
   if (set.size() < 3) return {};
-  if (std::optional<std::vector<Vec3>> found = pruned(set)) return std::move(*found);
+  if (std::optional<std::vector<Vec3>> found = pruned_vertex_candidates(planes, policy, kernel)) {
+    return std::move(*found);
+  }
   return by_triples(set);
 }
 
@@ -599,6 +864,10 @@ std::optional<std::vector<Vec3>> pruned_vertex_candidates(std::span<const HalfSp
                                                           const PredicateKernel& kernel) {
   const Planes set(planes, policy, kernel);
   if (set.size() < 3) return std::vector<Vec3>{};
+  if (const std::optional<std::vector<HalfSpace>> kept = without_far_planes(set)) {
+    const Planes near(*kept, policy, kernel);
+    if (std::optional<std::vector<Vec3>> found = pruned(near)) return found;
+  }
   return pruned(set);
 }
 
