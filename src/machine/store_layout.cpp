@@ -125,6 +125,12 @@ std::vector<base::Diagnostic> drop_recovery_file(const fs::path& recovery_path) 
   return warnings;
 }
 
+bool is_retry_code(const base::Diagnostic& d) {
+  return d.code == "machine_archive_file_open_failed" ||
+         d.code == "archive_file_changed_during_read" ||
+         d.code == "machine_tombstone_file_open_failed";
+}
+
 }  // namespace store_detail
 
 namespace {
@@ -156,12 +162,6 @@ base::Expected<Probe> probe(const fs::path& active, const fs::path& trash) {
   auto t = holds(trash);
   if (!t) return std::unexpected(std::move(t.error()));
   return Probe{*a, *t};
-}
-
-bool is_retry_code(const base::Diagnostic& d) {
-  return d.code == "machine_archive_file_open_failed" ||
-         d.code == "archive_file_changed_during_read" ||
-         d.code == "machine_tombstone_file_open_failed";
 }
 
 bool is_open_failure(const base::Diagnostic& d) {

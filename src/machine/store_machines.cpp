@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 #include "machine/detail/store_files.hpp"
 #include "machine/history.hpp"
@@ -20,12 +21,22 @@ constexpr std::uint64_t last_generation = std::numeric_limits<std::uint64_t>::ma
 }  // namespace
 
 base::Expected<ArchiveLoadResult> MachineStore::load_active(base::MachineId id) const {
-  auto where = presence(id);
-  if (!where) return std::unexpected(std::move(where.error()));
-  if (*where != StorePresence::active) {
-    return refuse<ArchiveLoadResult>("machine_store_not_active", id.to_string());
+  // Readers take no lock: a writer may replace the archive between the look
+  // at the store and the read, or during the read. That is a moment to look
+  // again, not a damaged machine.
+  for (int attempt = 1;; ++attempt) {
+    auto where = presence(id);
+    if (!where) return std::unexpected(std::move(where.error()));
+    if (*where != StorePresence::active) {
+      return refuse<ArchiveLoadResult>("machine_store_not_active", id.to_string());
+    }
+    auto loaded = load(active_path(id), limits(), document_limits());
+    if (loaded || attempt == read_attempts ||
+        std::none_of(loaded.error().begin(), loaded.error().end(), is_retry_code)) {
+      return loaded;
+    }
+    std::this_thread::yield();
   }
-  return load(active_path(id), limits(), document_limits());
 }
 
 base::Expected<FrozenPin> MachineStore::freeze(
@@ -54,7 +65,7 @@ base::Expected<LinkState> MachineStore::resolve(const FrozenPin& pin) const {
     case StorePresence::absent: return LinkState::absent;
     case StorePresence::active: break;
   }
-  const auto loaded = load(active_path(*pin.machine_id), limits(), document_limits());
+  const auto loaded = load_active(*pin.machine_id);
   if (!loaded) return LinkState::unreadable;
   const SavedMachine& m = loaded->archive.machine;
   const auto revision = std::find_if(m.revisions.begin(), m.revisions.end(), [&](const auto& r) {

@@ -68,4 +68,11 @@ base::Expected<void> remove_write_temporaries(const std::filesystem::path& targe
 // passing bytes through that no reader accepts.
 std::string filename_utf8(const std::filesystem::path& path);
 
+// A finding that may come from a file another process is moving or replacing
+// at that moment: the reader looks again instead of giving up.
+bool is_retry_code(const base::Diagnostic& d);
+
+// How often a reader looks again before it reports what it saw.
+inline constexpr int read_attempts = 32;
+
 }  // namespace orvel::machine::store_detail
