@@ -270,6 +270,47 @@ TEST(Transform, ReflectOfASymmetricStoneGivesBackTheSameFacets) {
   }
 }
 
+// A face that only touches the mirror line does not keep its facet: the
+// pavilion main at 270° meets the line at the culet point alone, so it is
+// not mapped from; its place is filled by the image of the main at 90°.
+TEST(Transform, ReflectIgnoresAFaceThatOnlyTouchesTheMirrorLine) {
+  const domain::Design design = transform_fixture::brilliant();
+  const Transformed result = applied(design, Reflect{0, true, false});
+  const base::TierId mains = tier_id_for("pavilion-mains");
+  std::set<std::uint32_t> from;
+  bool image_of_ninety = false;
+  for (const FacetMove& move : result.moves) {
+    if (move.from.tier_id != mains) continue;
+    from.insert(move.from.index);
+    if (move.from.index == 24 && move.to.index == 72) image_of_ninety = true;
+  }
+  // Mains lie at 0°, 45°, ... 315° (indexes 96, 12, ... 84): those at 0° and
+  // 180° straddle the line, those at 45°, 90° and 135° lie above it.
+  EXPECT_EQ(from, (std::set<std::uint32_t>{96, 12, 24, 36, 48}));
+  EXPECT_TRUE(image_of_ninety);
+  expect_same_cuts(result.design, design);
+}
+
+// A preform tier with nothing on the kept side stays as it was instead of
+// being dropped, and keeps its cutting-sequence entry.
+TEST(Transform, ReflectKeepsAPreformTierWithoutKeptFacets) {
+  domain::Design design = transform_fixture::brilliant();
+  domain::Tier block =
+      test_support::listed_tier("block", FacetSide::crown, degrees(60.0), 0.85, {72});
+  block.kind = domain::TierKind::preform;
+  design.tiers.push_back(block);
+  design = test_support::design_of("blocked", design.tiers);
+  const Transformed result = applied(design, Reflect{0, true, false});
+  EXPECT_TRUE(result.dropped_tiers.empty());
+  const auto kept = std::find_if(result.design.tiers.begin(), result.design.tiers.end(),
+                                 [](const domain::Tier& t) { return t.stable_key == "block"; });
+  ASSERT_NE(kept, result.design.tiers.end());
+  EXPECT_EQ(domain::tier_indexes(*kept), (std::vector<std::uint32_t>{72}));
+  EXPECT_TRUE(std::any_of(
+      result.design.cutting_sequence.entries.begin(), result.design.cutting_sequence.entries.end(),
+      [&](const domain::CuttingSequenceEntry& e) { return e.tier_id == tier_id_for("block"); }));
+}
+
 TEST(Transform, CenterMovesTheChosenCentreToTheAxis) {
   const domain::Design design = test_support::round_design();
   Center request;
