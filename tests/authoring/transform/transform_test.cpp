@@ -321,14 +321,26 @@ TEST(Transform, CenterMovesTheChosenCentreToTheAxis) {
   ASSERT_TRUE(after);
   EXPECT_NEAR(after->top + after->bottom, 0.0, 1e-9);
 
-  Center typed;
-  typed.axes = {true, false, false};
-  typed.on = CenterOn::point;
-  typed.point = {0.1, 0.0, 0.0};
-  const auto before = transform_fixture::dimensions_of(design);
-  const auto moved = transform_fixture::dimensions_of(applied(design, typed).design);
-  ASSERT_TRUE(before && moved);
-  EXPECT_NEAR(moved->outline.x_extent, before->outline.x_extent, 1e-9);
+  // A typed centre moves the stone by minus that point on the chosen axes
+  // only; with no axis set nothing moves.
+  const auto before = transform_fixture::solid_of(design);
+  ASSERT_TRUE(before);
+  const geometry::Vec3 start = geometry::bounds_center(*before);
+  const CenterAxes choices[] = {
+      {false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+  for (const CenterAxes axes : choices) {
+    SCOPED_TRACE(testing::Message() << axes.x << axes.y << axes.z);
+    Center typed;
+    typed.axes = axes;
+    typed.on = CenterOn::point;
+    typed.point = {0.1, 0.2, 0.3};
+    const auto moved = transform_fixture::solid_of(applied(design, typed).design);
+    ASSERT_TRUE(moved);
+    const geometry::Vec3 end = geometry::bounds_center(*moved);
+    EXPECT_NEAR(end.x - start.x, axes.x ? -0.1 : 0.0, 1e-9);
+    EXPECT_NEAR(end.y - start.y, axes.y ? -0.2 : 0.0, 1e-9);
+    EXPECT_NEAR(end.z - start.z, axes.z ? -0.3 : 0.0, 1e-9);
+  }
 }
 
 TEST(Transform, CenterOnAMeetUsesTheMeetAndPassesItsFailureOn) {
