@@ -139,6 +139,8 @@ TEST(Transform, RotatingOneNotchTurnsEveryFacetOfTheHalfOnly) {
             (std::vector<std::uint32_t>{24, 72}));
   EXPECT_EQ(indexes(tier_by_key(result.design, "girdle-ends")),
             (std::vector<std::uint32_t>{96, 48}));
+  // The table turns with the crown but, being flat, keeps its own notch.
+  EXPECT_EQ(indexes(tier_by_key(result.design, "table")), (std::vector<std::uint32_t>{96}));
 }
 
 TEST(Transform, RegearRoundTripKeepsEveryFacetTheGearsAllow) {
