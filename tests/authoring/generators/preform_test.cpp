@@ -69,6 +69,12 @@ TEST(Preform, RoundOnNinetySixNotchesHasSixteenFacetsPerTierOnTheOddThirds) {
   for (std::uint32_t i = 3; i <= 93; i += 6) expected.push_back(i);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(domain::tier_indexes(*tiers[i]), expected);
   EXPECT_EQ(domain::tier_indexes(*tiers[3]), (std::vector<std::uint32_t>{96}));
+  // 11.25° + k·22.5° falls on notches up to rounding error: listed exactly.
+  for (const domain::Tier* tier : tiers) {
+    for (const domain::ListedIndex& entry : tier->generator.listing) {
+      EXPECT_EQ(entry.fraction, 0.0) << tier->name << " " << entry.index;
+    }
+  }
   EXPECT_EQ(tiers[0]->name, "Girdle");
   EXPECT_EQ(tiers[0]->generator.original_names.front(), "Girdle3");
   EXPECT_EQ(tiers[3]->authored_instruction, "Cut preform table");
