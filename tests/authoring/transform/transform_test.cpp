@@ -195,16 +195,18 @@ TEST(Transform, StretchSplitsSixteenFacetTiersIntoLetteredGroupsWithStableIds) {
   EXPECT_EQ(first, second);
   ASSERT_FALSE(first.splits.empty());
 
-  // The upper halves lie at 3 + 12k and their mirrors: after a stretch along
-  // x they fall into groups by their angle to the x axis.
+  // The upper halves lie at 11.25° + 22.5°k: after a stretch along x they
+  // fall into groups by |cos| of their azimuth, 11.25°, 33.75°, 56.25° and
+  // 78.75° and their images about both axes, four facets to a group.
   const auto split = std::find_if(first.splits.begin(), first.splits.end(), [](const auto& s) {
     return s.from == tier_id_for("upper-halves");
   });
   ASSERT_NE(split, first.splits.end());
-  EXPECT_GE(split->to.size(), 2u);
+  EXPECT_EQ(split->to.size(), 4u);
   for (std::size_t k = 0; k < split->to.size(); ++k) {
     const std::string key = "upper-halves-" + std::string(1, char('a' + k));
     const domain::Tier& part = tier_by_key(first.design, key);
+    EXPECT_EQ(domain::facet_layout(part).size(), 4u) << key;
     EXPECT_EQ(part.id, split->to[k]);
     EXPECT_EQ(part.id, base::TierId::from_stable_name("tier", "brilliant/" + key));
     EXPECT_EQ(part.name, "upper-halves " + std::string(1, char('a' + k)));
