@@ -252,6 +252,17 @@ TEST(Family, CushionMainsPassThroughTheirGirdleMeets) {
   EXPECT_NEAR(main.generator.offset, reach, 1e-12);
 }
 
+// At the typical spec the cushion's keel mains stand on the girdle edges of
+// its steeper pavilion breaks and cut them away, and its split pavilion
+// mains lie behind the keels and the corner breaks: 41 of its 53 facets
+// show. Counted independently by intersecting the half-spaces by brute
+// force in cushion_faces.py beside this file.
+TEST(Family, CushionAtTypicalProportionsShowsFortyOneFaces) {
+  const domain::Design design = made(spec_of(FamilyKind::cut_corner_cushion));
+  EXPECT_EQ(generated_stone::laid_facets(design), 53u);
+  EXPECT_EQ(generated_stone::faults(design, 2, 41), "");
+}
+
 TEST(Family, TriangularBrilliantShoulders) {
   FamilySpec spec = spec_of(FamilyKind::triangular_brilliant);
   spec.outline_bow = 0.015;
