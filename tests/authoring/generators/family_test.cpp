@@ -263,6 +263,16 @@ TEST(Family, CushionAtTypicalProportionsShowsFortyOneFaces) {
   EXPECT_EQ(generated_stone::faults(design, 2, 41), "");
 }
 
+// At the typical spec the triangular brilliant's shoulders meet in front of
+// its corners, so the corner girdles, corner breaks and corner stars, and
+// the shoulder breaks behind the mains, have no face: 34 of its 58 facets
+// show. Counted independently in triangular_faces.py beside this file.
+TEST(Family, TriangularBrilliantAtTypicalProportionsShowsThirtyFourFaces) {
+  const domain::Design design = made(spec_of(FamilyKind::triangular_brilliant));
+  EXPECT_EQ(generated_stone::laid_facets(design), 58u);
+  EXPECT_EQ(generated_stone::faults(design, 3, 34), "");
+}
+
 TEST(Family, TriangularBrilliantShoulders) {
   FamilySpec spec = spec_of(FamilyKind::triangular_brilliant);
   spec.outline_bow = 0.015;
