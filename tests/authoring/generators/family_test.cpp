@@ -264,9 +264,9 @@ TEST(Family, CushionAtTypicalProportionsShowsFortyOneFaces) {
 }
 
 // At the typical spec the triangular brilliant's shoulders meet in front of
-// its corners, so the corner girdles, corner breaks and corner stars, and
-// the shoulder breaks behind the mains, have no face: 34 of its 58 facets
-// show. Counted independently in triangular_faces.py beside this file.
+// its corners: the corner girdles, breaks and stars have no face, nor have
+// the shoulder breaks, so 34 of its 58 facets show. Counted independently
+// in triangular_faces.py beside this file.
 TEST(Family, TriangularBrilliantAtTypicalProportionsShowsThirtyFourFaces) {
   const domain::Design design = made(spec_of(FamilyKind::triangular_brilliant));
   EXPECT_EQ(generated_stone::laid_facets(design), 58u);
