@@ -1,5 +1,5 @@
 # Independent transcription of the cut-family constructions for the typical
-# spec: gear 96, fold 8, L/W 1.35, bevel 0.26, bow 0.1, 3 pavilion and 2 crown
+# proportions: gear 96, fold 8, L/W 1.35, bevel 0.26, bow 0.1, 3 pavilion and 2 crown
 # steps, pavilion 41, crown 35, girdle 3 %, table 55 %.
 from math import *
 rad = radians

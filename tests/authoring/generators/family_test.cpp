@@ -92,7 +92,7 @@ TEST(Family, RoundBrilliantMatchesHandWorkedValues) {
   EXPECT_EQ(domain::facet_layout(named(design, "Girdle")).size(), 16u);
 }
 
-// Angles and depths of the other families at the typical spec, from the
+// Angles and depths of the other families at the typical proportions, from the
 // Python transcription of their constructions in family_golden_values.py
 // (beside this file), written independently of the generator.
 TEST(Family, OtherFamiliesMatchTheirTranscribedConstructions) {
@@ -252,7 +252,7 @@ TEST(Family, CushionMainsPassThroughTheirGirdleMeets) {
   EXPECT_NEAR(main.generator.offset, reach, 1e-12);
 }
 
-// At the typical spec the cushion's keel mains stand on the girdle edges of
+// At the typical proportions the cushion's keel mains stand on the girdle edges of
 // its steeper pavilion breaks and cut them away, and its split pavilion
 // mains lie behind the keels and the corner breaks: 41 of its 53 facets
 // show. Counted independently by intersecting the half-spaces by brute
@@ -263,7 +263,7 @@ TEST(Family, CushionAtTypicalProportionsShowsFortyOneFaces) {
   EXPECT_EQ(generated_stone::faults(design, 2, 41), "");
 }
 
-// At the typical spec the triangular brilliant's shoulders meet in front of
+// At the typical proportions the triangular brilliant's shoulders meet in front of
 // its corners: the corner girdles, breaks and stars have no face, nor have
 // the shoulder breaks, so 34 of its 58 facets show. Counted independently
 // in triangular_faces.py beside this file.

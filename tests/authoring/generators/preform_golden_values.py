@@ -1,5 +1,5 @@
 # Independent transcription of the preform constructions for the typical
-# spec: gear 96, fold 8, L/W 1.4, bevel 0.2, bow 0.1, pavilion 42, crown 35,
+# proportions: gear 96, fold 8, L/W 1.4, bevel 0.2, bow 0.1, pavilion 42, crown 35,
 # girdle 3 %, table 55 %; and the triangular preform's table at 100 %,
 # which is held at 75 %.
 from math import *

@@ -85,7 +85,7 @@ TEST(Preform, RoundOnNinetySixNotchesHasSixteenFacetsPerTierOnTheOddThirds) {
   EXPECT_TRUE(design.bilateral_mirror);
 }
 
-// Angles and depths at the typical spec (and the triangular table at a
+// Angles and depths at the typical proportions (and the triangular table at a
 // table size held at 75 %), from the Python transcription of the
 // constructions in preform_golden_values.py beside this file.
 TEST(Preform, TiersMatchTheirTranscribedConstructions) {

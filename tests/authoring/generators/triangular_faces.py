@@ -1,4 +1,4 @@
-# Which facets of the triangular brilliant at the typical spec have a face:
+# Which facets of the triangular brilliant at the typical proportions have a face:
 # intersect the half-spaces by brute force (every triple of planes),
 # independently of the program's reconstruction.
 from math import *
