@@ -92,6 +92,79 @@ TEST(Family, RoundBrilliantMatchesHandWorkedValues) {
   EXPECT_EQ(domain::facet_layout(named(design, "Girdle")).size(), 16u);
 }
 
+// Angles and depths of the other families at the typical proportions, from the
+// Python transcription of their constructions in family_golden_values.py
+// (beside this file), written independently of the generator.
+TEST(Family, OtherFamiliesMatchTheirTranscribedConstructions) {
+  struct Golden {
+    FamilyKind kind;
+    const char* tier;
+    double angle;
+    double depth;
+  };
+  const Golden cases[] = {
+      {FamilyKind::step, "P1End", 0.9075712110370513, 1.0822843616288444},
+      {FamilyKind::step, "P1Side", 0.9075712110370513, 0.80648059786649162},
+      {FamilyKind::step, "P1Corner", 0.9075712110370513, 1.0381600222272895},
+      {FamilyKind::step, "P2End", 0.81157810217736326, 1.0476476926302176},
+      {FamilyKind::step, "P2Side", 0.81157810217736326, 0.79376666277591701},
+      {FamilyKind::step, "P2Corner", 0.81157810217736326, 1.0070306518179684},
+      {FamilyKind::step, "P3End", 0.71558499331767511, 1.0460646369312852},
+      {FamilyKind::step, "P3Side", 0.71558499331767511, 0.81644397678460745},
+      {FamilyKind::step, "P3Corner", 0.71558499331767511, 1.009328880305965},
+      {FamilyKind::step, "C1End", 0.74176493209758998, 0.93416510038544498},
+      {FamilyKind::step, "C1Side", 0.74176493209758998, 0.69770852771996383},
+      {FamilyKind::step, "C1Corner", 0.74176493209758998, 0.89633570341242108},
+      {FamilyKind::step, "C2End", 0.6108652381980153, 0.83873632697306999},
+      {FamilyKind::step, "C2Side", 0.6108652381980153, 0.63798457425020383},
+      {FamilyKind::step, "C2Corner", 0.6108652381980153, 0.80661914934008705},
+      {FamilyKind::step, "Table", 0, 0.39372121025110485},
+      {FamilyKind::portuguese, "PavilionBreak", 0.8028514559173916, 0.74017955145242098},
+      {FamilyKind::portuguese, "PavilionTier2", 0.7644542123735163, 0.72735586713546041},
+      {FamilyKind::portuguese, "PavilionMain", 0.71558499331767511, 0.75495065789356885},
+      {FamilyKind::portuguese, "CrownBreak", 0.82903139469730658, 0.75754504303859393},
+      {FamilyKind::portuguese, "CrownTier2", 0.71558499331767511, 0.69155327262813915},
+      {FamilyKind::portuguese, "CrownMain", 0.6108652381980153, 0.68593666302817602},
+      {FamilyKind::portuguese, "Star", 0.28613622201290961, 0.68321330893479937},
+      {FamilyKind::portuguese, "Table", 0, 0.63272667579992381},
+      {FamilyKind::cut_corner_cushion, "GirdleCorner", 1.5707963267948966, 1.2940054095713822},
+      {FamilyKind::cut_corner_cushion, "PavilionBreakEnd", 0.82030474843733492, 1.0077874479877551},
+      {FamilyKind::cut_corner_cushion, "PavilionBreakCorner",
+         0.82030474843733492, 0.96683559700713606},
+      {FamilyKind::cut_corner_cushion, "PavilionMainEnd", 0.71558499331767511, 0.96141282666462102},
+      {FamilyKind::cut_corner_cushion, "PavilionMainSide",
+         0.71558499331767511, 0.83714302088024384},
+      {FamilyKind::cut_corner_cushion, "PavilionKeelSide",
+         0.68940505453776013, 0.65922695777939555},
+      {FamilyKind::cut_corner_cushion, "PavilionKeelEnd", 0.68940505453776013, 0.88185433487661302},
+      {FamilyKind::cut_corner_cushion, "CrownBreakEnd", 0.76794487087750496, 0.95936899412980592},
+      {FamilyKind::cut_corner_cushion, "CrownMainSide", 0.6108652381980153, 0.73667359669500443},
+      {FamilyKind::cut_corner_cushion, "StarEnd", 0.41887902047863906, 0.61726045838542443},
+      {FamilyKind::cut_corner_cushion, "StarSide", 0.41887902047863906, 0.53896365459333284},
+      {FamilyKind::cut_corner_cushion, "StarCorner", 0.41887902047863906, 0.60473417992768719},
+      {FamilyKind::cut_corner_cushion, "Table", 0, 0.34509339219436935},
+      {FamilyKind::triangular_brilliant, "GirdleShoulder", 1.5707963267948966, 0.73727999999999994},
+      {FamilyKind::triangular_brilliant, "GirdleCorner", 1.5707963267948966, 1.0728},
+      {FamilyKind::triangular_brilliant, "PavilionBreakShoulder",
+         0.82903139469730658, 0.5638475411118381},
+      {FamilyKind::triangular_brilliant, "PavilionMain", 0.71558499331767511, 0.47172030573885282},
+      {FamilyKind::triangular_brilliant, "PavilionCulet", 0.71558499331767511, 0.50917466330604344},
+      {FamilyKind::triangular_brilliant, "CrownBreakCorner",
+         0.76794487087750496, 0.76680969383857178},
+      {FamilyKind::triangular_brilliant, "CrownMain", 0.6108652381980153, 0.41719341358551293},
+      {FamilyKind::triangular_brilliant, "StarSide", 0.42760566673861067, 0.39795776641447933},
+      {FamilyKind::triangular_brilliant, "StarCorner", 0.42760566673861067, 0.47842484321949591},
+      {FamilyKind::triangular_brilliant, "Table", 0, 0.25686724237994596},
+  };
+  for (const Golden& golden : cases) {
+    SCOPED_TRACE(golden.tier);
+    const domain::Design design = made(spec_of(golden.kind));
+    const domain::Tier& tier = named(design, golden.tier);
+    EXPECT_NEAR(tier.generator.mast_angle_radians, golden.angle, 1e-12);
+    EXPECT_NEAR(tier.generator.offset, golden.depth, 1e-12);
+  }
+}
+
 TEST(Family, RoundBrilliantFolds) {
   const std::pair<std::uint32_t, std::uint32_t> cases[] = {{6, 6}, {10, 10}, {12, 12}, {7, 8},
                                                            {9, 8}, {11, 8},  {16, 8}};
@@ -182,6 +255,27 @@ TEST(Family, CushionMainsPassThroughTheirGirdleMeets) {
   const double az = 22.5 * kDegree;
   const double reach = (x * std::cos(az) + y * std::sin(az)) * std::sin(a) + t * std::cos(a);
   EXPECT_NEAR(main.generator.offset, reach, 1e-12);
+}
+
+// At the typical proportions the cushion's keel mains stand on the girdle edges of
+// its steeper pavilion breaks and cut them away, and its split pavilion
+// mains lie behind the keels and the corner breaks: 41 of its 53 facets
+// show. Counted independently by intersecting the half-spaces by brute
+// force in cushion_faces.py beside this file.
+TEST(Family, CushionAtTypicalProportionsShowsFortyOneFaces) {
+  const domain::Design design = made(spec_of(FamilyKind::cut_corner_cushion));
+  EXPECT_EQ(generated_stone::laid_facets(design), 53u);
+  EXPECT_EQ(generated_stone::faults(design, 2, 41), "");
+}
+
+// At the typical proportions the triangular brilliant's shoulders meet in front of
+// its corners: the corner girdles, breaks and stars have no face, nor have
+// the shoulder breaks, so 34 of its 58 facets show. Counted independently
+// in triangular_faces.py beside this file.
+TEST(Family, TriangularBrilliantAtTypicalProportionsShowsThirtyFourFaces) {
+  const domain::Design design = made(spec_of(FamilyKind::triangular_brilliant));
+  EXPECT_EQ(generated_stone::laid_facets(design), 58u);
+  EXPECT_EQ(generated_stone::faults(design, 3, 34), "");
 }
 
 TEST(Family, TriangularBrilliantShoulders) {

@@ -69,6 +69,12 @@ TEST(Preform, RoundOnNinetySixNotchesHasSixteenFacetsPerTierOnTheOddThirds) {
   for (std::uint32_t i = 3; i <= 93; i += 6) expected.push_back(i);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(domain::tier_indexes(*tiers[i]), expected);
   EXPECT_EQ(domain::tier_indexes(*tiers[3]), (std::vector<std::uint32_t>{96}));
+  // 11.25° + k·22.5° falls on notches up to rounding error: listed exactly.
+  for (const domain::Tier* tier : tiers) {
+    for (const domain::ListedIndex& entry : tier->generator.listing) {
+      EXPECT_EQ(entry.fraction, 0.0) << tier->name << " " << entry.index;
+    }
+  }
   EXPECT_EQ(tiers[0]->name, "Girdle");
   EXPECT_EQ(tiers[0]->generator.original_names.front(), "Girdle3");
   EXPECT_EQ(tiers[3]->authored_instruction, "Cut preform table");
@@ -77,6 +83,52 @@ TEST(Preform, RoundOnNinetySixNotchesHasSixteenFacetsPerTierOnTheOddThirds) {
   EXPECT_EQ(design.provenance.format, "Korvand parametric");
   EXPECT_EQ(design.provenance.translator_version, "orvel-parametric-generators-v1");
   EXPECT_TRUE(design.bilateral_mirror);
+}
+
+// Angles and depths at the typical proportions (and the triangular table at a
+// table size held at 75 %), from the Python transcription of the
+// constructions in preform_golden_values.py beside this file.
+TEST(Preform, TiersMatchTheirTranscribedConstructions) {
+  struct Golden {
+    PreformKind kind;
+    double table_percent;
+    const char* tier;
+    double angle;
+    double depth;
+  };
+  const Golden cases[] = {
+      {PreformKind::round, 55, "Table", 0, 0.34509339219436935},
+      {PreformKind::oval, 55, "Girdle1", 1.5707963267948966, 1.4285329462657848},
+      {PreformKind::oval, 55, "Pavilion1", 0.73303828583761843, 0.97816946130275262},
+      {PreformKind::oval, 55, "Girdle2", 1.5707963267948966, 1.3221009495006506},
+      {PreformKind::oval, 55, "Pavilion2", 0.73303828583761843, 0.90695255477131431},
+      {PreformKind::oval, 55, "Girdle3", 1.5707963267948966, 1.1549598181992546},
+      {PreformKind::oval, 55, "Pavilion3", 0.73303828583761843, 0.79511330823610571},
+      {PreformKind::oval, 55, "Girdle4", 1.5707963267948966, 1.0203806759041321},
+      {PreformKind::oval, 55, "Pavilion4", 0.73303828583761843, 0.70506228514891534},
+      {PreformKind::oval, 55, "Table", 0, 0.35151520850021634},
+      {PreformKind::emerald, 55, "GirdleCorner", 1.5707963267948966, 1.4142135623730951},
+      {PreformKind::emerald, 55, "PavilionCorner", 0.73303828583761843, 0.96858792327595189},
+      {PreformKind::emerald, 55, "CrownEnd", 0.6108652381980153, 0.82758157222013418},
+      {PreformKind::cushion, 55, "GirdleShoulderE", 1.5707963267948966, 1.4573169691599819},
+      {PreformKind::cushion, 55, "CrownCorner", 0.6108652381980153, 0.82752317862719971},
+      {PreformKind::cushion, 55, "GirdleEnd", 1.5707963267948966, 1.3999999999999999},
+      {PreformKind::triangular, 55, "GirdleShoulder", 1.5707963267948966, 0.73872000000000004},
+      {PreformKind::triangular, 55, "GirdleCorner", 1.5707963267948966, 1.0908},
+      {PreformKind::triangular, 55, "PavilionCorner", 0.73303828583761843, 0.75218201018056441},
+      {PreformKind::triangular, 55, "Table", 0, 0.25686724237994596},
+      {PreformKind::triangular, 100, "Table", 0, 0.15603735687774775},
+  };
+  for (const Golden& golden : cases) {
+    SCOPED_TRACE(golden.tier);
+    PreformSpec spec = spec_of(golden.kind);
+    spec.table_percent = golden.table_percent;
+    const domain::Design design = made(spec);
+    const domain::Tier* tier = named(design, golden.tier);
+    ASSERT_NE(tier, nullptr);
+    EXPECT_NEAR(tier->generator.mast_angle_radians, golden.angle, 1e-12);
+    EXPECT_NEAR(tier->generator.offset, golden.depth, 1e-12);
+  }
 }
 
 TEST(Preform, RoundFoldIsTwelveSixteenOrEight) {

@@ -6,6 +6,7 @@
 
 #include "authoring/library/detail/compare_config.hpp"
 #include "authoring/library/library.hpp"
+#include "authoring/optimizer/optimizer.hpp"
 #include "support/design_builder.hpp"
 
 namespace {
@@ -81,6 +82,21 @@ TEST(Compare, TwoLibraryDesignsSideBySide) {
   EXPECT_EQ(quartz.title, "Classic Round Brilliant (Quartz)");
   EXPECT_EQ(diamond.title, "Ideal Fire Round Brilliant (Diamond)");
   EXPECT_NE(quartz.height_to_width, diamond.height_to_width);
+
+  // Each optical measure is the report's own, field by field.
+  auto report = evaluate_design_optics(*library[0].design,
+                                       detail::compare_config(1.54, 0.013, 24));
+  ASSERT_TRUE(report);
+  EXPECT_EQ(quartz.cos_brightness, report->cos_brightness);
+  EXPECT_EQ(quartz.iso_brightness, report->iso_brightness);
+  EXPECT_EQ(quartz.leakage, report->leakage);
+  EXPECT_EQ(quartz.tilt_brightness, report->tilt_brightness);
+  EXPECT_EQ(quartz.scintillation, report->scintillation);
+  EXPECT_EQ(quartz.fire, report->fire);
+  EXPECT_EQ(quartz.return_15_to_45, report->return_15_to_45);
+  EXPECT_EQ(quartz.return_beyond_45, report->return_beyond_45);
+  EXPECT_EQ(quartz.return_within_15, report->return_within_15);
+  EXPECT_EQ(quartz.angular_map, report->angular_map);
 }
 
 }  // namespace

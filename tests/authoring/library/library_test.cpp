@@ -38,6 +38,18 @@ TEST(Library, TheTenBuiltInEntriesInTheirOrder) {
       {"builtin-cut-corner-cushion", "Cut-Corner Cushion Brilliant", "Cushion", 96, 1.62, 2},
       {"builtin-triangular-brilliant", "Triangular Brilliant", "Triangle", 96, 1.62, 3},
   };
+  const char* const descriptions[] = {
+      "8-fold standard brilliant tuned for low-RI quartz and beryl.",
+      "8-fold brilliant balanced for corundum, garnet, and spinel.",
+      "Shallow high-dispersion round brilliant for diamond / CZ.",
+      "Crisp 6-fold brilliant suited to beryl and tourmaline prisms.",
+      "High-scintillation 10-fold round on 80/120-friendly symmetry.",
+      "3-step rectangular hall-of-mirrors cut for emerald and tourmaline.",
+      "1.00 L/W cropped-corner square step cut with deep concentric reflection.",
+      "Multi-tier dazzling scintillation cut for medium-to-large rough.",
+      "High-yield rectangular cushion brilliant with lively corner return.",
+      "3-fold triangular brilliant ideal for triangular rough and side stones.",
+  };
   ASSERT_EQ(entries().size(), 10u);
   for (std::size_t i = 0; i < 10; ++i) {
     const LibraryEntry& entry = entries()[i];
@@ -49,7 +61,7 @@ TEST(Library, TheTenBuiltInEntriesInTheirOrder) {
     EXPECT_EQ(entry.refractive_index, expected[i].refractive_index);
     EXPECT_EQ(entry.licence, "Built-In CC0");
     EXPECT_TRUE(entry.source_path.empty());
-    EXPECT_FALSE(entry.description.empty());
+    EXPECT_EQ(entry.description, descriptions[i]);
     ASSERT_TRUE(entry.design);
     ASSERT_TRUE(entry.solid);
     EXPECT_EQ(entry.design->name, entry.name);
@@ -100,6 +112,9 @@ TEST(LibraryFilter, MatchesShapeFacetsIndexAndText) {
       {"licence is searched", {"cc0", "", 0, 0, 0}, true, true, true},
       {"description is searched", {"cz", "", 0, 0, 0}, false, true, false},
       {"ids are not searched", {"builtin", "", 0, 0, 0}, false, false, false},
+      {"fields are joined by spaces", {"(quartz) round 8-fold", "", 0, 0, 0}, true, false, false},
+      {"the description ends before the licence", {"cz. built-in", "", 0, 0, 0}, false, true,
+       false},
       {"text longer than any haystack", {std::string(400, 'a'), "", 0, 0, 0}, false, false, false},
       {"at least 1.62", {"", "", 0, 1.62, 0}, false, true, true},
       {"at most 1.62", {"", "", 0, 0, 1.62}, true, false, true},

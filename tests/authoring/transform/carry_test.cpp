@@ -86,6 +86,21 @@ TEST(Carry, AWholeTurnCarriesTheConstructionWithRewrittenReferences) {
   expect_every_construction_accounted(design, result);
 }
 
+// A reference may name the last notch as index 0; it still follows its facet.
+TEST(Carry, AReferenceToIndexZeroFollowsTheFacetOnTheLastNotch) {
+  domain::Design design = transform_fixture::constructed_brilliant();
+  auto& meet = std::get<domain::MeetPoint>(
+      tier_by_key(design, "upper-halves").generator.construction->points.front());
+  ASSERT_EQ(meet.facets[0], (domain::FacetReference{tier_id_for("crown-mains"), 96, 96}));
+  meet.facets[0].index = 0;
+  const Transformed result = applied(design, Rotate{12.0, DesignHalf::whole, false});
+  EXPECT_TRUE(result.detached.empty());
+  const auto& construction = tier_by_key(result.design, "upper-halves").generator.construction;
+  ASSERT_TRUE(construction);
+  EXPECT_EQ(std::get<domain::MeetPoint>(construction->points.front()).facets[0],
+            (domain::FacetReference{tier_id_for("crown-mains"), 12, 96}));
+}
+
 TEST(Carry, ATransformThatBreaksAConstructionReportsIt) {
   const domain::Design design = transform_fixture::constructed_brilliant();
   // Keeping the negative x side loses the girdle facets 3 and 93 (both

@@ -149,14 +149,20 @@ TEST(Retier, ATierWithoutMappedFacetsIsCopiedOntoTheNewGear) {
 }
 
 TEST(Retier, ATierWhoseFacetsDifferSplitsIntoLetteredTiersWithDerivedIds) {
-  const domain::Design design =
+  domain::Design design =
       design_of("split", {listed_tier("t", FacetSide::crown, degrees(40), 1.0, {12, 36})});
-  const std::vector<MappedFacet> facets = {mapped("t", 12, degrees(40), 1.0, 12),
-                                           mapped("t", 36, degrees(45), 1.0, 36)};
+  design.tiers[0].generator.original_names = {"T12", "T36"};
+  std::vector<MappedFacet> facets = {mapped("t", 12, degrees(40), 1.0, 12),
+                                     mapped("t", 36, degrees(45), 1.0, 36)};
+  facets[0].name = "T12";
+  facets[1].name = "T36";
   const Transformed result = retier(design, facets, IndexPolicy::between, 96, Tolerances{});
   ASSERT_EQ(result.design.tiers.size(), 2u);
   const domain::Tier& a = result.design.tiers[0];
   const domain::Tier& b = result.design.tiers[1];
+  // The parts are renamed, so the file's facet names no longer apply.
+  EXPECT_TRUE(a.generator.original_names.empty());
+  EXPECT_TRUE(b.generator.original_names.empty());
   EXPECT_EQ(a.stable_key, "t-a");
   EXPECT_EQ(b.stable_key, "t-b");
   EXPECT_EQ(a.name, "t a");

@@ -194,11 +194,36 @@ TEST(RoundAngles, RefusesABadStepAndARoundingToFlat) {
   EXPECT_EQ(flat.error().front().parameters, (std::vector<base::DiagnosticParameter>{
                                                  {"step", "1"}, {"tier", "crown"}, {"to", "0"}}));
 
+  // The step is reported in degrees to six significant digits, as %g does:
+  // 0.0123 rad is 0.70473808...°.
+  auto fine = transform(single(0.3), RoundAngles{0.0123, DesignHalf::crown, {}},
+                        IndexPolicy::between, Tolerances{});
+  ASSERT_FALSE(fine);
+  EXPECT_EQ(fine.error().front().parameters,
+            (std::vector<base::DiagnosticParameter>{
+                {"step", "0.704738"}, {"tier", "crown"}, {"to", "0"}}));
+
   auto quarter = transform(single(0.4), RoundAngles{degrees(0.25), DesignHalf::crown, {}},
                            IndexPolicy::between, Tolerances{});
   ASSERT_TRUE(quarter);
   EXPECT_NEAR(tier_by_key(quarter->design, "crown").generator.mast_angle_radians, degrees(0.5),
               1e-15);
+}
+
+// Flat and upright tiers are never rounded: a 0.7° step would otherwise
+// take the girdle from 90° to 90.3°.
+TEST(RoundAngles, TheWholeStoneLeavesTheTableAndGirdleAlone) {
+  auto result = transform(single(41.3), RoundAngles{degrees(0.7), DesignHalf::whole, {}},
+                          IndexPolicy::between, Tolerances{});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(tier_by_key(result->design, "girdle").generator.mast_angle_radians, kPi / 2);
+  EXPECT_EQ(tier_by_key(result->design, "table").generator.mast_angle_radians, 0.0);
+  EXPECT_FALSE(tier_by_key(result->design, "girdle").generator.angle_rounding_step_radians);
+  ASSERT_TRUE(result->rounding);
+  // 41° is 58.57 steps: it goes to 59 × 0.7° = 41.3°; the crown is already there.
+  ASSERT_EQ(result->rounding->roundings.size(), 1u);
+  EXPECT_EQ(result->rounding->roundings[0].tier, tier_id_for("pavilion"));
+  EXPECT_NEAR(result->rounding->roundings[0].to, degrees(41.3), 1e-15);
 }
 
 TEST(RoundAngles, OnlyTheListedTiersAreRounded) {

@@ -139,6 +139,8 @@ TEST(Transform, RotatingOneNotchTurnsEveryFacetOfTheHalfOnly) {
             (std::vector<std::uint32_t>{24, 72}));
   EXPECT_EQ(indexes(tier_by_key(result.design, "girdle-ends")),
             (std::vector<std::uint32_t>{96, 48}));
+  // The table turns with the crown but, being flat, keeps its own notch.
+  EXPECT_EQ(indexes(tier_by_key(result.design, "table")), (std::vector<std::uint32_t>{96}));
 }
 
 TEST(Transform, RegearRoundTripKeepsEveryFacetTheGearsAllow) {
@@ -193,16 +195,18 @@ TEST(Transform, StretchSplitsSixteenFacetTiersIntoLetteredGroupsWithStableIds) {
   EXPECT_EQ(first, second);
   ASSERT_FALSE(first.splits.empty());
 
-  // The upper halves lie at 3 + 12k and their mirrors: after a stretch along
-  // x they fall into groups by their angle to the x axis.
+  // The upper halves lie at 11.25° + 22.5°k: after a stretch along x they
+  // fall into groups by |cos| of their azimuth, 11.25°, 33.75°, 56.25° and
+  // 78.75° and their images about both axes, four facets to a group.
   const auto split = std::find_if(first.splits.begin(), first.splits.end(), [](const auto& s) {
     return s.from == tier_id_for("upper-halves");
   });
   ASSERT_NE(split, first.splits.end());
-  EXPECT_GE(split->to.size(), 2u);
+  EXPECT_EQ(split->to.size(), 4u);
   for (std::size_t k = 0; k < split->to.size(); ++k) {
     const std::string key = "upper-halves-" + std::string(1, char('a' + k));
     const domain::Tier& part = tier_by_key(first.design, key);
+    EXPECT_EQ(domain::facet_layout(part).size(), 4u) << key;
     EXPECT_EQ(part.id, split->to[k]);
     EXPECT_EQ(part.id, base::TierId::from_stable_name("tier", "brilliant/" + key));
     EXPECT_EQ(part.name, "upper-halves " + std::string(1, char('a' + k)));
@@ -270,6 +274,47 @@ TEST(Transform, ReflectOfASymmetricStoneGivesBackTheSameFacets) {
   }
 }
 
+// A face that only touches the mirror line does not keep its facet: the
+// pavilion main at 270° meets the line at the culet point alone, so it is
+// not mapped from; its place is filled by the image of the main at 90°.
+TEST(Transform, ReflectIgnoresAFaceThatOnlyTouchesTheMirrorLine) {
+  const domain::Design design = transform_fixture::brilliant();
+  const Transformed result = applied(design, Reflect{0, true, false});
+  const base::TierId mains = tier_id_for("pavilion-mains");
+  std::set<std::uint32_t> from;
+  bool image_of_ninety = false;
+  for (const FacetMove& move : result.moves) {
+    if (move.from.tier_id != mains) continue;
+    from.insert(move.from.index);
+    if (move.from.index == 24 && move.to.index == 72) image_of_ninety = true;
+  }
+  // Mains lie at 0°, 45°, ... 315° (indexes 96, 12, ... 84): those at 0° and
+  // 180° straddle the line, those at 45°, 90° and 135° lie above it.
+  EXPECT_EQ(from, (std::set<std::uint32_t>{96, 12, 24, 36, 48}));
+  EXPECT_TRUE(image_of_ninety);
+  expect_same_cuts(result.design, design);
+}
+
+// A preform tier with nothing on the kept side stays as it was instead of
+// being dropped, and keeps its cutting-sequence entry.
+TEST(Transform, ReflectKeepsAPreformTierWithoutKeptFacets) {
+  domain::Design design = transform_fixture::brilliant();
+  domain::Tier block =
+      test_support::listed_tier("block", FacetSide::crown, degrees(60.0), 0.85, {72});
+  block.kind = domain::TierKind::preform;
+  design.tiers.push_back(block);
+  design = test_support::design_of("blocked", design.tiers);
+  const Transformed result = applied(design, Reflect{0, true, false});
+  EXPECT_TRUE(result.dropped_tiers.empty());
+  const auto kept = std::find_if(result.design.tiers.begin(), result.design.tiers.end(),
+                                 [](const domain::Tier& t) { return t.stable_key == "block"; });
+  ASSERT_NE(kept, result.design.tiers.end());
+  EXPECT_EQ(domain::tier_indexes(*kept), (std::vector<std::uint32_t>{72}));
+  EXPECT_TRUE(std::any_of(
+      result.design.cutting_sequence.entries.begin(), result.design.cutting_sequence.entries.end(),
+      [&](const domain::CuttingSequenceEntry& e) { return e.tier_id == tier_id_for("block"); }));
+}
+
 TEST(Transform, CenterMovesTheChosenCentreToTheAxis) {
   const domain::Design design = test_support::round_design();
   Center request;
@@ -280,14 +325,26 @@ TEST(Transform, CenterMovesTheChosenCentreToTheAxis) {
   ASSERT_TRUE(after);
   EXPECT_NEAR(after->top + after->bottom, 0.0, 1e-9);
 
-  Center typed;
-  typed.axes = {true, false, false};
-  typed.on = CenterOn::point;
-  typed.point = {0.1, 0.0, 0.0};
-  const auto before = transform_fixture::dimensions_of(design);
-  const auto moved = transform_fixture::dimensions_of(applied(design, typed).design);
-  ASSERT_TRUE(before && moved);
-  EXPECT_NEAR(moved->outline.x_extent, before->outline.x_extent, 1e-9);
+  // A typed centre moves the stone by minus that point on the chosen axes
+  // only; with no axis set nothing moves.
+  const auto before = transform_fixture::solid_of(design);
+  ASSERT_TRUE(before);
+  const geometry::Vec3 start = geometry::bounds_center(*before);
+  const CenterAxes choices[] = {
+      {false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+  for (const CenterAxes axes : choices) {
+    SCOPED_TRACE(testing::Message() << axes.x << axes.y << axes.z);
+    Center typed;
+    typed.axes = axes;
+    typed.on = CenterOn::point;
+    typed.point = {0.1, 0.2, 0.3};
+    const auto moved = transform_fixture::solid_of(applied(design, typed).design);
+    ASSERT_TRUE(moved);
+    const geometry::Vec3 end = geometry::bounds_center(*moved);
+    EXPECT_NEAR(end.x - start.x, axes.x ? -0.1 : 0.0, 1e-9);
+    EXPECT_NEAR(end.y - start.y, axes.y ? -0.2 : 0.0, 1e-9);
+    EXPECT_NEAR(end.z - start.z, axes.z ? -0.3 : 0.0, 1e-9);
+  }
 }
 
 TEST(Transform, CenterOnAMeetUsesTheMeetAndPassesItsFailureOn) {
