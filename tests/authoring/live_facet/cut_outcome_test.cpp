@@ -1,37 +1,13 @@
 // Solving the mast through its locks and what cutting it does to the live stone.
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <numbers>
-#include <optional>
-#include <set>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
-#include "authoring/live_facet/live_facet.hpp"
 #include "authoring/live_facet/live_stone_fixture.hpp"
 #include "domain/gear.hpp"
 #include "domain/layout.hpp"
-#include "geometry/reconstruction.hpp"
-#include "support/design_builder.hpp"
 
 namespace orvel::authoring {
 namespace {
 
 using namespace fixture;
-using authoring::LiveStone;
-using authoring::LockState;
-using authoring::Mast;
-using authoring::PickCandidate;
-using domain::FacetSide;
-using test_support::degrees;
-using test_support::design_of;
-using test_support::listed_tier;
-using test_support::orbit_tier;
-using test_support::tier_id_for;
 
 // ---------------------------------------------------------------------------
 // Solving the mast and what cutting it does

@@ -1,37 +1,15 @@
 // Creating the live stone, the mast it offers, re-placing a tier and the readout of a tier.
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <numbers>
-#include <optional>
 #include <set>
-#include <string>
-#include <vector>
 
-#include <gtest/gtest.h>
-
-#include "authoring/live_facet/live_facet.hpp"
 #include "authoring/live_facet/live_stone_fixture.hpp"
 #include "domain/gear.hpp"
 #include "domain/layout.hpp"
-#include "geometry/reconstruction.hpp"
-#include "support/design_builder.hpp"
 
 namespace orvel::authoring {
 namespace {
 
 using namespace fixture;
-using authoring::LiveStone;
-using authoring::LockState;
-using authoring::Mast;
-using authoring::PickCandidate;
-using domain::FacetSide;
-using test_support::degrees;
-using test_support::design_of;
-using test_support::listed_tier;
-using test_support::orbit_tier;
-using test_support::tier_id_for;
 
 // ---------------------------------------------------------------------------
 // Creating the live stone
