@@ -25,6 +25,15 @@ base::Diagnostic gen_error(base::Code code, std::string_view subject) {
   return diagnostic;
 }
 
+std::optional<base::Diagnostic> gear_refusal(std::uint32_t gear) {
+  if (gear != 0 && gear % 4 == 0) return std::nullopt;
+  return gen_error("starting_block_needs_gear_divisible_by_four", std::to_string(gear));
+}
+
+std::string chosen(const std::string& given, const std::string& fallback) {
+  return given.empty() ? fallback : given;
+}
+
 std::vector<double> regular_azimuths(std::uint32_t n, double offset) {
   std::vector<double> azimuths;
   azimuths.reserve(n);
@@ -33,6 +42,15 @@ std::vector<double> regular_azimuths(std::uint32_t n, double offset) {
     azimuths.push_back(part * two_pi + offset);
   }
   return azimuths;
+}
+
+std::vector<double> flanking(const std::vector<double>& azimuths, double delta) {
+  std::vector<double> flanks;
+  for (const double a : azimuths) {
+    flanks.push_back(a - delta);
+    flanks.push_back(a + delta);
+  }
+  return flanks;
 }
 
 DesignBuilder::DesignBuilder(std::string stable_key, std::string name, std::uint32_t gear,

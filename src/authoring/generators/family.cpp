@@ -15,21 +15,18 @@ namespace orvel::authoring {
 
 namespace {
 
+using detail::chosen;
 using detail::clamped;
 using detail::DesignBuilder;
+using detail::flanking;
+using detail::outline_corners;
+using detail::outline_ends;
+using detail::outline_sides;
 using detail::radians;
 using detail::regular_azimuths;
 using domain::FacetSide;
 
 constexpr double pi = 3.141592653589793;
-
-const std::vector<double> ends{0.0, pi};
-const std::vector<double> sides{pi / 2, 3 * pi / 2};
-const std::vector<double> corners{pi / 4, 3 * pi / 4, 5 * pi / 4, 7 * pi / 4};
-
-std::string chosen(const std::string& given, const std::string& fallback) {
-  return given.empty() ? fallback : given;
-}
 
 // Depth of a crown or pavilion tier at angle a standing over girdle radius r.
 struct Depth {
@@ -161,9 +158,9 @@ base::Expected<domain::Design> step_cut(const FamilySpec& spec, base::IdGenerato
   DesignBuilder builder(chosen(spec.stable_key, "family-emerald-step"),
                         chosen(spec.name, square ? "Square Step Cut" : "Emerald Step Cut"),
                         spec.gear, square ? 4 : 2, spec.refractive_index, ids);
-  builder.add_tier("GirdleEnd", FacetSide::girdle, pi / 2, R, ends, "Cut girdle ends");
-  builder.add_tier("GirdleSide", FacetSide::girdle, pi / 2, 1.0, sides, "Cut girdle sides");
-  builder.add_tier("GirdleCorner", FacetSide::girdle, pi / 2, Q, corners,
+  builder.add_tier("GirdleEnd", FacetSide::girdle, pi / 2, R, outline_ends, "Cut girdle ends");
+  builder.add_tier("GirdleSide", FacetSide::girdle, pi / 2, 1.0, outline_sides, "Cut girdle sides");
+  builder.add_tier("GirdleCorner", FacetSide::girdle, pi / 2, Q, outline_corners,
                    "Cut 45-degree corner girdles");
 
   struct Part {
@@ -171,8 +168,9 @@ base::Expected<domain::Design> step_cut(const FamilySpec& spec, base::IdGenerato
     const char* plural;
     const std::vector<double>* azimuths;
   };
-  const Part parts[] = {
-      {"End", " ends", &ends}, {"Side", " sides", &sides}, {"Corner", " corners", &corners}};
+  const Part parts[] = {{"End", " ends", &outline_ends},
+                        {"Side", " sides", &outline_sides},
+                        {"Corner", " corners", &outline_corners}};
 
   const double wp = 0.92 / Np;
   double radii[3] = {R, 1.0, Q};
@@ -320,38 +318,39 @@ base::Expected<domain::Design> cut_corner_cushion(const FamilySpec& spec, base::
       chosen(spec.stable_key, "family-cut-corner-cushion"),
       chosen(spec.name, square ? "Square Cut-Corner Brilliant" : "Cut-Corner Cushion Brilliant"),
       spec.gear, square ? 4 : 2, spec.refractive_index, ids);
-  builder.add_tier("GirdleEnd", FacetSide::girdle, pi / 2, R, ends, "Cut girdle ends");
-  builder.add_tier("GirdleSide", FacetSide::girdle, pi / 2, 1.0, sides, "Cut girdle sides");
-  builder.add_tier("GirdleCorner", FacetSide::girdle, pi / 2, Q, corners, "Cut corner girdles");
-  builder.add_tier("PavilionBreakEnd", FacetSide::pavilion, PB, d(PB, R), ends,
+  builder.add_tier("GirdleEnd", FacetSide::girdle, pi / 2, R, outline_ends, "Cut girdle ends");
+  builder.add_tier("GirdleSide", FacetSide::girdle, pi / 2, 1.0, outline_sides, "Cut girdle sides");
+  builder.add_tier("GirdleCorner", FacetSide::girdle, pi / 2, Q, outline_corners,
+                   "Cut corner girdles");
+  builder.add_tier("PavilionBreakEnd", FacetSide::pavilion, PB, d(PB, R), outline_ends,
                    "Cut pavilion break ends");
-  builder.add_tier("PavilionBreakSide", FacetSide::pavilion, PB, d(PB, 1.0), sides,
+  builder.add_tier("PavilionBreakSide", FacetSide::pavilion, PB, d(PB, 1.0), outline_sides,
                    "Cut pavilion break sides");
-  builder.add_tier("PavilionBreakCorner", FacetSide::pavilion, PB, d(PB, Q), corners,
+  builder.add_tier("PavilionBreakCorner", FacetSide::pavilion, PB, d(PB, Q), outline_corners,
                    "Cut pavilion break corners");
   builder.add_tier("PavilionMainEnd", FacetSide::pavilion, P, d(P, rE), main_ends,
                    "Cut split pavilion mains through end-corner meets");
   builder.add_tier("PavilionMainSide", FacetSide::pavilion, P, d(P, rS), main_sides,
                    "Cut split pavilion mains through side-corner meets");
-  builder.add_tier("PavilionKeelSide", FacetSide::pavilion, KA, d(KA, 1.0), sides,
+  builder.add_tier("PavilionKeelSide", FacetSide::pavilion, KA, d(KA, 1.0), outline_sides,
                    "Cut lower pavilion side mains to keel");
-  builder.add_tier("PavilionKeelEnd", FacetSide::pavilion, KA, d(KA, R), ends,
+  builder.add_tier("PavilionKeelEnd", FacetSide::pavilion, KA, d(KA, R), outline_ends,
                    "Cut lower pavilion end mains to keel");
-  builder.add_tier("CrownBreakEnd", FacetSide::crown, CB, d(CB, R), ends,
+  builder.add_tier("CrownBreakEnd", FacetSide::crown, CB, d(CB, R), outline_ends,
                    "Cut crown break ends setting girdle");
-  builder.add_tier("CrownBreakSide", FacetSide::crown, CB, d(CB, 1.0), sides,
+  builder.add_tier("CrownBreakSide", FacetSide::crown, CB, d(CB, 1.0), outline_sides,
                    "Cut crown break sides setting girdle");
-  builder.add_tier("CrownBreakCorner", FacetSide::crown, CB, d(CB, Q), corners,
+  builder.add_tier("CrownBreakCorner", FacetSide::crown, CB, d(CB, Q), outline_corners,
                    "Cut crown break corners");
   builder.add_tier("CrownMainEnd", FacetSide::crown, C, d(C, rE), main_ends,
                    "Cut crown mains through end-corner meets");
   builder.add_tier("CrownMainSide", FacetSide::crown, C, d(C, rS), main_sides,
                    "Cut crown mains through side-corner meets");
-  builder.add_tier("StarEnd", FacetSide::crown, SA, star(T * R), ends,
+  builder.add_tier("StarEnd", FacetSide::crown, SA, star(T * R), outline_ends,
                    "Cut end star facets to table");
-  builder.add_tier("StarSide", FacetSide::crown, SA, star(T), sides,
+  builder.add_tier("StarSide", FacetSide::crown, SA, star(T), outline_sides,
                    "Cut side star facets to table");
-  builder.add_tier("StarCorner", FacetSide::crown, SA, star(T * Q), corners,
+  builder.add_tier("StarCorner", FacetSide::crown, SA, star(T * Q), outline_corners,
                    "Cut corner star facets to table");
   builder.add_tier("Table", FacetSide::table, 0.0, zT, {0.0}, "Cut table");
   return builder.finish();
@@ -368,21 +367,13 @@ base::Expected<domain::Design> triangular_brilliant(const FamilySpec& spec,
 
   const std::vector<double> side_azimuths = regular_azimuths(3, 0.0);
   const std::vector<double> corner_azimuths = regular_azimuths(3, pi / 3);
-  std::vector<double> mains;
-  for (const double a : side_azimuths) {
-    mains.push_back(a - radians(36));
-    mains.push_back(a + radians(36));
-  }
+  const std::vector<double> mains = flanking(side_azimuths, radians(36));
   const double side = 0.72;
   const double Rs = (1.0 + 0.24 * s) * 0.72;
   const double Rc = (1.52 - 0.3 * s) * 0.72;
   const bool shoulders = s > 0.015;
   const double delta = radians(18.0 + 10.0 * s);
-  std::vector<double> shoulder_azimuths;
-  for (const double a : side_azimuths) {
-    shoulder_azimuths.push_back(a - delta);
-    shoulder_azimuths.push_back(a + delta);
-  }
+  const std::vector<double> shoulder_azimuths = flanking(side_azimuths, delta);
 
   const double PB = std::min(P + radians(6.5), radians(70));
   const double CB = std::min(C + radians(9), radians(66));
@@ -453,9 +444,8 @@ std::string_view family_label(FamilyKind kind) noexcept {
 }
 
 base::Expected<domain::Design> generate_family(const FamilySpec& spec, base::IdGenerator& ids) {
-  if (spec.gear == 0 || spec.gear % 4 != 0) {
-    return base::failure<domain::Design>(detail::gen_error(
-        "starting_block_needs_gear_divisible_by_four", std::to_string(spec.gear)));
+  if (const auto refusal = detail::gear_refusal(spec.gear)) {
+    return base::failure<domain::Design>(*refusal);
   }
   switch (spec.kind) {
     case FamilyKind::round_brilliant: return round_brilliant(spec, ids);

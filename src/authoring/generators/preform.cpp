@@ -15,8 +15,13 @@ namespace orvel::authoring {
 
 namespace {
 
+using detail::chosen;
 using detail::clamped;
 using detail::DesignBuilder;
+using detail::flanking;
+using detail::outline_corners;
+using detail::outline_ends;
+using detail::outline_sides;
 using detail::radians;
 using detail::regular_azimuths;
 using domain::FacetSide;
@@ -38,14 +43,6 @@ Common common(const PreformSpec& spec, double table_high) {
           clamped(spec.girdle_percent, 1.0, 1.0, 12.0) / 100.0,
           clamped(spec.table_percent, 25.0, 25.0, table_high) / 100.0};
 }
-
-std::string chosen(const std::string& given, const char* fallback) {
-  return given.empty() ? std::string(fallback) : given;
-}
-
-const std::vector<double> ends{0.0, pi};
-const std::vector<double> sides{pi / 2, 3 * pi / 2};
-const std::vector<double> corners{pi / 4, 3 * pi / 4, 5 * pi / 4, 7 * pi / 4};
 
 void add_table(DesignBuilder& builder, double depth) {
   builder.add_tier("Table", FacetSide::table, 0.0, depth, {0.0}, "Cut preform table");
@@ -103,17 +100,21 @@ base::Expected<domain::Design> emerald_preform(const PreformSpec& spec, base::Id
   DesignBuilder builder(chosen(spec.stable_key, "preform-emerald"),
                         chosen(spec.name, "Emerald Preform"), spec.gear, fold,
                         spec.refractive_index, ids);
-  builder.add_tier("GirdleEnd", FacetSide::girdle, pi / 2, R, ends, "Cut girdle ends");
-  builder.add_tier("GirdleSide", FacetSide::girdle, pi / 2, 1.0, sides, "Cut girdle sides");
-  builder.add_tier("GirdleCorner", FacetSide::girdle, pi / 2, Q, corners, "Bevel girdle corners");
-  builder.add_tier("PavilionEnd", FacetSide::pavilion, k.P, k.dP(R), ends, "Preform pavilion ends");
-  builder.add_tier("PavilionSide", FacetSide::pavilion, k.P, k.dP(1.0), sides,
+  builder.add_tier("GirdleEnd", FacetSide::girdle, pi / 2, R, outline_ends, "Cut girdle ends");
+  builder.add_tier("GirdleSide", FacetSide::girdle, pi / 2, 1.0, outline_sides, "Cut girdle sides");
+  builder.add_tier("GirdleCorner", FacetSide::girdle, pi / 2, Q, outline_corners,
+                   "Bevel girdle corners");
+  builder.add_tier("PavilionEnd", FacetSide::pavilion, k.P, k.dP(R), outline_ends,
+                   "Preform pavilion ends");
+  builder.add_tier("PavilionSide", FacetSide::pavilion, k.P, k.dP(1.0), outline_sides,
                    "Preform pavilion sides");
-  builder.add_tier("PavilionCorner", FacetSide::pavilion, k.P, k.dP(Q), corners,
+  builder.add_tier("PavilionCorner", FacetSide::pavilion, k.P, k.dP(Q), outline_corners,
                    "Preform pavilion corners");
-  builder.add_tier("CrownEnd", FacetSide::crown, k.C, k.dC(R), ends, "Preform crown ends");
-  builder.add_tier("CrownSide", FacetSide::crown, k.C, k.dC(1.0), sides, "Preform crown sides");
-  builder.add_tier("CrownCorner", FacetSide::crown, k.C, k.dC(Q), corners, "Preform crown corners");
+  builder.add_tier("CrownEnd", FacetSide::crown, k.C, k.dC(R), outline_ends, "Preform crown ends");
+  builder.add_tier("CrownSide", FacetSide::crown, k.C, k.dC(1.0), outline_sides,
+                   "Preform crown sides");
+  builder.add_tier("CrownCorner", FacetSide::crown, k.C, k.dC(Q), outline_corners,
+                   "Preform crown corners");
   add_table(builder, std::max((k.dC(1.0) - k.T * std::sin(k.C)) / std::cos(k.C), k.t + 0.05));
   return builder.finish();
 }
@@ -136,11 +137,11 @@ base::Expected<domain::Design> build_cushion_preform(const PreformSpec& spec,
     std::vector<double> azimuths;
   };
   const Group groups[] = {
-      {"End", ends},
-      {"Side", sides},
+      {"End", outline_ends},
+      {"Side", outline_sides},
       {"ShoulderE", {pi / 8, 7 * pi / 8, 9 * pi / 8, 15 * pi / 8}},
       {"ShoulderS", {3 * pi / 8, 5 * pi / 8, 11 * pi / 8, 13 * pi / 8}},
-      {"Corner", corners},
+      {"Corner", outline_corners},
   };
   DesignBuilder builder(chosen(spec.stable_key, "preform-cushion"),
                         chosen(spec.name, "Cushion Preform"), spec.gear, fold,
@@ -168,12 +169,8 @@ base::Expected<domain::Design> triangular_preform(const PreformSpec& spec, base:
   const double shoulder = (1.0 + 0.26 * s) * 0.72;
   const double corner = (1.55 - 0.35 * s) * 0.72;
   const bool shoulders = s > 0.015;
-  std::vector<double> shoulder_azimuths;
   const double delta = radians(16.0 + 14.0 * s);
-  for (const double a : side_azimuths) {
-    shoulder_azimuths.push_back(a - delta);
-    shoulder_azimuths.push_back(a + delta);
-  }
+  const std::vector<double> shoulder_azimuths = flanking(side_azimuths, delta);
   DesignBuilder builder(chosen(spec.stable_key, "preform-triangular"),
                         chosen(spec.name, "Triangular Preform"), spec.gear, 3,
                         spec.refractive_index, ids);
@@ -216,9 +213,8 @@ std::string_view preform_label(PreformKind kind) noexcept {
 }
 
 base::Expected<domain::Design> generate_preform(const PreformSpec& spec, base::IdGenerator& ids) {
-  if (spec.gear == 0 || spec.gear % 4 != 0) {
-    return base::failure<domain::Design>(detail::gen_error(
-        "starting_block_needs_gear_divisible_by_four", std::to_string(spec.gear)));
+  if (const auto refusal = detail::gear_refusal(spec.gear)) {
+    return base::failure<domain::Design>(*refusal);
   }
   switch (spec.kind) {
     case PreformKind::round: return round_preform(spec, ids);

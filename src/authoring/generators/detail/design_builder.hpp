@@ -1,10 +1,13 @@
 #pragma once
 
 // The machinery every parametric generator shares: the builder that
-// assembles a design tier by tier with fresh identifiers, evenly spaced
-// azimuths, and the one way the generators raise a finding.
+// assembles a design tier by tier with fresh identifiers, the azimuths the
+// outlines are laid on, the names a design falls back to, and the one way the
+// generators raise a finding.
 
 #include <cstdint>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +23,26 @@ inline constexpr std::string_view generator_version = "orvel-parametric-generato
 // An error under the one key of every generator code, "authoring.generator".
 base::Diagnostic gen_error(base::Code code, std::string_view subject);
 
+// A starting block is laid out on quarter turns of the gear, so its gear
+// must be a positive multiple of four: the refusal of any other, or nothing.
+std::optional<base::Diagnostic> gear_refusal(std::uint32_t gear);
+
+// The name or stable key the caller gave, or the generator's own when none.
+std::string chosen(const std::string& given, const std::string& fallback);
+
 // The n azimuths i·2π/n + offset, i = 0 … n−1.
 std::vector<double> regular_azimuths(std::uint32_t n, double offset);
+
+// Each azimuth turned back and on by delta, in that order: the pair of
+// facets that flank it.
+std::vector<double> flanking(const std::vector<double>& azimuths, double delta);
+
+// The two ends (along x), two sides and four corners of a rectangular outline.
+inline const std::vector<double> outline_ends{0.0, std::numbers::pi};
+inline const std::vector<double> outline_sides{std::numbers::pi / 2, 3 * std::numbers::pi / 2};
+inline const std::vector<double> outline_corners{std::numbers::pi / 4, 3 * std::numbers::pi / 4,
+                                                 5 * std::numbers::pi / 4,
+                                                 7 * std::numbers::pi / 4};
 
 // Builds one generated design. Identifiers are drawn in a fixed order:
 // design, provenance, then per tier its tier, generator and sequence entry.
