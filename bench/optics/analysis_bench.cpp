@@ -3,39 +3,18 @@
 // Counters report rays per second and facet-plane tests per ray.
 #include <benchmark/benchmark.h>
 
-#include <set>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
-#include "geometry/reconstruction.hpp"
 #include "optics/analysis.hpp"
 #include "support/brilliant.hpp"
+#include "support/optic_stone.hpp"
 
 namespace {
 
 using namespace orvel;
 
-struct Stone {
-  std::vector<optics::Plane> planes;
-  std::vector<optics::Vec3> vertices;
-};
-
-Stone brilliant() {
-  const auto built = geometry::reconstruct_design(test_support::brilliant_design());
-  if (!built.reconstruction.solid) throw std::runtime_error("brilliant does not close");
-  std::set<std::string> faces;
-  for (const auto& face : built.reconstruction.solid->faces) faces.insert(face.id);
-  Stone stone;
-  for (const auto& plane : built.expansion.planes) {
-    if (faces.contains(plane.id.to_string())) {
-      stone.planes.push_back({{plane.normal.x, plane.normal.y, plane.normal.z}, plane.offset});
-    }
-  }
-  for (const auto& vertex : built.reconstruction.solid->vertices) {
-    stone.vertices.push_back({vertex.position.x, vertex.position.y, vertex.position.z});
-  }
-  return stone;
+test_support::OpticStone brilliant() {
+  return test_support::optic_stone(test_support::brilliant_design());
 }
 
 optics::AnalysisConfig full_config() {
@@ -54,7 +33,7 @@ optics::AnalysisConfig full_config() {
 
 // Internal facet hits of one ray: the fewest bounces after which allowing
 // more changes nothing.
-std::size_t internal_hits(const Stone& stone, optics::Vec3 origin, double n) {
+std::size_t internal_hits(const test_support::OpticStone& stone, optics::Vec3 origin, double n) {
   const auto full = optics::trace_ray(stone.planes, origin, {0, 0, -1}, {0, 0, 1}, n, 0.0, 1.0,
                                       16, 1e-4);
   for (std::size_t b = 1; b < 16; ++b) {
@@ -66,7 +45,7 @@ std::size_t internal_hits(const Stone& stone, optics::Vec3 origin, double n) {
 }
 
 void BM_AnalyzeBrilliantFull(benchmark::State& state) {
-  const Stone stone = brilliant();
+  const test_support::OpticStone stone = brilliant();
   const optics::AnalysisConfig config = full_config();
   // Traces per analysis: every face-up ray, a red and a blue trace of each
   // ray that entered, and the 19 views of 32² rays.
@@ -102,7 +81,7 @@ void BM_AnalyzeBrilliantFull(benchmark::State& state) {
 BENCHMARK(BM_AnalyzeBrilliantFull)->Unit(benchmark::kMillisecond);
 
 void BM_TraceOneRay(benchmark::State& state) {
-  const Stone stone = brilliant();
+  const test_support::OpticStone stone = brilliant();
   for (auto _ : state) {
     auto ray = optics::trace_ray(stone.planes, {0.31, 0.17, 10.0}, {0, 0, -1}, {0, 0, 1}, 1.76,
                                  0.0, 1.0, 16, 1e-4);

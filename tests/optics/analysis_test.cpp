@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "stone.hpp"
 #include "support/brilliant.hpp"
+#include "support/optic_stone.hpp"
 
 namespace orvel::optics {
 namespace {

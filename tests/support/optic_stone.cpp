@@ -1,5 +1,5 @@
-// A design's stone as optics half-spaces, for the light tests.
-#include "stone.hpp"
+// A design's stone as optics half-spaces, for the light tests and benchmarks.
+#include "support/optic_stone.hpp"
 
 #include <set>
 #include <stdexcept>

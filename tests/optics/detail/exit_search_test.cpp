@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "../stone.hpp"
 #include "support/brilliant.hpp"
+#include "support/optic_stone.hpp"
 
 namespace orvel::optics::detail {
 namespace {
