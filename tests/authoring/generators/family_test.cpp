@@ -40,24 +40,9 @@ base::Expected<domain::Design> generated(const FamilySpec& spec) {
   return generate_family(spec, ids);
 }
 
-domain::Design made(const FamilySpec& spec) {
-  auto design = generated(spec);
-  if (!design) {
-    ADD_FAILURE() << "refused: " << design.error().front().code.string();
-    return {};
-  }
-  return *design;
-}
+domain::Design made(const FamilySpec& spec) { return generated_stone::accepted(generated(spec)); }
 
-std::vector<const domain::Tier*> in_cutting_order(const domain::Design& design) {
-  std::vector<const domain::Tier*> tiers;
-  for (const domain::CuttingSequenceEntry& entry : design.cutting_sequence.entries) {
-    for (const domain::Tier& tier : design.tiers) {
-      if (tier.id == entry.tier_id) tiers.push_back(&tier);
-    }
-  }
-  return tiers;
-}
+using generated_stone::in_cutting_order;
 
 std::vector<std::string> names_in_order(const domain::Design& design) {
   std::vector<std::string> names;
@@ -333,26 +318,12 @@ TEST(Family, EveryFamilyAtTypicalAndExtremeProportionsIsASoundSymmetricStone) {
                               FamilyKind::cut_corner_cushion, FamilyKind::triangular_brilliant};
   for (const FamilyKind kind : kinds) {
     const FamilySpec typical = spec_of(kind);
-    FamilySpec low = typical;
-    low.length_to_width = 0.0;
-    low.corner_bevel = 0.0;
-    low.outline_bow = -1.0;
+    FamilySpec low = generated_stone::below_every_range(typical);
     low.pavilion_steps = 0;
     low.crown_steps = 0;
-    low.pavilion_angle_degrees = 0.0;
-    low.crown_angle_degrees = 0.0;
-    low.girdle_percent = 0.0;
-    low.table_percent = 0.0;
-    FamilySpec high = typical;
-    high.length_to_width = 10.0;
-    high.corner_bevel = 1.0;
-    high.outline_bow = 1.0;
+    FamilySpec high = generated_stone::above_every_range(typical);
     high.pavilion_steps = 9;
     high.crown_steps = 9;
-    high.pavilion_angle_degrees = 90.0;
-    high.crown_angle_degrees = 90.0;
-    high.girdle_percent = 50.0;
-    high.table_percent = 100.0;
     const FamilySpec specs[] = {typical, low, high};
     for (int which = 0; which < 3; ++which) {
       const char* label = which == 0 ? "typical" : which == 1 ? "low" : "high";

@@ -2,7 +2,10 @@
 
 #include "authoring/generators/generated_stone.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "domain/layout.hpp"
@@ -45,6 +48,24 @@ std::size_t laid_facets(const domain::Design& design) {
   std::size_t count = 0;
   for (const domain::Tier& tier : design.tiers) count += domain::facet_layout(tier).size();
   return count;
+}
+
+domain::Design accepted(base::Expected<domain::Design> design) {
+  if (!design) {
+    ADD_FAILURE() << "refused: " << design.error().front().code.string();
+    return {};
+  }
+  return std::move(*design);
+}
+
+std::vector<const domain::Tier*> in_cutting_order(const domain::Design& design) {
+  std::vector<const domain::Tier*> tiers;
+  for (const domain::CuttingSequenceEntry& entry : design.cutting_sequence.entries) {
+    for (const domain::Tier& tier : design.tiers) {
+      if (tier.id == entry.tier_id) tiers.push_back(&tier);
+    }
+  }
+  return tiers;
 }
 
 std::string faults(const domain::Design& design, std::uint32_t fold, std::size_t faces) {

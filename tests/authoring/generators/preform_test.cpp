@@ -33,24 +33,10 @@ PreformSpec spec_of(PreformKind kind) {
 
 domain::Design made(const PreformSpec& spec) {
   base::IdGenerator ids(test_support::ScriptedEntropy{});
-  auto design = generate_preform(spec, ids);
-  if (!design) {
-    ADD_FAILURE() << "refused: " << design.error().front().code.string();
-    return {};
-  }
-  return *design;
+  return generated_stone::accepted(generate_preform(spec, ids));
 }
 
-// The tiers in cutting order.
-std::vector<const domain::Tier*> in_cutting_order(const domain::Design& design) {
-  std::vector<const domain::Tier*> tiers;
-  for (const domain::CuttingSequenceEntry& entry : design.cutting_sequence.entries) {
-    for (const domain::Tier& tier : design.tiers) {
-      if (tier.id == entry.tier_id) tiers.push_back(&tier);
-    }
-  }
-  return tiers;
-}
+using generated_stone::in_cutting_order;
 
 const domain::Tier* named(const domain::Design& design, const std::string& name) {
   for (const domain::Tier& tier : design.tiers) {
@@ -278,22 +264,8 @@ TEST(Preform, EveryKindAtTypicalAndExtremeProportionsIsASoundSymmetricStone) {
                                PreformKind::cushion, PreformKind::triangular};
   for (const PreformKind kind : kinds) {
     PreformSpec typical = spec_of(kind);
-    PreformSpec low = typical;
-    low.length_to_width = 0.0;
-    low.corner_bevel = 0.0;
-    low.outline_bow = -1.0;
-    low.pavilion_angle_degrees = 0.0;
-    low.crown_angle_degrees = 0.0;
-    low.girdle_percent = 0.0;
-    low.table_percent = 0.0;
-    PreformSpec high = typical;
-    high.length_to_width = 10.0;
-    high.corner_bevel = 1.0;
-    high.outline_bow = 1.0;
-    high.pavilion_angle_degrees = 90.0;
-    high.crown_angle_degrees = 90.0;
-    high.girdle_percent = 50.0;
-    high.table_percent = 100.0;
+    const PreformSpec low = generated_stone::below_every_range(typical);
+    const PreformSpec high = generated_stone::above_every_range(typical);
     for (const PreformSpec& spec : {typical, low, high}) {
       const domain::Design design = made(spec);
       // With shoulders, the triangular preform's shoulder girdles meet in
