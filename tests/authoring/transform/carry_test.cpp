@@ -24,15 +24,7 @@ bool contains(const std::vector<base::TierId>& ids, const base::TierId& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-Transformed applied(const domain::Design& design, const TransformRequest& request,
-                    IndexPolicy policy = IndexPolicy::between) {
-  auto result = transform(design, request, policy, Tolerances{});
-  if (!result) {
-    ADD_FAILURE() << "refused: " << result.error().front().code.string();
-    return {};
-  }
-  return std::move(*result);
-}
+using transform_fixture::applied;
 
 // No construction is dropped without a word: every tier that had one either
 // still has it (and is carried) or lost it (and is detached).

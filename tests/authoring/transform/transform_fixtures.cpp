@@ -2,9 +2,12 @@
 
 #include "authoring/transform/transform_fixtures.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "authoring/kernel/resolve.hpp"
 #include "geometry/reconstruction.hpp"
@@ -181,6 +184,17 @@ std::optional<geometry::Dimensions> dimensions_of(const domain::Design& design) 
   const std::optional<geometry::Solid> solid = solid_of(design);
   if (!solid) return std::nullopt;
   return geometry::measure(*solid, 1e-9);
+}
+
+Transformed applied(const domain::Design& design, const TransformRequest& request,
+                    IndexPolicy policy) {
+  auto result = transform(design, request, policy, Tolerances{});
+  if (!result) {
+    ADD_FAILURE() << "refused: " << result.error().front().code.string() << " "
+                  << result.error().front().subject;
+    return {};
+  }
+  return std::move(*result);
 }
 
 }  // namespace orvel::authoring::transform_fixture

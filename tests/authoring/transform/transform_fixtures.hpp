@@ -2,11 +2,13 @@
 
 // Stones for the transform tests and benchmarks: a round brilliant, an
 // emerald-like step cut, a brilliant of 193 facets, a brilliant with a tier
-// placed through a meet, and random stones from a seed.
+// placed through a meet, and random stones from a seed; and a transform the
+// tests expect to be accepted.
 
 #include <cstdint>
 #include <optional>
 
+#include "authoring/transform/transform.hpp"
 #include "domain/model.hpp"
 #include "geometry/dimensions.hpp"
 #include "geometry/solid.hpp"
@@ -36,5 +38,10 @@ std::optional<geometry::Solid> solid_of(const domain::Design& design);
 
 // Its measurements; none when it does not close or cannot be measured.
 std::optional<geometry::Dimensions> dimensions_of(const domain::Design& design);
+
+// The transformed design, or an empty one after failing the test with the
+// code and subject of the refusal.
+Transformed applied(const domain::Design& design, const TransformRequest& request,
+                    IndexPolicy policy = IndexPolicy::between);
 
 }  // namespace orvel::authoring::transform_fixture

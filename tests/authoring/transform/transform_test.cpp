@@ -26,16 +26,7 @@ using test_support::tier_id_for;
 
 constexpr double kPi = 3.141592653589793;
 
-Transformed applied(const domain::Design& design, const TransformRequest& request,
-                    IndexPolicy policy = IndexPolicy::between) {
-  auto result = transform(design, request, policy, Tolerances{});
-  if (!result) {
-    ADD_FAILURE() << "refused: " << result.error().front().code.string() << " "
-                  << result.error().front().subject;
-    return {};
-  }
-  return std::move(*result);
-}
+using transform_fixture::applied;
 
 std::string refusal(const domain::Design& design, const TransformRequest& request) {
   auto result = transform(design, request, IndexPolicy::between, Tolerances{});
