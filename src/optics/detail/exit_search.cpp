@@ -14,6 +14,43 @@ namespace {
 
 constexpr std::size_t step = 4;
 
+// The ray's direction and origin in every lane; x - 0 is x for every x, -0
+// and not-a-number included.
+template <class Lanes>
+struct RayLanes {
+  Lanes dx;
+  Lanes dy;
+  Lanes dz;
+  Lanes ox;
+  Lanes oy;
+  Lanes oz;
+  [[gnu::always_inline]] RayLanes(Vec3 origin, Vec3 direction) {
+    const Lanes zero{};
+    dx = direction.x - zero;
+    dy = direction.y - zero;
+    dz = direction.z - zero;
+    ox = origin.x - zero;
+    oy = origin.y - zero;
+    oz = origin.z - zero;
+  }
+};
+
+// The normals and offsets of the planes from `at` on, one plane a lane, out
+// of the four columns (x, y, z, offset) each `padded` long.
+template <class Lanes>
+struct PlaneLanes {
+  Lanes nx;
+  Lanes ny;
+  Lanes nz;
+  Lanes offset;
+  [[gnu::always_inline]] PlaneLanes(const double* columns, std::size_t padded, std::size_t at) {
+    std::memcpy(&nx, columns + at, sizeof(Lanes));
+    std::memcpy(&ny, columns + padded + at, sizeof(Lanes));
+    std::memcpy(&nz, columns + 2 * padded + at, sizeof(Lanes));
+    std::memcpy(&offset, columns + 3 * padded + at, sizeof(Lanes));
+  }
+};
+
 // Keeps, in each lane, the nearest plane met so far in that lane (the first
 // one on a tie) and merges the lanes at the end, the smaller index winning a
 // tie: the same plane as one scan in order with a strict comparison. Each
@@ -30,12 +67,7 @@ template <class Lanes, class Mask, std::size_t L>
   // x - 0 is x for every x, -0 and not-a-number included.
   const Lanes zero{};
 #define splat(value) ((value) - zero)
-  const Lanes dx = splat(direction.x);
-  const Lanes dy = splat(direction.y);
-  const Lanes dz = splat(direction.z);
-  const Lanes ox = splat(origin.x);
-  const Lanes oy = splat(origin.y);
-  const Lanes oz = splat(origin.z);
+  const auto [dx, dy, dz, ox, oy, oz] = RayLanes<Lanes>(origin, direction);
   const Lanes facing = splat(1e-6);
   const Lanes skipped = splat(static_cast<double>(skip));
   const Lanes advance = splat(static_cast<double>(step));
@@ -49,15 +81,7 @@ template <class Lanes, class Mask, std::size_t L>
   }
   for (std::size_t i = 0; i < padded; i += step) {
     for (std::size_t g = 0; g < groups; ++g) {
-      const std::size_t at = i + g * L;
-      Lanes nx;
-      Lanes ny;
-      Lanes nz;
-      Lanes offset;
-      std::memcpy(&nx, columns + at, sizeof(Lanes));
-      std::memcpy(&ny, columns + padded + at, sizeof(Lanes));
-      std::memcpy(&nz, columns + 2 * padded + at, sizeof(Lanes));
-      std::memcpy(&offset, columns + 3 * padded + at, sizeof(Lanes));
+      const auto [nx, ny, nz, offset] = PlaneLanes<Lanes>(columns, padded, i + g * L);
       const Lanes denom = nx * dx + ny * dy + nz * dz;
       const Lanes reach = offset - (nx * ox + ny * oy + nz * oz);
       // Planes the ray does not move towards are passed over; their
@@ -96,12 +120,7 @@ template <class Lanes, class Mask, std::size_t L>
   constexpr double infinity = std::numeric_limits<double>::infinity();
   const Lanes zero{};
 #define splat(value) ((value) - zero)
-  const Lanes dx = splat(direction.x);
-  const Lanes dy = splat(direction.y);
-  const Lanes dz = splat(direction.z);
-  const Lanes ox = splat(origin.x);
-  const Lanes oy = splat(origin.y);
-  const Lanes oz = splat(origin.z);
+  const auto [dx, dy, dz, ox, oy, oz] = RayLanes<Lanes>(origin, direction);
   const Lanes level = splat(1e-12);
   const Lanes advance = splat(static_cast<double>(step));
   Lanes near[groups];
@@ -118,15 +137,7 @@ template <class Lanes, class Mask, std::size_t L>
   }
   for (std::size_t i = 0; i < padded; i += step) {
     for (std::size_t g = 0; g < groups; ++g) {
-      const std::size_t at = i + g * L;
-      Lanes nx;
-      Lanes ny;
-      Lanes nz;
-      Lanes offset;
-      std::memcpy(&nx, columns + at, sizeof(Lanes));
-      std::memcpy(&ny, columns + padded + at, sizeof(Lanes));
-      std::memcpy(&nz, columns + 2 * padded + at, sizeof(Lanes));
-      std::memcpy(&offset, columns + 3 * padded + at, sizeof(Lanes));
+      const auto [nx, ny, nz, offset] = PlaneLanes<Lanes>(columns, padded, i + g * L);
       const Lanes denom = nx * dx + ny * dy + nz * dz;
       const Lanes dist = offset - (nx * ox + ny * oy + nz * oz);
       // A plane the ray runs along: outside it, the ray misses the stone.
