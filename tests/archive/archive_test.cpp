@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/mutation.hpp"
+
 namespace orvel::archive {
 namespace {
 
@@ -540,6 +542,54 @@ TEST_F(ArchiveReadFile, RefusesAFileOverTheTotalLimit) {
   limits.max_total_bytes = 4;
   EXPECT_TRUE(read_file(file("four", "1234"), limits, machine_context).has_value());
   EXPECT_EQ(refusal(file("five", "12345"), "", std::nullopt, limits), "archive_total_size_limit_exceeded");
+}
+
+
+TEST(ArchiveRead, MutatedContainersAreReadOrRefusedWithinTheLimits) {
+  Limits limits;
+  limits.max_entries = 8;
+  limits.max_member_bytes = 64 * 1024;
+  limits.max_total_bytes = 256 * 1024;
+  const Members members{{"manifest.json", bytes_of(R"({"schema":"m","members":[]})")},
+                        {"documents/designs.json", varied_text(3000)},
+                        {"blobs/binary", Bytes{0, 1, 2, 255, 254, 0}},
+                        {"blobs/empty", {}}};
+  const auto written = write(members, limits, machine_context);
+  ASSERT_TRUE(written.has_value());
+  const std::vector<std::string> fixtures{
+      std::string(written->begin(), written->end()),
+      [] {
+        const Bytes crafted = craft({{"manifest.json", bytes_of("{\"a\":1}"), 0100644},
+                                     {"doc", bytes_of(std::string(200, 'x')), std::nullopt, true}});
+        return std::string(crafted.begin(), crafted.end());
+      }()};
+
+  std::size_t accepted = 0;
+  test_support::run_mutations(
+      fixtures, 0x21b, test_support::mutation_runs(3000), [&](std::string_view input) {
+        const Bytes bytes(input.begin(), input.end());
+        const auto read_back = read(bytes, limits, machine_context);
+        if (!read_back) {
+          EXPECT_EQ(read_back.error().size(), 1u);
+          return;
+        }
+        ++accepted;
+        // What is accepted is within every limit and writes back to a
+        // container that reads as the same members.
+        ASSERT_LE(read_back->size(), limits.max_entries);
+        std::uint64_t total = 0;
+        for (const auto& [name, content] : *read_back) {
+          EXPECT_LE(content.size(), limits.max_member_bytes) << name;
+          total += content.size();
+        }
+        EXPECT_LE(total, limits.max_total_bytes);
+        const auto rewritten = write(*read_back, limits, machine_context);
+        ASSERT_TRUE(rewritten.has_value());
+        const auto again = read(*rewritten, limits, machine_context);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(*again, *read_back);
+      });
+  EXPECT_GT(accepted, 0u);
 }
 
 }  // namespace

@@ -387,7 +387,15 @@ TEST(DurableFileNames, TemporariesAndLastGoodCopiesAreNamedBesideTheTarget) {
   EXPECT_TRUE(is_write_temporary(target, "/store/machines/m1.kormachine.tmp-"));
   EXPECT_FALSE(is_write_temporary(target, "/store/other/m1.kormachine.tmp-123"));
   EXPECT_FALSE(is_write_temporary(target, target));
-  EXPECT_FALSE(is_write_temporary(target, "/store/machines/m1.kormachine.last-good.tmp-1"));
+  // The last good copy is made through a temporary of its own, which a kill
+  // can leave behind as well; the copy itself is no temporary.
+  EXPECT_TRUE(is_write_temporary(target, "/store/machines/m1.kormachine.last-good.tmp-1"));
+  EXPECT_TRUE(is_write_temporary(target, "/store/machines/m1.kormachine.last-good.tmp-"));
+  EXPECT_FALSE(is_write_temporary(target, "/store/machines/m1.kormachine.last-good"));
+  EXPECT_FALSE(is_write_temporary(target, "/store/machines/m1.kormachine.last-good.tmp"));
+  EXPECT_FALSE(is_write_temporary(target, "/store/other/m1.kormachine.last-good.tmp-1"));
+  EXPECT_FALSE(is_write_temporary(target, "/store/machines/m2.kormachine.last-good.tmp-1"));
+  EXPECT_FALSE(is_write_temporary(target, "/store/machines/m1.kormachine.last-goodtmp-1"));
   EXPECT_FALSE(is_write_temporary(target, "/store/machines/m2.kormachine.tmp-1"));
   EXPECT_TRUE(is_write_temporary("work.korvand", "work.korvand.tmp-77"));
   EXPECT_TRUE(is_write_temporary("work.korvand", "./work.korvand.tmp-77"));
