@@ -45,9 +45,30 @@ void parse(benchmark::State& state, const std::string& text) {
 void ParseManySmallObjects(benchmark::State& state) { parse(state, many_small_objects(state.range(0))); }
 void ParseManyKeys(benchmark::State& state) { parse(state, many_keys(state.range(0))); }
 
+// For scale: the library's own parser on the same text, with no depth limit,
+// into its ordered object (small objects) and its sorted one (many keys:
+// its ordered object searches keys one by one).
+template <class Library>
+void library_parse(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    Library parsed = Library::parse(text);
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+}
+void LibraryParseManySmallObjects(benchmark::State& state) {
+  library_parse<nlohmann::ordered_json>(state, many_small_objects(state.range(0)));
+}
+void LibraryParseManyKeys(benchmark::State& state) {
+  library_parse<nlohmann::json>(state, many_keys(state.range(0)));
+}
+
 // 100,000 and 1,000,000 objects: 300 KB and 3 MB.
 BENCHMARK(ParseManySmallObjects)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 // 30,000 and 300,000 keys: about 350 KB and 3.5 MB.
 BENCHMARK(ParseManyKeys)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibraryParseManySmallObjects)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibraryParseManyKeys)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -31,7 +31,11 @@ class DepthLimitedBuilder {
   bool boolean(bool value) { return put(value); }
   bool number_integer(number_integer_t value) { return put(value); }
   bool number_unsigned(number_unsigned_t value) { return put(value); }
-  bool number_float(number_float_t value, const string_t&) { return put(value); }
+  bool number_float(number_float_t value, const string_t&) {
+    // Checked as it arrives, sparing a second walk over the whole document.
+    if (!std::isfinite(value)) non_finite_ = true;
+    return put(value);
+  }
   bool string(string_t& value) { return put(std::move(value)); }
   bool binary(binary_t& value) { return put(Json::binary(std::move(value))); }
 
@@ -52,6 +56,7 @@ class DepthLimitedBuilder {
   }
 
   bool too_deep() const noexcept { return too_deep_; }
+  bool non_finite() const noexcept { return non_finite_; }
   Json& result() noexcept { return root_; }
 
  private:
@@ -95,6 +100,7 @@ class DepthLimitedBuilder {
 
   std::uint64_t max_depth_;
   bool too_deep_ = false;
+  bool non_finite_ = false;
   Json root_;
   std::vector<Json*> open_;
   Json* member_ = nullptr;
@@ -122,11 +128,10 @@ base::Expected<Json> parse_json(std::string_view text, std::uint64_t max_depth,
   if (!parsed || text.find('\0') != std::string_view::npos) {
     return base::failure<Json>(error(context, "invalid_json_document", subject));
   }
-  Json document = std::move(builder.result());
-  if (!finite_json(document)) {
+  if (builder.non_finite()) {
     return base::failure<Json>(error(context, context.non_finite_code, subject));
   }
-  return document;
+  return std::move(builder.result());
 }
 
 bool finite_json(const Json& value) {

@@ -27,6 +27,37 @@ namespace orvel::document::detail {
 // SipHash-1-3 of `key` under the process's random key.
 std::uint64_t seeded_key_hash(std::string_view key) noexcept;
 
+// A table of slots, zero when free, in one pointer: an object without an
+// index pays eight bytes for it. The slot count is kept in front.
+class SlotTable {
+ public:
+  SlotTable() noexcept = default;
+  explicit SlotTable(std::size_t count) : data_(new std::uint64_t[count + 1]()) { data_[0] = count; }
+  SlotTable(const SlotTable& other) : SlotTable() {
+    if (other.data_) {
+      data_.reset(new std::uint64_t[other.size() + 1]);
+      std::copy(other.data_.get(), other.data_.get() + other.size() + 1, data_.get());
+    }
+  }
+  SlotTable(SlotTable&&) noexcept = default;
+  SlotTable& operator=(const SlotTable& other) {
+    SlotTable copy(other);
+    swap(copy);
+    return *this;
+  }
+  SlotTable& operator=(SlotTable&&) noexcept = default;
+
+  bool empty() const noexcept { return !data_; }
+  std::size_t size() const noexcept { return data_ ? data_[0] : 0; }
+  std::uint64_t& operator[](std::size_t i) noexcept { return data_[i + 1]; }
+  std::uint64_t operator[](std::size_t i) const noexcept { return data_[i + 1]; }
+  void clear() noexcept { data_.reset(); }
+  void swap(SlotTable& other) noexcept { data_.swap(other.data_); }
+
+ private:
+  std::unique_ptr<std::uint64_t[]> data_;
+};
+
 template <class Key, class T, class IgnoredLess = std::less<Key>,
           class Allocator = std::allocator<std::pair<const Key, T>>>
 class IndexedOrderedMap {
@@ -132,15 +163,37 @@ class IndexedOrderedMap {
   // existing member is then left as it is.
   template <class K, class V>
   std::pair<iterator, bool> emplace(K&& key, V&& value) {
-    const size_type existing = position_of(std::string_view(key));
-    if (existing != size()) return {begin() + static_cast<difference_type>(existing), false};
-    entries_.emplace_back(std::forward<K>(key), std::forward<V>(value));
-    try {
-      index_last();
-    } catch (...) {
-      entries_.pop_back();
-      throw;
+    const std::string_view name(key);
+    if (slots_.empty()) {
+      const size_type existing = position_of(name);
+      if (existing != size()) return {begin() + static_cast<difference_type>(existing), false};
+      append(std::forward<K>(key), std::forward<V>(value), [this] {
+        if (entries_.size() > unindexed_size) rebuild(entries_.size());
+      });
+      return {std::prev(end()), true};
     }
+    // One probe finds the member or the free slot the new one takes.
+    const std::uint32_t hash = short_hash(name);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    for (; slots_[slot] != empty_slot; slot = (slot + 1) & mask) {
+      const std::uint64_t held = slots_[slot];
+      if (static_cast<std::uint32_t>(held >> 32) != hash) continue;
+      const size_type position = static_cast<size_type>(held & 0xFFFF'FFFFu) - 1;
+      if (std::string_view(entries_[position].first) == name) {
+        return {begin() + static_cast<difference_type>(position), false};
+      }
+    }
+    append(std::forward<K>(key), std::forward<V>(value), [this, hash, slot] {
+      const size_type last = entries_.size() - 1;
+      if (entries_.size() > max_indexed_size) throw std::length_error("JSON object too large");
+      if (2 * entries_.size() > slots_.size()) {
+        grow(2 * entries_.size());
+        place(slot_of(hash, last));
+      } else {
+        slots_[slot] = slot_of(hash, last);
+      }
+    });
     return {std::prev(end()), true};
   }
 
@@ -191,7 +244,17 @@ class IndexedOrderedMap {
   // Up to this many members a linear search beats hashing, and small
   // objects, by far the most common, carry no index at all.
   static constexpr size_type unindexed_size = 8;
-  static constexpr std::size_t empty_slot = 0;
+  static constexpr std::uint64_t empty_slot = 0;
+  // A slot holds the key's 32-bit hash above the member's position plus one,
+  // so probing and growing the table rarely touch the members themselves.
+  static constexpr size_type max_indexed_size = 0xFFFF'FFFEu;
+
+  static std::uint32_t short_hash(std::string_view key) noexcept {
+    return static_cast<std::uint32_t>(seeded_key_hash(key));
+  }
+  static std::uint64_t slot_of(std::uint32_t hash, size_type position) noexcept {
+    return (std::uint64_t{hash} << 32) | (position + 1);
+  }
 
   // The position of the member named `key`, or size() when there is none.
   size_type position_of(std::string_view key) const noexcept {
@@ -201,58 +264,72 @@ class IndexedOrderedMap {
       }
       return entries_.size();
     }
+    const std::uint32_t hash = short_hash(key);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = seeded_key_hash(key) & mask;; slot = (slot + 1) & mask) {
-      const std::size_t held = slots_[slot];
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      const std::uint64_t held = slots_[slot];
       if (held == empty_slot) return entries_.size();
-      if (std::string_view(entries_[held - 1].first) == key) return held - 1;
+      if (static_cast<std::uint32_t>(held >> 32) != hash) continue;
+      const size_type position = static_cast<size_type>(held & 0xFFFF'FFFFu) - 1;
+      if (std::string_view(entries_[position].first) == key) return position;
     }
   }
 
-  // Puts the position `position` (whose key is not indexed yet) into a
-  // table with room for it.
-  void place(size_type position) noexcept {
+  // Puts a slot into a table with room for it.
+  void place(std::uint64_t held) noexcept {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = seeded_key_hash(entries_[position].first) & mask;
+    std::size_t slot = static_cast<std::uint32_t>(held >> 32) & mask;
     while (slots_[slot] != empty_slot) slot = (slot + 1) & mask;
-    slots_[slot] = position + 1;
+    slots_[slot] = held;
   }
 
-  // Indexes the member just appended: builds the table once the object
-  // outgrows a linear search, and doubles it before it is half full.
-  void index_last() {
-    if (entries_.size() <= unindexed_size) return;
-    if (slots_.empty() || 2 * entries_.size() > slots_.size()) {
-      rebuild(2 * entries_.size());
-      return;
+  // Appends a member, then lets `index` record it; a failure to index
+  // takes the member out again, leaving the map as it was.
+  template <class K, class V, class Index>
+  void append(K&& key, V&& value, Index index) {
+    entries_.emplace_back(std::forward<K>(key), std::forward<V>(value));
+    try {
+      index();
+    } catch (...) {
+      entries_.pop_back();
+      throw;
     }
-    place(entries_.size() - 1);
   }
 
-  // After an erase. An empty table means a linear search, which is always
-  // right, so a table that cannot be allocated leaves the map correct.
+  // After an erase, when positions have moved. An empty table means a linear
+  // search, which is always right, so a table that cannot be allocated
+  // leaves the map correct.
   void reindex() {
     slots_.clear();
-    if (entries_.size() <= unindexed_size) {
-      slots_.shrink_to_fit();
-      return;
+    if (entries_.size() > unindexed_size) rebuild(entries_.size());
+  }
+
+  // A larger table holding every slot of the current one.
+  void grow(size_type members) {
+    SlotTable old(table_size(members));
+    slots_.swap(old);
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      if (old[i] != empty_slot) place(old[i]);
     }
-    rebuild(entries_.size());
   }
 
   // A fresh table for every member, at least twice `members` slots.
   void rebuild(size_type members) {
+    SlotTable fresh(table_size(members));
+    slots_.swap(fresh);
+    for (size_type i = 0; i < entries_.size(); ++i) place(slot_of(short_hash(entries_[i].first), i));
+  }
+
+  static std::size_t table_size(size_type members) noexcept {
     std::size_t table = 16;
     while (table < 2 * members) table *= 2;
-    std::vector<std::size_t> fresh(table, empty_slot);
-    slots_.swap(fresh);
-    for (size_type i = 0; i < entries_.size(); ++i) place(i);
+    return table;
   }
 
   Container entries_;
-  // Open addressing with linear probing: each slot holds a member's
-  // position plus one, or zero when free. Empty while the object is small.
-  std::vector<std::size_t> slots_;
+  // Open addressing with linear probing; zero marks a free slot. Empty while
+  // the object is small.
+  SlotTable slots_;
 };
 
 }  // namespace orvel::document::detail
