@@ -449,6 +449,47 @@ TEST(ArchiveWrite, TheSameMapGivesTheSameBytesWithEntriesInNameOrder) {
   EXPECT_EQ(*back, members);
 }
 
+// The general-purpose flags of every central directory record, in order.
+std::vector<std::uint16_t> directory_flags(const Bytes& container) {
+  const auto u16 = [&container](std::size_t at) {
+    return static_cast<std::uint16_t>(container[at] | (container[at + 1] << 8));
+  };
+  const auto u32 = [&](std::size_t at) { return std::uint32_t{u16(at)} | (std::uint32_t{u16(at + 2)} << 16); };
+  std::vector<std::uint16_t> flags;
+  const std::size_t end_record = container.size() - 22;  // no archive comment
+  std::size_t at = u32(end_record + 16);
+  for (std::uint16_t i = 0; i < u16(end_record + 10); ++i) {
+    EXPECT_EQ(u32(at), 0x02014b50u);
+    flags.push_back(u16(at + 8));
+    at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+  }
+  return flags;
+}
+
+TEST(ArchiveWrite, MembersAreDeflatedAtANormalLevelAndReadBackUnchanged) {
+  const Members members{{"blobs/binary", Bytes{0, 1, 2, 255, 254, 0}},
+                        {"blobs/empty", {}},
+                        {"documents/designs.json", varied_text(70000)},
+                        {"manifest.json", bytes_of(R"({"schema":"m","members":[1,2,3]})")}};
+  const auto written = write(members, Limits{}, machine_context);
+  ASSERT_TRUE(written.has_value());
+  std::vector<std::string> deflated;
+  for (const Record& record : records_of(*written)) {
+    if (record.stat.comp_method == ZIP_CM_DEFLATE) deflated.push_back(record.name);
+    else EXPECT_EQ(record.stat.comp_method, ZIP_CM_STORE) << record.name;
+  }
+  // Nothing to deflate in an empty member; everything else is.
+  EXPECT_THAT(deflated, ElementsAre("blobs/binary", "documents/designs.json", "manifest.json"));
+  // Bits 1 and 2 of a deflated record say how hard it was compressed: both
+  // clear is the normal range, neither the maximum (level 8 and up) nor a
+  // fast level.
+  for (const std::uint16_t flags : directory_flags(*written)) EXPECT_EQ(flags & 0x6u, 0u);
+
+  const auto back = read(*written, Limits{}, machine_context);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, members);
+}
+
 TEST(ArchiveWrite, RefusesUnsafeNamesBeforeWritingAnything) {
   const std::vector<std::string> unsafe{"../x", "/x",  "x/", "a//b", "a/./b", "a/../b", "a\\b",
                                         "c:x",  "",    ".",  "..",   "a/..",  std::string("a\0b", 3)};
