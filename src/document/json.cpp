@@ -1,3 +1,5 @@
+// Member documents: parsing under a nesting limit, unknown members kept, descriptors checked.
+
 #include "document/json.hpp"
 
 #include <cmath>

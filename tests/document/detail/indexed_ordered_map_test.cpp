@@ -154,6 +154,10 @@ TEST(JsonObjectUse, TheCallsReadersAndWritersMakeStillCompile) {
   // its last value.
   EXPECT_EQ(Json::parse(R"({"a":1,"b":2,"a":3})").dump(), R"({"a":3,"b":2})");
 
+  // Objects order member by member, as the library's ordered objects do.
+  EXPECT_LT(Json::parse(R"({"a":1,"b":5})"), Json::parse(R"({"a":2,"b":0})"));
+  EXPECT_LT(Json::parse(R"({"a":1})"), Json::parse(R"({"b":0})"));
+
   int sum = 0;
   for (const Json& value : Json::parse("[1,2,3]")) sum += value.get<int>();
   EXPECT_EQ(sum, 6);
