@@ -41,8 +41,8 @@ class DepthLimitedBuilder {
   bool string(string_t& value) { return put(std::move(value)); }
   bool binary(binary_t& value) { return put(Json::binary(std::move(value))); }
 
-  bool start_object(std::size_t) { return open(Json::object()); }
-  bool start_array(std::size_t) { return open(Json::array()); }
+  bool start_object(std::size_t) { return open(Json::value_t::object); }
+  bool start_array(std::size_t) { return open(Json::value_t::array); }
   bool end_object() { return close(); }
   bool end_array() { return close(); }
 
@@ -76,7 +76,11 @@ class DepthLimitedBuilder {
       return &root_;
     }
     Json& parent = *open_.back();
-    if (parent.is_array()) return &parent.emplace_back(std::forward<Value>(value));
+    if (parent.is_array()) {
+      auto& elements = parent.get_ref<Json::array_t&>();
+      elements.emplace_back(std::forward<Value>(value));
+      return &elements.back();
+    }
     *member_ = Json(std::forward<Value>(value));
     return member_;
   }
@@ -88,10 +92,10 @@ class DepthLimitedBuilder {
     return true;
   }
 
-  bool open(Json container) {
+  bool open(Json::value_t kind) {
     if (!within_limit()) return false;
     // Parents never grow while a child is open, so these pointers stay valid.
-    open_.push_back(place(std::move(container)));
+    open_.push_back(place(kind));
     return true;
   }
 
