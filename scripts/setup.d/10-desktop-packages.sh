@@ -12,6 +12,8 @@ packages=(
   mesa-vulkan-drivers libvulkan1 vulkan-tools
   # Tests: a virtual X display, and PDF to PNG and font listing.
   xvfb xauth poppler-utils
+  # Tests: SVG well-formedness (xmllint) and rendering (rsvg-convert).
+  libxml2-utils librsvg2-bin
   # Making the Inter TrueType instances; munkres and ufoLib2 satisfy
   # fontTools' alternatives without pulling in scipy.
   python3-fonttools python3-munkres python3-ufolib2

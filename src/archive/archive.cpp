@@ -90,6 +90,105 @@ bool over_size_limit(std::uint64_t size, std::uint64_t running_total, const Limi
          size > limits.max_total_bytes - running_total;
 }
 
+// The container of `members`, entries in name order, those named in `stored`
+// without compression.
+base::Expected<Bytes> write_members(const Members& members, const std::set<std::string>& stored,
+                                    const DiagnosticContext& context) {
+  const auto fail = [&context](base::Code code, std::string_view subject = {}) {
+    return base::failure<Bytes>(error(context, code, subject));
+  };
+  zip_error_t zip_error;
+  zip_error_init(&zip_error);
+  HeldSource output(zip_source_buffer_create(nullptr, 0, 0, &zip_error));
+  if (!output) {
+    zip_error_fini(&zip_error);
+    return fail("archive_source_create_failed");
+  }
+  // The archive takes one reference to the output; ours keeps the written
+  // bytes alive after the archive is closed.
+  zip_source_keep(output.get());
+  OpenArchive archive(zip_open_from_source(output.get(), ZIP_TRUNCATE, &zip_error));
+  zip_error_fini(&zip_error);
+  if (!archive) {
+    zip_source_free(output.get());  // the reference the archive did not take
+    return fail("archive_create_failed");
+  }
+
+  const std::time_t stored_time = fixed_member_time();
+  for (const auto& [name, content] : members) {
+    zip_source_t* member = zip_source_buffer(archive.get(), content.data(), content.size(), 0);
+    if (member == nullptr) return fail("archive_write_failed", name);
+    const zip_int64_t index =
+        zip_file_add(archive.get(), name.c_str(), member, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+      zip_source_free(member);
+      return fail("archive_write_failed", name);
+    }
+    if (zip_file_set_mtime(archive.get(), static_cast<zip_uint64_t>(index), stored_time, 0) != 0) {
+      return fail("archive_write_failed", name);
+    }
+    // An empty member is stored too: there is nothing to deflate.
+    const bool store = stored.contains(name) || content.empty();
+    if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index),
+                                 store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 store ? 0 : deflate_level) != 0) {
+      return fail("archive_write_failed", name);
+    }
+  }
+
+  if (zip_close(archive.get()) != 0) return fail("archive_finalize_failed");
+  static_cast<void>(archive.release());  // zip_close has freed it
+
+  if (zip_source_open(output.get()) < 0) return fail("archive_result_open_failed");
+  zip_stat_t result;
+  zip_stat_init(&result);
+  if (zip_source_stat(output.get(), &result) < 0 || (result.valid & ZIP_STAT_SIZE) == 0) {
+    zip_source_close(output.get());
+    return fail("archive_result_size_failed");
+  }
+  Bytes container(result.size);
+  const zip_int64_t n = zip_source_read(output.get(), container.data(), result.size);
+  zip_source_close(output.get());
+  if (n < 0 || static_cast<std::uint64_t>(n) != result.size) return fail("archive_result_short_read");
+  return container;
+}
+
+// The members of a container just written whose size over compressed size
+// exceeds the limits' ratio, as the reader would measure it.
+std::set<std::string> over_ratio_members(const Bytes& container, const Limits& limits) {
+  std::set<std::string> names;
+  zip_error_t zip_error;
+  zip_error_init(&zip_error);
+  zip_source_t* source = zip_source_buffer_create(container.data(), container.size(), 0, &zip_error);
+  if (source == nullptr) {
+    zip_error_fini(&zip_error);
+    return names;
+  }
+  OpenArchive archive(zip_open_from_source(source, ZIP_RDONLY, &zip_error));
+  zip_error_fini(&zip_error);
+  if (!archive) {
+    zip_source_free(source);
+    return names;
+  }
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  for (zip_int64_t index = 0; index < count; ++index) {
+    zip_stat_t record;
+    zip_stat_init(&record);
+    if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &record) != 0 ||
+        record.name == nullptr || (record.valid & ZIP_STAT_SIZE) == 0 ||
+        (record.valid & ZIP_STAT_COMP_SIZE) == 0) {
+      continue;
+    }
+    if ((record.comp_size == 0 && record.size != 0) ||
+        (record.comp_size != 0 && static_cast<double>(record.size) /
+                                          static_cast<double>(record.comp_size) >
+                                      limits.max_compression_ratio)) {
+      names.insert(record.name);
+    }
+  }
+  return names;
+}
+
 }  // namespace
 
 base::Diagnostic error(const DiagnosticContext& context, base::Code code, std::string_view subject) {
@@ -228,60 +327,14 @@ base::Expected<Bytes> write(const Members& members, const Limits& limits,
     return empty;
   }
 
-  zip_error_t zip_error;
-  zip_error_init(&zip_error);
-  HeldSource output(zip_source_buffer_create(nullptr, 0, 0, &zip_error));
-  if (!output) {
-    zip_error_fini(&zip_error);
-    return fail("archive_source_create_failed");
-  }
-  // The archive takes one reference to the output; ours keeps the written
-  // bytes alive after the archive is closed.
-  zip_source_keep(output.get());
-  OpenArchive archive(zip_open_from_source(output.get(), ZIP_TRUNCATE, &zip_error));
-  zip_error_fini(&zip_error);
-  if (!archive) {
-    zip_source_free(output.get());  // the reference the archive did not take
-    return fail("archive_create_failed");
-  }
-
-  const std::time_t stored_time = fixed_member_time();
-  for (const auto& [name, content] : members) {
-    zip_source_t* member = zip_source_buffer(archive.get(), content.data(), content.size(), 0);
-    if (member == nullptr) return fail("archive_write_failed", name);
-    const zip_int64_t index =
-        zip_file_add(archive.get(), name.c_str(), member, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (index < 0) {
-      zip_source_free(member);
-      return fail("archive_write_failed", name);
-    }
-    if (zip_file_set_mtime(archive.get(), static_cast<zip_uint64_t>(index), stored_time, 0) != 0) {
-      return fail("archive_write_failed", name);
-    }
-    // An empty member is stored: there is nothing to deflate.
-    const bool stored = content.empty();
-    if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index),
-                                 stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                 stored ? 0 : deflate_level) != 0) {
-      return fail("archive_write_failed", name);
-    }
-  }
-
-  if (zip_close(archive.get()) != 0) return fail("archive_finalize_failed");
-  static_cast<void>(archive.release());  // zip_close has freed it
-
-  if (zip_source_open(output.get()) < 0) return fail("archive_result_open_failed");
-  zip_stat_t result;
-  zip_stat_init(&result);
-  if (zip_source_stat(output.get(), &result) < 0 || (result.valid & ZIP_STAT_SIZE) == 0) {
-    zip_source_close(output.get());
-    return fail("archive_result_size_failed");
-  }
-  Bytes container(result.size);
-  const zip_int64_t n = zip_source_read(output.get(), container.data(), result.size);
-  zip_source_close(output.get());
-  if (n < 0 || static_cast<std::uint64_t>(n) != result.size) return fail("archive_result_short_read");
-  return container;
+  // A member that deflates better than the reader's ratio limit (a large
+  // repetitive file) is stored as it is, so that every container written
+  // here can be read back under the same limits.
+  auto container = write_members(members, {}, context);
+  if (!container) return container;
+  const std::set<std::string> stored = over_ratio_members(*container, limits);
+  if (stored.empty()) return container;
+  return write_members(members, stored, context);
 }
 
 base::Expected<Bytes> read_file(const std::filesystem::path& path, const Limits& limits,

@@ -635,3 +635,25 @@ TEST(ArchiveRead, MutatedContainersAreReadOrRefusedWithinTheLimits) {
 
 }  // namespace
 }  // namespace orvel::archive
+
+namespace orvel::archive {
+namespace {
+
+TEST(ArchiveWrite, MembersThatDeflatePastTheRatioAreStoredAndReadBack) {
+  // 4 MiB of zeros deflate more than 1000 to 1; text deflates moderately.
+  const Members members{{"blobs/zeros", Bytes(4u << 20, 0)}, {"text", varied_text(4000)}};
+  const auto container = write(members, Limits{}, machine_context);
+  ASSERT_TRUE(container.has_value());
+  const auto records = records_of(*container);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records.at(0).stat.comp_method, ZIP_CM_STORE);
+  EXPECT_EQ(records.at(1).stat.comp_method, ZIP_CM_DEFLATE);
+  const auto read_back = read(*container, Limits{}, machine_context);
+  ASSERT_TRUE(read_back.has_value());
+  EXPECT_EQ(*read_back, members);
+  // Still the same bytes for the same map.
+  EXPECT_EQ(write(members, Limits{}, machine_context).value(), *container);
+}
+
+}  // namespace
+}  // namespace orvel::archive

@@ -1,0 +1,513 @@
+// The ray-traced analysis of a stone: one ray's trace, the face-up grid with
+// fire and maps, the tilted views with scintillation, and the merit.
+#include "optics/analysis.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace orvel::optics {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double cos_15_degrees = 0.9659258262890683;
+constexpr double cos_45_degrees = 0.7071067811865476;
+
+double radians(double degrees) { return degrees * pi / 180.0; }
+double degrees(double radians) { return radians * 180.0 / pi; }
+
+// Books one exit of energy `energy` along unit direction `e`.
+void record_exit(RayTraceResult& result, Vec3 e, double energy, Vec3 view, double head_cosine) {
+  if (energy <= 0.0) return;
+  if (e.z <= 0.0) {
+    result.leaked += energy;
+    return;
+  }
+  if (e.z >= cos_15_degrees) {
+    result.within_15 += energy;
+  } else if (e.z >= cos_45_degrees) {
+    result.from_15_to_45 += energy;
+  } else {
+    result.beyond_45 += energy;
+  }
+  result.direction_sum = add(result.direction_sum, scale(e, energy));
+  result.upward += energy;
+  if (head_cosine < 1.0 && dot(e, view) > head_cosine) {
+    result.head_blocked += energy;
+    return;
+  }
+  result.returned += energy;
+  result.iso += energy;
+  result.cos += std::min(e.z, 1.0) * energy;
+}
+
+// The picture plane of one view: rays start on it and travel along -w.
+struct View {
+  Vec3 w;  // towards the viewer
+  Vec3 u;  // the picture's right
+  Vec3 v;  // the picture's up
+  double u_min = 0.0;
+  double u_max = 0.0;
+  double v_min = 0.0;
+  double v_max = 0.0;
+  double start = 0.0;  // distance of the picture plane along w
+
+  Vec3 origin(std::size_t row, std::size_t column, std::size_t g) const {
+    const double gd = static_cast<double>(g);
+    const double vv = v_max + (static_cast<double>(row) + 0.5) / gd * (v_min - v_max);
+    const double uu = u_min + (static_cast<double>(column) + 0.5) / gd * (u_max - u_min);
+    return add(add(scale(u, uu), scale(v, vv)), scale(w, start));
+  }
+};
+
+View make_view(double tilt_degrees, double azimuth_degrees, std::span<const Plane> planes,
+               std::span<const Vec3> vertices) {
+  View view;
+  if (tilt_degrees == 0.0) {
+    view.w = {0.0, 0.0, 1.0};
+  } else {
+    const double tilt = radians(tilt_degrees);
+    const double azimuth = radians(azimuth_degrees);
+    view.w = normalized({std::sin(tilt) * std::cos(azimuth), std::sin(tilt) * std::sin(azimuth),
+                         std::cos(tilt)});
+  }
+  const Vec3 s = std::abs(view.w.z) > 0.999 ? Vec3{0.0, 1.0, 0.0} : Vec3{0.0, 0.0, 1.0};
+  view.u = normalized(cross(s, view.w));
+  view.v = cross(view.w, view.u);
+  if (!vertices.empty()) {
+    double highest = -std::numeric_limits<double>::infinity();
+    double u_lo = std::numeric_limits<double>::infinity();
+    double u_hi = -std::numeric_limits<double>::infinity();
+    double v_lo = u_lo;
+    double v_hi = u_hi;
+    for (const Vec3& p : vertices) {
+      highest = std::max(highest, dot(p, view.w));
+      const double pu = dot(p, view.u);
+      const double pv = dot(p, view.v);
+      u_lo = std::min(u_lo, pu);
+      u_hi = std::max(u_hi, pu);
+      v_lo = std::min(v_lo, pv);
+      v_hi = std::max(v_hi, pv);
+    }
+    const double extent = std::max({u_hi - u_lo, v_hi - v_lo, 0.001});
+    const double half = 0.54 * extent;
+    const double u_mid = (u_lo + u_hi) / 2.0;
+    const double v_mid = (v_lo + v_hi) / 2.0;
+    view.u_min = u_mid - half;
+    view.u_max = u_mid + half;
+    view.v_min = v_mid - half;
+    view.v_max = v_mid + half;
+    view.start = highest + extent + 1.0;
+  } else {
+    double a = 1.0;
+    for (const Plane& plane : planes) a = std::max(a, std::abs(plane.offset));
+    view.u_min = view.v_min = -1.5 * a;
+    view.u_max = view.v_max = 1.5 * a;
+    view.start = 4.0 * a + 1.0;
+  }
+  return view;
+}
+
+std::uint8_t channel(double value) {
+  if (!(value >= 0.0)) return 0;
+  return static_cast<std::uint8_t>(std::round(std::min(value, 1.0) * 255.0));
+}
+
+void put_pixel(DiagnosticMap& map, std::size_t cell, double r, double g, double b) {
+  std::uint8_t* pixel = map.rgba.data() + cell * 4;
+  pixel[0] = channel(r);
+  pixel[1] = channel(g);
+  pixel[2] = channel(b);
+  pixel[3] = 255;
+}
+
+void put_miss(DiagnosticMap& map, std::size_t cell) {
+  std::uint8_t* pixel = map.rgba.data() + cell * 4;
+  pixel[0] = 14;
+  pixel[1] = 17;
+  pixel[2] = 23;
+  pixel[3] = 255;
+}
+
+void size_map(DiagnosticMap& map, std::size_t grid) {
+  map.width = grid;
+  map.height = grid;
+  map.rgba.assign(grid * grid * 4, 0);
+}
+
+// The planes column by column, for the exit search of the analysis, which
+// is where the time of an analysis goes: the distances to all planes are
+// worked out in one pass of plain arithmetic that the compiler runs several
+// lanes at a time, then the nearest plane the ray moves towards is picked.
+// Each distance is computed with the same operations in the same order as
+// `exit`, so the hits are the same.
+class PlaneTable {
+ public:
+  explicit PlaneTable(std::span<const Plane> planes)
+      : size_(planes.size()), columns_(6 * planes.size()) {
+    for (std::size_t i = 0; i < size_; ++i) {
+      columns_[i] = planes[i].normal.x;
+      columns_[size_ + i] = planes[i].normal.y;
+      columns_[2 * size_ + i] = planes[i].normal.z;
+      columns_[3 * size_ + i] = planes[i].offset;
+    }
+  }
+
+  std::optional<PlaneHit> operator()(Vec3 origin, Vec3 direction, std::size_t skip) const {
+    const double* __restrict nx = columns_.data();
+    const double* __restrict ny = nx + size_;
+    const double* __restrict nz = ny + size_;
+    const double* __restrict offset = nz + size_;
+    double* __restrict denoms = columns_.data() + 4 * size_;
+    double* __restrict distances = denoms + size_;
+    for (std::size_t i = 0; i < size_; ++i) {
+      const double denom = nx[i] * direction.x + ny[i] * direction.y + nz[i] * direction.z;
+      const double reach = offset[i] - (nx[i] * origin.x + ny[i] * origin.y + nz[i] * origin.z);
+      denoms[i] = denom;
+      // Planes the ray does not move towards are passed over below; their
+      // quotient (possibly infinite or not a number) is never read.
+      distances[i] = reach / denom;
+    }
+    double best = std::numeric_limits<double>::infinity();
+    std::size_t winner = size_;
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (denoms[i] > 1e-6 && i != skip && distances[i] < best) {
+        best = distances[i];
+        winner = i;
+      }
+    }
+    if (winner == size_) return std::nullopt;
+    return PlaneHit{std::max(best, 0.0), winner};
+  }
+
+ private:
+  std::size_t size_;
+  // nx, ny, nz, offset, then two scratch columns (denominators, distances)
+  // for one search. A table belongs to one analysis on one thread.
+  mutable std::vector<double> columns_;
+};
+
+// One ray's trace, with the search for the next exit passed in so the
+// analysis can use its column-wise copy of the planes; both searches give
+// the same hits.
+template <class ExitSearch>
+RayTraceResult trace_with(std::span<const Plane> planes, const ExitSearch& find_exit,
+                          Vec3 origin, Vec3 direction, Vec3 view, double n, double absorption,
+                          double head_cosine, std::size_t max_bounces, double min_energy) {
+  RayTraceResult result;
+  if (planes.empty() || !std::isfinite(n) || !(n > 1.0)) return result;
+  const std::optional<PlaneHit> entry = enter(planes, origin, direction);
+  if (!entry) return result;
+  result.entered = true;
+  Vec3 p = add(origin, scale(direction, entry->t));
+  Vec3 normal = planes[entry->plane].normal;
+
+  // Light glancing off the facet it meets counts like any other exit.
+  const double cos_i = std::clamp(-dot(normal, direction), 0.0, 1.0);
+  const double reflected = fresnel_unpolarized(cos_i, 1.0, n);
+  record_exit(result, normalized(reflect(direction, normal)), reflected, view, head_cosine);
+
+  double energy = 1.0 - reflected;
+  if (energy <= min_energy) {
+    result.residual += energy;
+    return result;
+  }
+  const std::optional<Vec3> inside = refract(direction, normal, 1.0 / n);
+  if (!inside) {
+    result.residual += energy;
+    return result;
+  }
+  Vec3 d = normalized(*inside);
+  std::optional<PlaneHit> hit = find_exit(p, d, entry->plane);
+  if (!hit) {
+    result.residual += energy;
+    return result;
+  }
+  std::size_t bounces = 0;
+  for (;;) {
+    if (absorption > 0.0 && hit->t > 0.0) {
+      const double kept = std::exp(-absorption * hit->t);
+      result.absorbed += energy * (1.0 - kept);
+      energy *= kept;
+      if (energy < min_energy) break;
+    }
+    p = add(p, scale(d, hit->t));
+    normal = planes[hit->plane].normal;
+    const double c = std::clamp(dot(normal, d), 0.0, 1.0);
+    const double r = fresnel_unpolarized(c, n, 1.0);
+    if (r < 1.0) {
+      const double out = energy * (1.0 - r);
+      const std::optional<Vec3> outside = refract(d, scale(normal, -1.0), n);
+      if (outside) {
+        record_exit(result, normalized(*outside), out, view, head_cosine);
+      } else {
+        result.residual += out;
+      }
+    }
+    energy *= r;
+    ++bounces;
+    if (energy < min_energy || bounces >= max_bounces) break;
+    d = normalized(reflect(d, scale(normal, -1.0)));
+    const std::size_t left = hit->plane;
+    hit = find_exit(p, d, left);
+    if (!hit) break;
+  }
+  result.residual += energy;
+  return result;
+}
+
+struct Tracer {
+  std::span<const Plane> planes;
+  const PlaneTable* table = nullptr;
+  double absorption = 0.0;
+  double head_cosine = 1.0;
+  std::size_t max_bounces = 0;
+  double min_energy = 0.0;
+
+  RayTraceResult trace(Vec3 origin, Vec3 direction, Vec3 view, double n) const {
+    return trace_with(planes, *table, origin, direction, view, n, absorption, head_cosine,
+                      max_bounces, min_energy);
+  }
+};
+
+// Evaluates one view at grid g; `cos_cells` (g² long, or empty) receives each
+// ray's COS contribution, -1 where the ray missed.
+TiltViewResult evaluate_view(const Tracer& tracer, std::span<const Vec3> vertices,
+                             double tilt_degrees, double azimuth_degrees, double n, std::size_t g,
+                             std::span<double> cos_cells) {
+  const View view = make_view(tilt_degrees, azimuth_degrees, tracer.planes, vertices);
+  const Vec3 direction = scale(view.w, -1.0);
+  double iso = 0.0;
+  double cos = 0.0;
+  double leaked = 0.0;
+  std::size_t entered = 0;
+  for (std::size_t row = 0; row < g; ++row) {
+    for (std::size_t column = 0; column < g; ++column) {
+      const RayTraceResult ray = tracer.trace(view.origin(row, column, g), direction, view.w, n);
+      const std::size_t cell = row * g + column;
+      if (!ray.entered) {
+        if (!cos_cells.empty()) cos_cells[cell] = -1.0;
+        continue;
+      }
+      ++entered;
+      iso += ray.iso;
+      cos += ray.cos;
+      leaked += ray.leaked;
+      if (!cos_cells.empty()) cos_cells[cell] = ray.cos;
+    }
+  }
+  TiltViewResult result;
+  result.tilt_degrees = tilt_degrees;
+  result.azimuth_degrees = azimuth_degrees;
+  if (entered > 0) {
+    const double count = static_cast<double>(entered);
+    result.iso_brightness = iso / count;
+    result.cos_brightness = cos / count;
+    result.leakage = leaked / count;
+  }
+  return result;
+}
+
+void analyze_tilt_views(const Tracer& tracer, std::span<const Vec3> vertices, double n,
+                        std::size_t tilt_grid, OpticalReport& report) {
+  const std::size_t g = std::max<std::size_t>(tilt_grid, 8);
+  const std::size_t cells = g * g;
+  report.tilt_views.reserve(19);
+  const TiltViewResult face_up = evaluate_view(tracer, vertices, 0.0, 0.0, n, g, {});
+  report.tilt_views.push_back(face_up);
+  double weighted = 0.2 * face_up.cos_brightness;
+  double lowest = face_up.cos_brightness;
+  double scintillation_sum = 0.0;
+  std::size_t pairs = 0;
+
+  struct Ring {
+    double tilt;
+    double weight;
+  };
+  constexpr std::array<Ring, 3> rings{{{10.0, 0.35}, {20.0, 0.3}, {30.0, 0.15}}};
+  constexpr std::array<double, 6> azimuths{0.0, 60.0, 120.0, 180.0, 240.0, 300.0};
+  // One list of per-ray COS values per view of a ring, reused ring to ring.
+  std::vector<double> ring_cells(cells * azimuths.size());
+  for (const Ring& ring : rings) {
+    double ring_cos = 0.0;
+    for (std::size_t k = 0; k < azimuths.size(); ++k) {
+      const TiltViewResult view =
+          evaluate_view(tracer, vertices, ring.tilt, azimuths[k], n, g,
+                        std::span<double>(ring_cells).subspan(k * cells, cells));
+      report.tilt_views.push_back(view);
+      lowest = std::min(lowest, view.cos_brightness);
+      ring_cos += view.cos_brightness;
+    }
+    for (std::size_t k = 0; k < azimuths.size(); ++k) {
+      const double* a = ring_cells.data() + k * cells;
+      const double* b = ring_cells.data() + ((k + 1) % azimuths.size()) * cells;
+      double squares = 0.0;
+      std::size_t shared = 0;
+      for (std::size_t cell = 0; cell < cells; ++cell) {
+        if (a[cell] < 0.0 || b[cell] < 0.0) continue;
+        const double difference = a[cell] - b[cell];
+        squares += difference * difference;
+        ++shared;
+      }
+      if (shared > 0) {
+        scintillation_sum += std::sqrt(squares / static_cast<double>(shared));
+        ++pairs;
+      }
+    }
+    weighted += ring_cos / static_cast<double>(azimuths.size()) * ring.weight;
+  }
+  report.tilt_brightness = weighted;
+  report.min_view_brightness = lowest;
+  report.tilt_drop = std::max(face_up.cos_brightness - lowest, 0.0);
+  if (pairs > 0) {
+    report.scintillation =
+        std::clamp(2.0 * (scintillation_sum / static_cast<double>(pairs)), 0.0, 1.0);
+  }
+}
+
+}  // namespace
+
+RayTraceResult trace_ray(std::span<const Plane> planes, Vec3 origin, Vec3 direction, Vec3 view,
+                         double n, double absorption, double head_cosine,
+                         std::size_t max_bounces, double min_energy) noexcept {
+  const auto find_exit = [planes](Vec3 p, Vec3 d, std::size_t skip) {
+    return exit(planes, p, d, skip);
+  };
+  return trace_with(planes, find_exit, origin, direction, view, n, absorption, head_cosine,
+                    max_bounces, min_energy);
+}
+
+OpticalReport analyze_stone(std::span<const Plane> planes, std::span<const Vec3> vertices,
+                            const AnalysisConfig& config) {
+  OpticalReport report;
+  report.refractive_index = config.refractive_index;
+  report.dispersion = config.dispersion;
+  report.head_cone_degrees = config.head_cone_degrees;
+  const std::size_t grid = std::max<std::size_t>(config.grid, 4);
+  report.grid = grid;
+  const double n = config.refractive_index;
+  if (planes.empty() || !std::isfinite(n) || !(n > 1.0)) return report;
+
+  const PlaneTable table(planes);
+  Tracer tracer;
+  tracer.planes = planes;
+  tracer.table = &table;
+  tracer.absorption = config.absorption;
+  tracer.head_cosine =
+      config.head_cone_degrees > 0.0 ? std::cos(radians(config.head_cone_degrees)) : 1.0;
+  tracer.max_bounces = config.max_bounces;
+  tracer.min_energy = config.min_energy;
+
+  if (config.with_maps) {
+    size_map(report.angular_map, grid);
+    size_map(report.cos_map, grid);
+    size_map(report.iso_map, grid);
+    size_map(report.leakage_map, grid);
+  }
+
+  const View view = make_view(0.0, 0.0, planes, vertices);
+  const Vec3 direction = scale(view.w, -1.0);
+  report.rays_cast = grid * grid;
+  const bool fire = config.with_fire && config.dispersion > 0.0;
+  const double n_red = refractive_index(n, config.dispersion, wavelength_b_nm);
+  const double n_blue = refractive_index(n, config.dispersion, wavelength_g_nm);
+
+  double iso = 0.0;
+  double cos = 0.0;
+  double leaked = 0.0;
+  double lost = 0.0;
+  double within_15 = 0.0;
+  double from_15_to_45 = 0.0;
+  double beyond_45 = 0.0;
+  double fire_sum = 0.0;
+  double angle_sum = 0.0;
+  std::size_t fire_pairs = 0;
+  for (std::size_t row = 0; row < grid; ++row) {
+    for (std::size_t column = 0; column < grid; ++column) {
+      const std::size_t cell = row * grid + column;
+      const Vec3 origin = view.origin(row, column, grid);
+      const RayTraceResult ray = tracer.trace(origin, direction, view.w, n);
+      if (!ray.entered) {
+        if (config.with_maps) {
+          put_miss(report.angular_map, cell);
+          put_miss(report.cos_map, cell);
+          put_miss(report.iso_map, cell);
+          put_miss(report.leakage_map, cell);
+        }
+        continue;
+      }
+      ++report.rays_entered;
+      const double balance =
+          ray.returned + ray.head_blocked + ray.leaked + ray.absorbed + ray.residual - 1.0;
+      report.energy_error = std::max(report.energy_error, std::abs(balance));
+      iso += ray.iso;
+      cos += ray.cos;
+      leaked += ray.leaked;
+      lost += ray.head_blocked + ray.absorbed + ray.residual;
+      within_15 += ray.within_15;
+      from_15_to_45 += ray.from_15_to_45;
+      beyond_45 += ray.beyond_45;
+
+      if (fire) {
+        const RayTraceResult red = tracer.trace(origin, direction, view.w, n_red);
+        const RayTraceResult blue = tracer.trace(origin, direction, view.w, n_blue);
+        if (red.upward > 0.05 && blue.upward > 0.05) {
+          const double c = std::clamp(
+              dot(normalized(red.direction_sum), normalized(blue.direction_sum)), -1.0, 1.0);
+          const double angle = degrees(std::acos(c));
+          angle_sum += angle;
+          ++fire_pairs;
+          if (angle >= config.fire_threshold_degrees) fire_sum += ray.iso;
+        }
+      }
+
+      if (config.with_maps) {
+        const double a = ray.within_15;
+        const double b = ray.from_15_to_45;
+        const double c = ray.beyond_45;
+        const double l = ray.leaked;
+        put_pixel(report.angular_map, cell, 0.92 * b + 0.1 * c + 0.78 * l,
+                  0.16 * b + 0.78 * c + 0.28 * a + 0.8 * l,
+                  0.14 * b + 0.24 * c + 0.95 * a + 0.84 * l);
+        const double zc = std::pow(std::clamp(ray.cos, 0.0, 1.0), 0.75);
+        put_pixel(report.cos_map, cell, 0.86 * zc + 0.1, 0.85 * zc + 0.13, 0.82 * zc + 0.18);
+        const double zi = std::pow(std::clamp(ray.iso, 0.0, 1.0), 0.75);
+        put_pixel(report.iso_map, cell, 0.86 * zi + 0.1, 0.85 * zi + 0.13, 0.82 * zi + 0.18);
+        const double lc = std::clamp(l, 0.0, 1.0);
+        put_pixel(report.leakage_map, cell, 0.86 * lc + 0.12, 0.18 * lc + 0.2 * (1.0 - lc) + 0.22,
+                  0.14 * lc + 0.36 * (1.0 - lc));
+      }
+    }
+  }
+  if (report.rays_entered > 0) {
+    const double count = static_cast<double>(report.rays_entered);
+    report.iso_brightness = iso / count;
+    report.cos_brightness = cos / count;
+    report.leakage = leaked / count;
+    report.windowing = report.leakage;
+    report.lost = lost / count;
+    report.return_within_15 = within_15 / count;
+    report.return_15_to_45 = from_15_to_45 / count;
+    report.return_beyond_45 = beyond_45 / count;
+    report.fire = fire_sum / count;
+  }
+  if (fire_pairs > 0) report.dispersion_angle_degrees = angle_sum / static_cast<double>(fire_pairs);
+
+  if (config.with_tilt_views) analyze_tilt_views(tracer, vertices, n, config.tilt_grid, report);
+  return report;
+}
+
+double merit_score(const OpticalReport& report, const MeritWeights& weights) noexcept {
+  const double sum = weights.cos + weights.tilt + weights.scintillation + weights.fire;
+  if (!(sum > 0.0)) return 0.0;
+  const double tilt = report.tilt_views.empty() ? report.cos_brightness : report.tilt_brightness;
+  const double merit = (weights.cos * report.cos_brightness + weights.tilt * tilt +
+                        weights.scintillation * report.scintillation +
+                        weights.fire * report.fire) /
+                       sum;
+  return std::clamp(merit, 0.0, 1.0);
+}
+
+}  // namespace orvel::optics

@@ -1,0 +1,89 @@
+#pragma once
+
+// The small pure functions every light calculation is built from: vector
+// algebra, the index at a wavelength, the critical angle, Fresnel
+// reflectance, mirror reflection, Snell refraction, absorption, and where a
+// ray enters or leaves a convex stone given as half-spaces. They sit in the
+// innermost loop of the analysis: they allocate nothing and throw nothing.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+namespace orvel::optics {
+
+// z along the stone's axis, positive towards the crown.
+struct Vec3 {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+
+  friend bool operator==(const Vec3&, const Vec3&) = default;
+};
+
+// A facet half-space: a point p is inside when dot(normal, p) <= offset.
+struct Plane {
+  Vec3 normal;  // outward, unit
+  double offset = 0.0;
+
+  friend bool operator==(const Plane&, const Plane&) = default;
+};
+
+struct PlaneHit {
+  double t = 0.0;         // the point is origin + t * direction
+  std::size_t plane = 0;  // index into the span given
+
+  friend bool operator==(const PlaneHit&, const PlaneHit&) = default;
+};
+
+// Wavelengths of the Fraunhofer B, D and G lines, in nanometres.
+inline constexpr double wavelength_b_nm = 686.7;
+inline constexpr double wavelength_d_nm = 589.3;
+inline constexpr double wavelength_g_nm = 430.8;
+
+constexpr double dot(Vec3 a, Vec3 b) noexcept { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr Vec3 add(Vec3 a, Vec3 b) noexcept { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+constexpr Vec3 subtract(Vec3 a, Vec3 b) noexcept { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+constexpr Vec3 scale(Vec3 v, double s) noexcept { return {v.x * s, v.y * s, v.z * s}; }
+constexpr Vec3 cross(Vec3 a, Vec3 b) noexcept {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// v over its length; the zero vector (never NaN) when the length is not
+// above 0.
+Vec3 normalized(Vec3 v) noexcept;
+
+// The index at `wavelength_nm` from nD and the B-G dispersion, so that the
+// D line gives nD and n(G) - n(B) is the dispersion; nD when the dispersion
+// is not above 0.
+double refractive_index(double nd, double dispersion, double wavelength_nm) noexcept;
+
+// asin(1 / n) in radians, for a finite n above 1 only.
+std::optional<double> critical_angle(double refractive_index) noexcept;
+
+// Reflectance of unpolarised light arriving with cosine `cos_incidence` from
+// index n1 onto index n2; 1 past the critical angle.
+double fresnel_unpolarized(double cos_incidence, double n1, double n2) noexcept;
+
+// Mirror image of direction d in the plane of unit normal n.
+constexpr Vec3 reflect(Vec3 d, Vec3 n) noexcept { return subtract(d, scale(n, 2.0 * dot(d, n))); }
+
+// Snell refraction of d through a surface whose unit normal n faces the
+// incoming ray, eta = n1 / n2; empty at total internal reflection. The result
+// is not normalised.
+std::optional<Vec3> refract(Vec3 d, Vec3 n, double eta) noexcept;
+
+// -ln(transmittance) / path length. Callers give a transmittance in (0, 1]
+// and a length above 0.
+double absorption_coefficient(double transmittance, double path_length) noexcept;
+
+// Where a ray from outside enters the convex stone; empty when it misses,
+// starts inside, or the stone lies behind it.
+std::optional<PlaneHit> enter(std::span<const Plane> planes, Vec3 origin, Vec3 direction) noexcept;
+
+// Where a ray inside the stone leaves it, never through plane `skip` (the
+// one just crossed or reflected from).
+std::optional<PlaneHit> exit(std::span<const Plane> planes, Vec3 origin, Vec3 direction,
+                             std::size_t skip) noexcept;
+
+}  // namespace orvel::optics

@@ -1,0 +1,85 @@
+#pragma once
+
+// Saving a Project durably, the autosave beside its file after every
+// committed change, and recovery from that autosave.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "archive/archive.hpp"
+#include "archive/durable_file.hpp"
+#include "base/diagnostic.hpp"
+#include "project/project.hpp"
+#include "project/project_archive.hpp"
+
+namespace orvel::project {
+
+struct SaveOptions {
+  archive::Limits limits{};
+  // Handed to the durable write; a returned diagnostic stops it there.
+  std::function<std::optional<base::Diagnostic>(archive::SaveStage)> fault_hook{};
+  bool keep_last_good = false;  // copy the replaced file to its ".last-good" path first
+};
+
+// A save that succeeded: the file holds the Project. When the folder could
+// not be flushed after the rename, `flushed` is false and `warnings` holds
+// "directory_flush_failed" as a warning: the new file is in place but a
+// power cut could still bring the old one back. The caller keeps the Work
+// as saved.
+struct SaveReport {
+  bool flushed = true;
+  std::vector<base::Diagnostic> warnings;
+};
+
+enum class RecoveryState : std::uint32_t {
+  none = 0,       // no autosave, or none newer than the project file
+  available = 1,  // the autosave loads and is newer, or the project file does not load
+  corrupt = 2,    // an autosave exists and does not load
+};
+
+struct RecoveryInfo {
+  RecoveryState state = RecoveryState::none;
+  std::filesystem::path autosave_path;
+  std::uint64_t saved_revision = 0;
+  std::uint64_t autosave_revision = 0;
+  std::vector<base::Diagnostic> diagnostics;
+};
+
+std::filesystem::path autosave_path(const std::filesystem::path& path);
+std::filesystem::path last_good_path(const std::filesystem::path& path);
+
+// Reads and decodes one project file.
+base::Expected<LoadResult> load(const std::filesystem::path& path, const archive::Limits& limits);
+
+// Replaces the file with the encoded Project, which is read back in full
+// from its temporary before the rename; content the reader would refuse
+// never replaces a project file.
+base::Expected<SaveReport> save_atomic(const std::filesystem::path& path, const Project& project,
+                                       const SaveOptions& options);
+
+// The same write to the autosave of the project path `path`, never with a
+// last good copy.
+base::Expected<SaveReport> save_autosave(const std::filesystem::path& path,
+                                         const Project& project, const SaveOptions& options);
+
+// Whether the autosave beside `path` holds work the project file does not.
+// Never fails: the state and diagnostics say what went wrong.
+RecoveryInfo inspect_recovery(const std::filesystem::path& path, const archive::Limits& limits);
+
+// Restores the autosave over the project file and removes the autosave.
+base::Expected<LoadResult> accept_recovery(const std::filesystem::path& path,
+                                           const SaveOptions& options);
+
+// What a failed durable write means. A "directory_flush_failed" alone comes
+// either after the rename (the target already holds `bytes`: saved, not
+// flushed) or before it (the target kept its old content: not saved); the
+// target's content tells which.
+base::Expected<SaveReport> save_outcome(const std::filesystem::path& target,
+                                        std::span<const std::uint8_t> bytes,
+                                        base::Expected<void> written,
+                                        const archive::Limits& limits);
+
+}  // namespace orvel::project

@@ -1,0 +1,247 @@
+// Placing a view's label at the end of a leader line: candidate positions
+// around the drawing, tried from the shortest leader up.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <queue>
+#include <tuple>
+
+#include "report/text_measure.hpp"
+#include "report/view_drawing.hpp"
+
+namespace orvel::report {
+namespace {
+
+struct Candidate {
+  double d2 = 0.0;
+  std::uint64_t sequence = 0;
+  std::size_t slot = 0;
+  double x = 0.0;
+  double y = 0.0;
+  Point start;
+  Point anchor;
+};
+
+struct Later {
+  bool operator()(const Candidate& a, const Candidate& b) const {
+    return std::tie(a.d2, a.sequence) > std::tie(b.d2, b.sequence);
+  }
+};
+
+constexpr std::size_t most_candidates = 1500;
+
+detail::TextBox grown(const detail::TextBox& box, double by) {
+  return {box.x0 - by, box.y0 - by, box.x1 + by, box.y1 + by};
+}
+
+double squared(Point a, Point b) {
+  const double dx = a.first - b.first;
+  const double dy = a.second - b.second;
+  return dx * dx + dy * dy;
+}
+
+// The two barbs of an arrowhead at `tip` for a line arriving from `from`.
+std::pair<Point, Point> barbs(Point from, Point tip) {
+  const double l = std::sqrt(squared(tip, from));
+  if (!(l > 0.0)) return {tip, tip};
+  const double ux = (tip.first - from.first) / l;
+  const double uy = (tip.second - from.second) / l;
+  return {{tip.first - 1.5 * (ux * 0.906 - uy * 0.423), tip.second - 1.5 * (ux * 0.423 + uy * 0.906)},
+          {tip.first - 1.5 * (ux * 0.906 + uy * 0.423), tip.second - 1.5 * (uy * 0.906 - ux * 0.423)}};
+}
+
+}  // namespace
+
+bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
+                            const std::vector<Point>& anchors, const std::string& leader_id,
+                            bool arrow, int priority, const std::string& own_line,
+                            const std::vector<std::vector<Point>>& faces) {
+  const double w = text_width(text);
+  double ymin = std::numeric_limits<double>::infinity();
+  double ymax = -std::numeric_limits<double>::infinity();
+  for (const FigurePath& path : figure.paths) {
+    for (const Point& p : path.points) {
+      ymin = std::min(ymin, p.second);
+      ymax = std::max(ymax, p.second);
+    }
+  }
+  for (const detail::TextBox& box : keep_out) {
+    ymin = std::min(ymin, box.y0);
+    ymax = std::max(ymax, box.y1);
+  }
+  if (!(ymin <= ymax) || anchors.empty()) return false;
+
+  double ax_min = anchors[0].first, ax_max = anchors[0].first;
+  double ay_min = anchors[0].second, ay_max = anchors[0].second;
+  for (const Point& a : anchors) {
+    ax_min = std::min(ax_min, a.first);
+    ax_max = std::max(ax_max, a.first);
+    ay_min = std::min(ay_min, a.second);
+    ay_max = std::max(ay_max, a.second);
+  }
+  const std::vector<Point> outline = loop_of(view.outline);
+
+  std::priority_queue<Candidate, std::vector<Candidate>, Later> heap;
+  std::uint64_t sequence = 0;
+  std::size_t slots = 0;
+  const double first_row = ymin - 45.0;
+  // Rows more than 30 mm from every anchor are passed over below; skipping
+  // them wholesale keeps a very tall drawing from costing a row each.
+  const double reach_top = ay_min - 1.3 - 30.0;
+  const double reach_bottom = ay_max + 3.125 + 30.0;
+  std::int64_t first = 0;
+  if (reach_top - first_row > 2.0) first = static_cast<std::int64_t>(reach_top - first_row) - 1;
+  for (std::int64_t i = first;; ++i) {
+    const double y = first_row + static_cast<double>(i);
+    if (!(y <= ymax + 45.0) || y > reach_bottom + 1.0) break;
+    const double dy = std::max({ay_min - (y + 1.3), 0.0, (y - 3.125) - ay_max});
+    if (dy * dy > 900.0) continue;
+    const double ym = y - 1.3125;
+    std::vector<double> crossings;
+    for (std::size_t k = 0; k < outline.size(); ++k) {
+      const Point& q = outline[k];
+      const Point& p = outline[k == 0 ? outline.size() - 1 : k - 1];
+      if ((q.second > ym) != (p.second > ym)) {
+        crossings.push_back(q.first + (ym - q.second) * (p.first - q.first) / (p.second - q.second));
+      }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    for (int j = 0;; ++j) {
+      const double x = 0.5 + j;
+      if (!(x + w + 0.5 <= width)) break;
+      const double dx = std::max({ax_min - (x + w + 0.5), 0.0, (x - 0.5) - ax_max});
+      if (dx * dx + dy * dy > 900.0) continue;
+      const double middle = x + w / 2.0;
+      const auto beyond = crossings.end() - std::upper_bound(crossings.begin(), crossings.end(), middle);
+      if (beyond % 2 == 1) continue;
+      const std::size_t slot = slots++;
+      // The three usable anchors nearest their start, ties in anchor order.
+      std::vector<std::pair<double, std::pair<Point, Point>>> kept;
+      for (const Point& a : anchors) {
+        Point s;
+        if (a.first <= x - 0.3) {
+          s = {x - 0.3, ym};
+        } else if (a.first >= x + w + 0.3) {
+          s = {x + w + 0.3, ym};
+        } else {
+          continue;
+        }
+        const double d2 = squared(a, s);
+        auto at = std::upper_bound(kept.begin(), kept.end(), d2,
+                                   [](double v, const auto& e) { return v < e.first; });
+        if (kept.size() == 3 && at == kept.end()) continue;
+        kept.insert(at, {d2, {s, a}});
+        if (kept.size() > 3) kept.pop_back();
+      }
+      for (const auto& [d2, pair] : kept) {
+        if (d2 < 4.0 || d2 > 900.0) continue;
+        heap.push(Candidate{d2, sequence++, slot, x, y, pair.first, pair.second});
+      }
+    }
+  }
+
+  std::vector<std::optional<bool>> free_slot(slots);
+  std::size_t taken = 0;
+  while (!heap.empty() && taken < most_candidates) {
+    const Candidate c = heap.top();
+    heap.pop();
+    ++taken;
+    const detail::TextBox b{c.x, c.y - 2.625, c.x + w, c.y};
+    if (!free_slot[c.slot]) free_slot[c.slot] = clear(b);
+    if (!*free_slot[c.slot]) continue;
+    const Point s = c.start;
+    const Point a = c.anchor;
+    auto crosses_keep_out = [&](Point p, Point q) {
+      return std::any_of(keep_out.begin(), keep_out.end(), [&](const detail::TextBox& k) {
+        return detail::crosses(grown(k, 0.2), p, q);
+      });
+    };
+    if (crosses_keep_out(s, a)) continue;
+    const auto [barb1, barb2] = barbs(s, a);
+    if (arrow && (crosses_keep_out(barb1, a) || crosses_keep_out(a, barb2))) continue;
+    if (!faces.empty() && std::none_of(faces.begin(), faces.end(), [&](const auto& face) {
+          return detail::on_face(a, face);
+        })) {
+      continue;
+    }
+    const double h = (b.y1 - b.y0) / 3.0;
+    constexpr double tolerance = 1e-9;
+    bool starts = s.second >= b.y0 + h - tolerance && s.second <= b.y1 - h + tolerance;
+    const bool left_of = s.first <= b.x0 + tolerance;
+    const bool right_of = s.first >= b.x1 - tolerance;
+    if (a.first < s.first) starts = starts && left_of;
+    if (a.first > s.first) starts = starts && right_of;
+    if (a.first == s.first) starts = starts && (left_of || right_of);
+    const double own = detail::distance_to_box(s, b);
+    if (!starts || own > 0.5) continue;
+    const bool near_other = std::any_of(placed.begin(), placed.end(), [&](const auto& p) {
+      return !(detail::distance_to_box(s, p) > own) || detail::along_text({s, a}, p);
+    });
+    if (near_other) continue;
+    std::vector<Segment> strokes{{a, s}};
+    if (arrow) {
+      strokes.push_back({a, barb1});
+      strokes.push_back({a, barb2});
+    }
+    const bool crosses_leader = std::any_of(leaders.begin(), leaders.end(), [&](const Segment& l) {
+      return detail::crosses_properly(s, a, l.first, l.second);
+    });
+    if (crosses_leader) continue;
+    auto runs_close = [&](const std::vector<Segment>& others) {
+      for (const Segment& n : strokes) {
+        for (const Segment& p : others) {
+          if (detail::near_run(n.first, n.second, p.first, p.second, 0.6) > 0.4 ||
+              detail::near_run(p.first, p.second, n.first, n.second, 0.6) > 0.4) {
+            return true;
+          }
+        }
+      }
+      return false;
+    };
+    if (runs_close(leaders) || runs_close(leader_segments)) continue;
+    index_paths();
+    bool blocked = false;
+    for (const DimensionSegment& r : dimension_segments) {
+      if (detail::crosses_properly(s, a, r.a, r.b)) {
+        blocked = true;
+        break;
+      }
+      if (r.dimension_line && r.path_id != own_line) {
+        if (detail::leader_along(a, s, r.a, r.b)) {
+          blocked = true;
+          break;
+        }
+        for (const Segment& n : strokes) {
+          if (detail::mark_at_line(n.first, n.second, r.a, r.b, 0.6, 0.4)) blocked = true;
+        }
+        if (blocked) break;
+      }
+    }
+    if (blocked) continue;
+    if (!arrow && std::any_of(placed.begin(), placed.end(), [&](const auto& p) {
+          return detail::distance_to_box(a, p) < 0.35;
+        })) {
+      continue;
+    }
+    FigurePath leader{leader_id, {s, a}, false, arrow ? 0.2 : 0.0525};
+    if (arrow) {
+      leader.points.push_back(barb1);
+      leader.points.push_back(a);
+      leader.points.push_back(barb2);
+    }
+    figure.paths.push_back(std::move(leader));
+    if (!arrow) figure.dots.push_back({leader_id + "_dot", a.first, a.second, 0.5});
+    leaders.emplace_back(a, s);
+    if (arrow) {
+      leader_segments.emplace_back(a, barb1);
+      leader_segments.emplace_back(a, barb2);
+    }
+    place(FigureLabel{id, text, c.x, c.y}, priority);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace orvel::report

@@ -1,0 +1,281 @@
+#include "authoring/generators/family.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "authoring/generators/generated_stone.hpp"
+#include "domain/layout.hpp"
+#include "support/scripted_entropy.hpp"
+
+namespace {
+
+using namespace orvel;
+using namespace orvel::authoring;
+
+constexpr double kDegree = 3.141592653589793 / 180.0;
+
+FamilySpec spec_of(FamilyKind kind) {
+  FamilySpec spec;
+  spec.kind = kind;
+  spec.gear = 96;
+  spec.radial_fold = 8;
+  spec.length_to_width = 1.35;
+  spec.corner_bevel = 0.26;
+  spec.outline_bow = 0.1;
+  spec.pavilion_steps = 3;
+  spec.crown_steps = 2;
+  spec.pavilion_angle_degrees = 41;
+  spec.crown_angle_degrees = 35;
+  spec.girdle_percent = 3;
+  spec.table_percent = 55;
+  spec.refractive_index = 1.54;
+  return spec;
+}
+
+base::Expected<domain::Design> generated(const FamilySpec& spec) {
+  base::IdGenerator ids(test_support::ScriptedEntropy{});
+  return generate_family(spec, ids);
+}
+
+domain::Design made(const FamilySpec& spec) {
+  auto design = generated(spec);
+  if (!design) {
+    ADD_FAILURE() << "refused: " << design.error().front().code.string();
+    return {};
+  }
+  return *design;
+}
+
+std::vector<const domain::Tier*> in_cutting_order(const domain::Design& design) {
+  std::vector<const domain::Tier*> tiers;
+  for (const domain::CuttingSequenceEntry& entry : design.cutting_sequence.entries) {
+    for (const domain::Tier& tier : design.tiers) {
+      if (tier.id == entry.tier_id) tiers.push_back(&tier);
+    }
+  }
+  return tiers;
+}
+
+std::vector<std::string> names_in_order(const domain::Design& design) {
+  std::vector<std::string> names;
+  for (const domain::Tier* tier : in_cutting_order(design)) names.push_back(tier->name);
+  return names;
+}
+
+const domain::Tier& named(const domain::Design& design, const std::string& name) {
+  for (const domain::Tier& tier : design.tiers) {
+    if (tier.name == name) return tier;
+  }
+  throw std::out_of_range("no tier named " + name);
+}
+
+TEST(Family, RoundBrilliantMatchesHandWorkedValues) {
+  const domain::Design design = made(spec_of(FamilyKind::round_brilliant));
+  EXPECT_EQ(names_in_order(design),
+            (std::vector<std::string>{"Girdle", "PavilionBreak", "PavilionMain", "CrownBreak",
+                                      "CrownMain", "Star", "Table"}));
+  // Golden values from a short Python transcription of the construction
+  // (break angle floor P + 1.6°, crown break C + 6°, the crown break tip on
+  // azimuth 22.5°, the table corner and the star through both).
+  EXPECT_NEAR(named(design, "PavilionBreak").generator.mast_angle_radians, 42.6 * kDegree, 1e-12);
+  EXPECT_NEAR(named(design, "CrownBreak").generator.mast_angle_radians, 41.0 * kDegree, 1e-12);
+  EXPECT_NEAR(named(design, "Star").generator.mast_angle_radians, 0.3844332325585487, 1e-12);
+  EXPECT_NEAR(named(design, "Star").generator.offset, 0.5199286611666067, 1e-12);
+  EXPECT_NEAR(named(design, "Table").generator.offset, 0.35126643669124485, 1e-12);
+  EXPECT_EQ(design.name, "Round Brilliant (8-fold)");
+  EXPECT_EQ(design.stable_key, "family-round-brilliant");
+  EXPECT_EQ(named(design, "Star").authored_instruction,
+            "Cut star facets meeting crown break tips and table corners");
+  EXPECT_EQ(domain::facet_layout(named(design, "Girdle")).size(), 16u);
+}
+
+TEST(Family, RoundBrilliantFolds) {
+  const std::pair<std::uint32_t, std::uint32_t> cases[] = {{6, 6}, {10, 10}, {12, 12}, {7, 8},
+                                                           {9, 8}, {11, 8},  {16, 8}};
+  for (const auto& [asked, fold] : cases) {
+    FamilySpec spec = spec_of(FamilyKind::round_brilliant);
+    spec.radial_fold = asked;
+    spec.gear = 120;  // holds 12, 20 and 24 places exactly
+    const domain::Design design = made(spec);
+    ASSERT_FALSE(design.tiers.empty()) << asked;
+    EXPECT_EQ(design.name, "Round Brilliant (" + std::to_string(fold) + "-fold)");
+    EXPECT_EQ(domain::facet_layout(named(design, "Girdle")).size(), 2 * fold);
+  }
+}
+
+TEST(Family, StepCutShapesAndSteps) {
+  FamilySpec spec = spec_of(FamilyKind::step);
+  spec.length_to_width = 1.0;
+  const domain::Design square = made(spec);
+  EXPECT_EQ(square.name, "Square Step Cut");
+  EXPECT_EQ(square.radial_fold, 4u);
+  EXPECT_EQ(named(square, "GirdleEnd").generator.offset, 1.0);
+  EXPECT_EQ(named(square, "GirdleSide").generator.offset, 1.0);
+  spec.length_to_width = 1.5;
+  const domain::Design emerald = made(spec);
+  EXPECT_EQ(emerald.name, "Emerald Step Cut");
+  EXPECT_EQ(emerald.radial_fold, 2u);
+
+  struct Case {
+    std::uint32_t pavilion_steps, crown_steps, np, nc;
+  };
+  const Case cases[] = {{0, 0, 2, 2}, {1, 2, 2, 2}, {2, 3, 2, 3},
+                        {3, 9, 3, 3}, {4, 1, 4, 2}, {9, 3, 4, 3}};
+  for (const Case& c : cases) {
+    spec.pavilion_steps = c.pavilion_steps;
+    spec.crown_steps = c.crown_steps;
+    const domain::Design design = made(spec);
+    EXPECT_EQ(design.tiers.size(), 3 + 3 * c.np + 3 * c.nc + 1)
+        << c.pavilion_steps << " " << c.crown_steps;
+    const std::vector<std::string> names = names_in_order(design);
+    ASSERT_GE(names.size(), 7u);
+    EXPECT_EQ(names[3], "P1End");
+    EXPECT_EQ(names[3 + 3 * c.np], "C1End");
+    EXPECT_EQ(names.back(), "Table");
+  }
+}
+
+TEST(Family, PortugueseFolds) {
+  for (const auto& [asked, fold] :
+       std::vector<std::pair<std::uint32_t, std::uint32_t>>{{12, 12}, {16, 16}, {10, 8}}) {
+    FamilySpec spec = spec_of(FamilyKind::portuguese);
+    spec.radial_fold = asked;
+    const domain::Design design = made(spec);
+    EXPECT_EQ(design.name, "Portuguese Brilliant (" + std::to_string(fold) + "-fold)");
+    EXPECT_EQ(design.radial_fold, fold);
+  }
+}
+
+TEST(Family, CutCornerCushionAlwaysHasNineteenTiers) {
+  FamilySpec spec = spec_of(FamilyKind::cut_corner_cushion);
+  spec.length_to_width = 1.0;
+  const domain::Design square = made(spec);
+  EXPECT_EQ(square.name, "Square Cut-Corner Brilliant");
+  EXPECT_EQ(square.radial_fold, 4u);
+  EXPECT_EQ(square.tiers.size(), 19u);
+  spec.length_to_width = 1.3;
+  spec.crown_angle_degrees = 10;  // held at 20°, so the star at 11°
+  const domain::Design oblong = made(spec);
+  EXPECT_EQ(oblong.name, "Cut-Corner Cushion Brilliant");
+  EXPECT_EQ(oblong.tiers.size(), 19u);
+  EXPECT_NEAR(named(oblong, "CrownMainEnd").generator.mast_angle_radians, 20 * kDegree, 1e-15);
+  EXPECT_NEAR(named(oblong, "StarEnd").generator.mast_angle_radians, 11 * kDegree, 1e-15);
+}
+
+// The split mains stand over the point where two girdle planes cross: the
+// crown main at 22.5° passes through the meet of the end and corner
+// girdles at the crown's girdle height.
+TEST(Family, CushionMainsPassThroughTheirGirdleMeets) {
+  FamilySpec spec = spec_of(FamilyKind::cut_corner_cushion);
+  const domain::Design design = made(spec);
+  const double R = 1.35;
+  const double Q = std::max((R + 1 - 0.52) * std::sqrt(0.5), 0.55);
+  // End girdle x = R, corner girdle (x + y)/√2 = Q: y = Q√2 − R.
+  const double x = R;
+  const double y = Q * std::sqrt(2.0) - R;
+  const double t = 0.03;
+  const domain::Tier& main = named(design, "CrownMainEnd");
+  const double a = main.generator.mast_angle_radians;
+  const double az = 22.5 * kDegree;
+  const double reach = (x * std::cos(az) + y * std::sin(az)) * std::sin(a) + t * std::cos(a);
+  EXPECT_NEAR(main.generator.offset, reach, 1e-12);
+}
+
+TEST(Family, TriangularBrilliantShoulders) {
+  FamilySpec spec = spec_of(FamilyKind::triangular_brilliant);
+  spec.outline_bow = 0.015;
+  const domain::Design plain = made(spec);
+  EXPECT_EQ(plain.tiers.size(), 12u);
+  spec.outline_bow = 0.2;
+  const domain::Design bowed = made(spec);
+  EXPECT_EQ(bowed.tiers.size(), 15u);
+  // δ = 18 + 10 × 0.2 = 20°: notch positions 340 / 3.75 and 20 / 3.75.
+  const std::vector<domain::LaidFacet> laid = domain::facet_layout(named(bowed, "GirdleShoulder"));
+  ASSERT_EQ(laid.size(), 6u);
+  EXPECT_NEAR(laid[0].index + laid[0].fraction, 340.0 / 3.75, 1e-9);
+  EXPECT_NEAR(laid[1].index + laid[1].fraction, 20.0 / 3.75, 1e-9);
+}
+
+TEST(Family, RefusesABadGearAndAnUnknownKind) {
+  FamilySpec spec = spec_of(FamilyKind::step);
+  spec.gear = 6;
+  auto refused = generated(spec);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().front().code, "starting_block_needs_gear_divisible_by_four");
+  EXPECT_EQ(refused.error().front().subject, "6");
+  EXPECT_EQ(refused.error().front().message_key, "authoring.generator");
+  spec.gear = 96;
+  spec.kind = static_cast<FamilyKind>(7);
+  refused = generated(spec);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().front().code, "invalid_starting_block");
+  EXPECT_EQ(family_label(static_cast<FamilyKind>(7)), "Parametric Cut");
+  EXPECT_EQ(family_label(FamilyKind::step), "Emerald / Square Step");
+}
+
+TEST(Family, SameSpecAndSeedGiveTheSameDesign) {
+  for (const FamilyKind kind : {FamilyKind::round_brilliant, FamilyKind::triangular_brilliant}) {
+    EXPECT_EQ(made(spec_of(kind)), made(spec_of(kind)));
+    const domain::Design design = made(spec_of(kind));
+    const std::vector<const domain::Tier*> tiers = in_cutting_order(design);
+    for (std::size_t i = 0; i < tiers.size(); ++i) {
+      EXPECT_EQ(tiers[i]->stable_key, "gen-tier-" + std::to_string(i + 1));
+    }
+  }
+}
+
+// Every family at typical proportions and at both ends of every range
+// passes the gate, closes and keeps its symmetry. The round brilliant and
+// the Portuguese brilliant show one face per facet throughout, the step cut
+// at typical proportions. The other outlines, as constructed, lay some
+// tiers that another tier cuts away whole: the cushion's keel mains stand
+// on the same girdle edges as its steeper pavilion breaks, and the
+// triangular brilliant's shoulders meet in front of its corners.
+TEST(Family, EveryFamilyAtTypicalAndExtremeProportionsIsASoundSymmetricStone) {
+  const FamilyKind kinds[] = {FamilyKind::round_brilliant, FamilyKind::step, FamilyKind::portuguese,
+                              FamilyKind::cut_corner_cushion, FamilyKind::triangular_brilliant};
+  for (const FamilyKind kind : kinds) {
+    const FamilySpec typical = spec_of(kind);
+    FamilySpec low = typical;
+    low.length_to_width = 0.0;
+    low.corner_bevel = 0.0;
+    low.outline_bow = -1.0;
+    low.pavilion_steps = 0;
+    low.crown_steps = 0;
+    low.pavilion_angle_degrees = 0.0;
+    low.crown_angle_degrees = 0.0;
+    low.girdle_percent = 0.0;
+    low.table_percent = 0.0;
+    FamilySpec high = typical;
+    high.length_to_width = 10.0;
+    high.corner_bevel = 1.0;
+    high.outline_bow = 1.0;
+    high.pavilion_steps = 9;
+    high.crown_steps = 9;
+    high.pavilion_angle_degrees = 90.0;
+    high.crown_angle_degrees = 90.0;
+    high.girdle_percent = 50.0;
+    high.table_percent = 100.0;
+    const FamilySpec specs[] = {typical, low, high};
+    for (int which = 0; which < 3; ++which) {
+      const char* label = which == 0 ? "typical" : which == 1 ? "low" : "high";
+      auto design = generated(specs[which]);
+      ASSERT_TRUE(design) << family_label(kind) << " " << label << ": "
+                          << design.error().front().code.string();
+      const bool every_facet_shows = kind == FamilyKind::round_brilliant ||
+                                     kind == FamilyKind::portuguese ||
+                                     (kind == FamilyKind::step && which == 0);
+      const std::size_t laid = generated_stone::laid_facets(*design);
+      const std::size_t faces =
+          every_facet_shows ? laid : generated_stone::shown_faces(*design).value_or(0);
+      EXPECT_GT(faces, laid / 2) << family_label(kind) << " " << label;
+      EXPECT_EQ(generated_stone::faults(*design, design->radial_fold, faces), "")
+          << family_label(kind) << " " << label;
+    }
+  }
+}
+
+}  // namespace

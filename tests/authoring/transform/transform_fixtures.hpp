@@ -1,0 +1,40 @@
+#pragma once
+
+// Stones for the transform tests and benchmarks: a round brilliant, an
+// emerald-like step cut, a brilliant of 193 facets, a brilliant with a tier
+// placed through a meet, and random stones from a seed.
+
+#include <cstdint>
+#include <optional>
+
+#include "domain/model.hpp"
+#include "geometry/dimensions.hpp"
+#include "geometry/solid.hpp"
+
+namespace orvel::authoring::transform_fixture {
+
+// Table, 8 crown mains, 8 stars, 16 upper halves, a 16-facet girdle, 8
+// pavilion mains and 16 lower halves on a 96 gear.
+domain::Design brilliant();
+
+// An elongated step cut: girdle, crown and pavilion each as ends, sides
+// and corners, and a table.
+domain::Design step_cut();
+
+// Twelve 16-facet tiers and a table: 193 facets.
+domain::Design brilliant_193();
+
+// The brilliant whose upper halves ("upper-halves") are placed through the
+// meet of a crown main, a girdle facet and a second girdle facet.
+domain::Design constructed_brilliant();
+
+// A closed stone of a few random tiers drawn from the seed.
+domain::Design random_stone(std::uint64_t seed);
+
+// The closed solid of the design, or none.
+std::optional<geometry::Solid> solid_of(const domain::Design& design);
+
+// Its measurements; none when it does not close or cannot be measured.
+std::optional<geometry::Dimensions> dimensions_of(const domain::Design& design);
+
+}  // namespace orvel::authoring::transform_fixture

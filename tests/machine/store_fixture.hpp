@@ -1,0 +1,44 @@
+#pragma once
+
+// A machine store in a fresh temporary folder, with helpers to place
+// archives and files in it directly.
+
+#include <filesystem>
+#include <string>
+
+#include "archive_fixture.hpp"
+#include "machine/archive.hpp"
+#include "machine/store.hpp"
+#include "machine_fixture.hpp"
+#include "temp_folder.hpp"
+
+namespace orvel::machine::fixture {
+
+inline SavedMachine machine_with_id(base::MachineId id, std::size_t revisions = 1,
+                                    std::size_t events = 0) {
+  SavedMachine m = machine(revisions, events, 1);
+  m.machine_id = id;
+  return m;
+}
+
+inline std::string archive_bytes(const SavedMachine& m) {
+  const auto bytes = encode(SavedMachineArchive{m, {}}, archive::Limits{}, DocumentLimits{});
+  EXPECT_TRUE(bytes.has_value());
+  return bytes ? document::as_string(*bytes) : std::string();
+}
+
+class StoreFolder {
+ public:
+  StoreFolder() : store(folder.path() / "store") {}
+
+  // Writes `m`'s archive straight to `path`, creating its folder.
+  void place(const std::filesystem::path& path, const SavedMachine& m) {
+    std::filesystem::create_directories(path.parent_path());
+    write_text(path, archive_bytes(m));
+  }
+
+  TempFolder folder;
+  MachineStore store;
+};
+
+}  // namespace orvel::machine::fixture

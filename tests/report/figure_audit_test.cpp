@@ -1,0 +1,219 @@
+// The figure audit's rules and the check that refuses a faulty report.
+
+#include "report/figure_audit.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "report/text_measure.hpp"
+
+namespace orvel::report {
+
+void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.kind << " \"" << fault.text << "\""; }
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+FigurePath path(std::string id, std::vector<Point> points, bool closed = false) {
+  return FigurePath{std::move(id), std::move(points), closed, 0.2};
+}
+
+// "W" is 2018 units: 3.44873046875 mm wide; its box reaches 2.625 mm up.
+constexpr double w_width = 2018 * 3.5 / 2048;
+
+struct Case {
+  const char* what;
+  Figure figure;
+  ViewItems items;
+  std::vector<Fault> faults;
+};
+
+std::vector<Case> cases() {
+  std::vector<Case> all;
+  {
+    // Boxes overlapping by 0.125 mm both ways are on each other; by
+    // 0.09375 mm (within the 0.05 mm shrink on each side) they are not.
+    Figure f;
+    f.labels = {{"a", "W", 0, 10},
+                {"b", "W", w_width - 0.125, 10 + 2.625 - 0.125},
+                {"c", "W", 40 + 0, 10},
+                {"d", "W", 40 + w_width - 0.09375, 10 + 2.625 - 0.09375},
+                {"e", "W", 80, 10},
+                {"f", "W", 80 + w_width, 10}};  // sharing an edge
+    all.push_back({"labels on labels", f, {}, {{1, "a on b"}}});
+  }
+  {
+    Figure f;
+    f.labels = {{"report.crown.C1", "W", 10, 10}};
+    f.paths = {path("crown.outline", {{0, 0}, {20, 0}, {20, 9}, {0, 9}}, true),
+               path("report.crown.C1.leader", {{9.75, 8.6875}, {5, 5}})};
+    // The closing segment (0, 9)-(0, 0) misses the box; the edge y = 9 runs
+    // through it (the box spans y 7.375 to 10).
+    all.push_back({"a path across a label, its own leader excepted", f, {},
+                   {{2, "report.crown.C1 across crown.outline"}}});
+  }
+  {
+    Figure f;
+    f.paths = {path("p.leader", {{0, 0}, {10, 10}}), path("q.leader", {{0, 10}, {10, 0}}),
+               // Two leaders of one id are never compared.
+               path("r.leader", {{40, 0}, {50, 0}}), path("r.leader", {{40, 0.25}, {50, 0.25}}),
+               // Touching at one point at a right angle: no crossing, and only
+               // 0.5 mm of each lies within 0.5 mm of the other.
+               path("s.leader", {{20, 0}, {25, 0}}), path("t.leader", {{25, 0}, {30, 5}})};
+    // A crossing always brings more than 0.5 mm of each within 0.5 mm of the
+    // other, so a kind 4 fault comes on top of it.
+    all.push_back({"crossing leaders", f, {},
+                   {{3, "p.leader crosses q.leader"}, {4, "p.leader within 0.5 mm of q.leader"}}});
+  }
+  {
+    Figure f;
+    f.paths = {path("p.leader", {{0, 0}, {3, 0}}), path("q.leader", {{0, 0.25}, {3, 0.25}})};
+    all.push_back({"leaders running close", f, {}, {{4, "p.leader within 0.5 mm of q.leader"}}});
+  }
+  {
+    Figure f;
+    f.paths = {path("v.dimension.L", {{0, 0}, {10, 0}}),
+               path("report.v.dimension.L.leader", {{2, 0.5}, {8, 0.5}}),
+               path("p.leader", {{2, -0.5}, {8, -0.5}})};
+    all.push_back({"a leader along a dimension line, its own label's excepted", f, {},
+                   {{5, "p.leader along v.dimension.L"},
+                    {10, "p.leader along v.dimension.L"}}});
+  }
+  {
+    Figure f;
+    f.paths = {path("crown.face.1", {{0, 0}, {4, 0}, {4, 4}}, true)};
+    ViewItems items{"crown",
+                    {{"crown.face.1", "C2"}, {"crown.face.2", "C2"}, {"crown.face.3", "C2"},
+                     {"crown.face.4", "C3"}},
+                    {}};
+    f.key = "Not labelled in this view: C3.";
+    all.push_back({"a row seen on three faces, neither labelled nor keyed", f, items,
+                   {{6, "C2 seen in the crown view, neither labelled nor keyed"}}});
+  }
+  {
+    Figure f;
+    f.labels = {{"report.side.C1", "C1", 0, 10}};
+    f.key = "Not labelled in this view: C1; P1, P2 (each labelled in the pavilion view); "
+            "C4 (labelled in the crown view).";
+    ViewItems items{"side", {}, {{"pavilion", {"P1", "P2"}}, {"end", {"C4"}}}};
+    all.push_back({"what the key says must hold", f, items,
+                   {{7, "the key names C1, which the view labels"},
+                    {7, "the key says C4 is labelled in the crown view, which does not label "
+                        "it"}}});
+  }
+  {
+    const double c1 = text_width("C1");
+    const double c2 = text_width("C2");
+    Figure f;
+    f.labels = {{"report.crown.C1", "C1", 0, 10}, {"report.crown.C2", "C2", 0, 30}};
+    f.paths = {path("crown.face.1", {{20, 0}, {30, 0}, {30, 10}, {20, 10}}, true),
+               path("crown.face.2", {{20, 20}, {30, 20}, {30, 30}, {20, 30}}, true),
+               path("report.crown.C1.leader", {{c1 + 0.25, 8.6875}, {25, 5}}),
+               path("report.crown.C2.leader", {{c2 + 0.25, 28.6875}, {35, 28}})};
+    ViewItems items{"crown", {{"crown.face.1", "C1"}, {"crown.face.2", "C2"}}, {}};
+    all.push_back({"a leader ending off its row's faces", f, items,
+                   {{8, "report.crown.C2's leader ends off a face of C2"}}});
+  }
+  {
+    // Leaders start 0.25 mm from their label, at mid-height of the box
+    // (7.375 .. 10, middle third 8.25 .. 9.125). All labels read "C1".
+    const double c1 = text_width("C1");
+    const double x3 = 60 + c1 + 0.25;  // where C3's leader starts
+    Figure f;
+    f.labels = {{"report.crown.C1", "C1", 10, 10}, {"report.crown.C2", "C1", 40, 10},
+                {"report.crown.C3", "C1", 60, 10},
+                // Right of C3 (sharing its edge) and above its leader's start
+                // by exactly the start's distance from C3: a tie.
+                {"report.crown.C4", "C1", 60 + c1, 8.6875 - 0.25}};
+    f.paths = {
+        // Leaves to the left from 0.25 left of its box: starts at its label.
+        path("report.crown.C1.leader", {{9.75, 8.6875}, {5, 8.6875}}),
+        // The same start leaving to the right does not.
+        path("report.crown.C2.leader", {{39.75, 8.6875}, {45, 20}}),
+        // Leaves steeply downwards, away from C4's text.
+        path("report.crown.C3.leader", {{x3, 8.6875}, {x3 + 1, 20}}),
+    };
+    all.push_back({"leader starts", f, {},
+                   {{9, "report.crown.C2.leader does not start at report.crown.C2"},
+                    {9, "report.crown.C3.leader starts as near report.crown.C4 as its own"}}});
+  }
+  {
+    // The dimension line's end 0.5 mm left of a label's box; a second line
+    // 0.515625 mm below another label's bottom edge for only 0.25 mm.
+    Figure f;
+    f.labels = {{"a", "W", 10, 10}, {"b", "W", 40, 10}};
+    f.paths = {path("v.dimension.L", {{0, 8}, {9.5, 8}}),
+               path("v.dimension.W", {{40 + w_width + 0.25, 10.515625}, {60, 10.515625}})};
+    all.push_back({"a dimension line at a label", f, {},
+                   {{10, "a at v.dimension.L's end"}}});
+  }
+  {
+    Figure f;
+    f.paths = {path("v.dimension.L", {{0, 0}, {40, 0}}),
+               path("p.leader", {{5, 40}, {5, 20}, {20, 0.25}, {30, 0.25}}),
+               path("q.leader", {{40, 40}, {40, 0.25}})};
+    all.push_back({"dimension lines clear of other leaders", f, {},
+                   {{5, "p.leader along v.dimension.L"},
+                    {10, "p.leader along v.dimension.L"},
+                    {10, "q.leader at v.dimension.L's end"}}});
+  }
+  return all;
+}
+
+TEST(AuditView, FindsEachRuleFamilyAndNothingElse) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(audit_view(c.figure, c.items), c.faults);
+  }
+}
+
+TEST(AuditView, WithoutViewItemsOnlyTheKeysOtherViewsAreFaults) {
+  Figure f;
+  f.labels = {{"report.crown.C1", "C1", 0, 10}};
+  f.paths = {path("report.crown.C1.leader", {{-0.25, 8.6875}, {-5, 8.6875}})};
+  f.key = "Not labelled in this view: C5 (labelled in the crown view).";
+  EXPECT_THAT(figure_collisions(f),
+              ElementsAre("the key says C5 is labelled in the crown view, which does not label it"));
+}
+
+TEST(AuditView, AKeyWithoutItsPrefixIsOneName) {
+  Figure f;
+  f.labels = {{"report.crown.C1", "C1", 0, 10}};
+  f.key = "C1";
+  EXPECT_THAT(figure_collisions(f), ElementsAre("the key names C1, which the view labels"));
+}
+
+TEST(CheckFigures, RefusesAtTheFirstFigureWithAFault) {
+  TypedReport report;
+  report.elements.push_back({"report.title", "Cutting instructions", std::nullopt, false});
+  EXPECT_TRUE(check_figures(report).has_value());
+
+  Figure clean;
+  clean.faults = std::vector<Fault>{};
+  Figure stored;
+  stored.faults = std::vector<Fault>{{3, "first"}, {4, "second"}};
+  Figure unaudited;  // its own audit finds a label on a label
+  unaudited.labels = {{"a", "W", 0, 10}, {"b", "W", 1, 10}};
+  report.elements.push_back({"report.view.crown", "", clean, false});
+  report.elements.push_back({"report.view.side", "", stored, false});
+  report.elements.push_back({"report.view.end", "", unaudited, false});
+  const auto refused = check_figures(report);
+  ASSERT_FALSE(refused.has_value());
+  ASSERT_EQ(refused.error().size(), 1u);
+  const base::Diagnostic& d = refused.error()[0];
+  EXPECT_EQ(d.code, "report_figure_overlap");
+  EXPECT_EQ(d.severity, base::Severity::error);
+  EXPECT_EQ(d.message_key, "report.report_figure_overlap");
+  EXPECT_EQ(d.subject, "first");
+  EXPECT_EQ(d.component_version, "report-model-v1");
+
+  report.elements[2].figure->faults = std::vector<Fault>{};
+  const auto from_audit = check_figures(report);
+  ASSERT_FALSE(from_audit.has_value());
+  EXPECT_EQ(from_audit.error()[0].subject, "a on b");
+}
+
+}  // namespace
+}  // namespace orvel::report
