@@ -1,11 +1,12 @@
 # make run [ARGS="..."]  install what is missing, build, start orvel_desktop
 # make test              install what is missing, build with sanitizers, run every test
+# make format            format every tracked C++ file with .clang-format (CI never checks it)
 JOBS  ?= $(shell nproc)
 ARGS  ?=
 RELEASE := build/release
 CHECK   := build/asan
 
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test bench format clean
 setup:
 	@scripts/setup
 
@@ -27,6 +28,10 @@ test: setup
 
 bench: build
 	@echo "Benchmarks are in $(RELEASE)/bench; run them by hand."
+
+# The generated register of diagnostic codes is left as its generator writes it.
+format:
+	@git ls-files -z -- '*.cpp' '*.hpp' ':!:src/base/listed_codes.hpp' | xargs -0 -r clang-format -i
 
 clean:
 	rm -rf build

@@ -1,6 +1,6 @@
-// Reading and writing the largest container every caller accepts, and the
-// measurement behind the deflate level the writer uses: the same JSON-like
-// members written through libzip at every level, timed and sized.
+// Writing and reading zip containers, and the measurement behind the deflate
+// level the writer uses: the same document-like members written through
+// libzip at every level, timed and sized.
 
 #include <zip.h>
 

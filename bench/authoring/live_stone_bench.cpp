@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,7 +23,7 @@ namespace {
 using namespace orvel;
 using domain::FacetSide;
 
-double degrees(double value) { return value * 3.141592653589793 / 180.0; }
+double degrees(double value) { return value * std::numbers::pi / 180.0; }
 
 domain::Tier orbit(const std::string& key, FacetSide side, double angle, double offset, std::uint32_t first,
                    std::uint32_t fold, bool mirror) {

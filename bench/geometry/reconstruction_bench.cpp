@@ -6,18 +6,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "geometry/reconstruction.hpp"
-#include "geometry/vertex_candidates.hpp"
+#include "geometry/detail/vertex_candidates.hpp"
 
 namespace {
 
 using namespace orvel::geometry;
 
-constexpr double pi = 3.141592653589793;
+constexpr double pi = std::numbers::pi;
 
 double radians(double degrees) { return degrees * pi / 180.0; }
 

@@ -17,5 +17,7 @@ packages=(
   # Making the Inter TrueType instances; munkres and ufoLib2 satisfy
   # fontTools' alternatives without pulling in scipy.
   python3-fonttools python3-munkres python3-ufolib2
+  # Tests: exact rational arithmetic, the oracle of the geometry predicates.
+  libgmp-dev
 )
 require_packages "${packages[@]}"

@@ -1,3 +1,4 @@
+// Zip containers read and written through libzip, under size and count limits.
 #include "archive/archive.hpp"
 
 #include <fcntl.h>
@@ -368,7 +369,7 @@ base::Expected<Bytes> read_file(const std::filesystem::path& path, const Limits&
 
   // The only guard against a writer that changed the file while it was read.
   struct stat after {};
-  const bool queried = ::fstat(file.get(), &after) == 0;
+  const bool queried = ::lstat(path.c_str(), &after) == 0;  // what the name holds now
   file.close();
   if (!queried || after.st_dev != before.st_dev || after.st_ino != before.st_ino ||
       after.st_size != before.st_size) {

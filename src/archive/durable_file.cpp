@@ -1,3 +1,4 @@
+// Durable replacement of a file: write beside it, flush, then rename into place.
 #include "archive/durable_file.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The rename that never replaces an existing target, on Linux.
 #include "archive/exclusive_rename.hpp"
 
 #include <fcntl.h>

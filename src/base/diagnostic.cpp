@@ -1,3 +1,4 @@
+// Findings: code lookup, canonical order and the finding a component raises.
 #include "base/diagnostic.hpp"
 
 #include <algorithm>

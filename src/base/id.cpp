@@ -1,3 +1,4 @@
+// The text form of 128-bit identifiers: writing and parsing their hexadecimal words.
 #include "base/id.hpp"
 
 #include <array>

@@ -48,6 +48,23 @@ constexpr IdWords stable_name_words(std::string_view name_space, std::string_vie
   return words;
 }
 
+// The same two lanes started from given values instead of a name space: the
+// identifiers an import derives from a design key and the file's content.
+constexpr IdWords seeded_name_words(std::uint64_t a, std::uint64_t b,
+                                    std::string_view name) noexcept {
+  constexpr std::uint64_t prime = 0x100000001b3ULL;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    a = (a ^ c) * prime;
+    b = ((b ^ static_cast<unsigned char>(c + 91)) * prime) ^ (a >> 29);
+  }
+  IdWords words;
+  words.high = a ^ (b >> 31);
+  words.low = b ^ (words.high << 17);
+  if (words.high == 0 && words.low == 0) words.low = 1;
+  return words;
+}
+
 }  // namespace detail
 
 template <class Tag>
@@ -66,6 +83,12 @@ struct Id128 {
   static constexpr Id128 from_stable_name(std::string_view name_space,
                                           std::string_view name) noexcept {
     const detail::IdWords words = detail::stable_name_words(name_space, name);
+    return Id128{words.high, words.low};
+  }
+
+  static constexpr Id128 from_seeded_name(std::uint64_t lane_a, std::uint64_t lane_b,
+                                          std::string_view name) noexcept {
+    const detail::IdWords words = detail::seeded_name_words(lane_a, lane_b, name);
     return Id128{words.high, words.low};
   }
 

@@ -1,3 +1,4 @@
+// Text that is the same on every machine: numbers, case folding and slugs.
 #include "base/stable.hpp"
 
 #include <bit>
@@ -32,6 +33,18 @@ std::string stable_double(double value) {
   const std::to_chars_result result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
   if (result.ec != std::errc{}) throw std::runtime_error("failed to format finite double");
+  return std::string(buffer, result.ptr);
+}
+
+std::string decimal(std::uint64_t value) {
+  char buffer[24];  // 20 digits of 2^64 - 1
+  const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string signed_decimal(std::int64_t value) {
+  char buffer[24];  // "-" and 19 digits of -2^63
+  const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
 

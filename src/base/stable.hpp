@@ -23,6 +23,11 @@ std::string sha256(std::string_view bytes);
 // a programming error: throws std::invalid_argument.
 std::string stable_double(double value);
 
+// An unsigned or a signed whole number in decimal digits, a leading "-" when
+// negative: the one integer-to-text of the system, never through a locale.
+std::string decimal(std::uint64_t value);
+std::string signed_decimal(std::int64_t value);
+
 // "A".."Z" lowered; every other byte, non-ASCII included, copied unchanged.
 std::string ascii_lower(std::string_view text);
 

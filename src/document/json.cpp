@@ -1,4 +1,4 @@
-// Member documents: parsing under a nesting limit, unknown members kept, descriptors checked.
+// Reading and writing the JSON documents of the project file and machine archive.
 
 #include "document/json.hpp"
 

@@ -1,3 +1,4 @@
+// What a construction solves and which tiers it depends on, without solving it.
 #include "domain/construction.hpp"
 
 #include <algorithm>

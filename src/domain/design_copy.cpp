@@ -1,3 +1,4 @@
+// An independent copy of a design with fresh identities.
 #include "domain/design_copy.hpp"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// The rounding and text of every number the system shows.
 #include "domain/display.hpp"
 
 #include <array>

@@ -1,28 +1,20 @@
+// A design expanded into facet instances with their semantic identities.
 #include "domain/expansion.hpp"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstddef>
+#include <numbers>
 #include <numeric>
 #include <utility>
 
+#include "base/stable.hpp"
 #include "domain/layout.hpp"
 
 namespace orvel::domain {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-
-std::size_t decimal_digits(std::uint32_t value) {
-  std::size_t digits = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++digits;
-  }
-  return digits;
-}
+constexpr double pi = std::numbers::pi;
 
 }  // namespace
 
@@ -35,15 +27,13 @@ std::string FacetSemanticId::to_string() const {
 }
 
 std::string index_key(std::uint32_t index, std::uint32_t gear_count) {
-  std::array<char, 16> buffer{};
-  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), index);
-  const std::size_t digits = static_cast<std::size_t>(written.ptr - buffer.data());
+  const std::string digits = base::decimal(index);
   // Zero fill to the width of the gear's largest index keeps the text order
   // of a tier's facets numeric.
-  const std::size_t width = std::max<std::size_t>(decimal_digits(gear_count), 3);
+  const std::size_t width = std::max<std::size_t>(base::decimal(gear_count).size(), 3);
   std::string key = "index-";
-  if (digits < width) key.append(width - digits, '0');
-  key.append(buffer.data(), digits);
+  if (digits.size() < width) key.append(width - digits.size(), '0');
+  key.append(digits);
   return key;
 }
 

@@ -1,3 +1,4 @@
+// The facet names a design file gave a tier, kept in step with its layout.
 #include "domain/file_names.hpp"
 
 #include <algorithm>

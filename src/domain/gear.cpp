@@ -1,8 +1,10 @@
+// Arithmetic of the index gear: places, notches, remapping and reference lines.
 #include "domain/gear.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace orvel::domain {
 
@@ -11,7 +13,6 @@ namespace {
 // A place this close below a half still counts as the half of the notch
 // beneath it, so a half-way place always lists the lower notch with +0.5.
 constexpr double lower_half = -0.499999999;
-constexpr double notch_tolerance = 1e-9;
 
 double gear_or_one(std::uint32_t gear) noexcept {
   return static_cast<double>(std::max<std::uint32_t>(gear, 1));
@@ -43,8 +44,16 @@ Split split_position(double p) noexcept {
 
 }  // namespace
 
+double wrapped_place(double x, std::uint32_t gear) noexcept {
+  const double g = gear_or_one(gear);
+  double r = std::fmod(x, g);
+  if (r < 0.0) r += g;
+  if (g - r < place_tolerance) r = 0.0;
+  return r;
+}
+
 double listed_turn(double position, std::uint32_t gear) noexcept {
-  return position * 2.0 * 3.141592653589793 / gear_or_one(gear);
+  return position * 2.0 * std::numbers::pi / gear_or_one(gear);
 }
 
 ListedIndex listed_index(double position, std::uint32_t gear) noexcept {
@@ -53,7 +62,7 @@ ListedIndex listed_index(double position, std::uint32_t gear) noexcept {
     return {static_cast<std::uint32_t>(g), position};
   }
   Split s = split_position(position);
-  if (std::fabs(s.rest - 0.5) <= notch_tolerance) s.rest = 0.5;
+  if (std::fabs(s.rest - 0.5) <= place_tolerance) s.rest = 0.5;
   return {notch_of(s.whole, g), s.rest};
 }
 
@@ -74,10 +83,10 @@ Remapped remap(const IndexPosition& position, std::uint32_t new_gear) noexcept {
     return result;
   }
   Split s = split_position(p);
-  result.between_notches = std::fabs(s.rest) >= notch_tolerance;
-  if (std::fabs(s.rest) < notch_tolerance) {
+  result.between_notches = std::fabs(s.rest) >= place_tolerance;
+  if (std::fabs(s.rest) < place_tolerance) {
     s.rest = 0.0;
-  } else if (std::fabs(s.rest - 0.5) <= notch_tolerance) {
+  } else if (std::fabs(s.rest - 0.5) <= place_tolerance) {
     s.rest = 0.5;
   }
   const std::uint32_t index = notch_of(s.whole, g_new);

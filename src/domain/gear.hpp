@@ -46,6 +46,14 @@ struct FrameAxis {
   friend bool operator==(const FrameAxis&, const FrameAxis&) = default;
 };
 
+// Two places on the gear closer than this many notches are one place, and a
+// place closer than this below the count is the count itself.
+inline constexpr double place_tolerance = 1e-9;
+
+// x notches reduced into [0, max(gear, 1)), with a place less than
+// `place_tolerance` below the count read as 0.
+double wrapped_place(double x, std::uint32_t gear) noexcept;
+
 // position × 2π / max(gear, 1): a notch position as a turn in radians.
 double listed_turn(double position, std::uint32_t gear) noexcept;
 

@@ -1,9 +1,11 @@
+// The symmetry of a tier's facet places and how well a gear holds them.
 #include "domain/index_class.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <numbers>
 #include <numeric>
 #include <set>
 
@@ -14,29 +16,14 @@ namespace orvel::domain {
 
 namespace {
 
-constexpr double place_tolerance = 1e-9;
-
-// x reduced into [0, gear), with a place a hair below the count read as 0.
-double wrapped(double x, double gear) {
-  double r = std::fmod(x, gear);
-  if (r < 0.0) r += gear;
-  if (gear - r < place_tolerance) r = 0.0;
-  return r;
-}
-
-double wrapped(double x, std::uint32_t gear) {
-  return wrapped(x, static_cast<double>(std::max<std::uint32_t>(gear, 1)));
-}
-
 // Keeps each place once (within the tolerance), in order of first arrival,
 // without the quadratic search a plain list would need.
 class PlaceSet {
  public:
-  explicit PlaceSet(std::uint32_t gear)
-      : gear_(static_cast<double>(std::max<std::uint32_t>(gear, 1))) {}
+  explicit PlaceSet(std::uint32_t gear) : gear_(gear) {}
 
   void add(double x) {
-    x = wrapped(x, gear_);
+    x = wrapped_place(x, gear_);
     if (!std::isfinite(x)) {  // equal to no place, and kept out of the ordered set
       places_.push_back(x);
       return;
@@ -51,7 +38,7 @@ class PlaceSet {
   std::vector<double> take() { return std::move(places_); }
 
  private:
-  double gear_;
+  std::uint32_t gear_;
   std::set<double> seen_;
   std::vector<double> places_;
 };
@@ -117,7 +104,7 @@ IndexSymmetry classify_indexes(const Tier& tier) {
                        indexes.empty() ? gear : indexes.front(), 0.0, 0.0};
 
   const auto place_of = [&](const ListedIndex& entry) {
-    return wrapped(entry.fraction + static_cast<double>(entry.index), gear);
+    return wrapped_place(entry.fraction + static_cast<double>(entry.index), gear);
   };
 
   if (tier.generator.representation == IndexRepresentation::orbit) {
@@ -170,7 +157,7 @@ IndexSymmetry classify_indexes(const Tier& tier) {
         result.pattern = IndexPattern::even;
         result.fold = half;
         result.mirror = true;
-        result.mirror_line = wrapped(line, gear);
+        result.mirror_line = wrapped_place(line, gear);
         return result;
       }
     }
@@ -190,7 +177,7 @@ std::vector<GearFit> rank_gears(const std::vector<double>& azimuths,
     GearFit fit;
     fit.gear = gear;
     const double b = static_cast<double>(gear);
-    const double notch = 6.283185307179586 / b;
+    const double notch = 2 * std::numbers::pi / b;
     double notch_sum = 0.0;
     for (std::size_t i = 0; i < azimuths.size(); ++i) {
       const double q = azimuths[i] / notch;
@@ -253,7 +240,7 @@ GroupListing list_group(const std::vector<double>& positions, std::uint32_t gear
   std::vector<std::size_t> order;
   order.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    value[i] = wrapped(positions[i], g);
+    value[i] = wrapped_place(positions[i], g_count);
     if (std::isfinite(positions[i])) order.push_back(i);
   }
   std::stable_sort(order.begin(), order.end(),

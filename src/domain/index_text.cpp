@@ -1,3 +1,4 @@
+// The text of a place on the index gear and of a refractive-index range.
 #include "domain/index_text.hpp"
 
 #include <algorithm>

@@ -1,12 +1,13 @@
+// A tier's facets laid from its generator, gear and symmetry.
 #include "domain/layout.hpp"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <set>
 
+#include "base/stable.hpp"
 #include "domain/finding.hpp"
 #include "domain/gear.hpp"
 #include "domain/index_class.hpp"
@@ -15,24 +16,9 @@ namespace orvel::domain {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-constexpr double place_tolerance = 1e-9;
+constexpr double pi = std::numbers::pi;
 
-// x reduced into [0, max(gear, 1)), with a place a hair below the count
-// read as 0.
-double wrapped(double x, std::uint32_t gear) {
-  const double g = static_cast<double>(std::max<std::uint32_t>(gear, 1));
-  double r = std::fmod(x, g);
-  if (r < 0.0) r += g;
-  if (g - r < place_tolerance) r = 0.0;
-  return r;
-}
-
-std::string decimal(std::uint64_t value) {
-  std::array<char, 24> buffer{};
-  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return std::string(buffer.data(), written.ptr);
-}
+using base::decimal;
 
 // The fold does not divide the gear (or is 0): the orbit cannot be laid.
 bool inexact_orbit(const Tier& tier) {
@@ -86,7 +72,7 @@ std::vector<double> rotation_places(const Tier& tier) {
   }
   std::vector<double> places;
   for (const std::uint32_t notch : nearest_notches(g, symmetry.first_index, symmetry.fold, false)) {
-    places.push_back(wrapped(static_cast<double>(notch), g));
+    places.push_back(wrapped_place(static_cast<double>(notch), g));
   }
   return places;
 }
@@ -98,7 +84,7 @@ std::vector<LaidFacet> listed_layout(const Tier& tier) {
   for (const ListedIndex& entry : tier.generator.listing) {
     const auto canonical = tier.gear.canonical_index(entry.index);
     if (!canonical) continue;
-    const double p = wrapped(entry.fraction + static_cast<double>(entry.index), tier.gear.count);
+    const double p = wrapped_place(entry.fraction + static_cast<double>(entry.index), tier.gear.count);
     const bool on_rotation = std::any_of(rotations.begin(), rotations.end(), [&](double place) {
       return std::fabs(place - p) <= place_tolerance;
     });
@@ -169,9 +155,7 @@ std::vector<SymmetryOp> symmetry_operations(const Tier& tier) {
   operations.reserve(layout.size());
   for (const LaidFacet& facet : layout) {
     const double own = facet.fraction + static_cast<double>(facet.index % g_count);
-    double h = std::fmod(facet.mirrored ? own + first : own - first, g);
-    if (h < 0.0) h += g;
-    if (g - h < place_tolerance) h = 0.0;
+    const double h = wrapped_place(facet.mirrored ? own + first : own - first, g_count);
     operations.push_back({2.0 * pi / g * h, facet.mirrored});
   }
   return operations;
@@ -208,7 +192,7 @@ bool set_generator_turn(Tier& tier, double turn) {
   const std::uint32_t count = tier.gear.count;
   if (!std::isfinite(turn) || count == 0) return false;
 
-  const double notch = 6.283185307179586 / static_cast<double>(count);
+  const double notch = 2 * pi / static_cast<double>(count);
   const std::vector<LaidFacet> layout = facet_layout(tier);
   const double current =
       layout.empty() ? 0.0 : layout.front().fraction * 2.0 * pi / static_cast<double>(count);

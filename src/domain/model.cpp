@@ -1,8 +1,11 @@
+// The design model's token names and its index gear.
 #include "domain/model.hpp"
 
-#include <charconv>
+#include <array>
 #include <cstddef>
+#include <numbers>
 
+#include "base/stable.hpp"
 #include "domain/finding.hpp"
 
 namespace orvel::domain {
@@ -37,11 +40,6 @@ std::optional<Enum> parse_of(std::string_view text,
   return std::nullopt;
 }
 
-std::string decimal(std::int64_t value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
 
 }  // namespace
 
@@ -51,8 +49,8 @@ base::Expected<std::uint32_t> IndexGear::canonical_index(std::int64_t index) con
   if (index >= 1 && index <= static_cast<std::int64_t>(count)) {
     return static_cast<std::uint32_t>(index);
   }
-  base::Diagnostic refused = finding("index_out_of_range", decimal(index));
-  refused.parameters = {{"gear", decimal(count)}, {"value", decimal(index)}};
+  base::Diagnostic refused = finding("index_out_of_range", base::signed_decimal(index));
+  refused.parameters = {{"gear", base::decimal(count)}, {"value", base::signed_decimal(index)}};
   return base::failure<std::uint32_t>(std::move(refused));
 }
 
@@ -60,7 +58,7 @@ base::Expected<double> IndexGear::azimuth_radians(std::int64_t index) const {
   auto canonical = canonical_index(index);
   if (!canonical) return std::unexpected(std::move(canonical.error()));
   if (*canonical == count) return 0.0;
-  return static_cast<double>(*canonical) * 6.283185307179586 / static_cast<double>(count);
+  return static_cast<double>(*canonical) * (2 * std::numbers::pi) / static_cast<double>(count);
 }
 
 std::string_view side_name(FacetSide side) noexcept { return token_of(side, side_tokens); }

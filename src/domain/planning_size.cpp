@@ -1,3 +1,4 @@
+// The validity tests of the size a design is planned at.
 #include "domain/planning_size.hpp"
 
 #include <cmath>

@@ -1,6 +1,8 @@
+// Small readers of tiers and designs shared by plans, labels and the gate.
 #include "domain/readers.hpp"
 
 #include <cmath>
+#include <numbers>
 
 namespace orvel::domain {
 
@@ -13,7 +15,7 @@ bool on_rounding_step(const Tier& tier) noexcept {
 }
 
 bool flat_or_upright(double angle, double tolerance) noexcept {
-  return angle >= 1.5707963267948966 - tolerance || angle <= tolerance;
+  return angle >= std::numbers::pi / 2 - tolerance || angle <= tolerance;
 }
 
 std::string tier_label(const Tier& tier) {

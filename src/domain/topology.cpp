@@ -1,7 +1,7 @@
+// The facet arrangement of a design, apart from its angles and depths.
 #include "domain/topology.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -12,11 +12,7 @@ namespace orvel::domain {
 
 namespace {
 
-void append_decimal(std::string& text, std::uint32_t value) {
-  char buffer[16];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  text.append(buffer, result.ptr);
-}
+void append_decimal(std::string& text, std::uint32_t value) { text.append(base::decimal(value)); }
 
 // side ":" gear ":" then each sorted index followed by ",".
 std::string topology_line(const Tier& tier) {

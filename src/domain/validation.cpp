@@ -1,13 +1,15 @@
+// The gate every design passes before it is stored, shown or measured.
 #include "domain/validation.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include "base/stable.hpp"
 #include "domain/construction.hpp"
 #include "domain/layout.hpp"
 #include "domain/planning_size.hpp"
@@ -18,13 +20,9 @@ namespace orvel::domain {
 
 namespace {
 
-constexpr double half_pi = 1.5707963267948966;
+constexpr double half_pi = std::numbers::pi / 2;
 
-std::string decimal(std::uint64_t value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
+using base::decimal;
 
 const Tier* find_tier(const Design& design, const base::TierId& id) {
   for (const Tier& tier : design.tiers) {

@@ -1,3 +1,4 @@
+// The facet half-spaces of a design in the stone's frame.
 #include <algorithm>
 #include <cmath>
 #include <utility>

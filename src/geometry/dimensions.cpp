@@ -1,3 +1,4 @@
+// A stone's size and proportions measured from its solid.
 #include "geometry/dimensions.hpp"
 
 #include <algorithm>

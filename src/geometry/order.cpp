@@ -1,3 +1,4 @@
+// Ordering by several numeric keys in turn under a tolerance.
 #include "geometry/order.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The orientation predicate: a guarded fast sign, then the exact adaptive one.
 #include "geometry/predicates.hpp"
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "base/stable.hpp"
+#include "geometry/vector_ops.hpp"
 
 namespace orvel::geometry {
 
@@ -29,16 +31,9 @@ const std::string& exact_source_label() {
 
 base::Diagnostic predicate_failure(base::Code code, std::string_view backend,
                                    std::string_view source) {
-  base::Diagnostic diagnostic{.code = code};
-  diagnostic.severity = base::Severity::error;
-  diagnostic.message_key = "geometry." + code;
+  base::Diagnostic diagnostic = base::raised("geometry", backend, code);
   diagnostic.parameters = {{"backend", std::string(backend)}, {"source", std::string(source)}};
-  diagnostic.component_version = std::string(backend);
   return diagnostic;
-}
-
-bool finite(const Vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 PredicateSign sign_of(double value) {

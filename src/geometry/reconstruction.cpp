@@ -1,3 +1,4 @@
+// A stone's convex solid from its facet planes by half-space intersection.
 #include "geometry/reconstruction.hpp"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 
 #include "base/stable.hpp"
 #include "geometry/vector_ops.hpp"
-#include "geometry/vertex_candidates.hpp"
+#include "geometry/detail/vertex_candidates.hpp"
 
 namespace orvel::geometry {
 
@@ -22,19 +23,10 @@ using detail::HalfSpace;
 
 base::Diagnostic finding(base::Code code, std::string subject,
                          base::Severity severity = base::Severity::error) {
-  base::Diagnostic diagnostic{.code = code};
-  diagnostic.severity = severity;
-  diagnostic.message_key = "geometry." + code;
-  diagnostic.subject = std::move(subject);
-  diagnostic.component_version = std::string(reconstruction_algorithm);
-  return diagnostic;
+  return base::raised("geometry", reconstruction_algorithm, code, subject, severity);
 }
 
-std::string decimal(std::uint64_t value) {
-  char buffer[24];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, written.ptr);
-}
+using base::decimal;
 
 // |v|, also for vectors whose squared length would overflow.
 double normal_length(const Vec3& v) {

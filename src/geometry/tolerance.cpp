@@ -1,3 +1,4 @@
+// The first named set of geometric tolerances.
 #include "geometry/tolerance.hpp"
 
 namespace orvel::geometry {

@@ -1,4 +1,5 @@
-#include "geometry/vertex_candidates.hpp"
+// The points where three planes meet and no plane cuts them away.
+#include "geometry/detail/vertex_candidates.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,3 +1,4 @@
+// The four standard views of a faceting diagram.
 #include "geometry/views.hpp"
 
 #include <algorithm>

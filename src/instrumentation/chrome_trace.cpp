@@ -1,3 +1,4 @@
+// A collector's records written as one trace-event JSON document.
 #include "instrumentation/chrome_trace.hpp"
 
 #include <algorithm>

@@ -20,8 +20,8 @@ inline constexpr std::string_view chrome_trace_schema = "orvel-performance-trace
 inline constexpr std::uint64_t chrome_trace_record_limit = 65536;
 
 // The document on one line. Pure: it formats, it writes no file.
-[[nodiscard]] std::string chrome_trace_json(CollectorSnapshot const& snapshot);
-[[nodiscard]] std::string chrome_trace_json(std::span<Record const> records, std::uint64_t capacity,
+std::string chrome_trace_json(CollectorSnapshot const& snapshot);
+std::string chrome_trace_json(std::span<Record const> records, std::uint64_t capacity,
                                             std::uint64_t dropped);
 
 // A text as a JSON string literal, quotes included, as every string of the
@@ -29,6 +29,6 @@ inline constexpr std::uint64_t chrome_trace_record_limit = 65536;
 // backslash take their two-character escapes, any other control byte and
 // every byte that is not part of well-formed UTF-8 become "?", and all else
 // is copied unchanged, so the document always parses.
-[[nodiscard]] std::string trace_string(std::string_view text);
+std::string trace_string(std::string_view text);
 
 }  // namespace orvel::instrumentation

@@ -1,3 +1,4 @@
+// The measuring registers, the collector and the scope and metric handles.
 #include "instrumentation/instrumentation.hpp"
 
 #include <chrono>

@@ -34,7 +34,7 @@ struct ScopeId {
     std::uint64_t low = 0;
 
     // 32 lowercase hexadecimal digits, high word first, each word zero-padded.
-    [[nodiscard]] std::string to_string() const;
+    std::string to_string() const;
 
     friend constexpr bool operator==(ScopeId const&, ScopeId const&) = default;
 };
@@ -45,7 +45,7 @@ struct MetricId {
     std::uint64_t low = 0;
 
     // 32 lowercase hexadecimal digits, high word first, each word zero-padded.
-    [[nodiscard]] std::string to_string() const;
+    std::string to_string() const;
 
     friend constexpr bool operator==(MetricId const&, MetricId const&) = default;
 };
@@ -260,14 +260,14 @@ inline constexpr std::array<MetricDescriptor, 14> registered_metrics{{
      "Current rejected or dropped records"},
 }};
 
-[[nodiscard]] std::span<ScopeDescriptor const> scope_descriptors() noexcept;
-[[nodiscard]] std::span<MetricDescriptor const> metric_descriptors() noexcept;
+std::span<ScopeDescriptor const> scope_descriptors() noexcept;
+std::span<MetricDescriptor const> metric_descriptors() noexcept;
 
 // The registered name or descriptor; empty for an identifier outside the register.
-[[nodiscard]] std::optional<std::string_view> name(ScopeId id) noexcept;
-[[nodiscard]] std::optional<std::string_view> name(MetricId id) noexcept;
-[[nodiscard]] std::optional<ScopeDescriptor> descriptor(ScopeId id) noexcept;
-[[nodiscard]] std::optional<MetricDescriptor> descriptor(MetricId id) noexcept;
+std::optional<std::string_view> name(ScopeId id) noexcept;
+std::optional<std::string_view> name(MetricId id) noexcept;
+std::optional<ScopeDescriptor> descriptor(ScopeId id) noexcept;
+std::optional<MetricDescriptor> descriptor(MetricId id) noexcept;
 
 // ---------------------------------------------------------------------------
 // Metadata: the closed allow-list of pairs a measurement may carry
@@ -301,19 +301,19 @@ struct Metadata {
 };
 
 // The enumerator's name, or "unknown" for a value outside its enumeration.
-[[nodiscard]] std::string_view name(ContractAuthority value) noexcept;
-[[nodiscard]] std::string_view name(MetricUnit value) noexcept;
-[[nodiscard]] std::string_view name(MetricKind value) noexcept;
-[[nodiscard]] std::string_view name(MetricTemporality value) noexcept;
-[[nodiscard]] std::string_view name(MetadataKey value) noexcept;
-[[nodiscard]] std::string_view name(MetadataValue value) noexcept;
+std::string_view name(ContractAuthority value) noexcept;
+std::string_view name(MetricUnit value) noexcept;
+std::string_view name(MetricKind value) noexcept;
+std::string_view name(MetricTemporality value) noexcept;
+std::string_view name(MetadataKey value) noexcept;
+std::string_view name(MetadataValue value) noexcept;
 
 // The pair named by two texts (compared byte for byte), when it is allow-listed.
-[[nodiscard]] std::expected<Metadata, std::string_view> approved_metadata(std::string_view key,
+std::expected<Metadata, std::string_view> approved_metadata(std::string_view key,
                                                                          std::string_view value);
 
 // Whether the value belongs to its key's row of the allow-list.
-[[nodiscard]] bool is_approved(Metadata pair) noexcept;
+bool is_approved(Metadata pair) noexcept;
 
 // At most four pairs held inline, so that a record copies them without
 // allocating. The slots are plain data: a list assembled by hand may break
@@ -326,18 +326,18 @@ struct MetadataList {
 
     // The list of the given pairs in order; fails on more than four pairs, a
     // pair outside the allow-list, or a repeated key.
-    [[nodiscard]] static std::expected<MetadataList, std::string_view> create(std::span<Metadata const> pairs);
+    static std::expected<MetadataList, std::string_view> create(std::span<Metadata const> pairs);
 
     // The approved pairs, the last value of a repeated key winning; every pair
     // not taken as a new entry is counted in `rejected` (saturating).
-    [[nodiscard]] static MetadataList approved_only(std::span<Metadata const> pairs, std::uint64_t& rejected);
+    static MetadataList approved_only(std::span<Metadata const> pairs, std::uint64_t& rejected);
 
     // Sets the key's value, or appends the pair when there is room. False when
     // the pair is not approved or the list is full of other keys.
     bool insert_or_assign(Metadata pair) noexcept;
 
     // At most four pairs, each approved, no key twice.
-    [[nodiscard]] bool valid() const noexcept;
+    bool valid() const noexcept;
 
     friend constexpr bool operator==(MetadataList const&, MetadataList const&) = default;
 };
@@ -349,12 +349,12 @@ class Clock {
 public:
     virtual ~Clock() = default;
     // Nanoseconds of a monotonic clock.
-    [[nodiscard]] virtual std::int64_t now() const = 0;
+    virtual std::int64_t now() const = 0;
 };
 
 class SteadyClock final : public Clock {
 public:
-    [[nodiscard]] std::int64_t now() const override;
+    std::int64_t now() const override;
 };
 
 // ---------------------------------------------------------------------------
@@ -424,7 +424,7 @@ public:
     virtual void reject(std::uint64_t count) noexcept;
     // The calling thread's ordinal as written into records; by default the
     // process-wide ordinal of the thread.
-    [[nodiscard]] virtual std::uint32_t thread_ordinal() noexcept;
+    virtual std::uint32_t thread_ordinal() noexcept;
 };
 
 class NullCollector final : public Collector {
@@ -446,13 +446,13 @@ public:
 
     void record(Record const& record) noexcept override;
     void reject(std::uint64_t count) noexcept override;
-    [[nodiscard]] std::uint32_t thread_ordinal() noexcept override;
+    std::uint32_t thread_ordinal() noexcept override;
 
-    [[nodiscard]] CollectorSnapshot capture() const;
-    [[nodiscard]] std::vector<Record> snapshot() const;
-    [[nodiscard]] std::uint64_t size() const;
-    [[nodiscard]] std::uint64_t capacity() const noexcept;
-    [[nodiscard]] std::uint64_t dropped() const;
+    CollectorSnapshot capture() const;
+    std::vector<Record> snapshot() const;
+    std::uint64_t size() const;
+    std::uint64_t capacity() const noexcept;
+    std::uint64_t dropped() const;
 
 private:
     struct State;
@@ -471,10 +471,10 @@ public:
     // Throws std::invalid_argument when either pointer is null.
     Context(std::shared_ptr<Collector> collector, std::shared_ptr<Clock const> clock);
 
-    [[nodiscard]] bool enabled() const noexcept { return collector_ != nullptr; }
+    bool enabled() const noexcept { return collector_ != nullptr; }
     // The held collector and clock, or a shared NullCollector and SteadyClock.
-    [[nodiscard]] Collector& collector() const noexcept;
-    [[nodiscard]] Clock const& clock() const noexcept;
+    Collector& collector() const noexcept;
+    Clock const& clock() const noexcept;
 
 private:
     friend class Span;
@@ -512,7 +512,7 @@ public:
     // Ends the span once and returns its duration in nanoseconds; 0 when it
     // was no longer active. Finished on a foreign thread it records nothing.
     std::int64_t finish() noexcept;
-    [[nodiscard]] bool active() const noexcept;
+    bool active() const noexcept;
     void set_outcome(Outcome outcome) noexcept;
     void set_outcome(bool succeeded) noexcept;
 
@@ -547,10 +547,10 @@ public:
     AsyncSpan& operator=(AsyncSpan&&) = delete;
 
     std::int64_t finish() noexcept;
-    [[nodiscard]] bool active() const noexcept;
+    bool active() const noexcept;
     void set_outcome(Outcome outcome) noexcept;
     void set_outcome(bool succeeded) noexcept;
-    [[nodiscard]] std::uint64_t correlation_id() const noexcept { return correlation_id_; }
+    std::uint64_t correlation_id() const noexcept { return correlation_id_; }
 
 private:
     void open(std::span<Metadata const> metadata);

@@ -209,7 +209,8 @@ base::Expected<ArchiveLoadResult> decode_members(const archive::Members& members
       manifest, "current_configuration_revision_id", "manifest.current_configuration_revision_id");
   if (!manifest_current) return std::unexpected(std::move(manifest_current.error()));
   auto machine_current = parse_id<base::MachineConfigurationRevisionIdTag>(
-      machine_doc, "current_configuration_revision_id", "machine.current_configuration_revision_id");
+      machine_doc, "current_configuration_revision_id",
+      "machine.current_configuration_revision_id");
   if (!machine_current) return std::unexpected(std::move(machine_current.error()));
   if (*manifest_current != *machine_current) {
     return refuse<Result>("machine_current_revision_mismatch");

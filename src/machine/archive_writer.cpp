@@ -336,7 +336,9 @@ base::Expected<archive::Bytes> encode_documents(const SavedMachineArchive& archi
                                                            {events_member, &events},
                                                            {provenance_member, &provenance}};
   for (const auto& [name, json] : documents) {
-    if (!document::finite_json(*json)) return refuse<archive::Bytes>("non_finite_machine_value", name);
+    if (!document::finite_json(*json)) {
+      return refuse<archive::Bytes>("non_finite_machine_value", name);
+    }
     archive::Bytes bytes = document::as_bytes(json->dump());
     catalog.push_back(document::member_descriptor(name, "1.0", bytes, "application/json"));
     members.emplace(name, std::move(bytes));

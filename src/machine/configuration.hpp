@@ -20,7 +20,11 @@ inline constexpr std::string_view component_version = "orvel-machine-v1";
 // The one fingerprint scheme this version knows.
 inline constexpr std::string_view configuration_hash_schema = "machine-configuration-v1";
 
-enum class CheaterControlClass : std::int32_t { none = 0, mechanical_vernier = 1, digital_offset = 2 };
+enum class CheaterControlClass : std::int32_t {
+  none = 0,
+  mechanical_vernier = 1,
+  digital_offset = 2
+};
 enum class ExactSetPolicy : std::int32_t { show_both = 0 };
 enum class IndexZeroIdentity : std::int32_t { zero_marked = 0, gear_count_marked = 1 };
 enum class ProtractorDisplayRounding : std::int32_t {

@@ -22,7 +22,9 @@ base::Expected<void> check_prefix(const std::vector<Entry>& stored,
     if (order_changed && id_of(stored[i]) != id_of(candidate[i])) {
       return detail::refuse(*order_changed);
     }
-    if (!(stored[i] == candidate[i])) return detail::refuse(rewritten, id_of(stored[i]).to_string());
+    if (!(stored[i] == candidate[i])) {
+      return detail::refuse(rewritten, id_of(stored[i]).to_string());
+    }
   }
   return {};
 }

@@ -30,7 +30,9 @@ base::Expected<MachinePrepSession> MachinePrepSession::open(SavedMachineArchive 
     return detail::refuse<MachinePrepSession>("missing_current_machine_configuration_revision");
   }
   const auto* known = std::get_if<Configuration>(&current->configuration);
-  if (known == nullptr) return detail::refuse<MachinePrepSession>("unsupported_machine_hash_schema");
+  if (known == nullptr) {
+    return detail::refuse<MachinePrepSession>("unsupported_machine_hash_schema");
+  }
   MachinePrepSession session;
   session.display_ = m.display;
   session.saved_display_ = m.display;

@@ -127,7 +127,9 @@ base::Expected<void> validate(const SavedMachine& m) {
   for (const ConfigurationRevision& revision : m.revisions) {
     const std::string subject = revision.configuration_revision_id.to_string();
     const auto* known = std::get_if<Configuration>(&revision.configuration);
-    if (known == nullptr) return detail::refuse("unsupported_machine_configuration_schema", subject);
+    if (known == nullptr) {
+      return detail::refuse("unsupported_machine_configuration_schema", subject);
+    }
     auto hash = configuration_hash(*known);
     if (!hash) return std::unexpected(std::move(hash.error()));
     if (*hash != revision.configuration_hash) {

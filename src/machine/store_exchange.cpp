@@ -171,7 +171,9 @@ base::Expected<void> MachineStore::export_to(base::MachineId id,
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   archive::AtomicWriteOptions write;
   write.context = context();
-  write.validator = [id](const fs::path& temporary) { return validate_machine_file(temporary, id); };
+  write.validator = [id](const fs::path& temporary) {
+    return validate_machine_file(temporary, id);
+  };
   return archive::write_atomic(destination, *bytes, write);
 }
 

@@ -39,7 +39,9 @@ base::Expected<void> write_machine_file(const fs::path& path, const SavedMachine
   archive::AtomicWriteOptions write;
   write.context = context();
   const base::MachineId id = archive.machine.machine_id;
-  write.validator = [id](const fs::path& temporary) { return validate_machine_file(temporary, id); };
+  write.validator = [id](const fs::path& temporary) {
+    return validate_machine_file(temporary, id);
+  };
   return archive::write_atomic(path, *bytes, write);
 }
 

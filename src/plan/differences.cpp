@@ -1,3 +1,4 @@
+// The checks that compare two cutting plans line by line.
 #include "plan/differences.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The header and size section of a cutting plan.
 #include "plan/header_lines.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The cutting plan: the note of a step built through points, and its lookups.
 #include "plan/plan.hpp"
 
 #include <algorithm>

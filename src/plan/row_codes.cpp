@@ -1,3 +1,4 @@
+// The row codes, index columns and tier names of a cutting plan.
 #include "plan/row_codes.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The symmetry notes of a cutting plan.
 #include "plan/symmetry_notes.hpp"
 
 #include <algorithm>

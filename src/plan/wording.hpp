@@ -8,12 +8,12 @@
 // superscript three, minus sign and no-break space). The almost-equal sign of
 // a rounded number comes with the number from the display module.
 
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
+
+#include "base/stable.hpp"
 
 namespace orvel::plan::wording {
 
@@ -227,19 +227,9 @@ std::string concat(const Parts&... parts) {
   return text;
 }
 
-// An unsigned number in decimal, independent of any locale.
-inline std::string decimal(std::uint64_t value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-// A signed number in decimal, a leading "-" when negative.
-inline std::string signed_decimal(std::int64_t value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
+// Whole numbers in decimal, independent of any locale.
+using base::decimal;
+using base::signed_decimal;
 
 // The texts joined by `between`.
 inline std::string joined(const std::vector<std::string>& texts, std::string_view between) {

@@ -152,9 +152,9 @@ bool same_active_pin(const Json& kept, const Json& fresh) {
       kept_machine.is_null() || fresh_machine.is_null() || kept_machine == fresh_machine;
   const std::string kept_hash = read_text(kept, "configuration_hash");
   const std::string fresh_hash = read_text(fresh, "configuration_hash");
-  const bool same_revision =
-      read_text(kept, "configuration_revision_id") == read_text(fresh, "configuration_revision_id") &&
-      (kept_hash.empty() || kept_hash == fresh_hash);
+  const bool same_revision = read_text(kept, "configuration_revision_id") ==
+                                 read_text(fresh, "configuration_revision_id") &&
+                             (kept_hash.empty() || kept_hash == fresh_hash);
   // A snapshot that has since been bound to a stored machine keeps its members.
   const bool newly_bound = !fresh_machine.is_null() && kept_machine.is_null() &&
                            !kept_hash.empty() && kept_hash == fresh_hash;

@@ -1,3 +1,4 @@
+// Tests of the zip container: round trips, limits and refused entries.
 #include "archive/archive.hpp"
 
 #include <fcntl.h>
@@ -13,11 +14,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/mutation.hpp"
+#include "support/temporary_folder.hpp"
+#include "system_call_faults.hpp"
 
 namespace orvel::archive {
 namespace {
@@ -533,12 +537,6 @@ TEST(ArchiveWrite, AppliesTheCountAndSizeLimits) {
 
 class ArchiveReadFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orvel-read-file-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder); }
 
   fs::path file(const std::string& name, std::string_view content) {
     const fs::path path = folder / name;
@@ -553,7 +551,8 @@ class ArchiveReadFile : public ::testing::Test {
     return bytes.has_value() ? std::string() : failure_code(bytes.error(), subject);
   }
 
-  fs::path folder;
+  test_support::TemporaryFolder temporary{"orvel-read-file"};
+  const fs::path folder = temporary.path();
 };
 
 TEST_F(ArchiveReadFile, ReadsARegularFileWhole) {
@@ -631,6 +630,45 @@ TEST(ArchiveRead, MutatedContainersAreReadOrRefusedWithinTheLimits) {
         EXPECT_EQ(*again, *read_back);
       });
   EXPECT_GT(accepted, 0u);
+}
+
+// Another writer may replace the file (a rename over it) or rewrite it in
+// place while it is read; either way the bytes read are not the file that is
+// there now, and the read must say so rather than hand back a stale copy.
+TEST_F(ArchiveReadFile, AFileChangedWhileItIsReadIsNoticed) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+  };
+  const Case cases[] = {
+      {"swapped for another file of the same size",
+       [this](const fs::path& path) { fs::rename(file("other", "2222"), path); }},
+      {"swapped for a link to a file of the same size",
+       [this](const fs::path& path) {
+         file("other", "2222");
+         fs::remove(path);
+         fs::create_symlink("other", path);
+       }},
+      {"grown in place", [](const fs::path& path) { std::ofstream(path, std::ios::app) << "5"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = file("watched.korvand", "1111");
+    fault::before_next_read([&] { c.change(path); });
+    EXPECT_EQ(refusal(path, "watched.korvand"), "archive_file_changed_during_read");
+    fault::clear();
+    fs::remove(path);
+    fs::remove(folder / "other");
+  }
+
+  // Left alone while it is read, the same file reads whole.
+  const fs::path path = file("watched.korvand", "1111");
+  bool ran = false;
+  fault::before_next_read([&] { ran = true; });
+  const auto bytes = read_file(path, Limits{}, machine_context);
+  EXPECT_TRUE(ran);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(*bytes, bytes_of("1111"));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Tests of durable file replacement: atomic writes, refusals and failures.
 #include "archive/durable_file.hpp"
 
 #include <signal.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "archive/exclusive_rename.hpp"
+#include "support/temporary_folder.hpp"
+#include "system_call_faults.hpp"
 
 namespace orvel::archive {
 namespace {
@@ -53,13 +56,6 @@ std::string failure_code(const base::Expected<void>& result) {
 
 class DurableFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orvel-durable-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    target = folder / "work.korvand";
-  }
-  void TearDown() override { fs::remove_all(folder); }
 
   void put(const fs::path& path, std::string_view content) {
     std::ofstream(path, std::ios::binary) << content;
@@ -86,8 +82,9 @@ class DurableFile : public ::testing::Test {
     return options;
   }
 
-  fs::path folder;
-  fs::path target;
+  test_support::TemporaryFolder temporary{"orvel-durable"};
+  const fs::path folder = temporary.path();
+  const fs::path target = folder / "work.korvand";
 };
 
 TEST_F(DurableFile, WriteCreatesAndReplacesWithExactlyTheBytesPrivateToTheOwner) {
@@ -403,6 +400,46 @@ TEST_F(DurableFile, TheLinkFallbackAlsoRefusesToReplace) {
   EXPECT_EQ(content_of(folder / "free"), "new");
 
   EXPECT_EQ(detail::link_then_unlink(folder / "gone", folder / "else"), ENOENT);
+}
+
+// A dangling link is something at the destination: the move is refused on
+// sight, before the source is read by the validator and before any stage
+// after the start is reached, and the link is left as it was.
+TEST_F(DurableFile, RenameRefusesADanglingLinkBeforeTheValidatorOrAnyLaterStage) {
+  put(folder / "source", "new");
+  fs::create_symlink(folder / "nowhere", folder / "dangling");
+  int validations = 0;
+  std::vector<RenameStage> stages;
+  AtomicRenameOptions options = rename_options();
+  options.validator = [&](const fs::path&) -> base::Expected<void> {
+    ++validations;
+    return {};
+  };
+  options.fault_hook = [&](RenameStage stage) {
+    stages.push_back(stage);
+    return std::optional<base::Diagnostic>();
+  };
+  EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "dangling", options)),
+            "atomic_rename_destination_exists");
+  EXPECT_EQ(validations, 0);
+  EXPECT_THAT(stages, ElementsAre(RenameStage::start));
+  EXPECT_TRUE(fs::is_symlink(folder / "dangling"));
+  EXPECT_EQ(fs::read_symlink(folder / "dangling"), folder / "nowhere");
+  EXPECT_EQ(content_of(folder / "source"), "new");
+}
+
+// When the source cannot be removed after the link is made, the link is
+// taken back: the move fails with the removal's error and both names are as
+// they were before.
+TEST_F(DurableFile, TheLinkFallbackTakesItsLinkBackWhenTheSourceCannotBeRemoved) {
+  put(folder / "source", "new");
+  fault::fail_next_unlink(folder / "source", EACCES);
+  EXPECT_EQ(detail::link_then_unlink(folder / "source", folder / "moved"), EACCES);
+  fault::clear();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "moved")));
+  EXPECT_EQ(content_of(folder / "source"), "new");
+  EXPECT_EQ(fs::hard_link_count(folder / "source"), 1u);
+  EXPECT_THAT(names(), ElementsAre("source"));
 }
 
 TEST_F(DurableFile, RemoveTakesTheFileOrTheLinkAndAcceptsNothingThere) {

@@ -1,3 +1,4 @@
+// Tests of findings: the code register, canonical order and raising.
 #include "base/diagnostic.hpp"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,10 @@
 namespace orvel::base {
 namespace {
 
-TEST(CodeRegister, Holds681UniqueWellFormedNames) {
-  EXPECT_EQ(detail::listed_codes.size(), 681u);
+TEST(CodeRegister, HoldsUniqueWellFormedNames) {
+  // The 681 names of the original register, and the refusals added since at its end.
+  EXPECT_GE(detail::listed_codes.size(), 681u);
+  EXPECT_EQ(detail::listed_codes[680], "invalid_layout_workspace");
   std::set<std::string_view> seen;
   for (const std::string_view name : detail::listed_codes) {
     EXPECT_TRUE(seen.insert(name).second) << "listed twice: " << name;

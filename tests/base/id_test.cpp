@@ -1,8 +1,11 @@
+// Tests of tagged identifiers: text form, parsing and generation.
 #include "base/id.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <concepts>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -133,6 +136,28 @@ TEST(IdGenerate, SystemSourceMintsDistinctStampedIdentifiers) {
       EXPECT_TRUE(seen.insert(id).second) << "repeated " << text;
     }
   }
+}
+
+// The sixteen bytes of a draw become two words with no byte in common: were
+// the second word read from (some of) the first word's bytes, its low bytes
+// would repeat the first word's high bytes in every draw.
+TEST(IdGenerate, SystemEntropyTakesItsTwoWordsFromDifferentBytes) {
+  constexpr int draws = 1024;
+  std::array<int, 8> repeats{};  // by how many bytes the second word would start late
+  std::set<std::uint64_t> words;
+  for (int i = 0; i < draws; ++i) {
+    const EntropyWords drawn = system_entropy();
+    words.insert(drawn[0]);
+    words.insert(drawn[1]);
+    for (int shift = 0; shift < 8; ++shift) {
+      const int bits = 64 - 8 * shift;
+      const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+      if ((drawn[0] >> (8 * shift)) == (drawn[1] & mask)) ++repeats[static_cast<std::size_t>(shift)];
+    }
+  }
+  // One byte in common by chance: 1 in 256 draws; never in most of them.
+  for (int shift = 0; shift < 8; ++shift) EXPECT_LT(repeats[static_cast<std::size_t>(shift)], 32) << shift;
+  EXPECT_EQ(words.size(), 2u * draws);
 }
 
 TEST(IdGenerate, DrawsOnePairOfWordsPerIdentifier) {

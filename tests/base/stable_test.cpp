@@ -1,8 +1,10 @@
+// Tests of machine-independent text: numbers, hashes, case folding and slugs.
 #include "base/stable.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -102,6 +104,16 @@ TEST(StableDouble, RefusesNonFiniteValues) {
   }
 }
 
+TEST(Decimal, WritesWholeNumbersAtBothEndsOfTheirRange) {
+  EXPECT_EQ(decimal(0), "0");
+  EXPECT_EQ(decimal(96), "96");
+  EXPECT_EQ(decimal(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
+  EXPECT_EQ(signed_decimal(0), "0");
+  EXPECT_EQ(signed_decimal(-7), "-7");
+  EXPECT_EQ(signed_decimal(std::numeric_limits<std::int64_t>::max()), "9223372036854775807");
+  EXPECT_EQ(signed_decimal(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+}
+
 TEST(AsciiLower, LowersOnlyAsciiCapitals) {
   EXPECT_EQ(ascii_lower("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), "abcdefghijklmnopqrstuvwxyz");
   EXPECT_EQ(ascii_lower("@[`{ Mixed 09 \xC3\x84"), "@[`{ mixed 09 \xC3\x84");  // Ä stays as it is
@@ -124,6 +136,11 @@ TEST(StableSlug, JoinsLettersAndDigitsWithSingleHyphens) {
            SlugCase{"Gr\xC3\xBC" "n 2", "gr-n-2"},
            SlugCase{"A1b2", "a1b2"},
            SlugCase{"trailing  ", "trailing"},
+           // The ends of both letter ranges and of the digits are letters
+           // and digits too.
+           SlugCase{"Zz buzz", "zz-buzz"},
+           SlugCase{"a-z A-Z 0-9", "a-z-a-z-0-9"},
+           SlugCase{"{z}[Z]`a`@A@/0/:9:", "z-z-a-a-0-9"},
        }) {
     EXPECT_EQ(stable_slug(c.text), c.slug) << '"' << c.text << '"';
   }

@@ -1,3 +1,4 @@
+// Tests of reading and writing JSON documents.
 #include "document/json.hpp"
 
 #include <gmock/gmock.h>

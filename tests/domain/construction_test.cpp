@@ -1,3 +1,4 @@
+// Tests of reasoning about constructions without solving them.
 #include "domain/construction.hpp"
 
 #include <gmock/gmock.h>

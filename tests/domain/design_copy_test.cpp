@@ -1,3 +1,4 @@
+// Tests of copying a design with fresh identities.
 #include "domain/design_copy.hpp"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// Tests of the rounding and text of shown numbers.
 #include "domain/display.hpp"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,11 @@
 #include <string>
 #include <vector>
 
+namespace orvel::domain {
 namespace {
 
-using orvel::domain::display::Places;
-using orvel::domain::display::Quantity;
-namespace display = orvel::domain::display;
+using display::Places;
+using display::Quantity;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -62,6 +63,23 @@ TEST(DisplayShown, RoundsHalvesAwayFromZeroWithTieTolerance) {
   EXPECT_EQ(display::shown(Quantity::millimetres, 1.0049990, '.'), "1.00");
   EXPECT_EQ(display::shown_value(Quantity::millimetres, 1.0049999999), 1.01);
   EXPECT_EQ(display::shown_value(Quantity::percent, 0.25), 0.3);
+}
+
+// A scaled value within 1e-7 of a half is the half; farther below it is
+// not. At two decimals 1.0049999995 scales to 100.4999999500 (5e-8 below
+// the half) and 1.004999995 to 100.4999995 (5e-7 below it).
+TEST(DisplayShown, TheTieToleranceIsATenMillionthOfTheLastDecimal) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  for (const Case& c : {Case{1.0049999995, "1.01"}, Case{-1.0049999995, "-1.01"},
+                        Case{1.004999995, "1.00"}, Case{-1.004999995, "-1.00"}}) {
+    EXPECT_EQ(display::shown(Quantity::millimetres, c.value, '.'), c.text) << c.value;
+  }
+  // One decimal: 0.2499999951 scales to 2.499999951 (4.9e-8 below the half).
+  EXPECT_EQ(display::shown(Quantity::percent, 0.2499999951, '.'), "0.3");
+  EXPECT_EQ(display::shown(Quantity::percent, 0.249999951, '.'), "0.2");
 }
 
 TEST(DisplayShown, NegativeZeroLosesItsSign) {
@@ -129,3 +147,4 @@ TEST(DisplayListSeparator, KeepsListsReadableWithADecimalComma) {
 }
 
 }  // namespace
+}  // namespace orvel::domain

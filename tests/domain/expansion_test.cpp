@@ -1,3 +1,4 @@
+// Tests of expanding a design into facet instances.
 #include "domain/expansion.hpp"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,9 @@
 #include "domain/model.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::domain {
 namespace {
 
-using namespace orvel::domain;
 using orvel::test_support::design_of;
 using orvel::test_support::listed_tier;
 using orvel::test_support::orbit_tier;
@@ -125,3 +126,4 @@ TEST(FacetSemanticId, EqualityComparesEveryField) {
 }
 
 }  // namespace
+}  // namespace orvel::domain

@@ -1,3 +1,4 @@
+// Tests of index gear arithmetic.
 #include "domain/gear.hpp"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,9 @@
 #include "base/diagnostic.hpp"
 #include "domain/model.hpp"
 
+namespace orvel::domain {
 namespace {
 
-using namespace orvel::domain;
 
 TEST(IndexGearCanonical, WrapsOnlyZero) {
   const IndexGear gear{96};
@@ -83,6 +84,20 @@ TEST(ListedIndex, NonFinitePositionStaysVisiblyNonFinite) {
   EXPECT_EQ(listed.index, 96u);
   EXPECT_TRUE(std::isnan(listed.fraction));
   EXPECT_TRUE(std::isinf(listed_index(1e300 * 1e300, 72).fraction));
+}
+
+TEST(WrappedPlace, ReducesOntoTheGearAndReadsAHairBelowTheCountAsZero) {
+  struct Case {
+    double x;
+    std::uint32_t gear;
+    double place;
+  };
+  for (const Case& c : {Case{0, 96, 0}, Case{96, 96, 0}, Case{97.5, 96, 1.5}, Case{-1, 96, 95},
+                        Case{-193, 96, 95}, Case{96 - 5e-10, 96, 0}, Case{96 - 5e-9, 96, 96 - 5e-9},
+                        Case{2.5, 0, 0.5}, Case{0.25, 1, 0.25}}) {
+    EXPECT_EQ(wrapped_place(c.x, c.gear), c.place) << c.x << " on " << c.gear;
+  }
+  EXPECT_TRUE(std::isnan(wrapped_place(std::nan(""), 96)));
 }
 
 TEST(ListedTurn, GuardsAZeroGear) {
@@ -214,3 +229,4 @@ TEST(FrameAxes, DescribeTheStonesFrame) {
 }
 
 }  // namespace
+}  // namespace orvel::domain

@@ -1,3 +1,4 @@
+// Tests of the symmetry of facet places and the fit of gears.
 #include "domain/index_class.hpp"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,9 @@
 #include "domain/model.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::domain {
 namespace {
 
-using namespace orvel::domain;
 using orvel::test_support::listed_tier;
 using orvel::test_support::orbit_tier;
 
@@ -99,6 +100,23 @@ TEST(ClassifyIndexes, NearestNotchesOfAnUnevenFoldAreUneven) {
   Tier off = listed({96, 19, 38, 58, 77}, 5);
   off.generator.listing[2].fraction = 0.25;
   EXPECT_EQ(classify_indexes(off).pattern, IndexPattern::irregular);
+}
+
+// A listing of every notch is the orbit of the whole gear, whatever fold the
+// tier declares: one the gear cannot hold or one that divides it.
+TEST(ClassifyIndexes, EveryNotchListedIsTheWholeGearsOrbit) {
+  struct Case {
+    std::uint32_t gear;
+    std::uint32_t declared_fold;
+  };
+  for (const Case& c : {Case{8, 3}, Case{8, 4}, Case{12, 5}, Case{6, 1}}) {
+    std::vector<std::uint32_t> every;
+    for (std::uint32_t i = 1; i <= c.gear; ++i) every.push_back(i);
+    const IndexSymmetry s = classify_indexes(listed(every, c.declared_fold, false, c.gear));
+    EXPECT_EQ(s.pattern, IndexPattern::even) << c.gear << " " << c.declared_fold;
+    EXPECT_EQ(s.fold, c.gear) << c.gear << " " << c.declared_fold;
+    EXPECT_FALSE(s.mirror);
+  }
 }
 
 TEST(ClassifyIndexes, RepeatedPlaceIsIrregular) {
@@ -236,3 +254,4 @@ TEST(ListGroup, CrowdedPositionsShareANotch) {
 }
 
 }  // namespace
+}  // namespace orvel::domain

@@ -1,3 +1,4 @@
+// Tests of the text of gear places and refractive-index ranges.
 #include "domain/index_text.hpp"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,9 @@
 
 #include "domain/display.hpp"
 
+namespace orvel::domain {
 namespace {
 
-using namespace orvel::domain;
 
 struct IndexTextCase {
   IndexPosition position;
@@ -124,3 +125,4 @@ TEST(RiRangeText, WritesEachShapeOfRange) {
 }
 
 }  // namespace
+}  // namespace orvel::domain

@@ -1,3 +1,4 @@
+// Tests of laying a tier's facets.
 #include "domain/layout.hpp"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,9 @@
 #include "domain/readers.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::domain {
 namespace {
 
-using namespace orvel::domain;
 using orvel::test_support::listed_tier;
 using orvel::test_support::orbit_tier;
 
@@ -346,3 +347,4 @@ TEST(Readers, RoundingStepFlatnessAndNames) {
 }
 
 }  // namespace
+}  // namespace orvel::domain

@@ -1,3 +1,4 @@
+// Tests of the design model's tokens and index gear.
 #include "domain/model.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the design validation gate.
 #include "domain/validation.hpp"
 
 #include <gmock/gmock.h>
@@ -324,6 +325,8 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"ri_range_reversed",
                  [](Design& d) { d.designed_ri_range = RiRange{1.5, 1.4}; },
                  {{"invalid_ri_range", "round"}}},
+        GateCase{"ri_range_with_equal_ends_passes",
+                 [](Design& d) { d.designed_ri_range = RiRange{1.6, 1.6}; }, {}},
         GateCase{"ri_range_low_not_above_one",
                  [](Design& d) { d.designed_ri_range = RiRange{1.0, std::nullopt}; },
                  {{"invalid_ri_range", "round"}}},

@@ -1,8 +1,10 @@
+// Tests of the facet half-spaces of a design.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@ using test_support::degrees;
 using test_support::listed_tier;
 using test_support::orbit_tier;
 
-constexpr double pi = 3.141592653589793;
+constexpr double pi = std::numbers::pi;
 
 TEST(DesignPlanes, FacetNormals) {
   struct Case {

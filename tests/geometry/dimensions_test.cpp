@@ -1,3 +1,4 @@
+// Tests of a stone's measured size and proportions.
 #include "geometry/dimensions.hpp"
 
 #include <gmock/gmock.h>
@@ -14,7 +15,7 @@
 namespace orvel::geometry {
 namespace {
 
-using testing::cube;
+using fixture::cube;
 using ::testing::ElementsAre;
 
 Solid solid_of(const std::vector<Plane>& planes) {
@@ -188,6 +189,32 @@ TEST(Dimensions, ClusteringMergesNearbyCorners) {
   for (int i = 0; i < 4; ++i) chain.vertices.push_back(vertex({i * 0.8e-5, 0, 0}, {}));
   EXPECT_EQ(clustered(chain, 1e-5).vertices.size(), 1u);
   EXPECT_EQ(clustered(chain, 0.5e-5).vertices.size(), 4u);
+}
+
+// The table is the top facet square to the axis; a top facet tilted by more
+// than the table's tolerance (its normal's z below 0.999999999) is a crown
+// facet like any other, however slight the tilt.
+TEST(Dimensions, ASlightlyTiltedTopFacetIsNoTable) {
+  struct Case {
+    const char* what;
+    double below_one;  // 1 − z of the top facet's unit normal
+    bool table;
+  };
+  const Case cases[] = {
+      {"level", 0.0, true},
+      {"tilted a fifth of the tolerance", 2e-10, true},
+      {"tilted five times the tolerance", 5e-9, false},
+      {"tilted a thousand times the tolerance", 1e-6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Plane> planes = cube();
+    const double z = 1.0 - c.below_one;
+    planes[4] = fixture::plane("pz", {std::sqrt(1.0 - z * z), 0.0, z}, 1.0);
+    const std::optional<Dimensions> d = measure(solid_of(planes), 1e-9);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->table.has_value(), c.table);
+  }
 }
 
 }  // namespace

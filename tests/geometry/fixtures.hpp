@@ -12,7 +12,7 @@
 #include "geometry/solid.hpp"
 #include "geometry/vec3.hpp"
 
-namespace orvel::geometry::testing {
+namespace orvel::geometry::fixture {
 
 // A plane whose id text reads "fixture/<name>/g/index-001".
 inline Plane plane(std::string name, Vec3 normal, double offset) {
@@ -65,4 +65,4 @@ inline std::vector<Plane> random_polytope(std::mt19937_64& random, std::size_t c
   return planes;
 }
 
-}  // namespace orvel::geometry::testing
+}  // namespace orvel::geometry::fixture

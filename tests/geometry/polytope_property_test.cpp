@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <random>
 #include <set>
@@ -16,14 +17,14 @@
 
 #include "geometry/fixtures.hpp"
 #include "geometry/reconstruction.hpp"
-#include "geometry/vertex_candidates.hpp"
+#include "geometry/detail/vertex_candidates.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::geometry {
 namespace {
 
-using testing::plane;
-using testing::random_polytope;
+using fixture::plane;
+using fixture::random_polytope;
 
 double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -119,7 +120,7 @@ TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleOnDegenerateCorners) {
     const int sides = 6 + 2 * draw;
     const Vec3 apex{0.1, -0.2, 1.5};
     for (int i = 0; i < sides; ++i) {
-      const double azimuth = 2.0 * 3.141592653589793 * i / sides;
+      const double azimuth = 2.0 * std::numbers::pi * i / sides;
       const double tilt = 0.6 + 0.01 * (i % 3);
       const Vec3 n{std::sin(tilt) * std::cos(azimuth), std::sin(tilt) * std::sin(azimuth),
                    std::cos(tilt)};

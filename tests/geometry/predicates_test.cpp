@@ -1,12 +1,17 @@
+// Tests of the orientation predicate.
 #include "geometry/predicates.hpp"
 
 #include <gtest/gtest.h>
 
+#include <gmp.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace orvel::geometry {
 namespace {
@@ -244,6 +249,187 @@ TEST(Predicates, ExactKernelSignSurvivesAnyPowerOfTwoScaling) {
     ASSERT_EQ(answer(exact(), rows[0], rows[1], rows[2], 0.0), expected) << "trial " << trial;
   }
   EXPECT_GT(nonzero, 10000);
+}
+
+// ---------------------------------------------------------------------------
+// Against an exact oracle: GMP integers. Every double is m · 2^e with m a
+// 53-bit integer; scaling a row by a power of two keeps the determinant's
+// sign, so each row is brought to whole numbers and the determinant is
+// computed without any rounding.
+
+namespace oracle {
+
+struct Integer {
+  mpz_t value;
+  Integer() { mpz_init(value); }
+  ~Integer() { mpz_clear(value); }
+  Integer(const Integer&) = delete;
+  Integer& operator=(const Integer&) = delete;
+};
+
+// The row's entries as integers, all scaled by one power of two.
+void whole_row(const Vec3& row, Integer (&out)[3]) {
+  const double entries[3] = {row.x, row.y, row.z};
+  std::int64_t significand[3] = {0, 0, 0};
+  int exponent[3] = {0, 0, 0};
+  int lowest = std::numeric_limits<int>::max();
+  for (int i = 0; i < 3; ++i) {
+    if (entries[i] == 0.0) continue;
+    int e = 0;
+    const double m = std::frexp(entries[i], &e);  // entries[i] = m · 2^e, 0.5 ≤ |m| < 1
+    significand[i] = static_cast<std::int64_t>(std::ldexp(m, 53));
+    exponent[i] = e - 53;
+    lowest = std::min(lowest, exponent[i]);
+  }
+  for (int i = 0; i < 3; ++i) {
+    mpz_set_si(out[i].value, significand[i]);
+    if (significand[i] != 0) mpz_mul_2exp(out[i].value, out[i].value, exponent[i] - lowest);
+  }
+}
+
+PredicateSign sign(const Vec3& a, const Vec3& b, const Vec3& c) {
+  Integer ra[3], rb[3], rc[3];
+  whole_row(a, ra);
+  whole_row(b, rb);
+  whole_row(c, rc);
+  Integer minor, term, total;
+  // total = a0 (b1 c2 − b2 c1) − a1 (b0 c2 − b2 c0) + a2 (b0 c1 − b1 c0)
+  const auto cofactor = [&](int i, int j, int k, bool negative) {
+    mpz_mul(minor.value, rb[j].value, rc[k].value);
+    mpz_submul(minor.value, rb[k].value, rc[j].value);
+    mpz_mul(term.value, ra[i].value, minor.value);
+    if (negative) {
+      mpz_sub(total.value, total.value, term.value);
+    } else {
+      mpz_add(total.value, total.value, term.value);
+    }
+  };
+  cofactor(0, 1, 2, false);
+  cofactor(1, 0, 2, true);
+  cofactor(2, 0, 1, false);
+  const int s = mpz_sgn(total.value);
+  return s > 0 ? PredicateSign::positive : s < 0 ? PredicateSign::negative : PredicateSign::zero;
+}
+
+}  // namespace oracle
+
+TEST(Predicates, OracleAgreesWithHandWorkedDeterminants) {
+  // The oracle itself, on determinants worked out by hand.
+  EXPECT_EQ(oracle::sign({1, 0, 0}, {0, 1, 0}, {0, 0, 1}), PredicateSign::positive);
+  EXPECT_EQ(oracle::sign({0, 1, 0}, {1, 0, 0}, {0, 0, 1}), PredicateSign::negative);
+  EXPECT_EQ(oracle::sign({1, 2, 3}, {4, 5, 6}, {7, 8, 9}), PredicateSign::zero);
+  // det = 2^-1074 · 2^1000 · (−3) < 0, entries two thousand binary orders apart.
+  EXPECT_EQ(oracle::sign({0x1p-1074, 0, 0}, {0, 0x1p1000, 0}, {0, 0, -3}), PredicateSign::negative);
+  // det = 0.1 · 0.2 − 0.02 over the exact binary values: positive (Python:
+  // Fraction(0.1) * Fraction(0.2) > Fraction(0.02)).
+  EXPECT_EQ(oracle::sign({0.1, 0.02, 0}, {1, 0.2, 0}, {0, 0, 1}), PredicateSign::positive);
+}
+
+// Rows c = λa + μb + a few units in the last place: the plain estimate lies
+// inside its error bound for most of them, so the filter passes them to the
+// exact stage, whose sign must be the oracle's.
+TEST(Predicates, ExactKernelMatchesTheOracleInsideTheFiltersUncertainBand) {
+  std::mt19937_64 random(7741);
+  std::uniform_real_distribution<double> entry(-1.0, 1.0);
+  std::uniform_int_distribution<int> scale(-40, 40);
+  std::uniform_int_distribution<int> nudge(-2, 2);
+  constexpr int trials = 1'000'000;
+  int uncertain = 0;
+  int zeros = 0;
+  for (int trial = 0; trial < trials; ++trial) {
+    const int s = scale(random);
+    const Vec3 a{std::ldexp(entry(random), s), std::ldexp(entry(random), s), std::ldexp(entry(random), s)};
+    const Vec3 b{entry(random), entry(random), entry(random)};
+    const double lambda = entry(random);
+    const double mu = entry(random);
+    Vec3 c{lambda * a.x + mu * b.x, lambda * a.y + mu * b.y, lambda * a.z + mu * b.z};
+    // Some rows are moved off their rounded place by a few ulps, others kept.
+    if (trial % 2 == 0) {
+      c.x = std::nextafter(c.x, nudge(random) > 0 ? 2.0 : -2.0);
+      c.z = std::nextafter(c.z, nudge(random) > 0 ? 2.0 : -2.0);
+    }
+    // Exactly coplanar rows now and then: c = 2a − b with small whole entries.
+    Vec3 aa = a;
+    Vec3 bb = b;
+    if (trial % 97 == 0) {
+      aa = {static_cast<double>(nudge(random)), 3, static_cast<double>(nudge(random))};
+      bb = {1, static_cast<double>(nudge(random)), 5};
+      c = {2 * aa.x - bb.x, 2 * aa.y - bb.y, 2 * aa.z - bb.z};
+    }
+    // Inside the band by the textbook bound of plain evaluation: |det| no
+    // more than 8ε times the permanent.
+    const double plain = aa.x * (bb.y * c.z - bb.z * c.y) - aa.y * (bb.x * c.z - bb.z * c.x) +
+                         aa.z * (bb.x * c.y - bb.y * c.x);
+    const double permanent = std::fabs(aa.x) * (std::fabs(bb.y * c.z) + std::fabs(bb.z * c.y)) +
+                             std::fabs(aa.y) * (std::fabs(bb.x * c.z) + std::fabs(bb.z * c.x)) +
+                             std::fabs(aa.z) * (std::fabs(bb.x * c.y) + std::fabs(bb.y * c.x));
+    if (std::fabs(plain) <= 8 * std::numeric_limits<double>::epsilon() * permanent) ++uncertain;
+
+    const PredicateSign expected = oracle::sign(aa, bb, c);
+    if (expected == PredicateSign::zero) ++zeros;
+    const auto got = exact().determinant_sign(aa, bb, c, 0.0);
+    ASSERT_TRUE(got.has_value()) << "trial " << trial;
+    ASSERT_EQ(*got, expected) << "trial " << trial << " a=(" << aa.x << "," << aa.y << "," << aa.z
+                              << ") b=(" << bb.x << "," << bb.y << "," << bb.z << ") c=(" << c.x
+                              << "," << c.y << "," << c.z << ")";
+  }
+  // The rows were built to fall in the band; most of them must.
+  EXPECT_GT(uncertain, trials / 2);
+  EXPECT_GT(zeros, trials / 200);
+}
+
+// Rows whose six products lie hundreds of binary orders apart: the largest
+// products cancel exactly (a and b share their x : y ratio), so the sign is
+// decided by products far below them, which the exact stage must not lose
+// to the order in which it sums its terms.
+TEST(Predicates, ExactKernelMatchesTheOracleWhenProductsHundredsOfOrdersApartCancel) {
+  std::mt19937_64 random(90210);
+  std::uniform_real_distribution<double> significand(0.5, 1.0);
+  std::uniform_int_distribution<int> big(150, 400);
+  std::uniform_int_distribution<int> coin(0, 1);
+  std::uniform_int_distribution<int> permutation(0, 5);
+  int positive = 0;
+  int negative = 0;
+  int zero = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    const auto signed_value = [&](double v) { return coin(random) ? v : -v; };
+    const int high = big(random);
+    const int low = -big(random);
+    const double m1 = signed_value(significand(random));
+    const double m2 = signed_value(significand(random));
+    const int shift = big(random) - 275;
+    // a.x b.y − a.y b.x = 0 exactly, with products near 2^(2·high).
+    Vec3 a{std::ldexp(m1, high), std::ldexp(m2, high), 0};
+    Vec3 b{std::ldexp(m1, high + shift), std::ldexp(m2, high + shift), 0};
+    // The z entries hundreds of orders below; sometimes in the exact ratio
+    // that cancels the next level as well.
+    a.z = std::ldexp(signed_value(significand(random)), low);
+    b.z = trial % 5 == 0 ? std::ldexp(a.z, shift) : std::ldexp(signed_value(significand(random)), low + shift);
+    Vec3 c{signed_value(significand(random)), signed_value(significand(random)),
+           std::ldexp(signed_value(significand(random)), high)};
+    if (trial % 7 == 0) c.y = c.x * (m2 / m1);  // sometimes c nearly shares the ratio too
+    // Any order of rows and columns: the predicate must not depend on it.
+    Vec3 rows[3] = {a, b, c};
+    const int p = permutation(random);
+    std::swap(rows[0], rows[p % 3]);
+    if (p >= 3) std::swap(rows[1], rows[2]);
+    if (coin(random)) {
+      for (Vec3& r : rows) std::swap(r.x, r.z);
+    }
+    const PredicateSign expected = oracle::sign(rows[0], rows[1], rows[2]);
+    switch (expected) {
+      case PredicateSign::positive: ++positive; break;
+      case PredicateSign::negative: ++negative; break;
+      case PredicateSign::zero: ++zero; break;
+    }
+    const auto got = exact().determinant_sign(rows[0], rows[1], rows[2], 0.0);
+    ASSERT_TRUE(got.has_value()) << "trial " << trial;
+    ASSERT_EQ(*got, expected) << "trial " << trial;
+  }
+  // Every answer occurs, so no constant answer passes.
+  EXPECT_GT(positive, 1000);
+  EXPECT_GT(negative, 1000);
+  EXPECT_GT(zero, 1000);
 }
 
 }  // namespace

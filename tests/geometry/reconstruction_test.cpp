@@ -1,3 +1,4 @@
+// Tests of reconstructing a stone's solid from its planes.
 #include "geometry/reconstruction.hpp"
 
 #include <gmock/gmock.h>
@@ -18,9 +19,9 @@
 namespace orvel::geometry {
 namespace {
 
-using testing::cube;
-using testing::id_text;
-using testing::plane;
+using fixture::cube;
+using fixture::id_text;
+using fixture::plane;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -426,6 +427,20 @@ TEST(Reconstruction, PlaneOrderDoesNotMatter) {
     std::shuffle(planes.begin(), planes.end(), random);
     EXPECT_EQ(reconstruct(planes, options()), reference);
   }
+}
+
+TEST(Reconstruction, ExactlyThePlaneLimitIsAccepted) {
+  ReconstructionOptions limited = options();
+  limited.plane_limit = 6;
+  const Reconstruction six = reconstruct(cube(), limited);
+  EXPECT_EQ(six.status, ReconstructionStatus::closed);
+  EXPECT_THAT(codes(six), IsEmpty());
+
+  std::vector<Plane> seven = cube();
+  seven.push_back(plane("cut", {0.6, 0.8, 0}, 0.9));
+  const Reconstruction refused = reconstruct(seven, limited);
+  EXPECT_EQ(refused.status, ReconstructionStatus::invalid_input);
+  EXPECT_THAT(codes(refused), ElementsAre("geometry_plane_limit_exceeded"));
 }
 
 }  // namespace

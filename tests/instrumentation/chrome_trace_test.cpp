@@ -1,3 +1,4 @@
+// Tests of the performance trace document.
 #include "instrumentation/chrome_trace.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the collector and the scope and metric handles.
 #include "instrumentation/instrumentation.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the measuring registers and approved metadata.
 #include "instrumentation/instrumentation.hpp"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,9 @@ namespace orvel::machine::fixture {
 
 using Texts = std::map<std::string, std::string>;
 
-inline archive::DiagnosticContext test_context() { return {"machine", "orvel-machine-schema-v1.0"}; }
+inline archive::DiagnosticContext test_context() {
+  return {"machine", "orvel-machine-schema-v1.0"};
+}
 
 inline Texts texts_of(const archive::Bytes& bytes) {
   Texts out;

@@ -57,8 +57,9 @@ TEST(MachineArchiveReader, TamperTable) {
   };
   const Tamper cases[] = {
       {"untouched", [](fixture::Texts&) {}, false, "ok"},
-      {"earlier media type", on(manifest, [](Json& d) {
-         d["media_type"] = "application/vnd.project-orvel.machine"; }), false, "ok"},
+      {"earlier media type",
+       on(manifest, [](Json& d) { d["media_type"] = "application/vnd.project-orvel.machine"; }),
+       false, "ok"},
       {"absent parent of the first revision",
        on(revisions, [](Json& d) { d["revisions"][0].erase("parent_configuration_revision_id"); }),
        true, "ok"},
@@ -95,9 +96,8 @@ TEST(MachineArchiveReader, TamperTable) {
          t.erase("documents/provenance.json");
        },
        false, "missing_machine_document|"},
-      {"descriptor version",
-       on(manifest, [](Json& d) { d["documents"][1]["version"] = "2.0"; }), false,
-       "invalid_machine_document_descriptor|documents/configuration_revisions.json"},
+      {"descriptor version", on(manifest, [](Json& d) { d["documents"][1]["version"] = "2.0"; }),
+       false, "invalid_machine_document_descriptor|documents/configuration_revisions.json"},
       {"size", on(revisions, [](Json& d) { d["x"] = 1; }), false,
        "archive_member_size_mismatch|documents/configuration_revisions.json"},
       {"hash",
@@ -111,16 +111,13 @@ TEST(MachineArchiveReader, TamperTable) {
       {"zero machine id",
        on(machine, [](Json& d) { d["machine_id"] = "00000000000000000000000000000000"; }), true,
        "invalid_machine_identifier|machine.machine_id"},
-      {"31-digit machine id",
-       on(manifest, [](Json& d) { d["machine_id"] = std::string(31, 'a'); }), false,
-       "invalid_machine_identifier|manifest.machine_id"},
-      {"other machine",
-       on(machine, [](Json& d) { d["machine_id"] = std::string(32, 'a'); }), true,
+      {"31-digit machine id", on(manifest, [](Json& d) { d["machine_id"] = std::string(31, 'a'); }),
+       false, "invalid_machine_identifier|manifest.machine_id"},
+      {"other machine", on(machine, [](Json& d) { d["machine_id"] = std::string(32, 'a'); }), true,
        "machine_identity_mismatch|"},
       {"other current revision",
-       on(machine, [](Json& d) {
-         d["current_configuration_revision_id"] = std::string(32, 'b'); }), true,
-       "machine_current_revision_mismatch|"},
+       on(machine, [](Json& d) { d["current_configuration_revision_id"] = std::string(32, 'b'); }),
+       true, "machine_current_revision_mismatch|"},
       {"generation differs", on(machine, [](Json& d) { d["generation"] = 5; }), true,
        "machine_generation_mismatch|"},
       {"generation 0 in both",
@@ -141,16 +138,17 @@ TEST(MachineArchiveReader, TamperTable) {
        "machine_display_metadata_mismatch|"},
       {"revisions not an array", on(revisions, [](Json& d) { d["revisions"] = Json::object(); }),
        true, "machine_revision_limit_exceeded|"},
-      {"revision id", on(revisions, [](Json& d) { d["revisions"][1]["configuration_revision_id"] = 5; }),
-       true, "invalid_machine_identifier|configuration_revision_id"},
+      {"revision id",
+       on(revisions, [](Json& d) { d["revisions"][1]["configuration_revision_id"] = 5; }), true,
+       "invalid_machine_identifier|configuration_revision_id"},
       {"configuration not an object",
        on(revisions, [](Json& d) { d["revisions"][0]["configuration"] = 96; }), true,
        "invalid_machine_configuration|"},
       {"hash schema v2",
        on(revisions, rev0([](Json& c) { c["hash_schema"] = "machine-configuration-v2"; })), true,
        "unsupported_machine_configuration_schema|00000000000010010000000000000001"},
-      {"extra configuration member", on(revisions, rev0([](Json& c) { c["laser"] = true; })),
-       true, "unsupported_machine_configuration_schema|00000000000010010000000000000001"},
+      {"extra configuration member", on(revisions, rev0([](Json& c) { c["laser"] = true; })), true,
+       "unsupported_machine_configuration_schema|00000000000010010000000000000001"},
       {"unknown token",
        on(revisions, rev0([](Json& c) { c["index_zero_identity"] = "one_marked"; })), true,
        "unsupported_machine_configuration_schema|00000000000010010000000000000001"},
@@ -171,29 +169,33 @@ TEST(MachineArchiveReader, TamperTable) {
        on(events, [](Json& d) { d["events"][0]["checklist_results"] = 3; }), true,
        "machine_checklist_limit_exceeded|"},
       {"event against unknown revision",
-       on(events, [](Json& d) { d["events"][0]["configuration_revision_id"] = std::string(32, 'c'); }),
+       on(events,
+          [](Json& d) { d["events"][0]["configuration_revision_id"] = std::string(32, 'c'); }),
        true, "invalid_machine_alignment_event|"},
       {"record a number", on(provenance, [](Json& d) { d["records"][0] = 5; }), true,
        "invalid_machine_archive_schema|"},
       {"record kind", on(provenance, [](Json& d) { d["records"][0]["kind"] = "made"; }), true,
        "invalid_machine_provenance_kind|"},
       {"binding kind",
-       on(provenance, [](Json& d) {
-         d["records"][0]["source_ids"] = Json::parse(R"([{"kind":"design"}])"); }), true,
-       "invalid_machine_source_id_kind|"},
+       on(provenance,
+          [](Json& d) { d["records"][0]["source_ids"] = Json::parse(R"([{"kind":"design"}])"); }),
+       true, "invalid_machine_source_id_kind|"},
       {"binding id",
-       on(provenance, [](Json& d) {
-         d["records"][0]["source_ids"] = Json::parse(
-             R"([{"kind":"provenance","source_id":"12","assigned_id":null}])"); }), true,
-       "invalid_machine_identifier|source_provenance_id"},
+       on(provenance,
+          [](Json& d) {
+            d["records"][0]["source_ids"] =
+                Json::parse(R"([{"kind":"provenance","source_id":"12","assigned_id":null}])");
+          }),
+       true, "invalid_machine_identifier|source_provenance_id"},
       {"records not an array", on(provenance, [](Json& d) { d["records"] = "none"; }), true,
        "machine_provenance_limit_exceeded|"},
       {"deep nesting",
-       on(machine, [](Json& d) {
-         Json deep = Json::array();
-         for (int i = 0; i < 70; ++i) deep = Json::array({deep});
-         d["x"] = deep;
-       }),
+       on(machine,
+          [](Json& d) {
+            Json deep = Json::array();
+            for (int i = 0; i < 70; ++i) deep = Json::array({deep});
+            d["x"] = deep;
+          }),
        true, "json_depth_limit_exceeded|documents/machine.json"},
   };
   for (const Tamper& c : cases) {

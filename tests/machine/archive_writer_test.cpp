@@ -207,7 +207,7 @@ TEST(MachineArchiveWriter, ReadHistoryMayOnlyGrow) {
        "immutable_history_alignment_event_order_changed|"},
       {"edit event notes", [](SavedMachine& m) { m.alignment_events[0].notes = "changed"; },
        "immutable_history_alignment_event_rewritten|"},
-      {"edit record", [](SavedMachine& m) { m.provenance[0].translator_version = "x"; },
+      {"edit record", [](SavedMachine& m) { m.provenance[0].translator_version += "-edited"; },
        "immutable_machine_provenance_rewritten|"},
       {"drop record", [](SavedMachine& m) { m.provenance.pop_back(); },
        "immutable_machine_provenance_removed|"},

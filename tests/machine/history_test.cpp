@@ -156,7 +156,8 @@ TEST(MachineIdentityRewrite, DrawsInOrderAndKeepsLinks) {
       all.emplace_back(e.alignment_event_id.high, e.alignment_event_id.low);
       all.emplace_back(e.configuration_revision_id.high, e.configuration_revision_id.low);
     }
-    for (const auto& p : machine.provenance) all.emplace_back(p.provenance_id.high, p.provenance_id.low);
+    for (const auto& p : machine.provenance)
+      all.emplace_back(p.provenance_id.high, p.provenance_id.low);
     return all;
   };
   const auto old_words = words(m);

@@ -25,7 +25,8 @@ inline Configuration configuration(std::uint32_t gear = 96) {
 inline ConfigurationRevision revision(std::uint64_t n, std::uint32_t gear) {
   ConfigurationRevision r;
   r.configuration_revision_id = id<base::MachineConfigurationRevisionIdTag>(n);
-  if (n > 1) r.parent_configuration_revision_id = id<base::MachineConfigurationRevisionIdTag>(n - 1);
+  if (n > 1)
+    r.parent_configuration_revision_id = id<base::MachineConfigurationRevisionIdTag>(n - 1);
   r.configuration = configuration(gear);
   r.configuration_hash = configuration_hash(configuration(gear)).value();
   return r;
@@ -63,7 +64,9 @@ inline SavedMachine machine(std::size_t revisions = 1, std::size_t events = 0,
   m.display = {"Bench machine", "left corner"};
   m.generation = 1;
   const std::uint32_t gears[] = {96, 120, 64, 80, 72};
-  for (std::size_t i = 1; i <= revisions; ++i) m.revisions.push_back(revision(i, gears[(i - 1) % 5]));
+  for (std::size_t i = 1; i <= revisions; ++i) {
+    m.revisions.push_back(revision(i, gears[(i - 1) % 5]));
+  }
   m.current_configuration_revision_id = m.revisions.back().configuration_revision_id;
   for (std::size_t i = 1; i <= events; ++i) {
     m.alignment_events.push_back(event(i, i == 1 ? 1 : revisions, i % 2 == 1));

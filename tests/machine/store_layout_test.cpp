@@ -124,7 +124,8 @@ TEST_F(MachineStoreLayout, DiscoveryListsEveryMachineOnceInOrder) {
   upper.replace(upper.size() - 11, 11, ".kormachine");
   place(store.root() / upper, fixture::machine_with_id(b));
   place(store.root() / (std::string(32, '0') + ".kormachine"), fixture::machine_with_id(b));
-  place(store.root() / "01234567-89abcdef-11111111-11111111.kormachine", fixture::machine_with_id(a));
+  place(store.root() / "01234567-89abcdef-11111111-11111111.kormachine",
+        fixture::machine_with_id(a));
   place(archive::last_good_path(store.active_path(b)), fixture::machine_with_id(b));
   fixture::write_text(store.root() / "notes.txt", "hello");
 
@@ -160,7 +161,8 @@ TEST_F(MachineStoreLayout, TombstoneReservationChecks) {
   const std::string digits = a.to_string();
   std::string upper = digits;
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  const std::string dashed = digits.substr(0, 8) + "-" + digits.substr(8, 8) + "-" + digits.substr(16);
+  const std::string dashed =
+      digits.substr(0, 8) + "-" + digits.substr(8, 8) + "-" + digits.substr(16);
   const auto with = [&](const char* key, const Json& value) {
     Json t = Json::parse(tombstone(a));
     if (value.is_discarded()) {

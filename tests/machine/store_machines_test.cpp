@@ -201,7 +201,7 @@ TEST_F(MachineStoreWrites, ReadersNeverSeeAPartialArchive) {
   std::thread writer([&] {
     SavedMachineArchive archive = stored();
     for (int i = 1; i <= 60; ++i) {
-      archive.machine.display.display_name = "n" + std::to_string(i);
+      archive.machine.display.display_name = std::to_string(i);
       EXPECT_TRUE(store.save(archive).has_value());
     }
     done = true;

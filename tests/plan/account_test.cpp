@@ -1,3 +1,4 @@
+// Tests of a plan's account of each step.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -66,6 +67,36 @@ TEST(WrittenAccount, OneClauseThatFitsIsWrittenWhole) {
   EXPECT_THAT(account.unwritten_clauses, IsEmpty());
   EXPECT_THAT(plan.written_footnotes(),
               ElementsAre("Changed in Korvand from Barion: regeared to 80."));
+}
+
+// "Changed in Korvand from Barion: " is 32 bytes. A line holds at most 77
+// bytes: exactly 77 is one line, whether one piece or two joined by a blank
+// fill it, and a piece of exactly 77 after another keeps a line of its own.
+TEST(WrittenAccount, LinesOfExactly77BytesAreKeptWhole) {
+  const std::string opening = "Changed in Korvand from Barion: ";
+  ASSERT_EQ(opening.size(), 32u);
+  struct Case {
+    const char* what;
+    std::vector<std::string> clauses;
+    std::size_t footnotes;
+    std::vector<std::string> lines;
+  };
+  const std::string c44 = words(9);               // 9 × "abcd" and 8 blanks
+  const std::string c38 = words(7) + "wxyz";      // 34 + 4
+  const std::string c76 = words(15) + "ab";       // 74 + 2
+  const Case cases[] = {
+      {"one piece of 77", {c44}, 3, {opening + c44 + "."}},
+      {"two pieces of 37 and 39 joined to 77", {"abcd", c38}, 3, {opening + "abcd; " + c38 + "."}},
+      {"a second piece of 77 on its own line", {"abcd", c76}, 2, {opening + "abcd;", c76 + "."}},
+      {"one piece of 78 breaks at its last blank", {c44 + "e"}, 2, {opening + words(8), "abcde."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WrittenAccount account = changed_plan(c.clauses, 1, c.footnotes).written_account();
+    EXPECT_EQ(account.lines, c.lines);
+    EXPECT_THAT(account.unwritten_clauses, IsEmpty());
+    for (const std::string& line : account.lines) EXPECT_LE(line.size(), 77u);
+  }
 }
 
 TEST(WrittenAccount, FourFootnotesLeaveNoRoom) {

@@ -1,3 +1,4 @@
+// Tests of comparing two cutting plans.
 #include "plan/differences.hpp"
 
 #include <functional>
@@ -15,11 +16,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using domain::FacetSide;
-using testing::place;
-using testing::step;
+using fixture::place;
+using fixture::step;
 
 CutPlan written_plan() {
-  CutPlan plan = testing::plan_of({
+  CutPlan plan = fixture::plan_of({
       step(1, "P 1", FacetSide::pavilion).angle(0.7).offset(1.0).at({3, 15, 27}).instruction(
           "cut to center"),
       step(2, "G", FacetSide::girdle).angle(std::numbers::pi / 2).offset(1.2).at(96, 0, "G96"),
@@ -101,6 +102,32 @@ TEST(Differences, EachChangedFactGivesExactlyItsLine) {
   }
 }
 
+// Values within a billionth are the same; five billionths apart they differ.
+TEST(Differences, ABillionthIsTheSameAndFiveBillionthsIsAChange) {
+  struct Case {
+    const char* what;
+    std::function<void(CutPlan&)> change;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"angle within", [](CutPlan& p) { p.steps[0].mast_angle += 5e-10; }, {}},
+      {"angle beyond", [](CutPlan& p) { p.steps[0].mast_angle += 5e-9; },
+       {"step 1 (P 1) angle: 0.7, read back 0.700000005"}},
+      {"distance within", [](CutPlan& p) { p.steps[0].offset -= 5e-10; }, {}},
+      {"distance beyond", [](CutPlan& p) { p.steps[0].offset -= 5e-9; },
+       {"step 1 (P 1) distance: 1, read back 0.999999995"}},
+      {"place within", [](CutPlan& p) { p.steps[0].facets[0].position.fraction += 5e-10; }, {}},
+  };
+  for (const Case& c : cases) {
+    CutPlan read = written_plan();
+    c.change(read);
+    EXPECT_EQ(differences(written_plan(), read), c.lines) << c.what;
+  }
+  CutPlan moved = written_plan();
+  moved.steps[0].facets[0].position.fraction += 5e-9;
+  EXPECT_EQ(differences(written_plan(), moved).size(), 1u);
+}
+
 TEST(Differences, IndexOnAnotherGearIsAnotherPlace) {
   const CutPlan written = written_plan();
   CutPlan read = written;
@@ -109,7 +136,7 @@ TEST(Differences, IndexOnAnotherGearIsAnotherPlace) {
 }
 
 TEST(Differences, SamePlaceRoundTheGearIsNoChange) {
-  const CutPlan written = testing::plan_of({step(1, "P1", FacetSide::pavilion).at({96, 48})});
+  const CutPlan written = fixture::plan_of({step(1, "P1", FacetSide::pavilion).at({96, 48})});
   // Index 96 is the same place as index 0, and a hair below the count notch
   // is the count notch.
   for (const domain::IndexPosition& same : {place(0), place(96, -1e-12), place(95, 0.999999999999)}) {
@@ -122,7 +149,7 @@ TEST(Differences, SamePlaceRoundTheGearIsNoChange) {
 TEST(Differences, PlacesFarBelowZeroStillCompareRoundTheGear) {
   // Index 0 with fraction -191 is the place 1 on a 96 gear (-191 + 2 * 96),
   // far from 48; a fraction of -144 brings it to 48 itself.
-  const CutPlan written = testing::plan_of({step(1, "P1", FacetSide::pavilion).at({96, 48})});
+  const CutPlan written = fixture::plan_of({step(1, "P1", FacetSide::pavilion).at({96, 48})});
   CutPlan read = written;
   read.steps[0].facets[1].position = place(0, -191);
   EXPECT_THAT(differences(written, read), ElementsAre("step 1 (P1) index: 48, read back 1"));
@@ -179,7 +206,7 @@ TEST(Differences, CountsFirstThenCommonStepsInOrder) {
 TEST(Differences, ALoneFacetNamedByItsLabel) {
   // Without file names the written name of a lone facet on a notch is the
   // label and the index; a label change shows in both lines.
-  const CutPlan written = testing::plan_of({step(1, "T", FacetSide::table).at({96})});
+  const CutPlan written = fixture::plan_of({step(1, "T", FacetSide::table).at({96})});
   CutPlan read = written;
   read.steps[0].label = "U";
   EXPECT_THAT(differences(written, read),
@@ -188,7 +215,7 @@ TEST(Differences, ALoneFacetNamedByItsLabel) {
 }
 
 TEST(Consistent, RecutsOfStepsThatCutEveryIndexAreFine) {
-  const CutPlan plan = testing::plan_of({
+  const CutPlan plan = fixture::plan_of({
       step(1, "P1", FacetSide::pavilion).offset(1.0).at({3, 9, 15}),
       step(2, "P2", FacetSide::pavilion).offset(0.9).at(3, 0.5).at({15}).recut(1, "P1", 1.0),
   });
@@ -196,7 +223,7 @@ TEST(Consistent, RecutsOfStepsThatCutEveryIndexAreFine) {
 }
 
 TEST(Consistent, NamesEveryBrokenRecut) {
-  const CutPlan plan = testing::plan_of({
+  const CutPlan plan = fixture::plan_of({
       step(1, "P0", FacetSide::pavilion).at({3}).recut(3, "P9", 1.0),
       step(2, "P1", FacetSide::pavilion).at({3, 9}),
       step(3, "P2", FacetSide::pavilion).at({3, 21, 27}).recut(2, "P1", 1.0),

@@ -1,3 +1,4 @@
+// Tests of a plan's header and size section.
 #include "plan/header_lines.hpp"
 
 #include <functional>
@@ -13,7 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using domain::FacetSide;
-using testing::step;
+using fixture::step;
 
 // A measured stone: W 1 (along y), L 1.2, crown 0.28, pavilion 0.49, total
 // height 0.8 so a girdle of 0.03 between 0.025 and 0.035 thick, a table of
@@ -217,6 +218,10 @@ TEST(HeaderLines, GirdleNotes) {
       {"knife edge", std::nullopt, std::nullopt, -0.01, "; girdle 3.0% of W (no girdle faces: a knife edge)"},
       {"one of the two missing", 0.03, std::nullopt, -0.01,
        "; girdle 3.0% of W (no girdle faces: a knife edge)"},
+      // Crown and pavilion meet at one line: no girdle at all, which is
+      // not a girdle that dips.
+      {"knife-edge stone", std::nullopt, std::nullopt, 0.02,
+       "; girdle 0.0% of W (no girdle faces: a knife edge)"},
       {"dipping girdle line", 0.03, 0.04, 0.03,
        "; girdle -1.0% of W (thinnest 3.0%, thickest 4.0%; the girdle line dips more than the "
        "band is thick)"},
@@ -402,6 +407,10 @@ TEST(DepthWords, MarksRoundedDepthsAndAddsMillimetresOnlyWithAPlannedSize) {
   EXPECT_EQ(depth_words(sized, 1.23456, 1.2, '.'),
             "\u2248 1.2346 \u2192 1.2000 design units; 0.28 mm at W 8.00 mm");
   EXPECT_EQ(depth_words(closed_plan(0), 1.0, 0.95, '.'), "1.0000 \u2192 0.9500 design units");
+  // Cut shallower than before: the distance between the depths is still a
+  // length, never negative.
+  EXPECT_EQ(depth_words(sized, 1.2, 1.23456, '.'),
+            "1.2000 \u2192 \u2248 1.2346 design units; 0.28 mm at W 8.00 mm");
   CutPlan no_dimensions = sized;
   no_dimensions.header.dimensions.reset();
   EXPECT_EQ(depth_words(no_dimensions, 1.0, 0.95, ','), "1,0000 \u2192 0,9500 design units");

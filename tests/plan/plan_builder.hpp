@@ -11,7 +11,7 @@
 
 #include "plan/plan.hpp"
 
-namespace orvel::plan::testing {
+namespace orvel::plan::fixture {
 
 inline base::TierId tier(std::uint64_t n) { return base::TierId{0, n}; }
 
@@ -81,4 +81,4 @@ inline CutPlan plan_of(std::vector<CutStep> steps, std::uint32_t gear = 96) {
   return plan;
 }
 
-}  // namespace orvel::plan::testing
+}  // namespace orvel::plan::fixture

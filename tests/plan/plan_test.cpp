@@ -1,3 +1,4 @@
+// Tests of the cutting plan's notes.
 #include "plan/plan.hpp"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,8 @@ namespace orvel::plan {
 namespace {
 
 using domain::FacetSide;
-using testing::step;
-using testing::tier;
+using fixture::step;
+using fixture::tier;
 
 TEST(CutStep, CutsTheIndexOfAnyFacetWhateverItsFraction) {
   const CutStep s = step(1, "P1", FacetSide::pavilion).at(3, 0.5).at({27, 51});
@@ -25,7 +26,7 @@ TEST(CutStep, WithoutFacetsCutsNothing) {
 }
 
 TEST(CutPlan, CountsTheFacetsOfAllSteps) {
-  const CutPlan plan = testing::plan_of({step(1, "P1", FacetSide::pavilion).at({3, 27, 51, 75}),
+  const CutPlan plan = fixture::plan_of({step(1, "P1", FacetSide::pavilion).at({3, 27, 51, 75}),
                                          step(2, "T", FacetSide::table).at({96}),
                                          step(3, "X", FacetSide::crown)});
   EXPECT_EQ(plan.facet_count(), 5u);
@@ -33,7 +34,7 @@ TEST(CutPlan, CountsTheFacetsOfAllSteps) {
 }
 
 TEST(CutPlan, StepOfIsTheFirstStepOfTheTierCountedFromOne) {
-  const CutPlan plan = testing::plan_of({step(1, "P1", FacetSide::pavilion),
+  const CutPlan plan = fixture::plan_of({step(1, "P1", FacetSide::pavilion),
                                          step(2, "P2", FacetSide::pavilion),
                                          step(1, "P1 again", FacetSide::pavilion)});
   EXPECT_EQ(plan.step_of(tier(1)), 1u);

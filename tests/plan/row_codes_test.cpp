@@ -1,3 +1,4 @@
+// Tests of row codes, index columns and tier names.
 #include "plan/row_codes.hpp"
 
 #include <gmock/gmock.h>
@@ -11,8 +12,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using domain::FacetSide;
-using testing::step;
-using testing::tier;
+using fixture::step;
+using fixture::tier;
 
 // The row codes of every step of a plan whose sides are given in order.
 std::vector<std::string> codes_of(std::vector<FacetSide> sides) {
@@ -20,7 +21,7 @@ std::vector<std::string> codes_of(std::vector<FacetSide> sides) {
   for (std::size_t i = 0; i < sides.size(); ++i) {
     steps.push_back(step(i + 1, "s", sides[i]));
   }
-  const CutPlan plan = testing::plan_of(steps);
+  const CutPlan plan = fixture::plan_of(steps);
   std::vector<std::string> codes;
   for (const CutStep& s : plan.steps) codes.push_back(row_code(plan, s));
   return codes;
@@ -45,12 +46,12 @@ TEST(RowCode, CountsEachLetterThroughThePlan) {
 
 TEST(RowCode, IsEmptyForATierNoStepCuts) {
   EXPECT_EQ(row_code(CutPlan{}, tier(1)), "");
-  const CutPlan plan = testing::plan_of({step(1, "P1", FacetSide::pavilion)});
+  const CutPlan plan = fixture::plan_of({step(1, "P1", FacetSide::pavilion)});
   EXPECT_EQ(row_code(plan, tier(2)), "");
 }
 
 TEST(RowCode, NamesTheFirstStepOfARepeatedTier) {
-  const CutPlan plan = testing::plan_of({step(1, "a", FacetSide::pavilion),
+  const CutPlan plan = fixture::plan_of({step(1, "a", FacetSide::pavilion),
                                          step(2, "b", FacetSide::pavilion),
                                          step(1, "c", FacetSide::pavilion)});
   EXPECT_EQ(row_code(plan, tier(1)), "P1");
@@ -177,6 +178,10 @@ TEST(TierNameFromFile, RecoversTheTierNameFromItsFacetNames) {
       {{"A5", "B6"}, {}, 0, "A5"},
       // All digits: the split starts after the first byte.
       {{"1203", "1209"}, {3, 9}, 0, "12"},
+      // A name of digits alone that is just the index keeps its digits:
+      // a tier's name is never empty.
+      {{"3", "9"}, {3, 9}, 0, "3"},
+      {{"96", "12"}, {96, 12}, 2, "96"},
       // A number far too large is not read beyond a million.
       {{"X99999999999999999999", "Y1"}, {5, 6}, 0, "X99999999999999999999"},
   };

@@ -1,3 +1,4 @@
+// Tests of a plan's symmetry notes.
 #include "plan/symmetry_notes.hpp"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@ namespace orvel::plan {
 namespace {
 
 using domain::FacetSide;
-using testing::step;
+using fixture::step;
 
 constexpr const char* kinds_sentence =
     "Radial: turns only, no mirror (AFG N.10.3). Mirror-image: turns and a mirror, as GemCad "
@@ -21,7 +22,7 @@ CutPlan ring(std::vector<double> places, FacetSide side = FacetSide::pavilion) {
     const auto index = static_cast<std::uint32_t>(p);
     builder.at(index, p - index);
   }
-  return testing::plan_of({builder.build()});
+  return fixture::plan_of({builder.build()});
 }
 
 std::vector<double> every(double first, double step_size, int count) {
@@ -41,7 +42,7 @@ TEST(StoneSymmetry, OfNoFacetsIsNone) {
 }
 
 TEST(StoneSymmetry, FacetsSquareToTheAxisKeepEveryTurnAndMirror) {
-  const CutPlan table = testing::plan_of({step(1, "T", FacetSide::table).angle(0).at({96})});
+  const CutPlan table = fixture::plan_of({step(1, "T", FacetSide::table).angle(0).at({96})});
   const StoneSymmetry stone = stone_symmetry(table);
   EXPECT_EQ(stone.fold, 96u);
   EXPECT_TRUE(stone.mirror);
@@ -86,12 +87,12 @@ TEST(StoneSymmetry, FindsFoldMirrorAndTheSmallestMirrorLine) {
 TEST(StoneSymmetry, StepsOnDifferentSidesNeverMapOntoEachOther) {
   // Mirror images about the zero line, but one on the crown and one on the
   // pavilion at the same angle and offset.
-  const CutPlan plan = testing::plan_of({step(1, "C1", FacetSide::crown).angle(0.7).at({3}),
+  const CutPlan plan = fixture::plan_of({step(1, "C1", FacetSide::crown).angle(0.7).at({3}),
                                          step(2, "P1", FacetSide::pavilion).angle(0.7).at({93})});
   EXPECT_FALSE(stone_symmetry(plan).mirror);
   EXPECT_FALSE(file_symmetry(plan).mirror);
 
-  const CutPlan same_side = testing::plan_of({step(1, "C1", FacetSide::crown).angle(0.7).at({3}),
+  const CutPlan same_side = fixture::plan_of({step(1, "C1", FacetSide::crown).angle(0.7).at({3}),
                                               step(2, "C2", FacetSide::crown).angle(0.7).at({93})});
   EXPECT_TRUE(file_symmetry(same_side).mirror);
 }
@@ -103,6 +104,19 @@ TEST(StoneSymmetry, FoldIsADivisorOfTheGear) {
   CutPlan on_gear_one = ring({1});
   on_gear_one.gear = 1;
   EXPECT_EQ(detail::PrintedFacets(on_gear_one).fold(), 1u);
+}
+
+// On a square gear the fold equal to the gear's root pairs with itself; it
+// must be tried like every other divisor.
+TEST(StoneSymmetry, FoldEqualToTheRootOfASquareGear) {
+  for (const std::uint32_t root : {7u, 8u, 9u, 10u}) {
+    const std::uint32_t gear = root * root;
+    auto builder = step(1, "P1", FacetSide::pavilion).gear(gear);
+    for (std::uint32_t k = 1; k <= root; ++k) builder.at(k * root);
+    const CutPlan plan = fixture::plan_of({builder.build()}, gear);
+    EXPECT_EQ(detail::PrintedFacets(plan).fold(), root) << gear;
+    EXPECT_EQ(stone_symmetry(plan).fold, root) << gear;
+  }
 }
 
 TEST(LineWords, NamesTheLineByItsEnds) {

@@ -259,7 +259,8 @@ TEST(MachineProfilesWriteBack, UnknownMembersFollowTheirPin) {
 
 TEST(MachineProfilesWriteBack, TopLevelMemberKeepsItsPlaceAndBadKeptTextIsRefused) {
   const std::string loaded =
-      R"({"schema":"machine-profiles-v1.0","active":null,"between":{"a":1},"detached_snapshots":[]})";
+      R"({"schema":"machine-profiles-v1.0","active":null,"between":{"a":1},)"
+      R"("detached_snapshots":[]})";
   EXPECT_EQ(written_after_load(loaded, read(loaded)).dump(), loaded);
 
   Json document = machine_profiles_json({});

@@ -424,7 +424,9 @@ TEST(ProjectArchive, HeldConstructionReleasedComesBackFollowing) {
   const auto again = decode(encoded(released), limits);
   ASSERT_TRUE(again.has_value());
   for (const domain::Tier& tier : again->project.designs[0].tiers) {
-    if (tier.generator.construction) EXPECT_FALSE(tier.generator.construction->held);
+    if (tier.generator.construction) {
+      EXPECT_FALSE(tier.generator.construction->held);
+    }
   }
 }
 

@@ -1,11 +1,13 @@
+// Designs built from a few numbers for tests.
 #include "support/design_builder.hpp"
 
+#include <numbers>
 #include <stdexcept>
 #include <utility>
 
 namespace orvel::test_support {
 
-double degrees(double value) { return value * 3.14159265358979323846 / 180.0; }
+double degrees(double value) { return value * std::numbers::pi / 180.0; }
 
 base::TierId tier_id_for(std::string_view tier_key) {
   return base::TierId::from_stable_name("test-tier", tier_key);

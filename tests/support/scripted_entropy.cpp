@@ -1,3 +1,4 @@
+// An entropy source that returns scripted bytes, for reproducible identifiers.
 #include "support/scripted_entropy.hpp"
 
 namespace orvel::test_support {

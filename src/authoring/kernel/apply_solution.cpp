@@ -1,3 +1,4 @@
+// Carrying a solved plane back into a tier's stored mast angle, offset and index.
 #include "authoring/kernel/apply_solution.hpp"
 
 #include <cmath>

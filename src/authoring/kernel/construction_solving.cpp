@@ -1,3 +1,4 @@
+// Solving a tier's plane from its construction points.
 #include "authoring/kernel/construction_solving.hpp"
 
 #include <algorithm>
@@ -337,7 +338,7 @@ base::Expected<Solution> solve(const FacetPlanes& planes, const domain::Tier& ti
   }
 
   if (solution.angle_solved && (tier.side == FacetSide::crown || tier.side == FacetSide::pavilion)) {
-    if (solution.angle >= 1.5707953267948966) {
+    if (solution.angle >= pi / 2 - 1e-6) {  // within a millionth of a radian of upright
       return base::failure<Solution>(error("construction_vertical", subject));
     }
     if (solution.angle <= tolerances.flat_angle) {

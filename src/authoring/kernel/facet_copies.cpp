@@ -1,3 +1,4 @@
+// The images of a tier's first facet under its index symmetry.
 #include "authoring/kernel/facet_copies.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The half-space of every laid facet of a design.
 #include "authoring/kernel/facet_planes.hpp"
 
 #include <algorithm>

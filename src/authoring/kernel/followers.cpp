@@ -1,3 +1,4 @@
+// How a tier is held in place and which tiers follow it.
 #include "authoring/kernel/followers.hpp"
 
 #include <algorithm>

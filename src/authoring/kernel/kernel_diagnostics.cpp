@@ -1,6 +1,6 @@
+// The construction kernel's findings and the text of their numbers.
 #include "authoring/kernel/kernel_diagnostics.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -10,12 +10,8 @@ namespace orvel::authoring {
 
 base::Diagnostic diagnostic(base::Code code, base::Severity severity, std::string subject,
                             std::vector<base::DiagnosticParameter> parameters) {
-  base::Diagnostic finding{code};
-  finding.severity = severity;
-  finding.message_key = "authoring." + code;
+  base::Diagnostic finding = base::raised("authoring", kernel_version, code, subject, severity);
   finding.parameters = std::move(parameters);
-  finding.subject = std::move(subject);
-  finding.component_version = std::string(kernel_version);
   return finding;
 }
 
@@ -24,11 +20,7 @@ base::Diagnostic error(base::Code code, std::string subject,
   return diagnostic(code, base::Severity::error, std::move(subject), std::move(parameters));
 }
 
-std::string ordinal_text(std::uint64_t value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
+std::string ordinal_text(std::uint64_t value) { return base::decimal(value); }
 
 std::string number_text(double value) {
   if (std::isnan(value)) return "nan";

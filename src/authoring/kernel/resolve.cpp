@@ -1,3 +1,4 @@
+// Re-solving the constructed tiers of a design after an edit, in dependency order.
 #include "authoring/kernel/resolve.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The one rule by which the construction kernel wraps an angle.
 #include "authoring/kernel/tolerances.hpp"
 
 #include <cmath>

@@ -3,10 +3,12 @@
 // The numbers every construction-kernel operation decides by, and the one
 // rule by which the kernel wraps an angle.
 
+#include <numbers>
+
 namespace orvel::authoring {
 
-inline constexpr double two_pi = 6.283185307179586;
-inline constexpr double pi = 3.141592653589793;
+inline constexpr double two_pi = 2 * std::numbers::pi;
+inline constexpr double pi = std::numbers::pi;
 
 // Passed by constant reference to every kernel operation; callers start from
 // these defaults. The relative ones (`degenerate`, `contact`) are multiplied

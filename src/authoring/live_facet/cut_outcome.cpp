@@ -1,3 +1,4 @@
+// Solving the mast through its locks and what cutting it would do to the live stone.
 #include "authoring/live_facet/cut_outcome.hpp"
 
 #include <algorithm>

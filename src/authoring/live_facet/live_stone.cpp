@@ -1,3 +1,4 @@
+// The live stone a tier is placed on: creation, the mast it offers and its meets.
 #include "authoring/live_facet/live_stone.hpp"
 
 #include <algorithm>
@@ -137,7 +138,7 @@ Mast LiveStone::new_mast(domain::FacetSide side, double angle, std::uint32_t fol
   mast.nearest_fold = 0;
   const bool flat = side == domain::FacetSide::table || side == domain::FacetSide::culet;
   if (side == domain::FacetSide::girdle) {
-    mast.angle = 1.5707963267948966;
+    mast.angle = pi / 2;
   } else if (flat) {
     mast.angle = 0.0;
   } else {

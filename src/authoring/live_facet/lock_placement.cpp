@@ -1,3 +1,4 @@
+// Locking the mast to meets, edges and corners of the live stone, and picking them.
 #include "authoring/live_facet/lock_placement.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The tier on the mast: its locks and freedom, its symmetry and the tier it becomes.
 #include "authoring/live_facet/mast.hpp"
 
 #include <algorithm>

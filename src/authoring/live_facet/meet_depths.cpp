@@ -1,3 +1,4 @@
+// The depths at which a tier's facet, moving inwards, reaches each meet.
 #include "authoring/live_facet/meet_depths.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The meets of a reconstructed stone, each named by the facets through it.
 #include "authoring/meets/meets.hpp"
 
 #include <algorithm>

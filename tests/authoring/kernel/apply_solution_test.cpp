@@ -1,4 +1,6 @@
+// Tests of carrying a solved plane back into a tier.
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,9 +12,9 @@
 #include "domain/layout.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
 using authoring::Solution;
 using domain::FacetSide;
 using test_support::degrees;
@@ -20,7 +22,7 @@ using test_support::design_of;
 using test_support::listed_tier;
 using test_support::orbit_tier;
 
-constexpr double kNotch = 2 * 3.141592653589793 / 96;
+constexpr double kNotch = 2 * std::numbers::pi / 96;
 
 Solution solution_at(double azimuth, double depth) {
   Solution s;
@@ -130,3 +132,4 @@ TEST(Apply, BranchIsWrittenOnlyWhenTheSolutionTookOne) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring

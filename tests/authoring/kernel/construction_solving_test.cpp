@@ -1,6 +1,8 @@
+// Tests of solving a tier's plane from its construction points.
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,9 @@
 #include "authoring/kernel/kernel_fixture.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
 using authoring::FacetPlanes;
 using authoring::Solution;
 using authoring::Tolerances;
@@ -35,7 +37,7 @@ using test_support::orbit_tier;
 using test_support::tier_by_key;
 using test_support::tier_id_for;
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 constexpr double kNotch = 2 * kPi / 96;
 
 Construction construction(ConstructionKind kind, std::vector<ConstructionPoint> points,
@@ -514,6 +516,26 @@ TEST(Solve, ContactWarningsForPointsOffTheStone) {
   EXPECT_TRUE(fixed_only->warnings.empty());
 }
 
+// A point between two corners of one edge lies on the stone's surface, up
+// to rounding: neither off the stone nor inside it. Points part of the way
+// along the edge and across a facet (two corners of one facet) alike.
+TEST(Solve, PointsOnTheSurfaceGetNoContactWarning) {
+  const domain::Design stone = solved_stone();
+  const domain::Tier probe = listed_tier("probe", FacetSide::table, 0.0, 0.5, {96});
+  // The crown main at 96 meets the girdle facet at 96 along an edge from its
+  // corner with girdle 6 to its mirror image, its corner with girdle 90.
+  const domain::MeetPoint one_end = authoring::fixture::upper_girdle_meet();
+  const domain::MeetPoint other_end = authoring::fixture::meet("crown", 96, "girdle", 96, "girdle", 90);
+  for (const double fraction : {0.5, 0.25, 0.9}) {
+    const auto on_edge = authoring::solve(
+        stone, probe,
+        construction(ConstructionKind::angle_index_point, {domain::BetweenPoint{one_end, other_end, fraction}}),
+        Tolerances{});
+    ASSERT_TRUE(on_edge.has_value()) << fraction;
+    EXPECT_TRUE(on_edge->warnings.empty()) << fraction << " " << codes(on_edge->warnings).front();
+  }
+}
+
 TEST(Solve, PointsWithNoOtherTierToMeasureAgainstGetNoContactWarning) {
   // A lone tier through points of its own facets: there is no stone of
   // other tiers, so the distance outside it is −∞ and means nothing.
@@ -634,3 +656,4 @@ TEST(MeetsOnStone, JudgesMeetsAgainstTheOtherTiersLeavingSomeOut) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring

@@ -1,5 +1,7 @@
+// Tests of the facet half-spaces of a design and the wrapping of angles.
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -13,9 +15,9 @@
 #include "authoring/kernel/kernel_fixture.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
 using authoring::FacetCopy;
 using authoring::FacetPlanes;
 using domain::FacetSide;
@@ -25,7 +27,7 @@ using test_support::listed_tier;
 using test_support::orbit_tier;
 using test_support::tier_id_for;
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 
 TEST(WrapAngle, WrapsIntoHalfOpenIntervalAboveMinusPi) {
   struct Case {
@@ -386,3 +388,4 @@ TEST(Coincidence, ListsFacetsOfOtherTiersOnTheTiersPlanesOnce) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring

@@ -1,3 +1,4 @@
+// The stones and corner lookups shared by the construction kernel tests.
 #include "authoring/kernel/kernel_fixture.hpp"
 
 #include <array>

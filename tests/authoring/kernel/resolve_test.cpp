@@ -1,5 +1,7 @@
+// Tests of re-solving a design's constructed tiers after an edit.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,9 @@
 #include "authoring/kernel/kernel_fixture.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
 using authoring::OutcomeStatus;
 using authoring::Resolution;
 using authoring::Tolerances;
@@ -30,9 +32,8 @@ using test_support::listed_tier;
 using test_support::orbit_tier;
 using test_support::tier_by_key;
 using test_support::tier_id_for;
-namespace fixture = authoring::fixture;
 
-constexpr double kNotch = 2 * 3.141592653589793 / 96;
+constexpr double kNotch = 2 * std::numbers::pi / 96;
 
 Construction through(domain::ConstructionPoint point) {
   return Construction{ConstructionKind::angle_index_point, false, {std::move(point)}, 0};
@@ -383,3 +384,4 @@ TEST(Constraint, StatesHowTheTierIsHeldAndWhetherHeldPointsAreOnTheStone) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring

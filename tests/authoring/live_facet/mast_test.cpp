@@ -1,3 +1,4 @@
+// Tests of the tier on the mast.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -9,9 +10,9 @@
 #include "domain/layout.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
 using authoring::Freedom;
 using authoring::Hold;
 using authoring::LockState;
@@ -228,3 +229,4 @@ TEST(Mast, TierForKeepsTheBaseTiersOwnFields) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring

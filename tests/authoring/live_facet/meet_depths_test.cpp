@@ -1,3 +1,4 @@
+// Tests of the depths at which a moving facet reaches each meet.
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -7,9 +8,9 @@
 
 #include "authoring/live_facet/meet_depths.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
 using authoring::CopyNormal;
 using authoring::MeetDepths;
 using authoring::MeetTarget;
@@ -111,3 +112,4 @@ TEST(StoneOrder, CoordinatesWithinToleranceFallToTheNextKeyThenToTheFacets) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring

@@ -1,5 +1,7 @@
+// Tests of the meets of a reconstructed stone.
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <set>
 #include <vector>
 
@@ -10,9 +12,9 @@
 #include "geometry/reconstruction.hpp"
 #include "support/design_builder.hpp"
 
+namespace orvel::authoring {
 namespace {
 
-using namespace orvel;
 using authoring::StoneMeet;
 using domain::FacetSide;
 using domain::SymmetryOp;
@@ -22,7 +24,7 @@ using test_support::listed_tier;
 using test_support::orbit_tier;
 using test_support::tier_id_for;
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 
 // The cube [−1, 1]³ as a design: four girdle facets, a table and a culet.
 domain::Design cube_design() {
@@ -249,3 +251,4 @@ TEST(TierSymmetry, MirroredTierWithoutMirroredLayoutIsDoubled) {
 }
 
 }  // namespace
+}  // namespace orvel::authoring

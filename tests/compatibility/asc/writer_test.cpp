@@ -1,0 +1,311 @@
+// The GemCad ASCII writer: the bytes for a hand-built plan, the account of
+// what the file cannot carry, the view of what GemCad will show, and a
+// written file read back as the same stone.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "plan/plan_builder.hpp"
+#include "compatibility/asc/asc.hpp"
+#include "compatibility/asc/asc_fixtures.hpp"
+#include "compatibility/asc/writer.hpp"
+#include "geometry/dimensions.hpp"
+#include "geometry/reconstruction.hpp"
+
+namespace orvel::compatibility::asc {
+namespace {
+
+using domain::FacetSide;
+using plan::testing::plan_of;
+using plan::testing::step;
+
+double deg(double degrees) { return degrees * std::numbers::pi / 180.0; }
+
+plan::CutPlan golden_plan() {
+  plan::CutPlan plan =
+      plan_of({step(1, "Pavilion mains", FacetSide::pavilion)
+                   .angle(deg(41.5))
+                   .offset(1.25)
+                   .at({3, 15, 27})
+                   .instruction("Cut first"),
+               step(2, "Culet", FacetSide::culet).angle(0).offset(0.2).at({96}),
+               step(3, "Table", FacetSide::table).angle(0).offset(0.5).at({96}),
+               step(4, "Crown mains", FacetSide::crown)
+                   .angle(deg(40))
+                   .offset(1.1)
+                   .at(6, 0.0, "K1")
+                   .at(18, 0.0, "K 2")
+                   .at(30),
+               step(5, "Ghost", FacetSide::crown).angle(deg(30)).offset(1.0)});
+  plan.steps[0].continuation_instructions = {"then polish"};
+  plan.radial_fold = 8;
+  plan.bilateral_mirror = true;
+  plan.designed_refractive_index = 1.54;
+  plan.headings = {"H1", "H2", "H3", "H4", "H5"};
+  plan.continuation_instructions = {"Start"};
+  plan.footnotes = {"Foot"};
+  return plan;
+}
+
+// Written out by hand from the format: signed angles and distances by side,
+// names only where the plan gives them, the fifth heading and the step
+// without facets left out.
+constexpr std::string_view golden_text =
+    "GemCad 5.0\n"
+    "g 96 0.0\n"
+    "y 8 y\n"
+    "I 1.54\n"
+    "H H1\n"
+    "H H2\n"
+    "H H3\n"
+    "H H4\n"
+    "G Start\n"
+    "a -41.5 1.25 3 n Pavilionmains 15 27 G Cut first\n"
+    "G then polish\n"
+    "a 0 -0.2 96 n Culet96\n"
+    "a 0 0.5 96 n Table96\n"
+    "a 40 1.1 6 n K1 18 n K2 30\n"
+    "F Foot\n";
+
+TEST(AscWriter, GoldenFileAndAccount) {
+  const WriteOutcome outcome = write(golden_plan());
+  EXPECT_EQ(outcome.text, golden_text);
+  EXPECT_EQ(outcome.changed_names,
+            (std::vector<std::string>{"Pavilion mains as Pavilionmains", "K 2 as K2"}));
+  EXPECT_TRUE(outcome.unwritten_names.empty());
+  EXPECT_EQ(outcome.left_out,
+            (std::vector<std::string>{"the heading \"H5\" (GemCad prints four headings)",
+                                      "the step \"Ghost\" (a tier without facets cannot be read)"}));
+  EXPECT_TRUE(outcome.not_ascii.empty());
+  EXPECT_TRUE(outcome.changed_texts.empty());
+  EXPECT_EQ(outcome.view.long_names, std::vector<std::string>{"Pavilionmains"});
+  EXPECT_FALSE(outcome.view.scale.has_value());
+  EXPECT_EQ(outcome.view.block, 1.13);
+  EXPECT_EQ(outcome.view.line_width, 511U);
+  // The written file reads back.
+  EXPECT_EQ(parse(testing::bytes_of(outcome.text), ParseLimits{}).status, 0);
+}
+
+TEST(AscWriter, AngleRoundingAndHeadingsLeftOut) {
+  plan::CutPlan plan = plan_of({step(1, "A", FacetSide::crown).angle(deg(41.49999999999)).at({96}),
+                                step(2, "B", FacetSide::pavilion).angle(-1e-13).at({48})});
+  plan.headings = {"1", "2", "3", "4", "5", "6"};
+  const WriteOutcome outcome = write(plan);
+  EXPECT_NE(outcome.text.find("a 41.5 1 96 n A96\n"), std::string::npos) << outcome.text;
+  EXPECT_NE(outcome.text.find("a 0 1 48 n B48\n"), std::string::npos) << outcome.text;
+  EXPECT_EQ(outcome.left_out,
+            std::vector<std::string>{"the headings \"5\", \"6\" (GemCad prints four headings)"});
+}
+
+// A line break in a free text would end the record and start another; it is
+// written as a blank and the account says which texts changed.
+TEST(AscWriterMends, ControlCharactersCannotInjectRecords) {
+  plan::CutPlan plan = plan_of({step(1, "Main", FacetSide::crown)
+                                    .angle(deg(40))
+                                    .at(96, 0.0, "bad\nname")
+                                    .instruction("polish\ra 10 1 5")});
+  plan.headings = {"Title\ng 120 0.0"};
+  plan.footnotes = {"note\x1b[0m"};
+  plan.continuation_instructions = {"x\ny 3 n"};
+  const WriteOutcome outcome = write(plan);
+  EXPECT_EQ(outcome.text,
+            "GemCad 5.0\ng 96 0.0\ny 1 n\nH Title g 120 0.0\nG x y 3 n\n"
+            "a 40 1 96 G polish a 10 1 5\nF note [0m\n");
+  EXPECT_EQ(outcome.unwritten_names, std::vector<std::string>{"bad\nname"});
+  EXPECT_EQ(outcome.changed_texts,
+            (std::vector<std::string>{"Title\ng 120 0.0", "x\ny 3 n", "polish\ra 10 1 5",
+                                      "note\x1b[0m"}));
+  const ParseOutcome read = parse(testing::bytes_of(outcome.text), ParseLimits{});
+  ASSERT_EQ(read.status, 0);
+  EXPECT_EQ(read.ir->gear, 96U);
+  EXPECT_EQ(read.ir->tiers.size(), 1U);
+  EXPECT_EQ(read.ir->headings.size(), 1U);
+}
+
+// The provenance account in the footnotes GemCad leaves free, and what is
+// left out of it.
+TEST(AscWriter, ProvenanceLeftOut) {
+  plan::CutPlan full = plan_of({step(1, "T", FacetSide::table).angle(0).at({96})});
+  full.source_title = "Src";
+  full.imported = true;
+  full.change_words = "changed";
+  full.written_clauses = {"c1", "c2"};
+  full.footnotes = {"f1", "f2", "f3", "f4"};
+  const WriteOutcome busy = write(full);
+  EXPECT_EQ(busy.left_out, std::vector<std::string>{
+                               "the change from Src, \"c1; c2\" (the file's four footnotes are in use)"});
+
+  plan::CutPlan crowded = full;
+  crowded.footnotes.clear();
+  crowded.written_clauses.clear();
+  for (int i = 0; i < 12; ++i) {
+    crowded.written_clauses.push_back("clause " + std::to_string(i) + " " + std::string(60, 'w'));
+  }
+  const WriteOutcome some = write(crowded);
+  ASSERT_EQ(some.left_out.size(), 1U);
+  EXPECT_TRUE(some.left_out[0].starts_with("the earlier part of the change from Src, \"clause 0 "))
+      << some.left_out[0];
+  EXPECT_TRUE(some.left_out[0].ends_with("\" (GemCad prints four footnotes)")) << some.left_out[0];
+  std::size_t footnote_lines = 0;
+  for (std::size_t at = some.text.find("\nF "); at != std::string::npos;
+       at = some.text.find("\nF ", at + 1)) {
+    ++footnote_lines;
+  }
+  EXPECT_GE(footnote_lines, 1U);
+  EXPECT_LE(footnote_lines, 4U);
+}
+
+TEST(AscWriter, NotAsciiTexts) {
+  plan::CutPlan plan = plan_of({step(1, "Étoile", FacetSide::crown).angle(deg(30)).at({96})});
+  plan.headings = {"Café"};
+  const WriteOutcome outcome = write(plan);
+  EXPECT_EQ(outcome.not_ascii, (std::vector<std::string>{"Café", "Étoile96"}));
+}
+
+TEST(AscWriter, ScaleJoinedTiersLongLinesAndIndexPlaces) {
+  plan::CutPlan plan =
+      plan_of({step(1, "Crown A", FacetSide::crown).angle(deg(40.0000001)).offset(1.25).at({3}),
+               step(2, "Crown B", FacetSide::crown).angle(deg(40.0000003)).offset(1.25).at({9}),
+               step(3, "Star", FacetSide::crown).angle(deg(20)).offset(1.25).at(12, 0.125)});
+  plan::CutStep wide = step(4, "Wide", FacetSide::pavilion).angle(deg(42));
+  for (std::uint32_t i = 1; i <= 40; ++i) {
+    wide.facets.push_back({plan::testing::place(i), "LongerName" + std::to_string(i)});
+  }
+  plan.steps.push_back(wide);
+  plan.written_scale = 0.62;
+  const WriteOutcome outcome = write(plan);
+  EXPECT_NE(outcome.text.find("a 40.0000001 0.775 3 n CrownA3\n"), std::string::npos)
+      << outcome.text;
+  EXPECT_EQ(outcome.view.scale, 0.62);
+  EXPECT_EQ(outcome.view.scale_places, 2);
+  EXPECT_EQ(outcome.view.joined, std::vector<std::string>{"Crown A and Crown B"});
+  EXPECT_TRUE(outcome.view.index_places_exceeded);
+  ASSERT_EQ(outcome.view.long_line_numbers, std::vector<std::uint64_t>{7});
+  EXPECT_EQ(outcome.view.long_lines,
+            (std::vector<plan::GemcadView::LongLine>{{"Wide", 40}}));
+  EXPECT_EQ(outcome.view.long_names.size(), 40U);  // every token passes ten bytes
+  // Half a notch keeps its two places.
+  plan::CutPlan half = plan_of({step(1, "S", FacetSide::crown).at(12, 0.5)});
+  EXPECT_FALSE(write(half).view.index_places_exceeded);
+}
+
+TEST(AscWriter, JoinedLabelsOfThree) {
+  const WriteOutcome outcome =
+      write(plan_of({step(1, "P1", FacetSide::pavilion).at({3}),
+                     step(2, "P2", FacetSide::pavilion).at({9}),
+                     step(3, "P3", FacetSide::pavilion).at({15})}));
+  EXPECT_EQ(outcome.view.joined, std::vector<std::string>{"P1, P2 and P3"});
+}
+
+geometry::Solid solid_of_extent(double extent) {
+  geometry::Solid solid;
+  solid.vertices.push_back({{extent, 0.0, 0.0}, {}});
+  solid.vertices.push_back({{-0.5, 0.2, 0.1}, {}});
+  return solid;
+}
+
+// Worked by hand: r = 1 / extent rounded down to its shown places.
+TEST(AscWriter, GemcadFit) {
+  EXPECT_EQ(gemcad_fit(geometry::Solid{}), GemcadFit{});
+  struct Case {
+    double extent;
+    double scale;
+  };
+  for (const Case& c : {Case{1.13, 1.0}, Case{1.13 + 1e-9, 1.0}, Case{2.0, 0.5}, Case{3.0, 0.33},
+                        Case{1.6, 0.62}}) {
+    const GemcadFit fit = gemcad_fit(solid_of_extent(c.extent));
+    EXPECT_TRUE(fit.present);
+    EXPECT_EQ(fit.extent, c.extent);
+    EXPECT_NEAR(fit.scale, c.scale, 1e-15) << c.extent;
+  }
+  EXPECT_EQ(gemcad_scale_places(0.62), 2);
+  EXPECT_EQ(gemcad_scale_places(0.05), 3);
+  EXPECT_EQ(gemcad_scale_places(0.0), 2);
+  EXPECT_EQ(gemcad_scale_places(-1.0), 2);
+  EXPECT_TRUE(GemcadBlock::block_face("gemcad-block/cube/+x/face"));
+  EXPECT_FALSE(GemcadBlock::block_face("asc/step0/facet0/written"));
+}
+
+// A box 3 wide and 1 high: GemCad's block of half-size 1.13 cuts all four
+// sides away.
+TEST(AscWriter, WhatTheStartingBlockCutsAway) {
+  const plan::CutPlan plan =
+      plan_of({step(1, "Girdle", FacetSide::girdle).angle(deg(90)).offset(1.5).at({96, 24, 48, 72}),
+               step(2, "Table", FacetSide::table).angle(0).offset(0.5).at({96}),
+               step(3, "Culet", FacetSide::culet).angle(0).offset(0.5).at({96})});
+  const std::optional<geometry::Solid> stone = written_stone(plan, 1.0);
+  ASSERT_TRUE(stone.has_value());
+  EXPECT_NEAR(geometry::farthest_extent(*stone), 1.5, 1e-12);
+  const WriteOutcome outcome = write(plan);
+  ASSERT_TRUE(outcome.view.differs.has_value());
+  const plan::GemcadView::Differs& differs = *outcome.view.differs;
+  EXPECT_EQ(differs.written, (std::pair<std::uint64_t, std::uint64_t>{4, 2}));
+  EXPECT_EQ(differs.shown, (std::pair<std::uint64_t, std::uint64_t>{0, 2}));
+  EXPECT_NEAR(differs.written_lw, 1.0, 1e-12);
+  EXPECT_EQ(differs.lost, std::vector<std::string>{"Girdle"});
+  // At half the scale it fits and nothing differs.
+  plan::CutPlan scaled = plan;
+  scaled.written_scale = 0.5;
+  EXPECT_FALSE(write(scaled).view.differs.has_value());
+}
+
+TEST(AscWriter, NameTokens) {
+  EXPECT_EQ(name_token("Crown mains"), "Crownmains");
+  EXPECT_EQ(name_token(" \t"), "");
+  EXPECT_EQ(name_token("a\nb"), "");
+  EXPECT_EQ(name_token("a\vb"), "");
+  EXPECT_EQ(name_token("a\x01" "b\x7f"), "ab");
+  EXPECT_EQ(name_token("\x1b"), "");
+  EXPECT_TRUE(name_writable("Star"));
+  EXPECT_FALSE(name_writable("St ar"));
+  EXPECT_FALSE(name_writable(""));
+}
+
+// Written and read again: the same tiers and the same stone.
+TEST(AscWriter, RoundTripGivesTheSameStone) {
+  const plan::CutPlan plan = plan_of(
+      {step(1, "Pavilion", FacetSide::pavilion).angle(deg(41.5)).offset(1.0)
+           .at({96, 12, 24, 36, 48, 60, 72, 84}),
+       step(2, "Girdle", FacetSide::girdle).angle(deg(90)).offset(1.05)
+           .at({6, 12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90, 96}),
+       step(3, "Crown", FacetSide::crown).angle(deg(35)).offset(1.1)
+           .at({96, 12, 24, 36, 48, 60, 72, 84}),
+       step(4, "Table", FacetSide::table).angle(0).offset(0.6).at({96})});
+  const WriteOutcome written = write(plan);
+  const ImportOutcome imported =
+      import_design(testing::bytes_of(written.text), ImportOptions{"trip", "", "t.asc", ""},
+                    ParseLimits{});
+  ASSERT_EQ(imported.status, 0);
+  const domain::Design& design = *imported.design;
+  ASSERT_EQ(design.tiers.size(), plan.steps.size());
+  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+    const plan::CutStep& original = plan.steps[i];
+    // The cutting sequence keeps the file's order of tiers.
+    const base::TierId id = design.cutting_sequence.entries.at(i).tier_id;
+    const domain::Tier* tier = nullptr;
+    for (const domain::Tier& t : design.tiers) {
+      if (t.id == id) tier = &t;
+    }
+    ASSERT_NE(tier, nullptr);
+    EXPECT_EQ(tier->side, original.side);
+    EXPECT_NEAR(tier->generator.mast_angle_radians, original.mast_angle, 1e-12);
+    EXPECT_EQ(tier->generator.offset, original.offset);
+    ASSERT_EQ(tier->generator.listing.size(), original.facets.size());
+    for (std::size_t j = 0; j < original.facets.size(); ++j) {
+      EXPECT_EQ(tier->generator.listing[j].index, original.facets[j].position.index);
+    }
+  }
+  const geometry::DesignReconstruction rebuilt = geometry::reconstruct_design(design);
+  const std::optional<geometry::Solid> stone = written_stone(plan, 1.0);
+  ASSERT_TRUE(stone.has_value());
+  ASSERT_TRUE(rebuilt.reconstruction.solid.has_value());
+  EXPECT_NEAR(geometry::volume(*rebuilt.reconstruction.solid), geometry::volume(*stone), 1e-9);
+  EXPECT_EQ(rebuilt.reconstruction.solid->faces.size(), stone->faces.size());
+}
+
+}  // namespace
+}  // namespace orvel::compatibility::asc

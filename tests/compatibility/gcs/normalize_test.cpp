@@ -1,0 +1,211 @@
+// Gem Cut Studio import: facet planes from stored normals, vertices and
+// angles; their checks against each other; listings on the gear; keys,
+// identifiers and the notes for what the design cannot hold.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "compatibility/gcs/gcs.hpp"
+#include "compatibility/gcs/gcs_fixtures.hpp"
+
+namespace orvel::compatibility::gcs {
+namespace {
+
+using testing::bytes_of;
+using testing::document;
+
+ImportOutcome import_text(std::string_view text, std::string key = "demo") {
+  return import_design(bytes_of(text), ImportOptions{std::move(key), "", "f.gcs", ""},
+                       ParseLimits{});
+}
+
+const base::Diagnostic* find(const ImportOutcome& outcome, std::string_view code) {
+  return base::find_diagnostic(outcome.diagnostics, code);
+}
+
+std::string number(double value) {
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
+}
+
+// A facet given by its stored normal at tier angle a (degrees) and azimuth z
+// (radians), at depth d.
+std::string stored_facet(double a, double z) {
+  const double r = a * std::numbers::pi / 180.0;
+  return "<facet nx=\"" + number(std::sin(r) * std::cos(z)) + "\" ny=\"" +
+         number(std::sin(r) * std::sin(z)) + "\" nz=\"" + number(std::cos(r)) + "\"/>";
+}
+
+TEST(GcsImport, TableFromItsStoredNormal) {
+  const ImportOutcome outcome = import_text(document(
+      "<tier angle=\"0\" depth=\"1\"><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>"));
+  ASSERT_EQ(outcome.status, 0);
+  const domain::Design& design = *outcome.design;
+  ASSERT_EQ(design.tiers.size(), 1U);
+  const domain::Tier& tier = design.tiers[0];
+  EXPECT_EQ(tier.side, domain::FacetSide::table);
+  EXPECT_EQ(tier.stable_key, "tier-1");
+  EXPECT_EQ(tier.name, "tier-1");
+  EXPECT_EQ(tier.generator.mast_angle_radians, 0.0);
+  EXPECT_EQ(tier.generator.offset, 1.0);
+  EXPECT_EQ(tier.generator.listing, (std::vector<domain::ListedIndex>{{96, 0.0}}));
+  EXPECT_EQ(design.provenance.source_media_type, "application/x-gemcutstudio+xml");
+  EXPECT_EQ(design.provenance.format, "Gem Cut Studio XML");
+  EXPECT_EQ(design.provenance.source_convention,
+            "GCS +Z degrees; -X index zero; stored normal plane authority");
+  EXPECT_EQ(design.gear_rotation, 0);
+  EXPECT_EQ(design.radial_fold, 1U);
+}
+
+TEST(GcsImport, PavilionFromAnglesAndVertices) {
+  // Tier angle 139 from +Z: a pavilion facet of mast angle 41 degrees. Index
+  // angle 0 points the normal towards -X, so two vertices give the offset.
+  const ImportOutcome outcome = import_text(document(
+      "<tier angle=\"139\"><facet index_angle=\"0\"><vertex x=\"-1\" y=\"0\" z=\"0\"/><vertex "
+      "x=\"-1\" y=\"0.5\" z=\"0\"/></facet></tier>"));
+  ASSERT_EQ(outcome.status, 0);
+  const domain::Tier& tier = outcome.design->tiers[0];
+  EXPECT_EQ(tier.side, domain::FacetSide::pavilion);
+  EXPECT_NEAR(tier.generator.mast_angle_radians, 41.0 * std::numbers::pi / 180.0, 1e-12);
+  EXPECT_NEAR(tier.generator.offset, std::sin(139.0 * std::numbers::pi / 180.0), 1e-12);
+  // Azimuth pi: position 48 on 96.
+  ASSERT_EQ(tier.generator.listing.size(), 1U);
+  EXPECT_EQ(tier.generator.listing[0].index, 48U);
+  EXPECT_NEAR(tier.generator.listing[0].fraction, 0.0, 1e-9);
+}
+
+TEST(GcsImport, ListingFractions) {
+  const double step = 2.0 * std::numbers::pi / 96.0;
+  const ImportOutcome outcome = import_text(document(
+      "<tier angle=\"50\" depth=\"1\">" + stored_facet(50, 5.25 * step) + "</tier>"
+      "<tier angle=\"60\" depth=\"1\">" + stored_facet(60, 2.0 * std::numbers::pi - 1e-6) +
+      "</tier>"));
+  ASSERT_EQ(outcome.status, 0);
+  const domain::Design& design = *outcome.design;
+  EXPECT_EQ(design.tiers[0].generator.listing[0].index, 5U);
+  EXPECT_NEAR(design.tiers[0].generator.listing[0].fraction, 0.25, 1e-9);
+  EXPECT_EQ(design.tiers[1].generator.listing[0].index, 96U);
+  EXPECT_LT(design.tiers[1].generator.listing[0].fraction, 0.0);
+}
+
+TEST(GcsImport, StoredNormalDecidesAndVerticesConfirm) {
+  // Crown facet at 30 degrees pointing along +X, offset 1: vertices on the plane.
+  const double s = std::sin(std::numbers::pi / 6.0);
+  const double c = std::cos(std::numbers::pi / 6.0);
+  const auto vertex = [&](double y, double z, double off) {
+    const double x = (1.0 + off - c * z) / s;
+    return "<vertex x=\"" + number(x) + "\" y=\"" + number(y) + "\" z=\"" + number(z) + "\"/>";
+  };
+  const std::string normal =
+      "nx=\"" + number(s) + "\" ny=\"0\" nz=\"" + number(c) + "\"";
+  const ImportOutcome on = import_text(document(
+      "<tier angle=\"30\"><facet " + normal + ">" + vertex(0, 0, 0) + vertex(1, 0.1, 0) +
+      vertex(-1, 0.2, 0) + "</facet></tier>"));
+  ASSERT_EQ(on.status, 0);
+  EXPECT_NEAR(on.design->tiers[0].generator.offset, 1.0, 1e-12);
+  const ImportOutcome off = import_text(document(
+      "<tier angle=\"30\"><facet " + normal + ">" + vertex(0, 0, 0) + vertex(1, 0.1, 4e-9) +
+      "</facet></tier>"));
+  EXPECT_NE(find(off, "gcs_vertex_plane_disagreement"), nullptr);
+  const ImportOutcome deep = import_text(document(
+      "<tier angle=\"30\" depth=\"1.1\"><facet " + normal + ">" + vertex(0, 0, 0) +
+      "</facet></tier>"));
+  EXPECT_NE(find(deep, "gcs_vertex_depth_disagreement"), nullptr);
+}
+
+TEST(GcsImport, PlaneRefusals) {
+  struct Case {
+    std::string tiers;
+    const char* code;
+  };
+  const std::vector<Case> cases{
+      {"<tier angle=\"30\"><facet/></tier>", "gcs_facet_plane_unresolved"},
+      {"<tier angle=\"30\" depth=\"1\"><facet nx=\"0\" ny=\"0\" nz=\"0\"/></tier>",
+       "gcs_facet_plane_unresolved"},
+      {"<tier angle=\"30\" depth=\"1\"><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>",
+       "gcs_stored_normal_index_disagreement"},
+      {"<tier angle=\"30\"><facet index_angle=\"10\"/></tier>", "gcs_missing_depth"},
+      {"<tier angle=\"30\" depth=\"1\"><facet nx=\"-0.5\" ny=\"0\" nz=\"0.8660254037844386\" "
+       "index_angle=\"90\"/></tier>",
+       "gcs_stored_normal_index_disagreement"},
+      {"<tier angle=\"90\" depth=\"1\"><facet index_angle=\"90\"><vertex x=\"-1\" y=\"0\" "
+       "z=\"0\"/><vertex x=\"-1\" y=\"1\" z=\"0\"/><vertex x=\"-1\" y=\"0\" z=\"1\"/></facet></tier>",
+       "gcs_vertex_index_disagreement"},
+      // Two table facets at different heights.
+      {"<tier angle=\"0\" name=\"T\"><facet nx=\"0\" ny=\"0\" nz=\"1\"><vertex x=\"0\" y=\"0\" "
+       "z=\"1\"/></facet><facet nx=\"0\" ny=\"0\" nz=\"1\"><vertex x=\"0\" y=\"0\" "
+       "z=\"2\"/></facet></tier>",
+       "gcs_tier_plane_disagreement"},
+  };
+  for (const Case& c : cases) {
+    const ImportOutcome outcome = import_text(document(c.tiers));
+    EXPECT_EQ(outcome.status, 2) << c.code << " " << c.tiers;
+    EXPECT_FALSE(outcome.design.has_value());
+    EXPECT_NE(find(outcome, c.code), nullptr) << c.code << " " << c.tiers;
+  }
+}
+
+TEST(GcsImport, NotesForWhatTheDesignCannotHold) {
+  const ImportOutcome outcome = import_text(document(
+      "<tier angle=\"0\" depth=\"1\" visible=\"false\" guide=\"true\"><facet nx=\"0\" ny=\"0\" "
+      "nz=\"1\" frosting=\"1\"/></tier><render dispersion=\"0.04\" density=\"3.5\"/>"));
+  ASSERT_EQ(outcome.status, 0);
+  std::vector<std::string> fields;
+  for (const base::Diagnostic& d : outcome.diagnostics) {
+    ASSERT_EQ(d.code, "gcs_preserved_source_metadata");
+    EXPECT_EQ(d.severity, base::Severity::note);
+    ASSERT_EQ(d.parameters.size(), 2U);
+    EXPECT_EQ(d.parameters[1].name, "reason");
+    EXPECT_EQ(d.parameters[1].value, "preserved_source_metadata_not_native_design");
+    fields.push_back(d.parameters[0].value);
+  }
+  std::sort(fields.begin(), fields.end());
+  EXPECT_EQ(fields, (std::vector<std::string>{"render.density", "render.dispersion",
+                                              "tier.tier-1.facet.1.frosting", "tier.tier-1.guide",
+                                              "tier.tier-1.visible"}));
+  EXPECT_EQ(outcome.design->provenance.losses.size(), 5U);
+}
+
+TEST(GcsImport, TierKeysAndIdentifiers) {
+  const std::string text = document(
+      "<tier angle=\"40\" depth=\"1\" name=\"Main\">" + stored_facet(40, 0) + "</tier>"
+      "<tier angle=\"50\" depth=\"1\" name=\"main\">" + stored_facet(50, 0) + "</tier>"
+      "<tier angle=\"60\" depth=\"1\">" + stored_facet(60, 0) + "</tier>"
+      "<tier angle=\"70\" depth=\"1\" name=\"Main 2\">" + stored_facet(70, 0) + "</tier>"
+      "<tier angle=\"80\" depth=\"1\" name=\"MAIN\">" + stored_facet(80, 0) + "</tier>");
+  const ImportOutcome first = import_text(text);
+  ASSERT_EQ(first.status, 0);
+  std::vector<std::string> keys;
+  for (const domain::Tier& tier : first.design->tiers) keys.push_back(tier.stable_key);
+  std::sort(keys.begin(), keys.end());
+  // main, main-2, tier-3, then "Main 2" slugs to the taken main-2 and takes
+  // main-2-4; MAIN takes main-5.
+  EXPECT_EQ(keys, (std::vector<std::string>{"main", "main-2", "main-2-4", "main-5", "tier-3"}));
+
+  const ImportOutcome again = import_text(text);
+  const ImportOutcome other = import_text(text, "other");
+  EXPECT_EQ(*first.design, *again.design);
+  EXPECT_EQ(first.design->id.to_string(), "869a39ee73327685661a23f1196e27d7");
+  EXPECT_NE(first.design->tiers[0].id, other.design->tiers[0].id);
+  EXPECT_NE(first.design->tiers[0].generator.id, other.design->tiers[0].generator.id);
+  EXPECT_EQ(first.design->provenance.id, other.design->provenance.id);
+}
+
+TEST(GcsImport, EmptyKeyRefusesAfterTheParseFindings) {
+  const ImportOutcome outcome = import_text(
+      document(std::string(testing::table_tier) + std::string(testing::table_tier)), "");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.diagnostics.size(), 2U);
+  EXPECT_NE(find(outcome, "missing_import_design_key"), nullptr);
+  EXPECT_NE(find(outcome, "gcs_duplicate_tier_name"), nullptr);
+}
+
+}  // namespace
+}  // namespace orvel::compatibility::gcs

@@ -1,0 +1,255 @@
+// The Gem Cut Studio reader: its hardening against what an XML processor
+// could fetch, expand or include, its limits, and what it keeps of a file.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compatibility/gcs/gcs.hpp"
+#include "compatibility/gcs/gcs_fixtures.hpp"
+#include "support/mutation.hpp"
+
+namespace orvel::compatibility::gcs {
+namespace {
+
+using testing::bytes_of;
+using testing::document;
+
+ParseOutcome read(std::string_view text, const ParseLimits& limits = {}) {
+  return parse(bytes_of(text), limits);
+}
+
+const base::Diagnostic* find(const ParseOutcome& outcome, std::string_view code) {
+  return base::find_diagnostic(outcome.diagnostics, code);
+}
+
+std::string nested(int depth) {
+  std::string text = "<GemCutStudio>";
+  for (int i = 1; i < depth; ++i) text += "<x>";
+  for (int i = 1; i < depth; ++i) text += "</x>";
+  return text + "</GemCutStudio>";
+}
+
+// Each refused with exactly its one code before any value is read.
+TEST(GcsReader, HardeningTable) {
+  struct Case {
+    std::string text;
+    const char* code;
+  };
+  const std::string multibyte_4097 = [] {
+    std::string v;
+    for (int i = 0; i < 4097; ++i) v += "\xC3\xA9";
+    return v;
+  }();
+  const std::vector<Case> cases{
+      {"<!DOCTYPE g [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><GemCutStudio>&e;</GemCutStudio>",
+       "xml_external_entity_disabled"},
+      {"<!DOCTYPE GemCutStudio><GemCutStudio/>", "xml_dtd_disabled"},
+      {"<!-- <!DOCTYPE x> --><GemCutStudio/>", "xml_dtd_disabled"},
+      {"<?xml-stylesheet href=\"a.xsl\"?><GemCutStudio/>", "xml_stylesheet_disabled"},
+      {document("<xi:include href=\"other.xml\"/>"), "xml_xinclude_disabled"},
+      {document("<tier angle=\"1\"><include xmlns=\"http://www.w3.org/2001/XInclude\"/></tier>"),
+       "xml_xinclude_disabled"},
+      {nested(33), "xml_depth_limit_exceeded"},
+      {document("<info title=\"" + multibyte_4097 + "\"/>"), "xml_attribute_limit_exceeded"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><GemCutStudio/>", "gcs_unsupported_encoding"},
+      {"<?xml version=\"1.0\" encoding=\"Utf-8\"?><GemCutStudio/>", "gcs_unsupported_encoding"},
+      {"<?xml version=\"1.0\" encoding=\"UTF8\"?><GemCutStudio/>", "gcs_unsupported_encoding"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8?><GemCutStudio/>", "gcs_unsupported_encoding"},
+      {"<GemCutStudio title=\"\xE9\"/>", "gcs_unsupported_encoding"},
+      {"<GemCutStudio title=\"\xC0\xAF\"/>", "gcs_unsupported_encoding"},   // overlong
+      {"<GemCutStudio title=\"\xED\xA0\x80\"/>", "gcs_unsupported_encoding"},  // surrogate
+      {std::string("\0<GemCutStudio/>", 16), "gcs_unsupported_encoding"},
+      {"<GemCutStudio><tier>", "gcs_invalid_xml"},
+      {"", "gcs_invalid_xml"},
+      {"<Gem/>", "gcs_missing_or_incorrect_root"},
+  };
+  for (const Case& c : cases) {
+    const ParseOutcome outcome = read(c.text);
+    EXPECT_EQ(outcome.status, 2) << c.code;
+    ASSERT_EQ(outcome.diagnostics.size(), 1U) << c.code << ": " << c.text.substr(0, 80);
+    EXPECT_EQ(outcome.diagnostics[0].code, c.code) << c.text.substr(0, 80);
+    EXPECT_EQ(outcome.diagnostics[0].message_key, std::string("gcs.") + c.code);
+    EXPECT_EQ(outcome.diagnostics[0].component_version, "orvel-gcs-adapter-v1");
+  }
+}
+
+TEST(GcsReader, SizeDepthAndCountLimits) {
+  const std::string text = document(testing::table_tier);
+  ParseLimits limits;
+  limits.max_bytes = text.size();
+  EXPECT_EQ(read(text, limits).status, 0);
+  limits.max_bytes = text.size() - 1;
+  EXPECT_EQ(read(text, limits).diagnostics.at(0).code, "gcs_byte_limit_exceeded");
+
+  EXPECT_EQ(find(read(nested(32)), "xml_depth_limit_exceeded"), nullptr);
+  // Nesting far past the limit, to the byte limit, is refused without
+  // walking (or recursing) deeper than the limit.
+  const ParseOutcome deep = read(nested(1'000'000));
+  ASSERT_EQ(deep.diagnostics.size(), 1U);
+  EXPECT_EQ(deep.diagnostics[0].code, "xml_depth_limit_exceeded");
+
+  struct Case {
+    std::uint64_t ParseLimits::*limit;
+    const char* code;
+  };
+  for (const Case& c : {Case{&ParseLimits::max_elements, "xml_element_limit_exceeded"},
+                        Case{&ParseLimits::max_tiers, "gcs_tier_limit_exceeded"},
+                        Case{&ParseLimits::max_facets, "gcs_facet_limit_exceeded"},
+                        Case{&ParseLimits::max_vertices, "gcs_vertex_limit_exceeded"}}) {
+    ParseLimits small;
+    small.*c.limit = 1;
+    const std::string two = document(
+        "<tier angle=\"0\" depth=\"1\"><facet nx=\"0\" ny=\"0\" nz=\"1\"><vertex x=\"0\" y=\"0\" "
+        "z=\"1\"/><vertex x=\"1\" y=\"0\" z=\"1\"/></facet><facet/></tier><tier angle=\"1\"/>");
+    const ParseOutcome outcome = read(two, small);
+    ASSERT_EQ(outcome.diagnostics.size(), 1U) << c.code;
+    EXPECT_EQ(outcome.diagnostics[0].code, c.code);
+  }
+
+  std::string multibyte_4096;
+  for (int i = 0; i < 4096; ++i) multibyte_4096 += "\xC3\xA9";
+  EXPECT_EQ(read(document(std::string(testing::table_tier) + "<info title=\"" + multibyte_4096 +
+                          "\"/>"))
+                .status,
+            0);
+}
+
+TEST(GcsReader, ReadsWhatTheFileSays) {
+  const std::string text =
+      "\xEF\xBB\xBF" +
+      document("<info title=\"Oval\" author=\"A\" date=\"2020\"/>"
+               "<tier angle=\"139\" depth=\"1.5\" name=\"P\" instructions=\"first\" guide=\"1\">"
+               "<facet nx=\"0.1\" ny=\"0.2\" nz=\"-0.7\" index_angle=\"12.5\" frosting=\"true\">"
+               "<vertex x=\"1\" y=\"2\" z=\"3\"/></facet></tier>"
+               "<render refractive_index=\"1.76\" dispersion=\"0.018\" density=\"4\"/>",
+               "<index gear=\"096\" base=\"0\" symmetry=\"8\" mirror=\"1\"/>");
+  const ParseOutcome outcome = read(text);
+  ASSERT_EQ(outcome.status, 0);
+  const ParseIr& ir = *outcome.ir;
+  EXPECT_EQ(ir.format, "Gem Cut Studio XML");
+  EXPECT_EQ(ir.version, 1.0);
+  EXPECT_EQ(ir.gear, 96U);
+  EXPECT_EQ(ir.symmetry, 8.0);
+  EXPECT_EQ(ir.refractive_index, 1.76);
+  EXPECT_EQ(ir.info_lines, (std::vector<std::string>{"Oval", "A", "date: 2020"}));
+  EXPECT_EQ(ir.render_metadata, (std::vector<std::string>{"render.dispersion", "render.density"}));
+  ASSERT_EQ(ir.tiers.size(), 1U);
+  const ParsedTier& tier = ir.tiers[0];
+  EXPECT_EQ(tier.angle_degrees, 139.0);
+  EXPECT_EQ(tier.depth, 1.5);
+  EXPECT_EQ(tier.name, "P");
+  EXPECT_EQ(tier.instructions, "first");
+  EXPECT_TRUE(tier.visible);
+  EXPECT_TRUE(tier.guide);
+  ASSERT_EQ(tier.facets.size(), 1U);
+  EXPECT_EQ(tier.facets[0].stored_normal, (std::array<double, 3>{0.1, 0.2, -0.7}));
+  EXPECT_EQ(tier.facets[0].index_angle, 12.5);
+  EXPECT_TRUE(tier.facets[0].frosting);
+  EXPECT_EQ(tier.facets[0].vertices, (std::vector<ParsedVertex>{{1, 2, 3}}));
+  ASSERT_EQ(ir.source.size(), text.size());
+  EXPECT_EQ(ir.source[0], 0xEF);
+}
+
+TEST(GcsReader, InfoLines) {
+  struct Case {
+    const char* info;
+    std::vector<std::string> lines;
+  };
+  for (const Case& c : {Case{"<info/>", {}}, Case{"<info title=\"T\"/>", {"T"}},
+                        Case{"<info author=\"A\"/>", {"", "A"}},
+                        Case{"<info footer2=\"z\"/>", {"", "", "footer2: z"}}}) {
+    const ParseOutcome outcome = read(document(std::string(testing::table_tier) + c.info));
+    ASSERT_EQ(outcome.status, 0) << c.info;
+    EXPECT_EQ(outcome.ir->info_lines, c.lines) << c.info;
+  }
+}
+
+// Reading findings: every one collected, each with its code.
+TEST(GcsReader, ValueFindings) {
+  struct Case {
+    std::string body;
+    std::string index;
+    const char* code;
+  };
+  const std::string gear = "<index gear=\"96\"/>";
+  const std::vector<Case> cases{
+      {std::string(testing::table_tier), "<index gear=\"+96\"/>", "gcs_missing_gear"},
+      {std::string(testing::table_tier), "<index gear=\"9.6\"/>", "gcs_missing_gear"},
+      {std::string(testing::table_tier), "<index gear=\" 96\"/>", "gcs_missing_gear"},
+      {std::string(testing::table_tier), "<index gear=\"0\"/>", "gcs_missing_gear"},
+      {std::string(testing::table_tier), "<index gear=\"4294967296\"/>", "gcs_missing_gear"},
+      {std::string(testing::table_tier), "", "gcs_missing_gear"},
+      {std::string(testing::table_tier) + gear, gear, "gcs_duplicate_index"},
+      {"", gear, "gcs_empty_design"},
+      {"<tier depth=\"1\"><facet/></tier>", gear, "gcs_missing_tier_angle"},
+      {"<tier angle=\"180.0001\"><facet/></tier>", gear, "gcs_tier_angle_out_of_range"},
+      {"<tier angle=\"-1\"><facet/></tier>", gear, "gcs_tier_angle_out_of_range"},
+      {"<tier angle=\"1\" depth=\"0,5\"><facet/></tier>", gear, "locale_comma_numeric_token"},
+      {"<tier angle=\"1\" depth=\"0.5 \"><facet/></tier>", gear, "non_finite_numeric_token"},
+      {"<tier angle=\"1\"><facet><vertex x=\"2e9\" y=\"0\" z=\"0\"/></facet></tier>", gear,
+       "gcs_coordinate_limit_exceeded"},
+      {"<tier angle=\"1\" visible=\"TRUE\"><facet/></tier>", gear, "gcs_invalid_boolean"},
+      {"<tier angle=\"1\"><facet nx=\"0\" ny=\"1\"/></tier>", gear, "gcs_incomplete_stored_normal"},
+      {"<tier angle=\"1\"><facet><vertex x=\"0\" y=\"0\"/></facet></tier>", gear,
+       "gcs_missing_vertex_coordinate"},
+      {"<tier angle=\"1\"/>", gear, "gcs_empty_tier"},
+      {"<tier angle=\"1\"><facet><edge/></facet></tier>", gear, "gcs_unknown_geometry_element"},
+      {"<shape/>", gear, "gcs_unknown_geometry_element"},
+  };
+  for (const Case& c : cases) {
+    const ParseOutcome outcome = read(document(c.body, c.index));
+    EXPECT_EQ(outcome.status, 2) << c.code << " " << c.body;
+    EXPECT_NE(find(outcome, c.code), nullptr) << c.code << " " << c.body;
+  }
+  // A missing index element alone gives exactly one finding.
+  EXPECT_EQ(read(document(testing::table_tier, "")).diagnostics.size(), 1U);
+  // No coordinate bound on angles.
+  EXPECT_EQ(read(document("<tier angle=\"180\" depth=\"1\"><facet index_angle=\"2e9\"/></tier>"))
+                .status,
+            0);
+}
+
+TEST(GcsReader, DuplicateTierNameWarnsAndKeepsBoth) {
+  const ParseOutcome outcome =
+      read(document(std::string(testing::table_tier) + std::string(testing::table_tier)));
+  EXPECT_EQ(outcome.status, 1);
+  ASSERT_TRUE(outcome.ir.has_value());
+  EXPECT_EQ(outcome.ir->tiers.size(), 2U);
+  const base::Diagnostic* warning = find(outcome, "gcs_duplicate_tier_name");
+  ASSERT_NE(warning, nullptr);
+  EXPECT_EQ(warning->subject, "Table");
+}
+
+TEST(GcsReader, IncompleteVertexEndsTheFacetsVertexList) {
+  const ParseOutcome outcome = read(document(
+      "<tier angle=\"0\" depth=\"1\"><facet><vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"1\" "
+      "y=\"0\"/><vertex x=\"0\" y=\"1\" z=\"1\"/></facet></tier>"));
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(find(outcome, "gcs_missing_vertex_coordinate"), nullptr);
+}
+
+TEST(GcsReaderMutation, SurvivesMutatedFiles) {
+  const std::vector<std::string> fixtures{
+      document(testing::table_tier),
+      "\xEF\xBB\xBF" +
+          document("<info title=\"T\" author=\"A\" header1=\"h\"/><tier angle=\"139\" "
+                   "depth=\"1\"><facet index_angle=\"3.75\"><vertex x=\"1\" y=\"0\" "
+                   "z=\"-0.5\"/></facet></tier><render refractive_index=\"1.5\" clarity=\"1\"/>",
+                   "<index gear=\"120\" mirror=\"0\"/>"),
+      document("<tier angle=\"90\" name=\"G\" visible=\"0\" frosting=\"true\"><facet nx=\"1\" ny=\"0\" "
+               "nz=\"0\"><vertex x=\"1\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"1\" z=\"0\"/><vertex "
+               "x=\"1\" y=\"0\" z=\"1\"/></facet></tier>")};
+  const std::size_t seen = test_support::run_mutations(
+      fixtures, 0x67637301, test_support::mutation_runs(4000), [](std::string_view input) {
+        const ParseOutcome outcome = read(input);
+        ASSERT_EQ(outcome.ir.has_value(), outcome.status != 2);
+        ImportOutcome imported = import_design(bytes_of(input), {"m", "", "", ""}, ParseLimits{});
+        ASSERT_EQ(imported.design.has_value(), imported.status != 2);
+      });
+  EXPECT_EQ(seen, test_support::mutation_runs(4000));
+}
+
+}  // namespace
+}  // namespace orvel::compatibility::gcs
