@@ -10,7 +10,7 @@
 namespace {
 
 void BuildReportFourViews193Facets(benchmark::State& state) {
-  const orvel::plan::CutPlan plan = orvel::report::testing::octagon_plan(96);
+  const orvel::plan::CutPlan plan = orvel::report::fixture::octagon_plan(96);
   orvel::report::BuildRequest request;
   request.plan = &plan;
   request.document_id = "bench";

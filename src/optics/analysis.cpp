@@ -2,6 +2,8 @@
 // fire and maps, the tilted views with scintillation, and the merit.
 #include "optics/analysis.hpp"
 
+#include "optics/detail/exit_search.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -137,58 +139,6 @@ void size_map(DiagnosticMap& map, std::size_t grid) {
   map.rgba.assign(grid * grid * 4, 0);
 }
 
-// The planes column by column, for the exit search of the analysis, which
-// is where the time of an analysis goes: the distances to all planes are
-// worked out in one pass of plain arithmetic that the compiler runs several
-// lanes at a time, then the nearest plane the ray moves towards is picked.
-// Each distance is computed with the same operations in the same order as
-// `exit`, so the hits are the same.
-class PlaneTable {
- public:
-  explicit PlaneTable(std::span<const Plane> planes)
-      : size_(planes.size()), columns_(6 * planes.size()) {
-    for (std::size_t i = 0; i < size_; ++i) {
-      columns_[i] = planes[i].normal.x;
-      columns_[size_ + i] = planes[i].normal.y;
-      columns_[2 * size_ + i] = planes[i].normal.z;
-      columns_[3 * size_ + i] = planes[i].offset;
-    }
-  }
-
-  std::optional<PlaneHit> operator()(Vec3 origin, Vec3 direction, std::size_t skip) const {
-    const double* __restrict nx = columns_.data();
-    const double* __restrict ny = nx + size_;
-    const double* __restrict nz = ny + size_;
-    const double* __restrict offset = nz + size_;
-    double* __restrict denoms = columns_.data() + 4 * size_;
-    double* __restrict distances = denoms + size_;
-    for (std::size_t i = 0; i < size_; ++i) {
-      const double denom = nx[i] * direction.x + ny[i] * direction.y + nz[i] * direction.z;
-      const double reach = offset[i] - (nx[i] * origin.x + ny[i] * origin.y + nz[i] * origin.z);
-      denoms[i] = denom;
-      // Planes the ray does not move towards are passed over below; their
-      // quotient (possibly infinite or not a number) is never read.
-      distances[i] = reach / denom;
-    }
-    double best = std::numeric_limits<double>::infinity();
-    std::size_t winner = size_;
-    for (std::size_t i = 0; i < size_; ++i) {
-      if (denoms[i] > 1e-6 && i != skip && distances[i] < best) {
-        best = distances[i];
-        winner = i;
-      }
-    }
-    if (winner == size_) return std::nullopt;
-    return PlaneHit{std::max(best, 0.0), winner};
-  }
-
- private:
-  std::size_t size_;
-  // nx, ny, nz, offset, then two scratch columns (denominators, distances)
-  // for one search. A table belongs to one analysis on one thread.
-  mutable std::vector<double> columns_;
-};
-
 // One ray's trace, with the search for the next exit passed in so the
 // analysis can use its column-wise copy of the planes; both searches give
 // the same hits.
@@ -198,7 +148,7 @@ RayTraceResult trace_with(std::span<const Plane> planes, const ExitSearch& find_
                           double head_cosine, std::size_t max_bounces, double min_energy) {
   RayTraceResult result;
   if (planes.empty() || !std::isfinite(n) || !(n > 1.0)) return result;
-  const std::optional<PlaneHit> entry = enter(planes, origin, direction);
+  const std::optional<PlaneHit> entry = find_exit.entry(origin, direction);
   if (!entry) return result;
   result.entered = true;
   Vec3 p = add(origin, scale(direction, entry->t));
@@ -260,7 +210,7 @@ RayTraceResult trace_with(std::span<const Plane> planes, const ExitSearch& find_
 
 struct Tracer {
   std::span<const Plane> planes;
-  const PlaneTable* table = nullptr;
+  const detail::ExitSearch* table = nullptr;
   double absorption = 0.0;
   double head_cosine = 1.0;
   std::size_t max_bounces = 0;
@@ -372,9 +322,15 @@ void analyze_tilt_views(const Tracer& tracer, std::span<const Vec3> vertices, do
 RayTraceResult trace_ray(std::span<const Plane> planes, Vec3 origin, Vec3 direction, Vec3 view,
                          double n, double absorption, double head_cosine,
                          std::size_t max_bounces, double min_energy) noexcept {
-  const auto find_exit = [planes](Vec3 p, Vec3 d, std::size_t skip) {
-    return exit(planes, p, d, skip);
+  // The plain scans, one plane after another.
+  struct PlainSearch {
+    std::span<const Plane> planes;
+    std::optional<PlaneHit> entry(Vec3 p, Vec3 d) const { return enter(planes, p, d); }
+    std::optional<PlaneHit> operator()(Vec3 p, Vec3 d, std::size_t skip) const {
+      return exit(planes, p, d, skip);
+    }
   };
+  const PlainSearch find_exit{planes};
   return trace_with(planes, find_exit, origin, direction, view, n, absorption, head_cosine,
                     max_bounces, min_energy);
 }
@@ -390,7 +346,7 @@ OpticalReport analyze_stone(std::span<const Plane> planes, std::span<const Vec3>
   const double n = config.refractive_index;
   if (planes.empty() || !std::isfinite(n) || !(n > 1.0)) return report;
 
-  const PlaneTable table(planes);
+  const detail::ExitSearch table(planes);
   Tracer tracer;
   tracer.planes = planes;
   tracer.table = &table;

@@ -16,11 +16,6 @@ constexpr double inverse_square_g_minus_b = 3.2676259295363288e-6;
 
 }  // namespace
 
-Vec3 normalized(Vec3 v) noexcept {
-  const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (!(length > 0.0)) return {};
-  return {v.x / length, v.y / length, v.z / length};
-}
 
 double refractive_index(double nd, double dispersion, double wavelength_nm) noexcept {
   if (!(dispersion > 0.0)) return nd;
@@ -33,23 +28,7 @@ std::optional<double> critical_angle(double refractive_index) noexcept {
   return std::asin(1.0 / refractive_index);
 }
 
-double fresnel_unpolarized(double cos_incidence, double n1, double n2) noexcept {
-  // Written so that a NaN cosine is clamped like any other out-of-range one.
-  const double c = cos_incidence > 0.0 ? std::min(cos_incidence, 1.0) : 0.0;
-  const double s = (n1 / n2) * std::sqrt(std::max(1.0 - c * c, 0.0));
-  if (s >= 1.0) return 1.0;
-  const double ct = std::sqrt(std::max(1.0 - s * s, 0.0));
-  const double rs = (n1 * c - n2 * ct) / (n1 * c + n2 * ct);
-  const double rp = (n1 * ct - n2 * c) / (n1 * ct + n2 * c);
-  return (rs * rs + rp * rp) / 2.0;
-}
 
-std::optional<Vec3> refract(Vec3 d, Vec3 n, double eta) noexcept {
-  const double c = dot(d, n);
-  const double k = 1.0 - eta * eta * (1.0 - c * c);
-  if (k < 0.0) return std::nullopt;
-  return subtract(scale(d, eta), scale(n, eta * c + std::sqrt(k)));
-}
 
 double absorption_coefficient(double transmittance, double path_length) noexcept {
   return -std::log(transmittance) / path_length;

@@ -4,8 +4,11 @@
 // algebra, the index at a wavelength, the critical angle, Fresnel
 // reflectance, mirror reflection, Snell refraction, absorption, and where a
 // ray enters or leaves a convex stone given as half-spaces. They sit in the
-// innermost loop of the analysis: they allocate nothing and throw nothing.
+// innermost loop of the analysis: they allocate nothing and throw nothing,
+// and the ones called at every bounce are inline.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -51,7 +54,11 @@ constexpr Vec3 cross(Vec3 a, Vec3 b) noexcept {
 
 // v over its length; the zero vector (never NaN) when the length is not
 // above 0.
-Vec3 normalized(Vec3 v) noexcept;
+inline Vec3 normalized(Vec3 v) noexcept {
+  const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (!(length > 0.0)) return {};
+  return {v.x / length, v.y / length, v.z / length};
+}
 
 // The index at `wavelength_nm` from nD and the B-G dispersion, so that the
 // D line gives nD and n(G) - n(B) is the dispersion; nD when the dispersion
@@ -63,7 +70,16 @@ std::optional<double> critical_angle(double refractive_index) noexcept;
 
 // Reflectance of unpolarised light arriving with cosine `cos_incidence` from
 // index n1 onto index n2; 1 past the critical angle.
-double fresnel_unpolarized(double cos_incidence, double n1, double n2) noexcept;
+inline double fresnel_unpolarized(double cos_incidence, double n1, double n2) noexcept {
+  // Written so that a NaN cosine is clamped like any other out-of-range one.
+  const double c = cos_incidence > 0.0 ? std::min(cos_incidence, 1.0) : 0.0;
+  const double s = (n1 / n2) * std::sqrt(std::max(1.0 - c * c, 0.0));
+  if (s >= 1.0) return 1.0;
+  const double ct = std::sqrt(std::max(1.0 - s * s, 0.0));
+  const double rs = (n1 * c - n2 * ct) / (n1 * c + n2 * ct);
+  const double rp = (n1 * ct - n2 * c) / (n1 * ct + n2 * c);
+  return (rs * rs + rp * rp) / 2.0;
+}
 
 // Mirror image of direction d in the plane of unit normal n.
 constexpr Vec3 reflect(Vec3 d, Vec3 n) noexcept { return subtract(d, scale(n, 2.0 * dot(d, n))); }
@@ -71,7 +87,12 @@ constexpr Vec3 reflect(Vec3 d, Vec3 n) noexcept { return subtract(d, scale(n, 2.
 // Snell refraction of d through a surface whose unit normal n faces the
 // incoming ray, eta = n1 / n2; empty at total internal reflection. The result
 // is not normalised.
-std::optional<Vec3> refract(Vec3 d, Vec3 n, double eta) noexcept;
+inline std::optional<Vec3> refract(Vec3 d, Vec3 n, double eta) noexcept {
+  const double c = dot(d, n);
+  const double k = 1.0 - eta * eta * (1.0 - c * c);
+  if (k < 0.0) return std::nullopt;
+  return subtract(scale(d, eta), scale(n, eta * c + std::sqrt(k)));
+}
 
 // -ln(transmittance) / path length. Callers give a transmittance in (0, 1]
 // and a length above 0.

@@ -32,7 +32,7 @@ const FigurePath* path_named(const Figure& figure, std::string_view id) {
 }
 
 TEST(DrawViews, TheOctagonIsFullyLabelledWithoutFaults) {
-  const plan::CutPlan plan = testing::octagon_plan();
+  const plan::CutPlan plan = fixture::octagon_plan();
   const DrawnViews views = draw_views(plan, 4.0, 90.0, DisplayLocale::decimal_point);
   EXPECT_EQ(views.unlabelled, 0u);
   ASSERT_EQ(views.elements.size(), 4u);
@@ -66,7 +66,7 @@ TEST(DrawViews, TheOctagonIsFullyLabelledWithoutFaults) {
 }
 
 TEST(DrawViews, FiguresStandInTwoColumnsAndRowsAddUp) {
-  const plan::CutPlan plan = testing::octagon_plan();
+  const plan::CutPlan plan = fixture::octagon_plan();
   const DrawnViews views = draw_views(plan, 4.0, 90.0, DisplayLocale::decimal_point);
   ASSERT_EQ(views.elements.size(), 4u);
   const char* keys[] = {"report.view.crown", "report.view.pavilion", "report.view.side",
@@ -90,7 +90,7 @@ TEST(DrawViews, FiguresStandInTwoColumnsAndRowsAddUp) {
 
 TEST(DrawViews, TheContentStartsOneMillimetreBelowTheFiguresTop) {
   const DrawnViews views =
-      draw_views(testing::octagon_plan(), 4.0, 90.0, DisplayLocale::decimal_point);
+      draw_views(fixture::octagon_plan(), 4.0, 90.0, DisplayLocale::decimal_point);
   for (const ReportElement& e : views.elements) {
     double top = 1e9;
     for (const FigurePath& p : e.figure->paths) {
@@ -102,7 +102,7 @@ TEST(DrawViews, TheContentStartsOneMillimetreBelowTheFiguresTop) {
 }
 
 TEST(DrawViews, IsTheSameOnEveryRun) {
-  const plan::CutPlan plan = testing::octagon_plan();
+  const plan::CutPlan plan = fixture::octagon_plan();
   const DrawnViews a = draw_views(plan, 3.2, 90.0, DisplayLocale::decimal_point);
   const DrawnViews b = draw_views(plan, 3.2, 90.0, DisplayLocale::decimal_point);
   EXPECT_EQ(a.elements, b.elements);
@@ -173,7 +173,7 @@ TEST(DrawViews, DimensionLines) {
 // the figure and no face of theirs is drawn) nor the dial mark at its centre;
 // the pavilion view places C2 and C3.
 plan::CutPlan keyed_plan() {
-  using plan::testing::tier;
+  using plan::fixture::tier;
   plan::CutPlan plan;
   plan::DiagramView crown;
   crown.kind = geometry::ViewKind::crown;

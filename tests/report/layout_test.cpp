@@ -22,7 +22,7 @@ void PrintTo(const LaidPath& p, std::ostream* os) {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::text_element;
+using fixture::text_element;
 
 const PageGeometry a4 = page_geometry(PageSize::a4);
 
@@ -231,7 +231,7 @@ TEST(Layout, AFigureOnItsOwnIgnoresItsOffset) {
 }
 
 TEST(Layout, IsTheSameOnEveryRun) {
-  const TypedReport report = testing::golden_report();
+  const TypedReport report = fixture::golden_report();
   EXPECT_EQ(lay_out(report, a4), lay_out(report, a4));
 }
 

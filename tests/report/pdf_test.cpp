@@ -17,14 +17,14 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::read_file;
-using testing::text_element;
+using fixture::read_file;
+using fixture::text_element;
 
 std::string as_text(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::filesystem::path write_pdf(const testing::ScratchFolder& scratch, const std::string& name,
+std::filesystem::path write_pdf(const fixture::ScratchFolder& scratch, const std::string& name,
                                 const std::vector<std::uint8_t>& bytes) {
   const auto file = scratch.path() / name;
   std::ofstream(file, std::ios::binary)
@@ -82,7 +82,7 @@ TEST(ParseDate, ValidDatesNameARealMoment) {
 }
 
 TEST(EncodePdf, RefusesAMalformedDateBeforeWriting) {
-  TypedReport report = testing::golden_report();
+  TypedReport report = fixture::golden_report();
   report.date = "2026-02-30T10:00:00";
   const auto refused = encode_pdf(report);
   ASSERT_FALSE(refused.has_value());
@@ -94,7 +94,7 @@ TEST(EncodePdf, RefusesAMalformedDateBeforeWriting) {
 }
 
 TEST(EncodePdf, SetsTheDocumentInformation) {
-  TypedReport report = testing::golden_report();
+  TypedReport report = fixture::golden_report();
   report.document_id = "doc-17";
   report.date = "2026-12-13T17:05:09";
   const auto bytes = encode_pdf(report);
@@ -121,7 +121,7 @@ TEST(EncodePdf, SetsTheDocumentInformation) {
 }
 
 TEST(EncodePdf, IsTheSameOnEveryRun) {
-  const TypedReport report = testing::golden_report();
+  const TypedReport report = fixture::golden_report();
   const auto first = encode_pdf(report);
   const auto second = encode_pdf(report);
   ASSERT_TRUE(first.has_value());
@@ -131,7 +131,7 @@ TEST(EncodePdf, IsTheSameOnEveryRun) {
 
 TEST(EncodePdf, AMissingFontFileFailsWithNoBytes) {
   const auto refused =
-      encode_pdf(testing::golden_report(), "/nonexistent/orvel/Inter-Regular.ttf");
+      encode_pdf(fixture::golden_report(), "/nonexistent/orvel/Inter-Regular.ttf");
   ASSERT_FALSE(refused.has_value());
   ASSERT_EQ(refused.error().size(), 1u);
   EXPECT_EQ(refused.error()[0].code, "pdf_font_failed");
@@ -193,7 +193,7 @@ TEST(EncodePdf, StrokesPathsAtTheirWidthOrOnePoint) {
 }
 
 TEST(EncodePdf, PageSizesInPoints) {
-  const testing::ScratchFolder scratch;
+  const fixture::ScratchFolder scratch;
   struct Case {
     PageSize size;
     const char* expected;
@@ -208,21 +208,21 @@ TEST(EncodePdf, PageSizesInPoints) {
     ASSERT_TRUE(bytes.has_value());
     const auto file = write_pdf(scratch, std::string(token(c.size)) + ".pdf", *bytes);
     const auto info = scratch.path() / "info.txt";
-    ASSERT_EQ(testing::run_tool("pdfinfo '" + file.string() + "' > '" + info.string() + "'"), 0);
+    ASSERT_EQ(fixture::run_tool("pdfinfo '" + file.string() + "' > '" + info.string() + "'"), 0);
     EXPECT_THAT(read_file(info), HasSubstr(c.expected));
   }
 }
 
 TEST(EncodePdf, AReaderFindsEveryLaidLineInOrderAndTheEmbeddedFont) {
-  const TypedReport report = testing::golden_report();
+  const TypedReport report = fixture::golden_report();
   const auto bytes = encode_pdf(report);
   ASSERT_TRUE(bytes.has_value());
-  const testing::ScratchFolder scratch;
+  const fixture::ScratchFolder scratch;
   const auto file = write_pdf(scratch, "golden.pdf", *bytes);
   const auto pages = lay_out(report, page_geometry(report.page_size));
 
   const auto fonts = scratch.path() / "fonts.txt";
-  ASSERT_EQ(testing::run_tool("pdffonts '" + file.string() + "' > '" + fonts.string() + "'"), 0);
+  ASSERT_EQ(fixture::run_tool("pdffonts '" + file.string() + "' > '" + fonts.string() + "'"), 0);
   const std::string font_list = read_file(fonts);
   EXPECT_THAT(font_list, HasSubstr("Inter-Regular"));
   EXPECT_THAT(font_list, HasSubstr("CID TrueType"));
@@ -232,7 +232,7 @@ TEST(EncodePdf, AReaderFindsEveryLaidLineInOrderAndTheEmbeddedFont) {
     SCOPED_TRACE(p + 1);
     const auto text_file = scratch.path() / ("page-" + std::to_string(p + 1) + ".txt");
     const std::string n = std::to_string(p + 1);
-    ASSERT_EQ(testing::run_tool("pdftotext -f " + n + " -l " + n + " '" + file.string() + "' '" +
+    ASSERT_EQ(fixture::run_tool("pdftotext -f " + n + " -l " + n + " '" + file.string() + "' '" +
                                 text_file.string() + "'"),
               0);
     const std::string text = squeezed(read_file(text_file));
@@ -277,11 +277,11 @@ TEST(EncodePdf, TheCalibrationLineIsTenMillimetresLongWhereTheLayoutPutsIt) {
   report.paths = {PathFact{"calibration_line_10mm", {{20, 100}, {30, 100}}}};
   const auto bytes = encode_pdf(report);
   ASSERT_TRUE(bytes.has_value());
-  const testing::ScratchFolder scratch;
+  const fixture::ScratchFolder scratch;
   const auto file = write_pdf(scratch, "calibration.pdf", *bytes);
   // 254 dots per inch: 10 pixels per millimetre.
   const auto stem = scratch.path() / "page";
-  ASSERT_EQ(testing::run_tool("pdftoppm -r 254 -gray -f 1 -l 1 '" + file.string() + "' '" +
+  ASSERT_EQ(fixture::run_tool("pdftoppm -r 254 -gray -f 1 -l 1 '" + file.string() + "' '" +
                               stem.string() + "'"),
             0);
   std::filesystem::path pgm;
@@ -299,7 +299,7 @@ TEST(EncodePdf, TheCalibrationLineIsTenMillimetresLongWhereTheLayoutPutsIt) {
 }
 
 TEST(EncodePdf, IllFormedTextStillMakesADocument) {
-  TypedReport report = testing::golden_report();
+  TypedReport report = fixture::golden_report();
   report.title = std::string("Bad \x01 name \xff\xc3(");
   report.elements.push_back(text_element("report.note.2", "\xed\xa0\x80\xf8\x88\x80\x80\x80 x"));
   const auto bytes = encode_pdf(report);

@@ -6,13 +6,13 @@
 
 #include "plan/plan_builder.hpp"
 
-namespace orvel::report::testing {
+namespace orvel::report::fixture {
 namespace {
 
 using domain::FacetSide;
 using geometry::Point2;
-using plan::testing::step;
-using plan::testing::tier;
+using plan::fixture::step;
+using plan::fixture::tier;
 
 constexpr double pi = 3.14159265358979323846;
 constexpr double radius = 5.0;        // outline corners, design units
@@ -114,7 +114,7 @@ plan::DiagramView profile_view(geometry::ViewKind kind) {
 plan::CutPlan octagon_plan(unsigned n) {
   std::vector<plan::CutStep> steps;
   const std::uint32_t spacing = 96 / n;
-  auto ring = [&](plan::testing::StepBuilder s) {
+  auto ring = [&](plan::fixture::StepBuilder s) {
     for (unsigned k = 0; k < n; ++k) s.at(spacing * (k + 1));
     return s.build();
   };
@@ -122,7 +122,7 @@ plan::CutPlan octagon_plan(unsigned n) {
   steps.push_back(ring(step(2, "Girdle", FacetSide::girdle).angle(pi / 2)));
   steps.push_back(ring(step(3, "Crown mains", FacetSide::crown).angle(0.6)));
   steps.push_back(step(4, "Table", FacetSide::table).angle(0.0).at(96).build());
-  plan::CutPlan plan = plan::testing::plan_of(std::move(steps));
+  plan::CutPlan plan = plan::fixture::plan_of(std::move(steps));
   plan.title = "Test Octagon";
   plan.headings = {"Test Octagon", "A hand-built octagon"};
   plan.views = {top_view(geometry::ViewKind::crown, n), top_view(geometry::ViewKind::pavilion, n),
@@ -130,4 +130,4 @@ plan::CutPlan octagon_plan(unsigned n) {
   return plan;
 }
 
-}  // namespace orvel::report::testing
+}  // namespace orvel::report::fixture

@@ -7,10 +7,10 @@
 
 #include "plan/plan.hpp"
 
-namespace orvel::report::testing {
+namespace orvel::report::fixture {
 
 // `facets_per_row` facets in each of the pavilion and crown rows (8 for the
 // octagon); the outline has as many sides.
 plan::CutPlan octagon_plan(unsigned facets_per_row = 8);
 
-}  // namespace orvel::report::testing
+}  // namespace orvel::report::fixture

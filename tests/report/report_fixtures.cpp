@@ -8,7 +8,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
-namespace orvel::report::testing {
+namespace orvel::report::fixture {
 
 ReportElement text_element(std::string key, std::string text, bool keep_with_next) {
   return ReportElement{std::move(key), std::move(text), std::nullopt, keep_with_next};
@@ -69,4 +69,4 @@ int run_tool(const std::string& command_line) {
   return WEXITSTATUS(status);
 }
 
-}  // namespace orvel::report::testing
+}  // namespace orvel::report::fixture

@@ -7,7 +7,7 @@
 
 #include "report/records.hpp"
 
-namespace orvel::report::testing {
+namespace orvel::report::fixture {
 
 // Title, identity, a heading, one figure on its own, a paragraph longer than
 // a page and the calibration line with its path. tests/report/data/
@@ -37,4 +37,4 @@ class ScratchFolder {
 // answers its exit status; 127 and above when it could not run.
 int run_tool(const std::string& command_line);
 
-}  // namespace orvel::report::testing
+}  // namespace orvel::report::fixture

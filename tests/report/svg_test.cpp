@@ -17,9 +17,9 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::golden_report;
-using testing::read_file;
-using testing::text_element;
+using fixture::golden_report;
+using fixture::read_file;
+using fixture::text_element;
 
 const std::filesystem::path data_folder{ORVEL_REPORT_TEST_DATA};
 
@@ -44,13 +44,13 @@ TEST(EncodeSvg, PagesAreWellFormedAndRender) {
   report.title = std::string("Bad \x01\x1b name \xff\xc3(") + "\xed\xa0\x80 \xef\xbf\xbe end";
   const auto pages = encode_svg(report);
   ASSERT_TRUE(pages.has_value());
-  const testing::ScratchFolder scratch;
+  const fixture::ScratchFolder scratch;
   for (std::size_t i = 0; i < pages->size(); ++i) {
     const auto file = scratch.path() / ("page-" + std::to_string(i + 1) + ".svg");
     std::ofstream(file, std::ios::binary) << (*pages)[i];
-    EXPECT_EQ(testing::run_tool("xmllint --noout '" + file.string() + "'"), 0) << file;
+    EXPECT_EQ(fixture::run_tool("xmllint --noout '" + file.string() + "'"), 0) << file;
     const auto png = scratch.path() / ("page-" + std::to_string(i + 1) + ".png");
-    EXPECT_EQ(testing::run_tool("rsvg-convert -o '" + png.string() + "' '" + file.string() + "'"),
+    EXPECT_EQ(fixture::run_tool("rsvg-convert -o '" + png.string() + "' '" + file.string() + "'"),
               0);
     EXPECT_GT(std::filesystem::file_size(png), 0u);
   }

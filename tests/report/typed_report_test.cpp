@@ -27,7 +27,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using domain::FacetSide;
-using plan::testing::step;
+using plan::fixture::step;
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -59,7 +59,7 @@ std::vector<std::string> keys_of(const TypedReport& report) {
 }
 
 TEST(BuildReport, AnEmptyDocumentIdIsRefusedFirst) {
-  const plan::CutPlan plan = testing::octagon_plan();
+  const plan::CutPlan plan = fixture::octagon_plan();
   BuildRequest request = request_for(plan);
   request.document_id.clear();
   const auto refused = build_report(request);
@@ -72,7 +72,7 @@ TEST(BuildReport, AnEmptyDocumentIdIsRefusedFirst) {
 }
 
 TEST(BuildReport, CarriesTheRequestAndTheFixedFields) {
-  plan::CutPlan plan = plan::testing::plan_of({});
+  plan::CutPlan plan = plan::fixture::plan_of({});
   plan.title = "Oval";
   BuildRequest request = request_for(plan);
   request.date = "2026-12-13T10:00:00";
@@ -97,7 +97,7 @@ TEST(BuildReport, CarriesTheRequestAndTheFixedFields) {
 }
 
 TEST(BuildReport, HeadingsAfterTheFirst) {
-  plan::CutPlan plan = plan::testing::plan_of({});
+  plan::CutPlan plan = plan::fixture::plan_of({});
   plan.headings = {"Only"};
   EXPECT_EQ(element(built(request_for(plan)), "report.heading.2"), nullptr);
   plan.headings = {"Title line", "Second", "Third"};
@@ -110,7 +110,7 @@ TEST(BuildReport, HeadingsAfterTheFirst) {
 TEST(BuildReport, StepsComeInSideGroupsWithTheirWords) {
   // The table is the first step that is neither girdle nor blank: the crown
   // group comes first; girdle, blank and pavilion steps print under PAVILION.
-  plan::CutPlan plan = plan::testing::plan_of({
+  plan::CutPlan plan = plan::fixture::plan_of({
       step(1, "Girdle", FacetSide::girdle).angle(pi / 2).at({24, 48, 72, 96}),
       step(2, "Table", FacetSide::table).angle(0).at(96),
       step(3, "Mains", FacetSide::pavilion).angle(0.72).at({24, 72}).instruction("cut to centre"),
@@ -148,7 +148,7 @@ TEST(BuildReport, StepsComeInSideGroupsWithTheirWords) {
 
 TEST(BuildReport, AGirdleOnlyPlanPrintsItUnderPavilion) {
   plan::CutPlan plan =
-      plan::testing::plan_of({step(1, "Band", FacetSide::girdle).angle(pi / 2).at({48, 96})});
+      plan::fixture::plan_of({step(1, "Band", FacetSide::girdle).angle(pi / 2).at({48, 96})});
   const TypedReport report = built(request_for(plan));
   EXPECT_NE(element(report, "report.steps.pavilion"), nullptr);
   EXPECT_EQ(element(report, "report.steps.crown"), nullptr);
@@ -156,7 +156,7 @@ TEST(BuildReport, AGirdleOnlyPlanPrintsItUnderPavilion) {
 }
 
 TEST(BuildReport, TheMachineLineNamesEveryPinsRevision) {
-  const plan::CutPlan plan = plan::testing::plan_of({});
+  const plan::CutPlan plan = plan::fixture::plan_of({});
   BuildRequest request = request_for(plan);
   EXPECT_EQ(element(built(request), "report.machine")->text, "No machine pinned.");
   machine::FrozenPin pin;
@@ -172,7 +172,7 @@ TEST(BuildReport, TheMachineLineNamesEveryPinsRevision) {
 }
 
 TEST(BuildReport, DisplayChecksAreElementsButNotKeys) {
-  plan::CutPlan plan = plan::testing::plan_of({step(1, "Mains", FacetSide::crown).angle(0.72).at(3)});
+  plan::CutPlan plan = plan::fixture::plan_of({step(1, "Mains", FacetSide::crown).angle(0.72).at(3)});
   plan.gear = 80;
   BuildRequest request = request_for(plan);
   request.locale = DisplayLocale::decimal_comma;
@@ -207,7 +207,7 @@ TEST(BuildReport, DisplayChecksAreElementsButNotKeys) {
 }
 
 TEST(BuildReport, TheOctagonsViewsAreDrawnAtOneScaleWithoutFaults) {
-  const plan::CutPlan plan = testing::octagon_plan();
+  const plan::CutPlan plan = fixture::octagon_plan();
   const TypedReport report = built(request_for(plan));
   EXPECT_EQ(element(report, "report.view.scale")->text,
             "The four views at one scale. Not to scale: the design has no size.");
@@ -231,7 +231,7 @@ TEST(BuildReport, TheOctagonsViewsAreDrawnAtOneScaleWithoutFaults) {
 }
 
 TEST(BuildReport, APlanWithASizePrintsTheDrawingsRatio) {
-  plan::CutPlan plan = testing::octagon_plan();
+  plan::CutPlan plan = fixture::octagon_plan();
   geometry::Dimensions dimensions;
   dimensions.outline.x_extent = 10.0;
   dimensions.outline.y_extent = 10.0;
@@ -252,7 +252,7 @@ TEST(BuildReport, APlanWithASizePrintsTheDrawingsRatio) {
 TEST(BuildReport, AViewWithAFaultRefusesTheReport) {
   // The crown mains are step C1, but the view names their row "X": C1 is
   // seen on their faces and neither labelled nor keyed.
-  plan::CutPlan plan = testing::octagon_plan();
+  plan::CutPlan plan = fixture::octagon_plan();
   plan.views[0].labels[0].text = "X";
   const auto refused = build_report(request_for(plan));
   ASSERT_FALSE(refused.has_value());
@@ -298,18 +298,18 @@ struct Gray {
 };
 
 Gray render_first_page(const std::vector<std::uint8_t>& pdf) {
-  const testing::ScratchFolder scratch;
+  const fixture::ScratchFolder scratch;
   const auto file = scratch.path() / "report.pdf";
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
   const auto stem = scratch.path() / "page";
-  if (testing::run_tool("pdftoppm -r 254 -gray -f 1 -l 1 '" + file.string() + "' '" +
+  if (fixture::run_tool("pdftoppm -r 254 -gray -f 1 -l 1 '" + file.string() + "' '" +
                         stem.string() + "' 2>/dev/null") != 0) {
     return {};
   }
   for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
     if (entry.path().extension() != ".pgm") continue;
-    std::istringstream in(testing::read_file(entry.path()));
+    std::istringstream in(fixture::read_file(entry.path()));
     std::string magic;
     int max = 0;
     Gray image;
@@ -322,7 +322,7 @@ Gray render_first_page(const std::vector<std::uint8_t>& pdf) {
 }
 
 TEST(BuildReport, ThePrintedViewsStandInTwoColumnsAndLeadersEndInTheirFaces) {
-  const plan::CutPlan plan = testing::octagon_plan();
+  const plan::CutPlan plan = fixture::octagon_plan();
   const TypedReport report = built(request_for(plan));
   const auto pdf = encode_pdf(report);
   ASSERT_TRUE(pdf.has_value());

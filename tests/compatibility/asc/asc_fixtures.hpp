@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvel::compatibility::asc::testing {
+namespace orvel::compatibility::asc::fixture {
 
 inline std::span<const std::byte> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
@@ -30,4 +30,4 @@ inline constexpr std::string_view round_preform =
     "a 0 0.6 96 n T\n"
     "F Footnote one\n";
 
-}  // namespace orvel::compatibility::asc::testing
+}  // namespace orvel::compatibility::asc::fixture

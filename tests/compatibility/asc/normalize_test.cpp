@@ -14,7 +14,7 @@
 namespace orvel::compatibility::asc {
 namespace {
 
-using testing::bytes_of;
+using fixture::bytes_of;
 
 ImportOutcome import_text(std::string_view text, std::string key = "demo",
                           std::string name = {}) {
@@ -30,7 +30,7 @@ const domain::Tier* tier_keyed(const domain::Design& design, std::string_view ke
 }
 
 TEST(AscImport, RoundPreformBecomesADesign) {
-  const ImportOutcome outcome = import_text(testing::round_preform, "demo", "Round");
+  const ImportOutcome outcome = import_text(fixture::round_preform, "demo", "Round");
   ASSERT_EQ(outcome.status, 0);
   ASSERT_TRUE(outcome.design.has_value());
   const domain::Design& design = *outcome.design;
@@ -65,7 +65,7 @@ TEST(AscImport, RoundPreformBecomesADesign) {
   EXPECT_EQ(provenance.original_filename, "f.asc");
   EXPECT_EQ(provenance.declared_rights, "cc-by");
   EXPECT_EQ(provenance.source_hash.size(), 64U);
-  EXPECT_EQ(provenance.source_bytes.size(), testing::round_preform.size());
+  EXPECT_EQ(provenance.source_bytes.size(), fixture::round_preform.size());
 }
 
 // The SHA-256 of "GemCad 5.0\ng 96 0.0\ny 1 n\na 0 1 96\n" with and without a
@@ -80,9 +80,9 @@ TEST(AscImport, SourceHashCoversTheOriginalBytes) {
 }
 
 TEST(AscImport, IdentifiersFollowKeyAndContent) {
-  const ImportOutcome first = import_text(testing::round_preform, "demo");
-  const ImportOutcome again = import_text(testing::round_preform, "demo");
-  const ImportOutcome other = import_text(testing::round_preform, "other");
+  const ImportOutcome first = import_text(fixture::round_preform, "demo");
+  const ImportOutcome again = import_text(fixture::round_preform, "demo");
+  const ImportOutcome other = import_text(fixture::round_preform, "other");
   ASSERT_TRUE(first.design && again.design && other.design);
   EXPECT_EQ(*first.design, *again.design);
   // The design id of "demo": the two lanes started at the design seeds, by a

@@ -16,7 +16,7 @@
 namespace orvel::compatibility::asc {
 namespace {
 
-using testing::bytes_of;
+using fixture::bytes_of;
 
 ParseOutcome read(std::string_view text, const ParseLimits& limits = {}) {
   return parse(bytes_of(text), limits);
@@ -31,7 +31,7 @@ const base::Diagnostic* find(const ParseOutcome& outcome, std::string_view code)
 }
 
 TEST(AscReader, ReadsTheRoundPreform) {
-  const ParseOutcome outcome = read(testing::round_preform);
+  const ParseOutcome outcome = read(fixture::round_preform);
   ASSERT_EQ(outcome.status, 0) << outcome.diagnostics.size();
   const ParseIr& ir = *outcome.ir;
   EXPECT_EQ(ir.header, "GemCad 5.0");
@@ -58,7 +58,7 @@ TEST(AscReader, ReadsTheRoundPreform) {
   EXPECT_EQ(ir.tiers[2].continuation_instructions,
             std::vector<std::string>{"Meet the girdle evenly."});
   EXPECT_EQ(ir.tiers[3].side, "table");
-  EXPECT_EQ(ir.source.size(), testing::round_preform.size());
+  EXPECT_EQ(ir.source.size(), fixture::round_preform.size());
 }
 
 // Sides from the signs of the angle and the distance.
@@ -387,7 +387,7 @@ TEST(AscDialect, DialLabelCounts) {
 
 TEST(AscReaderMutation, SurvivesMutatedFiles) {
   const std::vector<std::string> fixtures{
-      std::string(testing::round_preform),
+      std::string(fixture::round_preform),
       "\xEF\xBB\xBF\nGemCad 4.51\ng -96 48.0\ny 4 n\na -42 1 -96 n P 24 -48 72\n 24 G x\xB0\n"
       "a 0 -0.1 96\n",
       file("a 30 1 3 n A 9 n B G polish\nG after\nH \xC3\xA9\nF f\nI 1.76\n")};

@@ -20,8 +20,8 @@ namespace orvel::compatibility::asc {
 namespace {
 
 using domain::FacetSide;
-using plan::testing::plan_of;
-using plan::testing::step;
+using plan::fixture::plan_of;
+using plan::fixture::step;
 
 double deg(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
@@ -87,7 +87,7 @@ TEST(AscWriter, GoldenFileAndAccount) {
   EXPECT_EQ(outcome.view.block, 1.13);
   EXPECT_EQ(outcome.view.line_width, 511U);
   // The written file reads back.
-  EXPECT_EQ(parse(testing::bytes_of(outcome.text), ParseLimits{}).status, 0);
+  EXPECT_EQ(parse(fixture::bytes_of(outcome.text), ParseLimits{}).status, 0);
 }
 
 TEST(AscWriter, AngleRoundingAndHeadingsLeftOut) {
@@ -119,7 +119,7 @@ TEST(AscWriterMends, ControlCharactersCannotInjectRecords) {
   EXPECT_EQ(outcome.changed_texts,
             (std::vector<std::string>{"Title\ng 120 0.0", "x\ny 3 n", "polish\ra 10 1 5",
                                       "note\x1b[0m"}));
-  const ParseOutcome read = parse(testing::bytes_of(outcome.text), ParseLimits{});
+  const ParseOutcome read = parse(fixture::bytes_of(outcome.text), ParseLimits{});
   ASSERT_EQ(read.status, 0);
   EXPECT_EQ(read.ir->gear, 96U);
   EXPECT_EQ(read.ir->tiers.size(), 1U);
@@ -173,7 +173,7 @@ TEST(AscWriter, ScaleJoinedTiersLongLinesAndIndexPlaces) {
                step(3, "Star", FacetSide::crown).angle(deg(20)).offset(1.25).at(12, 0.125)});
   plan::CutStep wide = step(4, "Wide", FacetSide::pavilion).angle(deg(42));
   for (std::uint32_t i = 1; i <= 40; ++i) {
-    wide.facets.push_back({plan::testing::place(i), "LongerName" + std::to_string(i)});
+    wide.facets.push_back({plan::fixture::place(i), "LongerName" + std::to_string(i)});
   }
   plan.steps.push_back(wide);
   plan.written_scale = 0.62;
@@ -277,7 +277,7 @@ TEST(AscWriter, RoundTripGivesTheSameStone) {
        step(4, "Table", FacetSide::table).angle(0).offset(0.6).at({96})});
   const WriteOutcome written = write(plan);
   const ImportOutcome imported =
-      import_design(testing::bytes_of(written.text), ImportOptions{"trip", "", "t.asc", ""},
+      import_design(fixture::bytes_of(written.text), ImportOptions{"trip", "", "t.asc", ""},
                     ParseLimits{});
   ASSERT_EQ(imported.status, 0);
   const domain::Design& design = *imported.design;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvel::compatibility::gcs::testing {
+namespace orvel::compatibility::gcs::fixture {
 
 inline std::span<const std::byte> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
@@ -22,4 +22,4 @@ inline std::string document(std::string_view body, std::string_view index = "<in
 inline constexpr std::string_view table_tier =
     "<tier angle=\"0\" depth=\"0.6\" name=\"Table\"><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>";
 
-}  // namespace orvel::compatibility::gcs::testing
+}  // namespace orvel::compatibility::gcs::fixture

@@ -17,8 +17,8 @@
 namespace orvel::compatibility::gcs {
 namespace {
 
-using testing::bytes_of;
-using testing::document;
+using fixture::bytes_of;
+using fixture::document;
 
 ImportOutcome import_text(std::string_view text, std::string key = "demo") {
   return import_design(bytes_of(text), ImportOptions{std::move(key), "", "f.gcs", ""},
@@ -200,7 +200,7 @@ TEST(GcsImport, TierKeysAndIdentifiers) {
 
 TEST(GcsImport, EmptyKeyRefusesAfterTheParseFindings) {
   const ImportOutcome outcome = import_text(
-      document(std::string(testing::table_tier) + std::string(testing::table_tier)), "");
+      document(std::string(fixture::table_tier) + std::string(fixture::table_tier)), "");
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.diagnostics.size(), 2U);
   EXPECT_NE(find(outcome, "missing_import_design_key"), nullptr);

@@ -13,8 +13,8 @@
 namespace orvel::compatibility::gcs {
 namespace {
 
-using testing::bytes_of;
-using testing::document;
+using fixture::bytes_of;
+using fixture::document;
 
 ParseOutcome read(std::string_view text, const ParseLimits& limits = {}) {
   return parse(bytes_of(text), limits);
@@ -76,7 +76,7 @@ TEST(GcsReader, HardeningTable) {
 }
 
 TEST(GcsReader, SizeDepthAndCountLimits) {
-  const std::string text = document(testing::table_tier);
+  const std::string text = document(fixture::table_tier);
   ParseLimits limits;
   limits.max_bytes = text.size();
   EXPECT_EQ(read(text, limits).status, 0);
@@ -110,7 +110,7 @@ TEST(GcsReader, SizeDepthAndCountLimits) {
 
   std::string multibyte_4096;
   for (int i = 0; i < 4096; ++i) multibyte_4096 += "\xC3\xA9";
-  EXPECT_EQ(read(document(std::string(testing::table_tier) + "<info title=\"" + multibyte_4096 +
+  EXPECT_EQ(read(document(std::string(fixture::table_tier) + "<info title=\"" + multibyte_4096 +
                           "\"/>"))
                 .status,
             0);
@@ -160,7 +160,7 @@ TEST(GcsReader, InfoLines) {
   for (const Case& c : {Case{"<info/>", {}}, Case{"<info title=\"T\"/>", {"T"}},
                         Case{"<info author=\"A\"/>", {"", "A"}},
                         Case{"<info footer2=\"z\"/>", {"", "", "footer2: z"}}}) {
-    const ParseOutcome outcome = read(document(std::string(testing::table_tier) + c.info));
+    const ParseOutcome outcome = read(document(std::string(fixture::table_tier) + c.info));
     ASSERT_EQ(outcome.status, 0) << c.info;
     EXPECT_EQ(outcome.ir->info_lines, c.lines) << c.info;
   }
@@ -175,13 +175,13 @@ TEST(GcsReader, ValueFindings) {
   };
   const std::string gear = "<index gear=\"96\"/>";
   const std::vector<Case> cases{
-      {std::string(testing::table_tier), "<index gear=\"+96\"/>", "gcs_missing_gear"},
-      {std::string(testing::table_tier), "<index gear=\"9.6\"/>", "gcs_missing_gear"},
-      {std::string(testing::table_tier), "<index gear=\" 96\"/>", "gcs_missing_gear"},
-      {std::string(testing::table_tier), "<index gear=\"0\"/>", "gcs_missing_gear"},
-      {std::string(testing::table_tier), "<index gear=\"4294967296\"/>", "gcs_missing_gear"},
-      {std::string(testing::table_tier), "", "gcs_missing_gear"},
-      {std::string(testing::table_tier) + gear, gear, "gcs_duplicate_index"},
+      {std::string(fixture::table_tier), "<index gear=\"+96\"/>", "gcs_missing_gear"},
+      {std::string(fixture::table_tier), "<index gear=\"9.6\"/>", "gcs_missing_gear"},
+      {std::string(fixture::table_tier), "<index gear=\" 96\"/>", "gcs_missing_gear"},
+      {std::string(fixture::table_tier), "<index gear=\"0\"/>", "gcs_missing_gear"},
+      {std::string(fixture::table_tier), "<index gear=\"4294967296\"/>", "gcs_missing_gear"},
+      {std::string(fixture::table_tier), "", "gcs_missing_gear"},
+      {std::string(fixture::table_tier) + gear, gear, "gcs_duplicate_index"},
       {"", gear, "gcs_empty_design"},
       {"<tier depth=\"1\"><facet/></tier>", gear, "gcs_missing_tier_angle"},
       {"<tier angle=\"180.0001\"><facet/></tier>", gear, "gcs_tier_angle_out_of_range"},
@@ -204,7 +204,7 @@ TEST(GcsReader, ValueFindings) {
     EXPECT_NE(find(outcome, c.code), nullptr) << c.code << " " << c.body;
   }
   // A missing index element alone gives exactly one finding.
-  EXPECT_EQ(read(document(testing::table_tier, "")).diagnostics.size(), 1U);
+  EXPECT_EQ(read(document(fixture::table_tier, "")).diagnostics.size(), 1U);
   // No coordinate bound on angles.
   EXPECT_EQ(read(document("<tier angle=\"180\" depth=\"1\"><facet index_angle=\"2e9\"/></tier>"))
                 .status,
@@ -213,7 +213,7 @@ TEST(GcsReader, ValueFindings) {
 
 TEST(GcsReader, DuplicateTierNameWarnsAndKeepsBoth) {
   const ParseOutcome outcome =
-      read(document(std::string(testing::table_tier) + std::string(testing::table_tier)));
+      read(document(std::string(fixture::table_tier) + std::string(fixture::table_tier)));
   EXPECT_EQ(outcome.status, 1);
   ASSERT_TRUE(outcome.ir.has_value());
   EXPECT_EQ(outcome.ir->tiers.size(), 2U);
@@ -232,7 +232,7 @@ TEST(GcsReader, IncompleteVertexEndsTheFacetsVertexList) {
 
 TEST(GcsReaderMutation, SurvivesMutatedFiles) {
   const std::vector<std::string> fixtures{
-      document(testing::table_tier),
+      document(fixture::table_tier),
       "\xEF\xBB\xBF" +
           document("<info title=\"T\" author=\"A\" header1=\"h\"/><tier angle=\"139\" "
                    "depth=\"1\"><facet index_angle=\"3.75\"><vertex x=\"1\" y=\"0\" "
