@@ -52,8 +52,9 @@ base::Expected<Members> read(std::span<const std::uint8_t> bytes, const Limits& 
                              const DiagnosticContext& context);
 
 // The whole container of `members`, entries in name order, each with the same
-// fixed modification time. Every name and size is checked before anything
-// is built.
+// fixed modification time, deflated at one fixed level; an empty member, or
+// one that would deflate past the ratio limit, is stored. Every name and size
+// is checked before anything is built.
 base::Expected<Bytes> write(const Members& members, const Limits& limits,
                             const DiagnosticContext& context);
 

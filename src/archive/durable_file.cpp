@@ -57,6 +57,11 @@ std::string tick_text() {
   return std::string(digits, written.ptr);
 }
 
+// The file name every temporary of the last good copy starts with.
+std::string last_good_temporary_prefix(const fs::path& target) {
+  return target.filename().native() + ".last-good.tmp-";
+}
+
 // Removes a temporary when the operation ends, unless it was moved into
 // place. It is armed only once this operation has created the file, so a
 // name clash never removes another writer's temporary.
@@ -118,7 +123,7 @@ base::Expected<void> keep_last_good_copy(const fs::path& target, const fs::path&
   auto current = read_file(target, Limits{}, context, base::Code("last_good_source_open_failed"));
   if (!current) return std::unexpected(std::move(current.error()));
 
-  TemporaryFile copy(folder / (target.filename().native() + ".last-good.tmp-" + tick_text()));
+  TemporaryFile copy(folder / (last_good_temporary_prefix(target) + tick_text()));
   if (auto written = write_and_flush(copy, *current, context); !written) return written;
   if (::rename(copy.path().c_str(), last_good_path(target).c_str()) != 0) {
     return fail(context, "last_good_retention_failed");
@@ -215,7 +220,9 @@ fs::path write_temporary_prefix(const fs::path& target) {
 bool is_write_temporary(const fs::path& target, const fs::path& candidate) {
   const fs::path prefix = write_temporary_prefix(target);
   if (folder_of(candidate) != folder_of(prefix)) return false;
-  return candidate.filename().native().starts_with(prefix.filename().native());
+  const std::string name = candidate.filename().native();
+  return name.starts_with(prefix.filename().native()) ||
+         name.starts_with(last_good_temporary_prefix(target));
 }
 
 fs::path last_good_path(const fs::path& target) {

@@ -78,8 +78,9 @@ base::Expected<void> remove_file_durable(const std::filesystem::path& path,
 std::filesystem::path write_temporary_prefix(const std::filesystem::path& target);
 
 // True when `candidate` lies in the folder of `target`'s temporaries and its
-// file name begins with the target's file name and ".tmp-": a temporary left
-// by an interrupted write.
+// file name begins with the target's file name and ".tmp-", or with the
+// target's file name and ".last-good.tmp-": a temporary left by an
+// interrupted write or by an interrupted copy of the last good content.
 bool is_write_temporary(const std::filesystem::path& target,
                         const std::filesystem::path& candidate);
 

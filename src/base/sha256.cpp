@@ -1,9 +1,21 @@
-// SHA-256 as published in FIPS 180-4, hashed in one call over the whole input.
+// SHA-256 as published in FIPS 180-4, hashed in one call over the whole input,
+// on the processor's SHA instructions where it has them.
 
 #include "base/stable.hpp"
 
 #include <array>
 #include <cstring>
+#include <stdexcept>
+
+#include "base/detail/sha256_paths.hpp"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define ORVEL_SHA256_X86 1
+#else
+#define ORVEL_SHA256_X86 0
+#endif
 
 namespace orvel::base {
 
@@ -41,7 +53,8 @@ inline std::uint32_t small_sigma1(std::uint32_t x) noexcept { return rotr(x, 17)
 // Compresses `count` consecutive 64-byte blocks into `state`. The message
 // schedule is kept in a 16-word ring and the working variables rotate by
 // renaming, so the compiler keeps everything in registers.
-void compress(std::array<std::uint32_t, 8>& state, const unsigned char* data, std::size_t count) noexcept {
+void compress_portable(std::array<std::uint32_t, 8>& state, const unsigned char* data,
+                       std::size_t count) noexcept {
   std::uint32_t w[16];
   while (count-- > 0) {
     for (int i = 0; i < 16; ++i) w[i] = load_big_endian(data + 4 * i);
@@ -90,6 +103,91 @@ void compress(std::array<std::uint32_t, 8>& state, const unsigned char* data, st
   }
 }
 
+#if ORVEL_SHA256_X86
+// The same compression on the SHA instructions. Only this function is
+// compiled for them, and it runs only after the processor check, so the
+// program as a whole still runs on any x86-64 processor.
+//
+// The instructions keep the state as the word pairs ABEF and CDGH; each
+// sha256rnds2 does two rounds, and sha256msg1/msg2 extend the schedule four
+// words at a time, overlapped with the rounds of the group before.
+__attribute__((target("sha,sse4.1"))) void compress_sha_extensions(
+    std::array<std::uint32_t, 8>& state, const unsigned char* data, std::size_t count) noexcept {
+  // Big-endian words in, as the portable loader reads them.
+  const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+
+  __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));
+  __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4]));
+  const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+  const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+
+  while (count-- > 0) {
+    const __m128i abef_before = abef;
+    const __m128i cdgh_before = cdgh;
+    __m128i w[4];
+#pragma GCC unroll 16
+    for (int group = 0; group < 16; ++group) {
+      __m128i& current = w[group & 3];
+      if (group < 4) {
+        current = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * group)), byte_swap);
+      }
+      __m128i scheduled = _mm_add_epi32(
+          current, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&round_constants[4 * group])));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, scheduled);
+      if (group >= 3 && group <= 14) {
+        __m128i& next = w[(group + 1) & 3];
+        next = _mm_add_epi32(next, _mm_alignr_epi8(current, w[(group + 3) & 3], 4));
+        next = _mm_sha256msg2_epu32(next, current);
+      }
+      scheduled = _mm_shuffle_epi32(scheduled, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, scheduled);
+      if (group >= 1 && group <= 12) {
+        __m128i& previous = w[(group + 3) & 3];
+        previous = _mm_sha256msg1_epu32(previous, current);
+      }
+    }
+    abef = _mm_add_epi32(abef, abef_before);
+    cdgh = _mm_add_epi32(cdgh, cdgh_before);
+    data += block_size;
+  }
+
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+  hgfe = _mm_alignr_epi8(dchg, feba, 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), dcba);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), hgfe);
+}
+#endif
+
+bool processor_has_sha_extensions() noexcept {
+#if ORVEL_SHA256_X86
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  const bool ssse3 = (c & bit_SSSE3) != 0;
+  const bool sse41 = (c & bit_SSE4_1) != 0;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  const bool sha = (b & bit_SHA) != 0;
+  return ssse3 && sse41 && sha;
+#else
+  return false;
+#endif
+}
+
+using Compress = void (*)(std::array<std::uint32_t, 8>&, const unsigned char*, std::size_t) noexcept;
+
+Compress compress_for(detail::Sha256Path path) {
+#if ORVEL_SHA256_X86
+  if (path == detail::Sha256Path::sha_extensions) return compress_sha_extensions;
+#else
+  static_cast<void>(path);
+#endif
+  return compress_portable;
+}
+
 std::string digest_text(const std::array<std::uint32_t, 8>& state) {
   constexpr char hex_digits[] = "0123456789abcdef";
   std::string text = "sha256:";
@@ -101,7 +199,7 @@ std::string digest_text(const std::array<std::uint32_t, 8>& state) {
   return text;
 }
 
-std::string hash(const unsigned char* data, std::size_t size) {
+std::string hash(Compress compress, const unsigned char* data, std::size_t size) {
   std::array<std::uint32_t, 8> state = initial_state;
   const std::size_t whole_blocks = size / block_size;
   compress(state, data, whole_blocks);
@@ -121,18 +219,45 @@ std::string hash(const unsigned char* data, std::size_t size) {
   return digest_text(state);
 }
 
+// Chosen once, on the first hash of the process.
+Compress chosen_compress() noexcept {
+  static const Compress chosen = compress_for(detail::chosen_sha256_path());
+  return chosen;
+}
+
 }  // namespace
 
+namespace detail {
+
+bool sha_extensions_available() noexcept {
+  static const bool available = processor_has_sha_extensions();
+  return available;
+}
+
+Sha256Path chosen_sha256_path() noexcept {
+  return sha_extensions_available() ? Sha256Path::sha_extensions : Sha256Path::portable;
+}
+
+std::string sha256_on(Sha256Path path, std::span<const std::uint8_t> bytes) {
+  if (path == Sha256Path::sha_extensions && !sha_extensions_available()) {
+    throw std::logic_error("this processor has no SHA instructions");
+  }
+  return hash(compress_for(path), reinterpret_cast<const unsigned char*>(bytes.data()),
+              bytes.size());
+}
+
+}  // namespace detail
+
 std::string sha256(std::span<const std::byte> bytes) {
-  return hash(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return hash(chosen_compress(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 std::string sha256(std::span<const std::uint8_t> bytes) {
-  return hash(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return hash(chosen_compress(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 std::string sha256(std::string_view bytes) {
-  return hash(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return hash(chosen_compress(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 }  // namespace orvel::base

@@ -1,4 +1,5 @@
 // Reading and writing the JSON documents of the project file and machine archive.
+
 #include "document/json.hpp"
 
 #include <cmath>
@@ -12,47 +13,131 @@ base::Diagnostic error(const DiagnosticContext& context, base::Code code, std::s
   return base::raised(context.component, context.component_version, code, subject);
 }
 
+namespace {
+
+// Builds the document from the parser's events and stops the parse at the
+// first element that lies inside more than `max_depth` containers, so
+// hostile nesting is never built. Depth is counted as the library's own
+// callbacks count it: the number of containers open when the element starts.
+class DepthLimitedBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit DepthLimitedBuilder(std::uint64_t max_depth) : max_depth_(max_depth) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool value) { return put(value); }
+  bool number_integer(number_integer_t value) { return put(value); }
+  bool number_unsigned(number_unsigned_t value) { return put(value); }
+  bool number_float(number_float_t value, const string_t&) {
+    // Checked as it arrives, sparing a second walk over the whole document.
+    if (!std::isfinite(value)) non_finite_ = true;
+    return put(value);
+  }
+  bool string(string_t& value) { return put(std::move(value)); }
+  bool binary(binary_t& value) { return put(Json::binary(std::move(value))); }
+
+  bool start_object(std::size_t) { return open(Json::value_t::object); }
+  bool start_array(std::size_t) { return open(Json::value_t::array); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(string_t& name) {
+    if (!within_limit()) return false;
+    // An existing member keeps its place and takes the new value.
+    member_ = &(*open_.back())[name];
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+  bool too_deep() const noexcept { return too_deep_; }
+  bool non_finite() const noexcept { return non_finite_; }
+  Json& result() noexcept { return root_; }
+
+ private:
+  bool within_limit() {
+    if (open_.size() > max_depth_) too_deep_ = true;
+    return !too_deep_;
+  }
+
+  // Where the next value goes: the root, the end of the innermost array, or
+  // the member whose key came last.
+  template <class Value>
+  Json* place(Value&& value) {
+    if (open_.empty()) {
+      root_ = Json(std::forward<Value>(value));
+      return &root_;
+    }
+    Json& parent = *open_.back();
+    if (parent.is_array()) {
+      auto& elements = parent.get_ref<Json::array_t&>();
+      elements.emplace_back(std::forward<Value>(value));
+      return &elements.back();
+    }
+    *member_ = Json(std::forward<Value>(value));
+    return member_;
+  }
+
+  template <class Value>
+  bool put(Value&& value) {
+    if (!within_limit()) return false;
+    place(std::forward<Value>(value));
+    return true;
+  }
+
+  bool open(Json::value_t kind) {
+    if (!within_limit()) return false;
+    // Parents never grow while a child is open, so these pointers stay valid.
+    open_.push_back(place(kind));
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  std::uint64_t max_depth_;
+  bool too_deep_ = false;
+  bool non_finite_ = false;
+  Json root_;
+  std::vector<Json*> open_;
+  Json* member_ = nullptr;
+};
+
+}  // namespace
+
 base::Expected<Json> parse_json(std::string_view text, std::uint64_t max_depth,
                                 std::string_view subject, const DiagnosticContext& context) {
-  // Once anything lies deeper than the limit, every container and key the
-  // parser reports from then on is dropped, so hostile nesting is scanned
-  // but never built. Parsing still runs to the end of the text.
-  bool too_deep = false;
-  const Json::parser_callback_t limit_depth = [&too_deep, max_depth](
-                                                  int depth, Json::parse_event_t event, Json&) {
-    if (depth >= 0 && static_cast<std::uint64_t>(depth) > max_depth) too_deep = true;
-    if (!too_deep) return true;
-    switch (event) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start:
-      case Json::parse_event_t::key:
-        return false;
-      default:
-        return true;
-    }
-  };
-
-  Json parsed;
+  DepthLimitedBuilder builder(max_depth);
+  bool parsed = false;
   try {
-    parsed = Json::parse(text.begin(), text.end(), limit_depth, /*allow_exceptions=*/false,
-                         /*ignore_comments=*/false);
+    parsed = Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json,
+                             /*strict=*/true, /*ignore_comments=*/false);
   } catch (const Json::exception&) {
-    // The parser reports malformed text by a discarded result; anything the
-    // library still throws is malformed input all the same.
-    if (too_deep) return base::failure<Json>(error(context, "json_depth_limit_exceeded", subject));
-    return base::failure<Json>(error(context, "invalid_json_document", subject));
+    // Malformed input all the same, should the library throw.
+    parsed = false;
   }
-  if (too_deep) return base::failure<Json>(error(context, "json_depth_limit_exceeded", subject));
+  if (builder.too_deep()) {
+    return base::failure<Json>(error(context, "json_depth_limit_exceeded", subject));
+  }
   // The library's lexer takes a zero byte for the end of the text, so "{}",
   // a zero byte and anything after it would pass as "{}". No JSON text holds
   // a zero byte.
-  if (parsed.is_discarded() || text.find('\0') != std::string_view::npos) {
+  if (!parsed || text.find('\0') != std::string_view::npos) {
     return base::failure<Json>(error(context, "invalid_json_document", subject));
   }
-  if (!finite_json(parsed)) {
+  if (builder.non_finite()) {
     return base::failure<Json>(error(context, context.non_finite_code, subject));
   }
-  return parsed;
+  return std::move(builder.result());
 }
 
 bool finite_json(const Json& value) {

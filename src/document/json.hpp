@@ -17,12 +17,14 @@
 #include <nlohmann/json.hpp>
 
 #include "base/diagnostic.hpp"
+#include "document/detail/indexed_ordered_map.hpp"
 
 namespace orvel::document {
 
 // Objects keep their members in the order they were inserted, so a document
-// is written back in the order it was read or built.
-using Json = nlohmann::ordered_json;
+// is written back in the order it was read or built; large objects carry a
+// key index, so building or searching them stays linear in their size.
+using Json = nlohmann::basic_json<detail::IndexedOrderedMap>;
 
 // How the calling reader wants its findings labelled.
 struct DiagnosticContext {
@@ -43,11 +45,13 @@ struct UnknownField {
 // The module's one diagnostic: severity error, the context's labels.
 base::Diagnostic error(const DiagnosticContext& context, base::Code code, std::string_view subject);
 
-// Parses `text` as one JSON document. Nesting deeper than `max_depth` is
-// refused while parsing ("json_depth_limit_exceeded"), before the deep
-// structure is built; malformed text gives "invalid_json_document" and a
-// non-finite number the context's `non_finite_code`. Never throws a JSON
-// library exception.
+// Parses `text` as one JSON document in time linear in its size. Nesting
+// deeper than `max_depth` is refused while parsing
+// ("json_depth_limit_exceeded"), before the deep structure is built: no
+// value, key or container may lie inside more than `max_depth` containers
+// (so 64 allows 64 arrays around a number, and 65 empty ones). Malformed text gives "invalid_json_document" and a non-finite
+// number the context's `non_finite_code`. A key given twice keeps its first
+// place and its last value. Never throws a JSON library exception.
 base::Expected<Json> parse_json(std::string_view text, std::uint64_t max_depth,
                                 std::string_view subject, const DiagnosticContext& context);
 

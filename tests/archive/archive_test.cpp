@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/mutation.hpp"
 #include "support/temporary_folder.hpp"
 #include "system_call_faults.hpp"
 
@@ -452,6 +453,47 @@ TEST(ArchiveWrite, TheSameMapGivesTheSameBytesWithEntriesInNameOrder) {
   EXPECT_EQ(*back, members);
 }
 
+// The general-purpose flags of every central directory record, in order.
+std::vector<std::uint16_t> directory_flags(const Bytes& container) {
+  const auto u16 = [&container](std::size_t at) {
+    return static_cast<std::uint16_t>(container[at] | (container[at + 1] << 8));
+  };
+  const auto u32 = [&](std::size_t at) { return std::uint32_t{u16(at)} | (std::uint32_t{u16(at + 2)} << 16); };
+  std::vector<std::uint16_t> flags;
+  const std::size_t end_record = container.size() - 22;  // no archive comment
+  std::size_t at = u32(end_record + 16);
+  for (std::uint16_t i = 0; i < u16(end_record + 10); ++i) {
+    EXPECT_EQ(u32(at), 0x02014b50u);
+    flags.push_back(u16(at + 8));
+    at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+  }
+  return flags;
+}
+
+TEST(ArchiveWrite, MembersAreDeflatedAtANormalLevelAndReadBackUnchanged) {
+  const Members members{{"blobs/binary", Bytes{0, 1, 2, 255, 254, 0}},
+                        {"blobs/empty", {}},
+                        {"documents/designs.json", varied_text(70000)},
+                        {"manifest.json", bytes_of(R"({"schema":"m","members":[1,2,3]})")}};
+  const auto written = write(members, Limits{}, machine_context);
+  ASSERT_TRUE(written.has_value());
+  std::vector<std::string> deflated;
+  for (const Record& record : records_of(*written)) {
+    if (record.stat.comp_method == ZIP_CM_DEFLATE) deflated.push_back(record.name);
+    else EXPECT_EQ(record.stat.comp_method, ZIP_CM_STORE) << record.name;
+  }
+  // Nothing to deflate in an empty member; everything else is.
+  EXPECT_THAT(deflated, ElementsAre("blobs/binary", "documents/designs.json", "manifest.json"));
+  // Bits 1 and 2 of a deflated record say how hard it was compressed: both
+  // clear is the normal range, neither the maximum (level 8 and up) nor a
+  // fast level.
+  for (const std::uint16_t flags : directory_flags(*written)) EXPECT_EQ(flags & 0x6u, 0u);
+
+  const auto back = read(*written, Limits{}, machine_context);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, members);
+}
+
 TEST(ArchiveWrite, RefusesUnsafeNamesBeforeWritingAnything) {
   const std::vector<std::string> unsafe{"../x", "/x",  "x/", "a//b", "a/./b", "a/../b", "a\\b",
                                         "c:x",  "",    ".",  "..",   "a/..",  std::string("a\0b", 3)};
@@ -540,6 +582,54 @@ TEST_F(ArchiveReadFile, RefusesAFileOverTheTotalLimit) {
   limits.max_total_bytes = 4;
   EXPECT_TRUE(read_file(file("four", "1234"), limits, machine_context).has_value());
   EXPECT_EQ(refusal(file("five", "12345"), "", std::nullopt, limits), "archive_total_size_limit_exceeded");
+}
+
+
+TEST(ArchiveRead, MutatedContainersAreReadOrRefusedWithinTheLimits) {
+  Limits limits;
+  limits.max_entries = 8;
+  limits.max_member_bytes = 64 * 1024;
+  limits.max_total_bytes = 256 * 1024;
+  const Members members{{"manifest.json", bytes_of(R"({"schema":"m","members":[]})")},
+                        {"documents/designs.json", varied_text(3000)},
+                        {"blobs/binary", Bytes{0, 1, 2, 255, 254, 0}},
+                        {"blobs/empty", {}}};
+  const auto written = write(members, limits, machine_context);
+  ASSERT_TRUE(written.has_value());
+  const std::vector<std::string> fixtures{
+      std::string(written->begin(), written->end()),
+      [] {
+        const Bytes crafted = craft({{"manifest.json", bytes_of("{\"a\":1}"), 0100644},
+                                     {"doc", bytes_of(std::string(200, 'x')), std::nullopt, true}});
+        return std::string(crafted.begin(), crafted.end());
+      }()};
+
+  std::size_t accepted = 0;
+  test_support::run_mutations(
+      fixtures, 0x21b, test_support::mutation_runs(3000), [&](std::string_view input) {
+        const Bytes bytes(input.begin(), input.end());
+        const auto read_back = read(bytes, limits, machine_context);
+        if (!read_back) {
+          EXPECT_EQ(read_back.error().size(), 1u);
+          return;
+        }
+        ++accepted;
+        // What is accepted is within every limit and writes back to a
+        // container that reads as the same members.
+        ASSERT_LE(read_back->size(), limits.max_entries);
+        std::uint64_t total = 0;
+        for (const auto& [name, content] : *read_back) {
+          EXPECT_LE(content.size(), limits.max_member_bytes) << name;
+          total += content.size();
+        }
+        EXPECT_LE(total, limits.max_total_bytes);
+        const auto rewritten = write(*read_back, limits, machine_context);
+        ASSERT_TRUE(rewritten.has_value());
+        const auto again = read(*rewritten, limits, machine_context);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(*again, *read_back);
+      });
+  EXPECT_GT(accepted, 0u);
 }
 
 // Another writer may replace the file (a rename over it) or rewrite it in

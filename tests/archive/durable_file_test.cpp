@@ -1,7 +1,9 @@
 // Tests of durable file replacement: atomic writes, refusals and failures.
 #include "archive/durable_file.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -160,6 +162,56 @@ INSTANTIATE_TEST_SUITE_P(DurableFile, DurableFileFault,
                          ::testing::Values(SaveStage::start, SaveStage::temporary_named,
                                            SaveStage::temporary_written, SaveStage::validated,
                                            SaveStage::before_replace));
+
+TEST_F(DurableFile, AKillDuringTheLastGoodCopyLeavesOnlyRecognisedTemporaries) {
+  // A target large enough that copying it takes a moment.
+  const std::string large(8 << 20, 'x');
+  put(target, large);
+  const std::string copy_prefix = target.filename().string() + ".last-good.tmp-";
+  const auto copy_temporary_present = [&] {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      if (it->path().filename().string().starts_with(copy_prefix)) return true;
+    }
+    return false;
+  };
+
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    AtomicWriteOptions options = write_options();
+    options.keep_last_good = true;
+    const Bytes bytes = bytes_of(large);
+    for (int i = 0; i < 200; ++i) static_cast<void>(write_atomic(target, bytes, options));
+    ::_exit(0);
+  }
+  // Freeze the writer as soon as its copy's temporary shows, and kill it only
+  // if the temporary is still there once it is frozen: a kill at that moment.
+  bool killed = false;
+  int status = 0;
+  while (!killed && ::waitpid(writer, &status, WNOHANG) == 0) {
+    if (!copy_temporary_present()) continue;
+    ::kill(writer, SIGSTOP);
+    ::waitpid(writer, &status, WUNTRACED);
+    if (copy_temporary_present()) {
+      ::kill(writer, SIGKILL);
+      ::waitpid(writer, &status, 0);
+      killed = true;
+    } else {
+      ::kill(writer, SIGCONT);
+    }
+  }
+  ASSERT_TRUE(killed) << "the writer finished before it could be stopped mid-copy";
+
+  std::size_t copies_left = 0;
+  for (const std::string& name : names()) {
+    if (name == target.filename() || name == last_good_path(target).filename()) continue;
+    EXPECT_TRUE(is_write_temporary(target, folder / name)) << name;
+    copies_left += name.starts_with(copy_prefix);
+  }
+  EXPECT_EQ(copies_left, 1u);
+  EXPECT_EQ(content_of(target), large);
+}
 
 TEST_F(DurableFile, TheValidatorReadsTheTemporaryAndItsRefusalIsTheResult) {
   put(target, "old");
@@ -424,7 +476,15 @@ TEST(DurableFileNames, TemporariesAndLastGoodCopiesAreNamedBesideTheTarget) {
   EXPECT_TRUE(is_write_temporary(target, "/store/machines/m1.kormachine.tmp-"));
   EXPECT_FALSE(is_write_temporary(target, "/store/other/m1.kormachine.tmp-123"));
   EXPECT_FALSE(is_write_temporary(target, target));
-  EXPECT_FALSE(is_write_temporary(target, "/store/machines/m1.kormachine.last-good.tmp-1"));
+  // The last good copy is made through a temporary of its own, which a kill
+  // can leave behind as well; the copy itself is no temporary.
+  EXPECT_TRUE(is_write_temporary(target, "/store/machines/m1.kormachine.last-good.tmp-1"));
+  EXPECT_TRUE(is_write_temporary(target, "/store/machines/m1.kormachine.last-good.tmp-"));
+  EXPECT_FALSE(is_write_temporary(target, "/store/machines/m1.kormachine.last-good"));
+  EXPECT_FALSE(is_write_temporary(target, "/store/machines/m1.kormachine.last-good.tmp"));
+  EXPECT_FALSE(is_write_temporary(target, "/store/other/m1.kormachine.last-good.tmp-1"));
+  EXPECT_FALSE(is_write_temporary(target, "/store/machines/m2.kormachine.last-good.tmp-1"));
+  EXPECT_FALSE(is_write_temporary(target, "/store/machines/m1.kormachine.last-goodtmp-1"));
   EXPECT_FALSE(is_write_temporary(target, "/store/machines/m2.kormachine.tmp-1"));
   EXPECT_TRUE(is_write_temporary("work.korvand", "work.korvand.tmp-77"));
   EXPECT_TRUE(is_write_temporary("work.korvand", "./work.korvand.tmp-77"));

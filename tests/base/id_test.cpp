@@ -10,6 +10,9 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <vector>
+
+#include "support/mutation.hpp"
 
 namespace orvel::base {
 namespace {
@@ -169,6 +172,37 @@ TEST(IdGenerate, DrawsOnePairOfWordsPerIdentifier) {
   EXPECT_EQ(first.high, 0x4001u);
   EXPECT_EQ(second.high, 0x4002u);
   EXPECT_EQ(second.low, 0x8000000000000002ULL);
+}
+
+
+TEST(IdParse, MutatedTextsParseExactlyWhenTheyHold32HexDigits) {
+  const std::vector<std::string> fixtures{"0123456789abcdeffedcba9876543210",
+                                          "01234567-89AB-cdef-FEDC-ba9876543210",
+                                          "-0123456789abcdef-fedcba9876543210-"};
+  std::size_t accepted = 0;
+  test_support::run_mutations(
+      fixtures, 0x1d128, test_support::mutation_runs(4000), [&](std::string_view text) {
+        // The rule stated apart from the parser: drop the dashes, and what
+        // is left must be 32 hexadecimal digits, read high word first.
+        std::string digits;
+        bool only_hex = true;
+        for (const char c : text) {
+          if (c == '-') continue;
+          const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+          only_hex = only_hex && hex;
+          digits += static_cast<char>(hex && c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+        }
+        const auto parsed = DesignId::parse(text);
+        if (!only_hex || digits.size() != 32) {
+          ASSERT_FALSE(parsed.has_value()) << '"' << text << '"';
+          EXPECT_EQ(parsed.error(), malformed);
+          return;
+        }
+        ASSERT_TRUE(parsed.has_value()) << '"' << text << '"';
+        EXPECT_EQ(parsed->to_string(), digits);
+        ++accepted;
+      });
+  EXPECT_GT(accepted, 0u);
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <ostream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "base/stable.hpp"
+#include "support/mutation.hpp"
 
 namespace orvel::document {
 namespace {
@@ -292,6 +295,164 @@ TEST_F(JsonVerifiedMember, AMistypedDescriptorMemberIsARefusalNotAnException) {
   EXPECT_EQ(refusal(with("size", 7.0), "documents/designs.json"), "invalid_archive_member_descriptor");
   EXPECT_EQ(refusal(with("content_hash", nullptr), "documents/designs.json"),
             "invalid_archive_member_descriptor");
+}
+
+
+// ---------------------------------------------------------------------------
+// The results parse_json must keep, stated independently: the library's own
+// DOM parser over its own ordered object, with the depth enforced by its
+// per-element callback. Quadratic on large inputs, so only for small ones.
+
+struct Outcome {
+  std::string code;  // empty: accepted
+  std::string text;  // the accepted document, written compactly
+
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+    return out << (o.code.empty() ? "accepted " + o.text : o.code);
+  }
+};
+
+Outcome reference_parse(std::string_view text, std::uint64_t max_depth) {
+  using Reference = nlohmann::ordered_json;
+  bool too_deep = false;
+  const Reference::parser_callback_t limit = [&too_deep, max_depth](
+                                                 int depth, Reference::parse_event_t event,
+                                                 Reference&) {
+    if (depth >= 0 && static_cast<std::uint64_t>(depth) > max_depth) too_deep = true;
+    if (!too_deep) return true;
+    return event != Reference::parse_event_t::object_start &&
+           event != Reference::parse_event_t::array_start &&
+           event != Reference::parse_event_t::key;
+  };
+  Reference parsed;
+  try {
+    parsed = Reference::parse(text.begin(), text.end(), limit, false, false);
+  } catch (const Reference::exception&) {
+    return {too_deep ? "json_depth_limit_exceeded" : "invalid_json_document", ""};
+  }
+  if (too_deep) return {"json_depth_limit_exceeded", ""};
+  if (parsed.is_discarded() || text.find('\0') != std::string_view::npos) {
+    return {"invalid_json_document", ""};
+  }
+  return {"", parsed.dump(-1, ' ', false, Reference::error_handler_t::replace)};
+}
+
+Outcome outcome_of(std::string_view text, std::uint64_t max_depth) {
+  const auto parsed = parse_json(text, max_depth, "d", project_context);
+  if (!parsed) return {failure_code(parsed.error(), "d"), ""};
+  return {"", parsed->dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+std::string object_of_many_keys(int keys, bool repeat_some) {
+  std::string text = "{";
+  for (int i = 0; i < keys; ++i) {
+    if (i > 0) text += ',';
+    text += "\"m" + std::to_string((i * 7919) % keys) + "\":" + std::to_string(i);
+  }
+  if (repeat_some) text += R"(,"m3":"again","m0":{"x":[1]},"m3":null)";
+  return text + "}";
+}
+
+std::vector<std::string> document_fixtures() {
+  return {
+      R"({"schema":"designs-v1","name":"Cut \"A\" \u00e9\ud83d\ude00","refractive_index":1.54,)"
+      R"("tiers":[{"id":"0123456789abcdef0123456789abcdef","angle":-41.5e0,"index":96,)"
+      R"("cuts":[1,2,3],"side":"crown","notes":null,"kept":true}],"count":18446744073709551615,)"
+      R"("small":-9223372036854775808,"empty":{},"none":[]})",
+      object_of_many_keys(40, true),
+      R"({"a":1,"b":{"c":[true,false,null,"x"]},"a":{"d":2}})",
+      nested_arrays(3, R"({"k":[1,{"j":2}]})"),
+      std::string(6, '[') + "0" + std::string(6, ']'),
+      "[" + std::string(5, '{') + R"("z":1)" + std::string(5, '}') + "]",
+      R"(  [ 1 , 2.5e-3 , -0 , "tab\tnew\nline" , {"\u0000key":"v"} ]  )",
+  };
+}
+
+TEST(JsonParseEquivalence, FixturesGiveTheSameResultsAsThePerElementCallback) {
+  for (const std::string& text : document_fixtures()) {
+    for (const std::uint64_t depth : {1u, 2u, 3u, 5u, 64u}) {
+      const Outcome expected = reference_parse(text, depth);
+      EXPECT_EQ(outcome_of(text, depth), expected) << "depth " << depth << ": " << text;
+    }
+  }
+  // A repeated key keeps its first place and takes its last value, in small
+  // objects and in ones large enough to carry an index.
+  EXPECT_EQ(outcome_of(R"({"a":1,"b":2,"a":3})", 64), (Outcome{"", R"({"a":3,"b":2})"}));
+  const std::string many = object_of_many_keys(40, true);
+  EXPECT_EQ(outcome_of(many, 64), reference_parse(many, 64));
+  const auto parsed = parse_json(many, 64, "d", project_context);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->size(), 40u);
+  EXPECT_TRUE(parsed->at("m3").is_null());
+  EXPECT_EQ(parsed->begin().key(), "m0");
+  EXPECT_EQ(parsed->at("m0").dump(), R"({"x":[1]})");
+}
+
+TEST(JsonParseEquivalence, MutatedDocumentsGiveTheSameResultsAsThePerElementCallback) {
+  const std::vector<std::string> fixtures = document_fixtures();
+  std::size_t accepted = 0;
+  std::size_t deep = 0;
+  const std::size_t seen = test_support::run_mutations(
+      fixtures, 0x5eed'd0c5, test_support::mutation_runs(3000), [&](std::string_view text) {
+        for (const std::uint64_t depth : {3u, 64u}) {
+          const Outcome outcome = outcome_of(text, depth);
+          ASSERT_EQ(outcome, reference_parse(text, depth)) << "depth " << depth << ": " << text;
+          accepted += outcome.code.empty();
+          deep += outcome.code == "json_depth_limit_exceeded";
+        }
+      });
+  EXPECT_EQ(seen, test_support::mutation_runs(3000));
+  // The run reaches every kind of result, not only refusals.
+  EXPECT_GT(accepted, 0u);
+  EXPECT_GT(deep, 0u);
+}
+
+TEST(JsonFieldReaders, MutatedDocumentsPassThroughUnknownFieldsUnchanged) {
+  // What a reader does with members it does not know, over damaged input:
+  // every member kept as text and written back gives the document again.
+  const std::vector<std::string> fixtures = document_fixtures();
+  test_support::run_mutations(
+      fixtures, 0xf1e1d, test_support::mutation_runs(2000), [](std::string_view text) {
+        const auto parsed = parse_json(text, 64, "d", project_context);
+        if (!parsed || !parsed->is_object()) return;
+        std::vector<UnknownField> unknown;
+        collect_unknown(*parsed, {}, unknown);
+        ASSERT_EQ(unknown.size(), parsed->size());
+        Json written = Json::object();
+        apply_unknown(written, unknown);
+        EXPECT_EQ(written, *parsed) << text;
+        overlay_object(written, *parsed);
+        EXPECT_EQ(written, *parsed) << text;
+      });
+}
+
+TEST(JsonMemberDescriptor, MutatedDescriptorsAreRefusedWithoutException) {
+  const std::map<std::string, std::vector<std::uint8_t>> members{
+      {"documents/designs.json", as_bytes("[1,2,3]")}, {"blobs/x", {}}};
+  std::vector<std::string> fixtures;
+  for (const auto& [path, bytes] : members) {
+    fixtures.push_back(member_descriptor(path, "1", bytes, "application/json").dump());
+  }
+  std::size_t verified = 0;
+  test_support::run_mutations(
+      fixtures, 0xde5c, test_support::mutation_runs(3000), [&](std::string_view text) {
+        const auto descriptor = parse_json(text, 64, "manifest.json", project_context);
+        if (!descriptor) return;
+        const auto member = verified_member(members, *descriptor, project_context);
+        if (!member) {
+          EXPECT_EQ(member.error().size(), 1u);
+          return;
+        }
+        // Whatever passes names a member whose size (none recorded: empty)
+        // and hash it records.
+        ++verified;
+        const std::vector<std::uint8_t>& bytes = **member;
+        EXPECT_EQ(descriptor->value("size", std::uint64_t{0}), bytes.size());
+        EXPECT_EQ(descriptor->at("content_hash").get<std::string>(),
+                  base::sha256(std::span<const std::uint8_t>(bytes)));
+      });
+  EXPECT_GT(verified, 0u);
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ TEST_F(MachineStoreTrash, TrashAndRestoreAreByteIdenticalAndClearLeftovers) {
   EXPECT_FALSE(fs::exists(active));
   EXPECT_FALSE(fs::exists(last_good));
   EXPECT_FALSE(fs::exists(fs::path(active.string() + ".tmp-abc")));
-  // A temporary of the last good copy is not one of the archive's.
-  EXPECT_TRUE(fs::exists(fs::path(last_good.string() + ".tmp-abc")));
+  // A temporary of the last good copy is left by a broken write as well.
+  EXPECT_FALSE(fs::exists(fs::path(last_good.string() + ".tmp-abc")));
   EXPECT_TRUE(folder.names(store.recovery_path(m1).parent_path()).empty());
 
   ASSERT_TRUE(store.restore(m1).has_value());
