@@ -522,7 +522,9 @@ void expect_clean(std::string_view text_or_bytes) {
   if (loaded) {
     // What decodes also encodes and decodes again.
     const auto again = encode(loaded->project, limits);
-    if (again) EXPECT_TRUE(decode(*again, limits).has_value());
+    if (again) {
+      EXPECT_TRUE(decode(*again, limits).has_value());
+    }
   } else {
     EXPECT_FALSE(loaded.error().empty());
   }
