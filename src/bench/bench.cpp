@@ -92,11 +92,14 @@ base::Expected<CurrentRowFacts> current_row_facts(const BenchDocument& document,
   }
 
   CurrentRowFacts facts;
-  if (const auto next = next_row_id(package, pin.row_id)) {
-    const instruction::InstructionRow* following = find_row(package, *next);
-    facts.next_action = "advance_to_sequence:" + (following->tier_name.empty()
-                                                      ? next->to_string()
-                                                      : lower_ascii(following->tier_name));
+  // The row after the current one by position: its id may repeat an earlier
+  // row's, so it is not looked up again by id.
+  const std::size_t current = first_row(package, pin.row_id);
+  if (current + 1 < package.rows.size()) {
+    const instruction::InstructionRow& following = package.rows[current + 1];
+    facts.next_action = "advance_to_sequence:" + (following.tier_name.empty()
+                                                      ? following.sequence_entry_id.to_string()
+                                                      : lower_ascii(following.tier_name));
   } else {
     facts.next_action = "complete";
   }

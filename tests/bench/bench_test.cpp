@@ -108,6 +108,17 @@ TEST(Bench, CurrentRowFacts) {
   EXPECT_EQ(current_row_facts(standing_on(package, 3), package)->next_action, "complete");
 }
 
+TEST(Bench, NextActionNamesTheRowThatFollowsEvenWhenItsIdRepeats) {
+  // The row after "Girdle" carries the id of the first row; the next action
+  // is still that following row's name, not the first row's. Only A to Z are
+  // lowered: '@' and '[' border them, and bytes above ASCII stay.
+  const InstructionPackage package = package_of(
+      {row_named(1, "Table"), row_named(2, "Girdle"), row_named(1, "@Zone [AZ] \xC3\x89")});
+  const auto facts = current_row_facts(standing_on(package, 2), package);
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_EQ(facts->next_action, "advance_to_sequence:@zone [az] \xC3\x89");
+}
+
 TEST(Bench, CurrentRowRefusals) {
   const InstructionPackage package = package_of({row_named(1, "a")});
   BenchDocument not_started = standing_on(package, 1);

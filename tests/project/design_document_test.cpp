@@ -173,8 +173,11 @@ TEST(DesignDocument, ConstructionIsWrittenInItsOrderWithTheHeldState) {
 }
 
 TEST(DesignDocument, FractionsFromTheAzimuthCountOnTheTiersGear) {
-  // pi/96 on a gear of 96 is half a notch; on a gear of 48 a quarter.
-  for (const auto& [gear, expected] : {std::pair{96u, 0.5}, std::pair{48u, 0.25}, std::pair{0u, 1.0 / 192}}) {
+  // pi/96 on a gear of 96 is half a notch; on a gear of 48 a quarter. By
+  // hand: (pi/96) * g / (2 pi) = g/192, with g = 1 for gears below 2.
+  for (const auto& [gear, expected] :
+       {std::pair{96u, 0.5}, std::pair{48u, 0.25}, std::pair{2u, 2.0 / 192},
+        std::pair{1u, 1.0 / 192}, std::pair{0u, 1.0 / 192}}) {
     const Json generator = {{"indexes", {3, 9}}, {"continuous_azimuth_radians", std::numbers::pi / 96}};
     const auto listing = listed_from_json(generator, gear);
     ASSERT_TRUE(listing.has_value());
@@ -367,6 +370,11 @@ TEST(DesignDocument, LenientMembersReadWithoutARefusal) {
        [](const domain::Design& d) { EXPECT_EQ(d.precision, 1e-12); }},
       {"precision text", [](Json& d) { d["precision"] = "0.001"; },
        [](const domain::Design& d) { EXPECT_EQ(d.precision, 1e-12); }},
+      // The kept range is open at both ends: 0.01 itself falls back.
+      {"precision 0.01", [](Json& d) { d["precision"] = 0.01; },
+       [](const domain::Design& d) { EXPECT_EQ(d.precision, 1e-12); }},
+      {"precision 0.0099", [](Json& d) { d["precision"] = 0.0099; },
+       [](const domain::Design& d) { EXPECT_EQ(d.precision, 0.0099); }},
       {"gear written as 96.0", [](Json& d) { d["gear"] = 96.0; },
        [](const domain::Design& d) { EXPECT_EQ(d.gear.count, 96u); }},
       {"catalog id absent", [](Json& d) { d["working_material"].erase("catalog_id"); },
@@ -495,13 +503,14 @@ TEST(DesignConstruction, FollowsIsReadButNeverWrittenAndIntegersBecomeFloats) {
 
 TEST(DesignLineage, StageValuesUseWordsOnlyForListedWholeValues) {
   domain::LineageStage stage;
+  // "point" 2 is one past its two words, so it stays a number.
   stage.values = {{"half", 1.0}, {"gear", 12.0}, {"line", 1.5}, {"keep", 3.0},
-                  {"on", -1.0},  {"half", 2.0}};
+                  {"on", -1.0},  {"point", 2.0}, {"half", 2.0}};
   stage.tiers_before = {source_tier("p", {})};
   const Json written = detail::stage_json(stage, detail::index_step(96));
   // "half" keeps its first place and takes its last value.
   EXPECT_EQ(written["values"].dump(),
-            R"({"half":"pavilion","gear":12.0,"line":1.5,"keep":3.0,"on":-1.0})");
+            R"({"half":"pavilion","gear":12.0,"line":1.5,"keep":3.0,"on":-1.0,"point":2.0})");
   std::vector<std::string> keys;
   for (const auto& item : written.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"kind", "values", "names", "splits", "dropped",
