@@ -242,6 +242,9 @@ TEST(AscReader, TierAndIndexCountLimits) {
   const base::Diagnostic* limit = find(indexes, "asc_index_count_limit_exceeded");
   ASSERT_NE(limit, nullptr);
   EXPECT_EQ(limit->source_line, 5U);
+  // Exactly as many listed indexes as the limit allows is read.
+  limits.max_indexes = 4;
+  EXPECT_EQ(read(file("a 30 1 3 9\na 40 1 3 9\n"), limits).status, 0);
 }
 
 TEST(AscReader, WrittenPlacesOfNumbers) {
@@ -259,6 +262,15 @@ TEST(AscReader, WrittenPlacesOfNumbers) {
   KindPlaces small;
   small.note("0.0500", 0.05);
   EXPECT_EQ(small.places, 4);
+  // Twelve significant digits set nothing even as the first token; eleven do.
+  KindPlaces twelve;
+  twelve.note("1.23456789012", 1.23456789012);
+  EXPECT_FALSE(twelve.has_places);
+  EXPECT_EQ(twelve.largest, 1.23456789012);
+  KindPlaces eleven;
+  eleven.note("1.2345678901", 1.2345678901);
+  EXPECT_TRUE(eleven.has_places);
+  EXPECT_EQ(eleven.places, 10);
 }
 
 // Files as GemCad 4.x and 5.x write them, and as they are often saved.
