@@ -395,6 +395,14 @@ TEST(AscDialect, DialLabelCounts) {
     EXPECT_EQ(labels[k].index, 4 * k);
   }
   EXPECT_TRUE(GemcadDialect::dial_labels(0, 96).empty());
+  // 100 notches in 24 labels round to the nearest notch, halves up (by hand:
+  // 100/24 = 4.17 -> 4, 300/24 = 12.5 -> 13, 500/24 = 20.83 -> 21).
+  const std::vector<DialLabel> uneven = GemcadDialect::dial_labels(100, 96);
+  ASSERT_EQ(uneven.size(), 24U);
+  EXPECT_EQ(uneven[1].index, 4U);
+  EXPECT_EQ(uneven[3].position, 12.5);
+  EXPECT_EQ(uneven[3].index, 13U);
+  EXPECT_EQ(uneven[5].index, 21U);
 }
 
 TEST(AscReaderMutation, SurvivesMutatedFiles) {

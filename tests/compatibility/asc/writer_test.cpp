@@ -284,8 +284,11 @@ TEST(AscWriter, GemcadFit) {
     double extent;
     double scale;
   };
-  for (const Case& c : {Case{1.13, 1.0}, Case{1.13 + 1e-9, 1.0}, Case{2.0, 0.5}, Case{3.0, 0.33},
-                        Case{1.6, 0.62}}) {
+  // 1 / (1 / 0.29) is 0.29 but 0.29 / 0.01 is 28.999999999999996 in doubles
+  // (checked in Python): the rounding down must not lose the last place.
+  // Just past the slack, 1 / 1.130000002 = 0.88495... shows as 0.88.
+  for (const Case& c : {Case{1.13, 1.0}, Case{1.13 + 1e-9, 1.0}, Case{1.13 + 2e-9, 0.88},
+                        Case{2.0, 0.5}, Case{3.0, 0.33}, Case{1.6, 0.62}, Case{1.0 / 0.29, 0.29}}) {
     const GemcadFit fit = gemcad_fit(solid_of_extent(c.extent));
     EXPECT_TRUE(fit.present);
     EXPECT_EQ(fit.extent, c.extent);
