@@ -71,9 +71,9 @@ TEST(AscReader, SideFollowsTheSigns) {
                         Case{"a 0 0.25 96", "table"}, Case{"a -0 0.25 96", "table"},
                         Case{"a 90 1 24 48", "girdle"}, Case{"a -90 1 24", "pavilion"},
                         Case{"a 30 1 3", "crown"},
-                        // The tests' own edges: 1e-9 from 90 is no longer the girdle,
+                        // The tests' own edges: 1e-10 from 90 is no longer the girdle,
                         // 1e-13 from 0 is still the table, a distance of 0 is not below 0.
-                        Case{"a 90.000000001 1 24", "crown"}, Case{"a 1e-13 -0.5 96", "culet"},
+                        Case{"a 90.0000000001 1 24", "crown"}, Case{"a 1e-13 -0.5 96", "culet"},
                         Case{"a 0 0 96", "table"}}) {
     const ParseOutcome outcome = read(file(std::string(c.record) + "\n"));
     ASSERT_EQ(outcome.status, 0) << c.record;
