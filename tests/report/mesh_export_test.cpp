@@ -60,6 +60,14 @@ TEST(MeshExport, ObjHeaderAndBody) {
   ASSERT_TRUE(result.has_value());
   const MeshExportStats& stats = result->stats;
   EXPECT_NEAR(stats.width_mm, 8.0, 1e-9);
+  // Every figure is scaled by the same factor as the width.
+  const geometry::DesignReconstruction rebuilt = geometry::reconstruct_design(design);
+  const auto dimensions = geometry::measure(*rebuilt.reconstruction.solid, 1e-9);
+  ASSERT_TRUE(dimensions.has_value());
+  const double s = 8.0 / dimensions->outline.width();
+  EXPECT_NEAR(stats.length_mm, s * dimensions->outline.length(), 1e-9);
+  EXPECT_NEAR(stats.height_mm, s * dimensions->h(), 1e-9);
+  EXPECT_NEAR(stats.volume_mm3, s * s * s * dimensions->volume, 1e-9);
   const std::vector<std::string> lines = lines_of(result->text);
   ASSERT_GT(lines.size(), 6U);
   EXPECT_EQ(lines[0], "# Korvand 3D CAD Mesh Export (Wavefront OBJ)");

@@ -115,6 +115,17 @@ TEST(AscImport, TierKeysStayUnique) {
   EXPECT_NE(tier_keyed(*spaced.design, "main-4"), nullptr);
 }
 
+TEST(AscImport, EmptyNameTakesTheKey) {
+  const ImportOutcome unnamed = import_text("GemCad 5.0\ng 96 0.0\ny 1 n\na 30 1 3\n", "key-7");
+  ASSERT_EQ(unnamed.status, 0);
+  EXPECT_EQ(unnamed.design->name, "key-7");
+  EXPECT_EQ(unnamed.design->stable_key, "key-7");
+  const ImportOutcome named =
+      import_text("GemCad 5.0\ng 96 0.0\ny 1 n\na 30 1 3\n", "key-7", "Oval");
+  ASSERT_EQ(named.status, 0);
+  EXPECT_EQ(named.design->name, "Oval");
+}
+
 TEST(AscImport, SidesAnglesAndOffsetsAreMagnitudes) {
   const ImportOutcome outcome =
       import_text("GemCad 5.0\ng 96 0.0\ny 1 n\na -41.5 1.25 96\na 0 -0.3 96\n");

@@ -70,7 +70,11 @@ TEST(AscReader, SideFollowsTheSigns) {
   for (const Case& c : {Case{"a -41.5 1.0 96 12 24", "pavilion"}, Case{"a 0 -0.5 96", "culet"},
                         Case{"a 0 0.25 96", "table"}, Case{"a -0 0.25 96", "table"},
                         Case{"a 90 1 24 48", "girdle"}, Case{"a -90 1 24", "pavilion"},
-                        Case{"a 30 1 3", "crown"}}) {
+                        Case{"a 30 1 3", "crown"},
+                        // The tests' own edges: 1e-10 from 90 is no longer the girdle,
+                        // 1e-13 from 0 is still the table, a distance of 0 is not below 0.
+                        Case{"a 90.0000000001 1 24", "crown"}, Case{"a 1e-13 -0.5 96", "culet"},
+                        Case{"a 0 0 96", "table"}}) {
     const ParseOutcome outcome = read(file(std::string(c.record) + "\n"));
     ASSERT_EQ(outcome.status, 0) << c.record;
     EXPECT_EQ(outcome.ir->tiers.at(0).side, c.side) << c.record;
@@ -242,6 +246,9 @@ TEST(AscReader, TierAndIndexCountLimits) {
   const base::Diagnostic* limit = find(indexes, "asc_index_count_limit_exceeded");
   ASSERT_NE(limit, nullptr);
   EXPECT_EQ(limit->source_line, 5U);
+  // Exactly as many listed indexes as the limit allows is read.
+  limits.max_indexes = 4;
+  EXPECT_EQ(read(file("a 30 1 3 9\na 40 1 3 9\n"), limits).status, 0);
 }
 
 TEST(AscReader, WrittenPlacesOfNumbers) {
@@ -259,6 +266,15 @@ TEST(AscReader, WrittenPlacesOfNumbers) {
   KindPlaces small;
   small.note("0.0500", 0.05);
   EXPECT_EQ(small.places, 4);
+  // Twelve significant digits set nothing even as the first token; eleven do.
+  KindPlaces twelve;
+  twelve.note("1.23456789012", 1.23456789012);
+  EXPECT_FALSE(twelve.has_places);
+  EXPECT_EQ(twelve.largest, 1.23456789012);
+  KindPlaces eleven;
+  eleven.note("1.2345678901", 1.2345678901);
+  EXPECT_TRUE(eleven.has_places);
+  EXPECT_EQ(eleven.places, 10);
 }
 
 // Files as GemCad 4.x and 5.x write them, and as they are often saved.
@@ -383,6 +399,14 @@ TEST(AscDialect, DialLabelCounts) {
     EXPECT_EQ(labels[k].index, 4 * k);
   }
   EXPECT_TRUE(GemcadDialect::dial_labels(0, 96).empty());
+  // 100 notches in 24 labels round to the nearest notch, halves up (by hand:
+  // 100/24 = 4.17 -> 4, 300/24 = 12.5 -> 13, 500/24 = 20.83 -> 21).
+  const std::vector<DialLabel> uneven = GemcadDialect::dial_labels(100, 96);
+  ASSERT_EQ(uneven.size(), 24U);
+  EXPECT_EQ(uneven[1].index, 4U);
+  EXPECT_EQ(uneven[3].position, 12.5);
+  EXPECT_EQ(uneven[3].index, 13U);
+  EXPECT_EQ(uneven[5].index, 21U);
 }
 
 TEST(AscReaderMutation, SurvivesMutatedFiles) {

@@ -157,6 +157,18 @@ TEST(AscWriter, ProvenanceLeftOut) {
   }
   EXPECT_GE(footnote_lines, 1U);
   EXPECT_LE(footnote_lines, 4U);
+
+  // One footnote place left and a clause too long for it: the account only
+  // says that there was a change, so every clause is left out although a
+  // provenance line was written.
+  plan::CutPlan cramped = full;
+  cramped.footnotes = {"f1", "f2", "f3"};
+  cramped.written_clauses = {"clause " + std::string(100, 'w')};
+  const WriteOutcome bare = write(cramped);
+  ASSERT_FALSE(cramped.written_account().lines.empty());
+  EXPECT_EQ(bare.left_out,
+            std::vector<std::string>{"the change from Src, \"clause " + std::string(100, 'w') +
+                                     "\" (GemCad prints four footnotes)"});
 }
 
 TEST(AscWriter, NotAsciiTexts) {
@@ -164,6 +176,17 @@ TEST(AscWriter, NotAsciiTexts) {
   plan.headings = {"Café"};
   const WriteOutcome outcome = write(plan);
   EXPECT_EQ(outcome.not_ascii, (std::vector<std::string>{"Café", "Étoile96"}));
+
+  // The provenance lines are not listed themselves: the source title and the
+  // clauses they carry are.
+  plan::CutPlan changed = plan_of({step(1, "T", FacetSide::table).at({96})});
+  changed.source_title = "Müller";
+  changed.imported = true;
+  changed.change_words = "changed";
+  changed.written_clauses = {"recut the crown", "réduit"};
+  const WriteOutcome account = write(changed);
+  ASSERT_NE(account.text.find("Müller"), std::string::npos) << account.text;
+  EXPECT_EQ(account.not_ascii, (std::vector<std::string>{"Müller", "réduit"}));
 }
 
 TEST(AscWriter, ScaleJoinedTiersLongLinesAndIndexPlaces) {
@@ -188,9 +211,55 @@ TEST(AscWriter, ScaleJoinedTiersLongLinesAndIndexPlaces) {
   EXPECT_EQ(outcome.view.long_lines,
             (std::vector<plan::GemcadView::LongLine>{{"Wide", 40}}));
   EXPECT_EQ(outcome.view.long_names.size(), 40U);  // every token passes ten bytes
-  // Half a notch keeps its two places.
+  // Half a notch and a quarter notch keep within two places.
   plan::CutPlan half = plan_of({step(1, "S", FacetSide::crown).at(12, 0.5)});
   EXPECT_FALSE(write(half).view.index_places_exceeded);
+  plan::CutPlan quarter = plan_of({step(1, "S", FacetSide::crown).at(12, 0.25)});
+  EXPECT_FALSE(write(quarter).view.index_places_exceeded);
+}
+
+// A line of exactly 511 bytes is within GemCad's width; 512 is not. A line
+// that is not a tier line gives an empty label and no facets.
+TEST(AscWriter, LineWidthBoundary) {
+  plan::CutPlan plan = plan_of({step(1, "T", FacetSide::table).at({96})});
+  plan.headings = {std::string(509, 'h'), std::string(510, 'h')};  // "H " makes 511 and 512
+  const WriteOutcome outcome = write(plan);
+  EXPECT_EQ(outcome.view.long_line_numbers, std::vector<std::uint64_t>{5});
+  EXPECT_EQ(outcome.view.long_lines, (std::vector<plan::GemcadView::LongLine>{{"", 0}}));
+}
+
+// A pavilion and a crown step a ten-millionth of a degree from the table
+// print their angles as "-0.000000" and "0.000000": GemCad tells them apart
+// by neither, so they join.
+TEST(AscWriter, NearTableStepsOfBothSidesJoin) {
+  const WriteOutcome outcome =
+      write(plan_of({step(1, "Low P", FacetSide::pavilion).angle(deg(1e-7)).at({3}),
+                     step(2, "Low C", FacetSide::crown).angle(deg(1e-7)).at({9})}));
+  EXPECT_NE(outcome.text.find("a -1e-07 1 3"), std::string::npos) << outcome.text;
+  EXPECT_EQ(outcome.view.joined, std::vector<std::string>{"Low P and Low C"});
+}
+
+// How a step's label becomes a facet name, and how its change is told:
+// only a single facet on a whole notch carries its index in the name.
+TEST(AscWriter, LabelNamesAndTheirChanges) {
+  struct Case {
+    double fraction;
+    const char* line;
+    const char* change;
+    bool long_label;
+  };
+  for (const Case& c :
+       {Case{0.0, "a 30 1 12 n Crownmain12\n", "Crown main as Crownmain12 (its name, then its index 12)",
+             true},
+        Case{0.5, "a 30 1 12.5 n Crownmain\n", "Crown main as Crownmain", false}}) {
+    const WriteOutcome outcome =
+        write(plan_of({step(1, "Crown main", FacetSide::crown).angle(deg(30)).at(12, c.fraction)}));
+    EXPECT_NE(outcome.text.find(c.line), std::string::npos) << outcome.text;
+    EXPECT_EQ(outcome.changed_names, std::vector<std::string>{c.change});
+    // "Crownmain12" is eleven bytes although the label alone fits in ten.
+    EXPECT_EQ(outcome.view.long_label_names.size(), c.long_label ? 1U : 0U);
+    EXPECT_TRUE(outcome.view.long_names.empty());
+  }
 }
 
 TEST(AscWriter, JoinedLabelsOfThree) {
@@ -215,8 +284,11 @@ TEST(AscWriter, GemcadFit) {
     double extent;
     double scale;
   };
-  for (const Case& c : {Case{1.13, 1.0}, Case{1.13 + 1e-9, 1.0}, Case{2.0, 0.5}, Case{3.0, 0.33},
-                        Case{1.6, 0.62}}) {
+  // 1 / (1 / 0.29) is 0.29 but 0.29 / 0.01 is 28.999999999999996 in doubles
+  // (checked in Python): the rounding down must not lose the last place.
+  // Just past the slack, 1 / 1.130000002 = 0.88495... shows as 0.88.
+  for (const Case& c : {Case{1.13, 1.0}, Case{1.13 + 1e-9, 1.0}, Case{1.13 + 2e-9, 0.88},
+                        Case{2.0, 0.5}, Case{3.0, 0.33}, Case{1.6, 0.62}, Case{1.0 / 0.29, 0.29}}) {
     const GemcadFit fit = gemcad_fit(solid_of_extent(c.extent));
     EXPECT_TRUE(fit.present);
     EXPECT_EQ(fit.extent, c.extent);

@@ -171,6 +171,33 @@ TEST(GcsImport, NotesForWhatTheDesignCannotHold) {
                                               "tier.tier-1.facet.1.frosting", "tier.tier-1.guide",
                                               "tier.tier-1.visible"}));
   EXPECT_EQ(outcome.design->provenance.losses.size(), 5U);
+
+  // In a frosted tier only the facet that is not frosted differs.
+  const ImportOutcome frosted = import_text(document(
+      "<tier angle=\"0\" depth=\"1\" frosting=\"true\"><facet nx=\"0\" ny=\"0\" nz=\"1\" "
+      "frosting=\"true\"/><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>"));
+  std::vector<std::string> frosted_fields;
+  for (const base::Diagnostic& d : frosted.diagnostics) {
+    if (d.code == "gcs_preserved_source_metadata") frosted_fields.push_back(d.parameters[0].value);
+  }
+  EXPECT_EQ(frosted_fields, std::vector<std::string>{"tier.tier-1.facet.2.frosting"});
+}
+
+// A normal made from vertices, with no index angle, is turned to face the
+// side its tier angle says, whichever way the vertices run.
+TEST(GcsImport, VertexNormalTurnedOutwards) {
+  for (const char* corners :
+       {"<vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"0\" y=\"1\" z=\"1\"/>"
+        "<vertex x=\"1\" y=\"0\" z=\"1\"/>",
+        "<vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"1\" y=\"0\" z=\"1\"/>"
+        "<vertex x=\"0\" y=\"1\" z=\"1\"/>"}) {
+    const ImportOutcome outcome =
+        import_text(document(std::string("<tier angle=\"0\"><facet>") + corners + "</facet></tier>"));
+    ASSERT_EQ(outcome.status, 0) << corners;
+    const domain::Tier& tier = outcome.design->tiers[0];
+    EXPECT_EQ(tier.side, domain::FacetSide::table);
+    EXPECT_EQ(tier.generator.offset, 1.0);
+  }
 }
 
 TEST(GcsImport, TierKeysAndIdentifiers) {
@@ -179,15 +206,19 @@ TEST(GcsImport, TierKeysAndIdentifiers) {
       "<tier angle=\"50\" depth=\"1\" name=\"main\">" + stored_facet(50, 0) + "</tier>"
       "<tier angle=\"60\" depth=\"1\">" + stored_facet(60, 0) + "</tier>"
       "<tier angle=\"70\" depth=\"1\" name=\"Main 2\">" + stored_facet(70, 0) + "</tier>"
-      "<tier angle=\"80\" depth=\"1\" name=\"MAIN\">" + stored_facet(80, 0) + "</tier>");
+      "<tier angle=\"80\" depth=\"1\" name=\"MAIN\">" + stored_facet(80, 0) + "</tier>"
+      "<tier angle=\"30\" depth=\"1\" name=\"Main 7\">" + stored_facet(30, 0) + "</tier>"
+      "<tier angle=\"20\" depth=\"1\" name=\"mAIN\">" + stored_facet(20, 0) + "</tier>");
   const ImportOutcome first = import_text(text);
   ASSERT_EQ(first.status, 0);
   std::vector<std::string> keys;
   for (const domain::Tier& tier : first.design->tiers) keys.push_back(tier.stable_key);
   std::sort(keys.begin(), keys.end());
   // main, main-2, tier-3, then "Main 2" slugs to the taken main-2 and takes
-  // main-2-4; MAIN takes main-5.
-  EXPECT_EQ(keys, (std::vector<std::string>{"main", "main-2", "main-2-4", "main-5", "tier-3"}));
+  // main-2-4; MAIN takes main-5; "Main 7" takes main-7, so the last, mAIN,
+  // finds main and main-7 taken and takes main-7-7.
+  EXPECT_EQ(keys, (std::vector<std::string>{"main", "main-2", "main-2-4", "main-5", "main-7",
+                                            "main-7-7", "tier-3"}));
 
   const ImportOutcome again = import_text(text);
   const ImportOutcome other = import_text(text, "other");

@@ -203,8 +203,14 @@ TEST(GcsReader, ValueFindings) {
     EXPECT_EQ(outcome.status, 2) << c.code << " " << c.body;
     EXPECT_NE(find(outcome, c.code), nullptr) << c.code << " " << c.body;
   }
-  // A missing index element alone gives exactly one finding.
+  // A missing index element alone gives exactly one finding, and so does a
+  // gear of 0 (not a second one after the root's children).
   EXPECT_EQ(read(document(fixture::table_tier, "")).diagnostics.size(), 1U);
+  EXPECT_EQ(read(document(fixture::table_tier, "<index gear=\"0\"/>")).diagnostics.size(), 1U);
+  // A tier depth is bounded as a coordinate.
+  EXPECT_NE(find(read(document("<tier angle=\"0\" depth=\"2e9\"><facet/></tier>")),
+                 "gcs_coordinate_limit_exceeded"),
+            nullptr);
   // No coordinate bound on angles.
   EXPECT_EQ(read(document("<tier angle=\"180\" depth=\"1\"><facet index_angle=\"2e9\"/></tier>"))
                 .status,
@@ -228,6 +234,12 @@ TEST(GcsReader, IncompleteVertexEndsTheFacetsVertexList) {
       "y=\"0\"/><vertex x=\"0\" y=\"1\" z=\"1\"/></facet></tier>"));
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(find(outcome, "gcs_missing_vertex_coordinate"), nullptr);
+  // Reading stops at the first incomplete vertex: a second one is not looked at.
+  const ParseOutcome twice = read(document(
+      "<tier angle=\"0\" depth=\"1\"><facet><vertex x=\"1\" y=\"0\"/><vertex x=\"0\" "
+      "y=\"1\"/></facet></tier>"));
+  ASSERT_EQ(twice.diagnostics.size(), 1U);
+  EXPECT_EQ(twice.diagnostics[0].code, "gcs_missing_vertex_coordinate");
 }
 
 TEST(GcsReaderMutation, SurvivesMutatedFiles) {
