@@ -66,6 +66,21 @@ TEST(NearBox, MeasuresToTheGrownBoxWithRoundedCorners) {
   ASSERT_TRUE(entering.has_value());
   EXPECT_DOUBLE_EQ(entering->first, 0.25);
   EXPECT_DOUBLE_EQ(entering->second, 1.0);
+  // Segments aimed at a corner that stop short of its disc meet nothing,
+  // though their lines would pass through it further on: the segment's own
+  // points are all 2 or more mm from the corner (10, 20) or (30, 22.5).
+  struct Short {
+    const char* what;
+    Point a, b;
+  };
+  const Short short_of_corner[] = {
+      {"ending before the top left corner", {6, 16}, {8, 18}},
+      {"starting past the top left corner", {8, 18}, {6, 16}},
+      {"ending before the bottom right corner", {34, 26.5}, {32, 24.5}},
+  };
+  for (const Short& c : short_of_corner) {
+    EXPECT_FALSE(near_box(c.a, c.b, box, 1.0).has_value()) << c.what;
+  }
 }
 
 TEST(NearRun, IsTheLengthWithinTheCapsuleOfTheOtherSegment) {
