@@ -3,6 +3,8 @@
 
 #include "report/drawn_views.hpp"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "report/detail/figure_geometry.hpp"
 #include "report/figure_audit.hpp"
 #include "report/plan_fixture.hpp"
+#include "report/text_measure.hpp"
 
 namespace orvel::report {
 namespace {
@@ -203,6 +206,14 @@ TEST(DrawViews, TheKeyNamesWhatFoundNoPlaceAndWhereItIsLabelled) {
   EXPECT_EQ(views.unlabelled, 4u);
   EXPECT_THAT(*crown.faults, IsEmpty());
   EXPECT_EQ(views.elements[1].figure->key, "");
+  // The first row is as tall as the crown's figure with its key lines under
+  // it, or the pavilion's figure, whichever is taller; the side's row adds
+  // its own figure.
+  const double crown_row =
+      crown.height + 5.0 * static_cast<double>(wrapped(crown.key, 90.0 + 24.0).size());
+  EXPECT_DOUBLE_EQ(views.height,
+                   std::max(crown_row, views.elements[1].figure->height) +
+                       views.elements[2].figure->height);
 }
 
 TEST(DrawViews, ARowOfOneNameKeyedElsewhereSaysLabelledInTheSingular) {

@@ -55,6 +55,15 @@ std::vector<Case> cases() {
                    {{2, "report.crown.C1 across crown.outline"}}});
   }
   {
+    // Only the closing segment (12, 20)-(12, 0) of the closed path runs
+    // through the box (x 10 .. 13.45, y 7.375 .. 10).
+    Figure f;
+    f.labels = {{"report.crown.C1", "W", 10, 10}};
+    f.paths = {path("crown.face.1", {{12, 0}, {30, 0}, {30, 20}, {12, 20}}, true)};
+    all.push_back({"the closing segment of a closed path across a label", f, {},
+                   {{2, "report.crown.C1 across crown.face.1"}}});
+  }
+  {
     Figure f;
     f.paths = {path("p.leader", {{0, 0}, {10, 10}}), path("q.leader", {{0, 10}, {10, 0}}),
                // Two leaders of one id are never compared.
@@ -68,9 +77,28 @@ std::vector<Case> cases() {
                    {{3, "p.leader crosses q.leader"}, {4, "p.leader within 0.5 mm of q.leader"}}});
   }
   {
+    // One leader ends on the other's side: they touch but do not cross, and
+    // 1 mm of the side lies within 0.5 mm of the end.
+    Figure f;
+    f.paths = {path("s.leader", {{20, 0}, {30, 0}}), path("t.leader", {{25, 0}, {25, 5}})};
+    all.push_back({"a leader ending on another", f, {}, {{4, "s.leader within 0.5 mm of t.leader"}}});
+  }
+  {
     Figure f;
     f.paths = {path("p.leader", {{0, 0}, {3, 0}}), path("q.leader", {{0, 0.25}, {3, 0.25}})};
     all.push_back({"leaders running close", f, {}, {{4, "p.leader within 0.5 mm of q.leader"}}});
+  }
+  {
+    // A leader ending 0.40625 mm from another's side, at right angles: the
+    // side has 2 sqrt(0.5^2 - 0.40625^2) = 0.58296 mm within 0.5 mm of the
+    // end, the end only 0.5 - 0.40625 = 0.09375 mm within 0.5 mm of the side.
+    // Either way round it is a kind 4 fault.
+    Figure f;
+    f.paths = {path("h.leader", {{0, 0}, {3, 0}}), path("v.leader", {{1, 0.40625}, {1, 5}}),
+               path("w.leader", {{11, 0.40625}, {11, 5}}), path("g.leader", {{10, 0}, {13, 0}})};
+    all.push_back({"a leader ending beside another", f, {},
+                   {{4, "h.leader within 0.5 mm of v.leader"},
+                    {4, "w.leader within 0.5 mm of g.leader"}}});
   }
   {
     Figure f;
@@ -138,6 +166,41 @@ std::vector<Case> cases() {
     all.push_back({"leader starts", f, {},
                    {{9, "report.crown.C2.leader does not start at report.crown.C2"},
                     {9, "report.crown.C3.leader starts as near report.crown.C4 as its own"}}});
+  }
+  {
+    // A start at mid-height but 0.75 mm left of the box is too far from it.
+    Figure f;
+    f.labels = {{"report.crown.C1", "C1", 10, 10}};
+    f.paths = {path("report.crown.C1.leader", {{9.25, 8.6875}, {5, 8.6875}})};
+    all.push_back({"a leader starting too far from its label", f, {},
+                   {{9, "report.crown.C1.leader does not start at report.crown.C1"}}});
+  }
+  {
+    // C1's leader runs 0.75 mm under C2's text (box x 2 .. 5.98, bottom
+    // 7.9375) for its whole width; C2 is 3.77 mm from the leader's start,
+    // farther than C1's 0.25 mm.
+    Figure f;
+    f.labels = {{"report.crown.C1", "C1", 10, 10}, {"report.crown.C2", "C2", 2, 7.9375}};
+    f.paths = {path("report.crown.C1.leader", {{9.75, 8.6875}, {0, 8.6875}})};
+    all.push_back({"a leader along another label's text", f, {},
+                   {{9, "report.crown.C1.leader along report.crown.C2's text"}}});
+  }
+  {
+    // A start 0.25 mm left of the box but at y 9.5, below the middle third of
+    // its height (8.25 .. 9.125 of 7.375 .. 10), does not start at the label.
+    Figure f;
+    f.labels = {{"report.crown.C1", "C1", 10, 10}};
+    f.paths = {path("report.crown.C1.leader", {{9.75, 9.5}, {5, 9.5}})};
+    all.push_back({"a leader leaving below the middle of its label", f, {},
+                   {{9, "report.crown.C1.leader does not start at report.crown.C1"}}});
+  }
+  {
+    // A dimension line 0.25 mm under a label's text, with both ends far from
+    // it: about 3.45 + 2 x 0.433 mm of it lie within 0.5 mm of the box.
+    Figure f;
+    f.labels = {{"b", "W", 40, 10}};
+    f.paths = {path("v.dimension.H", {{30, 10.25}, {60, 10.25}})};
+    all.push_back({"a dimension line along a label", f, {}, {{10, "b along v.dimension.H"}}});
   }
   {
     // The dimension line's end 0.5 mm left of a label's box; a second line

@@ -66,6 +66,21 @@ TEST(NearBox, MeasuresToTheGrownBoxWithRoundedCorners) {
   ASSERT_TRUE(entering.has_value());
   EXPECT_DOUBLE_EQ(entering->first, 0.25);
   EXPECT_DOUBLE_EQ(entering->second, 1.0);
+  // Segments aimed at a corner that stop short of its disc meet nothing,
+  // though their lines would pass through it further on: the segment's own
+  // points are all 2 or more mm from the corner (10, 20) or (30, 22.5).
+  struct Short {
+    const char* what;
+    Point a, b;
+  };
+  const Short short_of_corner[] = {
+      {"ending before the top left corner", {6, 16}, {8, 18}},
+      {"starting past the top left corner", {8, 18}, {6, 16}},
+      {"ending before the bottom right corner", {34, 26.5}, {32, 24.5}},
+  };
+  for (const Short& c : short_of_corner) {
+    EXPECT_FALSE(near_box(c.a, c.b, box, 1.0).has_value()) << c.what;
+  }
 }
 
 TEST(NearRun, IsTheLengthWithinTheCapsuleOfTheOtherSegment) {
@@ -91,8 +106,12 @@ TEST(LeaderAlong, NeedsMoreThanTwoMillimetresWithinOneMillimetreAtTwentyDegreesO
       {"3 mm, 0.5 beside", {2, 0.5}, {5, 0.5}, true},
       {"2.125 mm, 0.5 beside", {2, 0.5}, {4.125, 0.5}, true},
       {"1.5 mm, 0.5 beside", {2, 0.5}, {3.5, 0.5}, false},
-      // 25 degrees apart: tan(25 deg) = 0.4663; a 4 mm run rises 1.865 mm.
-      {"25 degrees", {2, 0.25}, {6, 0.25 + 4 * 0.46630765815499858}, false},
+      // Starting on cd and rising at 25 and at 15 degrees (tan 0.46631 and
+      // 0.26795, over 4 mm): 1 / sin(25 deg) = 2.37 mm and 1 / sin(15 deg)
+      // = 3.86 mm of them lie within 1 mm, but only the second is within 20
+      // degrees.
+      {"25 degrees", {2, 0}, {6, 4 * 0.46630765815499858}, false},
+      {"15 degrees", {2, 0}, {6, 4 * 0.2679491924311227}, true},
       {"3 mm, 1.5 beside", {2, 1.5}, {5, 1.5}, false},
       {"zero length", {2, 0.5}, {2, 0.5}, false},
   };
@@ -107,6 +126,8 @@ TEST(AlongText, IgnoresTheFirstHalfMillimetreOfThePolyline) {
   EXPECT_FALSE(along_text({{20, 22.5}, {20, 23.5}}, box));
   // Along the bottom edge 0.5 mm below it for 4 mm after a 0.5 mm start.
   EXPECT_TRUE(along_text({{9, 23}, {9.5, 23}, {13.5, 23}}, box));
+  // 0.75 mm under the box after the first 0.5 mm is more than 0.5 mm.
+  EXPECT_TRUE(along_text({{20, 23}, {20.5, 23}, {21.25, 23}}, box));
   EXPECT_FALSE(along_text({{20, 22.5}}, box));
   // Touching the box only within its first 0.5 mm.
   EXPECT_FALSE(along_text({{20, 22.75}, {20, 23.25}, {20, 40}}, box));

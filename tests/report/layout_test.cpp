@@ -91,6 +91,18 @@ TEST(Layout, TextMovesWholeOrContinuesOnFurtherPages) {
   }
 }
 
+TEST(Layout, ALineNeedsRoomUnderItsBaseline) {
+  // Letter: bottom 279.4 - 12 - 5 - 1.5 = 260.9. Line k of a page sits at
+  // 15.5 + 5k and is placed while that + 1.5 <= 260.9: k <= 48, so 49 lines
+  // (the 50th at 260.5 would leave only 0.4 mm).
+  TypedReport report;
+  report.elements = {text_element("report.a", lines_of_text(60))};
+  const auto pages = lay_out(report, page_geometry(PageSize::letter));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].elements[0].lines.size(), 49u);
+  EXPECT_EQ(pages[1].elements[0].lines.size(), 11u);
+}
+
 TEST(Layout, TheFirstElementNeverMoves) {
   TypedReport report;
   report.elements = {text_element("report.a", lines_of_text(70), true),
@@ -103,13 +115,15 @@ TEST(Layout, TheFirstElementNeverMoves) {
 TEST(Layout, AHeadingMovesWithTheElementAfterIt) {
   // After 51 lines (y = 15.5 + 255 + 1.5 = 272) a one-line heading fits
   // (273.5 <= 278.5) but the heading and a two-line step do not (273.5 + 5 +
-  // 5 + 1.5 > 278.5): the heading starts page 2.
-  for (const bool keep : {true, false}) {
+  // 5 + 1.5 > 278.5): the heading starts page 2. A one-line step needs its
+  // full line too (273.5 + 5 + 1.5 > 278.5).
+  for (const int step_lines : {1, 2}) for (const bool keep : {true, false}) {
+    SCOPED_TRACE(step_lines);
     TypedReport report;
     report.page_size = PageSize::a4;
     report.elements = {text_element("report.a", lines_of_text(51)),
                        text_element("report.steps.crown", "CROWN", keep),
-                       text_element("report.step.1", lines_of_text(2))};
+                       text_element("report.step.1", lines_of_text(step_lines))};
     const auto pages = lay_out(report, a4);
     ASSERT_EQ(pages.size(), 2u);
     if (keep) {
@@ -214,6 +228,61 @@ TEST(Layout, ARunThatDoesNotFitStartsANewPageWhole) {
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[1].elements[0], (LaidElement{"report.view.crown", 12, 15.5, {"Crown"}}));
   EXPECT_EQ(pages[1].elements[2].y, 62);
+}
+
+TEST(Layout, ARunMayEndUpToFiveMillimetresPastTheBottom) {
+  // After 40 lines y is 217; a run of one figure of height h needs S = h +
+  // 6.5 and stays while 217 + S - 5 <= 278.5, that is h <= 60.
+  struct Case {
+    double height;
+    std::size_t page;
+  };
+  for (const Case c : {Case{60, 0}, Case{60.5, 1}}) {
+    SCOPED_TRACE(c.height);
+    TypedReport report;
+    report.elements = {text_element("report.a", lines_of_text(40)),
+                       ReportElement{"report.view.crown", "Crown", view_figure(0, 0, c.height),
+                                     false}};
+    const auto pages = lay_out(report, a4);
+    ASSERT_EQ(pages.size(), c.page + 1);
+    EXPECT_EQ(pages[c.page].elements[c.page == 0 ? 1 : 0].key, "report.view.crown");
+  }
+}
+
+TEST(Layout, AFigureThatEndsTheReportTakesTheCalibrationPathIntoAccount) {
+  // A title (next baseline 22) and then a last figure of height h; the path
+  // band is 100 .. 100. A figure on its own moves when 22 + 1.5 + h + 3.5 +
+  // 1.5 + 5 > 278.5 (h > 245), a run when 22 + (h + 6.5) + 5 > 278.5 (h >
+  // 245), though either would fit by itself up to h = 255. On the new page
+  // the figure ends at y 15.5 + 1.5 + h + 5 and the path lies 5 mm below.
+  struct Case {
+    const char* what;
+    bool grouped;
+    double height;
+    std::size_t page;
+    double path_y;
+  };
+  const Case cases[] = {
+      {"alone, fits", false, 245, 0, 23.5 + 245 + 5 + 5},
+      {"alone, path passes the bottom", false, 250, 1, 17 + 250 + 5 + 5},
+      {"run, fits", true, 245, 0, 22 + 251.5 + 5},
+      {"run, path passes the bottom", true, 248, 1, 15.5 + 254.5 + 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Figure f = view_figure(0, 0, c.height);
+    if (!c.grouped) f.group.clear();
+    TypedReport report;
+    report.elements = {text_element("report.title", "Cutting instructions"),
+                       ReportElement{"fig", "Caption", f, false}};
+    report.paths = {PathFact{"calibration_line_10mm", {{20, 100}, {30, 100}}}};
+    const auto pages = lay_out(report, a4);
+    ASSERT_EQ(pages.size(), c.page + 1);
+    EXPECT_EQ(pages[c.page].elements[c.page == 0 ? 1 : 0].key, "fig");
+    ASSERT_FALSE(pages[c.page].paths.empty());
+    EXPECT_EQ(pages[c.page].paths.back(),
+              (LaidPath{"calibration_line_10mm", {{20, c.path_y}, {30, c.path_y}}, false, 0.0}));
+  }
 }
 
 TEST(Layout, AFigureOnItsOwnIgnoresItsOffset) {

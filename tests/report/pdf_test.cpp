@@ -192,6 +192,35 @@ TEST(EncodePdf, StrokesPathsAtTheirWidthOrOnePoint) {
   EXPECT_NE(pdf.find("0.70866 w\n1 w\n", wide), std::string::npos);
 }
 
+TEST(EncodePdf, ClosesClosedPathsAndFillsDotsAtTheirRadius) {
+  // Letter, a figure on its own as the first element: its top is at 15.5 +
+  // 1.5 = 17 mm and x at 12 mm. The figure points are chosen so that the page
+  // points are whole: 25.4 mm = 72 pt, and the Letter page is 792 pt high.
+  // The triangle (13.4, 33.8), (38.8, 33.8), (38.8, 59.2) mm lands on
+  // (25.4, 50.8), (50.8, 50.8), (50.8, 76.2) mm: (72, 648), (144, 648),
+  // (144, 576) pt. The dot at (13.4, 33.8) with the diameter 25.4 / 36 mm
+  // has its centre at (72, 648) pt and the radius 1 pt; libharu draws it
+  // from (x - r, y) = (71, 648), its first quarter ending at (x, y + r) =
+  // (72, 649).
+  TypedReport report;
+  Figure figure;
+  figure.faults = std::vector<Fault>{};
+  figure.height = 50;
+  figure.paths = {{"closed", {{13.4, 33.8}, {38.8, 33.8}, {38.8, 59.2}}, true, 0.5},
+                  {"open", {{13.4, 33.8}, {38.8, 33.8}}, false, 0.5}};
+  figure.dots = {{"dot", 13.4, 33.8, 25.4 / 36.0}};
+  report.elements = {ReportElement{"fig", "", figure, false}};
+  const auto bytes = encode_pdf(report);
+  ASSERT_TRUE(bytes.has_value());
+  const std::string pdf = as_text(*bytes);
+  EXPECT_THAT(pdf, HasSubstr("72 648 m\n144 648 l\n144 576 l\ns\n"));
+  EXPECT_THAT(pdf, HasSubstr("72 648 m\n144 648 l\nS\n"));
+  const auto circle = pdf.find("71 648 m\n");
+  ASSERT_NE(circle, std::string::npos);
+  EXPECT_NE(pdf.find(" 72 649 c\n", circle), std::string::npos);
+  EXPECT_NE(pdf.find("f\n", circle), std::string::npos);
+}
+
 TEST(EncodePdf, PageSizesInPoints) {
   const fixture::ScratchFolder scratch;
   struct Case {

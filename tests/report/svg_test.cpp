@@ -71,6 +71,20 @@ TEST(EncodeSvg, ReplacesControlBytesAndIllFormedUtf8) {
                               "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD \xf0\x9f\x98\x80<"));
 }
 
+TEST(EncodeSvg, ReplacesOverlongForms) {
+  // "/" written in three and in four bytes, and NUL in two: each decodes to a
+  // character that has a shorter form, so none is well-formed UTF-8.
+  for (const std::string overlong : {"\xE0\x80\xAF", "\xF0\x80\x80\xAF", "\xC0\x80"}) {
+    TypedReport report;
+    report.elements = {text_element("report.a" + overlong + "b", "x")};
+    const auto pages = encode_svg(report);
+    ASSERT_TRUE(pages.has_value());
+    const std::string& page = pages->front();
+    EXPECT_THAT(page, Not(HasSubstr(overlong)));
+    EXPECT_THAT(page, HasSubstr("<text id=\"report.a\xEF\xBF\xBD"));
+  }
+}
+
 TEST(EncodeSvg, WritesTheFixedPiecesOfTheFormat) {
   TypedReport report;  // Letter
   Figure figure;

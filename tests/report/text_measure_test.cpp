@@ -74,6 +74,12 @@ TEST(TextWidth, MeasuresMissingGlyphsAndOddBytesWithoutFailing) {
       // A truncated three-byte sequence at the end decodes what is there:
       // 0xE2 0x80 -> (2 << 6) | 0 = 128, which the table does not hold.
       {"\xE2\x80", 1344},
+      // The lead keeps only the bits under 0x7F >> length: 0xA0 as a
+      // two-byte lead keeps 0xA0 & 0x1F = 0, so 0xA0 0x80 is code point 0
+      // (1200 units); 0xF8 as a four-byte lead keeps 0xF8 & 0x07 = 0, so
+      // 0xF8 0x80 0x80 0xA0 is 0x20, the space (576).
+      {"\xA0\x80", 1200},
+      {"\xF8\x80\x80\xA0", 576},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

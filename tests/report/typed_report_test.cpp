@@ -155,6 +155,21 @@ TEST(BuildReport, AGirdleOnlyPlanPrintsItUnderPavilion) {
   EXPECT_EQ(element(report, "report.step.1")->text, "G Band: girdle 90.00\u00b0, indexes 48-96");
 }
 
+TEST(BuildReport, APavilionStepBeforeTheCrownPutsThePavilionGroupFirst) {
+  plan::CutPlan plan = plan::fixture::plan_of({
+      step(1, "Girdle", FacetSide::girdle).angle(pi / 2).at({24, 48, 72, 96}),
+      step(2, "Mains", FacetSide::pavilion).angle(0.72).at({24, 72}),
+      step(3, "Crown mains", FacetSide::crown).angle(0.6).at({12, 36}),
+  });
+  const TypedReport report = built(request_for(plan));
+  std::vector<std::string> keys;
+  for (const std::string& key : report.keys) {
+    if (key.starts_with("report.step")) keys.push_back(key);
+  }
+  EXPECT_THAT(keys, ElementsAre("report.steps.pavilion", "report.step.1", "report.step.2",
+                                "report.steps.crown", "report.step.3"));
+}
+
 TEST(BuildReport, TheMachineLineNamesEveryPinsRevision) {
   const plan::CutPlan plan = plan::fixture::plan_of({});
   BuildRequest request = request_for(plan);

@@ -173,10 +173,17 @@ TEST(OnLeader, RefusesWithoutAnchorsOrPathsAndChangesNothing) {
 }
 
 TEST(OnLeader, ADotLeaderKeepsItsAnchorAwayFromOtherLabels) {
-  // The only anchor lies 0.25 mm below another placed label's box.
+  // The only anchor lies 0.25 mm, or 0.3125 mm, below another placed
+  // label's box: both are nearer than 0.35 mm.
+  for (const double below : {0.25, 0.3125}) {
+    LeaderScene s;
+    s.d.place(FigureLabel{"other", "W", 38, 39.75}, 0);
+    EXPECT_FALSE(s.d.on_leader("a", "C1", {{40, 39.75 + below}}, "a.leader", false, 1, "",
+                               {s.face}))
+        << below;
+  }
   LeaderScene s;
   s.d.place(FigureLabel{"other", "W", 38, 39.75}, 0);
-  EXPECT_FALSE(s.d.on_leader("a", "C1", {{40, 40}}, "a.leader", false, 1, "", {s.face}));
   // 1.5 mm below it the same leader is placed.
   EXPECT_TRUE(s.d.on_leader("a", "C1", {{40, 41.25}}, "a.leader", false, 1, "", {s.face}));
 }

@@ -56,8 +56,10 @@ std::optional<Interval> clip_disc(Point a, Point d, Point c, double r) {
   const double disc = qb * qb - 4.0 * qa * qc;
   if (disc < 0.0) return std::nullopt;
   const double root = std::sqrt(disc);
-  const double t0 = std::clamp((-qb - root) / (2.0 * qa), 0.0, 1.0);
-  const double t1 = std::clamp((-qb + root) / (2.0 * qa), 0.0, 1.0);
+  // The roots' range cut to the segment: a disc that the line meets only
+  // before the segment's start or past its end is not met at all.
+  const double t0 = std::max((-qb - root) / (2.0 * qa), 0.0);
+  const double t1 = std::min((-qb + root) / (2.0 * qa), 1.0);
   if (t0 > t1) return std::nullopt;
   return Interval{t0, t1};
 }
