@@ -120,6 +120,19 @@ TEST(CanonicalObject, MembersSortByUtf16CodeUnitsAtEveryLevel) {
   const Value pair = Object{{tilde, Value(1)}, {grin, Value(2)}};
   EXPECT_EQ(text_of(pair), "{\"" + grin + "\":2,\"" + tilde + "\":1}");
 
+  // The sort keys themselves: UTF-16 surrogate pairs as the Unicode standard
+  // gives them (U+10000 is D800 DC00, U+10FFFF is DBFF DFFF).
+  const std::pair<std::string, std::vector<std::uint16_t>> units[] = {
+      {grin, {0xD83D, 0xDE00}},
+      {"\xf0\x90\x80\x80", {0xD800, 0xDC00}},
+      {"\xf4\x8f\xbf\xbf", {0xDBFF, 0xDFFF}},
+      {tilde, {0xFF5E}},
+      {"a\xc3\xa9", {0x61, 0xE9}},
+  };
+  for (const auto& [text, expected] : units) {
+    EXPECT_EQ(detail::utf16_units(text).value(), expected);
+  }
+
   EXPECT_EQ(text_of(Value(Array{})), "[]");
   EXPECT_EQ(text_of(Value(Object{})), "{}");
   EXPECT_EQ(text_of(Value(Array{Value(nullptr), Value(true), Value(false), Value("x")})),

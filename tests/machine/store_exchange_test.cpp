@@ -184,6 +184,43 @@ TEST_F(MachineStoreExchange, ImportAsNewTwiceGivesTwoFreshMachines) {
   }
 }
 
+// A copy made by an import as new names its source's identifiers in its own
+// record's bindings, and the assigned side is the copy's identifiers. When
+// that copy is imported as new in turn, those earlier bindings are history:
+// they stay exactly as recorded, in the machine and in the stored text.
+TEST_F(MachineStoreExchange, ImportAsNewKeepsTheBindingsOfEarlierImports) {
+  const fs::path exported = outside / "copy.kormachine";
+  ASSERT_TRUE(store.export_to(m1, exported).has_value());
+  const auto first = store.import_from(exported, generator, as_new);
+  ASSERT_TRUE(first.has_value()) << first.error()[0].message_key;
+  const fs::path again = outside / "again.kormachine";
+  ASSERT_TRUE(store.export_to(first->machine_id, again).has_value());
+  const auto second = store.import_from(again, generator, as_new);
+  ASSERT_TRUE(second.has_value()) << second.error()[0].message_key;
+
+  const std::vector<ProvenanceRecord> before =
+      store.load_active(first->machine_id).value().archive.machine.provenance;
+  const std::vector<ProvenanceRecord> after =
+      store.load_active(second->machine_id).value().archive.machine.provenance;
+  ASSERT_EQ(after.size(), before.size() + 1);
+  const ProvenanceRecord& earlier = after[after.size() - 2];
+  EXPECT_EQ(earlier.kind, ProvenanceKind::import_as_new);
+  EXPECT_EQ(earlier.source_ids, before.back().source_ids);
+  ASSERT_FALSE(earlier.source_ids.empty());
+  EXPECT_EQ(earlier.source_ids[0].source_id, SourceId(m1));
+  EXPECT_EQ(earlier.source_ids[0].assigned_id, SourceId(first->machine_id));
+
+  const auto bindings_text = [&](base::MachineId id, std::size_t index) {
+    const fixture::Texts stored = fixture::texts_of(
+        archive::read_file(store.active_path(id), archive::Limits{}, fixture::test_context())
+            .value());
+    return Json::parse(stored.at("documents/provenance.json"))["records"][index]["source_ids"]
+        .dump();
+  };
+  EXPECT_EQ(bindings_text(second->machine_id, after.size() - 2),
+            bindings_text(first->machine_id, before.size() - 1));
+}
+
 TEST_F(MachineStoreExchange, FileNamesThatAreNotUtf8AreRecordedWithReplacements) {
   EXPECT_EQ(store_detail::filename_utf8("/a/caf\xc3\xa9.kormachine"), "caf\xc3\xa9.kormachine");
   EXPECT_EQ(store_detail::filename_utf8("/a/x\xff" "y\xc0\xaf.k"),

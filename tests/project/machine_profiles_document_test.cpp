@@ -225,6 +225,14 @@ TEST(MachineProfilesWriteBack, UnknownMembersFollowTheirPin) {
   EXPECT_EQ(after_binding["active"]["machine_id"], machine_text);
   EXPECT_EQ(after_binding["active"]["alignment_event_copies"][0]["x_event"], 2);
 
+  // Linked to a stored machine whose revision carries its own identifier:
+  // the same configuration hash still makes it the same pin.
+  m::MachineProfiles linked = bound_now;
+  linked.active->configuration_revision_id.low ^= 1;
+  const Json after_link = written_after_load(loaded, linked);
+  EXPECT_EQ(after_link["active"].value("x_pin", 0), 1);
+  EXPECT_NE(after_link["active"]["configuration_revision_id"], revision_text);
+
   // Bound to another revision: the old pin's members are gone.
   m::MachineProfiles other = profiles;
   other.active->configuration_revision_id.low ^= 1;
