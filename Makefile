@@ -31,7 +31,7 @@ bench: build
 
 # The generated register of diagnostic codes is left as its generator writes it.
 format:
-	@git ls-files -z -- '*.cpp' '*.hpp' ':!:src/base/listed_codes.hpp' | xargs -0 -r clang-format -i
+	@git ls-files -z -- '*.cpp' '*.hpp' ':!:src/base/listed_codes.hpp' ':!:src/report/detail/inter_advances.cpp' | xargs -0 -r clang-format -i
 
 clean:
 	rm -rf build

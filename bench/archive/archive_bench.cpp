@@ -129,8 +129,9 @@ Members json_like_members() {
       text += "\",\"angle\":";
       char digits[32];
       const double angle = 20.0 + static_cast<double>(next() % 1'000'000'000) * 4.0e-8;
-      text.append(digits, std::to_chars(digits, digits + sizeof digits, angle,
-                                        std::chars_format::general, 17).ptr);
+      text.append(
+          digits,
+          std::to_chars(digits, digits + sizeof digits, angle, std::chars_format::general, 17).ptr);
       text += ",\"index\":";
       text += std::to_string(next() % 96);
       text += ",\"symmetry\":8,\"mirror\":true}";
@@ -177,10 +178,18 @@ void deflate_at_level(benchmark::State& state, const Members& input) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (64 << 20));
   state.counters["container_bytes"] = static_cast<double>(size);
 }
-void DeflateLevelJsonLikeContainer(benchmark::State& state) { deflate_at_level(state, json_members()); }
+void DeflateLevelJsonLikeContainer(benchmark::State& state) {
+  deflate_at_level(state, json_members());
+}
 void DeflateLevelLargestContainer(benchmark::State& state) { deflate_at_level(state, members()); }
-BENCHMARK(DeflateLevelJsonLikeContainer)->DenseRange(1, 9)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DeflateLevelLargestContainer)->DenseRange(1, 9)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DeflateLevelJsonLikeContainer)
+    ->DenseRange(1, 9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(DeflateLevelLargestContainer)
+    ->DenseRange(1, 9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void WriteJsonLikeContainer(benchmark::State& state) {
   const Members& input = json_members();

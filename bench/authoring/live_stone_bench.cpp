@@ -25,8 +25,8 @@ using domain::FacetSide;
 
 double degrees(double value) { return value * std::numbers::pi / 180.0; }
 
-domain::Tier orbit(const std::string& key, FacetSide side, double angle, double offset, std::uint32_t first,
-                   std::uint32_t fold, bool mirror) {
+domain::Tier orbit(const std::string& key, FacetSide side, double angle, double offset,
+                   std::uint32_t first, std::uint32_t fold, bool mirror) {
   domain::Tier tier;
   tier.id = base::TierId::from_stable_name("bench-tier", key);
   tier.stable_key = key;
@@ -81,7 +81,8 @@ authoring::LiveStone live_of(const domain::Design& design, std::optional<base::T
   return std::move(*live);
 }
 
-void report(benchmark::State& state, const domain::Design& design, const authoring::LiveStone& live) {
+void report(benchmark::State& state, const domain::Design& design,
+            const authoring::LiveStone& live) {
   state.counters["facets"] = static_cast<double>(facet_count(design));
   state.counters["faces"] = static_cast<double>(live.solid().faces.size());
   state.counters["meets"] = static_cast<double>(live.vertices().size());

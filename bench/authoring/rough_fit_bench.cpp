@@ -26,8 +26,8 @@ authoring::RoughMesh lumpy_rough(int rings, int segments) {
   authoring::RoughMesh mesh;
   mesh.name = "scan";
   const auto surface = [](double theta, double phi) {
-    const double f = 1.0 + 0.05 * std::sin(5.0 * theta) * std::cos(3.0 * phi) +
-                     0.03 * std::sin(7.0 * phi + 0.4);
+    const double f =
+        1.0 + 0.05 * std::sin(5.0 * theta) * std::cos(3.0 * phi) + 0.03 * std::sin(7.0 * phi + 0.4);
     return geometry::Vec3{5.0 * f * std::sin(theta) * std::cos(phi),
                           4.2 * f * std::sin(theta) * std::sin(phi), 3.6 * f * std::cos(theta)};
   };

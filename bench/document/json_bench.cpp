@@ -42,7 +42,9 @@ void parse(benchmark::State& state, const std::string& text) {
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 
-void ParseManySmallObjects(benchmark::State& state) { parse(state, many_small_objects(state.range(0))); }
+void ParseManySmallObjects(benchmark::State& state) {
+  parse(state, many_small_objects(state.range(0)));
+}
 void ParseManyKeys(benchmark::State& state) { parse(state, many_keys(state.range(0))); }
 
 // For scale: the library's own parser on the same text, with no depth limit,
@@ -68,7 +70,10 @@ void LibraryParseManyKeys(benchmark::State& state) {
 BENCHMARK(ParseManySmallObjects)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 // 30,000 and 300,000 keys: about 350 KB and 3.5 MB.
 BENCHMARK(ParseManyKeys)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(LibraryParseManySmallObjects)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibraryParseManySmallObjects)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(LibraryParseManyKeys)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

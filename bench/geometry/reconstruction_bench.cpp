@@ -71,8 +71,8 @@ std::vector<Plane> brilliant(int fold, bool girdle_facets = true) {
           facet("lower-girdle", 2 * k + half, FacetSide::pavilion, 42.0, beside, lower_girdle));
       planes.push_back(facet("upper-girdle", 2 * k + half, FacetSide::crown, 42.0, beside, 0.680));
       if (girdle_facets) {
-        planes.push_back(facet("girdle", 2 * k + half, FacetSide::girdle, 90.0,
-                               (k + 0.5 * half) * step, 1.0));
+        planes.push_back(
+            facet("girdle", 2 * k + half, FacetSide::girdle, 90.0, (k + 0.5 * half) * step, 1.0));
       }
     }
   }
@@ -158,13 +158,20 @@ void run_qhull(benchmark::State& state, const std::vector<Plane>& planes) {
 // 512 random planes at distances 0.5 to 1.5 (most of them redundant).
 std::vector<Plane> compared_input(int which) {
   switch (which) {
-    case 0: return brilliant(8, false);
-    case 1: return brilliant(8);
-    case 2: return brilliant(21);
-    case 3: return brilliant(56);
-    case 4: return random_polytope(512, 1.0, 1.0);
-    case 5: return random_polytope(512, 0.99, 1.0);
-    default: return random_polytope(512, 0.5, 1.5);
+    case 0:
+      return brilliant(8, false);
+    case 1:
+      return brilliant(8);
+    case 2:
+      return brilliant(21);
+    case 3:
+      return brilliant(56);
+    case 4:
+      return random_polytope(512, 1.0, 1.0);
+    case 5:
+      return random_polytope(512, 0.99, 1.0);
+    default:
+      return random_polytope(512, 0.5, 1.5);
   }
 }
 
@@ -182,19 +189,34 @@ BENCHMARK(BM_Compared_Qhull)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 void BM_ReconstructBrilliant(benchmark::State& state) {
   run(state, brilliant(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_ReconstructBrilliant)->Arg(4)->Arg(7)->Arg(14)->Arg(28)->Arg(56)
+BENCHMARK(BM_ReconstructBrilliant)
+    ->Arg(4)
+    ->Arg(7)
+    ->Arg(14)
+    ->Arg(28)
+    ->Arg(56)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReconstructRandom(benchmark::State& state) {
   run(state, random_polytope(static_cast<int>(state.range(0)), 0.5, 1.5));
 }
-BENCHMARK(BM_ReconstructRandom)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Arg(512)
+BENCHMARK(BM_ReconstructRandom)
+    ->Arg(32)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(512)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReconstructRandomAllFaces(benchmark::State& state) {
   run(state, random_polytope(static_cast<int>(state.range(0)), 0.99, 1.0));
 }
-BENCHMARK(BM_ReconstructRandomAllFaces)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Arg(512)
+BENCHMARK(BM_ReconstructRandomAllFaces)
+    ->Arg(32)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(512)
     ->Unit(benchmark::kMillisecond);
 
 // The plain enumeration the pruned one must agree with, for scale.
@@ -210,7 +232,11 @@ void BM_TripleByTripleCandidates(benchmark::State& state) {
   }
   state.counters["planes"] = static_cast<double>(planes.size());
 }
-BENCHMARK(BM_TripleByTripleCandidates)->Arg(32)->Arg(64)->Arg(128)->Arg(256)
+BENCHMARK(BM_TripleByTripleCandidates)
+    ->Arg(32)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -65,8 +65,8 @@ std::string gcs_100_facets() {
 std::string gcs_of_size(std::size_t size) {
   std::string text = gcs_100_facets();
   text.erase(text.size() - std::string("</GemCutStudio>\n").size());
-  const std::string element = "<render refractive_index=\"1.54\" note=\"" + std::string(3000, 'x') +
-                              "\"/>\n";
+  const std::string element =
+      "<render refractive_index=\"1.54\" note=\"" + std::string(3000, 'x') + "\"/>\n";
   while (text.size() + element.size() + 16 <= size) text += element;
   return text + "</GemCutStudio>\n";
 }
@@ -93,12 +93,18 @@ BENCHMARK(BM_ImportGcs100Facets);
 void BM_ImportAscBySize(benchmark::State& state) {
   run(state, asc_of_size(static_cast<std::size_t>(state.range(0))), "a.asc");
 }
-BENCHMARK(BM_ImportAscBySize)->RangeMultiplier(4)->Range(1 << 12, 1 << 22)->Complexity(benchmark::oN);
+BENCHMARK(BM_ImportAscBySize)
+    ->RangeMultiplier(4)
+    ->Range(1 << 12, 1 << 22)
+    ->Complexity(benchmark::oN);
 
 // Up to the Gem Cut Studio reader's 8 MiB limit.
 void BM_ImportGcsBySize(benchmark::State& state) {
   run(state, gcs_of_size(static_cast<std::size_t>(state.range(0))), "a.gcs");
 }
-BENCHMARK(BM_ImportGcsBySize)->RangeMultiplier(4)->Range(1 << 13, 1 << 23)->Complexity(benchmark::oN);
+BENCHMARK(BM_ImportGcsBySize)
+    ->RangeMultiplier(4)
+    ->Range(1 << 13, 1 << 23)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

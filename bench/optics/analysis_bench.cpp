@@ -34,11 +34,11 @@ optics::AnalysisConfig full_config() {
 // Internal facet hits of one ray: the fewest bounces after which allowing
 // more changes nothing.
 std::size_t internal_hits(const test_support::OpticStone& stone, optics::Vec3 origin, double n) {
-  const auto full = optics::trace_ray(stone.planes, origin, {0, 0, -1}, {0, 0, 1}, n, 0.0, 1.0,
-                                      16, 1e-4);
+  const auto full =
+      optics::trace_ray(stone.planes, origin, {0, 0, -1}, {0, 0, 1}, n, 0.0, 1.0, 16, 1e-4);
   for (std::size_t b = 1; b < 16; ++b) {
-    const auto cut = optics::trace_ray(stone.planes, origin, {0, 0, -1}, {0, 0, 1}, n, 0.0, 1.0,
-                                       b, 1e-4);
+    const auto cut =
+        optics::trace_ray(stone.planes, origin, {0, 0, -1}, {0, 0, 1}, n, 0.0, 1.0, b, 1e-4);
     if (cut.residual == full.residual && cut.returned == full.returned) return b;
   }
   return 16;
@@ -50,15 +50,14 @@ void BM_AnalyzeBrilliantFull(benchmark::State& state) {
   // Traces per analysis: every face-up ray, a red and a blue trace of each
   // ray that entered, and the 19 views of 32² rays.
   const optics::OpticalReport once = optics::analyze_stone(stone.planes, stone.vertices, config);
-  const double traces = static_cast<double>(once.rays_cast + 2 * once.rays_entered) +
-                        19.0 * 32.0 * 32.0;
+  const double traces =
+      static_cast<double>(once.rays_cast + 2 * once.rays_entered) + 19.0 * 32.0 * 32.0;
   for (auto _ : state) {
     optics::OpticalReport report = optics::analyze_stone(stone.planes, stone.vertices, config);
     benchmark::DoNotOptimize(report);
   }
-  state.counters["rays_per_second"] =
-      benchmark::Counter(traces * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["rays_per_second"] = benchmark::Counter(
+      traces * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   // Facet tests per ray: the entry scans every plane, each internal hit
   // scans all but one. Sampled over the face-up grid at nD.
   double tests = 0.0;
@@ -67,13 +66,12 @@ void BM_AnalyzeBrilliantFull(benchmark::State& state) {
     for (int column = 0; column < 64; ++column) {
       const optics::Vec3 origin{-1.08 + (column + 0.5) * 2.16 / 64.0,
                                 1.08 - (row + 0.5) * 2.16 / 64.0, 10.0};
-      const auto ray = optics::trace_ray(stone.planes, origin, {0, 0, -1}, {0, 0, 1}, 1.76, 0.0,
-                                         1.0, 16, 1e-4);
+      const auto ray =
+          optics::trace_ray(stone.planes, origin, {0, 0, -1}, {0, 0, 1}, 1.76, 0.0, 1.0, 16, 1e-4);
       if (!ray.entered) continue;
       rays += 1.0;
       tests += static_cast<double>(stone.planes.size()) +
-               static_cast<double>(internal_hits(stone, origin, 1.76) *
-                                   (stone.planes.size() - 1));
+               static_cast<double>(internal_hits(stone, origin, 1.76) * (stone.planes.size() - 1));
     }
   }
   state.counters["facet_tests_per_ray"] = tests / rays;
@@ -83,8 +81,8 @@ BENCHMARK(BM_AnalyzeBrilliantFull)->Unit(benchmark::kMillisecond);
 void BM_TraceOneRay(benchmark::State& state) {
   const test_support::OpticStone stone = brilliant();
   for (auto _ : state) {
-    auto ray = optics::trace_ray(stone.planes, {0.31, 0.17, 10.0}, {0, 0, -1}, {0, 0, 1}, 1.76,
-                                 0.0, 1.0, 16, 1e-4);
+    auto ray = optics::trace_ray(stone.planes, {0.31, 0.17, 10.0}, {0, 0, -1}, {0, 0, 1}, 1.76, 0.0,
+                                 1.0, 16, 1e-4);
     benchmark::DoNotOptimize(ray);
   }
 }

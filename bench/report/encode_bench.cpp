@@ -33,9 +33,12 @@ Figure view(int n) {
   for (int k = 0; k < 48; ++k) {
     const double a = 2 * pi * k / 48;
     const std::string id = "view" + std::to_string(n) + ".face." + std::to_string(k);
-    f.paths.push_back({id, {{45, 40}, {45 + 30 * std::cos(a), 40 + 30 * std::sin(a)},
-                            {45 + 30 * std::cos(a + 0.13), 40 + 30 * std::sin(a + 0.13)}},
-                       true, 0.18});
+    f.paths.push_back({id,
+                       {{45, 40},
+                        {45 + 30 * std::cos(a), 40 + 30 * std::sin(a)},
+                        {45 + 30 * std::cos(a + 0.13), 40 + 30 * std::sin(a + 0.13)}},
+                       true,
+                       0.18});
     f.labels.push_back({"report.view" + std::to_string(n) + ".C" + std::to_string(k),
                         "C" + std::to_string(k), 45 + 36 * std::cos(a), 40 + 36 * std::sin(a)});
     f.dots.push_back({id + "_dot", 45 + 20 * std::cos(a), 40 + 20 * std::sin(a), 0.6});
@@ -52,14 +55,15 @@ TypedReport six_page_report() {
   report.title = "Benchmark Brilliant";
   report.elements.push_back({"report.title", "Cutting instructions", std::nullopt, false});
   for (int n = 0; n < 8; ++n) {
-    report.elements.push_back({"report.view." + std::to_string(n), "View " + std::to_string(n),
-                               view(n), false});
+    report.elements.push_back(
+        {"report.view." + std::to_string(n), "View " + std::to_string(n), view(n), false});
   }
   for (int s = 1; s <= 80; ++s) {
     report.elements.push_back({"report.step." + std::to_string(s),
-                               "C" + std::to_string(s) + " Crown mains: 41.20\u00b0, indexes 3-9-"
-                               "15-21-27-33-39-45-51-57-63-69-75-81-87-93; Korvand's note: cut "
-                               "to the meet of the girdle and the break facets",
+                               "C" + std::to_string(s) +
+                                   " Crown mains: 41.20\u00b0, indexes 3-9-"
+                                   "15-21-27-33-39-45-51-57-63-69-75-81-87-93; Korvand's note: cut "
+                                   "to the meet of the girdle and the break facets",
                                std::nullopt, false});
   }
   report.paths.push_back({"calibration_line_10mm", {{20, 100}, {30, 100}}});

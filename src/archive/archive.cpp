@@ -150,7 +150,8 @@ base::Expected<Bytes> write_members(const Members& members, const std::set<std::
   Bytes container(result.size);
   const zip_int64_t n = zip_source_read(output.get(), container.data(), result.size);
   zip_source_close(output.get());
-  if (n < 0 || static_cast<std::uint64_t>(n) != result.size) return fail("archive_result_short_read");
+  if (n < 0 || static_cast<std::uint64_t>(n) != result.size)
+    return fail("archive_result_short_read");
   return container;
 }
 
@@ -160,7 +161,8 @@ std::set<std::string> over_ratio_members(const Bytes& container, const Limits& l
   std::set<std::string> names;
   zip_error_t zip_error;
   zip_error_init(&zip_error);
-  zip_source_t* source = zip_source_buffer_create(container.data(), container.size(), 0, &zip_error);
+  zip_source_t* source =
+      zip_source_buffer_create(container.data(), container.size(), 0, &zip_error);
   if (source == nullptr) {
     zip_error_fini(&zip_error);
     return names;
@@ -181,9 +183,9 @@ std::set<std::string> over_ratio_members(const Bytes& container, const Limits& l
       continue;
     }
     if ((record.comp_size == 0 && record.size != 0) ||
-        (record.comp_size != 0 && static_cast<double>(record.size) /
-                                          static_cast<double>(record.comp_size) >
-                                      limits.max_compression_ratio)) {
+        (record.comp_size != 0 &&
+         static_cast<double>(record.size) / static_cast<double>(record.comp_size) >
+             limits.max_compression_ratio)) {
       names.insert(record.name);
     }
   }
@@ -192,7 +194,8 @@ std::set<std::string> over_ratio_members(const Bytes& container, const Limits& l
 
 }  // namespace
 
-base::Diagnostic error(const DiagnosticContext& context, base::Code code, std::string_view subject) {
+base::Diagnostic error(const DiagnosticContext& context, base::Code code,
+                       std::string_view subject) {
   return base::raised(context.component, context.component_version, code, subject);
 }
 

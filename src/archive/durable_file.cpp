@@ -85,8 +85,8 @@ class TemporaryFile {
 base::Expected<void> write_and_flush(TemporaryFile& temporary, std::span<const std::uint8_t> bytes,
                                      const DiagnosticContext& context) {
   // Private to the owner: the file that replaces the target keeps these bits.
-  const int fd = ::open(temporary.path().c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd =
+      ::open(temporary.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return fail(context, "temporary_file_open_failed");
   temporary.created();
 
@@ -97,7 +97,8 @@ base::Expected<void> write_and_flush(TemporaryFile& temporary, std::span<const s
     if (n <= 0) {
       const bool no_space = n < 0 && errno == ENOSPC;
       ::close(fd);
-      return fail(context, no_space ? base::Code("disk_full") : base::Code("temporary_file_write_failed"));
+      return fail(context,
+                  no_space ? base::Code("disk_full") : base::Code("temporary_file_write_failed"));
     }
     written += static_cast<std::size_t>(n);
   }
@@ -225,8 +226,6 @@ bool is_write_temporary(const fs::path& target, const fs::path& candidate) {
          name.starts_with(last_good_temporary_prefix(target));
 }
 
-fs::path last_good_path(const fs::path& target) {
-  return fs::path(target.native() + ".last-good");
-}
+fs::path last_good_path(const fs::path& target) { return fs::path(target.native() + ".last-good"); }
 
 }  // namespace orvel::archive

@@ -45,10 +45,18 @@ inline std::uint32_t load_big_endian(const unsigned char* p) noexcept {
          std::uint32_t{p[3]};
 }
 
-inline std::uint32_t big_sigma0(std::uint32_t x) noexcept { return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22); }
-inline std::uint32_t big_sigma1(std::uint32_t x) noexcept { return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25); }
-inline std::uint32_t small_sigma0(std::uint32_t x) noexcept { return rotr(x, 7) ^ rotr(x, 18) ^ (x >> 3); }
-inline std::uint32_t small_sigma1(std::uint32_t x) noexcept { return rotr(x, 17) ^ rotr(x, 19) ^ (x >> 10); }
+inline std::uint32_t big_sigma0(std::uint32_t x) noexcept {
+  return rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22);
+}
+inline std::uint32_t big_sigma1(std::uint32_t x) noexcept {
+  return rotr(x, 6) ^ rotr(x, 11) ^ rotr(x, 25);
+}
+inline std::uint32_t small_sigma0(std::uint32_t x) noexcept {
+  return rotr(x, 7) ^ rotr(x, 18) ^ (x >> 3);
+}
+inline std::uint32_t small_sigma1(std::uint32_t x) noexcept {
+  return rotr(x, 17) ^ rotr(x, 19) ^ (x >> 10);
+}
 
 // Compresses `count` consecutive 64-byte blocks into `state`. The message
 // schedule is kept in a 16-word ring and the working variables rotate by
@@ -61,15 +69,15 @@ void compress_portable(std::array<std::uint32_t, 8>& state, const unsigned char*
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
 
-#define ORVEL_SHA256_ROUND(a, b, c, d, e, f, g, h, k, x)                              \
-  do {                                                                                \
+#define ORVEL_SHA256_ROUND(a, b, c, d, e, f, g, h, k, x)                                     \
+  do {                                                                                       \
     const std::uint32_t t1 = (h) + big_sigma1(e) + (((e) & (f)) ^ (~(e) & (g))) + (k) + (x); \
-    const std::uint32_t t2 = big_sigma0(a) + (((a) & (b)) ^ ((a) & (c)) ^ ((b) & (c)));    \
-    (d) += t1;                                                                        \
-    (h) = t1 + t2;                                                                    \
+    const std::uint32_t t2 = big_sigma0(a) + (((a) & (b)) ^ ((a) & (c)) ^ ((b) & (c)));      \
+    (d) += t1;                                                                               \
+    (h) = t1 + t2;                                                                           \
   } while (false)
 
-#define ORVEL_SHA256_EIGHT(i, x0, x1, x2, x3, x4, x5, x6, x7)                 \
+#define ORVEL_SHA256_EIGHT(i, x0, x1, x2, x3, x4, x5, x6, x7)               \
   ORVEL_SHA256_ROUND(a, b, c, d, e, f, g, h, round_constants[(i) + 0], x0); \
   ORVEL_SHA256_ROUND(h, a, b, c, d, e, f, g, round_constants[(i) + 1], x1); \
   ORVEL_SHA256_ROUND(g, h, a, b, c, d, e, f, round_constants[(i) + 2], x2); \
@@ -86,19 +94,26 @@ void compress_portable(std::array<std::uint32_t, 8>& state, const unsigned char*
     ORVEL_SHA256_EIGHT(0, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
     ORVEL_SHA256_EIGHT(8, w[8], w[9], w[10], w[11], w[12], w[13], w[14], w[15]);
     for (int i = 16; i < 64; i += 16) {
-      ORVEL_SHA256_EIGHT(i, ORVEL_SHA256_W(0), ORVEL_SHA256_W(1), ORVEL_SHA256_W(2), ORVEL_SHA256_W(3),
-                         ORVEL_SHA256_W(4), ORVEL_SHA256_W(5), ORVEL_SHA256_W(6), ORVEL_SHA256_W(7));
+      ORVEL_SHA256_EIGHT(i, ORVEL_SHA256_W(0), ORVEL_SHA256_W(1), ORVEL_SHA256_W(2),
+                         ORVEL_SHA256_W(3), ORVEL_SHA256_W(4), ORVEL_SHA256_W(5), ORVEL_SHA256_W(6),
+                         ORVEL_SHA256_W(7));
       ORVEL_SHA256_EIGHT(i + 8, ORVEL_SHA256_W(8), ORVEL_SHA256_W(9), ORVEL_SHA256_W(10),
-                         ORVEL_SHA256_W(11), ORVEL_SHA256_W(12), ORVEL_SHA256_W(13), ORVEL_SHA256_W(14),
-                         ORVEL_SHA256_W(15));
+                         ORVEL_SHA256_W(11), ORVEL_SHA256_W(12), ORVEL_SHA256_W(13),
+                         ORVEL_SHA256_W(14), ORVEL_SHA256_W(15));
     }
 
 #undef ORVEL_SHA256_W
 #undef ORVEL_SHA256_EIGHT
 #undef ORVEL_SHA256_ROUND
 
-    state[0] += a; state[1] += b; state[2] += c; state[3] += d;
-    state[4] += e; state[5] += f; state[6] += g; state[7] += h;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
     data += block_size;
   }
 }
@@ -177,7 +192,8 @@ bool processor_has_sha_extensions() noexcept {
 #endif
 }
 
-using Compress = void (*)(std::array<std::uint32_t, 8>&, const unsigned char*, std::size_t) noexcept;
+using Compress = void (*)(std::array<std::uint32_t, 8>&, const unsigned char*,
+                          std::size_t) noexcept;
 
 Compress compress_for(detail::Sha256Path path) {
 #if ORVEL_SHA256_X86
@@ -214,7 +230,8 @@ std::string hash(Compress compress, const unsigned char* data, std::size_t size)
   const std::size_t tail_blocks = left > block_size - 9 ? 2 : 1;
   const std::uint64_t bit_length = static_cast<std::uint64_t>(size) * 8;
   unsigned char* length_field = tail + tail_blocks * block_size - 8;
-  for (int i = 0; i < 8; ++i) length_field[i] = static_cast<unsigned char>(bit_length >> (56 - 8 * i));
+  for (int i = 0; i < 8; ++i)
+    length_field[i] = static_cast<unsigned char>(bit_length >> (56 - 8 * i));
   compress(state, tail, tail_blocks);
   return digest_text(state);
 }
@@ -249,15 +266,18 @@ std::string sha256_on(Sha256Path path, std::span<const std::uint8_t> bytes) {
 }  // namespace detail
 
 std::string sha256(std::span<const std::byte> bytes) {
-  return hash(chosen_compress(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return hash(chosen_compress(), reinterpret_cast<const unsigned char*>(bytes.data()),
+              bytes.size());
 }
 
 std::string sha256(std::span<const std::uint8_t> bytes) {
-  return hash(chosen_compress(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return hash(chosen_compress(), reinterpret_cast<const unsigned char*>(bytes.data()),
+              bytes.size());
 }
 
 std::string sha256(std::string_view bytes) {
-  return hash(chosen_compress(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return hash(chosen_compress(), reinterpret_cast<const unsigned char*>(bytes.data()),
+              bytes.size());
 }
 
 }  // namespace orvel::base

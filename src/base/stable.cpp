@@ -15,7 +15,9 @@ bool is_ascii_alphanumeric(unsigned char c) noexcept {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -23,7 +25,8 @@ std::string stable_double(double value) {
   // Infinity and every NaN have a magnitude bit pattern at or above that of
   // infinity; checked on the bits so no floating-point mode can interfere.
   constexpr std::uint64_t magnitude_mask = 0x7FFFFFFFFFFFFFFFULL;
-  const std::uint64_t infinity_bits = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::infinity());
+  const std::uint64_t infinity_bits =
+      std::bit_cast<std::uint64_t>(std::numeric_limits<double>::infinity());
   if ((std::bit_cast<std::uint64_t>(value) & magnitude_mask) >= infinity_bits) {
     throw std::invalid_argument("stable_double requires a finite value");
   }

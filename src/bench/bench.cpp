@@ -29,10 +29,14 @@ std::size_t first_row(const instruction::InstructionPackage& package,
 
 std::string_view token(HalfOnDop value) noexcept {
   switch (value) {
-    case HalfOnDop::none: return "none";
-    case HalfOnDop::crown: return "crown";
-    case HalfOnDop::pavilion: return "pavilion";
-    default: return "unknown";
+    case HalfOnDop::none:
+      return "none";
+    case HalfOnDop::crown:
+      return "crown";
+    case HalfOnDop::pavilion:
+      return "pavilion";
+    default:
+      return "unknown";
   }
 }
 
@@ -69,8 +73,8 @@ std::optional<base::SequenceEntryId> next_row_id(const instruction::InstructionP
   return package.rows[i + 1].sequence_entry_id;
 }
 
-std::optional<base::SequenceEntryId> previous_row_id(
-    const instruction::InstructionPackage& package, const base::SequenceEntryId& row_id) noexcept {
+std::optional<base::SequenceEntryId> previous_row_id(const instruction::InstructionPackage& package,
+                                                     const base::SequenceEntryId& row_id) noexcept {
   const std::size_t i = first_row(package, row_id);
   if (i == 0 || i >= package.rows.size()) return std::nullopt;
   return package.rows[i - 1].sequence_entry_id;
@@ -106,14 +110,26 @@ base::Expected<CurrentRowFacts> current_row_facts(const BenchDocument& document,
   facts.row_id = row->sequence_entry_id.to_string();
   facts.tier_name = row->tier_name;
   switch (row->side) {
-    case domain::FacetSide::girdle: facts.side = "girdle"; break;
-    case domain::FacetSide::pavilion: facts.side = "pavilion"; break;
-    default: facts.side = "crown"; break;
+    case domain::FacetSide::girdle:
+      facts.side = "girdle";
+      break;
+    case domain::FacetSide::pavilion:
+      facts.side = "pavilion";
+      break;
+    default:
+      facts.side = "crown";
+      break;
   }
   switch (row->kind) {
-    case domain::TierKind::preform: facts.kind = "preform"; break;
-    case domain::TierKind::float_: facts.kind = "float"; break;
-    default: facts.kind = "meet"; break;
+    case domain::TierKind::preform:
+      facts.kind = "preform";
+      break;
+    case domain::TierKind::float_:
+      facts.kind = "float";
+      break;
+    default:
+      facts.kind = "meet";
+      break;
   }
   facts.half_on_dop = std::string(token(document.half_on_dop));
   facts.exact_angle_degrees = row->exact_angle_radians * degrees_per_radian;

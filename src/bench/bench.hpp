@@ -120,8 +120,8 @@ const instruction::InstructionRow* find_row(const instruction::InstructionPackag
                                             const base::SequenceEntryId& row_id) noexcept;
 std::optional<base::SequenceEntryId> next_row_id(const instruction::InstructionPackage& package,
                                                  const base::SequenceEntryId& row_id) noexcept;
-std::optional<base::SequenceEntryId> previous_row_id(
-    const instruction::InstructionPackage& package, const base::SequenceEntryId& row_id) noexcept;
+std::optional<base::SequenceEntryId> previous_row_id(const instruction::InstructionPackage& package,
+                                                     const base::SequenceEntryId& row_id) noexcept;
 
 // The facts of the document's current row in `package`. Refuses a document
 // that has not started, and a package or row other than the one pinned: the

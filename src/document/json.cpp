@@ -9,7 +9,8 @@
 
 namespace orvel::document {
 
-base::Diagnostic error(const DiagnosticContext& context, base::Code code, std::string_view subject) {
+base::Diagnostic error(const DiagnosticContext& context, base::Code code,
+                       std::string_view subject) {
   return base::raised(context.component, context.component_version, code, subject);
 }
 

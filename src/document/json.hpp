@@ -49,9 +49,9 @@ base::Diagnostic error(const DiagnosticContext& context, base::Code code, std::s
 // deeper than `max_depth` is refused while parsing
 // ("json_depth_limit_exceeded"), before the deep structure is built: no
 // value, key or container may lie inside more than `max_depth` containers
-// (so 64 allows 64 arrays around a number, and 65 empty ones). Malformed text gives "invalid_json_document" and a non-finite
-// number the context's `non_finite_code`. A key given twice keeps its first
-// place and its last value. Never throws a JSON library exception.
+// (so 64 allows 64 arrays around a number, and 65 empty ones). Malformed text gives
+// "invalid_json_document" and a non-finite number the context's `non_finite_code`. A key given
+// twice keeps its first place and its last value. Never throws a JSON library exception.
 base::Expected<Json> parse_json(std::string_view text, std::uint64_t max_depth,
                                 std::string_view subject, const DiagnosticContext& context);
 

@@ -84,9 +84,8 @@ bool follows_points(const Construction& construction) noexcept { return !constru
 std::vector<FacetReference> facet_references(const Construction& construction) {
   std::vector<FacetReference> references;
   for (const ConstructionPoint& point : construction.points) {
-    for_each_reference(point, [&](const FacetReference& reference) {
-      references.push_back(reference);
-    });
+    for_each_reference(point,
+                       [&](const FacetReference& reference) { references.push_back(reference); });
   }
   return references;
 }

@@ -37,8 +37,7 @@ std::vector<base::TierId> construction_order(const Design& design);
 
 // Rewrites each facet reference of every construction, in design and point
 // order; a returned value that differs is stored. Returns how many changed.
-using FacetReferenceRewrite =
-    std::function<std::optional<FacetReference>(const FacetReference&)>;
+using FacetReferenceRewrite = std::function<std::optional<FacetReference>(const FacetReference&)>;
 std::uint64_t rewrite_facet_references(Design& design, const FacetReferenceRewrite& rewrite);
 
 }  // namespace orvel::domain

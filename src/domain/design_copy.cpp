@@ -32,14 +32,14 @@ base::Expected<Design> copy_design(const Design& design, base::IdGenerator& ids)
     return std::nullopt;
   };
 
-  rewrite_facet_references(copy, [&](const FacetReference& reference)
-                                     -> std::optional<FacetReference> {
-    const std::optional<base::TierId> fresh = new_id(reference.tier_id);
-    if (!fresh) return std::nullopt;
-    FacetReference carried = reference;
-    carried.tier_id = *fresh;
-    return carried;
-  });
+  rewrite_facet_references(copy,
+                           [&](const FacetReference& reference) -> std::optional<FacetReference> {
+                             const std::optional<base::TierId> fresh = new_id(reference.tier_id);
+                             if (!fresh) return std::nullopt;
+                             FacetReference carried = reference;
+                             carried.tier_id = *fresh;
+                             return carried;
+                           });
 
   for (CuttingSequenceEntry& entry : copy.cutting_sequence.entries) {
     entry.id = ids.generate<base::SequenceEntryIdTag>();

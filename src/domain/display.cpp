@@ -39,18 +39,30 @@ double rounded_with(const Places& rule, double x) noexcept {
 
 Places places(Quantity quantity) noexcept {
   switch (quantity) {
-    case Quantity::index: return {2, false, 0};
-    case Quantity::design_units: return {4, true, 0};
-    case Quantity::millimetres: return {2, true, 0};
-    case Quantity::ratio: return {3, true, 0};
-    case Quantity::tangent_ratio: return {4, false, 0};
-    case Quantity::refractive_index: return {3, false, 2};
-    case Quantity::plan_refractive_index: return {3, true, 0};
-    case Quantity::specific_gravity: return {2, true, 0};
-    case Quantity::carats: return {2, true, 0};
-    case Quantity::percent: return {1, true, 0};
-    case Quantity::edge_fraction: return {3, false, 0};
-    default: return {2, true, 0};
+    case Quantity::index:
+      return {2, false, 0};
+    case Quantity::design_units:
+      return {4, true, 0};
+    case Quantity::millimetres:
+      return {2, true, 0};
+    case Quantity::ratio:
+      return {3, true, 0};
+    case Quantity::tangent_ratio:
+      return {4, false, 0};
+    case Quantity::refractive_index:
+      return {3, false, 2};
+    case Quantity::plan_refractive_index:
+      return {3, true, 0};
+    case Quantity::specific_gravity:
+      return {2, true, 0};
+    case Quantity::carats:
+      return {2, true, 0};
+    case Quantity::percent:
+      return {1, true, 0};
+    case Quantity::edge_fraction:
+      return {3, false, 0};
+    default:
+      return {2, true, 0};
   }
 }
 

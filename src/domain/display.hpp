@@ -15,26 +15,26 @@ namespace orvel::domain::display {
 // The kinds of displayed number. A value outside `index` … `edge_fraction`
 // follows the default rule: 2 decimals, trailing zeros kept.
 enum class Quantity : std::uint32_t {
-  angle = 0,                   // degrees
-  index = 1,                   // gear positions, index with its fraction
-  design_units = 2,            // offsets and depths
+  angle = 0,         // degrees
+  index = 1,         // gear positions, index with its fraction
+  design_units = 2,  // offsets and depths
   millimetres = 3,
-  ratio = 4,                   // L/W, P/W, Vol./W³ and the like
+  ratio = 4,  // L/W, P/W, Vol./W³ and the like
   tangent_ratio = 5,
-  refractive_index = 6,        // indexes and their ranges
-  plan_refractive_index = 7,   // the index in a cutting plan's header
+  refractive_index = 6,       // indexes and their ranges
+  plan_refractive_index = 7,  // the index in a cutting plan's header
   specific_gravity = 8,
   carats = 9,
   percent = 10,
-  edge_fraction = 11,          // how far along an edge a between point lies
-  scale = 12,                  // drawing scale, fit scale
+  edge_fraction = 11,  // how far along an edge a between point lies
+  scale = 12,          // drawing scale, fit scale
 };
 
 // How a kind of quantity is written.
 struct Places {
   std::int32_t decimals = 2;
-  bool fixed = true;         // trailing zeros stay
-  std::int32_t fewest = 0;   // decimals left at least when trimming
+  bool fixed = true;        // trailing zeros stay
+  std::int32_t fewest = 0;  // decimals left at least when trimming
 
   friend bool operator==(const Places&, const Places&) = default;
 };

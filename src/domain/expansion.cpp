@@ -77,7 +77,8 @@ Expansion expand_facets(const Design& design) {
   // Sort once by the identity texts, computed once each.
   std::vector<std::string> texts;
   texts.reserve(expansion.facets.size());
-  for (const FacetInstance& facet : expansion.facets) texts.push_back(facet.semantic_id.to_string());
+  for (const FacetInstance& facet : expansion.facets)
+    texts.push_back(facet.semantic_id.to_string());
   std::vector<std::size_t> order(expansion.facets.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),

@@ -42,15 +42,15 @@ struct FacetInstance {
   FacetSide side = FacetSide::crown;
   double mast_angle_radians = 0.0;
   double azimuth_radians = 0.0;
-  double offset = 0.0;  // design units
+  double offset = 0.0;                 // design units
   std::optional<std::uint32_t> index;  // always set by expand_facets
-  std::string file_name;                // as a design file named it, or ""
+  std::string file_name;               // as a design file named it, or ""
 
   friend bool operator==(const FacetInstance&, const FacetInstance&) = default;
 };
 
 struct Expansion {
-  std::vector<FacetInstance> facets;  // in the order of their identity text
+  std::vector<FacetInstance> facets;          // in the order of their identity text
   std::vector<base::Diagnostic> diagnostics;  // canonical, in canonical order
 
   friend bool operator==(const Expansion&, const Expansion&) = default;

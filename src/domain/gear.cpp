@@ -135,16 +135,15 @@ std::vector<std::uint32_t> nearest_notches(std::uint32_t gear, std::uint32_t sta
   return result;
 }
 
-std::vector<std::uint32_t> ordered_indexes(std::vector<std::uint32_t> indexes,
-                                           std::uint32_t start, std::uint32_t gear) {
+std::vector<std::uint32_t> ordered_indexes(std::vector<std::uint32_t> indexes, std::uint32_t start,
+                                           std::uint32_t gear) {
   if (gear == 0) return indexes;
   // Wide arithmetic: the distance must not wrap on gears near 2^32.
   const std::uint64_t g = gear;
   const std::uint64_t from = start % g;
   const auto distance = [&](std::uint32_t i) { return (i % g + g - from) % g; };
-  std::stable_sort(indexes.begin(), indexes.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return distance(a) < distance(b);
-  });
+  std::stable_sort(indexes.begin(), indexes.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return distance(a) < distance(b); });
   return indexes;
 }
 
@@ -162,9 +161,12 @@ std::array<IndexPosition, 2> line_ends(std::uint32_t gear, bool second_line) noe
 
 FrameAxis frame_axis(Axis axis) noexcept {
   switch (axis) {
-    case Axis::y: return {false, true, 'Y'};
-    case Axis::x: return {true, true, 'X'};
-    case Axis::z: return {false, false, 'Z'};
+    case Axis::y:
+      return {false, true, 'Y'};
+    case Axis::x:
+      return {true, true, 'X'};
+    case Axis::z:
+      return {false, false, 'Z'};
   }
   return {};
 }

@@ -82,8 +82,8 @@ std::vector<std::uint32_t> nearest_notches(std::uint32_t gear, std::uint32_t sta
                                            std::uint32_t count, bool mirror);
 
 // The indexes in the order met when turning up from `start` (stable).
-std::vector<std::uint32_t> ordered_indexes(std::vector<std::uint32_t> indexes,
-                                           std::uint32_t start, std::uint32_t gear);
+std::vector<std::uint32_t> ordered_indexes(std::vector<std::uint32_t> indexes, std::uint32_t start,
+                                           std::uint32_t gear);
 
 // The two ends of the gear's first line (count to half) or second line
 // (quarter to three quarters).

@@ -59,9 +59,10 @@ void stable_insertion_sort(std::vector<T>& items, Before before) {
   for (std::size_t i = 1; i < items.size(); ++i) {
     std::size_t j = i;
     while (j > 0 && before(items[i], items[j - 1])) --j;
-    if (j != i) std::rotate(items.begin() + static_cast<std::ptrdiff_t>(j),
-                            items.begin() + static_cast<std::ptrdiff_t>(i),
-                            items.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    if (j != i)
+      std::rotate(items.begin() + static_cast<std::ptrdiff_t>(j),
+                  items.begin() + static_cast<std::ptrdiff_t>(i),
+                  items.begin() + static_cast<std::ptrdiff_t>(i) + 1);
   }
 }
 
@@ -100,8 +101,12 @@ IndexSymmetry classify_indexes(const Tier& tier) {
   const std::vector<std::uint32_t> indexes = tier_indexes(tier);
   const std::vector<ListedIndex>& listing = tier.generator.listing;
 
-  IndexSymmetry result{IndexPattern::irregular, std::max<std::uint32_t>(fold, 1), mirror,
-                       indexes.empty() ? gear : indexes.front(), 0.0, 0.0};
+  IndexSymmetry result{IndexPattern::irregular,
+                       std::max<std::uint32_t>(fold, 1),
+                       mirror,
+                       indexes.empty() ? gear : indexes.front(),
+                       0.0,
+                       0.0};
 
   const auto place_of = [&](const ListedIndex& entry) {
     return wrapped_place(entry.fraction + static_cast<double>(entry.index), gear);
@@ -126,8 +131,8 @@ IndexSymmetry classify_indexes(const Tier& tier) {
       return result;
     }
   } else {
-    const bool on_notches_only = std::all_of(listing.begin(), listing.end(),
-                                             [](const ListedIndex& e) { return e.fraction == 0.0; });
+    const bool on_notches_only = std::all_of(
+        listing.begin(), listing.end(), [](const ListedIndex& e) { return e.fraction == 0.0; });
     if (on_notches_only) {
       std::vector<std::uint32_t> sorted = indexes;
       std::vector<std::uint32_t> nearest = nearest_notches(gear, result.first_index, fold, mirror);

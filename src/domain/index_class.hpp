@@ -14,8 +14,8 @@
 namespace orvel::domain {
 
 enum class IndexPattern : std::uint32_t {
-  even = 0,       // an orbit of evenly spaced copies, perhaps mirrored
-  uneven = 1,     // the nearest notches of an orbit the gear cannot hold
+  even = 0,    // an orbit of evenly spaced copies, perhaps mirrored
+  uneven = 1,  // the nearest notches of an orbit the gear cannot hold
   irregular = 2,
 };
 
@@ -52,7 +52,7 @@ inline constexpr std::array<std::uint32_t, 7> common_gears{32, 64, 72, 80, 84, 9
 struct GroupListing {
   std::vector<ListedIndex> listing;
   std::vector<std::uint64_t> slots;  // per input position: its listing entry
-  bool crowded = false;  // a position had to share a notch (merge off)
+  bool crowded = false;              // a position had to share a notch (merge off)
 
   friend bool operator==(const GroupListing&, const GroupListing&) = default;
 };

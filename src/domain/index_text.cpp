@@ -33,8 +33,8 @@ std::string index_text(const IndexPosition& position, IndexForm form, char decim
   if (form == IndexForm::precise) {
     written = std::to_chars(first, last, b, std::chars_format::general, 12);
   } else {
-    written = std::to_chars(first, last, std::round(b * 100.0) / 100.0,
-                            std::chars_format::fixed, 2);
+    written =
+        std::to_chars(first, last, std::round(b * 100.0) / 100.0, std::chars_format::fixed, 2);
   }
   const std::size_t end = static_cast<std::size_t>(written.ptr - first);
 

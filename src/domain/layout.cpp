@@ -84,7 +84,8 @@ std::vector<LaidFacet> listed_layout(const Tier& tier) {
   for (const ListedIndex& entry : tier.generator.listing) {
     const auto canonical = tier.gear.canonical_index(entry.index);
     if (!canonical) continue;
-    const double p = wrapped_place(entry.fraction + static_cast<double>(entry.index), tier.gear.count);
+    const double p =
+        wrapped_place(entry.fraction + static_cast<double>(entry.index), tier.gear.count);
     const bool on_rotation = std::any_of(rotations.begin(), rotations.end(), [&](double place) {
       return std::fabs(place - p) <= place_tolerance;
     });

@@ -97,10 +97,14 @@ std::optional<LineageStage::Kind> parse_lineage_stage_kind(std::string_view text
 
 std::uint32_t required_points(ConstructionKind kind) noexcept {
   switch (kind) {
-    case ConstructionKind::angle_index_point: return 1;
-    case ConstructionKind::index_two_points: return 2;
-    case ConstructionKind::angle_two_points: return 2;
-    case ConstructionKind::three_points: return 3;
+    case ConstructionKind::angle_index_point:
+      return 1;
+    case ConstructionKind::index_two_points:
+      return 2;
+    case ConstructionKind::angle_two_points:
+      return 2;
+    case ConstructionKind::three_points:
+      return 3;
   }
   return 0;
 }

@@ -95,9 +95,7 @@ void sample_girdle(const std::vector<Vec3>& loop, const Vec3& n, double e,
   }
 }
 
-double snap(double value, double tolerance) {
-  return std::fabs(value) <= tolerance ? 0.0 : value;
-}
+double snap(double value, double tolerance) { return std::fabs(value) <= tolerance ? 0.0 : value; }
 
 }  // namespace
 
@@ -141,7 +139,8 @@ std::optional<HalfDatums> half_datums(const Solid& solid, double tolerance) {
     }
   }
 
-  const unsigned lower_pair = has_girdle ? (crown_mark | girdle_mark) : (crown_mark | pavilion_mark);
+  const unsigned lower_pair =
+      has_girdle ? (crown_mark | girdle_mark) : (crown_mark | pavilion_mark);
   const unsigned upper_pair =
       has_girdle ? (pavilion_mark | girdle_mark) : (crown_mark | pavilion_mark);
   std::optional<double> crown_datum;
@@ -391,7 +390,8 @@ Solid clustered(const Solid& solid, double distance) {
       loop.push_back(g);
     }
     while (loop.size() > 1 && loop.back() == loop.front()) loop.pop_back();
-    if (loop.size() >= 3) result.faces.push_back(Face{.id = face.id, .loop = loop, .area = face.area});
+    if (loop.size() >= 3)
+      result.faces.push_back(Face{.id = face.id, .loop = loop, .area = face.area});
   }
   for (const Triangle& triangle : solid.triangles) {
     Triangle t{.corners = {}, .face = triangle.face};

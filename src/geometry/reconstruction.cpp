@@ -81,10 +81,9 @@ std::optional<PlaneSet> validated(std::vector<Plane>& input, const TolerancePoli
       result.diagnostics.push_back(finding("duplicate_semantic_plane_id", text));
     }
   }
-  const bool refused = std::any_of(result.diagnostics.begin(), result.diagnostics.end(),
-                                   [](const base::Diagnostic& d) {
-                                     return d.severity == base::Severity::error;
-                                   });
+  const bool refused =
+      std::any_of(result.diagnostics.begin(), result.diagnostics.end(),
+                  [](const base::Diagnostic& d) { return d.severity == base::Severity::error; });
   if (refused) {
     result.status = non_finite_met ? ReconstructionStatus::non_finite_input
                                    : ReconstructionStatus::invalid_input;
@@ -488,8 +487,7 @@ std::vector<PointCluster> point_clusters(const std::vector<Vec3>& points) {
       cluster.radius = std::max(cluster.radius, length(subtract(points[v], cluster.centre)));
     }
     const Vec3& c = cluster.centre;
-    cluster.rounding =
-        1e-12 * (cluster.radius + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z));
+    cluster.rounding = 1e-12 * (cluster.radius + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z));
     clusters.push_back(std::move(cluster));
   }
   return clusters;
@@ -700,8 +698,7 @@ Reconstruction reconstruct(std::vector<Plane> planes, const ReconstructionOption
   return build(std::move(planes), options, false);
 }
 
-Reconstruction reconstruct_prefix(std::vector<Plane> planes,
-                                  const ReconstructionOptions& options) {
+Reconstruction reconstruct_prefix(std::vector<Plane> planes, const ReconstructionOptions& options) {
   return build(std::move(planes), options, true);
 }
 

@@ -67,7 +67,7 @@ Reconstruction reconstruct_prefix(std::vector<Plane> planes, const Reconstructio
 // Design planes
 
 struct PlaneExpansion {
-  std::vector<Plane> planes;  // one per expanded facet, sorted by id text
+  std::vector<Plane> planes;                  // one per expanded facet, sorted by id text
   std::vector<base::Diagnostic> diagnostics;  // the expansion's findings
 
   friend bool operator==(const PlaneExpansion&, const PlaneExpansion&) = default;

@@ -32,8 +32,7 @@ struct Planes {
   double on_plane_distance = 0.0;
   const PredicateKernel* kernel = nullptr;
 
-  Planes(std::span<const HalfSpace> given, const TolerancePolicy& policy,
-         const PredicateKernel& k)
+  Planes(std::span<const HalfSpace> given, const TolerancePolicy& policy, const PredicateKernel& k)
       : planes(given),
         slack(policy.halfspace_slack),
         merge(policy.vertex_merge_distance),
@@ -80,8 +79,8 @@ struct Planes {
   // Whether the exact predicate finds the three normals independent; a
   // refusal skips the triple like a zero.
   bool independent(std::size_t k, std::size_t i, std::size_t j) const {
-    const auto sign = kernel->determinant_sign(planes[k].normal, planes[i].normal,
-                                               planes[j].normal, epsilon);
+    const auto sign =
+        kernel->determinant_sign(planes[k].normal, planes[i].normal, planes[j].normal, epsilon);
     return sign.has_value() && *sign != PredicateSign::zero;
   }
 
@@ -157,8 +156,8 @@ std::vector<DirectionCell> direction_cells(int split) {
           cell.centre = on_face(axis, sense, 0.5 * (u0 + u1), 0.5 * (v0 + v1));
           for (const double u : {u0, u1}) {
             for (const double v : {v0, v1}) {
-              cell.chord = std::max(cell.chord,
-                                    length(subtract(on_face(axis, sense, u, v), cell.centre)));
+              cell.chord =
+                  std::max(cell.chord, length(subtract(on_face(axis, sense, u, v), cell.centre)));
             }
           }
           cells.push_back(cell);
@@ -328,7 +327,10 @@ class PrunedEnumeration {
  public:
   PrunedEnumeration(const Planes& set, double square, Square kind,
                     const PlaneCells* cells = nullptr)
-      : set_(set), n_(set.size()), kind_(kind), cells_(cells) {
+      : set_(set),
+        n_(set.size()),
+        kind_(kind),
+        cells_(cells) {
     scale_ = set.slack;
     for (const HalfSpace& plane : set.planes) scale_ = std::max(scale_, std::fabs(plane.offset));
     square_ = square * scale_;
@@ -355,8 +357,8 @@ class PrunedEnumeration {
     h_.resize(n_);
     // Far enough beyond the line margin, the vertex-plane distance, the
     // merge band and the rounding of any point near the square.
-    far_margin_ = 1e-6 * scale_ + 1e3 * (set.on_plane_distance + set.merge) +
-                  10.0 * line_margin_ + 1e-7;
+    far_margin_ =
+        1e-6 * scale_ + 1e3 * (set.on_plane_distance + set.merge) + 10.0 * line_margin_ + 1e-7;
     every_.resize(n_);
     for (std::size_t m = 0; m < n_; ++m) every_[m] = m;
   }
@@ -483,8 +485,8 @@ class PrunedEnumeration {
   // Plane k's part of the widened solid: a large square about the foot point
   // cut by every other half-space; empty when nothing is left.
   void face_polygon(std::size_t k) {
-    polygon_.assign({{-square_, -square_}, {square_, -square_}, {square_, square_},
-                     {-square_, square_}});
+    polygon_.assign(
+        {{-square_, -square_}, {square_, -square_}, {square_, square_}, {-square_, square_}});
     enclose();
     // The lines nearest the foot point usually bound the face; cutting by
     // them first leaves a small polygon that most other lines clear at a
@@ -684,8 +686,9 @@ class PrunedEnumeration {
         return;
       }
     }
-    const double band = 2.0 * set_.merge +
-                        16.0 * unit_roundoff * (std::fabs(p->x) + std::fabs(p->y) + std::fabs(p->z));
+    const double band =
+        2.0 * set_.merge +
+        16.0 * unit_roundoff * (std::fabs(p->x) + std::fabs(p->y) + std::fabs(p->z));
     bool near_limit = false;
     for (const std::size_t m : which_) {
       const double reach = dot(set_.planes[m].normal, *p);
@@ -849,8 +852,8 @@ std::optional<std::vector<Vec3>> pruned(const Planes& set) {
 
 }  // namespace
 
-std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes, const TolerancePolicy& policy,
-                                    const PredicateKernel& kernel) {
+std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes,
+                                    const TolerancePolicy& policy, const PredicateKernel& kernel) {
   const Planes set(planes, policy, kernel);
   if (set.size() < 3) return {};
   if (std::optional<std::vector<Vec3>> found = pruned_vertex_candidates(planes, policy, kernel)) {

@@ -43,20 +43,28 @@ std::vector<Point2> convex_outline(const std::vector<Point2>& points) {
 
 Vec3 view_direction(ViewKind kind) {
   switch (kind) {
-    case ViewKind::pavilion: return {0.0, 0.0, -1.0};
-    case ViewKind::side: return {0.0, -1.0, 0.0};
-    case ViewKind::end: return {1.0, 0.0, 0.0};
-    case ViewKind::crown: break;
+    case ViewKind::pavilion:
+      return {0.0, 0.0, -1.0};
+    case ViewKind::side:
+      return {0.0, -1.0, 0.0};
+    case ViewKind::end:
+      return {1.0, 0.0, 0.0};
+    case ViewKind::crown:
+      break;
   }
   return {0.0, 0.0, 1.0};
 }
 
 Point2 project(ViewKind kind, const Vec3& point) {
   switch (kind) {
-    case ViewKind::pavilion: return {point.x, -point.y};
-    case ViewKind::side: return {point.x, point.z};
-    case ViewKind::end: return {point.y, point.z};
-    case ViewKind::crown: break;
+    case ViewKind::pavilion:
+      return {point.x, -point.y};
+    case ViewKind::side:
+      return {point.x, point.z};
+    case ViewKind::end:
+      return {point.y, point.z};
+    case ViewKind::crown:
+      break;
   }
   return {point.x, point.y};
 }

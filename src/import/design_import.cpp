@@ -68,8 +68,8 @@ bool asc_content(const DesignImportRequest& request) noexcept {
   // begins so.
   const std::string_view text = skip_white(window(request));
   if (text.size() < 10 || !text.starts_with("GemCad ")) return false;
-  const bool version = (text[7] == '4' || text[7] == '5') && text[8] == '.' && text[9] >= '0' &&
-                       text[9] <= '9';
+  const bool version =
+      (text[7] == '4' || text[7] == '5') && text[8] == '.' && text[9] >= '0' && text[9] <= '9';
   return version;
 }
 

@@ -21,7 +21,7 @@ namespace orvel::importing {
 // The caller owns the bytes and keeps them alive for the call.
 struct DesignImportRequest {
   std::span<const std::byte> bytes;
-  std::string file_name;  // only its last four characters are tested
+  std::string file_name;   // only its last four characters are tested
   std::string design_key;  // an empty key makes the adapter refuse
   std::string design_name;
   std::string declared_rights;

@@ -35,21 +35,21 @@ base::Expected<std::string> sequence_identity_hash(const domain::CuttingSequence
 
 base::Expected<std::string> package_fingerprint(const InstructionPackage& package) {
   if (package.current_quill) {
-    return base::failure<std::string>(base::raised(
-        "instruction", component_version, "current_quill_formula_unspecified"));
+    return base::failure<std::string>(
+        base::raised("instruction", component_version, "current_quill_formula_unspecified"));
   }
   const jcs::Object projection{{"current_quill", package.current_quill},
                                {"gear_remap_class", std::string(token(package.gear_remap_class))},
                                {"reverse_print", package.reverse_print},
                                {"target_gear_count", package.target_gear_count}};
-  return sha_of_canonical(jcs::Object{
-      {"algorithm_version", package.algorithm_version},
-      {"design_hash", package.design_hash},
-      {"design_revision", package.design_id.to_string()},
-      {"hash_schema", package.hash_schema},
-      {"machine_configuration_hash", package.machine_configuration_hash},
-      {"projection", projection},
-      {"sequence_hash", package.sequence_hash}});
+  return sha_of_canonical(
+      jcs::Object{{"algorithm_version", package.algorithm_version},
+                  {"design_hash", package.design_hash},
+                  {"design_revision", package.design_id.to_string()},
+                  {"hash_schema", package.hash_schema},
+                  {"machine_configuration_hash", package.machine_configuration_hash},
+                  {"projection", projection},
+                  {"sequence_hash", package.sequence_hash}});
 }
 
 }  // namespace orvel::instruction

@@ -29,18 +29,23 @@ const machine::Configuration* known_configuration(const machine::FrozenPin* pin)
 
 std::string_view token(GearRemapClass value) noexcept {
   switch (value) {
-    case GearRemapClass::exact: return "exact";
-    case GearRemapClass::fractional: return "fractional";
-    case GearRemapClass::rounded: return "rounded";
-    case GearRemapClass::refused: return "refused";
-    default: return "none";
+    case GearRemapClass::exact:
+      return "exact";
+    case GearRemapClass::fractional:
+      return "fractional";
+    case GearRemapClass::rounded:
+      return "rounded";
+    case GearRemapClass::refused:
+      return "refused";
+    default:
+      return "none";
   }
 }
 
 std::optional<GearRemapClass> parse_gear_remap_class(std::string_view text) noexcept {
-  for (const GearRemapClass value : {GearRemapClass::none, GearRemapClass::exact,
-                                     GearRemapClass::fractional, GearRemapClass::rounded,
-                                     GearRemapClass::refused}) {
+  for (const GearRemapClass value :
+       {GearRemapClass::none, GearRemapClass::exact, GearRemapClass::fractional,
+        GearRemapClass::rounded, GearRemapClass::refused}) {
     if (token(value) == text) return value;
   }
   return std::nullopt;
@@ -58,10 +63,14 @@ std::optional<PackageState> parse_package_state(std::string_view text) noexcept 
 
 double protractor_quantum_degrees(machine::ProtractorDisplayRounding rounding) noexcept {
   switch (rounding) {
-    case machine::ProtractorDisplayRounding::nearest_quarter_degree: return 0.25;
-    case machine::ProtractorDisplayRounding::nearest_half_degree: return 0.5;
-    case machine::ProtractorDisplayRounding::whole_degree: return 1.0;
-    default: return 0.1;
+    case machine::ProtractorDisplayRounding::nearest_quarter_degree:
+      return 0.25;
+    case machine::ProtractorDisplayRounding::nearest_half_degree:
+      return 0.5;
+    case machine::ProtractorDisplayRounding::whole_degree:
+      return 1.0;
+    default:
+      return 0.1;
   }
 }
 
@@ -175,8 +184,8 @@ base::Expected<InstructionPackage> build_package(const BuildRequest& request) {
     for (const domain::ListedIndex& listed : tier->generator.listing) {
       std::uint32_t index = listed.index;
       if (remapped) {
-        index = domain::remap({listed.index, listed.fraction, design_gear}, target_gear)
-                    .nearest.index;
+        index =
+            domain::remap({listed.index, listed.fraction, design_gear}, target_gear).nearest.index;
       }
       if (inputs.reverse_print) index = reverse_print_index(index, printed_gear);
       row.published_indexes.push_back(index);

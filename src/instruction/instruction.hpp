@@ -93,7 +93,7 @@ struct ProjectionInputs {
 };
 
 struct BuildRequest {
-  const domain::Design& design;  // the design as cut
+  const domain::Design& design;             // the design as cut
   const machine::FrozenPin* pin = nullptr;  // the active machine pin, if any
   ProjectionInputs inputs;
   base::InstructionPackageId package_id;
@@ -103,7 +103,8 @@ struct BuildRequest {
 // Protractor steps: 0.25, 0.5 or 1 degree, 0.1 for the tenth-degree default.
 double protractor_quantum_degrees(machine::ProtractorDisplayRounding rounding) noexcept;
 // The angle on the protractor's step, halves away from zero, in radians.
-double set_angle_radians(double angle_radians, machine::ProtractorDisplayRounding rounding) noexcept;
+double set_angle_radians(double angle_radians,
+                         machine::ProtractorDisplayRounding rounding) noexcept;
 // The index counted from the other side of `gear`; the gear's own number
 // stays itself; unchanged on a gear of 0 or for an index above the gear.
 std::uint32_t reverse_print_index(std::uint32_t index, std::uint32_t gear) noexcept;

@@ -22,7 +22,7 @@ inline constexpr std::uint64_t chrome_trace_record_limit = 65536;
 // The document on one line. Pure: it formats, it writes no file.
 std::string chrome_trace_json(CollectorSnapshot const& snapshot);
 std::string chrome_trace_json(std::span<Record const> records, std::uint64_t capacity,
-                                            std::uint64_t dropped);
+                              std::uint64_t dropped);
 
 // A text as a JSON string literal, quotes included, as every string of the
 // trace is written: tab, line feed, carriage return, quotation mark and

@@ -38,10 +38,10 @@ std::uint64_t read_unsigned(const Json& object, const char* key, std::uint64_t f
 
 base::Expected<StoredConfiguration> parse_configuration(const Json& value) {
   using Result = StoredConfiguration;
-  static const std::set<std::string> keys{"cheater_control_class", "exact_set_policy",
-                                          "gear_count",            "hash_schema",
-                                          "index_zero_identity",   "protractor_display_rounding",
-                                          "winding_export_policy"};
+  static const std::set<std::string> keys{
+      "cheater_control_class", "exact_set_policy",    "gear_count",
+      "hash_schema",           "index_zero_identity", "protractor_display_rounding",
+      "winding_export_policy"};
   if (!value.is_object()) return refuse<Result>("invalid_machine_configuration");
   const std::string schema = value.value("hash_schema", std::string());
   const auto text = [&](const char* key, const char* fallback) {

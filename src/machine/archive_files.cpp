@@ -40,8 +40,7 @@ base::Expected<void> save_atomic(const std::filesystem::path& path,
   return archive::write_atomic(path, *bytes, write);
 }
 
-int compare_import_history(const SavedMachineArchive& stored,
-                           const SavedMachineArchive& incoming) {
+int compare_import_history(const SavedMachineArchive& stored, const SavedMachineArchive& incoming) {
   if (compare_import_history(stored.machine, incoming.machine) != ImportHistoryComparison::same) {
     return 1;
   }

@@ -39,8 +39,8 @@ base::Expected<AlignmentEvent> parse_alignment_event(const Json& value,
                                                      const DocumentLimits& limits) {
   if (!value.is_object()) return refuse<AlignmentEvent>("invalid_machine_alignment_event");
   AlignmentEvent event;
-  auto id = parse_id<base::MachineAlignmentEventIdTag>(value, "alignment_event_id",
-                                                       "alignment_event_id");
+  auto id =
+      parse_id<base::MachineAlignmentEventIdTag>(value, "alignment_event_id", "alignment_event_id");
   if (!id) return std::unexpected(std::move(id.error()));
   event.alignment_event_id = *id;
   auto revision = parse_id<base::MachineConfigurationRevisionIdTag>(
@@ -66,12 +66,10 @@ base::Expected<AlignmentEvent> parse_alignment_event(const Json& value,
   return event;
 }
 
-base::Expected<SourceId> parse_source_id(SourceIdKind kind, const Json& binding,
-                                         const char* key) {
+base::Expected<SourceId> parse_source_id(SourceIdKind kind, const Json& binding, const char* key) {
   switch (kind) {
     case SourceIdKind::machine: {
-      auto id = parse_id<base::MachineIdTag>(
-          binding, key, "source_machine_id");
+      auto id = parse_id<base::MachineIdTag>(binding, key, "source_machine_id");
       if (!id) return std::unexpected(std::move(id.error()));
       return SourceId(*id);
     }
@@ -82,14 +80,13 @@ base::Expected<SourceId> parse_source_id(SourceIdKind kind, const Json& binding,
       return SourceId(*id);
     }
     case SourceIdKind::alignment_event: {
-      auto id = parse_id<base::MachineAlignmentEventIdTag>(
-          binding, key, "source_alignment_event_id");
+      auto id =
+          parse_id<base::MachineAlignmentEventIdTag>(binding, key, "source_alignment_event_id");
       if (!id) return std::unexpected(std::move(id.error()));
       return SourceId(*id);
     }
     case SourceIdKind::provenance: {
-      auto id = parse_id<base::ProvenanceIdTag>(
-          binding, key, "source_provenance_id");
+      auto id = parse_id<base::ProvenanceIdTag>(binding, key, "source_provenance_id");
       if (!id) return std::unexpected(std::move(id.error()));
       return SourceId(*id);
     }
@@ -174,8 +171,7 @@ base::Expected<ArchiveLoadResult> decode_members(const archive::Members& members
   for (const auto& [name, bytes] : members) {
     if (!referenced.contains(name)) return refuse<Result>("unreferenced_archive_member", name);
   }
-  const char* const paths[] = {machine_member, revisions_member, events_member,
-                               provenance_member};
+  const char* const paths[] = {machine_member, revisions_member, events_member, provenance_member};
   const Json* descriptors[4] = {};
   for (std::size_t i = 0; i < 4; ++i) {
     descriptors[i] = descriptor_for(catalog, paths[i]);
@@ -245,8 +241,8 @@ base::Expected<ArchiveLoadResult> decode_members(const archive::Members& members
   for (const Json& entry : revisions) {
     if (!entry.is_object()) return refuse<Result>("invalid_machine_archive_schema");
     ConfigurationRevision revision;
-    auto id = parse_id<base::MachineConfigurationRevisionIdTag>(
-        entry, "configuration_revision_id", "configuration_revision_id");
+    auto id = parse_id<base::MachineConfigurationRevisionIdTag>(entry, "configuration_revision_id",
+                                                                "configuration_revision_id");
     if (!id) return std::unexpected(std::move(id.error()));
     revision.configuration_revision_id = *id;
     const auto parent = entry.find("parent_configuration_revision_id");
@@ -289,16 +285,16 @@ base::Expected<ArchiveLoadResult> decode_members(const archive::Members& members
   }
 
   ArchivePreservation& kept = result.archive.preservation;
-  document::collect_unknown(manifest,
-                            {"media_type", "format", "machine_id", "generation",
-                             "current_configuration_revision_id", "created_at", "last_saved_at",
-                             "creating_application_version", "minimum_reader_version", "display",
-                             "documents", "blobs", "extensions", "integrity"},
-                            kept.manifest_unknown);
-  document::collect_unknown(machine_doc,
-                            {"schema", "machine_id", "display", "generation",
-                             "current_configuration_revision_id"},
-                            kept.machine_unknown);
+  document::collect_unknown(
+      manifest,
+      {"media_type", "format", "machine_id", "generation", "current_configuration_revision_id",
+       "created_at", "last_saved_at", "creating_application_version", "minimum_reader_version",
+       "display", "documents", "blobs", "extensions", "integrity"},
+      kept.manifest_unknown);
+  document::collect_unknown(
+      machine_doc,
+      {"schema", "machine_id", "display", "generation", "current_configuration_revision_id"},
+      kept.machine_unknown);
   document::collect_unknown(revisions_doc, {"schema", "revisions"}, kept.revisions_unknown);
   document::collect_unknown(events_doc, {"schema", "events"}, kept.events_unknown);
   document::collect_unknown(provenance_doc, {"schema", "records"}, kept.provenance_unknown);

@@ -225,15 +225,14 @@ bool same_event(const Json& old, const Json& fresh) {
 
 Json take_event(const Json& old, const Json& fresh) {
   Json out = overlaid(old, fresh);
-  out["checklist_results"] =
-      merge_by_text(old.value("checklist_results", Json::array()),
-                    fresh.value("checklist_results", Json::array()), "step");
+  out["checklist_results"] = merge_by_text(old.value("checklist_results", Json::array()),
+                                           fresh.value("checklist_results", Json::array()), "step");
   return out;
 }
 
 bool same_record(const Json& old, const Json& fresh) {
-  static const char* const keys[] = {"provenance_id",     "kind",        "recorded_at",
-                                     "source_media_type", "source_hash", "original_filename",
+  static const char* const keys[] = {"provenance_id",      "kind",        "recorded_at",
+                                     "source_media_type",  "source_hash", "original_filename",
                                      "translator_version", "source_ids"};
   Json stripped = Json::object();
   for (const auto& member : old.items()) {

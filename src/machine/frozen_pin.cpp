@@ -48,9 +48,9 @@ base::Expected<void> validate(const FrozenPin& pin) {
   return {};
 }
 
-base::Expected<FrozenPin> frozen_pin_from_revision(
-    const SavedMachine& machine, base::MachineConfigurationRevisionId revision_id,
-    std::optional<LastKnownStore> store) {
+base::Expected<FrozenPin> frozen_pin_from_revision(const SavedMachine& machine,
+                                                   base::MachineConfigurationRevisionId revision_id,
+                                                   std::optional<LastKnownStore> store) {
   if (auto valid = validate(machine); !valid) return std::unexpected(std::move(valid.error()));
   const auto found = std::find_if(
       machine.revisions.begin(), machine.revisions.end(),

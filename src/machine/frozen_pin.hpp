@@ -49,8 +49,8 @@ base::Expected<void> validate(const FrozenPin& pin);
 
 // A pin of revision `revision_id` of a fully valid machine, carrying copies of
 // all of the machine's alignment events.
-base::Expected<FrozenPin> frozen_pin_from_revision(
-    const SavedMachine& machine, base::MachineConfigurationRevisionId revision_id,
-    std::optional<LastKnownStore> store);
+base::Expected<FrozenPin> frozen_pin_from_revision(const SavedMachine& machine,
+                                                   base::MachineConfigurationRevisionId revision_id,
+                                                   std::optional<LastKnownStore> store);
 
 }  // namespace orvel::machine

@@ -60,8 +60,8 @@ base::Expected<std::string> number_text(double value) {
     exponent_text.remove_prefix(1);
   }
   long exponent = 0;
-  const auto parsed = std::from_chars(exponent_text.data(),
-                                      exponent_text.data() + exponent_text.size(), exponent);
+  const auto parsed =
+      std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
   if (exponent_text.empty() || parsed.ec != std::errc{} ||
       parsed.ptr != exponent_text.data() + exponent_text.size()) {
     return refuse<std::string>("jcs_number_conversion_failed");
@@ -130,8 +130,8 @@ base::Expected<std::vector<std::uint16_t>> utf16_units(std::string_view text) {
       if (next < 0x80 || next > 0xBF) return bad();
       point = (point << 6) | (next & 0x3Fu);
     }
-    if ((length == 3 && point < 0x800) || (length == 4 && point < 0x10000) ||
-        point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+    if ((length == 3 && point < 0x800) || (length == 4 && point < 0x10000) || point > 0x10FFFF ||
+        (point >= 0xD800 && point <= 0xDFFF)) {
       return bad();
     }
     if (point <= 0xFFFF) {
@@ -154,13 +154,27 @@ base::Expected<std::string> quoted(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (byte) {
-      case 0x08: out += "\\b"; break;
-      case 0x09: out += "\\t"; break;
-      case 0x0A: out += "\\n"; break;
-      case 0x0C: out += "\\f"; break;
-      case 0x0D: out += "\\r"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
+      case 0x08:
+        out += "\\b";
+        break;
+      case 0x09:
+        out += "\\t";
+        break;
+      case 0x0A:
+        out += "\\n";
+        break;
+      case 0x0C:
+        out += "\\f";
+        break;
+      case 0x0D:
+        out += "\\r";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
       default:
         if (byte < 0x20) {
           out += "\\u00";
@@ -208,12 +222,18 @@ base::Expected<std::string> emit_object(const Object& object) {
 
 base::Expected<std::string> emit(const Value& value) {
   switch (value.value.index()) {
-    case 0: return std::string("null");
-    case 1: return std::string(std::get<bool>(value.value) ? "true" : "false");
-    case 2: return integer_text(std::get<std::int64_t>(value.value));
-    case 3: return integer_text(std::get<std::uint64_t>(value.value));
-    case 4: return number_text(std::get<double>(value.value));
-    case 5: return quoted(std::get<std::string>(value.value));
+    case 0:
+      return std::string("null");
+    case 1:
+      return std::string(std::get<bool>(value.value) ? "true" : "false");
+    case 2:
+      return integer_text(std::get<std::int64_t>(value.value));
+    case 3:
+      return integer_text(std::get<std::uint64_t>(value.value));
+    case 4:
+      return number_text(std::get<double>(value.value));
+    case 5:
+      return quoted(std::get<std::string>(value.value));
     case 6: {
       std::string out = "[";
       bool first = true;
@@ -227,7 +247,8 @@ base::Expected<std::string> emit(const Value& value) {
       out.push_back(']');
       return out;
     }
-    default: return emit_object(std::get<Object>(value.value));
+    default:
+      return emit_object(std::get<Object>(value.value));
   }
 }
 

@@ -39,11 +39,10 @@ struct Value {
   Value(std::nullptr_t) {}
   Value(bool b) : value(b) {}
   template <std::signed_integral I>
-    requires(!std::same_as<I, bool> && !std::same_as<I, char>)
-  Value(I i) : value(static_cast<std::int64_t>(i)) {}
+  requires(!std::same_as<I, bool> && !std::same_as<I, char>) Value(I i)
+      : value(static_cast<std::int64_t>(i)) {}
   template <std::unsigned_integral U>
-    requires(!std::same_as<U, bool>)
-  Value(U u) : value(static_cast<std::uint64_t>(u)) {}
+  requires(!std::same_as<U, bool>) Value(U u) : value(static_cast<std::uint64_t>(u)) {}
   Value(double d) : value(d) {}
   Value(std::string s) : value(std::move(s)) {}
   Value(std::string_view s) : value(std::string(s)) {}

@@ -219,8 +219,10 @@ base::Expected<ImportResult> MachineStore::import_from(const fs::path& source,
       }
       case StorePresence::trashed:
         return compare_with(trash_path(id), ImportDisposition::unchanged_trashed);
-      case StorePresence::absent: break;
-      default: return refuse<ImportResult>("machine_import_history_conflict", id.to_string());
+      case StorePresence::absent:
+        break;
+      default:
+        return refuse<ImportResult>("machine_import_history_conflict", id.to_string());
     }
     archive.machine.provenance.push_back(
         import_record(generator, ProvenanceKind::import, options, *bytes, source));

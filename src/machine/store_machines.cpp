@@ -59,11 +59,15 @@ base::Expected<LinkState> MachineStore::resolve(const FrozenPin& pin) const {
   if (!where) return std::unexpected(std::move(where.error()));
   switch (*where) {
     case StorePresence::trashed:
-    case StorePresence::tombstoned: return LinkState::tombstoned;
+    case StorePresence::tombstoned:
+      return LinkState::tombstoned;
     case StorePresence::conflicted:
-    case StorePresence::unreadable: return LinkState::unreadable;
-    case StorePresence::absent: return LinkState::absent;
-    case StorePresence::active: break;
+    case StorePresence::unreadable:
+      return LinkState::unreadable;
+    case StorePresence::absent:
+      return LinkState::absent;
+    case StorePresence::active:
+      break;
   }
   const auto loaded = load_active(*pin.machine_id);
   if (!loaded) return LinkState::unreadable;

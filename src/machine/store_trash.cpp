@@ -110,8 +110,8 @@ base::Expected<void> MachineStore::move_to_trash(base::MachineId id) {
   const fs::path active = active_path(id);
   const fs::path trash = trash_path(id);
   if (auto moved = archive::rename_atomic(active, trash, rename_options(id)); !moved) return moved;
-  if (auto removed = remove_each({archive::last_good_path(active), archive::last_good_path(trash),
-                                  recovery_path(id)});
+  if (auto removed = remove_each(
+          {archive::last_good_path(active), archive::last_good_path(trash), recovery_path(id)});
       !removed) {
     return removed;
   }
@@ -162,8 +162,7 @@ base::Expected<void> MachineStore::purge(base::MachineId id, std::string deleted
   tombstone["last_display"] = std::move(last_display);
   // deleted_at comes from the caller as it is; bytes that are not UTF-8 are
   // written as U+FFFD instead of failing the purge halfway.
-  const std::string text =
-      tombstone.dump(-1, ' ', false, document::Json::error_handler_t::replace);
+  const std::string text = tombstone.dump(-1, ' ', false, document::Json::error_handler_t::replace);
 
   archive::AtomicWriteOptions write;
   write.context = context();
@@ -172,8 +171,8 @@ base::Expected<void> MachineStore::purge(base::MachineId id, std::string deleted
     return written;
   }
   const fs::path active = active_path(id);
-  if (auto removed = remove_each({archive::last_good_path(active), archive::last_good_path(trash),
-                                  recovery_path(id)});
+  if (auto removed = remove_each(
+          {archive::last_good_path(active), archive::last_good_path(trash), recovery_path(id)});
       !removed) {
     return removed;
   }

@@ -72,8 +72,8 @@ View make_view(double tilt_degrees, double azimuth_degrees, std::span<const Plan
   } else {
     const double tilt = radians(tilt_degrees);
     const double azimuth = radians(azimuth_degrees);
-    view.w = normalized({std::sin(tilt) * std::cos(azimuth), std::sin(tilt) * std::sin(azimuth),
-                         std::cos(tilt)});
+    view.w = normalized(
+        {std::sin(tilt) * std::cos(azimuth), std::sin(tilt) * std::sin(azimuth), std::cos(tilt)});
   }
   const Vec3 s = std::abs(view.w.z) > 0.999 ? Vec3{0.0, 1.0, 0.0} : Vec3{0.0, 0.0, 1.0};
   view.u = normalized(cross(s, view.w));
@@ -143,8 +143,8 @@ void size_map(DiagnosticMap& map, std::size_t grid) {
 // analysis can use its column-wise copy of the planes; both searches give
 // the same hits.
 template <class ExitSearch>
-RayTraceResult trace_with(std::span<const Plane> planes, const ExitSearch& find_exit,
-                          Vec3 origin, Vec3 direction, Vec3 view, double n, double absorption,
+RayTraceResult trace_with(std::span<const Plane> planes, const ExitSearch& find_exit, Vec3 origin,
+                          Vec3 direction, Vec3 view, double n, double absorption,
                           double head_cosine, std::size_t max_bounces, double min_energy) {
   RayTraceResult result;
   if (planes.empty() || !std::isfinite(n) || !(n > 1.0)) return result;
@@ -320,8 +320,8 @@ void analyze_tilt_views(const Tracer& tracer, std::span<const Vec3> vertices, do
 }  // namespace
 
 RayTraceResult trace_ray(std::span<const Plane> planes, Vec3 origin, Vec3 direction, Vec3 view,
-                         double n, double absorption, double head_cosine,
-                         std::size_t max_bounces, double min_energy) noexcept {
+                         double n, double absorption, double head_cosine, std::size_t max_bounces,
+                         double min_energy) noexcept {
   // The plain scans, one plane after another.
   struct PlainSearch {
     std::span<const Plane> planes;
@@ -460,8 +460,7 @@ double merit_score(const OpticalReport& report, const MeritWeights& weights) noe
   if (!(sum > 0.0)) return 0.0;
   const double tilt = report.tilt_views.empty() ? report.cos_brightness : report.tilt_brightness;
   const double merit = (weights.cos * report.cos_brightness + weights.tilt * tilt +
-                        weights.scintillation * report.scintillation +
-                        weights.fire * report.fire) /
+                        weights.scintillation * report.scintillation + weights.fire * report.fire) /
                        sum;
   return std::clamp(merit, 0.0, 1.0);
 }

@@ -23,9 +23,9 @@ inline constexpr std::string_view optical_report_version = "orvel-optical-judges
 
 // Filled by the caller; nothing relies on defaults of its own.
 struct AnalysisConfig {
-  double refractive_index = 0.0;  // analysis runs only when finite and above 1
-  double dispersion = 0.0;        // fire only when above 0
-  double absorption = 0.0;        // per unit length of the stone's coordinates
+  double refractive_index = 0.0;   // analysis runs only when finite and above 1
+  double dispersion = 0.0;         // fire only when above 0
+  double absorption = 0.0;         // per unit length of the stone's coordinates
   double head_cone_degrees = 0.0;  // 0 or less blocks nothing
   std::size_t grid = 0;            // face-up rays per side, at least 4
   std::size_t tilt_grid = 0;       // rays per side of each tilted view, at least 8
@@ -50,7 +50,7 @@ struct RayTraceResult {
   double within_15 = 0.0;
   double from_15_to_45 = 0.0;
   double beyond_45 = 0.0;
-  Vec3 direction_sum;  // upward exit directions weighted by energy
+  Vec3 direction_sum;   // upward exit directions weighted by energy
   double upward = 0.0;  // all upward energy, blocked or not
 };
 

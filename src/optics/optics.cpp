@@ -29,13 +29,11 @@ std::optional<double> critical_angle(double refractive_index) noexcept {
 }
 
 
-
 double absorption_coefficient(double transmittance, double path_length) noexcept {
   return -std::log(transmittance) / path_length;
 }
 
-std::optional<PlaneHit> enter(std::span<const Plane> planes, Vec3 origin,
-                              Vec3 direction) noexcept {
+std::optional<PlaneHit> enter(std::span<const Plane> planes, Vec3 origin, Vec3 direction) noexcept {
   if (planes.empty()) return std::nullopt;
   double t_near = -std::numeric_limits<double>::infinity();
   double t_far = std::numeric_limits<double>::infinity();

@@ -114,7 +114,8 @@ WrittenAccount CutPlan::written_account() const {
   const std::string full_opening = provenance_opening(created, copied, source_title, false);
   const std::string short_opening = provenance_opening(created, copied, {}, false);
 
-  const auto attempt = [&](const std::string& opening, std::size_t m) -> std::optional<WrittenAccount> {
+  const auto attempt = [&](const std::string& opening,
+                           std::size_t m) -> std::optional<WrittenAccount> {
     const std::vector<std::string> pieces = account_pieces(written_clauses, m, opening);
     std::vector<std::string> lines = filled_lines(pieces);
     if (room == 0 || lines.size() > room) return std::nullopt;
@@ -129,9 +130,10 @@ WrittenAccount CutPlan::written_account() const {
   // Drop the oldest clauses first while the source stays named, but never
   // below the clauses of the newest change; then give up the source's name
   // and drop down to one clause; at last say only that there is more.
-  const std::size_t newest = newest_clause_count == 0
-                                 ? 1
-                                 : static_cast<std::size_t>(std::min<std::uint64_t>(n, newest_clause_count));
+  const std::size_t newest =
+      newest_clause_count == 0
+          ? 1
+          : static_cast<std::size_t>(std::min<std::uint64_t>(n, newest_clause_count));
   for (std::size_t m = n; m >= newest && m >= 1; --m) {
     if (auto account = attempt(full_opening, m)) return *account;
   }

@@ -116,7 +116,8 @@ std::vector<std::string> differences(const CutPlan& written, const CutPlan& read
     lines.add(wording::what_gear_rotation, wording::signed_decimal(written.gear_rotation),
               wording::signed_decimal(read.gear_rotation));
   }
-  if (written.radial_fold != read.radial_fold || written.bilateral_mirror != read.bilateral_mirror) {
+  if (written.radial_fold != read.radial_fold ||
+      written.bilateral_mirror != read.bilateral_mirror) {
     lines.add(wording::what_symmetry, wording::decimal(written.radial_fold),
               wording::decimal(read.radial_fold));
   }
@@ -164,9 +165,8 @@ std::vector<std::string> consistent(const CutPlan& plan) {
     }
     for (const StepFacet& facet : step.facets) {
       if (earlier->cuts(facet.position.index)) continue;
-      lines.push_back(concat(step.label, wording::recuts, recut->earlier_label,
-                             wording::middle_dot, place_text(facet.position),
-                             wording::not_cut_earlier));
+      lines.push_back(concat(step.label, wording::recuts, recut->earlier_label, wording::middle_dot,
+                             place_text(facet.position), wording::not_cut_earlier));
     }
   }
   return lines;

@@ -34,10 +34,9 @@ std::string counted(std::uint64_t n, std::string_view one, std::string_view many
 // of the stone as it stands, not of the finished design.
 std::string as_cut_so_far(const DesignHeader& header) {
   if (!header.closes || header.blank_faces == 0) return {};
-  return concat(wording::as_cut_opening,
-                counted(header.blank_faces, wording::face_one, wording::face_many),
-                wording::of_the_blank,
-                header.blank_faces == 1 ? wording::remains : wording::remain);
+  return concat(
+      wording::as_cut_opening, counted(header.blank_faces, wording::face_one, wording::face_many),
+      wording::of_the_blank, header.blank_faces == 1 ? wording::remains : wording::remain);
 }
 
 // Joins the as-cut words to a line: inside a closing parenthesis, before a
@@ -66,9 +65,8 @@ std::string ri_line(const DesignHeader& header, char separator) {
   }
   std::string line =
       header.designed_refractive_index
-          ? concat(wording::ri_stated,
-                   number(Quantity::plan_refractive_index, *header.designed_refractive_index,
-                          separator))
+          ? concat(wording::ri_stated, number(Quantity::plan_refractive_index,
+                                              *header.designed_refractive_index, separator))
           : std::string(wording::ri_not_stated);
   if (!range.empty()) {
     line.append(concat(wording::ri_range_opening, range, wording::close_parenthesis));
@@ -122,19 +120,17 @@ std::string girdle_words(const geometry::Dimensions& d, char separator) {
 }
 
 bool has_width(const CutPlan& plan) {
-  return plan.planned_size && plan.header.dimensions &&
-         plan.header.dimensions->outline.width() > 0;
+  return plan.planned_size && plan.header.dimensions && plan.header.dimensions->outline.width() > 0;
 }
 
 // How the material's usual gravity stands behind the weight.
 std::string gravity_words(const PlannedSize& planned, double gravity, double weight,
                           char separator) {
   if (planned.gravity_stated) return std::string(wording::gravity_as_entered);
-  const std::string source =
-      concat(wording::open_parenthesis,
-             planned.gravity_citation.empty() ? planned.gravity_citation_key
-                                              : planned.gravity_citation,
-             wording::close_parenthesis);
+  const std::string source = concat(
+      wording::open_parenthesis,
+      planned.gravity_citation.empty() ? planned.gravity_citation_key : planned.gravity_citation,
+      wording::close_parenthesis);
   // The material's name as it reads inside a sentence: without its
   // parenthesised variety, and lowered when it is an ordinary capitalised
   // word (an acronym such as YAG keeps its capitals).
@@ -168,12 +164,13 @@ std::vector<KeyedLine> header_lines(const CutPlan& plan, char separator) {
   lines.reserve(9);
   lines.push_back({std::string(wording::key_ri), ri_line(header, separator)});
   lines.push_back({std::string(wording::key_facets), facets_line(header)});
-  lines.push_back({std::string(wording::key_meetpoints),
-                   header.closes
-                       ? counted(header.meet_points, wording::meetpoint_one, wording::meetpoint_many)
-                       : std::string(wording::meetpoints_not_counted)});
+  lines.push_back(
+      {std::string(wording::key_meetpoints),
+       header.closes ? counted(header.meet_points, wording::meetpoint_one, wording::meetpoint_many)
+                     : std::string(wording::meetpoints_not_counted)});
   lines.push_back({std::string(wording::key_symmetry), symmetry_line(header.stone_symmetry)});
-  lines.push_back({std::string(wording::key_gear), concat(decimal(header.gear), wording::gear_index)});
+  lines.push_back(
+      {std::string(wording::key_gear), concat(decimal(header.gear), wording::gear_index)});
   if (!header.dimensions) {
     lines.push_back({std::string(wording::key_outline), std::string(wording::does_not_close)});
     return lines;
@@ -194,22 +191,21 @@ std::vector<KeyedLine> header_lines(const CutPlan& plan, char separator) {
   lines.push_back({std::string(wording::key_outline), ending(std::move(outline), so_far)});
 
   const std::string pavilion_to_crown =
-      r.pavilion_to_crown
-          ? concat(number(Quantity::ratio, *r.pavilion_to_crown, separator),
-                   wording::pavilion_over_crown)
-          : std::string(wording::no_crown);
-  std::string depths = concat(
-      wording::pavilion_to_width, number(Quantity::ratio, r.pavilion, separator),
-      wording::crown_to_width, number(Quantity::ratio, r.crown, separator),
-      wording::pavilion_to_crown, pavilion_to_crown, wording::height_to_width,
-      number(Quantity::ratio, r.height, separator), girdle_words(d, separator));
+      r.pavilion_to_crown ? concat(number(Quantity::ratio, *r.pavilion_to_crown, separator),
+                                   wording::pavilion_over_crown)
+                          : std::string(wording::no_crown);
+  std::string depths =
+      concat(wording::pavilion_to_width, number(Quantity::ratio, r.pavilion, separator),
+             wording::crown_to_width, number(Quantity::ratio, r.crown, separator),
+             wording::pavilion_to_crown, pavilion_to_crown, wording::height_to_width,
+             number(Quantity::ratio, r.height, separator), girdle_words(d, separator));
   lines.push_back({std::string(wording::key_depths), ending(std::move(depths), so_far)});
 
-  lines.push_back({std::string(wording::key_volume),
-                   ending(concat(wording::volume_to_width,
-                                 number(Quantity::ratio, r.volume, separator),
-                                 wording::volume_meaning),
-                          so_far)});
+  lines.push_back(
+      {std::string(wording::key_volume),
+       ending(concat(wording::volume_to_width, number(Quantity::ratio, r.volume, separator),
+                     wording::volume_meaning),
+              so_far)});
 
   lines.push_back({std::string(wording::key_convention),
                    concat(wording::convention_opening, width_words(header.gear, separator),
@@ -238,13 +234,13 @@ std::vector<KeyedLine> size_lines(const CutPlan& plan, char separator, Medium me
   std::string weight;
   if (z.weight_ct && z.specific_gravity) {
     const std::string separator_text(1, separator);
-    weight = ending(
-        concat(wording::ideal_weight, number(Quantity::carats, *z.weight_ct, separator),
-               wording::carat_unit, wording::at_gravity,
-               number(Quantity::specific_gravity, *z.specific_gravity, separator),
-               gravity_words(planned, *z.specific_gravity, *z.weight_ct, separator),
-               wording::weight_formula, separator_text, wording::weight_formula_closing),
-        so_far);
+    weight =
+        ending(concat(wording::ideal_weight, number(Quantity::carats, *z.weight_ct, separator),
+                      wording::carat_unit, wording::at_gravity,
+                      number(Quantity::specific_gravity, *z.specific_gravity, separator),
+                      gravity_words(planned, *z.specific_gravity, *z.weight_ct, separator),
+                      wording::weight_formula, separator_text, wording::weight_formula_closing),
+               so_far);
   } else {
     weight = std::string(medium == Medium::report ? wording::no_weight_report
                                                   : wording::no_weight_screen);
@@ -277,11 +273,10 @@ std::optional<SizeAndWeight> size_and_weight(const DesignHeader& header,
 }
 
 std::string width_words(std::uint32_t gear, char separator) {
-  return concat(wording::width_words_opening,
-                domain::line_indexes_text(gear, false, separator, wording::en_dash),
-                wording::and_word,
-                domain::line_indexes_text(gear, true, separator, wording::en_dash),
-                wording::lines_word);
+  return concat(
+      wording::width_words_opening,
+      domain::line_indexes_text(gear, false, separator, wording::en_dash), wording::and_word,
+      domain::line_indexes_text(gear, true, separator, wording::en_dash), wording::lines_word);
 }
 
 std::string printed_indexes(const CutStep& step, char separator) {
@@ -309,21 +304,21 @@ std::string recut_words(const CutPlan& plan, const CutStep& step, char separator
     indexes.push_back(domain::index_text(facet.position, domain::IndexForm::plain, separator));
   }
   return concat(recut->earlier_label, wording::middle_dot,
-                wording::joined(indexes, domain::display::list_separator(separator)), wording::deeper,
-                depth_words(plan, recut->earlier_offset, recut->offset, separator),
+                wording::joined(indexes, domain::display::list_separator(separator)),
+                wording::deeper, depth_words(plan, recut->earlier_offset, recut->offset, separator),
                 wording::close_parenthesis);
 }
 
 std::string depth_words(const CutPlan& plan, double from, double to, char separator) {
-  std::string words =
-      concat(domain::display::shown_set(Quantity::design_units, from, separator), wording::arrow,
-             domain::display::shown_set(Quantity::design_units, to, separator),
-             wording::design_units);
+  std::string words = concat(
+      domain::display::shown_set(Quantity::design_units, from, separator), wording::arrow,
+      domain::display::shown_set(Quantity::design_units, to, separator), wording::design_units);
   if (has_width(plan)) {
     const double width = plan.header.dimensions->outline.width();
     const double width_mm = plan.planned_size->size.width_mm;
-    words.append(concat(wording::list_semicolon, mm(std::abs(from - to) / width * width_mm, separator),
-                        wording::at_width_of, mm(width_mm, separator)));
+    words.append(concat(wording::list_semicolon,
+                        mm(std::abs(from - to) / width * width_mm, separator), wording::at_width_of,
+                        mm(width_mm, separator)));
   }
   return words;
 }

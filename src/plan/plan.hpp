@@ -45,8 +45,8 @@ struct DesignHeader {
   StoneSymmetry stone_symmetry;
   std::uint32_t gear = default_gear;
   std::optional<geometry::Dimensions> dimensions;  // absent when the stone does not close
-  std::uint64_t blank_faces = 0;  // faces of the blank still on the stone
-  bool closes = false;            // set together with `dimensions`
+  std::uint64_t blank_faces = 0;                   // faces of the blank still on the stone
+  bool closes = false;                             // set together with `dimensions`
 };
 
 // One facet a step cuts: its place on the plan's gear and the name a design
@@ -180,7 +180,7 @@ struct CutPlan {
   std::string title;
   std::uint32_t gear = default_gear;
   std::int32_t gear_rotation = 0;
-  std::uint32_t radial_fold = 1;    // the symmetry the plan states
+  std::uint32_t radial_fold = 1;  // the symmetry the plan states
   bool bilateral_mirror = false;
   std::optional<double> designed_refractive_index;
   std::optional<domain::RiRange> designed_ri_range;
@@ -189,8 +189,8 @@ struct CutPlan {
   std::vector<std::string> continuation_instructions;
   std::vector<CutStep> steps;
   std::vector<std::string> cut_away;
-  std::string change_words;        // decimal point "."
-  std::string change_words_comma;  // decimal comma ","
+  std::string change_words;                  // decimal point "."
+  std::string change_words_comma;            // decimal comma ","
   std::vector<std::string> written_clauses;  // oldest first
   std::uint64_t newest_clause_count = 0;
   std::vector<std::string> clause_names;

@@ -38,9 +38,9 @@ bool blank_or_tab(char c) noexcept { return c == ' ' || c == '\t'; }
 }  // namespace
 
 std::string row_code(const CutPlan& plan, const base::TierId& tier) {
-  const auto girdle_steps = std::count_if(plan.steps.begin(), plan.steps.end(), [](const CutStep& s) {
-    return s.side == domain::FacetSide::girdle;
-  });
+  const auto girdle_steps =
+      std::count_if(plan.steps.begin(), plan.steps.end(),
+                    [](const CutStep& s) { return s.side == domain::FacetSide::girdle; });
   std::array<std::uint64_t, 4> counters{};
   for (const CutStep& step : plan.steps) {
     const Row row = row_of(step.side);
@@ -54,7 +54,9 @@ std::string row_code(const CutPlan& plan, const base::TierId& tier) {
   return {};
 }
 
-std::string row_code(const CutPlan& plan, const CutStep& step) { return row_code(plan, step.tier_id); }
+std::string row_code(const CutPlan& plan, const CutStep& step) {
+  return row_code(plan, step.tier_id);
+}
 
 std::string provenance_opening(bool created, bool adapted, std::string_view source,
                                bool plain_copy) {
@@ -131,8 +133,8 @@ std::string written_name(const CutStep& step, unsigned facet) {
   if (facet > 0) return {};
   // A lone facet on a notch carries its index in its name, as GemCad does.
   if (step.facets.size() == 1 && step.facets.front().position.fraction == 0.0) {
-    return concat(step.label,
-                  domain::index_text(step.facets.front().position, domain::IndexForm::precise, '.'));
+    return concat(step.label, domain::index_text(step.facets.front().position,
+                                                 domain::IndexForm::precise, '.'));
   }
   return step.label;
 }
@@ -148,9 +150,9 @@ std::string tier_name_from_file(const std::vector<std::string>& names,
   const std::size_t i = static_cast<std::size_t>(first - names.begin());
 
   // Several facets all named alike: the name is the tier's.
-  if (indexes.size() >= 2 &&
-      std::all_of(names.begin(), names.end(),
-                  [&](const std::string& other) { return other.empty() || other == name; })) {
+  if (indexes.size() >= 2 && std::all_of(names.begin(), names.end(), [&](const std::string& other) {
+        return other.empty() || other == name;
+      })) {
     return name;
   }
 

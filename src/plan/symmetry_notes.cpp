@@ -60,7 +60,8 @@ PrintedFacets::PrintedFacets(const CutPlan& plan)
     for (const StepFacet& facet : step.facets) {
       std::int64_t position = -1;
       if (!square) {
-        const double place = facet.position.fraction + static_cast<double>(facet.position.index % g);
+        const double place =
+            facet.position.fraction + static_cast<double>(facet.position.index % g);
         position = reduced(whole(place * steps_per_index), modulus);
       }
       keys.emplace(static_cast<std::int32_t>(step.side), angle, offset, position);
@@ -127,7 +128,8 @@ StoneSymmetry stone_symmetry(const CutPlan& plan) {
   const std::int64_t modulus = printed.modulus;
   std::optional<std::int64_t> found;
   for (const Key& partner : printed.keys) {
-    if (std::get<0>(partner) != std::get<0>(*first) || std::get<1>(partner) != std::get<1>(*first) ||
+    if (std::get<0>(partner) != std::get<0>(*first) ||
+        std::get<1>(partner) != std::get<1>(*first) ||
         std::get<2>(partner) != std::get<2>(*first) || std::get<3>(partner) == -1) {
       continue;
     }
@@ -148,9 +150,9 @@ FileSymmetry file_symmetry(const CutPlan& plan) {
   const detail::PrintedFacets printed(plan);
   FileSymmetry symmetry;
   symmetry.fold = printed.fold();
-  symmetry.mirror =
-      !printed.keys.empty() &&
-      maps_onto_itself(printed.keys, [&](std::int64_t p) { return reduced(-p, printed.modulus); });
+  symmetry.mirror = !printed.keys.empty() && maps_onto_itself(printed.keys, [&](std::int64_t p) {
+    return reduced(-p, printed.modulus);
+  });
   return symmetry;
 }
 
@@ -175,18 +177,17 @@ std::string file_symmetry_note(const CutPlan& plan, char separator) {
   const std::string gemcad_line = detail::line_words(0, plan.gear, separator);
   if (stone.mirror && stone.mirror_line && !plan.bilateral_mirror) {
     if (*stone.mirror_line != 0) {
-      return concat(saying, wording::gemcad_mirrors_about, gemcad_line,
-                    wording::and_stone_mirror_about,
-                    detail::line_words(*stone.mirror_line, plan.gear, separator),
-                    wording::full_stop);
+      return concat(
+          saying, wording::gemcad_mirrors_about, gemcad_line, wording::and_stone_mirror_about,
+          detail::line_words(*stone.mirror_line, plan.gear, separator), wording::full_stop);
     }
-    std::string note = concat(saying, wording::as_file_wrote, gemcad_line,
-                              wording::line_gemcad_mirrors);
+    std::string note =
+        concat(saying, wording::as_file_wrote, gemcad_line, wording::line_gemcad_mirrors);
     if (stone.fold == plan.radial_fold) {
       note.append(wording::full_stop);
     } else {
-      note.append(concat(wording::header_reads, wording::decimal(stone.fold),
-                         wording::fold_with_a_mirror));
+      note.append(
+          concat(wording::header_reads, wording::decimal(stone.fold), wording::fold_with_a_mirror));
     }
     return note;
   }

@@ -47,8 +47,8 @@ struct PrintedFacets {
   using Key = std::tuple<std::int32_t, std::int64_t, std::int64_t, std::int64_t>;
 
   std::set<Key> keys;
-  std::uint32_t g = 1;        // the plan's gear, at least 1
-  std::int64_t modulus = 0;   // g × 100000: one full turn of position keys
+  std::uint32_t g = 1;       // the plan's gear, at least 1
+  std::int64_t modulus = 0;  // g × 100000: one full turn of position keys
 
   explicit PrintedFacets(const CutPlan& plan);
 

@@ -53,8 +53,10 @@ inline constexpr std::string_view face_one = "face";
 inline constexpr std::string_view face_many = "faces";
 inline constexpr std::string_view meetpoint_one = "meetpoint";
 inline constexpr std::string_view meetpoint_many = "meetpoints";
-inline constexpr std::string_view blank_not_counted = " of the blank still on the stone, not counted";
-inline constexpr std::string_view facets_not_counted = "Facets not counted: the stone does not close";
+inline constexpr std::string_view blank_not_counted =
+    " of the blank still on the stone, not counted";
+inline constexpr std::string_view facets_not_counted =
+    "Facets not counted: the stone does not close";
 inline constexpr std::string_view meetpoints_not_counted =
     "Meetpoints not counted: the stone does not close";
 inline constexpr std::string_view fold_with_mirror = "-fold, mirror-image symmetry";
@@ -110,8 +112,7 @@ inline constexpr std::string_view ideal_weight = "Ideal weight ";
 inline constexpr std::string_view carat_unit = " ct";
 inline constexpr std::string_view at_gravity = " at SG ";
 inline constexpr std::string_view weight_formula = ": volume in mm\u00B3 \u00D7 SG \u00D7 0";
-inline constexpr std::string_view weight_formula_closing =
-    "005 (GemCad's formula), no allowances.";
+inline constexpr std::string_view weight_formula_closing = "005 (GemCad's formula), no allowances.";
 inline constexpr std::string_view no_weight_report = "No weight: no SG given.";
 inline constexpr std::string_view no_weight_screen =
     "No weight: no SG is known; type an SG, or a material's name in Working RI.";

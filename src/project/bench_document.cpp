@@ -54,7 +54,8 @@ base::Expected<bench::BenchDocument> read(const Json& document) {
     result.current = pin;
   }
 
-  const auto half = bench::parse_half_on_dop(text_or(document, "half_on_dop", legacy ? "none" : "unknown"));
+  const auto half =
+      bench::parse_half_on_dop(text_or(document, "half_on_dop", legacy ? "none" : "unknown"));
   if (!half) return failure<bench::BenchDocument>("invalid_bench_half_on_dop", "");
   result.half_on_dop = *half;
   result.session_cheater = text_or(document, "session_cheater");
@@ -120,9 +121,17 @@ base::Expected<bench::BenchDocument> read(const Json& document) {
 }  // namespace
 
 const std::set<std::string>& bench_known_keys() {
-  static const std::set<std::string> keys{
-      "schema",       "started",   "current",   "half_on_dop",      "session_cheater", "session_grit",
-      "place_keeper", "transfers", "checkoffs", "projection_stale", "legacy_transfer_state"};
+  static const std::set<std::string> keys{"schema",
+                                          "started",
+                                          "current",
+                                          "half_on_dop",
+                                          "session_cheater",
+                                          "session_grit",
+                                          "place_keeper",
+                                          "transfers",
+                                          "checkoffs",
+                                          "projection_stale",
+                                          "legacy_transfer_state"};
   return keys;
 }
 
@@ -207,9 +216,9 @@ base::Expected<Json> merge_bench_source(std::string_view kept_text, const Json& 
             merge_by_identity<base::SequenceEntryIdTag>(*found, fresh["checkoffs"], "row_id");
       }
       // A pin of another package does not take the old pin's members.
-      if (const auto found = kept.find("current"); found != kept.end() && fresh.contains("current") &&
-                                                   !same_identity<base::InstructionPackageIdTag>(
-                                                       *found, fresh["current"], "package_id")) {
+      if (const auto found = kept.find("current");
+          found != kept.end() && fresh.contains("current") &&
+          !same_identity<base::InstructionPackageIdTag>(*found, fresh["current"], "package_id")) {
         *found = fresh["current"];
       }
     }

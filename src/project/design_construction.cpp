@@ -152,9 +152,9 @@ base::Expected<domain::Construction> parse_construction(const Json& value,
       for (const Json& coordinate : *position) {
         if (!coordinate.is_number()) return bad_point();
       }
-      construction.points.emplace_back(domain::FixedPoint{
-          (*position)[0].get<double>(), (*position)[1].get<double>(),
-          (*position)[2].get<double>()});
+      construction.points.emplace_back(domain::FixedPoint{(*position)[0].get<double>(),
+                                                          (*position)[1].get<double>(),
+                                                          (*position)[2].get<double>()});
     } else if (text == "meet") {
       const auto meet = parse_meet(element, subject);
       if (!meet) return std::unexpected(meet.error());

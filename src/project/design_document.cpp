@@ -22,9 +22,7 @@ using namespace detail;
 
 constexpr double default_precision = 1e-12;
 
-Json optional_number(const std::optional<double>& value) {
-  return value ? Json(*value) : Json();
-}
+Json optional_number(const std::optional<double>& value) { return value ? Json(*value) : Json(); }
 
 Json symmetry_json(std::uint32_t radial_fold, bool bilateral_mirror) {
   Json object = Json::object();
@@ -96,9 +94,12 @@ Json tier_json(const domain::Tier& tier) {
 
 std::string_view entry_kind_token(domain::TierKind kind) {
   switch (kind) {
-    case domain::TierKind::meet: return "meet";
-    case domain::TierKind::float_: return "float";
-    case domain::TierKind::preform: return "preform";
+    case domain::TierKind::meet:
+      return "meet";
+    case domain::TierKind::float_:
+      return "float";
+    case domain::TierKind::preform:
+      return "preform";
   }
   return "meet";
 }
@@ -264,8 +265,7 @@ base::Expected<domain::Tier> read_tier(const Json& object, std::size_t place,
   const auto representation_value =
       representation == nullptr ? std::nullopt : whole_in(*representation, 0, 1);
   if (!representation_value) return refuse("invalid_index_representation");
-  tier.generator.representation =
-      static_cast<domain::IndexRepresentation>(*representation_value);
+  tier.generator.representation = static_cast<domain::IndexRepresentation>(*representation_value);
 
   if (!absent_or_null(generator, "angle_rounding_step_radians")) {
     const Json& step = *member(generator, "angle_rounding_step_radians");
@@ -288,8 +288,8 @@ base::Expected<domain::CuttingSequence> read_sequence(const Json& sequence) {
   for (const Json& element : array_or_empty(sequence, "entries")) {
     if (!element.is_object()) throw SchemaMismatch("a sequence entry must be an object");
     domain::CuttingSequenceEntry entry;
-    const auto id =
-        parse_id<base::SequenceEntryIdTag>(member_or_null(element, "id"), "cutting_sequence.entry.id");
+    const auto id = parse_id<base::SequenceEntryIdTag>(member_or_null(element, "id"),
+                                                       "cutting_sequence.entry.id");
     if (!id) return std::unexpected(id.error());
     entry.id = *id;
     const auto tier_id = parse_id<base::TierIdTag>(member_or_null(element, "tier_id"),
@@ -405,8 +405,9 @@ base::Expected<domain::Design> read_design(const Json& object, bool legacy) {
     if (!legacy) return fail("missing_cutting_sequence_document", "");
     std::vector<std::size_t> order(design.tiers.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&positions](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
+    std::stable_sort(order.begin(), order.end(), [&positions](std::size_t a, std::size_t b) {
+      return positions[a] < positions[b];
+    });
     for (const std::size_t i : order) {
       const domain::Tier& tier = design.tiers[i];
       design.cutting_sequence.entries.push_back(domain::CuttingSequenceEntry{
@@ -445,8 +446,9 @@ std::optional<DesignsForm> designs_form(std::string_view schema) noexcept {
 }
 
 Json fractions_json(const std::vector<domain::ListedIndex>& listing) {
-  const bool any = std::any_of(listing.begin(), listing.end(),
-                               [](const domain::ListedIndex& entry) { return entry.fraction != 0.0; });
+  const bool any =
+      std::any_of(listing.begin(), listing.end(),
+                  [](const domain::ListedIndex& entry) { return entry.fraction != 0.0; });
   if (!any) return Json();
   Json fractions = Json::array();
   for (const domain::ListedIndex& entry : listing) fractions.push_back(entry.fraction);

@@ -41,7 +41,8 @@ struct Refusal {
 using SourceTierRead = std::expected<domain::SourceTier, Refusal>;
 
 SourceTierRead read_source_tier(const Json& element, std::string_view subject, double step) {
-  if (!element.is_object()) return std::unexpected(Refusal{"invalid_lineage", std::string(subject)});
+  if (!element.is_object())
+    return std::unexpected(Refusal{"invalid_lineage", std::string(subject)});
   const auto side = parse_side(text_or(element, "side"));
   if (!side) return std::unexpected(Refusal{"invalid_lineage", std::string(subject)});
   domain::SourceTier tier;
@@ -69,8 +70,9 @@ SourceTierRead read_source_tier(const Json& element, std::string_view subject, d
   return tier;
 }
 
-std::expected<std::vector<domain::SourceTier>, Refusal> read_source_tiers(
-    const Json& array, std::string_view subject, double step) {
+std::expected<std::vector<domain::SourceTier>, Refusal> read_source_tiers(const Json& array,
+                                                                          std::string_view subject,
+                                                                          double step) {
   std::vector<domain::SourceTier> tiers;
   for (const Json& element : array) {
     auto tier = read_source_tier(element, subject, step);
@@ -132,8 +134,8 @@ std::expected<domain::LineageStage, Refusal> read_stage(const Json& element,
           domain::TierSplit{text_or(split, "from"), texts_or_empty(split, "to")});
     }
   }
-  for (const auto& [key, target] :
-       {std::pair{"tiers_before", &stage.tiers_before}, std::pair{"tiers_after", &stage.tiers_after}}) {
+  for (const auto& [key, target] : {std::pair{"tiers_before", &stage.tiers_before},
+                                    std::pair{"tiers_after", &stage.tiers_after}}) {
     const auto array = optional_array(element, key);
     if (!array) return std::unexpected(bad);
     if (*array == nullptr) continue;
@@ -221,7 +223,8 @@ Json lineage_json(const domain::Lineage& lineage, std::uint32_t gear) {
     source_tiers.push_back(source_tier_json(tier, step));
   }
   Json stages = Json::array();
-  for (const domain::LineageStage& stage : lineage.stages) stages.push_back(stage_json(stage, step));
+  for (const domain::LineageStage& stage : lineage.stages)
+    stages.push_back(stage_json(stage, step));
   Json object = Json::object();
   object["relation"] = domain::token(lineage.relation);
   object["source_design_id"] = lineage.source_design_id == base::DesignId{}
@@ -252,11 +255,12 @@ base::Expected<domain::Lineage> parse_lineage(const Json& value, std::string_vie
       domain::parse_lineage_relation(relation->get_ref<const std::string&>());
   if (!parsed_relation) return refuse(bad);
   lineage.relation = *parsed_relation;
-  for (const auto& [key, target] : {std::pair{"source_design_key", &lineage.source_design_key},
-                                    std::pair{"source_hash", &lineage.source_hash},
-                                    std::pair{"source_name", &lineage.source_name},
-                                    std::pair{"source_topology_hash", &lineage.source_topology_hash},
-                                    std::pair{"note", &lineage.note}}) {
+  for (const auto& [key, target] :
+       {std::pair{"source_design_key", &lineage.source_design_key},
+        std::pair{"source_hash", &lineage.source_hash},
+        std::pair{"source_name", &lineage.source_name},
+        std::pair{"source_topology_hash", &lineage.source_topology_hash},
+        std::pair{"note", &lineage.note}}) {
     const auto found = value.find(key);
     if (found == value.end()) continue;
     if (!found->is_string()) return refuse(bad);

@@ -62,26 +62,25 @@ const Shape& design_shape() {
   static const Shape ri{{"low", "high"}, {}};
   static const Shape material{{"catalog_id", "refractive_index", "dispersion"}, {}};
   static const Shape size{{"width_mm", "specific_gravity"}, {}};
-  static const Shape provenance{{"id", "source_hash", "source_media_type", "original_filename",
-                                 "format", "translator_version", "source_convention",
-                                 "declared_rights", "losses"},
-                                {}};
-  static const Shape lineage{{"relation", "source_design_id", "source_design_key", "source_hash",
-                              "source_name", "source_topology_hash", "note", "source_tiers",
-                              "stages"},
-                             {}};
+  static const Shape provenance{
+      {"id", "source_hash", "source_media_type", "original_filename", "format",
+       "translator_version", "source_convention", "declared_rights", "losses"},
+      {}};
+  static const Shape lineage{
+      {"relation", "source_design_id", "source_design_key", "source_hash", "source_name",
+       "source_topology_hash", "note", "source_tiers", "stages"},
+      {}};
   // "tiers" and "cutting_sequence" are merged on their own.
-  static const Shape shape{
-      {"id", "stable_key", "name", "geometry_kind", "gear", "symmetry",
-       "designed_refractive_index", "designed_ri_range", "working_material", "planning_size",
-       "headings", "continuation_instructions", "footnotes", "provenance", "lineage",
-       "gear_rotation", "precision"},
-      {{"symmetry", &symmetry_shape()},
-       {"designed_ri_range", &ri},
-       {"working_material", &material},
-       {"planning_size", &size},
-       {"provenance", &provenance},
-       {"lineage", &lineage}}};
+  static const Shape shape{{"id", "stable_key", "name", "geometry_kind", "gear", "symmetry",
+                            "designed_refractive_index", "designed_ri_range", "working_material",
+                            "planning_size", "headings", "continuation_instructions", "footnotes",
+                            "provenance", "lineage", "gear_rotation", "precision"},
+                           {{"symmetry", &symmetry_shape()},
+                            {"designed_ri_range", &ri},
+                            {"working_material", &material},
+                            {"planning_size", &size},
+                            {"provenance", &provenance},
+                            {"lineage", &lineage}}};
   return shape;
 }
 
@@ -157,10 +156,10 @@ Json merge_design(const Json& kept, const Json& written, bool legacy) {
   prune(sequence, sequence_plain, sequence_shape());
   Json entries = Json::array();
   for (const Json& entry : member_or(written_sequence, "entries", empty_array)) {
-    const Json* counterpart = kept_sequence.is_object()
-                                  ? first_with_id(member_or(kept_sequence, "entries", empty_array),
-                                                  id_text(entry))
-                                  : nullptr;
+    const Json* counterpart =
+        kept_sequence.is_object()
+            ? first_with_id(member_or(kept_sequence, "entries", empty_array), id_text(entry))
+            : nullptr;
     entries.push_back(overlaid(counterpart, entry, entry_shape()));
   }
   sequence["entries"] = std::move(entries);
@@ -176,8 +175,9 @@ Json merge_designs_source(std::string_view kept_text, const Json& written) {
   const auto kept_designs = kept.find("designs");
   if (kept_designs == kept.end() || !kept_designs->is_array()) return written;
   const auto schema = kept.find("schema");
-  const bool legacy = !(schema != kept.end() && schema->is_string() &&
-                        designs_form(schema->get_ref<const std::string&>()) == DesignsForm::current);
+  const bool legacy =
+      !(schema != kept.end() && schema->is_string() &&
+        designs_form(schema->get_ref<const std::string&>()) == DesignsForm::current);
   Json result = written;
   if (!result.is_object() || !result.contains("designs") || !result["designs"].is_array()) {
     return result;

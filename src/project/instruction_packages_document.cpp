@@ -17,9 +17,12 @@ namespace ins = instruction;
 
 std::string_view kind_token(domain::TierKind kind) {
   switch (kind) {
-    case domain::TierKind::meet: return "meet";
-    case domain::TierKind::float_: return "float";
-    case domain::TierKind::preform: return "preform";
+    case domain::TierKind::meet:
+      return "meet";
+    case domain::TierKind::float_:
+      return "float";
+    case domain::TierKind::preform:
+      return "preform";
   }
   return "unknown";
 }
@@ -252,7 +255,8 @@ base::Expected<Json> merge_instruction_packages_source(std::string_view kept_tex
     Json fresh = written;
     if (kept.is_object() && fresh.is_object()) {
       std::vector<const Json*> used;
-      if (fresh.contains("current")) fresh["current"] = merged_package(kept, fresh["current"], used);
+      if (fresh.contains("current"))
+        fresh["current"] = merged_package(kept, fresh["current"], used);
       if (fresh.contains("superseded") && fresh["superseded"].is_array()) {
         for (Json& package : fresh["superseded"]) package = merged_package(kept, package, used);
       }

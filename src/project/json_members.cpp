@@ -19,9 +19,7 @@ const Json& empty_array() {
   return value;
 }
 
-[[noreturn]] void mismatch(std::string_view what) {
-  throw SchemaMismatch(std::string(what));
-}
+[[noreturn]] void mismatch(std::string_view what) { throw SchemaMismatch(std::string(what)); }
 
 // The value as a whole number within [low, high], from any of JSON's three
 // number kinds. Floats must be finite and integral; the range is checked

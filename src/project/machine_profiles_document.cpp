@@ -17,13 +17,10 @@ using document::Json;
 namespace m = orvel::machine;
 
 const std::set<std::string>& configuration_keys() {
-  static const std::set<std::string> keys{"cheater_control_class",
-                                          "exact_set_policy",
-                                          "gear_count",
-                                          "hash_schema",
-                                          "index_zero_identity",
-                                          "protractor_display_rounding",
-                                          "winding_export_policy"};
+  static const std::set<std::string> keys{
+      "cheater_control_class", "exact_set_policy",    "gear_count",
+      "hash_schema",           "index_zero_identity", "protractor_display_rounding",
+      "winding_export_policy"};
   return keys;
 }
 
@@ -39,8 +36,7 @@ Unsigned read_unsigned(const Json& object, const char* key, Unsigned fallback) {
   const auto found = object.find(key);
   if (found == object.end()) return fallback;
   const Json& value = *found;
-  if (value.is_number_unsigned() ||
-      (value.is_number_integer() && value.get<std::int64_t>() >= 0)) {
+  if (value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0)) {
     const auto number = value.get<std::uint64_t>();
     if (number <= std::numeric_limits<Unsigned>::max()) return static_cast<Unsigned>(number);
   }
@@ -206,10 +202,10 @@ base::Expected<m::StoredConfiguration> parse_machine_configuration(const Json& c
   }
   const auto cheater =
       m::parse_cheater_control_class(read_text(configuration, "cheater_control_class", "none"));
-  const auto exact = m::parse_exact_set_policy(read_text(configuration, "exact_set_policy",
-                                                         "show_both"));
-  const auto zero = m::parse_index_zero_identity(
-      read_text(configuration, "index_zero_identity", "zero_marked"));
+  const auto exact =
+      m::parse_exact_set_policy(read_text(configuration, "exact_set_policy", "show_both"));
+  const auto zero =
+      m::parse_index_zero_identity(read_text(configuration, "index_zero_identity", "zero_marked"));
   const auto rounding = m::parse_protractor_display_rounding(
       read_text(configuration, "protractor_display_rounding", "nearest_tenth_degree"));
   const auto winding = m::parse_winding_export_policy(
@@ -245,9 +241,9 @@ base::Expected<m::FrozenPin> parse_machine_pin(const Json& object) {
   pin.configuration = std::move(*configuration);
   const Json store = object.value("last_known_store", Json());
   if (!store.is_null()) {
-    pin.last_known_store = m::LastKnownStore{
-        read_text(store, "locator_hint"),
-        read_unsigned<std::uint64_t>(store, "expected_archive_size", 0)};
+    pin.last_known_store =
+        m::LastKnownStore{read_text(store, "locator_hint"),
+                          read_unsigned<std::uint64_t>(store, "expected_archive_size", 0)};
   }
   for (const Json& element : object.value("alignment_event_copies", Json::array())) {
     auto event = parse_event(element);

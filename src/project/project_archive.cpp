@@ -37,17 +37,32 @@ constexpr std::string_view empty_machine_profiles =
     R"({"schema":"machine-profiles-v1.0","active":null,"detached_snapshots":[]})";
 
 const std::set<std::string>& manifest_known_keys() {
-  static const std::set<std::string> keys{
-      "media_type", "format",         "project_id",         "created_at",
-      "last_saved_at", "creating_application_version", "minimum_reader_version", "documents",
-      "blobs",      "algorithm_versions", "extensions",   "integrity"};
+  static const std::set<std::string> keys{"media_type",
+                                          "format",
+                                          "project_id",
+                                          "created_at",
+                                          "last_saved_at",
+                                          "creating_application_version",
+                                          "minimum_reader_version",
+                                          "documents",
+                                          "blobs",
+                                          "algorithm_versions",
+                                          "extensions",
+                                          "integrity"};
   return keys;
 }
 
-constexpr std::array<std::string_view, 11> required_manifest_fields{
-    "media_type", "format", "project_id", "created_at", "last_saved_at",
-    "creating_application_version", "minimum_reader_version", "documents", "blobs",
-    "algorithm_versions", "integrity"};
+constexpr std::array<std::string_view, 11> required_manifest_fields{"media_type",
+                                                                    "format",
+                                                                    "project_id",
+                                                                    "created_at",
+                                                                    "last_saved_at",
+                                                                    "creating_application_version",
+                                                                    "minimum_reader_version",
+                                                                    "documents",
+                                                                    "blobs",
+                                                                    "algorithm_versions",
+                                                                    "integrity"};
 
 std::string decimal(std::uint64_t value) {
   std::array<char, 24> buffer{};
@@ -94,7 +109,8 @@ base::Expected<LoadResult> read(const Members& members, const archive::Limits& l
   LoadResult result;
   Project& project = result.project;
 
-  if (!members.contains(std::string(manifest_name))) return failure<LoadResult>("missing_manifest", "");
+  if (!members.contains(std::string(manifest_name)))
+    return failure<LoadResult>("missing_manifest", "");
   auto manifest_read = parsed(members, manifest_name, limits, "manifest.json");
   if (!manifest_read) return passed_on<LoadResult>(manifest_read.error());
   const Json& manifest = *manifest_read;
@@ -186,7 +202,8 @@ base::Expected<LoadResult> read(const Members& members, const archive::Limits& l
     result.instruction_packages_defaulted = true;
     result.warnings.push_back(warning("project_migrated_instruction_packages_empty", ""));
   } else {
-    auto document = parsed(members, instruction_packages_member, limits, "instruction_packages.json");
+    auto document =
+        parsed(members, instruction_packages_member, limits, "instruction_packages.json");
     if (!document) return passed_on<LoadResult>(document.error());
     auto packages = parse_instruction_packages(*document);
     if (!packages) return passed_on<LoadResult>(packages.error());
@@ -365,8 +382,8 @@ base::Expected<Bytes> write(const Project& project, const archive::Limits& limit
     return failure<Bytes>("invalid_unknown_field", "");
   }
   if (!project.machine_profiles_source.empty()) {
-    if (auto kept = preserve_machine_profiles_unknowns(machine_document,
-                                                       project.machine_profiles_source);
+    if (auto kept =
+            preserve_machine_profiles_unknowns(machine_document, project.machine_profiles_source);
         !kept) {
       return passed_on<Bytes>(kept.error());
     }

@@ -16,7 +16,8 @@
 namespace orvel::project {
 
 inline constexpr std::string_view project_media_type = "application/vnd.korvand.project";
-inline constexpr std::string_view earlier_project_media_type = "application/vnd.project-orvel.project";
+inline constexpr std::string_view earlier_project_media_type =
+    "application/vnd.project-orvel.project";
 
 // A decoded Project with one flag per migration applied and the warnings of
 // the read, in the order raised.

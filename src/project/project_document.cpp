@@ -29,8 +29,8 @@ base::Expected<ProjectDocumentRead> read(const Json& document,
   using namespace detail;
   ProjectDocumentRead result;
   const Json* id_member = member(document, "project_id");
-  const auto id = parse_id<base::ProjectIdTag>(id_member == nullptr ? Json() : *id_member,
-                                               "project.id");
+  const auto id =
+      parse_id<base::ProjectIdTag>(id_member == nullptr ? Json() : *id_member, "project.id");
   if (!id) return std::unexpected(id.error());
   result.id = *id;
   if (manifest_project_id != result.id.to_string()) {
@@ -46,9 +46,9 @@ base::Expected<ProjectDocumentRead> read(const Json& document,
   } else if (envelope != "none") {
     return failure<ProjectDocumentRead>("unsupported_envelope_kind", envelope);
   }
-  document::collect_unknown(
-      document, {"schema", "project_id", "title", "notes", "revision", "envelope_kind"},
-      result.unknown);
+  document::collect_unknown(document,
+                            {"schema", "project_id", "title", "notes", "revision", "envelope_kind"},
+                            result.unknown);
   return result;
 }
 

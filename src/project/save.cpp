@@ -32,14 +32,13 @@ fs::path autosave_path(const fs::path& path) { return with_suffix(path, ".autosa
 fs::path last_good_path(const fs::path& path) { return archive::last_good_path(path); }
 
 base::Expected<LoadResult> load(const fs::path& path, const archive::Limits& limits) {
-  auto bytes = archive::read_file(path, limits, archive_context(),
-                                  base::Code("project_file_open_failed"));
+  auto bytes =
+      archive::read_file(path, limits, archive_context(), base::Code("project_file_open_failed"));
   if (!bytes) return std::unexpected(bytes.error());
   return decode(*bytes, limits);
 }
 
-base::Expected<SaveReport> save_outcome(const fs::path& target,
-                                        std::span<const std::uint8_t> bytes,
+base::Expected<SaveReport> save_outcome(const fs::path& target, std::span<const std::uint8_t> bytes,
                                         base::Expected<void> written,
                                         const archive::Limits& limits) {
   if (written) return SaveReport{};
@@ -62,8 +61,8 @@ base::Expected<SaveReport> save_atomic(const fs::path& path, const Project& proj
   archive::AtomicWriteOptions write_options;
   write_options.fault_hook = options.fault_hook;
   write_options.keep_last_good = options.keep_last_good;
-  write_options.validator = [limits = options.limits](const fs::path& temporary)
-      -> base::Expected<void> {
+  write_options.validator =
+      [limits = options.limits](const fs::path& temporary) -> base::Expected<void> {
     auto loaded = load(temporary, limits);
     if (!loaded) return std::unexpected(loaded.error());
     return {};
@@ -102,8 +101,8 @@ RecoveryInfo inspect_recovery(const fs::path& path, const archive::Limits& limit
     }
     info.saved_revision = saved->project.revision;
   }
-  info.state = info.autosave_revision > info.saved_revision ? RecoveryState::available
-                                                            : RecoveryState::none;
+  info.state =
+      info.autosave_revision > info.saved_revision ? RecoveryState::available : RecoveryState::none;
   return info;
 }
 

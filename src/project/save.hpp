@@ -62,8 +62,8 @@ base::Expected<SaveReport> save_atomic(const std::filesystem::path& path, const 
 
 // The same write to the autosave of the project path `path`, never with a
 // last good copy.
-base::Expected<SaveReport> save_autosave(const std::filesystem::path& path,
-                                         const Project& project, const SaveOptions& options);
+base::Expected<SaveReport> save_autosave(const std::filesystem::path& path, const Project& project,
+                                         const SaveOptions& options);
 
 // Whether the autosave beside `path` holds work the project file does not.
 // Never fails: the state and diagnostics say what went wrong.

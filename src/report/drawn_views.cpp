@@ -41,9 +41,10 @@ std::vector<Point> arrowhead(Point tip, Point from) {
   if (!(l > 0.0)) return {tip};
   const double ux = (tip.first - from.first) / l;
   const double uy = (tip.second - from.second) / l;
-  return {{tip.first - 1.5 * (0.906 * ux - 0.423 * uy), tip.second - 1.5 * (0.423 * ux + 0.906 * uy)},
-          tip,
-          {tip.first - 1.5 * (0.906 * ux + 0.423 * uy), tip.second - 1.5 * (0.906 * uy - 0.423 * ux)}};
+  return {
+      {tip.first - 1.5 * (0.906 * ux - 0.423 * uy), tip.second - 1.5 * (0.423 * ux + 0.906 * uy)},
+      tip,
+      {tip.first - 1.5 * (0.906 * ux + 0.423 * uy), tip.second - 1.5 * (0.906 * uy - 0.423 * ux)}};
 }
 
 const FigurePath* path_named(const Figure& figure, const std::string& id) {
@@ -109,8 +110,8 @@ DrawnView draw_view(const plan::CutPlan& plan, const plan::DiagramView& view, do
     const std::string t = domain::index_text(
         domain::IndexPosition{static_cast<std::uint32_t>(dial.dial_number), 0.0, gear},
         domain::IndexForm::plain, '.');
-    if (!d.mark("report.view." + w + ".dial." + t, t, d.map(dial.position),
-                scale * dial.position.x, -scale * dial.position.y, 0.0, 300000)) {
+    if (!d.mark("report.view." + w + ".dial." + t, t, d.map(dial.position), scale * dial.position.x,
+                -scale * dial.position.y, 0.0, 300000)) {
       out.key.push_back({"index " + t, ""});
     }
   }
@@ -328,10 +329,14 @@ std::string key_sentence(const DrawnView& view, const std::vector<DrawnView>& al
 
 std::string_view view_word(geometry::ViewKind kind) noexcept {
   switch (kind) {
-    case geometry::ViewKind::crown: return "crown";
-    case geometry::ViewKind::pavilion: return "pavilion";
-    case geometry::ViewKind::side: return "side";
-    case geometry::ViewKind::end: return "end";
+    case geometry::ViewKind::crown:
+      return "crown";
+    case geometry::ViewKind::pavilion:
+      return "pavilion";
+    case geometry::ViewKind::side:
+      return "side";
+    case geometry::ViewKind::end:
+      return "end";
   }
   return "";
 }
@@ -355,8 +360,7 @@ std::string view_caption(geometry::ViewKind kind, unsigned gear, DisplayLocale l
   return "";
 }
 
-DrawnViews draw_views(const plan::CutPlan& plan, double scale, double width,
-                      DisplayLocale locale) {
+DrawnViews draw_views(const plan::CutPlan& plan, double scale, double width, DisplayLocale locale) {
   const std::uint32_t gear = plan.gear == 0 ? plan::default_gear : plan.gear;
   std::vector<DrawnView> views;
   DrawnViews result;

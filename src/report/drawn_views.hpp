@@ -24,8 +24,7 @@ struct DrawnViews {
 
 // `scale` is figure millimetres per design unit, `width` one view's figure
 // width in mm. Never fails.
-DrawnViews draw_views(const plan::CutPlan& plan, double scale, double width,
-                      DisplayLocale locale);
+DrawnViews draw_views(const plan::CutPlan& plan, double scale, double width, DisplayLocale locale);
 
 // The caption printed above a view; "" for an unknown kind.
 std::string view_caption(geometry::ViewKind kind, unsigned gear, DisplayLocale locale);

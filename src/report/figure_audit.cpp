@@ -191,9 +191,8 @@ std::vector<Fault> audit_view(const Figure& figure, const ViewItems& items) {
       fault(7, "the key names " + entry.name + ", which the view labels");
     }
     if (entry.view.empty()) continue;
-    const auto other =
-        std::find_if(items.elsewhere.begin(), items.elsewhere.end(),
-                     [&](const auto& e) { return e.first == entry.view; });
+    const auto other = std::find_if(items.elsewhere.begin(), items.elsewhere.end(),
+                                    [&](const auto& e) { return e.first == entry.view; });
     const bool labelled_there =
         other != items.elsewhere.end() &&
         std::find(other->second.begin(), other->second.end(), entry.name) != other->second.end();

@@ -74,7 +74,9 @@ double sum_of_rows(const std::vector<Row>& rows) {
 class Layout {
  public:
   Layout(const TypedReport& report, PageGeometry geometry)
-      : report_(report), geometry_(geometry), bottom_(detail::content_foot(report, geometry)) {
+      : report_(report),
+        geometry_(geometry),
+        bottom_(detail::content_foot(report, geometry)) {
     for (const PathFact& path : report.paths) {
       for (const Point& p : path.points) {
         band_low_ = std::min(band_low_, p.second);
@@ -175,11 +177,10 @@ class Layout {
     std::vector<std::string> keys = key_lines(figure, column_width(figure, width()));
     const double k = static_cast<double>(keys.size());
     if (i != 0) {
-      const double need = y_ + (n - 1.0) * line_pitch_mm + element_gap + figure.height +
-                          line_pitch_mm * k;
-      if (need > bottom_ ||
-          (is_last(i) && has_path_points() &&
-           paths_overflow(need + key_gap + element_gap + line_pitch_mm))) {
+      const double need =
+          y_ + (n - 1.0) * line_pitch_mm + element_gap + figure.height + line_pitch_mm * k;
+      if (need > bottom_ || (is_last(i) && has_path_points() &&
+                             paths_overflow(need + key_gap + element_gap + line_pitch_mm))) {
         new_page();
       }
     }
@@ -255,8 +256,8 @@ class Layout {
     for (std::size_t p = 0; p < count; ++p) {
       std::vector<std::string> lines =
           wrapped(detail::foot_text(report_.title, p + 1, count), width());
-      const double y = geometry_.height - 13.5 -
-                       static_cast<double>(lines.size() - 1) * line_pitch_mm;
+      const double y =
+          geometry_.height - 13.5 - static_cast<double>(lines.size() - 1) * line_pitch_mm;
       pages_[p].elements.push_back({"report.foot", margin_mm, y, std::move(lines)});
     }
   }

@@ -48,8 +48,9 @@ std::pair<Point, Point> barbs(Point from, Point tip) {
   if (!(l > 0.0)) return {tip, tip};
   const double ux = (tip.first - from.first) / l;
   const double uy = (tip.second - from.second) / l;
-  return {{tip.first - 1.5 * (ux * 0.906 - uy * 0.423), tip.second - 1.5 * (ux * 0.423 + uy * 0.906)},
-          {tip.first - 1.5 * (ux * 0.906 + uy * 0.423), tip.second - 1.5 * (uy * 0.906 - ux * 0.423)}};
+  return {
+      {tip.first - 1.5 * (ux * 0.906 - uy * 0.423), tip.second - 1.5 * (ux * 0.423 + uy * 0.906)},
+      {tip.first - 1.5 * (ux * 0.906 + uy * 0.423), tip.second - 1.5 * (uy * 0.906 - ux * 0.423)}};
 }
 
 }  // namespace
@@ -104,7 +105,8 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
       const Point& q = outline[k];
       const Point& p = outline[k == 0 ? outline.size() - 1 : k - 1];
       if ((q.second > ym) != (p.second > ym)) {
-        crossings.push_back(q.first + (ym - q.second) * (p.first - q.first) / (p.second - q.second));
+        crossings.push_back(q.first +
+                            (ym - q.second) * (p.first - q.first) / (p.second - q.second));
       }
     }
     std::sort(crossings.begin(), crossings.end());
@@ -114,7 +116,8 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
       const double dx = std::max({ax_min - (x + w + 0.5), 0.0, (x - 0.5) - ax_max});
       if (dx * dx + dy * dy > 900.0) continue;
       const double middle = x + w / 2.0;
-      const auto beyond = crossings.end() - std::upper_bound(crossings.begin(), crossings.end(), middle);
+      const auto beyond =
+          crossings.end() - std::upper_bound(crossings.begin(), crossings.end(), middle);
       if (beyond % 2 == 1) continue;
       const std::size_t slot = slots++;
       // The three usable anchors nearest their start, ties in anchor order.

@@ -87,10 +87,9 @@ base::Expected<PreparedMesh> prepare_mesh(const domain::Design& design,
                                           const MeshExportOptions& options) {
   const geometry::DesignReconstruction rebuilt = geometry::reconstruct_design(design);
   const geometry::Reconstruction& reconstruction = rebuilt.reconstruction;
-  const bool error = std::any_of(reconstruction.diagnostics.begin(), reconstruction.diagnostics.end(),
-                                 [](const base::Diagnostic& d) {
-                                   return d.severity == base::Severity::error;
-                                 });
+  const bool error =
+      std::any_of(reconstruction.diagnostics.begin(), reconstruction.diagnostics.end(),
+                  [](const base::Diagnostic& d) { return d.severity == base::Severity::error; });
   if (error || reconstruction.status != geometry::ReconstructionStatus::closed ||
       !reconstruction.solid) {
     return base::failure<PreparedMesh>(mesh_failure("design_not_drawable", design));
@@ -112,9 +111,8 @@ base::Expected<PreparedMesh> prepare_mesh(const domain::Design& design,
   }
 
   const double s = target / dimensions->outline.width();
-  const double h = options.center_girdle
-                       ? -(dimensions->crown_datum + dimensions->pavilion_datum) / 2.0
-                       : 0.0;
+  const double h =
+      options.center_girdle ? -(dimensions->crown_datum + dimensions->pavilion_datum) / 2.0 : 0.0;
   PreparedMesh mesh;
   mesh.vertices.reserve(solid.vertices.size());
   geometry::Vec3 centre;
@@ -199,10 +197,11 @@ base::Expected<ObjExportResult> export_obj(const domain::Design& design,
   text.reserve(512 + 48 * mesh.vertices.size() + 96 * mesh.faces.size());
   text += "# Korvand 3D CAD Mesh Export (Wavefront OBJ)\n";
   text += "# Design: " + comment_text(design.name) + "\n";
-  text += "# Units: millimetres (W=" + millimetres(mesh.width_mm) + " mm, L=" +
-          millimetres(mesh.length_mm) + " mm, H=" + millimetres(mesh.height_mm) + " mm)\n";
-  text += "# Facets: " + decimal(mesh.facet_count) + ", Triangles: " +
-          decimal(mesh.triangle_count) + "\n";
+  text += "# Units: millimetres (W=" + millimetres(mesh.width_mm) +
+          " mm, L=" + millimetres(mesh.length_mm) + " mm, H=" + millimetres(mesh.height_mm) +
+          " mm)\n";
+  text += "# Facets: " + decimal(mesh.facet_count) +
+          ", Triangles: " + decimal(mesh.triangle_count) + "\n";
   text += "o " + sanitize_group(design.name) + "\n\n";
   for (const geometry::Vec3& v : mesh.vertices) {
     text += "v " + num_str(v.x) + " " + num_str(v.y) + " " + num_str(v.z) + "\n";

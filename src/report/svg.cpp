@@ -21,21 +21,36 @@ std::string page_document(const Page& page, PageGeometry geometry) {
   const std::string w = number_text(geometry.width);
   const std::string h = number_text(geometry.height);
   out.append(root_opening)
-      .append(" width=\"").append(w).append("mm\"")
-      .append(" height=\"").append(h).append("mm\"")
-      .append(" viewBox=\"0 0 ").append(w).append(" ").append(h).append("\">\n");
+      .append(" width=\"")
+      .append(w)
+      .append("mm\"")
+      .append(" height=\"")
+      .append(h)
+      .append("mm\"")
+      .append(" viewBox=\"0 0 ")
+      .append(w)
+      .append(" ")
+      .append(h)
+      .append("\">\n");
   out.append("  <g font-family=\"Inter, sans-serif\" font-size=\"")
       .append(number_text(text_size_mm))
       .append("\">\n");
   for (const LaidElement& element : page.elements) {
     const std::string x = number_text(element.x);
-    out.append("    <text id=\"").append(xml_escaped(element.key))
-        .append("\" x=\"").append(x)
-        .append("\" y=\"").append(number_text(element.y)).append("\">");
+    out.append("    <text id=\"")
+        .append(xml_escaped(element.key))
+        .append("\" x=\"")
+        .append(x)
+        .append("\" y=\"")
+        .append(number_text(element.y))
+        .append("\">");
     for (std::size_t k = 0; k < element.lines.size(); ++k) {
       const std::string& line = element.lines[k];
-      out.append("<tspan x=\"").append(x)
-          .append("\" dy=\"").append(number_text(k == 0 ? 0.0 : line_pitch_mm)).append("\"");
+      out.append("<tspan x=\"")
+          .append(x)
+          .append("\" dy=\"")
+          .append(number_text(k == 0 ? 0.0 : line_pitch_mm))
+          .append("\"");
       if (!line.empty()) {
         out.append(" textLength=\"").append(number_text(text_width(line))).append("\"");
       }
@@ -47,22 +62,30 @@ std::string page_document(const Page& page, PageGeometry geometry) {
   for (const LaidPath& path : page.paths) {
     if (path.points.empty()) continue;
     out.append("  <path id=\"").append(xml_escaped(path.id)).append("\" d=\"M ");
-    out.append(number_text(path.points[0].first)).append(" ")
+    out.append(number_text(path.points[0].first))
+        .append(" ")
         .append(number_text(path.points[0].second));
     for (std::size_t k = 1; k < path.points.size(); ++k) {
-      out.append(" L ").append(number_text(path.points[k].first)).append(" ")
+      out.append(" L ")
+          .append(number_text(path.points[k].first))
+          .append(" ")
           .append(number_text(path.points[k].second));
     }
     if (path.closed) out.append(" Z");
     out.append("\" fill=\"none\" stroke=\"#000\"");
-    if (path.width > 0.0) out.append(" stroke-width=\"").append(number_text(path.width)).append("\"");
+    if (path.width > 0.0)
+      out.append(" stroke-width=\"").append(number_text(path.width)).append("\"");
     out.append("/>\n");
   }
   for (const FigureDot& dot : page.dots) {
-    out.append("  <circle id=\"").append(xml_escaped(dot.id))
-        .append("\" cx=\"").append(number_text(dot.x))
-        .append("\" cy=\"").append(number_text(dot.y))
-        .append("\" r=\"").append(number_text(dot.diameter * 0.5))
+    out.append("  <circle id=\"")
+        .append(xml_escaped(dot.id))
+        .append("\" cx=\"")
+        .append(number_text(dot.x))
+        .append("\" cy=\"")
+        .append(number_text(dot.y))
+        .append("\" r=\"")
+        .append(number_text(dot.diameter * 0.5))
         .append("\" fill=\"#000\"/>\n");
   }
   out.append("</svg>\n");
@@ -84,7 +107,8 @@ base::Expected<std::vector<std::string>> encode_svg(const TypedReport& report) {
 }
 
 bool is_printout_page(std::string_view text) {
-  return text.size() >= root_opening.size() && text.substr(0, root_opening.size()) == root_opening &&
+  return text.size() >= root_opening.size() &&
+         text.substr(0, root_opening.size()) == root_opening &&
          text.find("<text id=\"report.foot\"") != std::string_view::npos;
 }
 

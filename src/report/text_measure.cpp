@@ -39,9 +39,7 @@ std::uint32_t advance_units(std::uint32_t code_point) noexcept {
   return found->advance;
 }
 
-double units_to_mm(double units) noexcept {
-  return units * text_size_mm / detail::units_per_em;
-}
+double units_to_mm(double units) noexcept { return units * text_size_mm / detail::units_per_em; }
 
 }  // namespace
 

@@ -39,12 +39,18 @@ struct Builder {
 
 std::string_view side_word(FacetSide side) {
   switch (side) {
-    case FacetSide::crown: return "crown";
-    case FacetSide::pavilion: return "pavilion";
-    case FacetSide::girdle: return "girdle";
-    case FacetSide::table: return "table";
-    case FacetSide::culet: return "culet";
-    case FacetSide::temporary: return "blank";
+    case FacetSide::crown:
+      return "crown";
+    case FacetSide::pavilion:
+      return "pavilion";
+    case FacetSide::girdle:
+      return "girdle";
+    case FacetSide::table:
+      return "table";
+    case FacetSide::culet:
+      return "culet";
+    case FacetSide::temporary:
+      return "blank";
   }
   return "";
 }
@@ -108,10 +114,9 @@ base::Expected<void> add_views(Builder& b, const plan::CutPlan& plan, const Buil
   for (std::size_t row = 0; row < 2; ++row) {
     std::size_t lines = 1;
     for (std::size_t k = row * 2; k < std::min(plan.views.size(), row * 2 + 2); ++k) {
-      lines = std::max(lines,
-                       wrapped(view_caption(plan.views[k].kind, gear, request.locale),
-                               column + 2.0 * margin_mm)
-                           .size());
+      lines = std::max(lines, wrapped(view_caption(plan.views[k].kind, gear, request.locale),
+                                      column + 2.0 * margin_mm)
+                                  .size());
     }
     allowance += static_cast<double>(lines - 1) * line_pitch_mm + 6.5;
   }
@@ -185,8 +190,7 @@ base::Expected<void> add_views(Builder& b, const plan::CutPlan& plan, const Buil
 }  // namespace
 
 std::string display_angle_degrees(double radians, DisplayLocale locale) {
-  return shown(Quantity::angle, radians * degrees_per_radian, decimal_separator(locale)) +
-         "\u00b0";
+  return shown(Quantity::angle, radians * degrees_per_radian, decimal_separator(locale)) + "\u00b0";
 }
 
 std::string display_length_mm(double millimetres, DisplayLocale locale) {

@@ -19,14 +19,14 @@
 namespace orvel::report {
 
 struct BuildRequest {
-  const plan::CutPlan* plan = nullptr;       // not owned; must outlive the call
-  const machine::FrozenPin* pin = nullptr;   // the Work's active pin, or null
+  const plan::CutPlan* plan = nullptr;      // not owned; must outlive the call
+  const machine::FrozenPin* pin = nullptr;  // the Work's active pin, or null
   PageSize page_size = PageSize::letter;
   DisplayLocale locale = DisplayLocale::decimal_point;
-  std::string document_id;                   // must not be empty
-  std::string date;                          // ISO 8601 order; may be empty
-  std::optional<double> display_angle;       // radians, printed as a format check
-  std::optional<double> display_length;      // millimetres, printed as a format check
+  std::string document_id;               // must not be empty
+  std::string date;                      // ISO 8601 order; may be empty
+  std::optional<double> display_angle;   // radians, printed as a format check
+  std::optional<double> display_length;  // millimetres, printed as a format check
 };
 
 // Fails with "document_id_required" for an empty document id, and with

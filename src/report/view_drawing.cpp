@@ -30,9 +30,10 @@ bool ends_with(std::string_view text, std::string_view end) {
 
 }  // namespace
 
-ViewDrawing::ViewDrawing(const plan::DiagramView& drawn, double drawing_scale,
-                         double figure_width)
-    : view(drawn), scale(drawing_scale), width(figure_width) {
+ViewDrawing::ViewDrawing(const plan::DiagramView& drawn, double drawing_scale, double figure_width)
+    : view(drawn),
+      scale(drawing_scale),
+      width(figure_width) {
   segment_grid.max_load_factor(1.0f);
 }
 

@@ -66,10 +66,9 @@ class ViewDrawing {
   // Places the label away from the stone, joined to one of `anchors` by a
   // leader ending in a dot (or, with `arrow`, an arrowhead). False, with
   // nothing changed, when no candidate position is accepted.
-  bool on_leader(const std::string& id, const std::string& text,
-                 const std::vector<Point>& anchors, const std::string& leader_id, bool arrow,
-                 int priority, const std::string& own_line,
-                 const std::vector<std::vector<Point>>& faces);
+  bool on_leader(const std::string& id, const std::string& text, const std::vector<Point>& anchors,
+                 const std::string& leader_id, bool arrow, int priority,
+                 const std::string& own_line, const std::vector<std::vector<Point>>& faces);
 };
 
 }  // namespace orvel::report

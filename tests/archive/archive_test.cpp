@@ -66,8 +66,7 @@ Bytes craft(const std::vector<Crafted>& entries) {
   for (const Crafted& entry : entries) {
     zip_source_t* source =
         zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
-    const zip_int64_t index =
-        zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
     EXPECT_GE(index, 0) << entry.name;
     if (entry.unix_mode) {
       EXPECT_EQ(zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX,
@@ -266,7 +265,8 @@ struct ModeCase {
 class ArchiveUnixModes : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(ArchiveUnixModes, LinksAndExecutablesAreRefused) {
-  const Bytes container = craft({{"ok.json", bytes_of("{}")}, {"member", bytes_of("target"), GetParam().mode}});
+  const Bytes container =
+      craft({{"ok.json", bytes_of("{}")}, {"member", bytes_of("target"), GetParam().mode}});
   if (GetParam().code == nullptr) {
     EXPECT_TRUE(read(container, Limits{}, machine_context).has_value());
   } else {
@@ -282,15 +282,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"group_execute_only", 0100610, "archive_executable_member_rejected"},
                       ModeCase{"other_execute_only", 0100601, "archive_executable_member_rejected"},
                       ModeCase{"symbolic_link", 0120777, "archive_link_member_rejected"},
-                      ModeCase{"symbolic_link_no_execute", 0120644, "archive_link_member_rejected"}),
+                      ModeCase{"symbolic_link_no_execute", 0120644,
+                               "archive_link_member_rejected"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ArchiveRead, NamesDifferingOnlyInCaseAreDuplicates) {
   EXPECT_EQ(read_refusal(craft({{"a.json", bytes_of("1")}, {"A.json", bytes_of("2")}}), "A.json"),
             "duplicate_archive_member");
-  EXPECT_EQ(read_refusal(raw_container({raw_stored("a.json", "1"), raw_stored("a.json", "2")}),
-                         "a.json"),
-            "duplicate_archive_member");
+  EXPECT_EQ(
+      read_refusal(raw_container({raw_stored("a.json", "1"), raw_stored("a.json", "2")}), "a.json"),
+      "duplicate_archive_member");
 }
 
 TEST(ArchiveRead, NamesThatCouldEscapeAreRefused) {
@@ -304,8 +305,9 @@ TEST(ArchiveRead, NamesThatCouldEscapeAreRefused) {
 TEST(ArchiveRead, NamesLibzipWouldNotWriteAreRefusedToo) {
   for (const std::string name : {"x/", "", "a/", "./a"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(read_refusal(raw_container({raw_stored("fine.json", "{}"), raw_stored(name, "x")}), name),
-              "unsafe_archive_member_path");
+    EXPECT_EQ(
+        read_refusal(raw_container({raw_stored("fine.json", "{}"), raw_stored(name, "x")}), name),
+        "unsafe_archive_member_path");
   }
 }
 
@@ -316,7 +318,8 @@ TEST(ArchiveRead, NamesNotMarkedAsUtf8AreReadAsCodePage437) {
   ASSERT_TRUE(members.has_value());
   EXPECT_TRUE(members->contains("\u251c\u255d.json"));
 
-  const auto marked = read(raw_container({raw_stored("\xc3\xbc.json", "1")}), Limits{}, machine_context);
+  const auto marked =
+      read(raw_container({raw_stored("\xc3\xbc.json", "1")}), Limits{}, machine_context);
   ASSERT_TRUE(marked.has_value());
   EXPECT_TRUE(marked->contains("\xc3\xbc.json"));
 }
@@ -331,7 +334,8 @@ TEST(ArchiveRead, EntryCountLimit) {
 
 TEST(ArchiveRead, MemberSizeLimit) {
   const Bytes exactly(16u << 20, 0x20);
-  EXPECT_TRUE(read(craft({{"big", exactly, std::nullopt, true}}), Limits{}, machine_context).has_value());
+  EXPECT_TRUE(
+      read(craft({{"big", exactly, std::nullopt, true}}), Limits{}, machine_context).has_value());
 
   Bytes one_more = exactly;
   one_more.push_back(0x20);
@@ -356,7 +360,8 @@ TEST(ArchiveRead, TotalSizeLimits) {
   EXPECT_EQ(read_refusal(container(501), "c", limits), "archive_size_limit_exceeded");
 
   limits.max_total_bytes = 1000;  // one member alone is over the total
-  EXPECT_EQ(read_refusal(craft({{"a", Bytes(1001, 'a')}}), "a", limits), "archive_size_limit_exceeded");
+  EXPECT_EQ(read_refusal(craft({{"a", Bytes(1001, 'a')}}), "a", limits),
+            "archive_size_limit_exceeded");
 
   const Bytes whole = craft({{"a", bytes_of("x")}});
   limits.max_total_bytes = whole.size();
@@ -381,10 +386,12 @@ TEST(ArchiveRead, CompressionRatioLimit) {
   EXPECT_EQ(read_refusal(container, "zeros"), "archive_compression_ratio_exceeded");
 
   // Nothing stored in nothing is fine; something stored in nothing is not.
-  EXPECT_TRUE(read(craft({{"empty", {}, std::nullopt, true}}), Limits{}, machine_context).has_value());
+  EXPECT_TRUE(
+      read(craft({{"empty", {}, std::nullopt, true}}), Limits{}, machine_context).has_value());
   Raw from_nothing = raw_stored("one", "");
   from_nothing.size = 1;
-  EXPECT_EQ(read_refusal(raw_container({from_nothing}), "one"), "archive_compression_ratio_exceeded");
+  EXPECT_EQ(read_refusal(raw_container({from_nothing}), "one"),
+            "archive_compression_ratio_exceeded");
 }
 
 TEST(ArchiveRead, RefusesWhatItCannotReadSafely) {
@@ -446,7 +453,8 @@ TEST(ArchiveWrite, TheSameMapGivesTheSameBytesWithEntriesInNameOrder) {
     names.push_back(record.name);
     EXPECT_EQ(record.stat.mtime, stored_time) << record.name;
   }
-  EXPECT_THAT(names, ElementsAre("B", "a", "blobs/binary", "blobs/empty", "documents/designs.json"));
+  EXPECT_THAT(names,
+              ElementsAre("B", "a", "blobs/binary", "blobs/empty", "documents/designs.json"));
 
   const auto back = read(*first, Limits{}, machine_context);
   ASSERT_TRUE(back.has_value());
@@ -458,7 +466,9 @@ std::vector<std::uint16_t> directory_flags(const Bytes& container) {
   const auto u16 = [&container](std::size_t at) {
     return static_cast<std::uint16_t>(container[at] | (container[at + 1] << 8));
   };
-  const auto u32 = [&](std::size_t at) { return std::uint32_t{u16(at)} | (std::uint32_t{u16(at + 2)} << 16); };
+  const auto u32 = [&](std::size_t at) {
+    return std::uint32_t{u16(at)} | (std::uint32_t{u16(at + 2)} << 16);
+  };
   std::vector<std::uint16_t> flags;
   const std::size_t end_record = container.size() - 22;  // no archive comment
   std::size_t at = u32(end_record + 16);
@@ -480,7 +490,8 @@ TEST(ArchiveWrite, MembersAreDeflatedAtANormalLevelAndReadBackUnchanged) {
   std::vector<std::string> deflated;
   for (const Record& record : records_of(*written)) {
     if (record.stat.comp_method == ZIP_CM_DEFLATE) deflated.push_back(record.name);
-    else EXPECT_EQ(record.stat.comp_method, ZIP_CM_STORE) << record.name;
+    else
+      EXPECT_EQ(record.stat.comp_method, ZIP_CM_STORE) << record.name;
   }
   // Nothing to deflate in an empty member; everything else is.
   EXPECT_THAT(deflated, ElementsAre("blobs/binary", "documents/designs.json", "manifest.json"));
@@ -495,11 +506,23 @@ TEST(ArchiveWrite, MembersAreDeflatedAtANormalLevelAndReadBackUnchanged) {
 }
 
 TEST(ArchiveWrite, RefusesUnsafeNamesBeforeWritingAnything) {
-  const std::vector<std::string> unsafe{"../x", "/x",  "x/", "a//b", "a/./b", "a/../b", "a\\b",
-                                        "c:x",  "",    ".",  "..",   "a/..",  std::string("a\0b", 3)};
+  const std::vector<std::string> unsafe{"../x",
+                                        "/x",
+                                        "x/",
+                                        "a//b",
+                                        "a/./b",
+                                        "a/../b",
+                                        "a\\b",
+                                        "c:x",
+                                        "",
+                                        ".",
+                                        "..",
+                                        "a/..",
+                                        std::string("a\0b", 3)};
   for (const std::string& name : unsafe) {
     SCOPED_TRACE(name);
-    const auto written = write({{"fine", bytes_of("1")}, {name, bytes_of("2")}}, Limits{}, machine_context);
+    const auto written =
+        write({{"fine", bytes_of("1")}, {name, bytes_of("2")}}, Limits{}, machine_context);
     ASSERT_FALSE(written.has_value());
     EXPECT_EQ(failure_code(written.error(), name), "unsafe_archive_member_path");
   }
@@ -537,7 +560,6 @@ TEST(ArchiveWrite, AppliesTheCountAndSizeLimits) {
 
 class ArchiveReadFile : public ::testing::Test {
  protected:
-
   fs::path file(const std::string& name, std::string_view content) {
     const fs::path path = folder / name;
     std::ofstream(path, std::ios::binary) << content;
@@ -545,7 +567,8 @@ class ArchiveReadFile : public ::testing::Test {
   }
 
   std::string refusal(const fs::path& path, std::string_view subject,
-                      std::optional<base::Code> open_code = std::nullopt, const Limits& limits = Limits{}) {
+                      std::optional<base::Code> open_code = std::nullopt,
+                      const Limits& limits = Limits{}) {
     const auto bytes = read_file(path, limits, machine_context, open_code);
     EXPECT_FALSE(bytes.has_value());
     return bytes.has_value() ? std::string() : failure_code(bytes.error(), subject);
@@ -556,7 +579,8 @@ class ArchiveReadFile : public ::testing::Test {
 };
 
 TEST_F(ArchiveReadFile, ReadsARegularFileWhole) {
-  const auto bytes = read_file(file("a.korvand", std::string("PK\0\x01z", 5)), Limits{}, machine_context);
+  const auto bytes =
+      read_file(file("a.korvand", std::string("PK\0\x01z", 5)), Limits{}, machine_context);
   ASSERT_TRUE(bytes.has_value());
   EXPECT_EQ(*bytes, (Bytes{'P', 'K', 0, 1, 'z'}));
 
@@ -568,7 +592,8 @@ TEST_F(ArchiveReadFile, ReadsARegularFileWhole) {
 TEST_F(ArchiveReadFile, OpensNoLinkAndNoFolderAndNamesOnlyTheFile) {
   const fs::path target = file("real.kormachine", "content");
   fs::create_symlink(target, folder / "link.kormachine");
-  EXPECT_EQ(refusal(folder / "link.kormachine", "link.kormachine", base::Code("last_good_source_open_failed")),
+  EXPECT_EQ(refusal(folder / "link.kormachine", "link.kormachine",
+                    base::Code("last_good_source_open_failed")),
             "last_good_source_open_failed");
   EXPECT_EQ(refusal(folder / "link.kormachine", "link.kormachine"), "archive_file_open_failed");
   EXPECT_EQ(refusal(folder / "missing.korvand", "missing.korvand"), "archive_file_open_failed");
@@ -581,7 +606,8 @@ TEST_F(ArchiveReadFile, RefusesAFileOverTheTotalLimit) {
   Limits limits;
   limits.max_total_bytes = 4;
   EXPECT_TRUE(read_file(file("four", "1234"), limits, machine_context).has_value());
-  EXPECT_EQ(refusal(file("five", "12345"), "", std::nullopt, limits), "archive_total_size_limit_exceeded");
+  EXPECT_EQ(refusal(file("five", "12345"), "", std::nullopt, limits),
+            "archive_total_size_limit_exceeded");
 }
 
 
@@ -597,38 +623,37 @@ TEST(ArchiveRead, MutatedContainersAreReadOrRefusedWithinTheLimits) {
   const auto written = write(members, limits, machine_context);
   ASSERT_TRUE(written.has_value());
   const std::vector<std::string> fixtures{
-      std::string(written->begin(), written->end()),
-      [] {
+      std::string(written->begin(), written->end()), [] {
         const Bytes crafted = craft({{"manifest.json", bytes_of("{\"a\":1}"), 0100644},
                                      {"doc", bytes_of(std::string(200, 'x')), std::nullopt, true}});
         return std::string(crafted.begin(), crafted.end());
       }()};
 
   std::size_t accepted = 0;
-  test_support::run_mutations(
-      fixtures, 0x21b, test_support::mutation_runs(3000), [&](std::string_view input) {
-        const Bytes bytes(input.begin(), input.end());
-        const auto read_back = read(bytes, limits, machine_context);
-        if (!read_back) {
-          EXPECT_EQ(read_back.error().size(), 1u);
-          return;
-        }
-        ++accepted;
-        // What is accepted is within every limit and writes back to a
-        // container that reads as the same members.
-        ASSERT_LE(read_back->size(), limits.max_entries);
-        std::uint64_t total = 0;
-        for (const auto& [name, content] : *read_back) {
-          EXPECT_LE(content.size(), limits.max_member_bytes) << name;
-          total += content.size();
-        }
-        EXPECT_LE(total, limits.max_total_bytes);
-        const auto rewritten = write(*read_back, limits, machine_context);
-        ASSERT_TRUE(rewritten.has_value());
-        const auto again = read(*rewritten, limits, machine_context);
-        ASSERT_TRUE(again.has_value());
-        EXPECT_EQ(*again, *read_back);
-      });
+  test_support::run_mutations(fixtures, 0x21b, test_support::mutation_runs(3000),
+                              [&](std::string_view input) {
+                                const Bytes bytes(input.begin(), input.end());
+                                const auto read_back = read(bytes, limits, machine_context);
+                                if (!read_back) {
+                                  EXPECT_EQ(read_back.error().size(), 1u);
+                                  return;
+                                }
+                                ++accepted;
+                                // What is accepted is within every limit and writes back to a
+                                // container that reads as the same members.
+                                ASSERT_LE(read_back->size(), limits.max_entries);
+                                std::uint64_t total = 0;
+                                for (const auto& [name, content] : *read_back) {
+                                  EXPECT_LE(content.size(), limits.max_member_bytes) << name;
+                                  total += content.size();
+                                }
+                                EXPECT_LE(total, limits.max_total_bytes);
+                                const auto rewritten = write(*read_back, limits, machine_context);
+                                ASSERT_TRUE(rewritten.has_value());
+                                const auto again = read(*rewritten, limits, machine_context);
+                                ASSERT_TRUE(again.has_value());
+                                EXPECT_EQ(*again, *read_back);
+                              });
   EXPECT_GT(accepted, 0u);
 }
 

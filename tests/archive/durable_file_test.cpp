@@ -56,7 +56,6 @@ std::string failure_code(const base::Expected<void>& result) {
 
 class DurableFile : public ::testing::Test {
  protected:
-
   void put(const fs::path& path, std::string_view content) {
     std::ofstream(path, std::ios::binary) << content;
   }
@@ -265,9 +264,7 @@ TEST_F(DurableFile, ALastGoodCopyThatCannotBePutInPlaceStopsTheWrite) {
 }
 
 TEST_F(DurableFile, ATargetTooLargeToKeepIsNotReplaced) {
-  {
-    std::ofstream(target, std::ios::binary) << "head";
-  }
+  { std::ofstream(target, std::ios::binary) << "head"; }
   fs::resize_file(target, (64u << 20) + 1);  // sparse: costs no disk
   AtomicWriteOptions options = write_options();
   options.keep_last_good = true;
@@ -293,11 +290,13 @@ TEST_F(DurableFile, ATargetThatCannotBeCheckedIsNotReplacedWithoutItsLastGoodCop
 TEST_F(DurableFile, WriteFailuresOnDiskAreReportedAndCleanedUp) {
   fs::create_directory(target);
   put(target / "inside", "x");
-  EXPECT_EQ(failure_code(write_atomic(target, bytes_of("new"), write_options())), "atomic_replace_failed");
+  EXPECT_EQ(failure_code(write_atomic(target, bytes_of("new"), write_options())),
+            "atomic_replace_failed");
   EXPECT_TRUE(fs::is_directory(target));
   EXPECT_THAT(names(), ElementsAre("work.korvand"));
 
-  EXPECT_EQ(failure_code(write_atomic(folder / "missing" / "x.korvand", bytes_of("new"), write_options())),
+  EXPECT_EQ(failure_code(
+                write_atomic(folder / "missing" / "x.korvand", bytes_of("new"), write_options())),
             "temporary_file_open_failed");
 }
 
@@ -315,18 +314,21 @@ TEST_F(DurableFile, RenameMovesAFileToAFreeName) {
     validated = source;
     return {};
   };
-  ASSERT_TRUE(rename_atomic(folder / "a.tmp", folder / "other" / "a.kormachine", options).has_value());
+  ASSERT_TRUE(
+      rename_atomic(folder / "a.tmp", folder / "other" / "a.kormachine", options).has_value());
   EXPECT_EQ(validated, folder / "a.tmp");
   EXPECT_FALSE(fs::exists(folder / "a.tmp"));
   EXPECT_EQ(content_of(folder / "other" / "a.kormachine"), "content");
-  EXPECT_THAT(stages, ElementsAre(RenameStage::start, RenameStage::validated, RenameStage::before_rename));
+  EXPECT_THAT(stages,
+              ElementsAre(RenameStage::start, RenameStage::validated, RenameStage::before_rename));
 }
 
 TEST_F(DurableFile, RenameNeverReplaces) {
   put(folder / "source", "new");
   put(folder / "destination", "old");
-  EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "destination", rename_options())),
-            "atomic_rename_destination_exists");
+  EXPECT_EQ(
+      failure_code(rename_atomic(folder / "source", folder / "destination", rename_options())),
+      "atomic_rename_destination_exists");
   fs::create_symlink(folder / "nowhere", folder / "dangling");
   EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "dangling", rename_options())),
             "atomic_rename_destination_exists");
@@ -358,8 +360,9 @@ TEST_F(DurableFile, RenameRefusalsChangeNothing) {
   put(folder / "plain", "x");
   // Nothing can be below a file: the destination is free, but the rename
   // itself cannot make it.
-  EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "plain" / "d", rename_options())),
-            "atomic_rename_failed");
+  EXPECT_EQ(
+      failure_code(rename_atomic(folder / "source", folder / "plain" / "d", rename_options())),
+      "atomic_rename_failed");
   // A folder link to itself: whether the destination exists cannot be told.
   fs::create_symlink("loop", folder / "loop");
   EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "loop" / "d", rename_options())),
@@ -377,13 +380,15 @@ TEST_F(DurableFile, RenameRefusalsChangeNothing) {
   EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "d", refusing)),
             "injected_validation_failure");
 
-  for (RenameStage fault : {RenameStage::start, RenameStage::validated, RenameStage::before_rename}) {
+  for (RenameStage fault :
+       {RenameStage::start, RenameStage::validated, RenameStage::before_rename}) {
     AtomicRenameOptions faulty = rename_options();
     faulty.fault_hook = [fault](RenameStage stage) -> std::optional<base::Diagnostic> {
       if (stage == fault) return injected("injected_rename_fault");
       return std::nullopt;
     };
-    EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "d", faulty)), "injected_rename_fault");
+    EXPECT_EQ(failure_code(rename_atomic(folder / "source", folder / "d", faulty)),
+              "injected_rename_fault");
   }
   EXPECT_THAT(names(), UnorderedElementsAre("a-folder", "source", "plain", "loop"));
 }
@@ -455,7 +460,8 @@ TEST_F(DurableFile, RemoveTakesTheFileOrTheLinkAndAcceptsNothingThere) {
   EXPECT_FALSE(fs::exists(folder / "target"));
 
   fs::create_directory(folder / "sub");
-  EXPECT_EQ(failure_code(remove_file_durable(folder / "sub", project_context)), "file_remove_failed");
+  EXPECT_EQ(failure_code(remove_file_durable(folder / "sub", project_context)),
+            "file_remove_failed");
   // Nothing can be below a file, so there is nothing to remove.
   put(folder / "plain", "x");
   EXPECT_TRUE(remove_file_durable(folder / "plain" / "x", project_context).has_value());

@@ -20,7 +20,8 @@ TEST(CodeRegister, HoldsUniqueWellFormedNames) {
     EXPECT_GE(name.size(), 9u) << name;
     EXPECT_LE(name.size(), 48u) << name;
     for (const char c : name) {
-      const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
+      const bool allowed =
+          (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
       EXPECT_TRUE(allowed) << "bad character in " << name;
     }
   }
@@ -28,7 +29,8 @@ TEST(CodeRegister, HoldsUniqueWellFormedNames) {
 
 TEST(CodeRegister, EveryNameIsListedAsAViewOfTheRegister) {
   for (const std::string_view name : detail::listed_codes) {
-    const std::optional<Code> code = Code::listed(std::string(name));  // a copy, not the register's text
+    const std::optional<Code> code =
+        Code::listed(std::string(name));  // a copy, not the register's text
     ASSERT_TRUE(code.has_value()) << name;
     EXPECT_EQ(code->text().data(), name.data()) << "must view the register's own copy: " << name;
     EXPECT_EQ(code->string(), name);
@@ -36,8 +38,8 @@ TEST(CodeRegister, EveryNameIsListedAsAViewOfTheRegister) {
 }
 
 TEST(CodeListed, RefusesTextThatIsNotExactlyARegisteredName) {
-  for (const char* text : {"", "DISK_FULL", "Disk_full", "disk_full ", " disk_full", "disk_ful", "disk_fulls",
-                           "no_such_code_anywhere"}) {
+  for (const char* text : {"", "DISK_FULL", "Disk_full", "disk_full ", " disk_full", "disk_ful",
+                           "disk_fulls", "no_such_code_anywhere"}) {
     EXPECT_FALSE(Code::listed(text).has_value()) << '"' << text << '"';
   }
   const std::optional<Code> code = Code::listed("disk_full");
@@ -95,7 +97,8 @@ Diagnostic make(Code code, Severity severity = Severity::error) {
 TEST(DiagnosticFind, FindsTheFirstExactMatch) {
   EXPECT_EQ(find_diagnostic({}, "disk_full"), nullptr);
 
-  std::vector<Diagnostic> list{make("missing_blob"), make("disk_full"), make("disk_full", Severity::warning)};
+  std::vector<Diagnostic> list{make("missing_blob"), make("disk_full"),
+                               make("disk_full", Severity::warning)};
   const Diagnostic* found = find_diagnostic(list, "disk_full");
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found, &list[1]);
@@ -185,14 +188,15 @@ TEST(DiagnosticCanonicalize, SortsParametersAndDeduplicatesRelatedIds) {
   d.parameters = {{"unit", "mm"}, {"axis", "z"}, {"axis", "x"}, {"unit", "mm"}};
   canonicalize(d);
   EXPECT_EQ(d.related_semantic_ids, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(d.parameters,
-            (std::vector<DiagnosticParameter>{{"axis", "x"}, {"axis", "z"}, {"unit", "mm"}, {"unit", "mm"}}));
+  EXPECT_EQ(d.parameters, (std::vector<DiagnosticParameter>{
+                              {"axis", "x"}, {"axis", "z"}, {"unit", "mm"}, {"unit", "mm"}}));
   EXPECT_EQ(d.code, Code("disk_full"));
   EXPECT_EQ(d.message_key, "test.disk_full");
 }
 
 TEST(DiagnosticCanonicalize, OrdersAListStablyAndKeepsDuplicates) {
-  std::vector<Diagnostic> list{make("disk_full", Severity::error), make("disk_full", Severity::note),
+  std::vector<Diagnostic> list{make("disk_full", Severity::error),
+                               make("disk_full", Severity::note),
                                make("disk_full", Severity::error)};
   list[0].related_semantic_ids = {"b", "a"};
   list[2].related_semantic_ids = {"a", "b", "a"};
@@ -211,7 +215,8 @@ TEST(DiagnosticFailure, HoldsOneCanonicalDiagnostic) {
   const Expected<int> result = failure<int>(d);
   ASSERT_FALSE(result.has_value());
   ASSERT_EQ(result.error().size(), 1u);
-  EXPECT_EQ(result.error()[0].parameters, (std::vector<DiagnosticParameter>{{"axis", "x"}, {"unit", "mm"}}));
+  EXPECT_EQ(result.error()[0].parameters,
+            (std::vector<DiagnosticParameter>{{"axis", "x"}, {"unit", "mm"}}));
   EXPECT_EQ(result.error()[0].code, Code("missing_blob"));
 
   const Expected<void> nothing = failure<void>(make("disk_full"));
@@ -223,9 +228,9 @@ TEST(DiagnosticFailure, HoldsOneCanonicalDiagnostic) {
 }  // namespace orvel::base
 
 TEST(DiagnosticRaised, LabelsTheFindingWithItsComponent) {
-  const orvel::base::Diagnostic d = orvel::base::raised(
-      "project", "orvel-project-schema-v1.7", "design_not_found", "designs/a.json",
-      orvel::base::Severity::warning);
+  const orvel::base::Diagnostic d =
+      orvel::base::raised("project", "orvel-project-schema-v1.7", "design_not_found",
+                          "designs/a.json", orvel::base::Severity::warning);
   EXPECT_EQ(d.code, "design_not_found");
   EXPECT_EQ(d.severity, orvel::base::Severity::warning);
   EXPECT_EQ(d.message_key, "project.design_not_found");

@@ -25,7 +25,8 @@ static_assert(!std::equality_comparable_with<TierId, DesignId>);
 static_assert(!std::totally_ordered_with<TierId, MachineId>);
 
 // Usable while compiling: fixed identities can be constants.
-static_assert(ProjectId::from_stable_name("", "") == ProjectId{0xaf63bd4cc949e4b1ULL, 0x5d3dbb248025c8b5ULL});
+static_assert(ProjectId::from_stable_name("", "") ==
+              ProjectId{0xaf63bd4cc949e4b1ULL, 0x5d3dbb248025c8b5ULL});
 
 TEST(IdText, WritesHighWordFirstAsLowerCaseHex) {
   const std::string text = TierId{1, 2}.to_string();
@@ -77,7 +78,8 @@ TEST(IdParse, RefusesAnythingButExactly32HexDigits) {
 
 TEST(IdParse, RoundTripsEveryTextForm) {
   IdGenerator generator;
-  std::vector<TierId> ids{TierId{}, TierId{1, 2}, TierId{~0ULL, ~0ULL}, TierId{0x8000000000000000ULL, 1}};
+  std::vector<TierId> ids{TierId{}, TierId{1, 2}, TierId{~0ULL, ~0ULL},
+                          TierId{0x8000000000000000ULL, 1}};
   for (int i = 0; i < 32; ++i) ids.push_back(generator.generate<TierIdTag>());
   for (const TierId& id : ids) {
     const auto parsed = TierId::parse(id.to_string());
@@ -99,10 +101,13 @@ TEST(IdStableName, DerivesTheDocumentedIdentities) {
   const ProjectId empty = ProjectId::from_stable_name("", "");
   EXPECT_EQ(empty.high, 0xaf63bd4cc949e4b1ULL);
   EXPECT_EQ(empty.low, 0x5d3dbb248025c8b5ULL);
-  EXPECT_EQ(ProjectId::from_stable_name("project", "new-1").to_string(), "28d400af818e055fc923c264fd58243c");
-  EXPECT_EQ(ProjectId::from_stable_name("project", "new-1"), ProjectId::from_stable_name("project", "new-1"));
+  EXPECT_EQ(ProjectId::from_stable_name("project", "new-1").to_string(),
+            "28d400af818e055fc923c264fd58243c");
+  EXPECT_EQ(ProjectId::from_stable_name("project", "new-1"),
+            ProjectId::from_stable_name("project", "new-1"));
   EXPECT_NE(ProjectId::from_stable_name("ab", "c"), ProjectId::from_stable_name("a", "bc"));
-  EXPECT_NE(ProjectId::from_stable_name("project", "new-1"), ProjectId::from_stable_name("project", "new-2"));
+  EXPECT_NE(ProjectId::from_stable_name("project", "new-1"),
+            ProjectId::from_stable_name("project", "new-2"));
 }
 
 struct StampCase {
@@ -114,7 +119,8 @@ TEST(IdGenerate, StampsVersionFourAndTheRfcVariant) {
   for (const StampCase& c : {
            StampCase{{~0ULL, ~0ULL}, "ffffffffffff4fffbfffffffffffffff"},
            StampCase{{0, 0}, "00000000000040008000000000000000"},
-           StampCase{{0x0123456789abcdefULL, 0xfedcba9876543210ULL}, "0123456789ab4def bedcba9876543210"},
+           StampCase{{0x0123456789abcdefULL, 0xfedcba9876543210ULL},
+                     "0123456789ab4def bedcba9876543210"},
        }) {
     IdGenerator generator([w = c.words] { return w; });
     std::string expected = c.text;
@@ -152,11 +158,13 @@ TEST(IdGenerate, SystemEntropyTakesItsTwoWordsFromDifferentBytes) {
     for (int shift = 0; shift < 8; ++shift) {
       const int bits = 64 - 8 * shift;
       const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-      if ((drawn[0] >> (8 * shift)) == (drawn[1] & mask)) ++repeats[static_cast<std::size_t>(shift)];
+      if ((drawn[0] >> (8 * shift)) == (drawn[1] & mask))
+        ++repeats[static_cast<std::size_t>(shift)];
     }
   }
   // One byte in common by chance: 1 in 256 draws; never in most of them.
-  for (int shift = 0; shift < 8; ++shift) EXPECT_LT(repeats[static_cast<std::size_t>(shift)], 32) << shift;
+  for (int shift = 0; shift < 8; ++shift)
+    EXPECT_LT(repeats[static_cast<std::size_t>(shift)], 32) << shift;
   EXPECT_EQ(words.size(), 2u * draws);
 }
 
@@ -188,7 +196,8 @@ TEST(IdParse, MutatedTextsParseExactlyWhenTheyHold32HexDigits) {
         bool only_hex = true;
         for (const char c : text) {
           if (c == '-') continue;
-          const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+          const bool hex =
+              (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
           only_hex = only_hex && hex;
           digits += static_cast<char>(hex && c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
         }

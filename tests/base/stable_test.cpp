@@ -38,7 +38,8 @@ std::vector<DigestCase> digest_cases() {
       {std::string(120, 'a'), "2f3d335432c70b580af0e8e1b3674a7c020d683aa5f73aaaedfdc55af904c21c"},
       {std::string(127, 'a'), "c57e9278af78fa3cab38667bef4ce29d783787a2f731d4e12200270f0c32320a"},
       {std::string(128, 'a'), "6836cf13bac400e9105071cd6af47084dfacad4e5e302c94bfed24e013afb73e"},
-      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
 }
 
@@ -59,7 +60,8 @@ TEST(Sha256, HashesEveryByteValueTheSameThroughEachOverload) {
   for (std::size_t i = 0; i < octets.size(); ++i) bytes[i] = static_cast<std::byte>(octets[i]);
   const std::string text(octets.begin(), octets.end());
 
-  const std::string expected = "sha256:785b0751fc2c53dc14a4ce3d800e69ef9ce1009eb327ccf458afe09c242c26c9";
+  const std::string expected =
+      "sha256:785b0751fc2c53dc14a4ce3d800e69ef9ce1009eb327ccf458afe09c242c26c9";
   EXPECT_EQ(sha256(std::span<const std::uint8_t>(octets)), expected);
   EXPECT_EQ(sha256(std::span<const std::byte>(bytes)), expected);
   EXPECT_EQ(sha256(text), expected);
@@ -92,9 +94,10 @@ TEST(StableDouble, WritesSeventeenSignificantDigits) {
 }
 
 TEST(StableDouble, RefusesNonFiniteValues) {
-  for (const double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
-                             std::numeric_limits<double>::signaling_NaN()}) {
+  for (const double value :
+       {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::signaling_NaN()}) {
     try {
       stable_double(value);
       ADD_FAILURE() << "no exception for a non-finite value";
@@ -132,8 +135,12 @@ TEST(StableSlug, JoinsLettersAndDigitsWithSingleHyphens) {
            SlugCase{"  --Hello__World!!", "hello-world"},
            SlugCase{"!?.,;", "unnamed"},
            SlugCase{"", "unnamed"},
-           SlugCase{"\xC3\x9C" "ber", "ber"},
-           SlugCase{"Gr\xC3\xBC" "n 2", "gr-n-2"},
+           SlugCase{"\xC3\x9C"
+                    "ber",
+                    "ber"},
+           SlugCase{"Gr\xC3\xBC"
+                    "n 2",
+                    "gr-n-2"},
            SlugCase{"A1b2", "a1b2"},
            SlugCase{"trailing  ", "trailing"},
            // The ends of both letter ranges and of the digits are letters

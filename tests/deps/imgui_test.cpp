@@ -103,11 +103,13 @@ TEST_F(DepsImgui, DrawsADockedTextWindowInInterThroughTheSdlRenderer) {
   ImFont* font = io.Fonts->AddFontFromFileTTF(font_path.c_str(), 16.0f);
   ASSERT_NE(font, nullptr) << font_path;
   ASSERT_NE(io.Fonts->FontLoaderName, nullptr);
-  EXPECT_TRUE(std::string_view(io.Fonts->FontLoaderName).starts_with("FreeType")) << io.Fonts->FontLoaderName;
+  EXPECT_TRUE(std::string_view(io.Fonts->FontLoaderName).starts_with("FreeType"))
+      << io.Fonts->FontLoaderName;
 
   // Docking settles over a frame or two.
   bool docked = false;
-  for (int frame = 0; frame < 3; ++frame) docked = draw_frame("Pavilion mains 41.00\xC2\xB0 index 96");
+  for (int frame = 0; frame < 3; ++frame)
+    docked = draw_frame("Pavilion mains 41.00\xC2\xB0 index 96");
   EXPECT_TRUE(docked);
   EXPECT_EQ(std::string(font->GetDebugName()), "Inter-Regular.ttf");
   const std::vector<std::uint8_t> with_text = read_pixels();

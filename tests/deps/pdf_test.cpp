@@ -35,7 +35,8 @@ std::pair<std::string, int> run(const std::string& command) {
   if (pipe == nullptr) return {"", -1};
   std::array<char, 4096> buffer{};
   std::size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    output.append(buffer.data(), n);
   const int status = pclose(pipe);
   return {output, status};
 }
@@ -128,7 +129,8 @@ TEST_F(DepsPdf, EmbedsTheThreeInterWeightsAsDistinctFonts) {
     embedded.insert(name);
   }
   EXPECT_EQ(count, 3) << fonts;
-  EXPECT_EQ(embedded, (std::set<std::string>{"Inter-Regular", "Inter-Medium", "Inter-SemiBold"})) << fonts;
+  EXPECT_EQ(embedded, (std::set<std::string>{"Inter-Regular", "Inter-Medium", "Inter-SemiBold"}))
+      << fonts;
 }
 
 TEST_F(DepsPdf, ReadsBackAsTextAndAsAPngPage) {
@@ -152,8 +154,10 @@ TEST_F(DepsPdf, ReadsBackAsTextAndAsAPngPage) {
   ASSERT_EQ(header.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   // IHDR follows the signature: width and height, big-endian.
   const auto be32 = [&](std::size_t at) {
-    return (std::uint32_t(std::uint8_t(header[at])) << 24) | (std::uint32_t(std::uint8_t(header[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(header[at + 2])) << 8) | std::uint32_t(std::uint8_t(header[at + 3]));
+    return (std::uint32_t(std::uint8_t(header[at])) << 24) |
+           (std::uint32_t(std::uint8_t(header[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(header[at + 2])) << 8) |
+           std::uint32_t(std::uint8_t(header[at + 3]));
   };
   EXPECT_EQ(be32(16), 600u);
   EXPECT_EQ(be32(20), 800u);
@@ -172,7 +176,8 @@ TEST_F(DepsPdf, ReadsBackAsTextAndAsAPngPage) {
   std::vector<char> pixels(static_cast<std::size_t>(width) * height);
   grey.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
   ASSERT_TRUE(grey) << "short PGM";
-  const auto dark = std::count_if(pixels.begin(), pixels.end(), [](char p) { return std::uint8_t(p) < 128; });
+  const auto dark =
+      std::count_if(pixels.begin(), pixels.end(), [](char p) { return std::uint8_t(p) < 128; });
   EXPECT_GT(dark, 500);
 }
 

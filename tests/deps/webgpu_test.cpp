@@ -27,7 +27,8 @@ constexpr std::array<std::uint8_t, 4> kClear{51, 102, 153, 255};
 constexpr std::array<std::uint8_t, 4> kTriangle{255, 255, 0, 255};
 // Triangle corners in pixels (y down). Multiples of 1/4 are exact in the
 // rasteriser's fixed point, and no pixel centre lies on an edge.
-constexpr std::array<std::array<double, 2>, 3> kCorners{{{8.25, 56.75}, {57.5, 52.25}, {30.75, 6.5}}};
+constexpr std::array<std::array<double, 2>, 3> kCorners{
+    {{8.25, 56.75}, {57.5, 52.25}, {30.75, 6.5}}};
 
 std::string_view view(WGPUStringView s) {
   if (s.data == nullptr) return {};
@@ -41,13 +42,17 @@ struct Errors {
   std::vector<std::string> messages;
 };
 
-void on_uncaptured_error(WGPUDevice const*, WGPUErrorType type, WGPUStringView message, void* errors, void*) {
-  static_cast<Errors*>(errors)->messages.push_back("error " + std::to_string(type) + ": " + std::string(view(message)));
+void on_uncaptured_error(WGPUDevice const*, WGPUErrorType type, WGPUStringView message,
+                         void* errors, void*) {
+  static_cast<Errors*>(errors)->messages.push_back("error " + std::to_string(type) + ": " +
+                                                   std::string(view(message)));
 }
 
-void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringView message, void* errors, void*) {
+void on_device_lost(WGPUDevice const*, WGPUDeviceLostReason reason, WGPUStringView message,
+                    void* errors, void*) {
   // Destroying the device at the end of a test also reports a loss.
-  if (reason != WGPUDeviceLostReason_Destroyed && reason != WGPUDeviceLostReason_CallbackCancelled) {
+  if (reason != WGPUDeviceLostReason_Destroyed &&
+      reason != WGPUDeviceLostReason_CallbackCancelled) {
     static_cast<Errors*>(errors)->messages.push_back("device lost: " + std::string(view(message)));
   }
 }
@@ -79,8 +84,8 @@ class DepsWebGpu : public ::testing::Test {
     options.backendType = WGPUBackendType_Vulkan;
     WGPURequestAdapterCallbackInfo adapter_callback = WGPU_REQUEST_ADAPTER_CALLBACK_INFO_INIT;
     adapter_callback.mode = WGPUCallbackMode_AllowProcessEvents;
-    adapter_callback.callback = [](WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUStringView message,
-                                   void* user, void*) {
+    adapter_callback.callback = [](WGPURequestAdapterStatus status, WGPUAdapter adapter,
+                                   WGPUStringView message, void* user, void*) {
       auto* result = static_cast<AdapterResult*>(user);
       result->done = true;
       if (status == WGPURequestAdapterStatus_Success) result->adapter = adapter;
@@ -106,8 +111,8 @@ class DepsWebGpu : public ::testing::Test {
     device_desc.deviceLostCallbackInfo.userdata1 = &errors_;
     WGPURequestDeviceCallbackInfo device_callback = WGPU_REQUEST_DEVICE_CALLBACK_INFO_INIT;
     device_callback.mode = WGPUCallbackMode_AllowProcessEvents;
-    device_callback.callback = [](WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message,
-                                  void* user, void*) {
+    device_callback.callback = [](WGPURequestDeviceStatus status, WGPUDevice device,
+                                  WGPUStringView message, void* user, void*) {
       auto* result = static_cast<DeviceResult*>(user);
       result->done = true;
       if (status == WGPURequestDeviceStatus_Success) result->device = device;
@@ -196,7 +201,8 @@ class DepsWebGpu : public ::testing::Test {
     EXPECT_TRUE(map_result.done);
     EXPECT_EQ(map_result.status, WGPUMapAsyncStatus_Success);
     if (map_result.done && map_result.status == WGPUMapAsyncStatus_Success) {
-      const auto* data = static_cast<const std::uint8_t*>(wgpuBufferGetConstMappedRange(buffer, 0, buffer_desc.size));
+      const auto* data = static_cast<const std::uint8_t*>(
+          wgpuBufferGetConstMappedRange(buffer, 0, buffer_desc.size));
       EXPECT_NE(data, nullptr);
       if (data != nullptr) pixels.assign(data, data + buffer_desc.size);
       wgpuBufferUnmap(buffer);
@@ -210,14 +216,19 @@ class DepsWebGpu : public ::testing::Test {
   WGPURenderPipeline make_pipeline() {
     // The corners go in as clip-space constants: x / 32 - 1 and 1 - y / 32.
     char positions[256];
-    std::snprintf(positions, sizeof positions, "vec2f(%.9f, %.9f), vec2f(%.9f, %.9f), vec2f(%.9f, %.9f)",
+    std::snprintf(positions, sizeof positions,
+                  "vec2f(%.9f, %.9f), vec2f(%.9f, %.9f), vec2f(%.9f, %.9f)",
                   kCorners[0][0] / 32 - 1, 1 - kCorners[0][1] / 32, kCorners[1][0] / 32 - 1,
                   1 - kCorners[1][1] / 32, kCorners[2][0] / 32 - 1, 1 - kCorners[2][1] / 32);
-    const std::string code = std::string("@vertex fn vs_main(@builtin(vertex_index) i : u32) -> @builtin(position) vec4f {\n"
-                                         "  var corners = array<vec2f, 3>(") + positions + ");\n"
-                             "  return vec4f(corners[i], 0.0, 1.0);\n"
-                             "}\n"
-                             "@fragment fn fs_main() -> @location(0) vec4f { return vec4f(1.0, 1.0, 0.0, 1.0); }\n";
+    const std::string code =
+        std::string(
+            "@vertex fn vs_main(@builtin(vertex_index) i : u32) -> @builtin(position) vec4f {\n"
+            "  var corners = array<vec2f, 3>(") +
+        positions +
+        ");\n"
+        "  return vec4f(corners[i], 0.0, 1.0);\n"
+        "}\n"
+        "@fragment fn fs_main() -> @location(0) vec4f { return vec4f(1.0, 1.0, 0.0, 1.0); }\n";
     WGPUShaderSourceWGSL wgsl = WGPU_SHADER_SOURCE_WGSL_INIT;
     wgsl.code = string_view_of(code);
     WGPUShaderModuleDescriptor module_desc = WGPU_SHADER_MODULE_DESCRIPTOR_INIT;
@@ -294,8 +305,9 @@ TEST_F(DepsWebGpu, DrawsATriangleWithExactPixels) {
       const auto& expected = inside ? kTriangle : kClear;
       const auto* got = pixels.data() + y * kBytesPerRow + 4 * x;
       if (!std::equal(expected.begin(), expected.end(), got) && ++wrong <= 5) {
-        ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(got[0]) << "," << int(got[1]) << ","
-                      << int(got[2]) << "," << int(got[3]) << (inside ? ", inside" : ", outside");
+        ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(got[0]) << "," << int(got[1])
+                      << "," << int(got[2]) << "," << int(got[3])
+                      << (inside ? ", inside" : ", outside");
       }
     }
   }

@@ -109,8 +109,9 @@ TEST(JsonParseOrder, MembersKeepTheirOrderAndWriteBackByteForByte) {
       R"({"schema":"designs-v1","zeta":[3,1,2],"alpha":{"y":true,"b":null},"m":"é\u0001"})";
   const auto parsed = parse_json(text, 64, "d", project_context);
   ASSERT_TRUE(parsed.has_value());
-  EXPECT_EQ(parsed->dump(), "{\"schema\":\"designs-v1\",\"zeta\":[3,1,2],\"alpha\":{\"y\":true,"
-                            "\"b\":null},\"m\":\"é\\u0001\"}");
+  EXPECT_EQ(parsed->dump(),
+            "{\"schema\":\"designs-v1\",\"zeta\":[3,1,2],\"alpha\":{\"y\":true,"
+            "\"b\":null},\"m\":\"é\\u0001\"}");
 }
 
 TEST(JsonFinite, FindsANonFiniteNumberAtAnyDepth) {
@@ -145,7 +146,8 @@ TEST(JsonUnknownMembers, ApplyAppendsAfterTheWrittenMembersAndNeverOverridesThem
   written["schema"] = "designs-v1";
   written["name"] = "new";
   apply_unknown(written, {{"later", "[1,{\"k\":2}]"}, {"name", "\"old\""}, {"extra", "null"}});
-  EXPECT_EQ(written.dump(), R"({"schema":"designs-v1","name":"new","later":[1,{"k":2}],"extra":null})");
+  EXPECT_EQ(written.dump(),
+            R"({"schema":"designs-v1","name":"new","later":[1,{"k":2}],"extra":null})");
 
   Json empty;
   apply_unknown(empty, {{"k", "true"}});
@@ -176,7 +178,8 @@ TEST(JsonUnknownMembers, SurviveAReadWriteCycleAndTheWrittenTextIsStable) {
   };
 
   const std::string once = write_back(stored);
-  EXPECT_EQ(once, R"({"schema":"designs-v1","name":"Cut","future":{"z":1,"a":[true,"ß"]},"later":0.5})");
+  EXPECT_EQ(once,
+            R"({"schema":"designs-v1","name":"Cut","future":{"z":1,"a":[true,"ß"]},"later":0.5})");
   EXPECT_EQ(write_back(once), once);
 }
 
@@ -201,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         OverlayCase{"array_replaced_by_object", R"({"k":[1,2],"z":0})", R"({"k":{"a":1}})",
                     R"({"k":{"a":1},"z":0})"},
         OverlayCase{"objects_merge_recursively", R"({"k":{"a":1,"b":{"c":2,"d":3}}})",
-                    R"({"k":{"b":{"d":4,"e":5},"f":6}})", R"({"k":{"a":1,"b":{"c":2,"d":4,"e":5},"f":6}})"},
+                    R"({"k":{"b":{"d":4,"e":5},"f":6}})",
+                    R"({"k":{"a":1,"b":{"c":2,"d":4,"e":5},"f":6}})"},
         OverlayCase{"arrays_replaced_whole", R"({"k":[1,2,3]})", R"({"k":[9]})", R"({"k":[9]})"},
         OverlayCase{"null_sets_null", R"({"k":1,"j":2})", R"({"k":null})", R"({"k":null,"j":2})"},
         OverlayCase{"number_target_becomes_copy", "5", R"({"a":1})", R"({"a":1})"},
@@ -221,9 +225,10 @@ TEST(JsonMemberDescriptor, NamesSizesAndHashesInTheFixedOrder) {
   const std::vector<std::uint8_t> bytes = as_bytes("{\"schema\":\"designs-v1\"}");
   const Json descriptor =
       member_descriptor("documents/designs.json", "designs-v1", bytes, "application/json");
-  EXPECT_EQ(descriptor.dump(), "{\"path\":\"documents/designs.json\",\"media_type\":\"application/json\","
-                               "\"version\":\"designs-v1\",\"size\":23,\"content_hash\":\"" +
-                                   base::sha256(std::span<const std::uint8_t>(bytes)) + "\"}");
+  EXPECT_EQ(descriptor.dump(),
+            "{\"path\":\"documents/designs.json\",\"media_type\":\"application/json\","
+            "\"version\":\"designs-v1\",\"size\":23,\"content_hash\":\"" +
+                base::sha256(std::span<const std::uint8_t>(bytes)) + "\"}");
 
   const Json empty = member_descriptor("blobs/empty", "1", {}, "application/octet-stream");
   EXPECT_EQ(empty["size"], 0u);
@@ -290,9 +295,12 @@ TEST_F(JsonVerifiedMember, AMistypedDescriptorMemberIsARefusalNotAnException) {
   EXPECT_EQ(refusal(with("path", 5), ""), "invalid_archive_member_descriptor");
   EXPECT_EQ(refusal(with("path", Json::array({"documents/designs.json"})), ""),
             "invalid_archive_member_descriptor");
-  EXPECT_EQ(refusal(with("size", "7"), "documents/designs.json"), "invalid_archive_member_descriptor");
-  EXPECT_EQ(refusal(with("size", -7), "documents/designs.json"), "invalid_archive_member_descriptor");
-  EXPECT_EQ(refusal(with("size", 7.0), "documents/designs.json"), "invalid_archive_member_descriptor");
+  EXPECT_EQ(refusal(with("size", "7"), "documents/designs.json"),
+            "invalid_archive_member_descriptor");
+  EXPECT_EQ(refusal(with("size", -7), "documents/designs.json"),
+            "invalid_archive_member_descriptor");
+  EXPECT_EQ(refusal(with("size", 7.0), "documents/designs.json"),
+            "invalid_archive_member_descriptor");
   EXPECT_EQ(refusal(with("content_hash", nullptr), "documents/designs.json"),
             "invalid_archive_member_descriptor");
 }
@@ -316,15 +324,14 @@ struct Outcome {
 Outcome reference_parse(std::string_view text, std::uint64_t max_depth) {
   using Reference = nlohmann::ordered_json;
   bool too_deep = false;
-  const Reference::parser_callback_t limit = [&too_deep, max_depth](
-                                                 int depth, Reference::parse_event_t event,
-                                                 Reference&) {
-    if (depth >= 0 && static_cast<std::uint64_t>(depth) > max_depth) too_deep = true;
-    if (!too_deep) return true;
-    return event != Reference::parse_event_t::object_start &&
-           event != Reference::parse_event_t::array_start &&
-           event != Reference::parse_event_t::key;
-  };
+  const Reference::parser_callback_t limit =
+      [&too_deep, max_depth](int depth, Reference::parse_event_t event, Reference&) {
+        if (depth >= 0 && static_cast<std::uint64_t>(depth) > max_depth) too_deep = true;
+        if (!too_deep) return true;
+        return event != Reference::parse_event_t::object_start &&
+               event != Reference::parse_event_t::array_start &&
+               event != Reference::parse_event_t::key;
+      };
   Reference parsed;
   try {
     parsed = Reference::parse(text.begin(), text.end(), limit, false, false);
@@ -412,19 +419,19 @@ TEST(JsonFieldReaders, MutatedDocumentsPassThroughUnknownFieldsUnchanged) {
   // What a reader does with members it does not know, over damaged input:
   // every member kept as text and written back gives the document again.
   const std::vector<std::string> fixtures = document_fixtures();
-  test_support::run_mutations(
-      fixtures, 0xf1e1d, test_support::mutation_runs(2000), [](std::string_view text) {
-        const auto parsed = parse_json(text, 64, "d", project_context);
-        if (!parsed || !parsed->is_object()) return;
-        std::vector<UnknownField> unknown;
-        collect_unknown(*parsed, {}, unknown);
-        ASSERT_EQ(unknown.size(), parsed->size());
-        Json written = Json::object();
-        apply_unknown(written, unknown);
-        EXPECT_EQ(written, *parsed) << text;
-        overlay_object(written, *parsed);
-        EXPECT_EQ(written, *parsed) << text;
-      });
+  test_support::run_mutations(fixtures, 0xf1e1d, test_support::mutation_runs(2000),
+                              [](std::string_view text) {
+                                const auto parsed = parse_json(text, 64, "d", project_context);
+                                if (!parsed || !parsed->is_object()) return;
+                                std::vector<UnknownField> unknown;
+                                collect_unknown(*parsed, {}, unknown);
+                                ASSERT_EQ(unknown.size(), parsed->size());
+                                Json written = Json::object();
+                                apply_unknown(written, unknown);
+                                EXPECT_EQ(written, *parsed) << text;
+                                overlay_object(written, *parsed);
+                                EXPECT_EQ(written, *parsed) << text;
+                              });
 }
 
 TEST(JsonMemberDescriptor, MutatedDescriptorsAreRefusedWithoutException) {

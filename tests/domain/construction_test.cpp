@@ -24,8 +24,8 @@ MeetPoint meet(std::string_view a, std::string_view b, std::string_view c) {
                     FacetReference{tier_id_for(c), 3, 96}}};
 }
 
-Construction built(ConstructionKind kind, std::vector<ConstructionPoint> points,
-                   bool held = false, std::int8_t branch = 0) {
+Construction built(ConstructionKind kind, std::vector<ConstructionPoint> points, bool held = false,
+                   std::int8_t branch = 0) {
   return Construction{kind, held, std::move(points), branch};
 }
 
@@ -52,11 +52,9 @@ TEST(ConstructionReferences, ListedInPointOrderAndTiersOnce) {
   EXPECT_EQ(references[3].tier_id, tier_id_for("a"));
   EXPECT_EQ(references[4].tier_id, tier_id_for("d"));
   EXPECT_THAT(referenced_tiers(construction),
-              ElementsAre(tier_id_for("b"), tier_id_for("a"), tier_id_for("c"),
-                          tier_id_for("d")));
-  EXPECT_TRUE(facet_references(built(ConstructionKind::angle_index_point,
-                                     {FixedPoint{0, 0, 1}}))
-                  .empty());
+              ElementsAre(tier_id_for("b"), tier_id_for("a"), tier_id_for("c"), tier_id_for("d")));
+  EXPECT_TRUE(
+      facet_references(built(ConstructionKind::angle_index_point, {FixedPoint{0, 0, 1}})).empty());
 }
 
 struct TransitionCase {
@@ -72,9 +70,8 @@ class ConstructionTransition : public ::testing::TestWithParam<TransitionCase> {
 
 TEST_P(ConstructionTransition, MapsTheStateAsTheEventSays) {
   const TransitionCase& c = GetParam();
-  const Construction before =
-      built(c.kind, {meet("a", "b", "c"), meet("a", "b", "d")}, c.held,
-            c.kind == ConstructionKind::angle_two_points ? 1 : 0);
+  const Construction before = built(c.kind, {meet("a", "b", "c"), meet("a", "b", "d")}, c.held,
+                                    c.kind == ConstructionKind::angle_two_points ? 1 : 0);
   const std::optional<Construction> after = transition(before, c.event);
   ASSERT_EQ(!after, c.removed);
   if (!after) return;
@@ -105,14 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase{"follow_again_follows", tp, true, E::follow_again, false, false},
         TransitionCase{"indexes_transformed_removes_solved_index", atp, false,
                        E::indexes_transformed, true, false},
-        TransitionCase{"indexes_transformed_keeps_given_index", itp, true,
-                       E::indexes_transformed, false, true},
+        TransitionCase{"indexes_transformed_keeps_given_index", itp, true, E::indexes_transformed,
+                       false, true},
         TransitionCase{"tier_moved_removes", aip, false, E::tier_moved, true, false},
         TransitionCase{"angle_transformed_keeps_given_angle", atp, false, E::angle_transformed,
                        false, false},
         TransitionCase{"unknown_event_keeps", tp, true, static_cast<E>(9), false, true},
-        TransitionCase{"far_unknown_event_keeps", itp, false, static_cast<E>(1000), false,
-                       false}),
+        TransitionCase{"far_unknown_event_keeps", itp, false, static_cast<E>(1000), false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConstructionTransitionAngle, TransformedAngleLeavesOnlyTheDepthSolved) {
@@ -138,9 +134,8 @@ Tier constructed(std::string key, std::vector<std::string_view> refers_to) {
 }
 
 TEST(ConstructionOrder, EachTierComesAfterTheConstructedTiersItRefersTo) {
-  const Design design = design_of(
-      "d", {constructed("a", {"b"}), constructed("b", {"c"}),
-            listed_tier("c", FacetSide::crown, 0.5, 1.0, {1, 2, 3})});
+  const Design design = design_of("d", {constructed("a", {"b"}), constructed("b", {"c"}),
+                                        listed_tier("c", FacetSide::crown, 0.5, 1.0, {1, 2, 3})});
   EXPECT_THAT(construction_order(design), ElementsAre(tier_id_for("b"), tier_id_for("a")));
 }
 
@@ -156,8 +151,9 @@ TEST(ConstructionRewrite, CountsOnlyReferencesThatChange) {
   Design design = design_of(
       "d", {constructed("a", {"b", "c"}), listed_tier("b", FacetSide::crown, 0.5, 1.0, {1}),
             listed_tier("c", FacetSide::crown, 0.5, 1.0, {1})});
-  tier_by_key(design, "a").generator.construction->points.push_back(
-      BetweenPoint{meet("b", "c", "b"), meet("c", "c", "b"), 0.25});
+  tier_by_key(design, "a")
+      .generator.construction->points.push_back(
+          BetweenPoint{meet("b", "c", "b"), meet("c", "c", "b"), 0.25});
   const Design before = design;
 
   EXPECT_EQ(rewrite_facet_references(design, [](const FacetReference&) { return std::nullopt; }),
@@ -168,13 +164,14 @@ TEST(ConstructionRewrite, CountsOnlyReferencesThatChange) {
 
   // Every reference to b moves to index 7: three in the meet of b alone,
   // two in the between point's `from` and one in its `to`.
-  const std::uint64_t changed =
-      rewrite_facet_references(design, [](const FacetReference& r) -> std::optional<FacetReference> {
+  const std::uint64_t changed = rewrite_facet_references(
+      design, [](const FacetReference& r) -> std::optional<FacetReference> {
         if (r.tier_id != tier_id_for("b")) return std::nullopt;
         return FacetReference{r.tier_id, 7, r.gear};
       });
   EXPECT_EQ(changed, 6u);
-  for (const FacetReference& r : facet_references(*tier_by_key(design, "a").generator.construction)) {
+  for (const FacetReference& r :
+       facet_references(*tier_by_key(design, "a").generator.construction)) {
     EXPECT_EQ(r.index == 7, r.tier_id == tier_id_for("b"));
   }
 }

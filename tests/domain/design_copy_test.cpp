@@ -22,8 +22,8 @@ using test_support::design_of;
 using test_support::listed_tier;
 using test_support::orbit_tier;
 using test_support::round_design;
-using test_support::ScriptedEntropy;
 using test_support::scripted_id;
+using test_support::ScriptedEntropy;
 using test_support::tier_by_key;
 using test_support::tier_id_for;
 using ::testing::ElementsAre;
@@ -33,7 +33,8 @@ using ::testing::ElementsAre;
 Design constructed_pair() {
   Tier b = listed_tier("b", FacetSide::crown, 0.5, 1.0, {1, 2});
   b.generator.construction = Construction{
-      ConstructionKind::angle_index_point, false,
+      ConstructionKind::angle_index_point,
+      false,
       {MeetPoint{{FacetReference{tier_id_for("a"), 1, 96}, FacetReference{tier_id_for("a"), 2, 96},
                   FacetReference{tier_id_for("a"), 3, 96}}}},
       0};

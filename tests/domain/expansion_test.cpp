@@ -67,11 +67,11 @@ TEST(ExpandFacets, GivesEachFacetItsIdentityAndPlace) {
 }
 
 TEST(ExpandFacets, OrdersFacetsByIdentityText) {
-  const Design design = design_of(
-      "gem", {listed_tier("pavilion", FacetSide::pavilion, 0.7, 1.0, {12, 5}),
-              listed_tier("crown", FacetSide::crown, 0.6, 1.0, {48, 96}),
-              listed_tier("a", FacetSide::crown, 0.6, 1.0, {1}),
-              listed_tier("a-b", FacetSide::crown, 0.6, 1.0, {1})});
+  const Design design =
+      design_of("gem", {listed_tier("pavilion", FacetSide::pavilion, 0.7, 1.0, {12, 5}),
+                        listed_tier("crown", FacetSide::crown, 0.6, 1.0, {48, 96}),
+                        listed_tier("a", FacetSide::crown, 0.6, 1.0, {1}),
+                        listed_tier("a-b", FacetSide::crown, 0.6, 1.0, {1})});
   const Expansion expansion = expand_facets(design);
   EXPECT_EQ(texts_of(expansion),
             (std::vector<std::string>{
@@ -85,11 +85,12 @@ TEST(ExpandFacets, OrdersFacetsByIdentityText) {
 }
 
 TEST(ExpandFacets, ReportsAndSkipsWhatCannotBeLaidOut) {
-  Tier declared = listed_tier("listed", FacetSide::crown, 0.6, 1.0, {3, 15, 27, 39, 51, 63, 75, 87});
+  Tier declared =
+      listed_tier("listed", FacetSide::crown, 0.6, 1.0, {3, 15, 27, 39, 51, 63, 75, 87});
   declared.expected_orbit_size = 16;
-  const Design design = design_of(
-      "gem", {orbit_tier("five", FacetSide::crown, 0.6, 1.0, 3, 5),
-              listed_tier("wide", FacetSide::crown, 0.6, 1.0, {3, 97}), declared});
+  const Design design =
+      design_of("gem", {orbit_tier("five", FacetSide::crown, 0.6, 1.0, 3, 5),
+                        listed_tier("wide", FacetSide::crown, 0.6, 1.0, {3, 97}), declared});
 
   const Expansion expansion = expand_facets(design);
   EXPECT_EQ(expansion.facets.size(), 9u);  // 8 listed, 1 of wide, none of five

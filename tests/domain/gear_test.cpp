@@ -66,8 +66,8 @@ struct ListedCase {
 
 TEST(ListedIndex, SplitsAPositionIntoIndexAndFraction) {
   const std::vector<ListedCase> cases = {
-      {2.5, 96, 2, 0.5},     {-0.5, 96, 95, 0.5},   {0.0, 96, 96, 0.0},
-      {96.0, 96, 96, 0.0},   {95.7, 96, 96, -0.3},  {2.4999999999, 96, 2, 0.5},
+      {2.5, 96, 2, 0.5},     {-0.5, 96, 95, 0.5},    {0.0, 96, 96, 0.0},
+      {96.0, 96, 96, 0.0},   {95.7, 96, 96, -0.3},   {2.4999999999, 96, 2, 0.5},
       {193.25, 96, 1, 0.25}, {-1.25, 96, 95, -0.25}, {3.5, 0, 1, 0.5},
   };
   for (const ListedCase& c : cases) {
@@ -121,7 +121,7 @@ TEST(Remap, MovesAPlaceToAnotherGear) {
       {{1, 0.0, 96}, 120, 1, 0.25, true},
       {{3, 0.0, 96}, 64, 2, 0.0, false},
       {{1, 0.0, 96}, 48, 48, 0.5, true},  // half-way: the count notch with +0.5
-      {{7, 0.0, 0}, 4, 4, 0.0, false},           // gear 0 read as 1: index 7 mod 1 is 0
+      {{7, 0.0, 0}, 4, 4, 0.0, false},    // gear 0 read as 1: index 7 mod 1 is 0
   };
   for (const RemapCase& c : cases) {
     const Remapped r = remap(c.from, c.gear);
@@ -207,12 +207,9 @@ struct LineCase {
 
 TEST(LineEnds, NameTheGearsReferenceLines) {
   const std::vector<LineCase> cases = {
-      {96, false, {96, 0.0, 96}, {48, 0.0, 96}},
-      {96, true, {24, 0.0, 96}, {72, 0.0, 96}},
-      {75, false, {75, 0.0, 75}, {37, 0.5, 75}},
-      {75, true, {18, 0.75, 75}, {56, 0.25, 75}},
-      {10, true, {2, 0.5, 10}, {7, 0.5, 10}},
-      {0, false, {1, 0.0, 1}, {1, 0.5, 1}},
+      {96, false, {96, 0.0, 96}, {48, 0.0, 96}}, {96, true, {24, 0.0, 96}, {72, 0.0, 96}},
+      {75, false, {75, 0.0, 75}, {37, 0.5, 75}}, {75, true, {18, 0.75, 75}, {56, 0.25, 75}},
+      {10, true, {2, 0.5, 10}, {7, 0.5, 10}},    {0, false, {1, 0.0, 1}, {1, 0.5, 1}},
   };
   for (const LineCase& c : cases) {
     const auto ends = line_ends(c.gear, c.second);

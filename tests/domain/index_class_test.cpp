@@ -151,7 +151,7 @@ TEST(RankGears, PutsTheBestFittingGearFirst) {
   // Eight facets every 12 notches of 96: on every gear divisible by 8.
   const std::vector<double> azimuths = azimuths_of({0, 12, 24, 36, 48, 60, 72, 84}, 96);
   const std::vector<GearFit> fits = rank_gears(azimuths, {120, 0, 96, 80, 96, 75}, {8, 5, 0}, 96);
-  ASSERT_EQ(fits.size(), 4u);  // 0 and the repeated 96 are skipped
+  ASSERT_EQ(fits.size(), 4u);    // 0 and the repeated 96 are skipped
   EXPECT_EQ(fits[0].gear, 96u);  // the current gear before the smaller 80
   EXPECT_EQ(fits[1].gear, 80u);
   EXPECT_EQ(fits[2].gear, 120u);

@@ -63,8 +63,7 @@ TEST(FacetLayout, MirroredOrbitAddsTheImagesAfterTheRotations) {
 TEST(FacetLayout, ImagesOnLaidNotchesAreSkippedOnlyOnWholeNotches) {
   for (const std::uint32_t first : {96u, 0u}) {
     const std::vector<LaidFacet> layout = facet_layout(orbit(first, 8, true));
-    EXPECT_EQ(indexes_of(layout),
-              (std::vector<std::uint32_t>{96, 12, 24, 36, 48, 60, 72, 84}))
+    EXPECT_EQ(indexes_of(layout), (std::vector<std::uint32_t>{96, 12, 24, 36, 48, 60, 72, 84}))
         << first;
   }
 
@@ -136,7 +135,7 @@ TEST(SymmetryOperations, CarryTheFirstFacetOntoEachFacet) {
   EXPECT_EQ(ops[0], (SymmetryOp{0.0, false}));
   EXPECT_NEAR(ops[1].angle_radians, pi / 4, 1e-15);  // 12 notches
   EXPECT_FALSE(ops[1].mirrored);
-  EXPECT_EQ(ops[8], (SymmetryOp{0.0, true}));  // 93 + 3 is the count
+  EXPECT_EQ(ops[8], (SymmetryOp{0.0, true}));                  // 93 + 3 is the count
   EXPECT_NEAR(ops[9].angle_radians, 84 * 2 * pi / 96, 1e-14);  // 81 + 3
   EXPECT_TRUE(ops[9].mirrored);
 
@@ -174,8 +173,8 @@ TEST(IndexPosition, TakesTheFractionOfTheLaidFacet) {
 
 TEST(SetGeneratorTurn, RefusesWithoutChangingTheTier) {
   const double notch = 2.0 * pi / 96.0;
-  for (const double bad : {std::numeric_limits<double>::quiet_NaN(),
-                           std::numeric_limits<double>::infinity()}) {
+  for (const double bad :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     Tier tier = orbit(3, 4, true, 0.25);
     const Tier before = tier;
     EXPECT_FALSE(set_generator_turn(tier, bad));

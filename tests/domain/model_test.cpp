@@ -57,8 +57,8 @@ TEST(ModelTokens, TheWordsAreExactly) {
 
 TEST(ModelTokens, ParsingAcceptsOnlyTheExactToken) {
   EXPECT_EQ(parse_construction_kind("three_points"), ConstructionKind::three_points);
-  for (const std::string_view text : {"Three_points", "three_points ", " three_points", "",
-                                      "three_point", "THREE_POINTS"}) {
+  for (const std::string_view text :
+       {"Three_points", "three_points ", " three_points", "", "three_point", "THREE_POINTS"}) {
     EXPECT_EQ(parse_construction_kind(text), std::nullopt) << '"' << text << '"';
   }
   EXPECT_EQ(parse_tier_kind("float"), TierKind::float_);

@@ -36,12 +36,17 @@ FacetReference ref(std::string_view tier_key, std::uint32_t index, std::uint32_t
 
 // A meet on the crown and girdle of the round design that the table may be
 // constructed from.
-MeetPoint crown_meet() { return MeetPoint{{ref("crown-mains", 3), ref("crown-mains", 93), ref("girdle", 96)}}; }
-MeetPoint other_crown_meet() { return MeetPoint{{ref("crown-mains", 15), ref("crown-mains", 9), ref("girdle", 12)}}; }
+MeetPoint crown_meet() {
+  return MeetPoint{{ref("crown-mains", 3), ref("crown-mains", 93), ref("girdle", 96)}};
+}
+MeetPoint other_crown_meet() {
+  return MeetPoint{{ref("crown-mains", 15), ref("crown-mains", 9), ref("girdle", 12)}};
+}
 
 void construct_table(Design& d, ConstructionKind kind, std::vector<ConstructionPoint> points,
                      std::int8_t branch = 0) {
-  tier_by_key(d, "table").generator.construction = Construction{kind, false, std::move(points), branch};
+  tier_by_key(d, "table").generator.construction =
+      Construction{kind, false, std::move(points), branch};
 }
 
 using Finding = std::pair<std::string, std::string>;  // code, subject
@@ -493,9 +498,9 @@ TEST(GatePasses, TheCanonicalDesignSortsTiersAndMeetReferencesAndDropsAnEmptyRan
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(meet.facets, expected);
   // The caller's design is not touched.
-  EXPECT_EQ(std::get<MeetPoint>(tier_by_key(design, "table").generator.construction->points[0])
-                .facets[0],
-            ref("girdle", 0));
+  EXPECT_EQ(
+      std::get<MeetPoint>(tier_by_key(design, "table").generator.construction->points[0]).facets[0],
+      ref("girdle", 0));
 }
 
 TEST(GatePasses, TiersSortBytewiseByKey) {
@@ -512,9 +517,9 @@ TEST(GatePasses, TiersSortBytewiseByKey) {
 
 TEST(GateFails, TheListIsOrderedByCodeTextNotByCheck) {
   Design design = round_design();
-  design.cutting_sequence.schema = 3;                  // check 26
-  design.stable_key.clear();                           // check 1
-  tier_by_key(design, "girdle").generator.offset = nan;  // check 6
+  design.cutting_sequence.schema = 3;                       // check 26
+  design.stable_key.clear();                                // check 1
+  tier_by_key(design, "girdle").generator.offset = nan;     // check 6
   design.planning_size = PlanningSize{-1.0, std::nullopt};  // check 18
   const auto result = canonicalize_design(design);
   EXPECT_THAT(findings_of(result),
@@ -531,7 +536,8 @@ TEST(GatePasses, APassingDesignAlwaysExpands) {
   for (const std::uint32_t gear : {0u, 1u, 5u, 64u, 96u}) {
     for (const std::uint32_t fold : {0u, 1u, 2u, 3u, 5u, 8u, 96u}) {
       for (const bool mirror : {false, true}) {
-        for (const auto representation : {IndexRepresentation::listed, IndexRepresentation::orbit}) {
+        for (const auto representation :
+             {IndexRepresentation::listed, IndexRepresentation::orbit}) {
           for (const std::vector<ListedIndex>& listing :
                {std::vector<ListedIndex>{}, std::vector<ListedIndex>{{1, 0.0}},
                 std::vector<ListedIndex>{{0, 0.25}}}) {

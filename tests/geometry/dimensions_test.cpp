@@ -78,10 +78,9 @@ TEST(Dimensions, ALongStoneAndItsBounds) {
   EXPECT_NEAR(centroid.x, 1.0, 1e-14);
   EXPECT_NEAR(centroid.y, 0.25, 1e-14);
   for (const Face& f : solid.faces) {
-    const double expected = f.id.find("/pz/") != std::string::npos ||
-                                    f.id.find("/nz/") != std::string::npos
-                                ? 6.0
-                                : 0.0;
+    const double expected =
+        f.id.find("/pz/") != std::string::npos || f.id.find("/nz/") != std::string::npos ? 6.0
+                                                                                         : 0.0;
     EXPECT_NEAR(top_view_area(solid, f), expected, 1e-14) << f.id;
   }
 }

@@ -30,9 +30,9 @@ inline std::string id_text(const std::string& name) { return "fixture/" + name +
 
 // The six axis planes at distance `half`: the cube [−half, half]³.
 inline std::vector<Plane> cube(double half = 1.0) {
-  return {plane("px", {1, 0, 0}, half),  plane("nx", {-1, 0, 0}, half),
-          plane("py", {0, 1, 0}, half),  plane("ny", {0, -1, 0}, half),
-          plane("pz", {0, 0, 1}, half),  plane("nz", {0, 0, -1}, half)};
+  return {plane("px", {1, 0, 0}, half), plane("nx", {-1, 0, 0}, half),
+          plane("py", {0, 1, 0}, half), plane("ny", {0, -1, 0}, half),
+          plane("pz", {0, 0, 1}, half), plane("nz", {0, 0, -1}, half)};
 }
 
 inline Vec3 random_unit(std::mt19937_64& random) {

@@ -52,7 +52,8 @@ TEST(TolerantOrder, ValuesExactlyOneToleranceApartOrTiedJoinOneRun) {
   EXPECT_THAT(tolerant_order({{std::nextafter(0.5, 1.0), 0.0}, {0, 1}}, {0.5, 0.0}, {}),
               ElementsAre(1u, 0u));
   // Exact ties join even under a tolerance of 0, for the next key or the tie.
-  EXPECT_THAT(tolerant_order({{1.0, 1.0, 1.0}, {5, 2, 3}}, {0.0, 0.0}, {}), ElementsAre(1u, 2u, 0u));
+  EXPECT_THAT(tolerant_order({{1.0, 1.0, 1.0}, {5, 2, 3}}, {0.0, 0.0}, {}),
+              ElementsAre(1u, 2u, 0u));
   const TieOrder larger_first = [](std::uint64_t a, std::uint64_t b) { return a > b; };
   EXPECT_THAT(tolerant_order({{1.0, 1.0}}, {0.0}, larger_first), ElementsAre(1u, 0u));
 }

@@ -161,8 +161,8 @@ TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleOnOpenStones) {
   const PlaneExpansion round = planes_from_design(test_support::round_design());
   for (std::size_t prefix = 3; prefix <= round.planes.size(); prefix += 5) {
     SCOPED_TRACE("prefix " + std::to_string(prefix));
-    EXPECT_TRUE(expect_same_candidates(half_spaces(
-        std::vector<Plane>(round.planes.begin(), round.planes.begin() + prefix))));
+    EXPECT_TRUE(expect_same_candidates(
+        half_spaces(std::vector<Plane>(round.planes.begin(), round.planes.begin() + prefix))));
   }
 }
 
@@ -188,7 +188,8 @@ TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleFarFromTheOrigin) {
     double cy = 0.0;
     for (int i = 0; i < 3; ++i) {
       const int j = (i + 1) % 3;
-      const double x = -(walls.intercept[i] - walls.intercept[j]) / (walls.slope[i] - walls.slope[j]);
+      const double x =
+          -(walls.intercept[i] - walls.intercept[j]) / (walls.slope[i] - walls.slope[j]);
       cx += x / 3.0;
       cy += (walls.slope[i] * x + walls.intercept[i]) / 3.0;
     }
@@ -219,13 +220,13 @@ TEST(VertexCandidates, RealisticStonesMatchEveryTriple) {
   for (const std::uint32_t fold : {8u, 16u, 32u}) {
     SCOPED_TRACE("fold " + std::to_string(fold));
     const domain::Design design = test_support::design_of(
-        "brilliant", {orbit_tier("pav-main", FacetSide::pavilion, degrees(41), 1.0, 96, fold),
-                      orbit_tier("pav-break", FacetSide::pavilion, degrees(44), 1.0,
-                                 96 / fold / 2, fold, false),
-                      orbit_tier("girdle", FacetSide::girdle, degrees(90), 1.0, 96, fold),
-                      orbit_tier("crown-main", FacetSide::crown, degrees(34), 1.0, 96, fold),
-                      orbit_tier("star", FacetSide::crown, degrees(20), 0.8, 96 / fold / 2, fold),
-                      test_support::listed_tier("table", FacetSide::table, 0, 0.62, {96})});
+        "brilliant",
+        {orbit_tier("pav-main", FacetSide::pavilion, degrees(41), 1.0, 96, fold),
+         orbit_tier("pav-break", FacetSide::pavilion, degrees(44), 1.0, 96 / fold / 2, fold, false),
+         orbit_tier("girdle", FacetSide::girdle, degrees(90), 1.0, 96, fold),
+         orbit_tier("crown-main", FacetSide::crown, degrees(34), 1.0, 96, fold),
+         orbit_tier("star", FacetSide::crown, degrees(20), 0.8, 96 / fold / 2, fold),
+         test_support::listed_tier("table", FacetSide::table, 0, 0.62, {96})});
     const PlaneExpansion planes = planes_from_design(design);
     ASSERT_TRUE(planes.diagnostics.empty());
     EXPECT_TRUE(expect_same_candidates(half_spaces(planes.planes)));

@@ -76,8 +76,8 @@ TEST(Predicates, BothKernelsAgreeOnClearSigns) {
   const Vec3 x{1, 0, 0};
   const Vec3 y{0, 1, 0};
   const Vec3 z{0, 0, 1};
-  for (const PredicateKernel* kernel : {static_cast<const PredicateKernel*>(&guarded),
-                                        default_predicates()}) {
+  for (const PredicateKernel* kernel :
+       {static_cast<const PredicateKernel*>(&guarded), default_predicates()}) {
     EXPECT_EQ(answer(*kernel, x, y, z, 1e-11), PredicateSign::positive);
     EXPECT_EQ(answer(*kernel, y, x, z, 1e-11), PredicateSign::negative);
     EXPECT_EQ(answer(*kernel, x, z, y, 1e-11), PredicateSign::negative);
@@ -120,7 +120,8 @@ TEST(Predicates, NonFiniteInputIsRefused) {
 }
 
 // det[a; b; c] of integer-valued rows, exactly.
-__int128 exact_determinant(const std::int64_t a[3], const std::int64_t b[3], const std::int64_t c[3]) {
+__int128 exact_determinant(const std::int64_t a[3], const std::int64_t b[3],
+                           const std::int64_t c[3]) {
   const __int128 bc0 = static_cast<__int128>(b[1]) * c[2] - static_cast<__int128>(b[2]) * c[1];
   const __int128 bc1 = static_cast<__int128>(b[2]) * c[0] - static_cast<__int128>(b[0]) * c[2];
   const __int128 bc2 = static_cast<__int128>(b[0]) * c[1] - static_cast<__int128>(b[1]) * c[0];
@@ -136,7 +137,8 @@ Vec3 as_vec(const std::int64_t v[3]) {
 // double evaluation loses it in rounding and often gets even its sign wrong.
 TEST(Predicates, ExactKernelGetsNearlyDegenerateSignsRightWherePlainDoublesFail) {
   std::mt19937_64 random(20240611);
-  std::uniform_int_distribution<std::int64_t> large(-(std::int64_t{1} << 30), std::int64_t{1} << 30);
+  std::uniform_int_distribution<std::int64_t> large(-(std::int64_t{1} << 30),
+                                                    std::int64_t{1} << 30);
   std::uniform_int_distribution<std::int64_t> small(-3, 3);
   int plain_wrong = 0;
   int zeros = 0;
@@ -197,18 +199,33 @@ TEST(Predicates, ExactKernelKeepsSmallEntriesBesideLargeOnes) {
   };
   const Case cases[] = {
       // det = −a.y · b.x = −1e-300 · 1e300
-      {"small entry beside a huge one", {1e300, 1e-300, 0}, {1e300, 0, 0}, {0, 0, 1},
+      {"small entry beside a huge one",
+       {1e300, 1e-300, 0},
+       {1e300, 0, 0},
+       {0, 0, 1},
        PredicateSign::negative},
-      {"the same rows swapped", {1e300, 0, 0}, {1e300, 1e-300, 0}, {0, 0, 1},
+      {"the same rows swapped",
+       {1e300, 0, 0},
+       {1e300, 1e-300, 0},
+       {0, 0, 1},
        PredicateSign::positive},
       // det = b.x · (c.y − b.y), about 2e-356: every product of two small
       // entries underflows.
-      {"products below the double range", {0, 0, 1}, {tiny, tiny, 1},
-       {tiny, std::nextafter(tiny, 1.0), 1}, PredicateSign::positive},
-      {"their difference exactly zero", {0, 0, 1}, {tiny, tiny, 1}, {tiny, tiny, 1},
+      {"products below the double range",
+       {0, 0, 1},
+       {tiny, tiny, 1},
+       {tiny, std::nextafter(tiny, 1.0), 1},
+       PredicateSign::positive},
+      {"their difference exactly zero",
+       {0, 0, 1},
+       {tiny, tiny, 1},
+       {tiny, tiny, 1},
        PredicateSign::zero},
       // det = 2^-1074 · 2^1000 · 2^-1000 − 0: a subnormal entry counts.
-      {"a subnormal entry", {0x1p-1074, 0, 0}, {0, 0x1p1000, 0}, {0, 0, 0x1p-1000},
+      {"a subnormal entry",
+       {0x1p-1074, 0, 0},
+       {0, 0x1p1000, 0},
+       {0, 0, 0x1p-1000},
        PredicateSign::positive},
   };
   for (const Case& c : cases) {
@@ -338,7 +355,8 @@ TEST(Predicates, ExactKernelMatchesTheOracleInsideTheFiltersUncertainBand) {
   int zeros = 0;
   for (int trial = 0; trial < trials; ++trial) {
     const int s = scale(random);
-    const Vec3 a{std::ldexp(entry(random), s), std::ldexp(entry(random), s), std::ldexp(entry(random), s)};
+    const Vec3 a{std::ldexp(entry(random), s), std::ldexp(entry(random), s),
+                 std::ldexp(entry(random), s)};
     const Vec3 b{entry(random), entry(random), entry(random)};
     const double lambda = entry(random);
     const double mu = entry(random);
@@ -404,7 +422,8 @@ TEST(Predicates, ExactKernelMatchesTheOracleWhenProductsHundredsOfOrdersApartCan
     // The z entries hundreds of orders below; sometimes in the exact ratio
     // that cancels the next level as well.
     a.z = std::ldexp(signed_value(significand(random)), low);
-    b.z = trial % 5 == 0 ? std::ldexp(a.z, shift) : std::ldexp(signed_value(significand(random)), low + shift);
+    b.z = trial % 5 == 0 ? std::ldexp(a.z, shift)
+                         : std::ldexp(signed_value(significand(random)), low + shift);
     Vec3 c{signed_value(significand(random)), signed_value(significand(random)),
            std::ldexp(signed_value(significand(random)), high)};
     if (trial % 7 == 0) c.y = c.x * (m2 / m1);  // sometimes c nearly shares the ratio too
@@ -418,9 +437,15 @@ TEST(Predicates, ExactKernelMatchesTheOracleWhenProductsHundredsOfOrdersApartCan
     }
     const PredicateSign expected = oracle::sign(rows[0], rows[1], rows[2]);
     switch (expected) {
-      case PredicateSign::positive: ++positive; break;
-      case PredicateSign::negative: ++negative; break;
-      case PredicateSign::zero: ++zero; break;
+      case PredicateSign::positive:
+        ++positive;
+        break;
+      case PredicateSign::negative:
+        ++negative;
+        break;
+      case PredicateSign::zero:
+        ++zero;
+        break;
     }
     const auto got = exact().determinant_sign(rows[0], rows[1], rows[2], 0.0);
     ASSERT_TRUE(got.has_value()) << "trial " << trial;

@@ -38,8 +38,8 @@ std::vector<std::string> codes(const Reconstruction& r) {
 void expect_well_formed(const Solid& solid, const std::vector<Plane>& planes) {
   std::map<std::string, Vec3> normal_of;
   for (const Plane& p : planes) {
-    const double len = std::sqrt(p.normal.x * p.normal.x + p.normal.y * p.normal.y +
-                                 p.normal.z * p.normal.z);
+    const double len =
+        std::sqrt(p.normal.x * p.normal.x + p.normal.y * p.normal.y + p.normal.z * p.normal.z);
     normal_of[p.id.to_string()] = {p.normal.x / len, p.normal.y / len, p.normal.z / len};
   }
   EXPECT_TRUE(std::is_sorted(solid.vertices.begin(), solid.vertices.end(),
@@ -48,7 +48,8 @@ void expect_well_formed(const Solid& solid, const std::vector<Plane>& planes) {
                                const Vec3& q = b.position;
                                return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
                              }));
-  for (const Vertex& v : solid.vertices) EXPECT_TRUE(std::is_sorted(v.planes.begin(), v.planes.end()));
+  for (const Vertex& v : solid.vertices)
+    EXPECT_TRUE(std::is_sorted(v.planes.begin(), v.planes.end()));
   EXPECT_TRUE(std::is_sorted(solid.faces.begin(), solid.faces.end(),
                              [](const Face& a, const Face& b) { return a.id < b.id; }));
   EXPECT_TRUE(std::is_sorted(solid.inactive_planes.begin(), solid.inactive_planes.end()));
@@ -171,8 +172,8 @@ TEST(Reconstruction, NormalsAreNormalised) {
 }
 
 TEST(Reconstruction, OppositePlanesThatLeaveNoRoomAreEmpty) {
-  const Reconstruction r = reconstruct(
-      {plane("top", {0, 0, 1}, 1), plane("bottom", {0, 0, -1}, -1.5)}, options());
+  const Reconstruction r =
+      reconstruct({plane("top", {0, 0, 1}, 1), plane("bottom", {0, 0, -1}, -1.5)}, options());
   EXPECT_EQ(r.status, ReconstructionStatus::empty);
   EXPECT_FALSE(r.solid.has_value());
   ASSERT_EQ(r.diagnostics.size(), 1u);
@@ -182,17 +183,17 @@ TEST(Reconstruction, OppositePlanesThatLeaveNoRoomAreEmpty) {
               ElementsAre(id_text("bottom"), id_text("top")));
 
   // A slab of zero thickness passes the pair test; the stone is still open.
-  const Reconstruction slab = reconstruct(
-      {plane("top", {0, 0, 1}, 1), plane("bottom", {0, 0, -1}, -1)}, options());
+  const Reconstruction slab =
+      reconstruct({plane("top", {0, 0, 1}, 1), plane("bottom", {0, 0, -1}, -1)}, options());
   EXPECT_EQ(slab.status, ReconstructionStatus::unbounded);
 }
 
 TEST(Reconstruction, HalfSpacesWithoutACommonPointAreEmpty) {
   // No pair contradicts another, but the three together leave nothing.
   const double s = std::sqrt(0.5);
-  const Reconstruction r = reconstruct({plane("a", {1, 0, 0}, -1), plane("b", {-s, s, 0}, -1),
-                                        plane("c", {-s, -s, 0}, -1)},
-                                       options());
+  const Reconstruction r = reconstruct(
+      {plane("a", {1, 0, 0}, -1), plane("b", {-s, s, 0}, -1), plane("c", {-s, -s, 0}, -1)},
+      options());
   EXPECT_EQ(r.status, ReconstructionStatus::empty);
   ASSERT_EQ(r.diagnostics.size(), 1u);
   EXPECT_TRUE(r.diagnostics[0].code == "empty_or_contradictory_intersection");
@@ -227,10 +228,9 @@ TEST(Reconstruction, ACornerIsUnboundedAndAPrefixKeepsItsOneVertex) {
   EXPECT_FALSE(r.solid.has_value());
   ASSERT_EQ(r.diagnostics.size(), 1u);
   EXPECT_TRUE(r.diagnostics[0].code == "unbounded_intersection");
-  EXPECT_THAT(r.diagnostics[0].parameters,
-              ElementsAre(base::DiagnosticParameter{"escape_x", "-1"},
-                          base::DiagnosticParameter{"escape_y", "0"},
-                          base::DiagnosticParameter{"escape_z", "0"}));
+  EXPECT_THAT(r.diagnostics[0].parameters, ElementsAre(base::DiagnosticParameter{"escape_x", "-1"},
+                                                       base::DiagnosticParameter{"escape_y", "0"},
+                                                       base::DiagnosticParameter{"escape_z", "0"}));
 
   const Reconstruction prefix = reconstruct_prefix(corner, options());
   EXPECT_EQ(prefix.status, ReconstructionStatus::unbounded);
@@ -282,10 +282,9 @@ TEST(Reconstruction, NoPlanes) {
   const Reconstruction r = reconstruct({}, options());
   EXPECT_EQ(r.status, ReconstructionStatus::unbounded);
   ASSERT_EQ(r.diagnostics.size(), 1u);
-  EXPECT_THAT(r.diagnostics[0].parameters,
-              ElementsAre(base::DiagnosticParameter{"escape_x", "1"},
-                          base::DiagnosticParameter{"escape_y", "0"},
-                          base::DiagnosticParameter{"escape_z", "0"}));
+  EXPECT_THAT(r.diagnostics[0].parameters, ElementsAre(base::DiagnosticParameter{"escape_x", "1"},
+                                                       base::DiagnosticParameter{"escape_y", "0"},
+                                                       base::DiagnosticParameter{"escape_z", "0"}));
 
   const Reconstruction prefix = reconstruct_prefix({}, options());
   EXPECT_EQ(prefix.status, ReconstructionStatus::unbounded);
@@ -304,9 +303,8 @@ TEST(Reconstruction, TooManyPlanesAreRefusedBeforeAnythingElse) {
   EXPECT_EQ(r.status, ReconstructionStatus::invalid_input);
   ASSERT_EQ(r.diagnostics.size(), 1u);
   EXPECT_TRUE(r.diagnostics[0].code == "geometry_plane_limit_exceeded");
-  EXPECT_THAT(r.diagnostics[0].parameters,
-              ElementsAre(base::DiagnosticParameter{"actual", "513"},
-                          base::DiagnosticParameter{"limit", "512"}));
+  EXPECT_THAT(r.diagnostics[0].parameters, ElementsAre(base::DiagnosticParameter{"actual", "513"},
+                                                       base::DiagnosticParameter{"limit", "512"}));
 }
 
 TEST(Reconstruction, NoKernel) {

@@ -54,7 +54,8 @@ TEST(Views, CubeSeenFromEachSide) {
   ASSERT_EQ(crown.faces.size(), 1u);  // the sides are edge-on
   EXPECT_EQ(crown.faces[0].id, fixture::id_text("pz"));
   EXPECT_EQ(crown.faces[0].points.size(), 4u);
-  EXPECT_THAT(crown.outline, ElementsAre(Point2{-1, -1}, Point2{1, -1}, Point2{1, 1}, Point2{-1, 1}));
+  EXPECT_THAT(crown.outline,
+              ElementsAre(Point2{-1, -1}, Point2{1, -1}, Point2{1, 1}, Point2{-1, 1}));
 
   const ProjectedView side = project_view(*r.solid, ViewKind::side);
   ASSERT_EQ(side.faces.size(), 1u);
@@ -95,12 +96,14 @@ TEST(Views, OutlineLeavesOutPointsOnItsEdges) {
   // edge and the centre inside; only the four corners make the outline.
   Solid grid;
   for (const double x : {0.0, 1.0, 2.0}) {
-    for (const double y : {0.0, 1.0, 2.0}) grid.vertices.push_back(Vertex{.position = {x, y, 0.5}, .planes = {}});
+    for (const double y : {0.0, 1.0, 2.0})
+      grid.vertices.push_back(Vertex{.position = {x, y, 0.5}, .planes = {}});
   }
   EXPECT_THAT(project_view(grid, ViewKind::crown).outline,
               ElementsAre(Point2{0, 0}, Point2{2, 0}, Point2{2, 2}, Point2{0, 2}));
   // Seen from the side the grid is one line of points: its two ends.
-  EXPECT_THAT(project_view(grid, ViewKind::side).outline, ElementsAre(Point2{0, 0.5}, Point2{2, 0.5}));
+  EXPECT_THAT(project_view(grid, ViewKind::side).outline,
+              ElementsAre(Point2{0, 0.5}, Point2{2, 0.5}));
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ std::span<const std::byte> bytes_of(std::string_view text) {
 
 DesignImportOutcome import_text(std::string_view text, std::string file_name,
                                 std::string key = "demo") {
-  return import_design(DesignImportRequest{bytes_of(text), std::move(file_name), std::move(key),
-                                           "", ""});
+  return import_design(
+      DesignImportRequest{bytes_of(text), std::move(file_name), std::move(key), "", ""});
 }
 
 constexpr std::string_view asc_file = "GemCad 5.0\ng 96 0.0\ny 1 n\na 30 1 3\n";
@@ -137,16 +137,17 @@ std::string round_preform_gcs() {
     double depth;
     std::vector<int> indexes;
   };
-  const std::vector<Tier> tiers{{138.5, 1.0, {96, 12, 24, 36, 48, 60, 72, 84}},
-                                {90, 1.05, {6, 12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78,
-                                            84, 90, 96}},
-                                {35, 1.1, {96, 12, 24, 36, 48, 60, 72, 84}},
-                                {0, 0.6, {96}}};
-  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GemCutStudio version=\"1\">\n"
-                     "<index gear=\"96\"/>\n";
+  const std::vector<Tier> tiers{
+      {138.5, 1.0, {96, 12, 24, 36, 48, 60, 72, 84}},
+      {90, 1.05, {6, 12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90, 96}},
+      {35, 1.1, {96, 12, 24, 36, 48, 60, 72, 84}},
+      {0, 0.6, {96}}};
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GemCutStudio version=\"1\">\n"
+      "<index gear=\"96\"/>\n";
   for (const Tier& tier : tiers) {
-    text += "<tier angle=\"" + number(tier.angle_from_z) + "\" depth=\"" + number(tier.depth) +
-            "\">";
+    text +=
+        "<tier angle=\"" + number(tier.angle_from_z) + "\" depth=\"" + number(tier.depth) + "\">";
     const double a = tier.angle_from_z * std::numbers::pi / 180.0;
     for (const int k : tier.indexes) {
       const double z = 2.0 * std::numbers::pi * (k % 96) / 96.0;

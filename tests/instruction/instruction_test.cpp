@@ -21,8 +21,9 @@ domain::Design listed_design(std::vector<std::uint32_t> indexes, double angle = 
                                       std::move(indexes))});
 }
 
-machine::FrozenPin pin_on(std::uint32_t gear, machine::ProtractorDisplayRounding rounding =
-                                                  machine::ProtractorDisplayRounding::nearest_tenth_degree) {
+machine::FrozenPin pin_on(std::uint32_t gear,
+                          machine::ProtractorDisplayRounding rounding =
+                              machine::ProtractorDisplayRounding::nearest_tenth_degree) {
   machine::FrozenPin pin;
   machine::Configuration configuration;
   configuration.gear_count = gear;
@@ -67,21 +68,45 @@ TEST(InstructionPackage, GearProjectionTable) {
   };
   const std::vector<Case> cases{
       {"96 to 64 on thirds", {3, 48, 96}, 64, {}, GearRemapClass::exact, {2, 32, 64}},
-      {"96 to 80 rounded", {3, 48, 96}, 80, {false, false, GearRemapClass::rounded, 0},
-       GearRemapClass::rounded, {2, 40, 80}},
+      {"96 to 80 rounded",
+       {3, 48, 96},
+       80,
+       {false, false, GearRemapClass::rounded, 0},
+       GearRemapClass::rounded,
+       {2, 40, 80}},
       {"96 to 80 fractional", {3, 48, 96}, 80, {}, GearRemapClass::fractional, {3, 48, 96}},
       // Indexes of a fractional package stay on 96 and are reversed there:
       // 90 becomes 6, never 80 - 90.
-      {"fractional in reverse", {3, 90, 96}, 80, {true, false, GearRemapClass::none, 0},
-       GearRemapClass::fractional, {93, 6, 96}},
-      {"reverse on 96", {24, 96, 48}, 96, {true, false, GearRemapClass::none, 0},
-       GearRemapClass::none, {72, 96, 48}},
-      {"exact in reverse", {3, 48, 96}, 64, {true, false, GearRemapClass::none, 0},
-       GearRemapClass::exact, {62, 32, 64}},
-      {"target overrides machine", {3, 48, 96}, 80, {false, false, GearRemapClass::none, 64},
-       GearRemapClass::exact, {2, 32, 64}},
-      {"remap asked on the same gear", {3}, 96, {false, false, GearRemapClass::exact, 0},
-       GearRemapClass::exact, {3}},
+      {"fractional in reverse",
+       {3, 90, 96},
+       80,
+       {true, false, GearRemapClass::none, 0},
+       GearRemapClass::fractional,
+       {93, 6, 96}},
+      {"reverse on 96",
+       {24, 96, 48},
+       96,
+       {true, false, GearRemapClass::none, 0},
+       GearRemapClass::none,
+       {72, 96, 48}},
+      {"exact in reverse",
+       {3, 48, 96},
+       64,
+       {true, false, GearRemapClass::none, 0},
+       GearRemapClass::exact,
+       {62, 32, 64}},
+      {"target overrides machine",
+       {3, 48, 96},
+       80,
+       {false, false, GearRemapClass::none, 64},
+       GearRemapClass::exact,
+       {2, 32, 64}},
+      {"remap asked on the same gear",
+       {3},
+       96,
+       {false, false, GearRemapClass::exact, 0},
+       GearRemapClass::exact,
+       {3}},
   };
   for (const Case& c : cases) {
     const machine::FrozenPin pin = pin_on(c.machine_gear);

@@ -18,7 +18,9 @@ TEST(MachineArchiveFiles, FileNameIsTheIdentifierHighWordFirst) {
   EXPECT_EQ(archive_filename(base::MachineId{0x0123456789abcdefULL, 0xfedcba9876543210ULL}),
             "0123456789abcdeffedcba9876543210.kormachine");
   EXPECT_EQ(archive_filename(base::MachineId{1, 0}),
-            "0000000000000001" "0000000000000000" ".kormachine");
+            "0000000000000001"
+            "0000000000000000"
+            ".kormachine");
 }
 
 class MachineArchiveSave : public ::testing::Test {

@@ -43,9 +43,8 @@ inline void refresh_catalog(Texts& texts) {
   for (auto& descriptor : manifest["documents"]) {
     const auto found = texts.find(descriptor.value("path", std::string()));
     if (found == texts.end()) continue;
-    const auto fresh = document::member_descriptor(found->first, "1.0",
-                                                   document::as_bytes(found->second),
-                                                   "application/json");
+    const auto fresh = document::member_descriptor(
+        found->first, "1.0", document::as_bytes(found->second), "application/json");
     descriptor["size"] = fresh["size"];
     descriptor["content_hash"] = fresh["content_hash"];
   }

@@ -89,9 +89,8 @@ TEST(MachineArchiveReader, TamperTable) {
        "unreferenced_archive_member|notes.txt"},
       {"catalog misses a document",
        [](fixture::Texts& t) {
-         edit_json(t, "manifest.json", [](Json& d) {
-           d["documents"][3]["path"] = "documents/other.json";
-         });
+         edit_json(t, "manifest.json",
+                   [](Json& d) { d["documents"][3]["path"] = "documents/other.json"; });
          t["documents/other.json"] = t["documents/provenance.json"];
          t.erase("documents/provenance.json");
        },
@@ -236,9 +235,8 @@ TEST(MachineArchiveReader, MutatedArchivesAndDocumentsNeverCrash) {
   rich.provenance[1].source_ids = {{SourceIdKind::configuration_revision,
                                     fixture::id<base::MachineConfigurationRevisionIdTag>(80),
                                     fixture::id<base::MachineConfigurationRevisionIdTag>(1)}};
-  const fixture::Texts texts =
-      fixture::texts_of(encode(SavedMachineArchive{rich, {}}, archive::Limits{}, DocumentLimits{})
-                            .value());
+  const fixture::Texts texts = fixture::texts_of(
+      encode(SavedMachineArchive{rich, {}}, archive::Limits{}, DocumentLimits{}).value());
   std::size_t accepted = 0;
   const auto read = [&](std::span<const std::uint8_t> bytes) {
     const auto result = decode(bytes, archive::Limits{}, DocumentLimits{});
@@ -272,18 +270,18 @@ TEST(MachineArchiveReader, MutatedArchivesAndDocumentsNeverCrash) {
     documents.push_back(text);
   }
   std::size_t turn = 0;
-  test_support::run_mutations(documents, 2424, test_support::mutation_runs(1500),
-                              [&](std::string_view mutated) {
-    fixture::Texts damaged = texts;
-    const std::string& name = names[turn++ % names.size()];
-    damaged[name] = std::string(mutated);
-    if (name != "manifest.json") {
-      // Only a manifest that still parses can be given matching hashes.
-      const Json manifest = Json::parse(damaged["manifest.json"], nullptr, false);
-      if (!manifest.is_discarded()) fixture::refresh_catalog(damaged);
-    }
-    read(fixture::zip_of(damaged));
-  });
+  test_support::run_mutations(
+      documents, 2424, test_support::mutation_runs(1500), [&](std::string_view mutated) {
+        fixture::Texts damaged = texts;
+        const std::string& name = names[turn++ % names.size()];
+        damaged[name] = std::string(mutated);
+        if (name != "manifest.json") {
+          // Only a manifest that still parses can be given matching hashes.
+          const Json manifest = Json::parse(damaged["manifest.json"], nullptr, false);
+          if (!manifest.is_discarded()) fixture::refresh_catalog(damaged);
+        }
+        read(fixture::zip_of(damaged));
+      });
   EXPECT_GT(accepted, 0u);
 }
 

@@ -98,12 +98,18 @@ TEST(MachineTokens, EveryTokenParsesBackAndNothingElseDoes) {
 
 TEST(MachineTextChecks, TimestampsAndHashes) {
   const std::pair<std::string_view, bool> stamps[] = {
-      {"2026-02-30T12:00:00Z", true},  {"2026-12-31T23:59:60Z", true},
-      {"2026-13-01T00:00:00Z", false}, {"2026-01-01T24:00:00Z", false},
-      {"2026-01-01T00:60:00Z", false}, {"2026-01-01T00:00:61Z", false},
-      {"2026-01-01T00:00:00.123Z", false}, {"2026-01-01T00:00:00z", false},
-      {"2026-00-01T00:00:00Z", false}, {"2026-01-00T00:00:00Z", false},
-      {"2026-01-01 00:00:00Z", false}, {"2026-01-01T00:00:00+00:00", false},
+      {"2026-02-30T12:00:00Z", true},
+      {"2026-12-31T23:59:60Z", true},
+      {"2026-13-01T00:00:00Z", false},
+      {"2026-01-01T24:00:00Z", false},
+      {"2026-01-01T00:60:00Z", false},
+      {"2026-01-01T00:00:61Z", false},
+      {"2026-01-01T00:00:00.123Z", false},
+      {"2026-01-01T00:00:00z", false},
+      {"2026-00-01T00:00:00Z", false},
+      {"2026-01-00T00:00:00Z", false},
+      {"2026-01-01 00:00:00Z", false},
+      {"2026-01-01T00:00:00+00:00", false},
       {"", false},
   };
   for (const auto& [text, valid] : stamps) {

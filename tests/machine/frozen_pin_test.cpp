@@ -70,7 +70,10 @@ TEST(FrozenPinValidation, StructureAndFullChecks) {
 TEST(FrozenPinFromRevision, CarriesEveryAlignmentEventAndTheStore) {
   const SavedMachine m = fixture::machine(3, 2, 1);
   const auto first = m.revisions[0].configuration_revision_id;
-  const LastKnownStore store{"0000000000001007000000000000000" "7.kormachine", 1234};
+  const LastKnownStore store{
+      "0000000000001007000000000000000"
+      "7.kormachine",
+      1234};
   const auto made = frozen_pin_from_revision(m, first, store);
   ASSERT_TRUE(made.has_value());
   EXPECT_EQ(made->machine_id, m.machine_id);

@@ -66,8 +66,7 @@ TEST(MachineHistory, OnlyAppendsPass) {
       {"drop record", [](SavedMachine& m) { m.provenance.pop_back(); },
        "immutable_history_provenance_removed", ""},
       {"swap records", [](SavedMachine& m) { std::swap(m.provenance[0], m.provenance[1]); },
-       "immutable_history_provenance_rewritten",
-       fixture::id<base::ProvenanceIdTag>(1).to_string()},
+       "immutable_history_provenance_rewritten", fixture::id<base::ProvenanceIdTag>(1).to_string()},
   };
   for (const Case& c : cases) {
     SavedMachine candidate = stored;
@@ -125,10 +124,13 @@ TEST(MachineIdentityRewrite, DrawsInOrderAndKeepsLinks) {
 
   const auto& b = rewritten->bindings;
   ASSERT_EQ(b.size(), 7u);
-  const SourceIdKind kinds[] = {SourceIdKind::machine, SourceIdKind::configuration_revision,
+  const SourceIdKind kinds[] = {SourceIdKind::machine,
                                 SourceIdKind::configuration_revision,
-                                SourceIdKind::alignment_event, SourceIdKind::alignment_event,
-                                SourceIdKind::alignment_event, SourceIdKind::provenance};
+                                SourceIdKind::configuration_revision,
+                                SourceIdKind::alignment_event,
+                                SourceIdKind::alignment_event,
+                                SourceIdKind::alignment_event,
+                                SourceIdKind::provenance};
   for (std::size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(b[i].kind, kinds[i]);
     EXPECT_EQ(b[i].source_id.index(), static_cast<std::size_t>(kinds[i]));

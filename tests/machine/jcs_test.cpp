@@ -64,9 +64,9 @@ TEST(CanonicalNumber, DoublesAreWrittenAsEcmaScriptDoes) {
 }
 
 TEST(CanonicalNumber, NonFiniteDoublesAreRefused) {
-  for (const double value : {std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::quiet_NaN()}) {
+  for (const double value :
+       {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()}) {
     expect_refused(Value(value), "jcs_non_finite_number");
     expect_refused(Value(Array{Value(1), Value(value)}), "jcs_non_finite_number");
   }
@@ -155,12 +155,18 @@ TEST(CanonicalObject, DuplicateKeysAreRefusedEvenWithEqualValues) {
 // Any JSON a reader may meet, turned into a Value as a caller would.
 Value from_json(const document::Json& json) {
   switch (json.type()) {
-    case document::Json::value_t::null: return Value(nullptr);
-    case document::Json::value_t::boolean: return Value(json.get<bool>());
-    case document::Json::value_t::number_integer: return Value(json.get<std::int64_t>());
-    case document::Json::value_t::number_unsigned: return Value(json.get<std::uint64_t>());
-    case document::Json::value_t::number_float: return Value(json.get<double>());
-    case document::Json::value_t::string: return Value(json.get<std::string>());
+    case document::Json::value_t::null:
+      return Value(nullptr);
+    case document::Json::value_t::boolean:
+      return Value(json.get<bool>());
+    case document::Json::value_t::number_integer:
+      return Value(json.get<std::int64_t>());
+    case document::Json::value_t::number_unsigned:
+      return Value(json.get<std::uint64_t>());
+    case document::Json::value_t::number_float:
+      return Value(json.get<double>());
+    case document::Json::value_t::string:
+      return Value(json.get<std::string>());
     case document::Json::value_t::array: {
       Array array;
       for (const auto& element : json) array.push_back(from_json(element));
@@ -171,7 +177,8 @@ Value from_json(const document::Json& json) {
       for (const auto& [key, element] : json.items()) object.emplace_back(key, from_json(element));
       return Value(std::move(object));
     }
-    default: return Value(nullptr);
+    default:
+      return Value(nullptr);
   }
 }
 
@@ -197,19 +204,19 @@ TEST(CanonicalMutation, ArbitraryBytesNeverCrashAndEveryRefusalIsOneDiagnostic) 
     ASSERT_TRUE(reparsed.has_value()) << *text;
     EXPECT_EQ(canonicalize(from_json(*reparsed)).value_or("<refused>"), *text);
   };
-  test_support::run_mutations(fixtures, 20261213, test_support::mutation_runs(3000),
-                              [&](std::string_view bytes) {
-    // Raw bytes as a string, as a key, and as the bits of a double.
-    check(Value(std::string(bytes)));
-    check(Value(Object{{std::string(bytes), Value(1)}, {"k", Value(2)}}));
-    if (bytes.size() >= 8) {
-      double bits = 0;
-      std::memcpy(&bits, bytes.data(), sizeof bits);
-      check(Value(bits));
-    }
-    auto parsed = document::parse_json(bytes, 64, "mutated", context);
-    if (parsed) check(from_json(*parsed));
-  });
+  test_support::run_mutations(
+      fixtures, 20261213, test_support::mutation_runs(3000), [&](std::string_view bytes) {
+        // Raw bytes as a string, as a key, and as the bits of a double.
+        check(Value(std::string(bytes)));
+        check(Value(Object{{std::string(bytes), Value(1)}, {"k", Value(2)}}));
+        if (bytes.size() >= 8) {
+          double bits = 0;
+          std::memcpy(&bits, bytes.data(), sizeof bits);
+          check(Value(bits));
+        }
+        auto parsed = document::parse_json(bytes, 64, "mutated", context);
+        if (parsed) check(from_json(*parsed));
+      });
   EXPECT_GT(refused, 0u);
 }
 

@@ -39,10 +39,10 @@ inline AlignmentEvent event(std::uint64_t n, std::uint64_t revision_n, bool pass
   e.outcome = pass ? AlignmentOutcome::pass : AlignmentOutcome::fail;
   e.recorded_at = "2026-03-0" + std::to_string(n % 9 + 1) + "T10:00:00Z";
   e.notes = "check " + std::to_string(n);
-  e.checklist_results = {{"mast-return-repeatability", AlignmentOutcome::pass},
-                         {"index-zero-repeatability",
-                          pass ? AlignmentOutcome::pass : AlignmentOutcome::fail},
-                         {"protractor-reference-repeatability", AlignmentOutcome::pass}};
+  e.checklist_results = {
+      {"mast-return-repeatability", AlignmentOutcome::pass},
+      {"index-zero-repeatability", pass ? AlignmentOutcome::pass : AlignmentOutcome::fail},
+      {"protractor-reference-repeatability", AlignmentOutcome::pass}};
   return e;
 }
 

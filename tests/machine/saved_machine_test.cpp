@@ -38,7 +38,9 @@ TEST(AlignmentEventValidation, ChecksInOrder) {
        [](AlignmentEvent& e) { std::swap(e.checklist_results[0], e.checklist_results[1]); },
        "invalid_machine_alignment_checklist"},
       {"fourth step",
-       [](AlignmentEvent& e) { e.checklist_results.push_back({"extra", AlignmentOutcome::pass}); },
+       [](AlignmentEvent& e) {
+         e.checklist_results.push_back({"extra", AlignmentOutcome::pass});
+       },
        "invalid_machine_alignment_checklist"},
       {"pass with a failed step",
        [](AlignmentEvent& e) { e.checklist_results[2].outcome = AlignmentOutcome::fail; },
@@ -98,8 +100,7 @@ TEST(SavedMachineValidation, StructureTable) {
          for (std::size_t i = 7; i < h.size(); ++i) h[i] = static_cast<char>(std::toupper(h[i]));
        },
        "invalid_machine_configuration_hash"},
-      {"current not last",
-       [&](SavedMachine& m) { m.current_configuration_revision_id = rid(1); },
+      {"current not last", [&](SavedMachine& m) { m.current_configuration_revision_id = rid(1); },
        "missing_current_machine_configuration_revision"},
       {"event against unknown revision",
        [&](SavedMachine& m) { m.alignment_events[0].configuration_revision_id = rid(40); },
@@ -110,8 +111,9 @@ TEST(SavedMachineValidation, StructureTable) {
        },
        "invalid_machine_alignment_event"},
       {"duplicate event",
-       [](SavedMachine& m) { m.alignment_events[1].alignment_event_id =
-                                 m.alignment_events[0].alignment_event_id; },
+       [](SavedMachine& m) {
+         m.alignment_events[1].alignment_event_id = m.alignment_events[0].alignment_event_id;
+       },
        "duplicate_machine_alignment_event"},
       {"nil provenance", [](SavedMachine& m) { m.provenance[0].provenance_id = {}; },
        "invalid_machine_provenance_id"},
@@ -137,9 +139,8 @@ TEST(SavedMachineValidation, StructureTable) {
        "invalid_machine_source_id_binding"},
       {"kind out of range",
        [](SavedMachine& m) {
-         m.provenance[0].source_ids.push_back({static_cast<SourceIdKind>(4),
-                                               id<base::MachineIdTag>(2),
-                                               id<base::MachineIdTag>(3)});
+         m.provenance[0].source_ids.push_back(
+             {static_cast<SourceIdKind>(4), id<base::MachineIdTag>(2), id<base::MachineIdTag>(3)});
        },
        "invalid_machine_source_id_binding"},
       {"good binding",

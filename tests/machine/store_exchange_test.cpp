@@ -125,10 +125,9 @@ TEST_F(MachineStoreExchange, ImportRefusals) {
 
 TEST_F(MachineStoreExchange, ImportAsNewTwiceGivesTwoFreshMachines) {
   // Unknown members naming source identifiers, so the kept texts are checked too.
-  fixture::Texts texts = fixture::texts_of(archive::read_file(store.active_path(m1),
-                                                              archive::Limits{},
-                                                              fixture::test_context())
-                                               .value());
+  fixture::Texts texts = fixture::texts_of(
+      archive::read_file(store.active_path(m1), archive::Limits{}, fixture::test_context())
+          .value());
   Json events = Json::parse(texts.at("documents/alignment_events.json"));
   const std::string first_event = events["events"][0]["alignment_event_id"];
   events["events"][0]["x_link"] = m1.to_string();
@@ -147,8 +146,8 @@ TEST_F(MachineStoreExchange, ImportAsNewTwiceGivesTwoFreshMachines) {
   EXPECT_NE(first->machine_id, second->machine_id);
   EXPECT_NE(first->machine_id, m1);
 
-  const SavedMachine source_machine = decode(zip, archive::Limits{}, DocumentLimits{})
-                                          .value().archive.machine;
+  const SavedMachine source_machine =
+      decode(zip, archive::Limits{}, DocumentLimits{}).value().archive.machine;
   std::vector<std::string> source_ids{source_machine.machine_id.to_string()};
   for (const auto& r : source_machine.revisions) {
     source_ids.push_back(r.configuration_revision_id.to_string());
@@ -223,15 +222,16 @@ TEST_F(MachineStoreExchange, ImportAsNewKeepsTheBindingsOfEarlierImports) {
 
 TEST_F(MachineStoreExchange, FileNamesThatAreNotUtf8AreRecordedWithReplacements) {
   EXPECT_EQ(store_detail::filename_utf8("/a/caf\xc3\xa9.kormachine"), "caf\xc3\xa9.kormachine");
-  EXPECT_EQ(store_detail::filename_utf8("/a/x\xff" "y\xc0\xaf.k"),
+  EXPECT_EQ(store_detail::filename_utf8("/a/x\xff"
+                                        "y\xc0\xaf.k"),
             "x\xef\xbf\xbdy\xef\xbf\xbd\xef\xbf\xbd.k");
   const fs::path exported = outside / "m\xfe.kormachine";
   ASSERT_TRUE(store.export_to(m1, exported).has_value());
   const auto imported = store.import_from(exported, generator, as_new);
   ASSERT_TRUE(imported.has_value()) << imported.error()[0].message_key;
-  EXPECT_EQ(store.load_active(imported->machine_id)->archive.machine.provenance.back()
-                .original_filename,
-            "m\xef\xbf\xbd.kormachine");
+  EXPECT_EQ(
+      store.load_active(imported->machine_id)->archive.machine.provenance.back().original_filename,
+      "m\xef\xbf\xbd.kormachine");
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ using document::Json;
 const base::MachineId a{0x0123456789abcdefULL, 0x1111111111111111ULL};
 const base::MachineId b{0x0123456789abcdefULL, 0x2222222222222222ULL};
 
-std::string tombstone(base::MachineId id, const std::string& hash = "sha256:" +
-                                                                    std::string(64, 'z')) {
+std::string tombstone(base::MachineId id,
+                      const std::string& hash = "sha256:" + std::string(64, 'z')) {
   Json t = Json::object();
   t["schema"] = "machine-tombstone-reservation-v1.0";
   t["machine_id"] = id.to_string();
@@ -226,20 +226,22 @@ TEST(MachineStoreTombstoneMutation, DamagedReservationsAreRefusedInOrder) {
   const fs::path path = folder.path() / "reservation";
   const std::vector<std::string> fixtures{
       tombstone(a), tombstone(a, "sha256:" + std::string(64, '0')),
-      R"({"machine_id":")" + a.to_string() + R"(","schema":"machine-tombstone-reservation-v1.0",)"
-      R"("prior_archive_hash":"sha256:)" + std::string(64, 'f') + R"(","extra":[1,{"x":null}]})"};
+      R"({"machine_id":")" + a.to_string() +
+          R"(","schema":"machine-tombstone-reservation-v1.0",)"
+          R"("prior_archive_hash":"sha256:)" +
+          std::string(64, 'f') + R"(","extra":[1,{"x":null}]})"};
   std::size_t accepted = 0;
   test_support::run_mutations(fixtures, 917, test_support::mutation_runs(2000),
                               [&](std::string_view bytes) {
-    fixture::write_text(path, std::string(bytes));
-    const auto result = store_detail::validate_reservation(path, a);
-    if (result) {
-      ++accepted;
-      return;
-    }
-    ASSERT_EQ(result.error().size(), 1u);
-    EXPECT_TRUE(result.error()[0].message_key.starts_with("machine."));
-  });
+                                fixture::write_text(path, std::string(bytes));
+                                const auto result = store_detail::validate_reservation(path, a);
+                                if (result) {
+                                  ++accepted;
+                                  return;
+                                }
+                                ASSERT_EQ(result.error().size(), 1u);
+                                EXPECT_TRUE(result.error()[0].message_key.starts_with("machine."));
+                              });
   EXPECT_GT(accepted, 0u);
 }
 

@@ -65,7 +65,7 @@ TEST_F(MachineStoreWrites, GenerationsAreTheStoresToDecide) {
   zero.generation = 0;
   // A machine of generation 0 is not a valid machine, yet create raises it
   // to 1 before it is encoded.
-  ASSERT_TRUE(store.create({zero, {}}).has_value()) ;
+  ASSERT_TRUE(store.create({zero, {}}).has_value());
   EXPECT_EQ(stored().machine.generation, 1u);
 
   const base::MachineId m2{0x00aa00aa00aa00aaULL, 0x2};

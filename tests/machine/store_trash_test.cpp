@@ -66,7 +66,9 @@ TEST_F(MachineStoreTrash, PurgeLeavesTheExactTombstoneAndReservesTheIdentifier) 
   const std::string expected =
       R"({"schema":"machine-tombstone-reservation-v1.0","machine_id":")" + m1.to_string() +
       R"(","deleted_at":"2026-07-01T00:00:00Z","prior_archive_hash":")" + base::sha256(trashed) +
-      R"(","last_display":{"display_name":"Ultra )" "\xc3\xa9" R"(","notes":""}})";
+      R"(","last_display":{"display_name":"Ultra )"
+      "\xc3\xa9"
+      R"(","notes":""}})";
   EXPECT_EQ(fixture::file_text(store.trash_path(m1)), expected);
   EXPECT_TRUE(fs::exists(store.lock_path(m1)));
 

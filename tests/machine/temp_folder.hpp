@@ -34,8 +34,7 @@ class TempFolder {
   // Every name directly in `folder` (this folder by default).
   std::set<std::string> names(const std::filesystem::path& folder = {}) const {
     std::set<std::string> out;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(folder.empty() ? path_ : folder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? path_ : folder)) {
       out.insert(entry.path().filename().string());
     }
     return out;

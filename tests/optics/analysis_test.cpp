@@ -19,8 +19,8 @@ namespace {
 
 // The cube from -1 to 1 as half-spaces.
 std::vector<Plane> cube() {
-  return {{{1, 0, 0}, 1}, {{-1, 0, 0}, 1}, {{0, 1, 0}, 1},
-          {{0, -1, 0}, 1}, {{0, 0, 1}, 1}, {{0, 0, -1}, 1}};
+  return {{{1, 0, 0}, 1},  {{-1, 0, 0}, 1}, {{0, 1, 0}, 1},
+          {{0, -1, 0}, 1}, {{0, 0, 1}, 1},  {{0, 0, -1}, 1}};
 }
 
 AnalysisConfig full_config(double n = 2.417) {
@@ -52,8 +52,8 @@ const test_support::OpticStone& brilliant() {
 // 0.001536·0.96 = 0.00147456 and keeps 6.144e-5, below the 1e-4 floor.
 TEST(TraceRay, SlabAtNormalIncidenceByHand) {
   const std::vector<Plane> planes = cube();
-  const RayTraceResult ray = trace_ray(planes, {0.1, 0.2, 5.0}, {0.0, 0.0, -1.0},
-                                       {0.0, 0.0, 1.0}, 1.5, 0.0, 1.0, 16, 1e-4);
+  const RayTraceResult ray = trace_ray(planes, {0.1, 0.2, 5.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0},
+                                       1.5, 0.0, 1.0, 16, 1e-4);
   ASSERT_TRUE(ray.entered);
   EXPECT_NEAR(ray.returned, 0.076864, 1e-15);
   EXPECT_NEAR(ray.leaked, 0.92307456, 1e-15);
@@ -69,8 +69,8 @@ TEST(TraceRay, SlabAtNormalIncidenceByHand) {
 
 TEST(TraceRay, FirstHitIsFollowedEvenWithoutBounces) {
   const std::vector<Plane> planes = cube();
-  const RayTraceResult ray = trace_ray(planes, {0.0, 0.0, 5.0}, {0.0, 0.0, -1.0},
-                                       {0.0, 0.0, 1.0}, 1.5, 0.0, 1.0, 0, 1e-4);
+  const RayTraceResult ray =
+      trace_ray(planes, {0.0, 0.0, 5.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0}, 1.5, 0.0, 1.0, 0, 1e-4);
   EXPECT_NEAR(ray.returned, 0.04, 1e-15);
   EXPECT_NEAR(ray.leaked, 0.9216, 1e-15);
   EXPECT_NEAR(ray.residual, 0.0384, 1e-15);
@@ -79,8 +79,8 @@ TEST(TraceRay, FirstHitIsFollowedEvenWithoutBounces) {
 TEST(TraceRay, HeadConeBlocksLightSentStraightBack) {
   const std::vector<Plane> planes = cube();
   const double head = std::cos(20.0 * 3.14159265358979323846 / 180.0);
-  const RayTraceResult ray = trace_ray(planes, {0.0, 0.0, 5.0}, {0.0, 0.0, -1.0},
-                                       {0.0, 0.0, 1.0}, 1.5, 0.0, head, 16, 1e-4);
+  const RayTraceResult ray = trace_ray(planes, {0.0, 0.0, 5.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0},
+                                       1.5, 0.0, head, 16, 1e-4);
   EXPECT_EQ(ray.returned, 0.0);
   EXPECT_EQ(ray.iso, 0.0);
   EXPECT_NEAR(ray.head_blocked, 0.076864, 1e-15);
@@ -90,8 +90,8 @@ TEST(TraceRay, HeadConeBlocksLightSentStraightBack) {
 
 TEST(TraceRay, AbsorptionTakesItsShareAlongThePath) {
   const std::vector<Plane> planes = cube();
-  const RayTraceResult ray = trace_ray(planes, {0.0, 0.0, 5.0}, {0.0, 0.0, -1.0},
-                                       {0.0, 0.0, 1.0}, 1.5, 0.5, 1.0, 0, 1e-4);
+  const RayTraceResult ray =
+      trace_ray(planes, {0.0, 0.0, 5.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0}, 1.5, 0.5, 1.0, 0, 1e-4);
   // One crossing of length 2 keeps exp(-1) of the 0.96 that entered.
   EXPECT_NEAR(ray.absorbed, 0.96 * (1.0 - std::exp(-1.0)), 1e-15);
   EXPECT_NEAR(ray.leaked, 0.96 * std::exp(-1.0) * 0.96, 1e-15);
@@ -102,14 +102,14 @@ TEST(TraceRay, NothingHappensWithoutAStoneOrAnIndex) {
   const std::vector<Plane> planes = cube();
   for (const double n : {1.0, 0.5, std::numeric_limits<double>::quiet_NaN(),
                          std::numeric_limits<double>::infinity()}) {
-    const RayTraceResult ray = trace_ray(planes, {0.0, 0.0, 5.0}, {0.0, 0.0, -1.0},
-                                         {0.0, 0.0, 1.0}, n, 0.0, 1.0, 16, 1e-4);
+    const RayTraceResult ray = trace_ray(planes, {0.0, 0.0, 5.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0},
+                                         n, 0.0, 1.0, 16, 1e-4);
     EXPECT_FALSE(ray.entered) << n;
     EXPECT_EQ(ray.residual + ray.returned + ray.leaked, 0.0);
   }
-  EXPECT_FALSE(trace_ray({}, {0.0, 0.0, 5.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0}, 1.5, 0.0, 1.0,
-                         16, 1e-4)
-                   .entered);
+  EXPECT_FALSE(
+      trace_ray({}, {0.0, 0.0, 5.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0}, 1.5, 0.0, 1.0, 16, 1e-4)
+          .entered);
 }
 
 TEST(Brilliant, HasFiftySevenFacets) {
@@ -132,8 +132,7 @@ TEST(Analysis, AccountsForAllEnergyAndRepeatsBitForBit) {
     // The means account for the whole of each ray too.
     EXPECT_NEAR(first.iso_brightness + first.leakage + first.lost, 1.0, 1e-12);
     // The angular bins see every upward exit, head-blocked ones included.
-    const double bins =
-        first.return_within_15 + first.return_15_to_45 + first.return_beyond_45;
+    const double bins = first.return_within_15 + first.return_15_to_45 + first.return_beyond_45;
     if (config.head_cone_degrees > 0.0) {
       EXPECT_GT(bins, first.iso_brightness);
     } else {
@@ -168,9 +167,8 @@ TEST(Analysis, ConcurrentAnalysesShareNothing) {
   std::vector<OpticalReport> together(configs.size());
   std::vector<std::thread> workers;
   for (std::size_t i = 0; i < configs.size(); ++i) {
-    workers.emplace_back([&, i] {
-      together[i] = analyze_stone(stone.planes, stone.vertices, configs[i]);
-    });
+    workers.emplace_back(
+        [&, i] { together[i] = analyze_stone(stone.planes, stone.vertices, configs[i]); });
   }
   for (auto& worker : workers) worker.join();
   for (std::size_t i = 0; i < configs.size(); ++i) EXPECT_TRUE(together[i] == alone[i]) << i;
@@ -209,9 +207,8 @@ TEST(Analysis, FaceUpMeansAreThoseOfTheGridsRays) {
     for (std::size_t column = 0; column < 24; ++column) {
       const double v = v_max + (static_cast<double>(row) + 0.5) / 24.0 * (v_min - v_max);
       const double u = u_min + (static_cast<double>(column) + 0.5) / 24.0 * (u_max - u_min);
-      const RayTraceResult ray =
-          trace_ray(stone.planes, {u, v, top + e + 1.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0}, 1.76,
-                    0.0, 1.0, 16, 1e-4);
+      const RayTraceResult ray = trace_ray(stone.planes, {u, v, top + e + 1.0}, {0.0, 0.0, -1.0},
+                                           {0.0, 0.0, 1.0}, 1.76, 0.0, 1.0, 16, 1e-4);
       if (!ray.entered) continue;
       ++entered;
       cos += ray.cos;

@@ -28,8 +28,7 @@ TEST(Materials, RowsAreConsistent) {
     EXPECT_LE(row.sg_low, row.sg_typical);
     EXPECT_LE(row.sg_typical, row.sg_high);
     EXPECT_GT(row.dispersion, 0.0);
-    EXPECT_EQ(row.birefringence == 0.0,
-              row.optic_character == OpticCharacter::singly_refractive);
+    EXPECT_EQ(row.birefringence == 0.0, row.optic_character == OpticCharacter::singly_refractive);
     // Every source a row names has words.
     EXPECT_FALSE(source_name(row.ri_source).empty());
     EXPECT_FALSE(source_name(row.dispersion_source).empty());

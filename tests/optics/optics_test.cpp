@@ -137,8 +137,8 @@ TEST(Absorption, CoefficientUndoesBeerLambert) {
 
 // The cube from -1 to 1, faces +x, -x, +y, -y, +z, -z.
 std::vector<Plane> cube() {
-  return {{{1, 0, 0}, 1}, {{-1, 0, 0}, 1}, {{0, 1, 0}, 1},
-          {{0, -1, 0}, 1}, {{0, 0, 1}, 1}, {{0, 0, -1}, 1}};
+  return {{{1, 0, 0}, 1},  {{-1, 0, 0}, 1}, {{0, 1, 0}, 1},
+          {{0, -1, 0}, 1}, {{0, 0, 1}, 1},  {{0, 0, -1}, 1}};
 }
 
 TEST(Enter, FindsTheLatestEntry) {

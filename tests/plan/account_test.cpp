@@ -12,8 +12,8 @@ using ::testing::IsEmpty;
 
 // A plan with recorded changes, worded as `clauses`, and `footnotes` of the
 // design's own.
-CutPlan changed_plan(std::vector<std::string> clauses, std::uint64_t newest,
-                     std::size_t footnotes, std::string source = "Barion") {
+CutPlan changed_plan(std::vector<std::string> clauses, std::uint64_t newest, std::size_t footnotes,
+                     std::string source = "Barion") {
   CutPlan plan;
   plan.change_words = "regeared to 80";
   plan.change_words_comma = "regeared to 80 (comma)";
@@ -81,9 +81,9 @@ TEST(WrittenAccount, LinesOfExactly77BytesAreKeptWhole) {
     std::size_t footnotes;
     std::vector<std::string> lines;
   };
-  const std::string c44 = words(9);               // 9 × "abcd" and 8 blanks
-  const std::string c38 = words(7) + "wxyz";      // 34 + 4
-  const std::string c76 = words(15) + "ab";       // 74 + 2
+  const std::string c44 = words(9);           // 9 × "abcd" and 8 blanks
+  const std::string c38 = words(7) + "wxyz";  // 34 + 4
+  const std::string c76 = words(15) + "ab";   // 74 + 2
   const Case cases[] = {
       {"one piece of 77", {c44}, 3, {opening + c44 + "."}},
       {"two pieces of 37 and 39 joined to 77", {"abcd", c38}, 3, {opening + "abcd; " + c38 + "."}},

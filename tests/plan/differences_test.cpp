@@ -13,16 +13,19 @@
 namespace orvel::plan {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using domain::FacetSide;
 using fixture::place;
 using fixture::step;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 CutPlan written_plan() {
   CutPlan plan = fixture::plan_of({
-      step(1, "P 1", FacetSide::pavilion).angle(0.7).offset(1.0).at({3, 15, 27}).instruction(
-          "cut to center"),
+      step(1, "P 1", FacetSide::pavilion)
+          .angle(0.7)
+          .offset(1.0)
+          .at({3, 15, 27})
+          .instruction("cut to center"),
       step(2, "G", FacetSide::girdle).angle(std::numbers::pi / 2).offset(1.2).at(96, 0, "G96"),
       step(3, "T", FacetSide::table).angle(0).offset(0.5).at({96}),
   });
@@ -67,7 +70,8 @@ TEST(Differences, EachChangedFactGivesExactlyItsLine) {
        [](CutPlan& p) { p.designed_refractive_index = std::numeric_limits<double>::quiet_NaN(); }},
       {"", [](CutPlan& p) { p.designed_refractive_index = 1.54 + 5e-10; }},
       {"headings: [Barion | by X], read back [Barion]", [](CutPlan& p) { p.headings.pop_back(); }},
-      {"design G lines: [G1], read back []", [](CutPlan& p) { p.continuation_instructions.clear(); }},
+      {"design G lines: [G1], read back []",
+       [](CutPlan& p) { p.continuation_instructions.clear(); }},
       {"footnotes: [f1], read back [f1 | f2]", [](CutPlan& p) { p.footnotes.push_back("f2"); }},
       {"", [](CutPlan& p) { p.steps[0].label = "P\t1"; }},
       {"step 2 (G) label: G, read back G 2", [](CutPlan& p) { p.steps[1].label = "G 2"; }},
@@ -111,10 +115,12 @@ TEST(Differences, ABillionthIsTheSameAndFiveBillionthsIsAChange) {
   };
   const Case cases[] = {
       {"angle within", [](CutPlan& p) { p.steps[0].mast_angle += 5e-10; }, {}},
-      {"angle beyond", [](CutPlan& p) { p.steps[0].mast_angle += 5e-9; },
+      {"angle beyond",
+       [](CutPlan& p) { p.steps[0].mast_angle += 5e-9; },
        {"step 1 (P 1) angle: 0.7, read back 0.700000005"}},
       {"distance within", [](CutPlan& p) { p.steps[0].offset -= 5e-10; }, {}},
-      {"distance beyond", [](CutPlan& p) { p.steps[0].offset -= 5e-9; },
+      {"distance beyond",
+       [](CutPlan& p) { p.steps[0].offset -= 5e-9; },
        {"step 1 (P 1) distance: 1, read back 0.999999995"}},
       {"place within", [](CutPlan& p) { p.steps[0].facets[0].position.fraction += 5e-10; }, {}},
   };
@@ -139,7 +145,8 @@ TEST(Differences, SamePlaceRoundTheGearIsNoChange) {
   const CutPlan written = fixture::plan_of({step(1, "P1", FacetSide::pavilion).at({96, 48})});
   // Index 96 is the same place as index 0, and a hair below the count notch
   // is the count notch.
-  for (const domain::IndexPosition& same : {place(0), place(96, -1e-12), place(95, 0.999999999999)}) {
+  for (const domain::IndexPosition& same :
+       {place(0), place(96, -1e-12), place(95, 0.999999999999)}) {
     CutPlan read = written;
     read.steps[0].facets[0].position = same;
     EXPECT_THAT(differences(written, read), IsEmpty()) << same.index << " " << same.fraction;

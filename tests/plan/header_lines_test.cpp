@@ -11,10 +11,10 @@
 namespace orvel::plan {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using domain::FacetSide;
 using fixture::step;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // A measured stone: W 1 (along y), L 1.2, crown 0.28, pavilion 0.49, total
 // height 0.8 so a girdle of 0.03 between 0.025 and 0.035 thick, a table of
@@ -79,21 +79,20 @@ TEST(HeaderLines, OpenStoneGivesSixLines) {
   const auto lines = header_lines(plan, '.');
   EXPECT_THAT(keys_of(lines), ElementsAre("header.ri", "header.facets", "header.meetpoints",
                                           "header.symmetry", "header.gear", "header.outline"));
-  EXPECT_THAT(texts_of(lines),
-              ElementsAre("R.I. not stated (range up to 1.70)",
-                          "Facets not counted: the stone does not close",
-                          "Meetpoints not counted: the stone does not close",
-                          "1-fold symmetry (none)", "120 index",
-                          "The stone does not close: no dimensions, so no ratios."));
+  EXPECT_THAT(
+      texts_of(lines),
+      ElementsAre("R.I. not stated (range up to 1.70)",
+                  "Facets not counted: the stone does not close",
+                  "Meetpoints not counted: the stone does not close", "1-fold symmetry (none)",
+                  "120 index", "The stone does not close: no dimensions, so no ratios."));
   EXPECT_EQ(header_lines(plan, ',')[0].text, "R.I. not stated (range up to 1,70)");
 }
 
 TEST(HeaderLines, ClosedStoneWithBlankFacesWithTheDecimalPoint) {
   const auto lines = header_lines(closed_plan(4), '.');
-  EXPECT_THAT(keys_of(lines),
-              ElementsAre("header.ri", "header.facets", "header.meetpoints", "header.symmetry",
-                          "header.gear", "header.outline", "header.depths", "header.volume",
-                          "header.convention"));
+  EXPECT_THAT(keys_of(lines), ElementsAre("header.ri", "header.facets", "header.meetpoints",
+                                          "header.symmetry", "header.gear", "header.outline",
+                                          "header.depths", "header.volume", "header.convention"));
   EXPECT_THAT(
       texts_of(lines),
       ElementsAre(
@@ -165,7 +164,8 @@ TEST(HeaderLines, RefractiveIndexWords) {
   const Case cases[] = {
       {1.54, std::nullopt, "Angles for R.I. = 1.540"},
       {std::nullopt, std::nullopt, "R.I. not stated"},
-      {std::nullopt, domain::RiRange{1.544, std::nullopt}, "R.I. not stated (range 1.544 and above)"},
+      {std::nullopt, domain::RiRange{1.544, std::nullopt},
+       "R.I. not stated (range 1.544 and above)"},
       {1.76, domain::RiRange{}, "Angles for R.I. = 1.760"},
   };
   for (const Case& c : cases) {
@@ -215,7 +215,8 @@ TEST(HeaderLines, GirdleNotes) {
   };
   const Case cases[] = {
       {"even girdle", 0.03, 0.0300001, -0.01, "; girdle 3.0% of W"},
-      {"knife edge", std::nullopt, std::nullopt, -0.01, "; girdle 3.0% of W (no girdle faces: a knife edge)"},
+      {"knife edge", std::nullopt, std::nullopt, -0.01,
+       "; girdle 3.0% of W (no girdle faces: a knife edge)"},
       {"one of the two missing", 0.03, std::nullopt, -0.01,
        "; girdle 3.0% of W (no girdle faces: a knife edge)"},
       // Crown and pavilion meet at one line: no girdle at all, which is
@@ -261,7 +262,8 @@ CutPlan sized_plan(std::uint64_t blank_faces, bool with_gravity) {
 }
 
 TEST(SizeAndWeight, ScalesTheRatiosToThePlanningWidth) {
-  const auto size = size_and_weight(closed_plan(0).header, domain::PlanningSize{8.0, std::nullopt}, 2.65);
+  const auto size =
+      size_and_weight(closed_plan(0).header, domain::PlanningSize{8.0, std::nullopt}, 2.65);
   ASSERT_TRUE(size);
   EXPECT_DOUBLE_EQ(size->length_mm, 9.6);
   EXPECT_DOUBLE_EQ(size->width_mm, 8.0);
@@ -283,8 +285,8 @@ TEST(SizeAndWeight, PrefersThePlanningSizesOwnGravity) {
 }
 
 TEST(SizeAndWeight, WithoutGravityHasNoWeightAndWithoutDimensionsNothing) {
-  const auto size = size_and_weight(closed_plan(0).header, domain::PlanningSize{8.0, std::nullopt},
-                                    std::nullopt);
+  const auto size =
+      size_and_weight(closed_plan(0).header, domain::PlanningSize{8.0, std::nullopt}, std::nullopt);
   ASSERT_TRUE(size);
   EXPECT_FALSE(size->specific_gravity);
   EXPECT_FALSE(size->weight_ct);
@@ -297,22 +299,24 @@ TEST(SizeLines, GoldenWithTheMaterialsGravity) {
   EXPECT_THAT(keys_of(lines), ElementsAre("size.dimensions", "size.weight", "size.claim"));
   EXPECT_THAT(
       texts_of(lines),
-      ElementsAre("At W 8.00 mm: L 9.60 mm, C 2.24 mm, P 3.92 mm, girdle 0.24 mm (3.0% of W), "
-                  "H 6.40 mm (the stone as cut so far: 4 faces of the blank remain).",
-                  "Ideal weight 2.04 ct at SG 2.65, the middle of quartz's 2.60\u20132.70 (AFG table "
-                  "4); 2.00 ct to 2.07 ct over that range: volume in mm\u00B3 \u00D7 SG \u00D7 "
-                  "0.005 (GemCad's formula), no allowances (the stone as cut so far: 4 faces of the "
-                  "blank remain).",
-                  "A size to plan with, not a measured stone."));
+      ElementsAre(
+          "At W 8.00 mm: L 9.60 mm, C 2.24 mm, P 3.92 mm, girdle 0.24 mm (3.0% of W), "
+          "H 6.40 mm (the stone as cut so far: 4 faces of the blank remain).",
+          "Ideal weight 2.04 ct at SG 2.65, the middle of quartz's 2.60\u20132.70 (AFG table "
+          "4); 2.00 ct to 2.07 ct over that range: volume in mm\u00B3 \u00D7 SG \u00D7 "
+          "0.005 (GemCad's formula), no allowances (the stone as cut so far: 4 faces of the "
+          "blank remain).",
+          "A size to plan with, not a measured stone."));
   EXPECT_THAT(
       texts_of(size_lines(plan, ',', Medium::report)),
-      ElementsAre("At W 8,00 mm: L 9,60 mm, C 2,24 mm, P 3,92 mm, girdle 0,24 mm (3,0% of W), "
-                  "H 6,40 mm (the stone as cut so far: 4 faces of the blank remain).",
-                  "Ideal weight 2,04 ct at SG 2,65, the middle of quartz's 2,60\u20132,70 (AFG table "
-                  "4); 2,00 ct to 2,07 ct over that range: volume in mm\u00B3 \u00D7 SG \u00D7 "
-                  "0,005 (GemCad's formula), no allowances (the stone as cut so far: 4 faces of the "
-                  "blank remain).",
-                  "A size to plan with, not a measured stone."));
+      ElementsAre(
+          "At W 8,00 mm: L 9,60 mm, C 2,24 mm, P 3,92 mm, girdle 0,24 mm (3,0% of W), "
+          "H 6,40 mm (the stone as cut so far: 4 faces of the blank remain).",
+          "Ideal weight 2,04 ct at SG 2,65, the middle of quartz's 2,60\u20132,70 (AFG table "
+          "4); 2,00 ct to 2,07 ct over that range: volume in mm\u00B3 \u00D7 SG \u00D7 "
+          "0,005 (GemCad's formula), no allowances (the stone as cut so far: 4 faces of the "
+          "blank remain).",
+          "A size to plan with, not a measured stone."));
 }
 
 TEST(SizeLines, GravityWords) {
@@ -392,10 +396,12 @@ TEST(RecutWords, OnlyForARecutStep) {
   CutPlan plan = sized_plan(0, true);
   const CutStep recut =
       step(2, "P2", FacetSide::pavilion).offset(0.95).at({3, 27}).at(51, 0.5).recut(1, "P1", 1.0);
-  EXPECT_EQ(recut_words(plan, recut, '.'),
-            "P1 \u00B7 3, 27, 51.5 deeper (1.0000 \u2192 0.9500 design units; 0.40 mm at W 8.00 mm)");
-  EXPECT_EQ(recut_words(plan, recut, ','),
-            "P1 \u00B7 3; 27; 51,5 deeper (1,0000 \u2192 0,9500 design units; 0,40 mm at W 8,00 mm)");
+  EXPECT_EQ(
+      recut_words(plan, recut, '.'),
+      "P1 \u00B7 3, 27, 51.5 deeper (1.0000 \u2192 0.9500 design units; 0.40 mm at W 8.00 mm)");
+  EXPECT_EQ(
+      recut_words(plan, recut, ','),
+      "P1 \u00B7 3; 27; 51,5 deeper (1,0000 \u2192 0,9500 design units; 0,40 mm at W 8,00 mm)");
   EXPECT_EQ(recut_words(plan, step(1, "P1", FacetSide::pavilion).at({3}), '.'), "");
   CutStep built = step(3, "P3", FacetSide::pavilion).at({3});
   built.kind = BuiltThrough{{}, {"the meet"}};

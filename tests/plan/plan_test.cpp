@@ -26,17 +26,17 @@ TEST(CutStep, WithoutFacetsCutsNothing) {
 }
 
 TEST(CutPlan, CountsTheFacetsOfAllSteps) {
-  const CutPlan plan = fixture::plan_of({step(1, "P1", FacetSide::pavilion).at({3, 27, 51, 75}),
-                                         step(2, "T", FacetSide::table).at({96}),
-                                         step(3, "X", FacetSide::crown)});
+  const CutPlan plan =
+      fixture::plan_of({step(1, "P1", FacetSide::pavilion).at({3, 27, 51, 75}),
+                        step(2, "T", FacetSide::table).at({96}), step(3, "X", FacetSide::crown)});
   EXPECT_EQ(plan.facet_count(), 5u);
   EXPECT_EQ(CutPlan{}.facet_count(), 0u);
 }
 
 TEST(CutPlan, StepOfIsTheFirstStepOfTheTierCountedFromOne) {
-  const CutPlan plan = fixture::plan_of({step(1, "P1", FacetSide::pavilion),
-                                         step(2, "P2", FacetSide::pavilion),
-                                         step(1, "P1 again", FacetSide::pavilion)});
+  const CutPlan plan =
+      fixture::plan_of({step(1, "P1", FacetSide::pavilion), step(2, "P2", FacetSide::pavilion),
+                        step(1, "P1 again", FacetSide::pavilion)});
   EXPECT_EQ(plan.step_of(tier(1)), 1u);
   EXPECT_EQ(plan.step_of(tier(2)), 2u);
   EXPECT_EQ(plan.step_of(tier(9)), 0u);

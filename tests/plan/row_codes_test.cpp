@@ -10,10 +10,10 @@
 namespace orvel::plan {
 namespace {
 
-using ::testing::ElementsAre;
 using domain::FacetSide;
 using fixture::step;
 using fixture::tier;
+using ::testing::ElementsAre;
 
 // The row codes of every step of a plan whose sides are given in order.
 std::vector<std::string> codes_of(std::vector<FacetSide> sides) {
@@ -51,9 +51,9 @@ TEST(RowCode, IsEmptyForATierNoStepCuts) {
 }
 
 TEST(RowCode, NamesTheFirstStepOfARepeatedTier) {
-  const CutPlan plan = fixture::plan_of({step(1, "a", FacetSide::pavilion),
-                                         step(2, "b", FacetSide::pavilion),
-                                         step(1, "c", FacetSide::pavilion)});
+  const CutPlan plan =
+      fixture::plan_of({step(1, "a", FacetSide::pavilion), step(2, "b", FacetSide::pavilion),
+                        step(1, "c", FacetSide::pavilion)});
   EXPECT_EQ(row_code(plan, tier(1)), "P1");
 }
 
@@ -98,9 +98,7 @@ TEST(InstructionMark, TailFollowsTheMeetCounts) {
   }
 }
 
-TEST(MarkBeside, BracketsTheNote) {
-  EXPECT_EQ(mark_beside("see P2"), " (Korvand: see P2)");
-}
+TEST(MarkBeside, BracketsTheNote) { EXPECT_EQ(mark_beside("see P2"), " (Korvand: see P2)"); }
 
 TEST(SplitLine, BreaksAtTheLastBlankWithinTheWidth) {
   EXPECT_THAT(split_line("", 10), ElementsAre());
@@ -134,7 +132,8 @@ TEST(WrittenName, DropsBlanksAndTabsAnywhere) {
 }
 
 TEST(WrittenName, OfAStepFacet) {
-  const CutStep named = step(1, "P 1", FacetSide::pavilion).at(3, 0, "P103").at(9, 0, "").at(15, 0, "x");
+  const CutStep named =
+      step(1, "P 1", FacetSide::pavilion).at(3, 0, "P103").at(9, 0, "").at(15, 0, "x");
   EXPECT_EQ(written_name(named, 0), "P103");
   EXPECT_EQ(written_name(named, 1), "");
   EXPECT_EQ(written_name(named, 2), "x");

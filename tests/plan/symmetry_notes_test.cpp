@@ -65,9 +65,16 @@ TEST(StoneSymmetry, FindsFoldMirrorAndTheSmallestMirrorLine) {
       {"eight turned by three", every(3, 12, 8), 8, 3.0, false},
       // Mirror lines at 0, 3, 6, ...: the smallest is taken.
       {"sixteen mirrored about the zero line",
-       {3, 15, 27, 39, 51, 63, 75, 87, 93, 81, 69, 57, 45, 33, 21, 9}, 16, 0.0, true},
+       {3, 15, 27, 39, 51, 63, 75, 87, 93, 81, 69, 57, 45, 33, 21, 9},
+       16,
+       0.0,
+       true},
       {"four between notches", {3.5, 27.5, 51.5, 75.5}, 4, 3.5, false},
-      {"four a hundred-thousandth apart from a mirror", {3.5, 27.5, 51.5, 75.50001}, 1, std::nullopt, false},
+      {"four a hundred-thousandth apart from a mirror",
+       {3.5, 27.5, 51.5, 75.50001},
+       1,
+       std::nullopt,
+       false},
       {"no symmetry", {1, 2, 4}, 1, std::nullopt, false},
       {"two opposite facets", {10, 58}, 2, 10.0, false},
   };
@@ -160,22 +167,34 @@ TEST(FileSymmetryNote, WordsTheDifferenceBetweenFileAndStone) {
   const Case cases[] = {
       {8, false, {8, false, std::nullopt}, ""},
       {8, true, {8, true, 3.0}, ""},
-      {8, false, {8, true, 3.0},
+      {8,
+       false,
+       {8, true, 3.0},
        "The file's y line says 8-fold with no mirror: GemCad mirrors about the 96\u201348 line, and "
        "this stone's mirror is about the 3\u201351 line."},
-      {8, false, {8, true, 0.0},
+      {8,
+       false,
+       {8, true, 0.0},
        "The file's y line says 8-fold with no mirror, as the file it was opened from wrote it, "
        "though this stone's facets are mirrored about the 96\u201348 line, the line GemCad mirrors "
        "about."},
-      {4, false, {8, true, 0.0},
+      {4,
+       false,
+       {8, true, 0.0},
        "The file's y line says 4-fold with no mirror, as the file it was opened from wrote it, "
        "though this stone's facets are mirrored about the 96\u201348 line, the line GemCad mirrors "
        "about; the header reads 8-fold with a mirror."},
-      {8, true, {8, false, std::nullopt},
+      {8,
+       true,
+       {8, false, std::nullopt},
        "The file's y line says 8-fold with a mirror; the header reads 8-fold with no mirror."},
-      {1, false, {8, false, std::nullopt},
+      {1,
+       false,
+       {8, false, std::nullopt},
        "The file's y line says 1-fold with no mirror; the header reads 8-fold with no mirror."},
-      {4, true, {8, true, 3.0},
+      {4,
+       true,
+       {8, true, 3.0},
        "The file's y line says 4-fold with a mirror; the header reads 8-fold with a mirror."},
   };
   for (const Case& c : cases) {
@@ -191,9 +210,10 @@ TEST(FileSymmetryNote, WritesLinesWithTheDecimalComma) {
   CutPlan plan;
   plan.radial_fold = 4;
   plan.header.stone_symmetry = {4, true, 1.5};
-  EXPECT_EQ(file_symmetry_note(plan, ','),
-            "The file's y line says 4-fold with no mirror: GemCad mirrors about the 96\u201348 line, "
-            "and this stone's mirror is about the 1,5\u201349,5 line.");
+  EXPECT_EQ(
+      file_symmetry_note(plan, ','),
+      "The file's y line says 4-fold with no mirror: GemCad mirrors about the 96\u201348 line, "
+      "and this stone's mirror is about the 1,5\u201349,5 line.");
 }
 
 }  // namespace

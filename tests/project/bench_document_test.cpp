@@ -51,9 +51,10 @@ TEST(BenchDocument, RoundTripOfAFullDocument) {
 TEST(BenchDocument, ReaderDefaults) {
   const auto bare = read_ok(R"({"schema":"bench-v1.1"})");
   EXPECT_EQ(bare, bench::BenchDocument{});
-  const auto keeper = read_ok(
-      R"({"schema":"bench-v1.1","place_keeper":{"channel":"","row_id":null},)"
-      R"("transfers":[{}],"checkoffs":[{"row_id":")" + id_a + R"("}],"current":null})");
+  const auto keeper =
+      read_ok(R"({"schema":"bench-v1.1","place_keeper":{"channel":"","row_id":null},)"
+              R"("transfers":[{}],"checkoffs":[{"row_id":")" +
+              id_a + R"("}],"current":null})");
   EXPECT_EQ(keeper.place_keeper, bench::PlaceKeeper{});
   EXPECT_EQ(keeper.transfers[0].kind, "physical_transfer");
   EXPECT_EQ(keeper.transfers[0].from_half_on_dop, bench::HalfOnDop::unknown);
@@ -72,23 +73,32 @@ TEST(BenchDocument, OlderFormIsMigratedWithItsWarnings) {
     std::vector<std::string> warnings;
   };
   const std::vector<Case> cases{
-      {"no half", R"({"schema":"bench-v1.0"})", bench::HalfOnDop::unknown,
+      {"no half",
+       R"({"schema":"bench-v1.0"})",
+       bench::HalfOnDop::unknown,
        bench::LegacyTransferState{bench::HalfOnDop::none, false},
        {"bench_migrated_v1_0_to_v1_1"}},
-      {"crown kept", R"({"schema":"bench-v1.0","half_on_dop":"crown","started":true})",
-       bench::HalfOnDop::crown, bench::LegacyTransferState{bench::HalfOnDop::crown, false},
+      {"crown kept",
+       R"({"schema":"bench-v1.0","half_on_dop":"crown","started":true})",
+       bench::HalfOnDop::crown,
+       bench::LegacyTransferState{bench::HalfOnDop::crown, false},
        {"bench_migrated_v1_0_to_v1_1"}},
       {"transfers forget the half",
        R"({"schema":"bench-v1.0","half_on_dop":"crown","started":true,)"
        R"("transfers":[{"from_half_on_dop":"crown","to_half_on_dop":"bogus"}]})",
-       bench::HalfOnDop::unknown, bench::LegacyTransferState{bench::HalfOnDop::crown, false},
+       bench::HalfOnDop::unknown,
+       bench::LegacyTransferState{bench::HalfOnDop::crown, false},
        {"bench_migrated_v1_0_to_v1_1", "bench_legacy_attachment_unknown"}},
       {"stale projection",
        R"({"schema":"bench-v1.0","half_on_dop":"pavilion","projection_stale":true})",
-       bench::HalfOnDop::unknown, bench::LegacyTransferState{bench::HalfOnDop::pavilion, true},
+       bench::HalfOnDop::unknown,
+       bench::LegacyTransferState{bench::HalfOnDop::pavilion, true},
        {"bench_migrated_v1_0_to_v1_1"}},
-      {"current form", R"({"schema":"bench-v1.1","projection_stale":true})",
-       bench::HalfOnDop::unknown, std::nullopt, {}},
+      {"current form",
+       R"({"schema":"bench-v1.1","projection_stale":true})",
+       bench::HalfOnDop::unknown,
+       std::nullopt,
+       {}},
   };
   for (const Case& c : cases) {
     const Json document = Json::parse(c.text);
@@ -161,13 +171,12 @@ Json saved_again(const std::string& kept, const bench::BenchDocument& document) 
 }
 
 TEST(BenchDocument, UnknownMembersStayWithTheirRecords) {
-  const std::string kept =
-      R"({"schema":"bench-v1.1","started":true,"current":{"package_id":")" + id_a +
-      R"(","package_version":1,"package_hash":"h","row_id":")" + id_b +
-      R"(","pin_note":"p"},"transfers":[{"kind":"physical_transfer","one":1},)"
-      R"({"kind":"physical_transfer","two":2}],"checkoffs":[{"row_id":")" + id_b +
-      R"(","complete":true,"first":1},{"row_id":")" + id_c +
-      R"(","complete":false,"second":2}],"extra":{"x":1}})";
+  const std::string kept = R"({"schema":"bench-v1.1","started":true,"current":{"package_id":")" +
+                           id_a + R"(","package_version":1,"package_hash":"h","row_id":")" + id_b +
+                           R"(","pin_note":"p"},"transfers":[{"kind":"physical_transfer","one":1},)"
+                           R"({"kind":"physical_transfer","two":2}],"checkoffs":[{"row_id":")" +
+                           id_b + R"(","complete":true,"first":1},{"row_id":")" + id_c +
+                           R"(","complete":false,"second":2}],"extra":{"x":1}})";
   bench::BenchDocument document = read_ok(kept);
 
   const Json unchanged = saved_again(kept, document);
@@ -198,7 +207,8 @@ TEST(BenchDocument, UnknownMembersStayWithTheirRecords) {
 }
 
 TEST(BenchDocument, OlderTextLosesItsFlagAndGainsTheLegacyState) {
-  const std::string kept = R"({"schema":"bench-v1.0","half_on_dop":"crown","projection_stale":false,"old":1})";
+  const std::string kept =
+      R"({"schema":"bench-v1.0","half_on_dop":"crown","projection_stale":false,"old":1})";
   const Json saved = saved_again(kept, read_ok(kept));
   EXPECT_FALSE(saved.contains("projection_stale"));
   EXPECT_EQ(saved["schema"], "bench-v1.1");
@@ -222,17 +232,17 @@ TEST(BenchDocument, MutatedDocumentsNeverCrashOrThrow) {
       bench_json(full).dump(),
       R"({"schema":"bench-v1.0","half_on_dop":"crown","projection_stale":true,"transfers":[{}]})"};
   std::size_t accepted = 0;
-  test_support::run_mutations(fixtures, 0x62656e6368ULL, test_support::mutation_runs(3000),
-                              [&](std::string_view text) {
-                                const auto parsed = parse_json(text, archive::Limits{}, "bench.json");
-                                if (!parsed) return;
-                                const auto read = parse_bench(*parsed);
-                                if (!read) return;
-                                ++accepted;
-                                bench_migration_warnings(*parsed, *read);
-                                const auto merged = merge_bench_source(text, bench_json(*read));
-                                EXPECT_TRUE(merged.has_value());
-                              });
+  test_support::run_mutations(
+      fixtures, 0x62656e6368ULL, test_support::mutation_runs(3000), [&](std::string_view text) {
+        const auto parsed = parse_json(text, archive::Limits{}, "bench.json");
+        if (!parsed) return;
+        const auto read = parse_bench(*parsed);
+        if (!read) return;
+        ++accepted;
+        bench_migration_warnings(*parsed, *read);
+        const auto merged = merge_bench_source(text, bench_json(*read));
+        EXPECT_TRUE(merged.has_value());
+      });
   EXPECT_GT(accepted, 0u);
 }
 

@@ -33,8 +33,8 @@ domain::MeetPoint meet_of(std::uint32_t a, std::uint32_t b, std::uint32_t girdle
 }
 
 domain::SourceTier source_tier(std::string key, std::vector<domain::ListedIndex> listing) {
-  return domain::SourceTier{key, key + " name", domain::FacetSide::pavilion, 0.7, 1.25,
-                            std::move(listing)};
+  return domain::SourceTier{key, key + " name", domain::FacetSide::pavilion,
+                            0.7, 1.25,          std::move(listing)};
 }
 
 // The round stone with everything the design object can carry: a held
@@ -178,7 +178,8 @@ TEST(DesignDocument, FractionsFromTheAzimuthCountOnTheTiersGear) {
   for (const auto& [gear, expected] :
        {std::pair{96u, 0.5}, std::pair{48u, 0.25}, std::pair{2u, 2.0 / 192},
         std::pair{1u, 1.0 / 192}, std::pair{0u, 1.0 / 192}}) {
-    const Json generator = {{"indexes", {3, 9}}, {"continuous_azimuth_radians", std::numbers::pi / 96}};
+    const Json generator = {{"indexes", {3, 9}},
+                            {"continuous_azimuth_radians", std::numbers::pi / 96}};
     const auto listing = listed_from_json(generator, gear);
     ASSERT_TRUE(listing.has_value());
     ASSERT_EQ(listing->size(), 2u);
@@ -193,12 +194,11 @@ TEST(DesignDocument, FractionsFromTheAzimuthCountOnTheTiersGear) {
 // A legacy design: three tiers whose own numbers give the cutting order.
 Json legacy_design(bool with_sequence) {
   const auto canonical = domain::canonicalize_design(test_support::design_of(
-      "legacy", {test_support::listed_tier("a", domain::FacetSide::pavilion, degrees(40), 1.0,
-                                           {96, 48}),
-                 test_support::listed_tier("b", domain::FacetSide::girdle, degrees(90), 1.0,
-                                           {96, 24, 48, 72}),
-                 test_support::listed_tier("c", domain::FacetSide::crown, degrees(30), 1.0,
-                                           {96, 48})}));
+      "legacy",
+      {test_support::listed_tier("a", domain::FacetSide::pavilion, degrees(40), 1.0, {96, 48}),
+       test_support::listed_tier("b", domain::FacetSide::girdle, degrees(90), 1.0,
+                                 {96, 24, 48, 72}),
+       test_support::listed_tier("c", domain::FacetSide::crown, degrees(30), 1.0, {96, 48})}));
   EXPECT_TRUE(canonical.has_value());
   Json object = design_json(*canonical);
   if (!with_sequence) object.erase("cutting_sequence");
@@ -293,8 +293,7 @@ TEST(DesignDocument, RefusalsCarryTheirCodeAndSubject) {
       {"side", [&](Json& d) { crown(d)["side"] = "Crown"; }, "invalid_facet_side", "crown-mains"},
       {"side absent", [&](Json& d) { crown(d).erase("side"); }, "invalid_facet_side",
        "crown-mains"},
-      {"kind absent", [&](Json& d) { crown(d).erase("kind"); }, "invalid_tier_kind",
-       "crown-mains"},
+      {"kind absent", [&](Json& d) { crown(d).erase("kind"); }, "invalid_tier_kind", "crown-mains"},
       {"kind 3", [&](Json& d) { crown(d)["kind"] = 3; }, "invalid_tier_kind", "crown-mains"},
       {"mark -1", [&](Json& d) { crown(d)["instruction_predates_stage"] = -1; },
        "invalid_instruction_mark", "crown-mains"},
@@ -306,13 +305,17 @@ TEST(DesignDocument, RefusalsCarryTheirCodeAndSubject) {
        "invalid_instruction_mark", "crown-mains"},
       {"generator absent", [&](Json& d) { crown(d).erase("generator"); }, "invalid_identifier",
        "generator.id"},
-      {"fractions length", [&](Json& d) { generator(d)["fractions"] = {0.5, 0.5}; },
+      {"fractions length",
+       [&](Json& d) {
+         generator(d)["fractions"] = {0.5, 0.5};
+       },
        "invalid_index_fractions", "crown-mains"},
       {"representation absent", [&](Json& d) { generator(d).erase("representation"); },
        "invalid_index_representation", "crown-mains"},
       {"representation 2", [&](Json& d) { generator(d)["representation"] = 2; },
        "invalid_index_representation", "crown-mains"},
-      {"rounding step a string", [&](Json& d) { generator(d)["angle_rounding_step_radians"] = "x"; },
+      {"rounding step a string",
+       [&](Json& d) { generator(d)["angle_rounding_step_radians"] = "x"; },
        "invalid_angle_rounding_step", "crown-mains"},
       {"construction not object", [&](Json& d) { generator(d)["construction"] = 1; },
        "invalid_construction", "crown-mains"},
@@ -331,8 +334,8 @@ TEST(DesignDocument, RefusalsCarryTheirCodeAndSubject) {
       {"no provenance", [](Json& d) { d.erase("provenance"); }, "invalid_identifier",
        "provenance.id"},
       {"lineage not object", [](Json& d) { d["lineage"] = "x"; }, "invalid_lineage", "round"},
-      {"no geometry kind", [](Json& d) { d.erase("geometry_kind"); },
-       "unsupported_geometry_kind", ""},
+      {"no geometry kind", [](Json& d) { d.erase("geometry_kind"); }, "unsupported_geometry_kind",
+       ""},
       // Wrong JSON kinds where a default applies fail the whole read.
       {"name a number", [](Json& d) { d["name"] = 5; }, "invalid_project_schema", ""},
       {"gear negative", [](Json& d) { d["gear"] = -96; }, "invalid_project_schema", ""},
@@ -463,11 +466,11 @@ TEST(DesignConstruction, RefusalsOfTheReader) {
       {R"({"kind":"three_points","points":[{"kind":"between","from":{"facets":[]},"to":)" + meet +
            R"(,"ratio":0.5}]})",
        "invalid_construction_point", "k"},
-      {R"({"kind":"three_points","points":[{"kind":"between","from":)" + meet + R"(,"to":)" +
-           meet + R"(,"ratio":"0.5"}]})",
+      {R"({"kind":"three_points","points":[{"kind":"between","from":)" + meet + R"(,"to":)" + meet +
+           R"(,"ratio":"0.5"}]})",
        "invalid_construction_point", "k"},
-      {R"({"kind":"three_points","points":[{"kind":"between","from":)" + meet + R"(,"to":)" +
-           meet + R"(,"ratio":2}]})",
+      {R"({"kind":"three_points","points":[{"kind":"between","from":)" + meet + R"(,"to":)" + meet +
+           R"(,"ratio":2}]})",
        "", ""},
   };
   for (const Case& c : cases) {
@@ -519,18 +522,19 @@ TEST(DesignLineage, StageValuesUseWordsOnlyForListedWholeValues) {
 
 TEST(DesignLineage, SourceTierAzimuthAndFractionsUseTheDesignsStep) {
   // Hand value: 0.25 of one step of a 96 gear is 0.25 * 2 * pi / 96.
-  const Json written = detail::source_tier_json(source_tier("p", {{3, 0.25}, {9, 0.25}}),
-                                                detail::index_step(96));
+  const Json written =
+      detail::source_tier_json(source_tier("p", {{3, 0.25}, {9, 0.25}}), detail::index_step(96));
   EXPECT_DOUBLE_EQ(written["continuous_azimuth_radians"].get<double>(),
                    0.25 * 2 * std::numbers::pi / 96);
   EXPECT_DOUBLE_EQ(detail::index_step(0), 2 * std::numbers::pi);
   EXPECT_DOUBLE_EQ(detail::index_step(1), 2 * std::numbers::pi);
 
-  Json lineage = {{"relation", "based_on"},
-                  {"source_tiers", Json::array({{{"side", "crown"},
-                                                 {"indexes", {3, 9}},
-                                                 {"continuous_azimuth_radians",
-                                                  0.25 * 2 * std::numbers::pi / 96}}})}};
+  Json lineage = {
+      {"relation", "based_on"},
+      {"source_tiers",
+       Json::array({{{"side", "crown"},
+                     {"indexes", {3, 9}},
+                     {"continuous_azimuth_radians", 0.25 * 2 * std::numbers::pi / 96}}})}};
   const auto read = detail::parse_lineage(lineage, "d", 96);
   ASSERT_TRUE(read.has_value());
   ASSERT_EQ(read->source_tiers[0].listing.size(), 2u);
@@ -563,8 +567,8 @@ TEST(DesignLineage, RefusalsOfTheReader) {
        "invalid_lineage", "d"},
       {R"({"relation":"original","stages":[{"kind":"rotated","values":{"gear":"12"}}]})",
        "invalid_lineage", "d"},
-      {R"({"relation":"original","stages":[{"kind":"rotated","values":{"gear":12,"half":2}}]})",
-       "", ""},
+      {R"({"relation":"original","stages":[{"kind":"rotated","values":{"gear":12,"half":2}}]})", "",
+       ""},
       {R"({"relation":"original","stages":[{"kind":"rotated","values":{"gear":true}}]})",
        "invalid_lineage", "d"},
   };
@@ -597,10 +601,9 @@ TEST(DesignLineage, OriginalLineageWritesAllNineMembers) {
 // -------------------------------------------------------------------------
 
 TEST(DesignDocument, MutatedDesignsNeverCrashOrThrow) {
-  const std::vector<std::string> fixtures{rich_json().dump(), legacy_design(false).dump(),
-                                          design_json(*domain::canonicalize_design(
-                                                          test_support::round_design()))
-                                              .dump()};
+  const std::vector<std::string> fixtures{
+      rich_json().dump(), legacy_design(false).dump(),
+      design_json(*domain::canonicalize_design(test_support::round_design())).dump()};
   std::size_t read = 0;
   const std::size_t seen = test_support::run_mutations(
       fixtures, 0x6465736967ULL, test_support::mutation_runs(3000), [&](std::string_view text) {

@@ -14,7 +14,7 @@ using document::Json;
 TEST(ParseId, AcceptsEitherCaseAndDashesAndWritesLowercase) {
   const std::string lower = "0123456789abcdef0123456789abcdef";
   for (const std::string& text : {lower, std::string("0123456789ABCDEF0123456789ABCDEF"),
-                                 std::string("01234567-89ab-cdef-0123-456789abcdef")}) {
+                                  std::string("01234567-89ab-cdef-0123-456789abcdef")}) {
     const auto id = parse_id<base::DesignIdTag>(Json(text), "design.id");
     ASSERT_TRUE(id.has_value()) << text;
     EXPECT_EQ(id->to_string(), lower);

@@ -46,9 +46,9 @@ ins::InstructionPackage package_of(std::uint64_t n, ins::PackageState state) {
 }
 
 ins::InstructionPackages full_packages() {
-  return ins::InstructionPackages{package_of(3, ins::PackageState::current),
-                                  {package_of(1, ins::PackageState::superseded),
-                                   package_of(2, ins::PackageState::superseded)}};
+  return ins::InstructionPackages{
+      package_of(3, ins::PackageState::current),
+      {package_of(1, ins::PackageState::superseded), package_of(2, ins::PackageState::superseded)}};
 }
 
 TEST(InstructionPackagesDocument, RoundTripAndMemberOrder) {
@@ -59,10 +59,10 @@ TEST(InstructionPackagesDocument, RoundTripAndMemberOrder) {
   EXPECT_EQ(*read, packages);
   std::vector<std::string> keys;
   for (const auto& item : written["current"].items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "version", "state", "hash_schema",
-                                            "algorithm_version", "fingerprint", "design_id",
-                                            "design_hash", "sequence_hash",
-                                            "machine_configuration_hash", "projection", "rows"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"id", "version", "state", "hash_schema", "algorithm_version",
+                                      "fingerprint", "design_id", "design_hash", "sequence_hash",
+                                      "machine_configuration_hash", "projection", "rows"}));
   EXPECT_EQ(written["current"]["projection"].dump(),
             R"({"reverse_print":true,"current_quill":false,"gear_remap_class":"rounded",)"
             R"("target_gear_count":80})");
@@ -72,8 +72,9 @@ TEST(InstructionPackagesDocument, RoundTripAndMemberOrder) {
 }
 
 TEST(InstructionPackagesDocument, DefaultsOfAnAlmostEmptyPackage) {
-  for (const char* text : {R"({"schema":"instruction-packages-v1.0"})",
-                           R"({"schema":"instruction-packages-v1.0","current":null,"superseded":null})"}) {
+  for (const char* text :
+       {R"({"schema":"instruction-packages-v1.0"})",
+        R"({"schema":"instruction-packages-v1.0","current":null,"superseded":null})"}) {
     const auto read = parse_instruction_packages(Json::parse(text));
     ASSERT_TRUE(read.has_value()) << text;
     EXPECT_EQ(*read, ins::InstructionPackages{});
@@ -110,7 +111,8 @@ TEST(InstructionPackagesDocument, Refusals) {
   };
   const std::vector<Case> cases{
       {R"({})", "unsupported_instruction_packages_document", ""},
-      {R"({"schema":"instruction-packages-v1.1"})", "unsupported_instruction_packages_document", ""},
+      {R"({"schema":"instruction-packages-v1.1"})", "unsupported_instruction_packages_document",
+       ""},
       {R"({"schema":"instruction-packages-v1.0","current":{"design_id":")" + id + R"("}})",
        "invalid_identifier", "instruction.package.id"},
       {R"({"schema":"instruction-packages-v1.0","current":{"id":")" + id + R"("}})",
@@ -127,15 +129,14 @@ TEST(InstructionPackagesDocument, Refusals) {
       {with_row(R"(,"side":"crown")"), "invalid_instruction_row_kind", "T"},
       {with_row(R"(,"side":"crown","kind":"meet","gear_remap_class":"Exact")"),
        "invalid_instruction_remap_class", "T"},
-      {with_row(R"(,"side":"crown","kind":"meet","frost":"Frosted")"),
-       "invalid_instruction_frost", "T"},
+      {with_row(R"(,"side":"crown","kind":"meet","frost":"Frosted")"), "invalid_instruction_frost",
+       "T"},
       {with_row(R"(,"side":"crown","kind":"meet","published_indexes":null)"),
        "invalid_project_schema", ""},
       {R"({"schema":"instruction-packages-v1.0","current":)" + package + R"(,"version":"2"}})",
        "invalid_project_schema", ""},
-      {R"({"schema":"instruction-packages-v1.0","current":)" + package +
-           R"(},"superseded":[)" + package + R"(,"rows":[{"sequence_entry_id":")" + id +
-           R"(","side":"top"}]}]})",
+      {R"({"schema":"instruction-packages-v1.0","current":)" + package + R"(},"superseded":[)" +
+           package + R"(,"rows":[{"sequence_entry_id":")" + id + R"(","side":"top"}]}]})",
        "invalid_instruction_row_side", ""},
       {R"({"schema":"instruction-packages-v1.0","current":7})", "invalid_project_schema", ""},
   };
@@ -170,7 +171,8 @@ std::string kept_text() {
 }
 
 Json saved_again(const ins::InstructionPackages& packages) {
-  const auto merged = merge_instruction_packages_source(kept_text(), instruction_packages_json(packages));
+  const auto merged =
+      merge_instruction_packages_source(kept_text(), instruction_packages_json(packages));
   EXPECT_TRUE(merged.has_value());
   return merged.value_or(Json());
 }
@@ -209,8 +211,8 @@ TEST(InstructionPackagesDocument, UnknownMembersStayWithTheirRecords) {
 }
 
 TEST(InstructionPackagesDocument, MutatedDocumentsNeverCrashOrThrow) {
-  const std::vector<std::string> fixtures{kept_text(),
-                                          instruction_packages_json(ins::InstructionPackages{}).dump()};
+  const std::vector<std::string> fixtures{
+      kept_text(), instruction_packages_json(ins::InstructionPackages{}).dump()};
   std::size_t accepted = 0;
   test_support::run_mutations(
       fixtures, 0x696e7374ULL, test_support::mutation_runs(3000), [&](std::string_view text) {
@@ -219,7 +221,8 @@ TEST(InstructionPackagesDocument, MutatedDocumentsNeverCrashOrThrow) {
         const auto read = parse_instruction_packages(*parsed);
         if (!read) return;
         ++accepted;
-        const auto merged = merge_instruction_packages_source(text, instruction_packages_json(*read));
+        const auto merged =
+            merge_instruction_packages_source(text, instruction_packages_json(*read));
         ASSERT_TRUE(merged.has_value());
         const auto again = parse_instruction_packages(*merged);
         ASSERT_TRUE(again.has_value());

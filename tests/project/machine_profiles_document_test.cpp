@@ -50,8 +50,8 @@ std::string pin_text(const std::string& machine = "null", const std::string& ext
 }
 
 std::string document_text(const std::string& active, const std::string& snapshots = "[]") {
-  return R"({"schema":"machine-profiles-v1.0","active":)" + active +
-         R"(,"detached_snapshots":)" + snapshots + "}";
+  return R"({"schema":"machine-profiles-v1.0","active":)" + active + R"(,"detached_snapshots":)" +
+         snapshots + "}";
 }
 
 std::string code_of(const auto& result) {
@@ -64,10 +64,11 @@ TEST(MachineProfilesDocument, PinsRoundTripByteForByte) {
   const std::string bound = "\"" + std::string(machine_text) + "\"";
   const std::string with_store =
       R"({"machine_id":")" + std::string(machine_text) + R"(","configuration_revision_id":")" +
-      revision_text + R"(","configuration_hash":")" + default_hash +
-      R"(","configuration":)" + default_configuration +
+      revision_text + R"(","configuration_hash":")" + default_hash + R"(","configuration":)" +
+      default_configuration +
       R"(,"last_known_store":{"locator_hint":"","expected_archive_size":4096},)"
-      R"("alignment_event_copies":[)" + event_json_text() + "]}";
+      R"("alignment_event_copies":[)" +
+      event_json_text() + "]}";
   for (const std::string& text :
        {document_text("null"), document_text(pin_text()), document_text(pin_text(bound)),
         document_text(with_store, "[" + pin_text() + "]")}) {
@@ -100,15 +101,15 @@ TEST(MachineProfilesDocument, UnreadableConfigurationsArePreservedWhole) {
     ASSERT_TRUE(std::holds_alternative<m::PreservedConfiguration>(profiles->active->configuration));
     EXPECT_EQ(machine_profiles_json(*profiles).dump(), text);
   }
-  const auto missing = parse_machine_pin(Json::parse(
-      R"({"configuration_revision_id":")" + std::string(revision_text) +
-      R"(","configuration_hash":")" + default_hash + "\"}"));
+  const auto missing = parse_machine_pin(
+      Json::parse(R"({"configuration_revision_id":")" + std::string(revision_text) +
+                  R"(","configuration_hash":")" + default_hash + "\"}"));
   ASSERT_TRUE(missing.has_value());
   EXPECT_EQ(std::get<m::PreservedConfiguration>(missing->configuration).json_text, "{}");
   EXPECT_EQ(machine_pin_json(*missing)["configuration"].dump(), "{}");
 
-  const auto defaults = parse_machine_configuration(
-      Json::parse(R"({"hash_schema":"machine-configuration-v1"})"));
+  const auto defaults =
+      parse_machine_configuration(Json::parse(R"({"hash_schema":"machine-configuration-v1"})"));
   ASSERT_TRUE(defaults.has_value());
   EXPECT_EQ(std::get<m::Configuration>(*defaults), m::Configuration{});
 }
@@ -134,11 +135,13 @@ TEST(MachineProfilesDocument, RefusalsNameTheirMember) {
        "machine.configuration_revision_id"},
       {document_text(pin_text("null", "", "[]")), "invalid_machine_configuration", ""},
       {document_text(pin_text("null", "", "null")), "invalid_machine_configuration", ""},
-      {document_text(pin_text("null", "", R"({"hash_schema":"machine-configuration-v1",)"
-                                          R"("gear_count":0})")),
+      {document_text(pin_text("null", "",
+                              R"({"hash_schema":"machine-configuration-v1",)"
+                              R"("gear_count":0})")),
        "invalid_machine_gear_count", ""},
-      {document_text(pin_text("null", "", R"({"hash_schema":"machine-configuration-v1",)"
-                                          R"("gear_count":64})")),
+      {document_text(pin_text("null", "",
+                              R"({"hash_schema":"machine-configuration-v1",)"
+                              R"("gear_count":64})")),
        "machine_configuration_hash_mismatch", ""},
       {document_text(pin_text("\"00000000000000000000000000000000\"")), "invalid_machine_id", ""},
       {document_text(pin_text("null", "", default_configuration, "[" + no_outcome + "]")),
@@ -182,14 +185,18 @@ TEST(MachineProfilesDocument, MemberTypesAndShapes) {
   // A wrong JSON type raises the library's type error for the project reader.
   for (const std::string& text :
        {document_text("null", "5"), document_text("null", R"("pin")"), document_text("7"),
-        document_text(pin_text("null", "", R"({"hash_schema":"machine-configuration-v1",)"
-                                           R"("gear_count":"96"})")),
-        document_text(pin_text("null", "", R"({"hash_schema":"machine-configuration-v1",)"
-                                           R"("gear_count":-96})")),
-        document_text(pin_text("null", "", R"({"hash_schema":"machine-configuration-v1",)"
-                                           R"("gear_count":4294967392})")),
-        document_text(pin_text("null", "", R"({"hash_schema":"machine-configuration-v1",)"
-                                           R"("gear_count":96.5})")),
+        document_text(pin_text("null", "",
+                               R"({"hash_schema":"machine-configuration-v1",)"
+                               R"("gear_count":"96"})")),
+        document_text(pin_text("null", "",
+                               R"({"hash_schema":"machine-configuration-v1",)"
+                               R"("gear_count":-96})")),
+        document_text(pin_text("null", "",
+                               R"({"hash_schema":"machine-configuration-v1",)"
+                               R"("gear_count":4294967392})")),
+        document_text(pin_text("null", "",
+                               R"({"hash_schema":"machine-configuration-v1",)"
+                               R"("gear_count":96.5})")),
         document_text(pin_text("null", R"(,"last_known_store":{"expected_archive_size":-1})")),
         std::string(R"({"schema":5})")}) {
     EXPECT_THROW((void)parse_machine_profiles(Json::parse(text)), Json::type_error) << text;
@@ -254,21 +261,21 @@ TEST(MachineProfilesWriteBack, UnknownMembersFollowTheirPin) {
 
   // An event's extra member survives while the event is there; a checklist
   // result's extra member never does.
-  const std::string with_result_extra = R"({"schema":"machine-profiles-v1.0","active":)" +
-      pin_text("null", "", default_configuration,
-               "[" + event_json_text() + "]") + R"(,"detached_snapshots":[]})";
+  const std::string with_result_extra =
+      R"({"schema":"machine-profiles-v1.0","active":)" +
+      pin_text("null", "", default_configuration, "[" + event_json_text() + "]") +
+      R"(,"detached_snapshots":[]})";
   Json kept = Json::parse(with_result_extra);
   kept["active"]["alignment_event_copies"][0]["checklist_results"][0]["x_result"] = 4;
   const Json after_result = written_after_load(kept.dump(), read(with_result_extra));
-  EXPECT_FALSE(after_result["active"]["alignment_event_copies"][0]["checklist_results"][0]
-                   .contains("x_result"));
+  EXPECT_FALSE(after_result["active"]["alignment_event_copies"][0]["checklist_results"][0].contains(
+      "x_result"));
   (void)bound;
 }
 
 TEST(MachineProfilesWriteBack, TopLevelMemberKeepsItsPlaceAndBadKeptTextIsRefused) {
-  const std::string loaded =
-      R"({"schema":"machine-profiles-v1.0","active":null,"between":{"a":1},)"
-      R"("detached_snapshots":[]})";
+  const std::string loaded = R"({"schema":"machine-profiles-v1.0","active":null,"between":{"a":1},)"
+                             R"("detached_snapshots":[]})";
   EXPECT_EQ(written_after_load(loaded, read(loaded)).dump(), loaded);
 
   Json document = machine_profiles_json({});
@@ -356,8 +363,8 @@ TEST(LegacyMachineProfiles, MigrationTable) {
       {legacy(profile("not-an-id")), "invalid_legacy_machine_profile_id", "not-an-id"},
       {legacy(R"({"configuration":{}})"), "invalid_legacy_machine_profile_id", ""},
       {legacy(profile(a, R"({"extra":1})")), "invalid_legacy_machine_profile", ""},
-      {legacy(profile(a, R"({"cheater_control_class":"laser"})")),
-       "invalid_legacy_machine_profile", ""},
+      {legacy(profile(a, R"({"cheater_control_class":"laser"})")), "invalid_legacy_machine_profile",
+       ""},
       {legacy(profile(a, R"({"gear_count":0})")), "invalid_machine_gear_count", ""},
   };
   for (const Refusal& r : refusals) {
@@ -374,41 +381,41 @@ TEST(LegacyMachineProfiles, MigrationTable) {
 TEST(MachineProfilesMutation, ReadersNeverCrashAndRefuseWithOneDiagnostic) {
   const std::string bound = "\"" + std::string(machine_text) + "\"";
   const std::vector<std::string> fixtures = {
-      document_text(pin_text(bound, R"(,"x":1)", default_configuration,
-                             "[" + event_json_text() + "]"),
-                    "[" + pin_text() + "]"),
+      document_text(
+          pin_text(bound, R"(,"x":1)", default_configuration, "[" + event_json_text() + "]"),
+          "[" + pin_text() + "]"),
       document_text(pin_text("null", "", R"({"hash_schema":"v9","gear_count":96})")),
       R"({"schema":"machine-profiles-legacy-v1","profiles":[{"profile_id":")" +
           std::string(revision_text) +
           R"(","configuration":{"gear_count":80}}],"selected_profile_id":"x"})",
   };
   std::size_t read = 0, refused = 0;
-  test_support::run_mutations(fixtures, 1213, test_support::mutation_runs(3000),
-                              [&](std::string_view bytes) {
-    const auto parsed = parse_json(bytes, archive::Limits{}, "machine_profiles.json");
-    if (!parsed) return;
-    try {
-      std::vector<base::Diagnostic> warnings;
-      const bool legacy = parsed->is_object() && parsed->value("schema", Json()) ==
-                                                     "machine-profiles-legacy-v1";
-      const auto result = legacy ? migrate_legacy_machine_profiles(*parsed, warnings)
-                                 : parse_machine_profiles(*parsed);
-      if (!result) {
-        ++refused;
-        ASSERT_EQ(result.error().size(), 1u);
-        return;
-      }
-      ++read;
-      // Whatever was read writes back and reads again to the same pins.
-      Json written = machine_profiles_json(*result);
-      ASSERT_TRUE(preserve_machine_profiles_unknowns(written, parsed->dump()) || legacy);
-      const auto again = parse_machine_profiles(machine_profiles_json(*result));
-      ASSERT_TRUE(again.has_value());
-      EXPECT_EQ(*again, *result);
-    } catch (const Json::type_error&) {
-      ++refused;  // the project reader's "invalid_project_schema"
-    }
-  });
+  test_support::run_mutations(
+      fixtures, 1213, test_support::mutation_runs(3000), [&](std::string_view bytes) {
+        const auto parsed = parse_json(bytes, archive::Limits{}, "machine_profiles.json");
+        if (!parsed) return;
+        try {
+          std::vector<base::Diagnostic> warnings;
+          const bool legacy = parsed->is_object() &&
+                              parsed->value("schema", Json()) == "machine-profiles-legacy-v1";
+          const auto result = legacy ? migrate_legacy_machine_profiles(*parsed, warnings)
+                                     : parse_machine_profiles(*parsed);
+          if (!result) {
+            ++refused;
+            ASSERT_EQ(result.error().size(), 1u);
+            return;
+          }
+          ++read;
+          // Whatever was read writes back and reads again to the same pins.
+          Json written = machine_profiles_json(*result);
+          ASSERT_TRUE(preserve_machine_profiles_unknowns(written, parsed->dump()) || legacy);
+          const auto again = parse_machine_profiles(machine_profiles_json(*result));
+          ASSERT_TRUE(again.has_value());
+          EXPECT_EQ(*again, *result);
+        } catch (const Json::type_error&) {
+          ++refused;  // the project reader's "invalid_project_schema"
+        }
+      });
   EXPECT_GT(read, 0u);
   EXPECT_GT(refused, 0u);
 }

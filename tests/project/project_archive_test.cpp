@@ -131,7 +131,8 @@ TEST(ProjectArchive, DecodeOfEncodeGivesTheProjectBackWithoutWarnings) {
   const Project project = full_project();
   const Bytes bytes = encoded(project);
   const auto loaded = decode(bytes, limits);
-  ASSERT_TRUE(loaded.has_value()) << loaded.error()[0].code.text() << " " << loaded.error()[0].subject;
+  ASSERT_TRUE(loaded.has_value()) << loaded.error()[0].code.text() << " "
+                                  << loaded.error()[0].subject;
   EXPECT_TRUE(loaded->warnings.empty());
   EXPECT_FALSE(loaded->migrated_from_v1_0 || loaded->envelope_defaulted ||
                loaded->machine_profiles_defaulted || loaded->machine_profiles_legacy ||
@@ -164,8 +165,8 @@ TEST(ProjectArchive, DecodeOfEncodeGivesTheProjectBackWithoutWarnings) {
   EXPECT_EQ(manifest["format"].dump(), R"({"major":1,"minor":7})");
   EXPECT_EQ(manifest["documents"][4].dump(),
             R"({"path":"documents/bench.json","media_type":"application/json","version":"1.1",)"
-            R"("size":)" + std::to_string(members.at("documents/bench.json").size()) +
-                R"(,"content_hash":")" +
+            R"("size":)" +
+                std::to_string(members.at("documents/bench.json").size()) + R"(,"content_hash":")" +
                 base::sha256(std::string_view(members.at("documents/bench.json"))) + R"("})");
 }
 
@@ -202,21 +203,20 @@ TEST(ProjectArchive, EachReaderStepRefusesWithItsCode) {
        "invalid_project_media_type", ""},
       {"format a string", crafted(manifest_edit([](Json& j) { j["format"] = "1.7"; })),
        "invalid_project_schema", ""},
-      {"major 2", crafted(manifest_edit([](Json& j) { j["format"] = {{"major", 2}, {"minor", 0}}; })),
+      {"major 2", crafted(manifest_edit([](Json& j) {
+         j["format"] = {{"major", 2}, {"minor", 0}};
+       })),
        "unsupported_project_major", "2"},
       {"minor 8", crafted(manifest_edit([](Json& j) { j["format"]["minor"] = 8; })),
        "unsupported_project_minor", "8"},
       {"descriptor not object",
        crafted(manifest_edit([](Json& j) { j["documents"].push_back(1); })),
        "invalid_project_schema", ""},
-      {"document missing",
-       crafted([&](Texts& m, Json&) { m.erase(project_member); }),
+      {"document missing", crafted([&](Texts& m, Json&) { m.erase(project_member); }),
        "missing_document", project_member},
-      {"size differs",
-       crafted([&](Texts&, Json& j) { j["documents"][0]["size"] = 1; }, false),
+      {"size differs", crafted([&](Texts&, Json& j) { j["documents"][0]["size"] = 1; }, false),
        "archive_member_size_mismatch", project_member},
-      {"size a string",
-       crafted([&](Texts&, Json& j) { j["documents"][0]["size"] = "1"; }, false),
+      {"size a string", crafted([&](Texts&, Json& j) { j["documents"][0]["size"] = "1"; }, false),
        "invalid_project_schema", ""},
       {"hash in capitals",
        crafted(
@@ -241,8 +241,7 @@ TEST(ProjectArchive, EachReaderStepRefusesWithItsCode) {
        Json::parse(full_members().at("manifest.json"))["blobs"][0]["path"].get<std::string>()},
       {"extra member", crafted([](Texts& m, Json&) { m["blobs/extra"] = "x"; }),
        "unreferenced_archive_member", "blobs/extra"},
-      {"minor 3 without machine profiles",
-       crafted([](Texts& m, Json& j) {
+      {"minor 3 without machine profiles", crafted([](Texts& m, Json& j) {
          drop(m, j, "documents/machine_profiles.json");
          j["format"]["minor"] = 3;
        }),
@@ -251,10 +250,10 @@ TEST(ProjectArchive, EachReaderStepRefusesWithItsCode) {
        crafted(with_document(project_member, [](Json& d) { d["schema"] = "project-v2.0"; })),
        "unsupported_project_document", ""},
       {"designs schema",
-       crafted(with_document("documents/designs.json", [](Json& d) { d["schema"] = "designs-v1.7"; })),
+       crafted(
+           with_document("documents/designs.json", [](Json& d) { d["schema"] = "designs-v1.7"; })),
        "unsupported_designs_document", ""},
-      {"designs not json",
-       crafted([](Texts& m, Json&) { m["documents/designs.json"] = "{"; }),
+      {"designs not json", crafted([](Texts& m, Json&) { m["documents/designs.json"] = "{"; }),
        "invalid_json_document", "designs.json"},
       {"bench schema",
        crafted(with_document("documents/bench.json", [](Json& d) { d["schema"] = "bench-v9"; })),
@@ -263,8 +262,7 @@ TEST(ProjectArchive, EachReaderStepRefusesWithItsCode) {
        crafted(with_document("documents/instruction_packages.json",
                              [](Json& d) { d["schema"] = "instruction-packages-v0.9"; })),
        "unsupported_instruction_packages_document", ""},
-      {"identity",
-       crafted(manifest_edit([](Json& j) { j["project_id"] = std::string(32, '0'); })),
+      {"identity", crafted(manifest_edit([](Json& j) { j["project_id"] = std::string(32, '0'); })),
        "project_identity_mismatch", ""},
       {"envelope",
        crafted(with_document(project_member, [](Json& d) { d["envelope_kind"] = "sealed"; })),
@@ -273,13 +271,12 @@ TEST(ProjectArchive, EachReaderStepRefusesWithItsCode) {
        crafted(with_document("documents/designs.json",
                              [](Json& d) { d["designs"][0]["tiers"][0]["kind"] = 7; })),
        "invalid_tier_kind",
-       Json::parse(full_members().at("documents/designs.json"))["designs"][0]["tiers"][0]
-           ["stable_key"].get<std::string>()},
-      {"title a number",
-       crafted(with_document(project_member, [](Json& d) { d["title"] = 5; })),
+       Json::parse(
+           full_members().at("documents/designs.json"))["designs"][0]["tiers"][0]["stable_key"]
+           .get<std::string>()},
+      {"title a number", crafted(with_document(project_member, [](Json& d) { d["title"] = 5; })),
        "invalid_project_schema", ""},
-      {"created_at a number",
-       crafted(manifest_edit([](Json& j) { j["created_at"] = 5; })),
+      {"created_at a number", crafted(manifest_edit([](Json& j) { j["created_at"] = 5; })),
        "invalid_project_schema", ""},
   };
   for (const Case& c : cases) {
@@ -308,11 +305,10 @@ TEST(ProjectArchive, OlderFilesReadWithTheirWarningsInOrder) {
   const auto loaded = decode(oldest, limits);
   ASSERT_TRUE(loaded.has_value()) << loaded.error()[0].code.text();
   EXPECT_EQ(codes_of(loaded->warnings),
-            (std::vector<std::string>{"project_migrated_machine_profiles_empty",
-                                      "project_migrated_instruction_packages_empty",
-                                      "project_migrated_bench_empty",
-                                      "project_migrated_envelope_none",
-                                      "project_migrated_v1_0_to_v1_1"}));
+            (std::vector<std::string>{
+                "project_migrated_machine_profiles_empty",
+                "project_migrated_instruction_packages_empty", "project_migrated_bench_empty",
+                "project_migrated_envelope_none", "project_migrated_v1_0_to_v1_1"}));
   EXPECT_TRUE(loaded->migrated_from_v1_0 && loaded->envelope_defaulted &&
               loaded->machine_profiles_defaulted && loaded->instruction_packages_defaulted &&
               loaded->bench_defaulted);
@@ -320,7 +316,8 @@ TEST(ProjectArchive, OlderFilesReadWithTheirWarningsInOrder) {
   EXPECT_EQ(loaded->project.bench, bench::BenchDocument{});
   // Saved again, it is a current file.
   const Texts saved = members_of(encoded(loaded->project));
-  EXPECT_EQ(Json::parse(saved.at("manifest.json"))["media_type"], "application/vnd.korvand.project");
+  EXPECT_EQ(Json::parse(saved.at("manifest.json"))["media_type"],
+            "application/vnd.korvand.project");
   EXPECT_TRUE(decode(encoded(loaded->project), limits)->warnings.empty());
 
   // Format 1.4 with an older bench record of a started session.
@@ -334,10 +331,10 @@ TEST(ProjectArchive, OlderFilesReadWithTheirWarningsInOrder) {
   });
   const auto bench_loaded = decode(older_bench, limits);
   ASSERT_TRUE(bench_loaded.has_value()) << bench_loaded.error()[0].code.text();
-  EXPECT_EQ(codes_of(bench_loaded->warnings),
-            (std::vector<std::string>{"bench_migrated_v1_0_to_v1_1",
-                                      "bench_legacy_attachment_unknown",
-                                      "project_migrated_envelope_none"}));
+  EXPECT_EQ(
+      codes_of(bench_loaded->warnings),
+      (std::vector<std::string>{"bench_migrated_v1_0_to_v1_1", "bench_legacy_attachment_unknown",
+                                "project_migrated_envelope_none"}));
 
   // A legacy designs document without sequences reads in its legacy form.
   const Bytes legacy_designs = crafted(with_document("documents/designs.json", [](Json& d) {
@@ -562,14 +559,16 @@ TEST(ProjectArchive, MutatedMembersInsideValidContainersNeverCrashOrThrow) {
         // The manifest is written by `crafted`; mutate what it will write.
         const auto parsed = Json::parse(mutated, nullptr, false);
         if (!parsed.is_discarded()) manifest = parsed;
-        else m["manifest.json.broken"] = mutated;
+        else
+          m["manifest.json.broken"] = mutated;
       } else {
         m[name] = mutated;
       }
     });
     const auto loaded = decode(bytes, limits);
     if (loaded) ++decoded;
-    else EXPECT_FALSE(loaded.error().empty());
+    else
+      EXPECT_FALSE(loaded.error().empty());
   }
   EXPECT_GT(decoded, 0u);
 }

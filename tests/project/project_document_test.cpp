@@ -58,8 +58,7 @@ TEST(ProjectDocument, WritesSixMembersThenKeptOnesAndReadsThemBack) {
 TEST(ProjectDocument, EveryAcceptedTagReadsAlikeAndOthersAreRefused) {
   for (int minor = 0; minor <= 7; ++minor) {
     const std::string tag = "project-v1." + std::to_string(minor);
-    EXPECT_TRUE(check_project_schema(document_with([&](Json& d) { d["schema"] = tag; })))
-        << tag;
+    EXPECT_TRUE(check_project_schema(document_with([&](Json& d) { d["schema"] = tag; }))) << tag;
   }
   for (const Json& tag : {Json("project-v1.8"), Json("project-v2.0"), Json(""), Json(17)}) {
     const auto checked = check_project_schema(document_with([&](Json& d) { d["schema"] = tag; }));
@@ -97,8 +96,8 @@ TEST(ProjectDocument, ReadingRules) {
       {"title a number", [](Json& d) { d["title"] = 5; }, lower_id, "invalid_project_schema", ""},
       {"revision a string", [](Json& d) { d["revision"] = "4"; }, lower_id,
        "invalid_project_schema", ""},
-      {"revision negative", [](Json& d) { d["revision"] = -1; }, lower_id,
-       "invalid_project_schema", ""},
+      {"revision negative", [](Json& d) { d["revision"] = -1; }, lower_id, "invalid_project_schema",
+       ""},
       {"envelope null", [](Json& d) { d["envelope_kind"] = nullptr; }, lower_id,
        "invalid_project_schema", ""},
   };
@@ -165,18 +164,20 @@ TEST(ProjectDocument, FormatMinorsDecideWhichDocumentsAreRequired) {
 }
 
 TEST(ProjectDocument, MutatedDocumentsNeverCrashOrThrow) {
-  const std::vector<std::string> fixtures{
-      document_with([](Json&) {}).dump(),
-      document_with([](Json& d) { d["extra"] = {{"a", {1, 2.5, nullptr}}}; }).dump()};
+  const std::vector<std::string> fixtures{document_with([](Json&) {}).dump(),
+                                          document_with([](Json& d) {
+                                            d["extra"] = {{"a", {1, 2.5, nullptr}}};
+                                          }).dump()};
   std::size_t accepted = 0;
-  test_support::run_mutations(fixtures, 0x70726f6aULL, test_support::mutation_runs(3000),
-                              [&](std::string_view text) {
-                                const auto parsed = parse_json(text, archive::Limits{}, "project.json");
-                                if (!parsed || !check_project_schema(*parsed)) return;
-                                const auto read = read_project_document(*parsed, lower_id);
-                                if (read) ++accepted;
-                                else EXPECT_EQ(read.error().size(), 1u);
-                              });
+  test_support::run_mutations(
+      fixtures, 0x70726f6aULL, test_support::mutation_runs(3000), [&](std::string_view text) {
+        const auto parsed = parse_json(text, archive::Limits{}, "project.json");
+        if (!parsed || !check_project_schema(*parsed)) return;
+        const auto read = read_project_document(*parsed, lower_id);
+        if (read) ++accepted;
+        else
+          EXPECT_EQ(read.error().size(), 1u);
+      });
   EXPECT_GT(accepted, 0u);
 }
 

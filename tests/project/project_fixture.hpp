@@ -70,9 +70,10 @@ inline Project full_project() {
                                             package->rows[0].sequence_entry_id};
   project.bench.checkoffs = {{package->rows[0].sequence_entry_id, true}};
   const std::string& source = "GemCad 5.0\nsource\n";
-  project.blobs = {Blob{"text/x-gemcad-asc", std::vector<std::uint8_t>(source.begin(), source.end()),
-                        base::sha256(std::string_view(source))},
-                   Blob{"image/png", {1, 2, 3, 0, 255}, base::sha256(std::string_view("\1\2\3\0\377", 5))}};
+  project.blobs = {
+      Blob{"text/x-gemcad-asc", std::vector<std::uint8_t>(source.begin(), source.end()),
+           base::sha256(std::string_view(source))},
+      Blob{"image/png", {1, 2, 3, 0, 255}, base::sha256(std::string_view("\1\2\3\0\377", 5))}};
   return project;
 }
 

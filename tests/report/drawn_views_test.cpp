@@ -182,7 +182,8 @@ plan::CutPlan keyed_plan() {
   crown.kind = geometry::ViewKind::crown;
   crown.outline = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
   crown.dial_marks = {{12, 0.0, 12, {0, 0}}};
-  crown.labels = {{tier(10), "C2", {500, 5}}, {tier(11), "C3", {500, 5}}, {tier(12), "C9", {500, 5}}};
+  crown.labels = {
+      {tier(10), "C2", {500, 5}}, {tier(11), "C3", {500, 5}}, {tier(12), "C9", {500, 5}}};
   plan::DiagramView pavilion;
   pavilion.kind = geometry::ViewKind::pavilion;
   pavilion.outline = {{0, 0}, {20, 0}, {20, 10}, {0, 10}};
@@ -201,8 +202,9 @@ TEST(DrawViews, TheKeyNamesWhatFoundNoPlaceAndWhereItIsLabelled) {
   const DrawnViews views = draw_views(keyed_plan(), 3.0, 90.0, DisplayLocale::decimal_point);
   ASSERT_EQ(views.elements.size(), 3u);
   const Figure& crown = *views.elements[0].figure;
-  EXPECT_EQ(crown.key,
-            "Not labelled in this view: C2, C3 (each labelled in the pavilion view); index 12, C9.");
+  EXPECT_EQ(
+      crown.key,
+      "Not labelled in this view: C2, C3 (each labelled in the pavilion view); index 12, C9.");
   EXPECT_EQ(views.unlabelled, 4u);
   EXPECT_THAT(*crown.faults, IsEmpty());
   EXPECT_EQ(views.elements[1].figure->key, "");
@@ -211,9 +213,8 @@ TEST(DrawViews, TheKeyNamesWhatFoundNoPlaceAndWhereItIsLabelled) {
   // its own figure.
   const double crown_row =
       crown.height + 5.0 * static_cast<double>(wrapped(crown.key, 90.0 + 24.0).size());
-  EXPECT_DOUBLE_EQ(views.height,
-                   std::max(crown_row, views.elements[1].figure->height) +
-                       views.elements[2].figure->height);
+  EXPECT_DOUBLE_EQ(views.height, std::max(crown_row, views.elements[1].figure->height) +
+                                     views.elements[2].figure->height);
 }
 
 TEST(DrawViews, ARowOfOneNameKeyedElsewhereSaysLabelledInTheSingular) {

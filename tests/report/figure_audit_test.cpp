@@ -9,7 +9,9 @@
 
 namespace orvel::report {
 
-void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.kind << " \"" << fault.text << "\""; }
+void PrintTo(const Fault& fault, std::ostream* os) {
+  *os << fault.kind << " \"" << fault.text << "\"";
+}
 
 namespace {
 
@@ -36,12 +38,9 @@ std::vector<Case> cases() {
     // Boxes overlapping by 0.125 mm both ways are on each other; by
     // 0.09375 mm (within the 0.05 mm shrink on each side) they are not.
     Figure f;
-    f.labels = {{"a", "W", 0, 10},
-                {"b", "W", w_width - 0.125, 10 + 2.625 - 0.125},
-                {"c", "W", 40 + 0, 10},
-                {"d", "W", 40 + w_width - 0.09375, 10 + 2.625 - 0.09375},
-                {"e", "W", 80, 10},
-                {"f", "W", 80 + w_width, 10}};  // sharing an edge
+    f.labels = {{"a", "W", 0, 10},      {"b", "W", w_width - 0.125, 10 + 2.625 - 0.125},
+                {"c", "W", 40 + 0, 10}, {"d", "W", 40 + w_width - 0.09375, 10 + 2.625 - 0.09375},
+                {"e", "W", 80, 10},     {"f", "W", 80 + w_width, 10}};  // sharing an edge
     all.push_back({"labels on labels", f, {}, {{1, "a on b"}}});
   }
   {
@@ -51,7 +50,9 @@ std::vector<Case> cases() {
                path("report.crown.C1.leader", {{9.75, 8.6875}, {5, 5}})};
     // The closing segment (0, 9)-(0, 0) misses the box; the edge y = 9 runs
     // through it (the box spans y 7.375 to 10).
-    all.push_back({"a path across a label, its own leader excepted", f, {},
+    all.push_back({"a path across a label, its own leader excepted",
+                   f,
+                   {},
                    {{2, "report.crown.C1 across crown.outline"}}});
   }
   {
@@ -60,7 +61,9 @@ std::vector<Case> cases() {
     Figure f;
     f.labels = {{"report.crown.C1", "W", 10, 10}};
     f.paths = {path("crown.face.1", {{12, 0}, {30, 0}, {30, 20}, {12, 20}}, true)};
-    all.push_back({"the closing segment of a closed path across a label", f, {},
+    all.push_back({"the closing segment of a closed path across a label",
+                   f,
+                   {},
                    {{2, "report.crown.C1 across crown.face.1"}}});
   }
   {
@@ -73,7 +76,9 @@ std::vector<Case> cases() {
                path("s.leader", {{20, 0}, {25, 0}}), path("t.leader", {{25, 0}, {30, 5}})};
     // A crossing always brings more than 0.5 mm of each within 0.5 mm of the
     // other, so a kind 4 fault comes on top of it.
-    all.push_back({"crossing leaders", f, {},
+    all.push_back({"crossing leaders",
+                   f,
+                   {},
                    {{3, "p.leader crosses q.leader"}, {4, "p.leader within 0.5 mm of q.leader"}}});
   }
   {
@@ -81,7 +86,8 @@ std::vector<Case> cases() {
     // 1 mm of the side lies within 0.5 mm of the end.
     Figure f;
     f.paths = {path("s.leader", {{20, 0}, {30, 0}}), path("t.leader", {{25, 0}, {25, 5}})};
-    all.push_back({"a leader ending on another", f, {}, {{4, "s.leader within 0.5 mm of t.leader"}}});
+    all.push_back(
+        {"a leader ending on another", f, {}, {{4, "s.leader within 0.5 mm of t.leader"}}});
   }
   {
     Figure f;
@@ -96,40 +102,51 @@ std::vector<Case> cases() {
     Figure f;
     f.paths = {path("h.leader", {{0, 0}, {3, 0}}), path("v.leader", {{1, 0.40625}, {1, 5}}),
                path("w.leader", {{11, 0.40625}, {11, 5}}), path("g.leader", {{10, 0}, {13, 0}})};
-    all.push_back({"a leader ending beside another", f, {},
-                   {{4, "h.leader within 0.5 mm of v.leader"},
-                    {4, "w.leader within 0.5 mm of g.leader"}}});
+    all.push_back(
+        {"a leader ending beside another",
+         f,
+         {},
+         {{4, "h.leader within 0.5 mm of v.leader"}, {4, "w.leader within 0.5 mm of g.leader"}}});
   }
   {
     Figure f;
     f.paths = {path("v.dimension.L", {{0, 0}, {10, 0}}),
                path("report.v.dimension.L.leader", {{2, 0.5}, {8, 0.5}}),
                path("p.leader", {{2, -0.5}, {8, -0.5}})};
-    all.push_back({"a leader along a dimension line, its own label's excepted", f, {},
-                   {{5, "p.leader along v.dimension.L"},
-                    {10, "p.leader along v.dimension.L"}}});
+    all.push_back({"a leader along a dimension line, its own label's excepted",
+                   f,
+                   {},
+                   {{5, "p.leader along v.dimension.L"}, {10, "p.leader along v.dimension.L"}}});
   }
   {
     Figure f;
     f.paths = {path("crown.face.1", {{0, 0}, {4, 0}, {4, 4}}, true)};
     ViewItems items{"crown",
-                    {{"crown.face.1", "C2"}, {"crown.face.2", "C2"}, {"crown.face.3", "C2"},
+                    {{"crown.face.1", "C2"},
+                     {"crown.face.2", "C2"},
+                     {"crown.face.3", "C2"},
                      {"crown.face.4", "C3"}},
                     {}};
     f.key = "Not labelled in this view: C3.";
-    all.push_back({"a row seen on three faces, neither labelled nor keyed", f, items,
+    all.push_back({"a row seen on three faces, neither labelled nor keyed",
+                   f,
+                   items,
                    {{6, "C2 seen in the crown view, neither labelled nor keyed"}}});
   }
   {
     Figure f;
     f.labels = {{"report.side.C1", "C1", 0, 10}};
-    f.key = "Not labelled in this view: C1; P1, P2 (each labelled in the pavilion view); "
-            "C4 (labelled in the crown view).";
+    f.key =
+        "Not labelled in this view: C1; P1, P2 (each labelled in the pavilion view); "
+        "C4 (labelled in the crown view).";
     ViewItems items{"side", {}, {{"pavilion", {"P1", "P2"}}, {"end", {"C4"}}}};
-    all.push_back({"what the key says must hold", f, items,
+    all.push_back({"what the key says must hold",
+                   f,
+                   items,
                    {{7, "the key names C1, which the view labels"},
-                    {7, "the key says C4 is labelled in the crown view, which does not label "
-                        "it"}}});
+                    {7,
+                     "the key says C4 is labelled in the crown view, which does not label "
+                     "it"}}});
   }
   {
     const double c1 = text_width("C1");
@@ -141,7 +158,9 @@ std::vector<Case> cases() {
                path("report.crown.C1.leader", {{c1 + 0.25, 8.6875}, {25, 5}}),
                path("report.crown.C2.leader", {{c2 + 0.25, 28.6875}, {35, 28}})};
     ViewItems items{"crown", {{"crown.face.1", "C1"}, {"crown.face.2", "C2"}}, {}};
-    all.push_back({"a leader ending off its row's faces", f, items,
+    all.push_back({"a leader ending off its row's faces",
+                   f,
+                   items,
                    {{8, "report.crown.C2's leader ends off a face of C2"}}});
   }
   {
@@ -150,7 +169,8 @@ std::vector<Case> cases() {
     const double c1 = text_width("C1");
     const double x3 = 60 + c1 + 0.25;  // where C3's leader starts
     Figure f;
-    f.labels = {{"report.crown.C1", "C1", 10, 10}, {"report.crown.C2", "C1", 40, 10},
+    f.labels = {{"report.crown.C1", "C1", 10, 10},
+                {"report.crown.C2", "C1", 40, 10},
                 {"report.crown.C3", "C1", 60, 10},
                 // Right of C3 (sharing its edge) and above its leader's start
                 // by exactly the start's distance from C3: a tie.
@@ -163,7 +183,9 @@ std::vector<Case> cases() {
         // Leaves steeply downwards, away from C4's text.
         path("report.crown.C3.leader", {{x3, 8.6875}, {x3 + 1, 20}}),
     };
-    all.push_back({"leader starts", f, {},
+    all.push_back({"leader starts",
+                   f,
+                   {},
                    {{9, "report.crown.C2.leader does not start at report.crown.C2"},
                     {9, "report.crown.C3.leader starts as near report.crown.C4 as its own"}}});
   }
@@ -172,7 +194,9 @@ std::vector<Case> cases() {
     Figure f;
     f.labels = {{"report.crown.C1", "C1", 10, 10}};
     f.paths = {path("report.crown.C1.leader", {{9.25, 8.6875}, {5, 8.6875}})};
-    all.push_back({"a leader starting too far from its label", f, {},
+    all.push_back({"a leader starting too far from its label",
+                   f,
+                   {},
                    {{9, "report.crown.C1.leader does not start at report.crown.C1"}}});
   }
   {
@@ -182,7 +206,9 @@ std::vector<Case> cases() {
     Figure f;
     f.labels = {{"report.crown.C1", "C1", 10, 10}, {"report.crown.C2", "C2", 2, 7.9375}};
     f.paths = {path("report.crown.C1.leader", {{9.75, 8.6875}, {0, 8.6875}})};
-    all.push_back({"a leader along another label's text", f, {},
+    all.push_back({"a leader along another label's text",
+                   f,
+                   {},
                    {{9, "report.crown.C1.leader along report.crown.C2's text"}}});
   }
   {
@@ -191,7 +217,9 @@ std::vector<Case> cases() {
     Figure f;
     f.labels = {{"report.crown.C1", "C1", 10, 10}};
     f.paths = {path("report.crown.C1.leader", {{9.75, 9.5}, {5, 9.5}})};
-    all.push_back({"a leader leaving below the middle of its label", f, {},
+    all.push_back({"a leader leaving below the middle of its label",
+                   f,
+                   {},
                    {{9, "report.crown.C1.leader does not start at report.crown.C1"}}});
   }
   {
@@ -209,15 +237,16 @@ std::vector<Case> cases() {
     f.labels = {{"a", "W", 10, 10}, {"b", "W", 40, 10}};
     f.paths = {path("v.dimension.L", {{0, 8}, {9.5, 8}}),
                path("v.dimension.W", {{40 + w_width + 0.25, 10.515625}, {60, 10.515625}})};
-    all.push_back({"a dimension line at a label", f, {},
-                   {{10, "a at v.dimension.L's end"}}});
+    all.push_back({"a dimension line at a label", f, {}, {{10, "a at v.dimension.L's end"}}});
   }
   {
     Figure f;
     f.paths = {path("v.dimension.L", {{0, 0}, {40, 0}}),
                path("p.leader", {{5, 40}, {5, 20}, {20, 0.25}, {30, 0.25}}),
                path("q.leader", {{40, 40}, {40, 0.25}})};
-    all.push_back({"dimension lines clear of other leaders", f, {},
+    all.push_back({"dimension lines clear of other leaders",
+                   f,
+                   {},
                    {{5, "p.leader along v.dimension.L"},
                     {10, "p.leader along v.dimension.L"},
                     {10, "q.leader at v.dimension.L's end"}}});
@@ -237,8 +266,9 @@ TEST(AuditView, WithoutViewItemsOnlyTheKeysOtherViewsAreFaults) {
   f.labels = {{"report.crown.C1", "C1", 0, 10}};
   f.paths = {path("report.crown.C1.leader", {{-0.25, 8.6875}, {-5, 8.6875}})};
   f.key = "Not labelled in this view: C5 (labelled in the crown view).";
-  EXPECT_THAT(figure_collisions(f),
-              ElementsAre("the key says C5 is labelled in the crown view, which does not label it"));
+  EXPECT_THAT(
+      figure_collisions(f),
+      ElementsAre("the key says C5 is labelled in the crown view, which does not label it"));
 }
 
 TEST(AuditView, AKeyWithoutItsPrefixIsOneName) {

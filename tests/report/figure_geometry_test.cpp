@@ -136,8 +136,8 @@ TEST(AlongText, IgnoresTheFirstHalfMillimetreOfThePolyline) {
 TEST(OnFace, HoldsInsideAndWithinFiveHundredthsOfAnEdge) {
   const std::vector<Point> square{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
   EXPECT_TRUE(on_face({2, 2}, square));
-  EXPECT_TRUE(on_face({4.0390625, 2}, square));   // 0.039 outside
-  EXPECT_FALSE(on_face({4.0625, 2}, square));     // 0.0625 outside
+  EXPECT_TRUE(on_face({4.0390625, 2}, square));  // 0.039 outside
+  EXPECT_FALSE(on_face({4.0625, 2}, square));    // 0.0625 outside
   EXPECT_FALSE(on_face({6, 2}, square));
   EXPECT_FALSE(on_face({1, 0}, std::vector<Point>{{0, 0}, {4, 0}}));
   // Even-odd: a point in the notch of a concave outline is outside.
@@ -168,8 +168,10 @@ TEST(Ids, TellDimensionLinesAndRowLabels) {
     bool dimension;
   };
   const PathCase paths[] = {
-      {"crown.dimension.L", true},      {".dimension.W", true},
-      {"crown.dimension.L.arrow.0", false}, {"report.crown.dimension.L.leader", false},
+      {"crown.dimension.L", true},
+      {".dimension.W", true},
+      {"crown.dimension.L.arrow.0", false},
+      {"report.crown.dimension.L.leader", false},
       {"crown.outline", false},
   };
   for (const PathCase& c : paths) {
@@ -180,8 +182,10 @@ TEST(Ids, TellDimensionLinesAndRowLabels) {
     bool row;
   };
   const LabelCase labels[] = {
-      {"report.crown.C1", true},        {"crown.dial.24", false},
-      {"crown.index_zero", false},      {"report.crown.dimension.L", false},
+      {"report.crown.C1", true},
+      {"crown.dial.24", false},
+      {"crown.index_zero", false},
+      {"report.crown.dimension.L", false},
   };
   for (const LabelCase& c : labels) {
     EXPECT_EQ(names_row(FigureLabel{c.id, "C1", 0, 0}), c.row) << c.id;

@@ -21,8 +21,8 @@ void PrintTo(const LaidPath& p, std::ostream* os) {
 
 namespace {
 
-using ::testing::ElementsAre;
 using fixture::text_element;
+using ::testing::ElementsAre;
 
 const PageGeometry a4 = page_geometry(PageSize::a4);
 
@@ -117,22 +117,23 @@ TEST(Layout, AHeadingMovesWithTheElementAfterIt) {
   // (273.5 <= 278.5) but the heading and a two-line step do not (273.5 + 5 +
   // 5 + 1.5 > 278.5): the heading starts page 2. A one-line step needs its
   // full line too (273.5 + 5 + 1.5 > 278.5).
-  for (const int step_lines : {1, 2}) for (const bool keep : {true, false}) {
-    SCOPED_TRACE(step_lines);
-    TypedReport report;
-    report.page_size = PageSize::a4;
-    report.elements = {text_element("report.a", lines_of_text(51)),
-                       text_element("report.steps.crown", "CROWN", keep),
-                       text_element("report.step.1", lines_of_text(step_lines))};
-    const auto pages = lay_out(report, a4);
-    ASSERT_EQ(pages.size(), 2u);
-    if (keep) {
-      EXPECT_EQ(pages[1].elements[0], (LaidElement{"report.steps.crown", 12, 15.5, {"CROWN"}}));
-    } else {
-      EXPECT_EQ(pages[0].elements[1], (LaidElement{"report.steps.crown", 12, 272, {"CROWN"}}));
-      EXPECT_EQ(pages[1].elements[0].key, "report.step.1");
+  for (const int step_lines : {1, 2})
+    for (const bool keep : {true, false}) {
+      SCOPED_TRACE(step_lines);
+      TypedReport report;
+      report.page_size = PageSize::a4;
+      report.elements = {text_element("report.a", lines_of_text(51)),
+                         text_element("report.steps.crown", "CROWN", keep),
+                         text_element("report.step.1", lines_of_text(step_lines))};
+      const auto pages = lay_out(report, a4);
+      ASSERT_EQ(pages.size(), 2u);
+      if (keep) {
+        EXPECT_EQ(pages[1].elements[0], (LaidElement{"report.steps.crown", 12, 15.5, {"CROWN"}}));
+      } else {
+        EXPECT_EQ(pages[0].elements[1], (LaidElement{"report.steps.crown", 12, 272, {"CROWN"}}));
+        EXPECT_EQ(pages[1].elements[0].key, "report.step.1");
+      }
     }
-  }
 }
 
 TEST(Layout, TheCalibrationPathStaysAtOneHundredMillimetresOrFollowsTheText) {
@@ -189,8 +190,7 @@ TEST(Layout, ARunOfFiguresIsLaidOutInRows) {
   report.elements = {
       text_element("report.title", "Cutting instructions"),
       ReportElement{"report.view.crown", "Crown", view_figure(0, 0, 40), false},
-      ReportElement{"report.view.pavilion", "Pavilion", view_figure(1, 96, 50, "Not keyed"),
-                    false},
+      ReportElement{"report.view.pavilion", "Pavilion", view_figure(1, 96, 50, "Not keyed"), false},
       ReportElement{"report.view.side", "Side", view_figure(0, 0, 30), false},
       text_element("report.note.1", "After"),
   };
@@ -240,9 +240,9 @@ TEST(Layout, ARunMayEndUpToFiveMillimetresPastTheBottom) {
   for (const Case c : {Case{60, 0}, Case{60.5, 1}}) {
     SCOPED_TRACE(c.height);
     TypedReport report;
-    report.elements = {text_element("report.a", lines_of_text(40)),
-                       ReportElement{"report.view.crown", "Crown", view_figure(0, 0, c.height),
-                                     false}};
+    report.elements = {
+        text_element("report.a", lines_of_text(40)),
+        ReportElement{"report.view.crown", "Crown", view_figure(0, 0, c.height), false}};
     const auto pages = lay_out(report, a4);
     ASSERT_EQ(pages.size(), c.page + 1);
     EXPECT_EQ(pages[c.page].elements[c.page == 0 ? 1 : 0].key, "report.view.crown");

@@ -46,8 +46,10 @@ double read_float(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 domain::Design raised_by(domain::Design design, double t) {
   for (domain::Tier& tier : design.tiers) {
     const double a = tier.generator.mast_angle_radians;
-    const bool down = tier.side == domain::FacetSide::pavilion || tier.side == domain::FacetSide::culet;
-    const double nz = tier.side == domain::FacetSide::girdle ? 0.0 : (down ? -std::cos(a) : std::cos(a));
+    const bool down =
+        tier.side == domain::FacetSide::pavilion || tier.side == domain::FacetSide::culet;
+    const double nz =
+        tier.side == domain::FacetSide::girdle ? 0.0 : (down ? -std::cos(a) : std::cos(a));
     tier.generator.offset += nz * t;
   }
   return design;
@@ -194,7 +196,8 @@ TEST(MeshExport, BinaryStl) {
     for (int c = 0; c < 3; ++c) {
       for (int a = 0; a < 3; ++a) p[c][a] = read_float(bytes, at + 12 + 12 * c + 4 * a);
     }
-    const double n[3] = {read_float(bytes, at), read_float(bytes, at + 4), read_float(bytes, at + 8)};
+    const double n[3] = {read_float(bytes, at), read_float(bytes, at + 4),
+                         read_float(bytes, at + 8)};
     EXPECT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0, 1e-6);
     // The stored normal agrees with the corners' winding.
     const double e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
@@ -238,9 +241,10 @@ TEST(MeshExport, GroupNames) {
     const char* text;
     const char* group;
   };
-  for (const Case& c : {Case{"!!?", "facet"}, Case{"a  b", "a_b"}, Case{"a__b", "a__b"},
-                        Case{"round/crown/generator-1/index-003", "round_crown_generator-1_index-003"},
-                        Case{"Ünï", "n"}, Case{"", "facet"}, Case{"a/ :b", "a_b"}}) {
+  for (const Case& c :
+       {Case{"!!?", "facet"}, Case{"a  b", "a_b"}, Case{"a__b", "a__b"},
+        Case{"round/crown/generator-1/index-003", "round_crown_generator-1_index-003"},
+        Case{"Ünï", "n"}, Case{"", "facet"}, Case{"a/ :b", "a_b"}}) {
     EXPECT_EQ(sanitize_group(c.text), c.group) << c.text;
   }
 }

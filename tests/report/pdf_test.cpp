@@ -15,10 +15,10 @@
 namespace orvel::report {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::Not;
 using fixture::read_file;
 using fixture::text_element;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string as_text(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -28,7 +28,8 @@ std::filesystem::path write_pdf(const fixture::ScratchFolder& scratch, const std
                                 const std::vector<std::uint8_t>& bytes) {
   const auto file = scratch.path() / name;
   std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   return file;
 }
 
@@ -60,8 +61,8 @@ TEST(ParseDate, ReadsFixedPositionsAndKeepsDefaults) {
       {"1999", {1999, 1, 1, 0, 0, 0}},
       {"Sunday", {2026, 1, 1, 0, 0, 0}},
       {"", {2026, 1, 1, 0, 0, 0}},
-      {"2031-7-", {2031, 7, 1, 0, 0, 0}},   // month "7-"; the day's span is missing
-      {"2031-07-0", {2031, 7, 1, 0, 0, 0}},  // text too short for the day
+      {"2031-7-", {2031, 7, 1, 0, 0, 0}},                   // month "7-"; the day's span is missing
+      {"2031-07-0", {2031, 7, 1, 0, 0, 0}},                 // text too short for the day
       {"-123-13-45T99:99:99", {-123, 13, 45, 99, 99, 99}},  // no range test here
   };
   for (const Case& c : cases) {
@@ -130,8 +131,7 @@ TEST(EncodePdf, IsTheSameOnEveryRun) {
 }
 
 TEST(EncodePdf, AMissingFontFileFailsWithNoBytes) {
-  const auto refused =
-      encode_pdf(fixture::golden_report(), "/nonexistent/orvel/Inter-Regular.ttf");
+  const auto refused = encode_pdf(fixture::golden_report(), "/nonexistent/orvel/Inter-Regular.ttf");
   ASSERT_FALSE(refused.has_value());
   ASSERT_EQ(refused.error().size(), 1u);
   EXPECT_EQ(refused.error()[0].code, "pdf_font_failed");
@@ -340,15 +340,15 @@ TEST(EncodePdf, SurvivesMutatedTexts) {
       "Cutting instructions", "Golden Cut \u2014 page 3", "P1 & \"G\" <x> \xc3\xa9",
       "meet0 meet1 mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm"};
   std::size_t encoded = 0;
-  test_support::run_mutations(fixtures, 4242, test_support::mutation_runs(300),
-                              [&](std::string_view text) {
-                                TypedReport report;
-                                report.title = std::string(text);
-                                report.document_id = std::string(text);
-                                report.elements = {text_element("report.note.1", std::string(text))};
-                                const auto bytes = encode_pdf(report);
-                                if (bytes.has_value()) ++encoded;
-                              });
+  test_support::run_mutations(
+      fixtures, 4242, test_support::mutation_runs(300), [&](std::string_view text) {
+        TypedReport report;
+        report.title = std::string(text);
+        report.document_id = std::string(text);
+        report.elements = {text_element("report.note.1", std::string(text))};
+        const auto bytes = encode_pdf(report);
+        if (bytes.has_value()) ++encoded;
+      });
   // Every mutated text, whatever its bytes, still makes a document.
   EXPECT_EQ(encoded, test_support::mutation_runs(300));
 }

@@ -47,8 +47,8 @@ plan::DiagramView top_view(geometry::ViewKind kind, unsigned n) {
     face.face_id = (crown ? "c" : "p") + std::to_string(k + 1);
     face.tier_id = tier(crown ? 3 : 1);
     if (crown) {
-      face.polygon = {corner(table_radius, k, n), corner(radius, k, n),
-                      corner(radius, k + 1, n), corner(table_radius, k + 1, n)};
+      face.polygon = {corner(table_radius, k, n), corner(radius, k, n), corner(radius, k + 1, n),
+                      corner(table_radius, k + 1, n)};
     } else {
       face.polygon = {Point2{0, 0}, corner(radius, k, n), corner(radius, k + 1, n)};
     }
@@ -70,9 +70,8 @@ plan::DiagramView top_view(geometry::ViewKind kind, unsigned n) {
   if (crown) {
     for (unsigned k = 0; k < 8; ++k) {
       const double a = pi / 2 - 2 * pi * (k + 1) / 8;
-      view.dial_marks.push_back(
-          {12 * (k + 1), 0.0, static_cast<std::int32_t>(12 * (k + 1)),
-           Point2{apothem * std::cos(a), apothem * std::sin(a)}});
+      view.dial_marks.push_back({12 * (k + 1), 0.0, static_cast<std::int32_t>(12 * (k + 1)),
+                                 Point2{apothem * std::cos(a), apothem * std::sin(a)}});
     }
   }
   // Length across the bottom, set off downwards; width on the right, set off
@@ -92,18 +91,22 @@ plan::DiagramView profile_view(geometry::ViewKind kind) {
   view.kind = kind;
   const double top = girdle_height + crown_height;
   const double table = table_radius;
-  view.outline = {{-radius, 0}, {-radius, girdle_height}, {-table, top}, {table, top},
-                  {radius, girdle_height}, {radius, 0}, {0, -pavilion_depth}};
-  plan::DiagramFace crown{"c", tier(3), {{-radius, girdle_height}, {-table, top}, {table, top},
-                                         {radius, girdle_height}}};
-  plan::DiagramFace girdle{"g", tier(2), {{-radius, 0}, {-radius, girdle_height},
-                                          {radius, girdle_height}, {radius, 0}}};
+  view.outline = {{-radius, 0},        {-radius, girdle_height}, {-table, top},
+                  {table, top},        {radius, girdle_height},  {radius, 0},
+                  {0, -pavilion_depth}};
+  plan::DiagramFace crown{
+      "c",
+      tier(3),
+      {{-radius, girdle_height}, {-table, top}, {table, top}, {radius, girdle_height}}};
+  plan::DiagramFace girdle{
+      "g", tier(2), {{-radius, 0}, {-radius, girdle_height}, {radius, girdle_height}, {radius, 0}}};
   plan::DiagramFace left{"p1", tier(1), {{-radius, 0}, {0, 0}, {0, -pavilion_depth}}};
   plan::DiagramFace right{"p2", tier(1), {{0, 0}, {radius, 0}, {0, -pavilion_depth}}};
   view.faces = {crown, girdle, left, right};
   view.labels.push_back({tier(3), "C1", mean(crown.polygon)});
   view.labels.push_back({tier(1), "P1", mean(left.polygon)});
-  view.girdles.push_back({tier(2), "G", {{-radius, girdle_height / 2}, {radius, girdle_height / 2}}});
+  view.girdles.push_back(
+      {tier(2), "G", {{-radius, girdle_height / 2}, {radius, girdle_height / 2}}});
   view.dimension_lines.push_back({"H", Point2{radius, top}, Point2{radius, -pavilion_depth},
                                   top + pavilion_depth, Point2{1, 0}});
   return view;

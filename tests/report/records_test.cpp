@@ -23,11 +23,11 @@ TEST(Records, ATypedReportCarriesItsSchemaAndLossAccount) {
   const TypedReport report;
   EXPECT_EQ(report.schema, "orvel-report-v1");
   EXPECT_EQ(report.loss_class, "structured_loss");
-  EXPECT_EQ(report.loss_codes,
-            (std::vector<std::string>{"saved_machine_identity_not_representable",
-                                      "machine_alignment_history_not_representable",
-                                      "bench_session_not_representable",
-                                      "report_layout_not_representable"}));
+  EXPECT_EQ(
+      report.loss_codes,
+      (std::vector<std::string>{
+          "saved_machine_identity_not_representable", "machine_alignment_history_not_representable",
+          "bench_session_not_representable", "report_layout_not_representable"}));
 }
 
 }  // namespace

@@ -15,11 +15,11 @@
 namespace orvel::report {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::Not;
 using fixture::golden_report;
 using fixture::read_file;
 using fixture::text_element;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::filesystem::path data_folder{ORVEL_REPORT_TEST_DATA};
 
@@ -61,14 +61,18 @@ TEST(EncodeSvg, ReplacesControlBytesAndIllFormedUtf8) {
   report.page_size = PageSize::a4;
   // Tab, a valid "é" and "😀" stay; 0x01, 0x7F (allowed), a lone 0xFF, a
   // truncated "\xC3", an encoded surrogate and U+FFFE do not.
-  report.elements = {text_element("report.k\x02y", "a\tb\x01" "c \xc3\xa9 \xff \xc3 \xed\xa0\x80 "
-                                                   "\xef\xbf\xbe \xf0\x9f\x98\x80")};
+  report.elements = {text_element("report.k\x02y",
+                                  "a\tb\x01"
+                                  "c \xc3\xa9 \xff \xc3 \xed\xa0\x80 "
+                                  "\xef\xbf\xbe \xf0\x9f\x98\x80")};
   const auto pages = encode_svg(report);
   ASSERT_TRUE(pages.has_value());
   const std::string& page = pages->front();
   EXPECT_THAT(page, HasSubstr("<text id=\"report.k\xEF\xBF\xBDy\""));
-  EXPECT_THAT(page, HasSubstr(">a\tb\xEF\xBF\xBD" "c \xc3\xa9 \xEF\xBF\xBD \xEF\xBF\xBD "
-                              "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD \xf0\x9f\x98\x80<"));
+  EXPECT_THAT(page,
+              HasSubstr(">a\tb\xEF\xBF\xBD"
+                        "c \xc3\xa9 \xEF\xBF\xBD \xEF\xBF\xBD "
+                        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD \xf0\x9f\x98\x80<"));
 }
 
 TEST(EncodeSvg, ReplacesOverlongForms) {
@@ -163,8 +167,11 @@ bool well_formed_utf8_without_controls(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return false;
-    std::size_t n = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
-                                  : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+    std::size_t n = b < 0x80                   ? 1
+                    : (b >= 0xC2 && b <= 0xDF) ? 2
+                    : (b >= 0xE0 && b <= 0xEF) ? 3
+                    : (b >= 0xF0 && b <= 0xF4) ? 4
+                                               : 0;
     if (n == 0 || i + n > text.size()) return false;
     for (std::size_t k = 1; k < n; ++k) {
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -179,19 +186,19 @@ TEST(EncodeSvg, SurvivesMutatedTextsAndStaysWellFormed) {
       "Cutting instructions", "Golden Cut \u2014 page", "P1 & \"G\" <x>",
       std::string("meet0 meet1 \xc3\xa9 \xf0\x9f\x98\x80 mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm")};
   std::size_t checked = 0;
-  test_support::run_mutations(fixtures, 20261213, test_support::mutation_runs(2000),
-                              [&](std::string_view text) {
-                                TypedReport report;
-                                report.title = std::string(text);
-                                report.elements = {text_element(std::string(text), std::string(text))};
-                                const auto pages = encode_svg(report);
-                                ASSERT_TRUE(pages.has_value());
-                                for (const std::string& page : *pages) {
-                                  ASSERT_TRUE(well_formed_utf8_without_controls(page));
-                                  ASSERT_TRUE(is_printout_page(page));
-                                }
-                                ++checked;
-                              });
+  test_support::run_mutations(
+      fixtures, 20261213, test_support::mutation_runs(2000), [&](std::string_view text) {
+        TypedReport report;
+        report.title = std::string(text);
+        report.elements = {text_element(std::string(text), std::string(text))};
+        const auto pages = encode_svg(report);
+        ASSERT_TRUE(pages.has_value());
+        for (const std::string& page : *pages) {
+          ASSERT_TRUE(well_formed_utf8_without_controls(page));
+          ASSERT_TRUE(is_printout_page(page));
+        }
+        ++checked;
+      });
   EXPECT_GT(checked, 1000u);
 }
 

@@ -20,10 +20,9 @@ TEST(AdvanceTable, HoldsTheTellingRowsOfInterRegular) {
     const char* text;
     int advance;
   };
-  const Row rows[] = {{".", 590}, {",", 590}, {"-", 942},  {"0", 1292},   {"1", 833},
-                      {"A", 1413}, {"M", 1850}, {"W", 2018}, {"a", 1150},  {"i", 496},
-                      {"m", 1794}, {"\u00b0", 933}, {"\u00b7", 590}, {"\u2014", 2048},
-                      {" ", 576}};
+  const Row rows[] = {{".", 590},  {",", 590},      {"-", 942},      {"0", 1292},      {"1", 833},
+                      {"A", 1413}, {"M", 1850},     {"W", 2018},     {"a", 1150},      {"i", 496},
+                      {"m", 1794}, {"\u00b0", 933}, {"\u00b7", 590}, {"\u2014", 2048}, {" ", 576}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     EXPECT_DOUBLE_EQ(text_width(row.text), row.advance * mm_per_unit);
@@ -70,7 +69,9 @@ TEST(TextWidth, MeasuresMissingGlyphsAndOddBytesWithoutFailing) {
       // A stray continuation byte is a two-byte lead: 0x80 then 'A' gives
       // code point (0x80 & 0x1F) << 6 | 0x01 = 1 (missing), and the walk
       // skips the 'A'.
-      {"\x80" "A", 1344},
+      {"\x80"
+       "A",
+       1344},
       // A truncated three-byte sequence at the end decodes what is there:
       // 0xE2 0x80 -> (2 << 6) | 0 = 128, which the table does not hold.
       {"\xE2\x80", 1344},

@@ -21,13 +21,13 @@
 namespace orvel::report {
 namespace {
 
+using domain::FacetSide;
+using plan::fixture::step;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using domain::FacetSide;
-using plan::fixture::step;
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -129,10 +129,10 @@ TEST(BuildReport, StepsComeInSideGroupsWithTheirWords) {
       keys.push_back(key);
     }
   }
-  EXPECT_THAT(keys, ElementsAre("report.note.1", "report.steps.crown", "report.step.2",
-                                "report.step.4", "report.steps.pavilion", "report.step.1",
-                                "report.step.3", "report.step.5", "report.left_out.1",
-                                "report.footnote.1"));
+  EXPECT_THAT(
+      keys, ElementsAre("report.note.1", "report.steps.crown", "report.step.2", "report.step.4",
+                        "report.steps.pavilion", "report.step.1", "report.step.3", "report.step.5",
+                        "report.left_out.1", "report.footnote.1"));
   EXPECT_TRUE(element(report, "report.steps.crown")->keep_with_next);
   EXPECT_EQ(element(report, "report.steps.crown")->text, "CROWN");
   EXPECT_EQ(element(report, "report.steps.pavilion")->text, "PAVILION");
@@ -142,8 +142,7 @@ TEST(BuildReport, StepsComeInSideGroupsWithTheirWords) {
   EXPECT_EQ(element(report, "report.step.4")->text, "C2 Crown mains: 34.38\u00b0, indexes 12-36");
   EXPECT_EQ(element(report, "report.step.2")->text, "C1 Table: 0.00\u00b0, index 96");
   EXPECT_EQ(element(report, "report.step.5")->text, "B1 Blank: 28.65\u00b0, index 48");
-  EXPECT_EQ(element(report, "report.left_out.1")->text,
-            "Left out of the cutting steps: Preform.");
+  EXPECT_EQ(element(report, "report.left_out.1")->text, "Left out of the cutting steps: Preform.");
 }
 
 TEST(BuildReport, AGirdleOnlyPlanPrintsItUnderPavilion) {
@@ -187,7 +186,8 @@ TEST(BuildReport, TheMachineLineNamesEveryPinsRevision) {
 }
 
 TEST(BuildReport, DisplayChecksAreElementsButNotKeys) {
-  plan::CutPlan plan = plan::fixture::plan_of({step(1, "Mains", FacetSide::crown).angle(0.72).at(3)});
+  plan::CutPlan plan =
+      plan::fixture::plan_of({step(1, "Mains", FacetSide::crown).angle(0.72).at(3)});
   plan.gear = 80;
   BuildRequest request = request_for(plan);
   request.locale = DisplayLocale::decimal_comma;
@@ -208,13 +208,12 @@ TEST(BuildReport, DisplayChecksAreElementsButNotKeys) {
        {"report.display_angle", "report.display_length", "report.display_index_zero"}) {
     EXPECT_THAT(report.keys, Not(Contains(key)));
   }
-  EXPECT_THAT(keys_of(report), ElementsAre(::testing::_, ::testing::_, ::testing::_,
-                                           ::testing::_, ::testing::_, ::testing::_,
-                                           ::testing::_, ::testing::_, ::testing::_,
-                                           ::testing::_, ::testing::_, ::testing::_,
-                                           ::testing::_, ::testing::_, ::testing::_,
-                                           "report.display_angle", "report.display_length",
-                                           "report.display_index_zero"))
+  EXPECT_THAT(
+      keys_of(report),
+      ElementsAre(::testing::_, ::testing::_, ::testing::_, ::testing::_, ::testing::_,
+                  ::testing::_, ::testing::_, ::testing::_, ::testing::_, ::testing::_,
+                  ::testing::_, ::testing::_, ::testing::_, ::testing::_, ::testing::_,
+                  "report.display_angle", "report.display_length", "report.display_index_zero"))
       << ::testing::PrintToString(keys_of(report));
   EXPECT_EQ(display_index_zero(0, DisplayLocale::decimal_comma), "Index 96");
   EXPECT_EQ(display_angle_degrees(pi / 4, DisplayLocale::decimal_comma), "45,00\u00b0");
@@ -356,7 +355,8 @@ TEST(BuildReport, ThePrintedViewsStandInTwoColumnsAndLeadersEndInTheirFaces) {
   // (108 to 198 mm), with nothing drawn in the 6 mm between them.
   const std::vector<const char*> left{"view.crown.outline", "view.side.outline"};
   const std::vector<const char*> right{"view.pavilion.outline", "view.end.outline"};
-  for (const auto& [ids, lo, hi] : {std::tuple{left, 12.0, 102.0}, std::tuple{right, 108.0, 198.0}}) {
+  for (const auto& [ids, lo, hi] :
+       {std::tuple{left, 12.0, 102.0}, std::tuple{right, 108.0, 198.0}}) {
     for (const char* id : ids) {
       const LaidPath* outline = laid(id);
       ASSERT_NE(outline, nullptr) << id;

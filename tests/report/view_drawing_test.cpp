@@ -72,8 +72,8 @@ TEST(ViewDrawing, ClearKeepsOffPathsAndDimensionLines) {
   Drawing u;
   u.d.figure.paths.push_back({"view.crown.dimension.L", {{0, 40}, {40, 40}}, false, 0.2});
   u.d.figure.paths.push_back({"view.crown.dimension.L.arrow.1", {{30, 45}, {40, 45}}, false, 0.2});
-  EXPECT_FALSE(u.d.clear({10, 36, 14, 38.5}));  // padded bottom 39.8: 0.2 from the line
-  EXPECT_TRUE(u.d.clear({10, 35, 14, 37.5}));   // padded bottom 38.8: 1.2 away
+  EXPECT_FALSE(u.d.clear({10, 36, 14, 38.5}));      // padded bottom 39.8: 0.2 from the line
+  EXPECT_TRUE(u.d.clear({10, 35, 14, 37.5}));       // padded bottom 38.8: 1.2 away
   EXPECT_TRUE(u.d.clear({30, 45.75, 34, 48.375}));  // padded top 0.25 below the arrowhead
   ASSERT_EQ(u.d.dimension_segments.size(), 2u);
   EXPECT_TRUE(u.d.dimension_segments[0].dimension_line);
@@ -178,8 +178,8 @@ TEST(OnLeader, ADotLeaderKeepsItsAnchorAwayFromOtherLabels) {
   for (const double below : {0.25, 0.3125}) {
     LeaderScene s;
     s.d.place(FigureLabel{"other", "W", 38, 39.75}, 0);
-    EXPECT_FALSE(s.d.on_leader("a", "C1", {{40, 39.75 + below}}, "a.leader", false, 1, "",
-                               {s.face}))
+    EXPECT_FALSE(
+        s.d.on_leader("a", "C1", {{40, 39.75 + below}}, "a.leader", false, 1, "", {s.face}))
         << below;
   }
   LeaderScene s;

@@ -9,7 +9,7 @@ namespace orvel::test_support {
 
 domain::Design brilliant_design(double pavilion_degrees, double crown_degrees) {
   using domain::FacetSide;
-  constexpr double lift = 0.02;         // crown girdle points above the pavilion's
+  constexpr double lift = 0.02;          // crown girdle points above the pavilion's
   constexpr double table_radius = 0.56;  // where the bezels meet the table
   constexpr double star_reach = 0.5;     // how far out the stars cut the table corners
   const double pavilion = degrees(pavilion_degrees);
@@ -24,13 +24,13 @@ domain::Design brilliant_design(double pavilion_degrees, double crown_degrees) {
   };
   return design_of(
       "brilliant",
-      {orbit_tier("pavilion-mains", FacetSide::pavilion, pavilion, girdle_offset(pavilion, 0.0),
-                  96, 8),
+      {orbit_tier("pavilion-mains", FacetSide::pavilion, pavilion, girdle_offset(pavilion, 0.0), 96,
+                  8),
        orbit_tier("lower-girdle", FacetSide::pavilion, lower_girdle,
                   girdle_offset(lower_girdle, 0.0), 1, 8, true),
        orbit_tier("bezels", FacetSide::crown, bezel, girdle_offset(bezel, lift), 96, 8),
-       orbit_tier("upper-girdle", FacetSide::crown, upper_girdle,
-                  girdle_offset(upper_girdle, lift), 1, 8, true),
+       orbit_tier("upper-girdle", FacetSide::crown, upper_girdle, girdle_offset(upper_girdle, lift),
+                  1, 8, true),
        orbit_tier("stars", FacetSide::crown, star,
                   std::sin(star) * star_reach + std::cos(star) * table_height, 6, 8),
        listed_tier("table", FacetSide::table, 0.0, table_height, {96})});

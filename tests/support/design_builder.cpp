@@ -23,8 +23,8 @@ base::SequenceEntryId entry_id_for(std::string_view tier_key) {
 
 namespace {
 
-domain::Tier bare_tier(std::string key, domain::FacetSide side, double angle_radians,
-                       double offset, std::uint32_t gear) {
+domain::Tier bare_tier(std::string key, domain::FacetSide side, double angle_radians, double offset,
+                       std::uint32_t gear) {
   domain::Tier tier;
   tier.id = tier_id_for(key);
   tier.name = key;
@@ -78,11 +78,10 @@ domain::Design design_of(std::string key, std::vector<domain::Tier> tiers) {
 domain::Design round_design() {
   using domain::FacetSide;
   return design_of(
-      "round",
-      {orbit_tier("pavilion-mains", FacetSide::pavilion, degrees(41.0), 1.0, 3, 8, true),
-       orbit_tier("girdle", FacetSide::girdle, degrees(90.0), 1.0, 96, 16),
-       orbit_tier("crown-mains", FacetSide::crown, degrees(35.0), 1.0, 3, 8, true),
-       listed_tier("table", FacetSide::table, 0.0, 0.6, {96})});
+      "round", {orbit_tier("pavilion-mains", FacetSide::pavilion, degrees(41.0), 1.0, 3, 8, true),
+                orbit_tier("girdle", FacetSide::girdle, degrees(90.0), 1.0, 96, 16),
+                orbit_tier("crown-mains", FacetSide::crown, degrees(35.0), 1.0, 3, 8, true),
+                listed_tier("table", FacetSide::table, 0.0, 0.6, {96})});
 }
 
 domain::Tier& tier_by_key(domain::Design& design, std::string_view key) {

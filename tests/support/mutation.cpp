@@ -26,7 +26,7 @@ Mutator::Mutator(std::uint64_t seed, std::size_t max_size) : engine_(seed), max_
 
 std::string Mutator::mutate(std::string_view input, std::span<const std::string> others) {
   static constexpr std::array<char, 22> interesting = {
-      '\0', '\xff', '\x7f', '\x80', '0', '1', '9', '"', '\'', '{', '}',
+      '\0', '\xff', '\x7f', '\x80', '0', '1', '9', '"',  '\'', '{', '}',
       '[',  ']',    '<',    '>',    '-', '.', 'e', '\n', '\r', ',', ':'};
   std::string bytes(input);
   auto pick = [&](std::size_t n) {

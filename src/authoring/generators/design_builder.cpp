@@ -56,7 +56,8 @@ std::vector<double> flanking(const std::vector<double>& azimuths, double delta) 
 DesignBuilder::DesignBuilder(std::string stable_key, std::string name, std::uint32_t gear,
                              std::uint32_t radial_fold, double refractive_index,
                              base::IdGenerator& ids)
-    : ids_(ids), gear_(gear) {
+    : ids_(ids),
+      gear_(gear) {
   design_.id = ids_.generate<base::DesignIdTag>();
   design_.stable_key = std::move(stable_key);
   design_.name = std::move(name);

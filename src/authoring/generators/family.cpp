@@ -434,11 +434,16 @@ base::Expected<domain::Design> triangular_brilliant(const FamilySpec& spec,
 
 std::string_view family_label(FamilyKind kind) noexcept {
   switch (kind) {
-    case FamilyKind::round_brilliant: return "Standard Round Brilliant";
-    case FamilyKind::step: return "Emerald / Square Step";
-    case FamilyKind::portuguese: return "Portuguese Brilliant";
-    case FamilyKind::cut_corner_cushion: return "Cut-Corner Cushion Brilliant";
-    case FamilyKind::triangular_brilliant: return "Triangular Brilliant";
+    case FamilyKind::round_brilliant:
+      return "Standard Round Brilliant";
+    case FamilyKind::step:
+      return "Emerald / Square Step";
+    case FamilyKind::portuguese:
+      return "Portuguese Brilliant";
+    case FamilyKind::cut_corner_cushion:
+      return "Cut-Corner Cushion Brilliant";
+    case FamilyKind::triangular_brilliant:
+      return "Triangular Brilliant";
   }
   return "Parametric Cut";
 }
@@ -448,11 +453,16 @@ base::Expected<domain::Design> generate_family(const FamilySpec& spec, base::IdG
     return base::failure<domain::Design>(*refusal);
   }
   switch (spec.kind) {
-    case FamilyKind::round_brilliant: return round_brilliant(spec, ids);
-    case FamilyKind::step: return step_cut(spec, ids);
-    case FamilyKind::portuguese: return portuguese(spec, ids);
-    case FamilyKind::cut_corner_cushion: return cut_corner_cushion(spec, ids);
-    case FamilyKind::triangular_brilliant: return triangular_brilliant(spec, ids);
+    case FamilyKind::round_brilliant:
+      return round_brilliant(spec, ids);
+    case FamilyKind::step:
+      return step_cut(spec, ids);
+    case FamilyKind::portuguese:
+      return portuguese(spec, ids);
+    case FamilyKind::cut_corner_cushion:
+      return cut_corner_cushion(spec, ids);
+    case FamilyKind::triangular_brilliant:
+      return triangular_brilliant(spec, ids);
   }
   return base::failure<domain::Design>(detail::gen_error("invalid_starting_block", ""));
 }

@@ -203,11 +203,16 @@ base::Expected<domain::Design> triangular_preform(const PreformSpec& spec, base:
 
 std::string_view preform_label(PreformKind kind) noexcept {
   switch (kind) {
-    case PreformKind::round: return "Round Preform";
-    case PreformKind::oval: return "Oval Preform";
-    case PreformKind::emerald: return "Emerald / Octagon Preform";
-    case PreformKind::cushion: return "Cushion Preform";
-    case PreformKind::triangular: return "Triangular Preform";
+    case PreformKind::round:
+      return "Round Preform";
+    case PreformKind::oval:
+      return "Oval Preform";
+    case PreformKind::emerald:
+      return "Emerald / Octagon Preform";
+    case PreformKind::cushion:
+      return "Cushion Preform";
+    case PreformKind::triangular:
+      return "Triangular Preform";
   }
   return "Preform";
 }
@@ -217,11 +222,16 @@ base::Expected<domain::Design> generate_preform(const PreformSpec& spec, base::I
     return base::failure<domain::Design>(*refusal);
   }
   switch (spec.kind) {
-    case PreformKind::round: return round_preform(spec, ids);
-    case PreformKind::oval: return oval_preform(spec, ids);
-    case PreformKind::emerald: return emerald_preform(spec, ids);
-    case PreformKind::cushion: return build_cushion_preform(spec, ids);
-    case PreformKind::triangular: return triangular_preform(spec, ids);
+    case PreformKind::round:
+      return round_preform(spec, ids);
+    case PreformKind::oval:
+      return oval_preform(spec, ids);
+    case PreformKind::emerald:
+      return emerald_preform(spec, ids);
+    case PreformKind::cushion:
+      return build_cushion_preform(spec, ids);
+    case PreformKind::triangular:
+      return triangular_preform(spec, ids);
   }
   return base::failure<domain::Design>(detail::gen_error("invalid_starting_block", ""));
 }

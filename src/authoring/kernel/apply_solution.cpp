@@ -29,7 +29,8 @@ base::Expected<void> apply(domain::Tier& tier, const Solution& solution) {
       for (std::uint32_t i = 0; i < fold; ++i) {
         const double step = two_pi * i / fold;
         candidates.push_back(wrap_angle(solution.azimuth - nominal - step));
-        if (tier.bilateral_mirror) candidates.push_back(wrap_angle(step - solution.azimuth - nominal));
+        if (tier.bilateral_mirror)
+          candidates.push_back(wrap_angle(step - solution.azimuth - nominal));
       }
     }
     double nearest = candidates.front();

@@ -330,14 +330,14 @@ base::Expected<Solution> solve(const FacetPlanes& planes, const domain::Tier& ti
       solution.fraction = split.fraction;
       const std::string index =
           domain::index_text({split.index, 0.0, gear}, domain::IndexForm::plain, '.');
-      solution.warnings.push_back(diagnostic("fractional_machine_index", base::Severity::note,
-                                             subject,
-                                             {{"index", index},
-                                              {"fraction", number_text(split.fraction)}}));
+      solution.warnings.push_back(
+          diagnostic("fractional_machine_index", base::Severity::note, subject,
+                     {{"index", index}, {"fraction", number_text(split.fraction)}}));
     }
   }
 
-  if (solution.angle_solved && (tier.side == FacetSide::crown || tier.side == FacetSide::pavilion)) {
+  if (solution.angle_solved &&
+      (tier.side == FacetSide::crown || tier.side == FacetSide::pavilion)) {
     if (solution.angle >= pi / 2 - 1e-6) {  // within a millionth of a radian of upright
       return base::failure<Solution>(error("construction_vertical", subject));
     }

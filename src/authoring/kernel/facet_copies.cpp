@@ -154,7 +154,8 @@ std::vector<geometry::Vec3> orbit(const std::vector<FacetCopy>& copies,
   if (copies.empty()) return {point};
   std::vector<geometry::Vec3> images;
   images.reserve(copies.size());
-  for (std::size_t k = 0; k < copies.size(); ++k) images.push_back(into_first_copy(copies, k, point));
+  for (std::size_t k = 0; k < copies.size(); ++k)
+    images.push_back(into_first_copy(copies, k, point));
   return images;
 }
 

@@ -54,8 +54,9 @@ void FacetPlanes::add(const domain::Tier& tier) {
     if (!index_azimuth) continue;
     const double turn = domain::listed_turn(facet.fraction, gear);
     const double azimuth = *index_azimuth + turn;
-    entries_.push_back({tier.id, facet.index, gear, geometry::facet_normal(tier.side, angle, azimuth),
-                        tier.generator.offset, angle, azimuth, turn});
+    entries_.push_back({tier.id, facet.index, gear,
+                        geometry::facet_normal(tier.side, angle, azimuth), tier.generator.offset,
+                        angle, azimuth, turn});
   }
 }
 
@@ -124,10 +125,11 @@ std::vector<domain::FacetReference> coincidence(const domain::Design& design,
     for (const std::uint32_t index : domain::tier_indexes(other)) {
       const std::optional<FacetPlaneEntry> entry = plane_at(other, index);
       if (!entry) continue;
-      const bool lies_on_own = std::any_of(own.begin(), own.end(), [&](const FacetPlaneEntry& mine) {
-        return facing_parallel(mine.normal, entry->normal, 1e-9) &&
-               std::abs(mine.offset - entry->offset) <= slack;
-      });
+      const bool lies_on_own =
+          std::any_of(own.begin(), own.end(), [&](const FacetPlaneEntry& mine) {
+            return facing_parallel(mine.normal, entry->normal, 1e-9) &&
+                   std::abs(mine.offset - entry->offset) <= slack;
+          });
       const domain::FacetReference reference{other.id, index, other.gear.count};
       // A facet the tier lists twice is still one facet.
       if (lies_on_own && std::find(found.begin(), found.end(), reference) == found.end()) {

@@ -62,8 +62,8 @@ class FacetPlanes {
 
   // The first entry of another tier facing the same way as `normal` within
   // `tolerance` (length of the cross product of the two unit normals).
-  std::optional<FacetPlaneEntry> parallel_to(const geometry::Vec3& normal,
-                                             const base::TierId& tier, double tolerance) const;
+  std::optional<FacetPlaneEntry> parallel_to(const geometry::Vec3& normal, const base::TierId& tier,
+                                             double tolerance) const;
 
   const std::vector<FacetPlaneEntry>& entries() const noexcept { return entries_; }
 

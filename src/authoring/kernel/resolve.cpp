@@ -78,9 +78,8 @@ Resolution resolve(domain::Design design, const std::vector<base::TierId>& chang
     const domain::Construction construction = *tier->generator.construction;
 
     const std::vector<base::TierId> referred = domain::referenced_tiers(construction);
-    const bool upstream_failed = std::any_of(referred.begin(), referred.end(), [&](const auto& r) {
-      return failed.contains(r);
-    });
+    const bool upstream_failed = std::any_of(referred.begin(), referred.end(),
+                                             [&](const auto& r) { return failed.contains(r); });
     if (upstream_failed) {
       outcome.status = OutcomeStatus::upstream_unsolved;
       outcome.diagnostics.push_back(
@@ -125,20 +124,19 @@ Resolution resolve(domain::Design design, const std::vector<base::TierId>& chang
       for (const base::TierId& other : marked) {
         if (other != id && !recorded.contains(other)) pending.insert(other);
       }
-      const domain::Tier* old_tier =
-          planes_before ? tier_with_id(*before, id) : nullptr;
+      const domain::Tier* old_tier = planes_before ? tier_with_id(*before, id) : nullptr;
       if (!meets_on_stone(planes, *tier, construction, tolerances, pending) &&
           old_tier != nullptr && old_tier->generator.construction &&
-          meets_on_stone(*planes_before, *old_tier, *old_tier->generator.construction,
-                         tolerances, {})) {
+          meets_on_stone(*planes_before, *old_tier, *old_tier->generator.construction, tolerances,
+                         {})) {
         tier->generator.mast_angle_radians = kept.mast_angle_radians;
         tier->generator.listing = kept.listing;
         tier->generator.offset = kept.offset;
         if (tier->generator.construction && kept.construction) {
           tier->generator.construction->branch = kept.construction->branch;
         }
-        tier->generator.construction =
-            domain::transition(*tier->generator.construction, domain::ConstructionEvent::points_lost);
+        tier->generator.construction = domain::transition(*tier->generator.construction,
+                                                          domain::ConstructionEvent::points_lost);
         outcome.status = OutcomeStatus::held;
         outcome.diagnostics = solution->warnings;
         record(std::move(outcome));
@@ -182,8 +180,8 @@ Resolution resolve(domain::Design design, const std::vector<base::TierId>& chang
 
   for (const domain::Tier& tier : design.tiers) {
     if (!tier.generator.construction || listed(order, tier.id)) continue;
-    outcomes.push_back({tier.id, OutcomeStatus::cycle, false,
-                        {error("construction_cycle", tier.stable_key)}});
+    outcomes.push_back(
+        {tier.id, OutcomeStatus::cycle, false, {error("construction_cycle", tier.stable_key)}});
   }
 
   return Resolution{std::move(design), std::move(outcomes)};

@@ -50,7 +50,8 @@ Polygon clipped(const Polygon& polygon, const geometry::Vec3& normal, double dep
 double fan_area(const Polygon& polygon) {
   double area = 0.0;
   for (std::size_t i = 1; i + 1 < polygon.size(); ++i) {
-    area += length(cross(subtract(polygon[i], polygon[0]), subtract(polygon[i + 1], polygon[0]))) / 2.0;
+    area +=
+        length(cross(subtract(polygon[i], polygon[0]), subtract(polygon[i + 1], polygon[0]))) / 2.0;
   }
   return area;
 }
@@ -62,7 +63,9 @@ const domain::Tier* find_tier(const domain::Design& design, const base::TierId& 
   return nullptr;
 }
 
-bool holds_tier(const domain::Design& design, const base::TierId& id) { return find_tier(design, id) != nullptr; }
+bool holds_tier(const domain::Design& design, const base::TierId& id) {
+  return find_tier(design, id) != nullptr;
+}
 
 domain::FacetSide other_half(domain::FacetSide side) {
   return side == domain::FacetSide::crown ? domain::FacetSide::pavilion : domain::FacetSide::crown;
@@ -73,7 +76,8 @@ domain::FacetSide other_half(domain::FacetSide side) {
 base::Expected<Mast> LiveStone::fold(Mast mast) const {
   const domain::Tier tier = tier_for(mast, edited_ ? &*edited_ : nullptr);
   if (!tier.generator.construction) return mast;
-  base::Expected<Solution> solved = solve(planes_, tier, *tier.generator.construction, Tolerances{});
+  base::Expected<Solution> solved =
+      solve(planes_, tier, *tier.generator.construction, Tolerances{});
   if (!solved) return base::Expected<Mast>(std::unexpect, std::move(solved.error()));
   const Solution& solution = *solved;
   if (solution.azimuth_solved) {
@@ -81,7 +85,8 @@ base::Expected<Mast> LiveStone::fold(Mast mast) const {
     // A gear of 0 names no notch to turn to: the indexes stay as they are,
     // whether they are listed by hand or stand for a fold.
     if (mast.gear != 0 && mast.nearest_fold != 0) {
-      mast.indexes = domain::nearest_notches(mast.gear, split.index, mast.nearest_fold, mast.mirror);
+      mast.indexes =
+          domain::nearest_notches(mast.gear, split.index, mast.nearest_fold, mast.mirror);
     } else if (mast.gear != 0 && !mast.indexes.empty()) {
       // The whole pattern turns with its first facet, wrapping past the
       // gear to 1 and up, never to 0.
@@ -117,8 +122,8 @@ std::optional<CutOutcome> LiveStone::outcome(const Mast& mast) const {
   return outcome_of_folded(*folded);
 }
 
-std::vector<CutOutcome::Away> LiveStone::cut_away_by(const std::vector<CopyNormal>& normals, double depth,
-                                                     bool with_preform) const {
+std::vector<CutOutcome::Away> LiveStone::cut_away_by(const std::vector<CopyNormal>& normals,
+                                                     double depth, bool with_preform) const {
   const double least = least_area();
   const double slack = tolerance() * scale_;
   std::map<base::TierId, std::uint64_t> faces;
@@ -130,7 +135,8 @@ std::vector<CutOutcome::Away> LiveStone::cut_away_by(const std::vector<CopyNorma
     ++faces[tier->second];
     if (keeping.contains(tier->second)) continue;
     polygon.clear();
-    for (const std::uint64_t corner : face.loop) polygon.push_back(solid_.vertices[corner].position);
+    for (const std::uint64_t corner : face.loop)
+      polygon.push_back(solid_.vertices[corner].position);
     for (const CopyNormal& copy : normals) {
       if (polygon.size() <= 2) break;
       polygon = clipped(polygon, copy.normal, depth, slack);
@@ -198,7 +204,8 @@ std::vector<LostMeet> LiveStone::meets_lost(const domain::Tier& tier) const {
   return lost;
 }
 
-base::Expected<std::vector<LostMeet>> meets_lost(const domain::Design& design, const domain::Tier& tier) {
+base::Expected<std::vector<LostMeet>> meets_lost(const domain::Design& design,
+                                                 const domain::Tier& tier) {
   base::Expected<LiveStone> live = LiveStone::create(design, tier.id);
   if (!live) return base::Expected<std::vector<LostMeet>>(std::unexpect, std::move(live.error()));
   return live->meets_lost(tier);
@@ -239,17 +246,19 @@ LiveAssessment LiveStone::assess(const domain::Design& design, const geometry::S
   if (tier.generator.construction) {
     const FacetPlanes planes(design);
     for (const domain::ConstructionPoint& point : tier.generator.construction->points) {
-      if (const base::Expected<geometry::Vec3> at = evaluate_point(planes, point)) result.points.push_back(*at);
+      if (const base::Expected<geometry::Vec3> at = evaluate_point(planes, point))
+        result.points.push_back(*at);
     }
   }
 
-  const bool on_solid = std::any_of(solid.faces.begin(), solid.faces.end(), [&](const geometry::Face& face) {
-    return face.area > least && own.contains(face.id);
-  });
+  const bool on_solid = std::any_of(
+      solid.faces.begin(), solid.faces.end(),
+      [&](const geometry::Face& face) { return face.area > least && own.contains(face.id); });
   if (on_solid) {
     result.cuts = depths.touch() > result.depth + tol;
     if (result.cuts) {
-      const bool half_tier = tier.side == domain::FacetSide::crown || tier.side == domain::FacetSide::pavilion;
+      const bool half_tier =
+          tier.side == domain::FacetSide::crown || tier.side == domain::FacetSide::pavilion;
       if (half_tier && girdle_on_stone_) {
         const domain::FacetSide other = other_half(tier.side);
         std::vector<geometry::Vec3> counted;
@@ -259,13 +268,14 @@ LiveAssessment LiveStone::assess(const domain::Design& design, const geometry::S
           for (const std::string& plane : vertex.planes) {
             if (own.contains(plane)) mine = true;
             const auto side = sides.find(plane);
-            const domain::FacetSide plane_side = side == sides.end() ? domain::FacetSide::temporary : side->second;
+            const domain::FacetSide plane_side =
+                side == sides.end() ? domain::FacetSide::temporary : side->second;
             if (plane_side == other) theirs = true;
           }
           if (!mine || !theirs) continue;
-          const bool seen = std::any_of(counted.begin(), counted.end(), [&](const geometry::Vec3& p) {
-            return length(subtract(p, vertex.position)) <= d;
-          });
+          const bool seen = std::any_of(
+              counted.begin(), counted.end(),
+              [&](const geometry::Vec3& p) { return length(subtract(p, vertex.position)) <= d; });
           if (!seen) counted.push_back(vertex.position);
         }
         result.knife_edges = counted.size();
@@ -289,14 +299,16 @@ LiveAssessment LiveStone::assess(const domain::Design& design, const geometry::S
   if (!result.meets_lost.empty()) {
     result.findings.push_back(diagnostic("live_facet_meets_lost", base::Severity::warning, ""));
   }
-  if (!result.cuts) result.findings.push_back(diagnostic("live_facet_cuts_nothing", base::Severity::warning, ""));
+  if (!result.cuts)
+    result.findings.push_back(diagnostic("live_facet_cuts_nothing", base::Severity::warning, ""));
   for (const base::TierId& away : result.away_tiers) {
     const domain::Tier* named = find_tier(design_, away);
     result.findings.push_back(diagnostic("live_facet_cuts_away_tier", base::Severity::warning,
                                          named != nullptr ? named->stable_key : away.to_string()));
   }
   if (std::abs(result.turn_notches) >= 0.005) {
-    result.findings.push_back(diagnostic("live_facet_between_notches", base::Severity::warning, ""));
+    result.findings.push_back(
+        diagnostic("live_facet_between_notches", base::Severity::warning, ""));
   }
   base::canonicalize(result.findings);
   return result;

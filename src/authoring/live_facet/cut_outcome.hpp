@@ -58,8 +58,8 @@ struct LiveAssessment {
   std::vector<std::string> facet_ids;  // identity texts of its facets, expansion order
   geometry::Vec3 normal{};             // of its first facet copy; zero without one
   double depth = 0.0;
-  double turn_notches = 0.0;        // its generator turn, in notches
-  std::vector<MeetTarget> touched;  // one per meet it reaches, in target order
+  double turn_notches = 0.0;           // its generator turn, in notches
+  std::vector<MeetTarget> touched;     // one per meet it reaches, in target order
   std::vector<geometry::Vec3> points;  // its construction points that evaluate
   bool cuts = false;
   // Distinct points where its facets meet facets of the other half of the

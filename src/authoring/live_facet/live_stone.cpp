@@ -25,11 +25,13 @@ namespace {
 
 double farthest_corner(const geometry::Solid& solid) {
   double farthest = 0.0;
-  for (const geometry::Vertex& vertex : solid.vertices) farthest = std::max(farthest, length(vertex.position));
+  for (const geometry::Vertex& vertex : solid.vertices)
+    farthest = std::max(farthest, length(vertex.position));
   return farthest;
 }
 
-bool has_cut_girdle(const std::vector<domain::Tier>& tiers, const std::vector<base::TierId>& on_stone) {
+bool has_cut_girdle(const std::vector<domain::Tier>& tiers,
+                    const std::vector<base::TierId>& on_stone) {
   return std::any_of(tiers.begin(), tiers.end(), [&](const domain::Tier& tier) {
     return tier.side == domain::FacetSide::girdle && tier.kind != domain::TierKind::preform &&
            std::binary_search(on_stone.begin(), on_stone.end(), tier.id);
@@ -59,12 +61,14 @@ std::vector<base::TierId> tiers_on(const domain::Design& design, const geometry:
   return {on.begin(), on.end()};
 }
 
-base::Expected<LiveStone> LiveStone::create(domain::Design design, std::optional<base::TierId> tier) {
+base::Expected<LiveStone> LiveStone::create(domain::Design design,
+                                            std::optional<base::TierId> tier) {
   LiveStone live;
   live.stone_ = design;
   if (tier) {
     const domain::Tier* edited = find_tier(live.stone_, *tier);
-    if (edited == nullptr) return base::failure<LiveStone>(error("tier_not_found", tier->to_string()));
+    if (edited == nullptr)
+      return base::failure<LiveStone>(error("tier_not_found", tier->to_string()));
     live.edited_ = *edited;
     // The tiers built on the re-placed tier move with it: they are set
     // aside until it is cut again.
@@ -72,8 +76,9 @@ base::Expected<LiveStone> LiveStone::create(domain::Design design, std::optional
     for (const base::TierId& follower : followers(design, *tier)) removed.insert(follower);
     removed.insert(*tier);
     std::erase_if(live.stone_.tiers, [&](const domain::Tier& t) { return removed.contains(t.id); });
-    std::erase_if(live.stone_.cutting_sequence.entries,
-                  [&](const domain::CuttingSequenceEntry& entry) { return removed.contains(entry.tier_id); });
+    std::erase_if(
+        live.stone_.cutting_sequence.entries,
+        [&](const domain::CuttingSequenceEntry& entry) { return removed.contains(entry.tier_id); });
   }
   live.design_ = std::move(design);
 
@@ -231,16 +236,17 @@ TierReadout readout(const domain::Design& design, const base::TierId& id) {
   }
   const domain::ConstructionKind kind = construction->kind;
   result.kind = kind;
-  result.solves = TierReadout::Solves{
-      domain::solves_angle(kind),
-      kind == domain::ConstructionKind::angle_two_points || kind == domain::ConstructionKind::three_points};
+  result.solves = TierReadout::Solves{domain::solves_angle(kind),
+                                      kind == domain::ConstructionKind::angle_two_points ||
+                                          kind == domain::ConstructionKind::three_points};
   const std::vector<FacetCopy> copies = facet_copies(*tier);
   const FacetPlanes planes(design);
   for (const domain::ConstructionPoint& point : construction->points) {
     TierReadout::Point read{point, std::nullopt, 0, 0.0};
     base::Expected<geometry::Vec3> position = evaluate_point(planes, point);
     if (!position) {
-      result.diagnostics.insert(result.diagnostics.end(), position.error().begin(), position.error().end());
+      result.diagnostics.insert(result.diagnostics.end(), position.error().begin(),
+                                position.error().end());
       result.points.push_back(std::move(read));
       continue;
     }

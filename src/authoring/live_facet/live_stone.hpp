@@ -91,7 +91,8 @@ class LiveStone {
                                             const domain::ConstructionPoint& point) const;
   // A lock on a meet; unless `anywhere`, only on a meet the facet reaches at
   // its present depth.
-  base::Expected<LockPlacement> place_meet(const Mast& mast, std::uint64_t meet, bool anywhere) const;
+  base::Expected<LockPlacement> place_meet(const Mast& mast, std::uint64_t meet,
+                                           bool anywhere) const;
   // A lock at `ratio` of the way along the edge from one meet to another.
   base::Expected<LockPlacement> place_edge(const Mast& mast, std::uint64_t from, std::uint64_t to,
                                            double ratio) const;
@@ -107,7 +108,8 @@ class LiveStone {
   bool behind(std::uint64_t meet, const geometry::Vec3& view) const;
   // The candidate whose meet (or copy) on the first face the ray hits lies
   // nearest the hit point.
-  std::optional<std::uint64_t> pick_ray(const PickCandidates& candidates, const geometry::Vec3& origin,
+  std::optional<std::uint64_t> pick_ray(const PickCandidates& candidates,
+                                        const geometry::Vec3& origin,
                                         const geometry::Vec3& direction) const;
 
   // --- Cut outcome and assessment ----------------------------------------
@@ -162,8 +164,8 @@ struct TierReadout {
   struct Point {
     domain::ConstructionPoint point;
     std::optional<geometry::Vec3> position;  // none when it does not evaluate
-    std::uint32_t index = 0;   // gear index of the copy it is read on
-    double distance = 0.0;     // |copy normal · position − the tier's offset|
+    std::uint32_t index = 0;                 // gear index of the copy it is read on
+    double distance = 0.0;                   // |copy normal · position − the tier's offset|
 
     friend bool operator==(const Point&, const Point&) = default;
   };
@@ -191,6 +193,7 @@ TierReadout readout(const domain::Design& design, const base::TierId& tier);
 std::vector<base::TierId> tiers_on(const domain::Design& design, const geometry::Solid& solid);
 
 // The meets the tier, re-placed as given, would lose on the design.
-base::Expected<std::vector<LostMeet>> meets_lost(const domain::Design& design, const domain::Tier& tier);
+base::Expected<std::vector<LostMeet>> meets_lost(const domain::Design& design,
+                                                 const domain::Tier& tier);
 
 }  // namespace orvel::authoring

@@ -64,7 +64,8 @@ std::int64_t distance_key(double distance) {
 }
 
 bool reads_index(domain::ConstructionKind kind) {
-  return kind == domain::ConstructionKind::angle_two_points || kind == domain::ConstructionKind::three_points;
+  return kind == domain::ConstructionKind::angle_two_points ||
+         kind == domain::ConstructionKind::three_points;
 }
 
 }  // namespace
@@ -81,11 +82,13 @@ bool LiveStone::on_mast_half(const Mast& mast, const geometry::Vec3& position) c
   }
 }
 
-base::Expected<LockPlacement> LiveStone::with_lock(Mast mast, const domain::ConstructionPoint& point) const {
+base::Expected<LockPlacement> LiveStone::with_lock(Mast mast,
+                                                   const domain::ConstructionPoint& point) const {
   const double d = same_point_distance();
   const std::optional<MastLock> landed = landing(mast);
   // Locking the meet the facet landed on keeps that landing as a lock.
-  if (landed && same_point(planes_, landed->point, point, d)) return LockPlacement{kept(std::move(mast)), std::nullopt};
+  if (landed && same_point(planes_, landed->point, point, d))
+    return LockPlacement{kept(std::move(mast)), std::nullopt};
 
   std::optional<domain::ConstructionPoint> replaced;
   if (landed) replaced = landed->point;
@@ -120,7 +123,8 @@ base::Expected<LockPlacement> LiveStone::with_lock(Mast mast, const domain::Cons
     const std::vector<PointReading> readings = reading(tier, kind, positions);
     for (std::size_t k = 0; k + 1 < count; ++k) {
       if (evaluated[k] && length(subtract(readings[k].point, readings.back().point)) <= d) {
-        return base::failure<LockPlacement>(error("live_facet_point_copy_of_lock", ordinal_text(k + 1)));
+        return base::failure<LockPlacement>(
+            error("live_facet_point_copy_of_lock", ordinal_text(k + 1)));
       }
     }
     if (reads_index(kind)) {
@@ -133,7 +137,8 @@ base::Expected<LockPlacement> LiveStone::with_lock(Mast mast, const domain::Cons
       }
       for (std::size_t k = 0; k + 1 < count; ++k) {
         if (evaluated[k] && nearest[k].copy != 0) {
-          return base::failure<LockPlacement>(error("live_facet_lock_off_base_facet", ordinal_text(k + 1)));
+          return base::failure<LockPlacement>(
+              error("live_facet_lock_off_base_facet", ordinal_text(k + 1)));
         }
       }
     }
@@ -143,13 +148,17 @@ base::Expected<LockPlacement> LiveStone::with_lock(Mast mast, const domain::Cons
 
 base::Expected<LockPlacement> LiveStone::place_point(const Mast& mast,
                                                      const domain::ConstructionPoint& point) const {
-  if (hand_locks(mast) > 2) return base::failure<LockPlacement>(error("live_facet_too_many_locks", ""));
+  if (hand_locks(mast) > 2)
+    return base::failure<LockPlacement>(error("live_facet_too_many_locks", ""));
   return with_lock(mast, point);
 }
 
-base::Expected<LockPlacement> LiveStone::place_meet(const Mast& mast, std::uint64_t meet, bool anywhere) const {
-  if (hand_locks(mast) > 2) return base::failure<LockPlacement>(error("live_facet_too_many_locks", ""));
-  if (meet >= meets_.size()) return base::failure<LockPlacement>(error("live_facet_meet_not_on_facet", ""));
+base::Expected<LockPlacement> LiveStone::place_meet(const Mast& mast, std::uint64_t meet,
+                                                    bool anywhere) const {
+  if (hand_locks(mast) > 2)
+    return base::failure<LockPlacement>(error("live_facet_too_many_locks", ""));
+  if (meet >= meets_.size())
+    return base::failure<LockPlacement>(error("live_facet_meet_not_on_facet", ""));
   if (!anywhere) {
     const MeetDepths depths = meet_depths(mast);
     if (!(std::abs(depths.depth_of(meet) - mast.depth) <= same_point_distance())) {
@@ -163,15 +172,19 @@ base::Expected<LockPlacement> LiveStone::place_meet(const Mast& mast, std::uint6
 
 base::Expected<domain::ConstructionPoint> LiveStone::between(std::uint64_t from, std::uint64_t to,
                                                              double ratio) const {
-  const bool valid = from < meets_.size() && to < meets_.size() && from != to && meets_[from].defining &&
-                     meets_[to].defining && std::isfinite(ratio) && ratio >= 0.0 && ratio <= 1.0;
-  if (!valid) return base::failure<domain::ConstructionPoint>(error("live_facet_invalid_edge_point", ""));
-  return domain::ConstructionPoint{domain::BetweenPoint{*meets_[from].defining, *meets_[to].defining, ratio}};
+  const bool valid = from < meets_.size() && to < meets_.size() && from != to &&
+                     meets_[from].defining && meets_[to].defining && std::isfinite(ratio) &&
+                     ratio >= 0.0 && ratio <= 1.0;
+  if (!valid)
+    return base::failure<domain::ConstructionPoint>(error("live_facet_invalid_edge_point", ""));
+  return domain::ConstructionPoint{
+      domain::BetweenPoint{*meets_[from].defining, *meets_[to].defining, ratio}};
 }
 
-base::Expected<LockPlacement> LiveStone::place_edge(const Mast& mast, std::uint64_t from, std::uint64_t to,
-                                                    double ratio) const {
-  if (hand_locks(mast) > 2) return base::failure<LockPlacement>(error("live_facet_too_many_locks", ""));
+base::Expected<LockPlacement> LiveStone::place_edge(const Mast& mast, std::uint64_t from,
+                                                    std::uint64_t to, double ratio) const {
+  if (hand_locks(mast) > 2)
+    return base::failure<LockPlacement>(error("live_facet_too_many_locks", ""));
   base::Expected<domain::ConstructionPoint> point = between(from, to, ratio);
   if (!point) return base::Expected<LockPlacement>(std::unexpect, std::move(point.error()));
   const geometry::Vec3 at = along(meets_[from].position, meets_[to].position, ratio);
@@ -230,9 +243,9 @@ PickCandidates LiveStone::pick_candidates(const Mast& mast, const geometry::Vec3
     candidate.on_base = depths.on(i, depths.base());
     candidate.outcome = outcome_of_folded(*folded);
     if (locks_in_hand > 0) {
-      candidate.distance =
-          std::abs(folded->angle - mast.angle) +
-          std::abs(std::remainder(first_azimuth(*folded) - first_azimuth(mast), two_pi / static_cast<double>(turns)));
+      candidate.distance = std::abs(folded->angle - mast.angle) +
+                           std::abs(std::remainder(first_azimuth(*folded) - first_azimuth(mast),
+                                                   two_pi / static_cast<double>(turns)));
     } else {
       candidate.distance = std::abs(folded->depth - mast.depth);
     }
@@ -241,11 +254,13 @@ PickCandidates LiveStone::pick_candidates(const Mast& mast, const geometry::Vec3
 
   PickCandidates result;
   std::set<std::uint64_t> offered;
-  for (const PickCandidate& candidate : candidates) offered.insert(classes[candidate.meet].symmetry_class);
+  for (const PickCandidate& candidate : candidates)
+    offered.insert(classes[candidate.meet].symmetry_class);
   std::set<std::uint64_t> left;
   for (std::size_t i = 0; i < meets_.size(); ++i) {
     const std::uint64_t symmetry_class = classes[i].symmetry_class;
-    if (meets_[i].defining && !offered.contains(symmetry_class) && !locked.contains(symmetry_class)) {
+    if (meets_[i].defining && !offered.contains(symmetry_class) &&
+        !locked.contains(symmetry_class)) {
       left.insert(symmetry_class);
     }
   }
@@ -265,14 +280,16 @@ PickCandidates LiveStone::pick_candidates(const Mast& mast, const geometry::Vec3
     const std::uint64_t symmetry_class = classes[candidate.meet].symmetry_class;
     if (!kept_classes.insert(symmetry_class).second) continue;
     for (std::size_t j = 0; j < classes.size(); ++j) {
-      if (j != candidate.meet && classes[j].symmetry_class == symmetry_class) candidate.copies.push_back(j);
+      if (j != candidate.meet && classes[j].symmetry_class == symmetry_class)
+        candidate.copies.push_back(j);
     }
     result.candidates.push_back(std::move(candidate));
   }
   return result;
 }
 
-std::optional<std::uint64_t> LiveStone::pick_ray(const PickCandidates& candidates, const geometry::Vec3& origin,
+std::optional<std::uint64_t> LiveStone::pick_ray(const PickCandidates& candidates,
+                                                 const geometry::Vec3& origin,
                                                  const geometry::Vec3& direction) const {
   const double slack = tolerance() * scale_;
   const geometry::Face* hit = nullptr;
@@ -286,7 +303,8 @@ std::optional<std::uint64_t> LiveStone::pick_ray(const PickCandidates& candidate
     const geometry::Vec3& first = solid_.vertices[face.loop.front()].position;
     const double t = dot(n, subtract(first, origin)) / facing;
     if (!(t > 0.0 && t < nearest)) continue;
-    const geometry::Vec3 p{origin.x + t * direction.x, origin.y + t * direction.y, origin.z + t * direction.z};
+    const geometry::Vec3 p{origin.x + t * direction.x, origin.y + t * direction.y,
+                           origin.z + t * direction.z};
     bool inside = true;
     for (std::size_t k = 0; k < face.loop.size() && inside; ++k) {
       const geometry::Vec3& a = solid_.vertices[face.loop[k]].position;

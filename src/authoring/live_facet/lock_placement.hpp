@@ -26,10 +26,10 @@ struct LockPlacement {
 struct PickCandidate {
   std::uint64_t meet = 0;  // index into the stone's meets
   geometry::Vec3 position{};
-  bool behind = false;   // every face at it turns away from the view
-  bool on_base = false;  // the base facet is among the copies that reach it first
-  CutOutcome outcome;    // what the facet locked there, solved, would cut
-  double distance = 0.0;  // how far the facet moves to get there
+  bool behind = false;                // every face at it turns away from the view
+  bool on_base = false;               // the base facet is among the copies that reach it first
+  CutOutcome outcome;                 // what the facet locked there, solved, would cut
+  double distance = 0.0;              // how far the facet moves to get there
   std::vector<std::uint64_t> copies;  // the other meets of its symmetry class
 
   friend bool operator==(const PickCandidate&, const PickCandidate&) = default;

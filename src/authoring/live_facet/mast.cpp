@@ -12,12 +12,14 @@
 namespace orvel::authoring {
 
 std::uint64_t hand_locks(const Mast& mast) {
-  return static_cast<std::uint64_t>(std::count_if(
-      mast.locks.begin(), mast.locks.end(), [](const MastLock& lock) { return lock.state == LockState::hand; }));
+  return static_cast<std::uint64_t>(
+      std::count_if(mast.locks.begin(), mast.locks.end(),
+                    [](const MastLock& lock) { return lock.state == LockState::hand; }));
 }
 
 std::optional<MastLock> landing(const Mast& mast) {
-  if (mast.locks.size() == 1 && mast.locks.front().state == LockState::landing) return mast.locks.front();
+  if (mast.locks.size() == 1 && mast.locks.front().state == LockState::landing)
+    return mast.locks.front();
   return std::nullopt;
 }
 
@@ -28,7 +30,8 @@ std::optional<Freedom> freedom(const Mast& mast) {
     case 1:
       return Freedom{Hold::free, Hold::free};
     case 2:
-      if (mast.two_point_solve == TwoPointSolve::angle) return Freedom{Hold::set_by_points, Hold::free};
+      if (mast.two_point_solve == TwoPointSolve::angle)
+        return Freedom{Hold::set_by_points, Hold::free};
       return Freedom{Hold::free, Hold::typing_discards};
     default:
       return Freedom{Hold::typing_discards, Hold::typing_discards};

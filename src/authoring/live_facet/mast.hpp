@@ -40,9 +40,9 @@ struct Mast {
   std::vector<std::uint32_t> indexes;  // an orbit uses only the first
   std::uint32_t fold = 1;
   bool mirror = false;
-  double angle = 0.0;  // radians
-  double turn = 0.0;   // radians by which the first facet stands off its notch
-  double depth = 0.0;  // the facet plane's distance from the centre, design units
+  double angle = 0.0;           // radians
+  double turn = 0.0;            // radians by which the first facet stands off its notch
+  double depth = 0.0;           // the facet plane's distance from the centre, design units
   std::vector<MastLock> locks;  // in the order they were placed
   TwoPointSolve two_point_solve = TwoPointSolve::angle;
   // The fold asked for when it does not divide the gear (its facets then

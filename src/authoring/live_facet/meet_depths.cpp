@@ -30,10 +30,9 @@ std::vector<std::uint64_t> stone_order(const std::vector<StoneMeet>& meets, doub
   }
   // Meets that coincide within the tolerance are told apart by the facets
   // through them, so the order never depends on floating-point noise.
-  return geometry::tolerant_order(keys, {tolerance, tolerance, tolerance},
-                                  [&meets](std::uint64_t a, std::uint64_t b) {
-                                    return meets[a].facets < meets[b].facets;
-                                  });
+  return geometry::tolerant_order(
+      keys, {tolerance, tolerance, tolerance},
+      [&meets](std::uint64_t a, std::uint64_t b) { return meets[a].facets < meets[b].facets; });
 }
 
 MeetDepths::MeetDepths(const std::vector<StoneMeet>& meets, const std::vector<CopyNormal>& normals,

@@ -23,7 +23,8 @@ namespace {
 constexpr double same_turn = 1e-9;
 
 bool is_identity(const domain::SymmetryOp& operation) {
-  return !operation.mirrored && std::abs(std::remainder(operation.angle_radians, two_pi)) <= same_turn;
+  return !operation.mirrored &&
+         std::abs(std::remainder(operation.angle_radians, two_pi)) <= same_turn;
 }
 
 // Whether composing `p` with every listed operation gives a listed operation
@@ -33,9 +34,11 @@ bool closed_under(const domain::SymmetryOp& p, const std::vector<domain::Symmetr
   for (const domain::SymmetryOp& q : operations) {
     const bool reflects = p.mirrored != q.mirrored;
     const double angle = p.angle_radians + sign * q.angle_radians;
-    const bool found = std::any_of(operations.begin(), operations.end(), [&](const domain::SymmetryOp& r) {
-      return r.mirrored == reflects && std::abs(std::remainder(r.angle_radians - angle, two_pi)) <= same_turn;
-    });
+    const bool found =
+        std::any_of(operations.begin(), operations.end(), [&](const domain::SymmetryOp& r) {
+          return r.mirrored == reflects &&
+                 std::abs(std::remainder(r.angle_radians - angle, two_pi)) <= same_turn;
+        });
     if (!found) return false;
   }
   return true;
@@ -109,9 +112,7 @@ class Classes {
   std::vector<std::size_t> parent_;
 };
 
-double distance(const geometry::Vec3& a, const geometry::Vec3& b) {
-  return length(subtract(a, b));
-}
+double distance(const geometry::Vec3& a, const geometry::Vec3& b) { return length(subtract(a, b)); }
 
 }  // namespace
 
@@ -163,7 +164,8 @@ std::vector<StoneMeet> stone_meets(const domain::Design& design, const geometry:
     if (!instance.index) continue;
     const auto gear = tier_gears.find(tier);
     if (gear == tier_gears.end()) continue;
-    reference_of.emplace(std::move(text), domain::FacetReference{tier, *instance.index, gear->second});
+    reference_of.emplace(std::move(text),
+                         domain::FacetReference{tier, *instance.index, gear->second});
   }
   const FacetPlanes planes(design);
 
@@ -198,12 +200,12 @@ std::vector<StoneMeet> stone_meets(const domain::Design& design, const geometry:
     for (std::size_t i = 0; i < n; ++i) {
       for (std::size_t j = i + 1; j < n; ++j) {
         for (std::size_t k = j + 1; k < n; ++k) {
-          const double value =
-              std::abs(dot(candidates[i].second, cross(candidates[j].second, candidates[k].second)));
+          const double value = std::abs(
+              dot(candidates[i].second, cross(candidates[j].second, candidates[k].second)));
           if (value > best) {
             best = value;
-            meet.defining = domain::MeetPoint{
-                {candidates[i].first, candidates[j].first, candidates[k].first}};
+            meet.defining =
+                domain::MeetPoint{{candidates[i].first, candidates[j].first, candidates[k].first}};
           }
         }
       }

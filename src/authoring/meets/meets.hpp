@@ -55,7 +55,6 @@ std::vector<StoneMeet> stone_meets(const domain::Design& design, const geometry:
 // other by an operation of a closed list (every meet finding an image with
 // the same tiers) share the class of the lowest-placed one.
 std::vector<StoneMeet> classed(std::vector<StoneMeet> meets,
-                               const std::vector<domain::SymmetryOp>& operations,
-                               double tolerance);
+                               const std::vector<domain::SymmetryOp>& operations, double tolerance);
 
 }  // namespace orvel::authoring

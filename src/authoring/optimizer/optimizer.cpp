@@ -27,8 +27,8 @@ optics::MeritWeights merit_weights_for(MeritPreset preset) noexcept {
   return {0.40, 0.30, 0.15, 0.15};
 }
 
-base::Expected<optics::OpticalReport> evaluate_design_optics(
-    const domain::Design& design, const optics::AnalysisConfig& config) {
+base::Expected<optics::OpticalReport> evaluate_design_optics(const domain::Design& design,
+                                                             const optics::AnalysisConfig& config) {
   const auto stone = detail::extract_optics_solid(design);
   if (!stone) {
     return base::failure<optics::OpticalReport>(
@@ -123,8 +123,7 @@ base::Expected<AngleMeritResult> optimize_angles(const domain::Design& design,
   result.crown_steps = detail::clamp_steps(request.crown_steps);
   result.pavilion_steps = detail::clamp_steps(request.pavilion_steps);
   result.crown_angles = detail::sweep_angles(crown_low, crown_high, result.crown_steps);
-  result.pavilion_angles =
-      detail::sweep_angles(pavilion_low, pavilion_high, result.pavilion_steps);
+  result.pavilion_angles = detail::sweep_angles(pavilion_low, pavilion_high, result.pavilion_steps);
 
   result.baseline.crown_degrees = ref_crown;
   result.baseline.pavilion_degrees = ref_pavilion;
@@ -145,18 +144,17 @@ base::Expected<AngleMeritResult> optimize_angles(const domain::Design& design,
       if (!crown_ratio || !pavilion_ratio) continue;
       candidate.crown_ratio = crown_ratio->ratio;
       candidate.pavilion_ratio = pavilion_ratio->ratio;
-      const auto changed = transform(
-          design, TangentRatio{crown_ratio->ratio, pavilion_ratio->ratio}, IndexPolicy::between,
-          tolerances);
+      const auto changed =
+          transform(design, TangentRatio{crown_ratio->ratio, pavilion_ratio->ratio},
+                    IndexPolicy::between, tolerances);
       if (!changed) continue;
       judge(candidate, changed->design, config, critical, request.preset);
     }
   }
 
   result.best = detail::choose(result.candidates, result.pareto);
-  result.elapsed_ms = std::chrono::duration<double, std::milli>(
-                          std::chrono::steady_clock::now() - started)
-                          .count();
+  result.elapsed_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   return result;
 }
 

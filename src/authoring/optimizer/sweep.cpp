@@ -13,9 +13,8 @@ namespace orvel::authoring::detail {
 namespace {
 
 bool has_error(const std::vector<base::Diagnostic>& diagnostics) {
-  return std::any_of(diagnostics.begin(), diagnostics.end(), [](const base::Diagnostic& d) {
-    return d.severity == base::Severity::error;
-  });
+  return std::any_of(diagnostics.begin(), diagnostics.end(),
+                     [](const base::Diagnostic& d) { return d.severity == base::Severity::error; });
 }
 
 // The usable asked range, when the caller gave one.
@@ -121,8 +120,7 @@ std::pair<double, double> pavilion_range(double asked_min, double asked_max, dou
 std::vector<double> sweep_angles(double low, double high, std::size_t count) {
   std::vector<double> angles(count);
   for (std::size_t i = 0; i < count; ++i) {
-    angles[i] =
-        low + (high - low) * static_cast<double>(i) / static_cast<double>(count - 1);
+    angles[i] = low + (high - low) * static_cast<double>(i) / static_cast<double>(count - 1);
   }
   return angles;
 }
@@ -148,9 +146,9 @@ optics::AnalysisConfig sweep_config(const AngleSweepRequest& request) {
 
 std::optional<std::size_t> choose(std::vector<AngleMeritCandidate>& candidates,
                                   std::vector<std::size_t>& pareto) {
-  const bool some_above = std::any_of(
-      candidates.begin(), candidates.end(),
-      [](const AngleMeritCandidate& c) { return c.valid && !c.below_critical; });
+  const bool some_above =
+      std::any_of(candidates.begin(), candidates.end(),
+                  [](const AngleMeritCandidate& c) { return c.valid && !c.below_critical; });
   std::vector<std::size_t> eligible;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const AngleMeritCandidate& c = candidates[i];

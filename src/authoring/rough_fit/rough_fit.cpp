@@ -40,9 +40,15 @@ std::array<double, 9> rotation(double yaw_degrees, double pitch_degrees, double 
   const double ca = std::cos(a), sa = std::sin(a);
   const double cb = std::cos(b), sb = std::sin(b);
   const double cc = std::cos(c), sc = std::sin(c);
-  return {ca * cb, ca * sb * sc - sa * cc, ca * sb * cc + sa * sc,
-          sa * cb, sa * sb * sc + ca * cc, sa * sb * cc - ca * sc,
-          -sb,     cb * sc,                cb * cc};
+  return {ca * cb,
+          ca * sb * sc - sa * cc,
+          ca * sb * cc + sa * sc,
+          sa * cb,
+          sa * sb * sc + ca * cc,
+          sa * sb * cc - ca * sc,
+          -sb,
+          cb * sc,
+          cb * cc};
 }
 
 PreparedStone prepare_stone(const geometry::Solid& solid) {
@@ -89,8 +95,8 @@ double min_clearance_for_pose(const TriangleIndex& index, const PreparedStone& s
   const auto r = rotation(placement.yaw_degrees, placement.pitch_degrees, placement.roll_degrees);
   double lowest = std::numeric_limits<double>::infinity();
   for (const Vec3 v : stone.vertices) {
-    lowest = std::min(lowest, index.signed_clearance(place(r, placement.offset,
-                                                           placement.width_mm, v)));
+    lowest =
+        std::min(lowest, index.signed_clearance(place(r, placement.offset, placement.width_mm, v)));
   }
   return std::isfinite(lowest) ? lowest : -1e9;
 }
@@ -104,7 +110,9 @@ namespace {
 class Search {
  public:
   Search(const TriangleIndex& index, const PreparedStone& stone, double clearance)
-      : index_(index), stone_(stone), clearance_(clearance) {}
+      : index_(index),
+        stone_(stone),
+        clearance_(clearance) {}
 
   bool fits(Vec3 offset, const std::array<double, 9>& r, double width) {
     const std::size_t count = stone_.vertices.size();
@@ -169,8 +177,8 @@ RoughFitEvaluation evaluate_with(const RoughMesh& rough, const detail::TriangleI
   fit.stone_length_mm = w * stone.length / stone.width;
   fit.stone_width_mm = w;
   fit.stone_depth_mm = w * stone.height / stone.width;
-  const auto r = detail::rotation(placement.yaw_degrees, placement.pitch_degrees,
-                                  placement.roll_degrees);
+  const auto r =
+      detail::rotation(placement.yaw_degrees, placement.pitch_degrees, placement.roll_degrees);
   double lowest = std::numeric_limits<double>::infinity();
   fit.placed_vertices.reserve(stone.vertices.size());
   fit.vertex_clear.reserve(stone.vertices.size());
@@ -293,8 +301,8 @@ std::vector<geometry::Vec3> rough_in_stone_model_space(const RoughMesh& rough,
     return {};
   }
   const detail::PreparedStone stone = detail::prepare_stone(solid);
-  const auto r = detail::rotation(placement.yaw_degrees, placement.pitch_degrees,
-                                  placement.roll_degrees);
+  const auto r =
+      detail::rotation(placement.yaw_degrees, placement.pitch_degrees, placement.roll_degrees);
   const double s = stone.width / placement.width_mm;
   std::vector<geometry::Vec3> mapped;
   mapped.reserve(rough.vertices.size());
@@ -305,8 +313,8 @@ std::vector<geometry::Vec3> rough_in_stone_model_space(const RoughMesh& rough,
     const geometry::Vec3 back{r[0] * d.x + r[3] * d.y + r[6] * d.z,
                               r[1] * d.x + r[4] * d.y + r[7] * d.z,
                               r[2] * d.x + r[5] * d.y + r[8] * d.z};
-    mapped.push_back({stone.centre.x + s * back.x, stone.centre.y + s * back.y,
-                      stone.centre.z + s * back.z});
+    mapped.push_back(
+        {stone.centre.x + s * back.x, stone.centre.y + s * back.y, stone.centre.z + s * back.z});
   }
   return mapped;
 }

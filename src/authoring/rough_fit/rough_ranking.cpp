@@ -51,9 +51,9 @@ std::vector<RoughCutCandidate> rank_cuts_for_rough(const RoughMesh& rough,
   std::vector<double> scores;
   std::vector<double> carats;
   for (RoughCutCandidate& candidate : candidates) {
-    candidate.score = detail::rough_cut_score(candidate.fit.evaluation.stone_carats, heaviest,
-                                              candidate.cos_brightness, candidate.leakage,
-                                              candidate.fire);
+    candidate.score =
+        detail::rough_cut_score(candidate.fit.evaluation.stone_carats, heaviest,
+                                candidate.cos_brightness, candidate.leakage, candidate.fire);
     scores.push_back(candidate.score);
     carats.push_back(candidate.fit.evaluation.stone_carats);
   }

@@ -76,8 +76,7 @@ double squared_distance_to_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
   const double denom = 1.0 / (va + vb + vc);
   const double v = vb * denom;
   const double w = vc * denom;
-  return squared({a.x + ab.x * v + ac.x * w, a.y + ab.y * v + ac.y * w,
-                  a.z + ab.z * v + ac.z * w});
+  return squared({a.x + ab.x * v + ac.x * w, a.y + ab.y * v + ac.y * w, a.z + ab.z * v + ac.z * w});
 }
 
 double solid_angle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
@@ -308,8 +307,7 @@ bool TriangleIndex::inside(Vec3 p) const {
   }
   double angle = 0.0;
   for (const auto& t : rough_->triangles) {
-    angle += solid_angle(p, rough_->vertices[t[0]], rough_->vertices[t[1]],
-                         rough_->vertices[t[2]]);
+    angle += solid_angle(p, rough_->vertices[t[0]], rough_->vertices[t[1]], rough_->vertices[t[2]]);
   }
   return angle / (4.0 * pi) >= 0.5;
 }

@@ -21,11 +21,16 @@ domain::FacetSide side_after(domain::FacetSide side, double before_z, double aft
   if (side == FacetSide::girdle) return side;
   if (upward(before_z) == upward(after_z)) return side;
   switch (side) {
-    case FacetSide::crown: return FacetSide::pavilion;
-    case FacetSide::pavilion: return FacetSide::crown;
-    case FacetSide::table: return FacetSide::culet;
-    case FacetSide::culet: return FacetSide::table;
-    default: return side;
+    case FacetSide::crown:
+      return FacetSide::pavilion;
+    case FacetSide::pavilion:
+      return FacetSide::crown;
+    case FacetSide::table:
+      return FacetSide::culet;
+    case FacetSide::culet:
+      return FacetSide::table;
+    default:
+      return side;
   }
 }
 

@@ -313,8 +313,10 @@ base::Expected<Transformed> transform_listed(const domain::Design& design,
 bool in_half(const domain::Tier& tier, DesignHalf half) noexcept {
   using domain::FacetSide;
   switch (half) {
-    case DesignHalf::whole: return true;
-    case DesignHalf::crown: return tier.side == FacetSide::crown || tier.side == FacetSide::table;
+    case DesignHalf::whole:
+      return true;
+    case DesignHalf::crown:
+      return tier.side == FacetSide::crown || tier.side == FacetSide::table;
     case DesignHalf::pavilion:
       return tier.side == FacetSide::pavilion || tier.side == FacetSide::culet;
   }

@@ -23,8 +23,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 10> dialect_
 }};
 
 constexpr GemcadDialect dialect{
-    " \t", 16, "y", "n", 2, 6, 8, 10, 511, 1.13, 1.14,
-    std::span<const std::pair<std::string_view, std::string_view>>(dialect_facts)};
+    " \t", 16,   "y",
+    "n",   2,    6,
+    8,     10,   511,
+    1.13,  1.14, std::span<const std::pair<std::string_view, std::string_view>>(dialect_facts)};
 
 }  // namespace
 

@@ -26,17 +26,17 @@ struct DialLabel {
 };
 
 struct GemcadDialect {
-  std::string_view continuation;      // bytes that begin a continuation line
-  std::uint64_t indexes_per_line;     // GemCad's own wrapping; the reader takes any number
+  std::string_view continuation;   // bytes that begin a continuation line
+  std::uint64_t indexes_per_line;  // GemCad's own wrapping; the reader takes any number
   std::string_view mirror_yes;
   std::string_view mirror_no;
-  std::uint32_t index_places;         // decimals of an index GemCad keeps
-  std::uint32_t angle_places;         // decimals to which GemCad tells angles apart
-  std::uint32_t distance_places;      // decimals to which GemCad tells distances apart
+  std::uint32_t index_places;     // decimals of an index GemCad keeps
+  std::uint32_t angle_places;     // decimals to which GemCad tells angles apart
+  std::uint32_t distance_places;  // decimals to which GemCad tells distances apart
   std::uint64_t name_width;
   std::uint64_t line_width;
-  double block_kept;                  // half-size of the block that shows a stone whole
-  double block_lost;                  // half-size of the block at which GemCad cuts a stone
+  double block_kept;  // half-size of the block that shows a stone whole
+  double block_lost;  // half-size of the block at which GemCad cuts a stone
   // Where each fact was observed: the note's file name and section title.
   std::span<const std::pair<std::string_view, std::string_view>> facts;
 

@@ -48,7 +48,8 @@ domain::FacetSide side_of(const std::string& word) {
 
 // The slug of the name, made unique among the keys given so far by appending
 // "-" and the tier's position until no earlier key has it.
-std::string unique_key(const std::string& name, std::size_t position, std::set<std::string>& taken) {
+std::string unique_key(const std::string& name, std::size_t position,
+                       std::set<std::string>& taken) {
   std::string key = base::stable_slug(name);
   const std::string suffix = "-" + decimal(position + 1);
   while (taken.contains(key)) key += suffix;
@@ -128,9 +129,8 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
   // The stored hash is the bare digest, as lineage hashes are.
   const std::string digest = base::sha256(std::span<const std::uint8_t>(ir.source));
   provenance.source_hash = digest.substr(digest.find(':') + 1);
-  provenance.id =
-      base::ProvenanceId::from_seeded_name(provenance_lane_a, provenance_lane_b,
-                                           provenance.source_hash);
+  provenance.id = base::ProvenanceId::from_seeded_name(provenance_lane_a, provenance_lane_b,
+                                                       provenance.source_hash);
   provenance.source_media_type = std::string(media_type);
   provenance.original_filename = std::move(options.original_filename);
   provenance.format = ir.header;
@@ -159,8 +159,8 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
     tier.continuation_instructions = std::move(parsed.continuation_instructions);
 
     domain::FacetGenerator& generator = tier.generator;
-    generator.id = base::FacetGeneratorId::from_stable_name(design_text + "/" + tier_key,
-                                                            "generator-1");
+    generator.id =
+        base::FacetGeneratorId::from_stable_name(design_text + "/" + tier_key, "generator-1");
     generator.stable_key = "generator-1";
     generator.mast_angle_radians = std::fabs(parsed.angle_degrees) * std::numbers::pi / 180.0;
     generator.offset = std::fabs(parsed.distance);
@@ -169,8 +169,8 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
     generator.representation = domain::IndexRepresentation::listed;
 
     domain::CuttingSequenceEntry entry;
-    entry.id = base::SequenceEntryId::from_seeded_name(entry_lane_a, entry_lane_b,
-                                                       key + "/" + tier_key);
+    entry.id =
+        base::SequenceEntryId::from_seeded_name(entry_lane_a, entry_lane_b, key + "/" + tier_key);
     entry.tier_id = tier.id;
     entry.kind = tier.kind;
     entry.frosted = false;
@@ -196,8 +196,7 @@ double written_precision(const WrittenPlaces& places, unsigned gear) noexcept {
   constexpr double degree = 0.017453292519943295;
   const double angle = places.angle.last_place() * degree;
   const double distance = places.distance.last_place();
-  const double index =
-      gear == 0 ? 0.0 : places.index.last_place() * 2.0 * std::numbers::pi / gear;
+  const double index = gear == 0 ? 0.0 : places.index.last_place() * 2.0 * std::numbers::pi / gear;
   return std::max({angle, distance, index, 1e-12});
 }
 

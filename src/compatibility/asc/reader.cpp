@@ -85,7 +85,9 @@ std::string side_word(double angle, double distance) {
 class Reader {
  public:
   Reader(const ParseLimits& limits, ParseIr& ir, std::vector<Diagnostic>& found)
-      : limits_(limits), ir_(ir), found_(found) {}
+      : limits_(limits),
+        ir_(ir),
+        found_(found) {}
 
   // False when record reading must stop (the tier count was exceeded).
   bool read(const Record& record) {
@@ -125,8 +127,8 @@ class Reader {
   }
   void raise(Code code, std::uint64_t line, std::string name, std::string value,
              Severity severity = Severity::error) {
-    found_.push_back(with_parameter(parser_diagnostic(code, severity, line), std::move(name),
-                                    std::move(value)));
+    found_.push_back(
+        with_parameter(parser_diagnostic(code, severity, line), std::move(name), std::move(value)));
   }
 
   // A free text: valid UTF-8 within the character limit. A text that is not
@@ -421,9 +423,9 @@ ParseOutcome parse(std::span<const std::byte> bytes, const ParseLimits& limits) 
   const std::vector<Line> lines = split_lines(text);
   for (const Line& line : lines) {
     if (line.text.size() > limits.max_line_bytes) {
-      found.push_back(with_parameter(
-          parser_diagnostic("asc_line_limit_exceeded", Severity::error, line.number),
-          "limit_bytes", decimal(static_cast<std::int64_t>(limits.max_line_bytes))));
+      found.push_back(
+          with_parameter(parser_diagnostic("asc_line_limit_exceeded", Severity::error, line.number),
+                         "limit_bytes", decimal(static_cast<std::int64_t>(limits.max_line_bytes))));
       return refused(std::move(found));
     }
   }
@@ -500,9 +502,9 @@ void KindPlaces::note(std::string_view token, double value) noexcept {
     if (error == std::errc{} && end == rest.data() + rest.size()) exponent = parsed;
   }
   if (significant >= 12) return;
-  const std::int64_t wide = std::clamp<std::int64_t>(decimals - exponent,
-                                                     std::numeric_limits<std::int32_t>::min(),
-                                                     std::numeric_limits<std::int32_t>::max());
+  const std::int64_t wide =
+      std::clamp<std::int64_t>(decimals - exponent, std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::max());
   const auto token_places = static_cast<std::int32_t>(wide);
   places = has_places ? std::min(places, token_places) : token_places;
   has_places = true;

@@ -31,9 +31,9 @@ void add_once(std::vector<std::string>& list, const std::string& text) {
 // General notation with twelve significant digits, as a classic-locale stream.
 std::string general(double value) {
   std::array<char, 64> buffer{};
-  const auto end =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 12)
-          .ptr;
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                 std::chars_format::general, 12)
+                       .ptr;
   return std::string(buffer.data(), end);
 }
 
@@ -112,7 +112,8 @@ class Writer {
 
     line("GemCad 5.0");
     line("g " + decimal(plan_.gear) + " " + decimal(plan_.gear_rotation) + ".0");
-    line("y " + decimal(plan_.radial_fold) + " " + std::string(write_mirror(plan_.bilateral_mirror)));
+    line("y " + decimal(plan_.radial_fold) + " " +
+         std::string(write_mirror(plan_.bilateral_mirror)));
     if (plan_.designed_refractive_index) line("I " + general(*plan_.designed_refractive_index));
     for (const std::string& heading : plan_.written_headings()) line("H " + free_text(heading));
     for (const std::string& text : plan_.continuation_instructions) line("G " + free_text(text));
@@ -151,10 +152,11 @@ class Writer {
 
   void write_step(const plan::CutStep& step, double scale) {
     const GemcadDialect& dialect = gemcad_dialect();
-    std::string text = "a " + general(written_angle(step)) + " " +
-                       general(written_distance(step, scale));
-    const bool file_names = std::any_of(step.facets.begin(), step.facets.end(),
-                                        [](const plan::StepFacet& f) { return !f.file_name.empty(); });
+    std::string text =
+        "a " + general(written_angle(step)) + " " + general(written_distance(step, scale));
+    const bool file_names =
+        std::any_of(step.facets.begin(), step.facets.end(),
+                    [](const plan::StepFacet& f) { return !f.file_name.empty(); });
     for (std::size_t i = 0; i < step.facets.size(); ++i) {
       const plan::StepFacet& facet = step.facets[i];
       text += " " + index_of(facet);

@@ -66,7 +66,9 @@ Diagnostic preserved(std::string field) {
 
 double dot(const Vector& a, const Vector& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double length(const Vector& a) { return std::sqrt(dot(a, a)); }
-Vector minus(const ParsedVertex& a, const ParsedVertex& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector minus(const ParsedVertex& a, const ParsedVertex& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 Vector cross(const Vector& a, const Vector& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
@@ -80,7 +82,9 @@ Vector direction(double tier_degrees, double index_degrees) {
   return {std::sin(a) * std::cos(i), std::sin(a) * std::sin(i), std::cos(a)};
 }
 
-double along(const Vector& n, const ParsedVertex& v) { return n[0] * v.x + n[1] * v.y + n[2] * v.z; }
+double along(const Vector& n, const ParsedVertex& v) {
+  return n[0] * v.x + n[1] * v.y + n[2] * v.z;
+}
 
 // The facet's plane, or the finding that leaves it out.
 std::optional<PlaneIr> resolve(const ParsedTier& tier, const ParsedFacet& facet, Found& found) {
@@ -152,8 +156,9 @@ std::optional<PlaneIr> resolve(const ParsedTier& tier, const ParsedFacet& facet,
   }
   if (facet.index_angle && (facet.stored_normal || from_vertices)) {
     if (!(dot(normal, direction(a, *facet.index_angle)) >= least_agreement)) {
-      found.push_back(finding(facet.stored_normal ? base::Code("gcs_stored_normal_index_disagreement")
-                                                  : base::Code("gcs_vertex_index_disagreement")));
+      found.push_back(finding(facet.stored_normal
+                                  ? base::Code("gcs_stored_normal_index_disagreement")
+                                  : base::Code("gcs_vertex_index_disagreement")));
       return std::nullopt;
     }
   }
@@ -299,8 +304,8 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
     tier.bilateral_mirror = false;
     tier.original_instruction = parsed.instructions;
     domain::FacetGenerator& generator = tier.generator;
-    generator.id = base::FacetGeneratorId::from_seeded_name(
-        generator_lane_a, generator_lane_b, key + "/" + tier_key + "/generator-1");
+    generator.id = base::FacetGeneratorId::from_seeded_name(generator_lane_a, generator_lane_b,
+                                                            key + "/" + tier_key + "/generator-1");
     generator.stable_key = "generator-1";
     generator.mast_angle_radians = angle;
     generator.offset = offset;
@@ -308,8 +313,8 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
     generator.representation = domain::IndexRepresentation::listed;
 
     domain::CuttingSequenceEntry entry;
-    entry.id = base::SequenceEntryId::from_seeded_name(entry_lane_a, entry_lane_b,
-                                                       key + "/" + tier_key);
+    entry.id =
+        base::SequenceEntryId::from_seeded_name(entry_lane_a, entry_lane_b, key + "/" + tier_key);
     entry.tier_id = tier.id;
     entry.kind = domain::TierKind::meet;
     entry.frosted = parsed.frosting;

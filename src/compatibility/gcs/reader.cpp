@@ -147,7 +147,8 @@ bool contains_xinclude(const pugi::xml_node& node) {
   if (node.type() == pugi::node_element) {
     const std::string_view name = node.name();
     if (name == "xi:include") return true;
-    if (name == "include" && std::string_view(node.attribute("xmlns").value()) == xinclude_namespace) {
+    if (name == "include" &&
+        std::string_view(node.attribute("xmlns").value()) == xinclude_namespace) {
       return true;
     }
   }
@@ -164,8 +165,8 @@ bool read_double(std::string_view text, double& value) {
   }
   if (text.empty()) return false;
   for (const char c : text) {
-    const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' ||
-                         c == 'E';
+    const bool allowed =
+        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
     if (!allowed) return false;
   }
   double parsed = 0.0;
@@ -220,7 +221,9 @@ std::optional<std::uint32_t> gear_count(std::string_view text) {
 class TreeReader {
  public:
   TreeReader(const ParseLimits& limits, ParseIr& ir, Found& found)
-      : limits_(limits), ir_(ir), found_(found) {}
+      : limits_(limits),
+        ir_(ir),
+        found_(found) {}
 
   void read_root(const pugi::xml_node& root) {
     if (const pugi::xml_attribute version = root.attribute("version")) {
@@ -252,7 +255,8 @@ class TreeReader {
 
  private:
   void read_info(const pugi::xml_node& info) {
-    std::vector<std::string> pair{info.attribute("title").value(), info.attribute("author").value()};
+    std::vector<std::string> pair{info.attribute("title").value(),
+                                  info.attribute("author").value()};
     std::vector<std::string> lines;
     for (const char* name : {"date", "header1", "header2", "footer1", "footer2"}) {
       if (const pugi::xml_attribute attribute = info.attribute(name)) {

@@ -25,8 +25,8 @@ HashKey draw_hash_key() noexcept {
   } catch (...) {
     // No entropy source: the clock still keeps the key out of a file
     // author's reach in practice.
-    const auto ticks = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto ticks =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     return HashKey{ticks * 0x9e3779b97f4a7c15ull, ~ticks * 0xc2b2ae3d27d4eb4full};
   }
 }
@@ -37,10 +37,20 @@ struct SipState {
   std::uint64_t v0, v1, v2, v3;
 
   void round() noexcept {
-    v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-    v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-    v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-    v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
   }
   void absorb(std::uint64_t m) noexcept {
     v3 ^= m;
@@ -64,7 +74,8 @@ std::uint64_t seeded_key_hash(std::string_view key) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
   const std::size_t whole = key.size() / 8 * 8;
   for (std::size_t i = 0; i < whole; i += 8) s.absorb(load_little_endian(bytes + i, 8));
-  s.absorb((std::uint64_t{key.size()} << 56) | load_little_endian(bytes + whole, key.size() - whole));
+  s.absorb((std::uint64_t{key.size()} << 56) |
+           load_little_endian(bytes + whole, key.size() - whole));
   s.v2 ^= 0xff;
   s.round();
   s.round();

@@ -32,7 +32,9 @@ std::uint64_t seeded_key_hash(std::string_view key) noexcept;
 class SlotTable {
  public:
   SlotTable() noexcept = default;
-  explicit SlotTable(std::size_t count) : data_(new std::uint64_t[count + 1]()) { data_[0] = count; }
+  explicit SlotTable(std::size_t count) : data_(new std::uint64_t[count + 1]()) {
+    data_[0] = count;
+  }
   SlotTable(const SlotTable& other) : SlotTable() {
     if (other.data_) {
       data_.reset(new std::uint64_t[other.size() + 1]);
@@ -203,9 +205,9 @@ class IndexedOrderedMap {
   std::pair<iterator, bool> insert(value_type&& member) {
     return emplace(member.first, std::move(member.second));
   }
-  template <class It, class = std::enable_if_t<std::is_convertible_v<
-                          typename std::iterator_traits<It>::iterator_category,
-                          std::input_iterator_tag>>>
+  template <class It,
+            class = std::enable_if_t<std::is_convertible_v<
+                typename std::iterator_traits<It>::iterator_category, std::input_iterator_tag>>>
   void insert(It first, It last) {
     for (; first != last; ++first) emplace(first->first, first->second);
   }
@@ -317,7 +319,8 @@ class IndexedOrderedMap {
   void rebuild(size_type members) {
     SlotTable fresh(table_size(members));
     slots_.swap(fresh);
-    for (size_type i = 0; i < entries_.size(); ++i) place(slot_of(short_hash(entries_[i].first), i));
+    for (size_type i = 0; i < entries_.size(); ++i)
+      place(slot_of(short_hash(entries_[i].first), i));
   }
 
   static std::size_t table_size(size_type members) noexcept {

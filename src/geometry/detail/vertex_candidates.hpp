@@ -31,8 +31,7 @@ struct HalfSpace {
 // `vertex_candidates_by_triples` when it cannot prove the two agree, so the
 // result is always that of the triple-by-triple enumeration.
 std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes,
-                                    const TolerancePolicy& policy,
-                                    const PredicateKernel& kernel);
+                                    const TolerancePolicy& policy, const PredicateKernel& kernel);
 
 // The pruned enumeration alone: none when a surviving point lies so close
 // to a half-space's limit that agreement with the plain enumeration cannot

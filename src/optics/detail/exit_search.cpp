@@ -59,14 +59,16 @@ struct PlaneLanes {
 // travel as doubles, which hold them exactly, so every operation stays on
 // vector registers. `Lanes` holds `L` doubles; `Mask` as many integers.
 template <class Lanes, class Mask, std::size_t L>
-[[gnu::always_inline]] inline std::optional<PlaneHit> nearest_exit(
-    const double* columns, std::size_t padded, std::size_t size, Vec3 origin, Vec3 direction,
-    std::size_t skip) {
+[[gnu::always_inline]] inline std::optional<PlaneHit> nearest_exit(const double* columns,
+                                                                   std::size_t padded,
+                                                                   std::size_t size, Vec3 origin,
+                                                                   Vec3 direction,
+                                                                   std::size_t skip) {
   constexpr std::size_t groups = step / L;
   constexpr double infinity = std::numeric_limits<double>::infinity();
   // x - 0 is x for every x, -0 and not-a-number included.
   const Lanes zero{};
-#define splat(value) ((value) - zero)
+#define splat(value) ((value)-zero)
   const auto [dx, dy, dz, ox, oy, oz] = RayLanes<Lanes>(origin, direction);
   const Lanes facing = splat(1e-6);
   const Lanes skipped = splat(static_cast<double>(skip));
@@ -114,12 +116,11 @@ template <class Lanes, class Mask, std::size_t L>
 template <class Lanes, class Mask, std::size_t L>
 [[gnu::always_inline]] inline std::optional<PlaneHit> farthest_entry(const double* columns,
                                                                      std::size_t padded,
-                                                                     Vec3 origin,
-                                                                     Vec3 direction) {
+                                                                     Vec3 origin, Vec3 direction) {
   constexpr std::size_t groups = step / L;
   constexpr double infinity = std::numeric_limits<double>::infinity();
   const Lanes zero{};
-#define splat(value) ((value) - zero)
+#define splat(value) ((value)-zero)
   const auto [dx, dy, dz, ox, oy, oz] = RayLanes<Lanes>(origin, direction);
   const Lanes level = splat(1e-12);
   const Lanes advance = splat(static_cast<double>(step));
@@ -175,8 +176,8 @@ template <class Lanes, class Mask, std::size_t L>
 using Two = double __attribute__((vector_size(2 * sizeof(double))));
 using TwoMask = std::int64_t __attribute__((vector_size(2 * sizeof(double))));
 
-std::optional<PlaneHit> farthest_entry_two(const double* columns, std::size_t padded,
-                                           Vec3 origin, Vec3 direction) {
+std::optional<PlaneHit> farthest_entry_two(const double* columns, std::size_t padded, Vec3 origin,
+                                           Vec3 direction) {
   return farthest_entry<Two, TwoMask, 2>(columns, padded, origin, direction);
 }
 
@@ -194,16 +195,17 @@ using FourMask = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
 // Built for 256-bit registers and called only where the processor has them.
 // No fused multiply-add is formed (contraction is off everywhere), so the
 // numbers are those of the narrow path.
-[[gnu::target("avx2")]] std::optional<PlaneHit> nearest_exit_four(
-    const double* columns, std::size_t padded, std::size_t size, Vec3 origin, Vec3 direction,
-    std::size_t skip) {
+[[gnu::target("avx2")]] std::optional<PlaneHit> nearest_exit_four(const double* columns,
+                                                                  std::size_t padded,
+                                                                  std::size_t size, Vec3 origin,
+                                                                  Vec3 direction,
+                                                                  std::size_t skip) {
   return nearest_exit<Four, FourMask, 4>(columns, padded, size, origin, direction, skip);
 }
 
 [[gnu::target("avx2")]] std::optional<PlaneHit> farthest_entry_four(const double* columns,
-                                                                     std::size_t padded,
-                                                                     Vec3 origin,
-                                                                     Vec3 direction) {
+                                                                    std::size_t padded, Vec3 origin,
+                                                                    Vec3 direction) {
   return farthest_entry<Four, FourMask, 4>(columns, padded, origin, direction);
 }
 
@@ -218,9 +220,11 @@ bool processor_has_four_lanes() {
 using Eight = double __attribute__((vector_size(8 * sizeof(double))));
 using EightMask = std::int64_t __attribute__((vector_size(8 * sizeof(double))));
 
-[[gnu::target("avx512f")]] std::optional<PlaneHit> nearest_exit_eight(
-    const double* columns, std::size_t padded, std::size_t size, Vec3 origin, Vec3 direction,
-    std::size_t skip) {
+[[gnu::target("avx512f")]] std::optional<PlaneHit> nearest_exit_eight(const double* columns,
+                                                                      std::size_t padded,
+                                                                      std::size_t size, Vec3 origin,
+                                                                      Vec3 direction,
+                                                                      std::size_t skip) {
   return nearest_exit<Eight, EightMask, 8>(columns, padded, size, origin, direction, skip);
 }
 

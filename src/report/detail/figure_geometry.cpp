@@ -20,8 +20,7 @@ double length(Point v) { return std::hypot(v.first, v.second); }
 
 // Narrows [lo, hi] to where p + t d lies in [low, high] (closed when `closed`,
 // open otherwise) along one axis. False when nothing is left.
-bool clip_axis(double p, double d, double low, double high, bool closed, double& lo,
-               double& hi) {
+bool clip_axis(double p, double d, double low, double high, bool closed, double& lo, double& hi) {
   if (d == 0.0) {
     return closed ? (p >= low && p <= high) : (p > low && p < high);
   }
@@ -127,8 +126,8 @@ std::optional<Interval> near_box(Point a, Point b, const TextBox& box, double r)
   std::optional<Interval> all;
   widen(all, clip_rect(a, d, box.x0 - r, box.y0, box.x1 + r, box.y1));
   widen(all, clip_rect(a, d, box.x0, box.y0 - r, box.x1, box.y1 + r));
-  for (const Point& corner : {Point{box.x0, box.y0}, Point{box.x1, box.y0},
-                             Point{box.x0, box.y1}, Point{box.x1, box.y1}}) {
+  for (const Point& corner : {Point{box.x0, box.y0}, Point{box.x1, box.y0}, Point{box.x0, box.y1},
+                              Point{box.x1, box.y1}}) {
     widen(all, clip_disc(a, d, corner, r));
   }
   return all;
@@ -233,7 +232,8 @@ bool crosses_properly(Point a, Point b, Point c, Point d) {
     return false;
   }
   auto orientation = [](Point p, Point q, Point r) {
-    return (q.first - p.first) * (r.second - p.second) - (q.second - p.second) * (r.first - p.first);
+    return (q.first - p.first) * (r.second - p.second) -
+           (q.second - p.second) * (r.first - p.first);
   };
   return orientation(a, b, c) * orientation(a, b, d) < 0.0 &&
          orientation(c, d, a) * orientation(c, d, b) < 0.0;

@@ -53,10 +53,9 @@ Vec3 on_plane(FacetSide side, double angle, double azimuth, double depth, double
   const Vec3 n = geometry::facet_normal(side, angle, azimuth);
   const Vec3 across{-std::sin(azimuth), std::cos(azimuth), 0.0};
   const Vec3 slope = authoring::cross(n, across);
-  return authoring::fixture::plus(
-      authoring::fixture::plus(authoring::fixture::times(n, depth),
-                               authoring::fixture::times(across, s)),
-      authoring::fixture::times(slope, u));
+  return authoring::fixture::plus(authoring::fixture::plus(authoring::fixture::times(n, depth),
+                                                           authoring::fixture::times(across, s)),
+                                  authoring::fixture::times(slope, u));
 }
 
 std::string parameter(const base::Diagnostic& d, const std::string& name) {
@@ -100,7 +99,8 @@ class RoundTrip : public ::testing::Test {
     const double tolerance = 1e-12 * planes.scale();
     EXPECT_NEAR(s->depth, tier.generator.offset, tolerance);
     EXPECT_NEAR(s->angle, tier.generator.mast_angle_radians, tolerance);
-    EXPECT_NEAR(authoring::wrap_angle(s->azimuth - authoring::first_facet_azimuth(tier)), 0.0, tolerance);
+    EXPECT_NEAR(authoring::wrap_angle(s->azimuth - authoring::first_facet_azimuth(tier)), 0.0,
+                tolerance);
     EXPECT_EQ(s->fraction, 0.0);
     ASSERT_EQ(s->residuals.size(), c.points.size());
     for (const double r : s->residuals) EXPECT_LE(r, tolerance);
@@ -127,11 +127,14 @@ TEST_F(RoundTrip, EveryKindThroughMeetBetweenAndFixedPointsResolvesEachTier) {
     std::vector<Corner> on_first;
     std::vector<Corner> on_other;
     for (const Corner& corner : corners) {
-      const bool own = std::find(corner.entries.begin(), corner.entries.end(), first) != corner.entries.end();
+      const bool own =
+          std::find(corner.entries.begin(), corner.entries.end(), first) != corner.entries.end();
       bool other = false;
-      for (const std::size_t e : corner.entries) other = other || (e != first && planes.entries()[e].tier == tier.id);
+      for (const std::size_t e : corner.entries)
+        other = other || (e != first && planes.entries()[e].tier == tier.id);
       if (own) on_first.push_back(corner);
-      else if (other) on_other.push_back(corner);
+      else if (other)
+        on_other.push_back(corner);
     }
     ASSERT_GE(on_first.size(), 3u) << tier.stable_key;
 
@@ -145,14 +148,15 @@ TEST_F(RoundTrip, EveryKindThroughMeetBetweenAndFixedPointsResolvesEachTier) {
       for (std::size_t j = 0; j < on_first.size(); ++j) {
         if (i == j) continue;
         const Vec3 d = authoring::subtract(on_first[i].position, on_first[j].position);
-        const double profile = std::hypot(std::cos(r_azimuth) * d.x + std::sin(r_azimuth) * d.y, sigma * d.z);
+        const double profile =
+            std::hypot(std::cos(r_azimuth) * d.x + std::sin(r_azimuth) * d.y, sigma * d.z);
         if (profile > best_profile) best_profile = profile, a0 = i, a1 = j;
         const double spread = std::hypot(d.x, d.y);
         if (spread > best_spread) best_spread = spread, b0 = i, b1 = j;
         for (std::size_t k = 0; k < on_first.size(); ++k) {
           if (k == i || k == j) continue;
-          const double area = authoring::length(authoring::cross(
-              d, authoring::subtract(on_first[k].position, on_first[j].position)));
+          const double area = authoring::length(
+              authoring::cross(d, authoring::subtract(on_first[k].position, on_first[j].position)));
           if (area > best_area) best_area = area, t0 = i, t1 = j, t2 = k;
         }
       }
@@ -166,7 +170,8 @@ TEST_F(RoundTrip, EveryKindThroughMeetBetweenAndFixedPointsResolvesEachTier) {
     // Depth alone: a meet on another copy, a point between two corners, a
     // fixed point.
     if (!on_other.empty()) {
-      expect_round_trip(tier, construction(ConstructionKind::angle_index_point, {m(on_other.front())}),
+      expect_round_trip(tier,
+                        construction(ConstructionKind::angle_index_point, {m(on_other.front())}),
                         "angle_index_point on another copy");
     }
     expect_round_trip(tier,
@@ -180,19 +185,19 @@ TEST_F(RoundTrip, EveryKindThroughMeetBetweenAndFixedPointsResolvesEachTier) {
                       construction(ConstructionKind::index_two_points,
                                    {m(on_first[a0]), between(on_first[a0], on_first[a1], 0.75)}),
                       "index_two_points");
-    expect_round_trip(tier,
-                      construction(ConstructionKind::index_two_points, {f(on_first[a1]), m(on_first[a0])}),
-                      "index_two_points fixed first");
+    expect_round_trip(
+        tier, construction(ConstructionKind::index_two_points, {f(on_first[a1]), m(on_first[a0])}),
+        "index_two_points fixed first");
     // Azimuth and depth.
-    expect_round_trip(tier,
-                      construction(ConstructionKind::angle_two_points, {m(on_first[b0]), f(on_first[b1])}),
-                      "angle_two_points");
+    expect_round_trip(
+        tier, construction(ConstructionKind::angle_two_points, {m(on_first[b0]), f(on_first[b1])}),
+        "angle_two_points");
     // Everything.
-    expect_round_trip(tier,
-                      construction(ConstructionKind::three_points,
-                                   {m(on_first[t0]), between(on_first[t1], on_first[t2], 0.5),
-                                    f(on_first[t2])}),
-                      "three_points");
+    expect_round_trip(
+        tier,
+        construction(ConstructionKind::three_points,
+                     {m(on_first[t0]), between(on_first[t1], on_first[t2], 0.5), f(on_first[t2])}),
+        "three_points");
     ++tiers_checked;
   }
   EXPECT_EQ(tiers_checked, 5);
@@ -201,9 +206,10 @@ TEST_F(RoundTrip, EveryKindThroughMeetBetweenAndFixedPointsResolvesEachTier) {
 TEST_F(RoundTrip, PointOnAFarCopyGivesTheDepthAndNamesThatCopysIndex) {
   const domain::Tier& crown = tier_by_key(design, "crown");
   // On the crown facet at index 48, opposite the first facet.
-  const Vec3 p = on_plane(FacetSide::crown, crown.generator.mast_angle_radians, kPi, 1.0, 0.05, 0.02);
-  const auto s = authoring::solve(planes, crown,
-                                  construction(ConstructionKind::angle_index_point, {fixed(p)}), Tolerances{});
+  const Vec3 p =
+      on_plane(FacetSide::crown, crown.generator.mast_angle_radians, kPi, 1.0, 0.05, 0.02);
+  const auto s = authoring::solve(
+      planes, crown, construction(ConstructionKind::angle_index_point, {fixed(p)}), Tolerances{});
   ASSERT_TRUE(s.has_value());
   EXPECT_NEAR(s->depth, 1.0, 1e-15);
   EXPECT_EQ(s->indexes, std::vector<std::uint32_t>{48});
@@ -240,16 +246,19 @@ TEST(EvaluatePoint, FixedMeetAndBetweenPoints) {
   EXPECT_EQ(f->condition, 1.0);
 
   const auto m = authoring::evaluate(planes, corner, Tolerances{}, "t", 0);
-  const auto b = authoring::evaluate(planes, domain::BetweenPoint{corner, other, 0.5}, Tolerances{}, "t", 0);
+  const auto b =
+      authoring::evaluate(planes, domain::BetweenPoint{corner, other, 0.5}, Tolerances{}, "t", 0);
   ASSERT_TRUE(m && b);
   EXPECT_GT(m->condition, 1.0);
-  EXPECT_EQ(b->condition, std::max(m->condition, authoring::evaluate(planes, other, Tolerances{}, "t", 0)->condition));
+  EXPECT_EQ(
+      b->condition,
+      std::max(m->condition, authoring::evaluate(planes, other, Tolerances{}, "t", 0)->condition));
 }
 
 TEST(EvaluatePoint, FailuresNameThePointAndAnEmptySubjectWhenEvaluatedAlone) {
   const domain::Design design = solved_stone();
-  const auto unresolved =
-      authoring::evaluate_point(design, authoring::fixture::meet("crown", 6, "girdle", 96, "girdle", 6));
+  const auto unresolved = authoring::evaluate_point(
+      design, authoring::fixture::meet("crown", 6, "girdle", 96, "girdle", 6));
   ASSERT_FALSE(unresolved.has_value());
   ASSERT_EQ(unresolved.error().size(), 1u);
   const base::Diagnostic& d = unresolved.error().front();
@@ -261,8 +270,8 @@ TEST(EvaluatePoint, FailuresNameThePointAndAnEmptySubjectWhenEvaluatedAlone) {
   EXPECT_EQ(parameter(d, "point"), "0");
   // An unresolved reference is reported before any determinant: these
   // three girdle facets would also be coplanar.
-  const auto coplanar_and_unresolved =
-      authoring::evaluate_point(design, authoring::fixture::meet("girdle", 96, "girdle", 6, "crown", 6));
+  const auto coplanar_and_unresolved = authoring::evaluate_point(
+      design, authoring::fixture::meet("girdle", 96, "girdle", 6, "crown", 6));
   ASSERT_FALSE(coplanar_and_unresolved.has_value());
   EXPECT_EQ(coplanar_and_unresolved.error().front().code, "construction_reference_unresolved");
 }
@@ -281,7 +290,8 @@ TEST(Solve, RefusalsCarryTheirCodeTheTiersKeyAndThePoint) {
   const domain::Design design = solved_stone();
   const FacetPlanes planes(design);
   const domain::Tier crown = orbit_tier("probe", FacetSide::crown, degrees(40.0), 1.0, 96, 8);
-  const domain::Tier mirrored = orbit_tier("probe", FacetSide::crown, degrees(40.0), 1.0, 3, 8, true);
+  const domain::Tier mirrored =
+      orbit_tier("probe", FacetSide::crown, degrees(40.0), 1.0, 3, 8, true);
   const domain::Tier table = listed_tier("probe", FacetSide::table, 0.0, 0.5, {96});
   const double nan = std::numeric_limits<double>::quiet_NaN();
   using K = ConstructionKind;
@@ -291,11 +301,13 @@ TEST(Solve, RefusalsCarryTheirCodeTheTiersKeyAndThePoint) {
 
   const std::vector<Refusal> refusals{
       {"construction_point_count", crown,
-       construction(K::angle_index_point, {domain::FixedPoint{1, 0, 0.5}, domain::FixedPoint{0, 1, 0.5}}),
+       construction(K::angle_index_point,
+                    {domain::FixedPoint{1, 0, 0.5}, domain::FixedPoint{0, 1, 0.5}}),
        nullptr},
       {"non_finite_construction_value", crown,
        construction(K::three_points,
-                    {domain::FixedPoint{1, 0, 0.5}, domain::FixedPoint{nan, 1, 0.5}, domain::FixedPoint{0, 0, 1}}),
+                    {domain::FixedPoint{1, 0, 0.5}, domain::FixedPoint{nan, 1, 0.5},
+                     domain::FixedPoint{0, 0, 1}}),
        "1"},
       {"non_finite_construction_value", crown,
        construction(K::angle_index_point,
@@ -304,44 +316,57 @@ TEST(Solve, RefusalsCarryTheirCodeTheTiersKeyAndThePoint) {
        "0"},
       {"construction_reference_unresolved", crown,
        construction(K::index_two_points,
-                    {domain::FixedPoint{1, 0, 0.5}, authoring::fixture::meet("crown", 6, "girdle", 96, "girdle", 6)}),
+                    {domain::FixedPoint{1, 0, 0.5},
+                     authoring::fixture::meet("crown", 6, "girdle", 96, "girdle", 6)}),
        "1"},
       {"meet_ill_conditioned", crown,
-       construction(K::angle_index_point, {authoring::fixture::meet("girdle", 96, "girdle", 6, "girdle", 12)}),
+       construction(K::angle_index_point,
+                    {authoring::fixture::meet("girdle", 96, "girdle", 6, "girdle", 12)}),
        "0"},
       {"construction_points_symmetric", mirrored,
-       construction(K::index_two_points, {at(degrees(11.25), 0.4), at(degrees(-11.25), 0.4)}), nullptr},
-      {"construction_underdetermined", crown,
-       construction(K::three_points,
-                    {domain::FixedPoint{1, 0, 0.5}, domain::FixedPoint{2, 0, 0.5}, domain::FixedPoint{3, 0, 0.5}}),
+       construction(K::index_two_points, {at(degrees(11.25), 0.4), at(degrees(-11.25), 0.4)}),
        nullptr},
       {"construction_underdetermined", crown,
-       construction(K::angle_two_points, {domain::FixedPoint{1, 0, 0.5}, domain::FixedPoint{1, 0, 0.5}}), nullptr},
+       construction(K::three_points, {domain::FixedPoint{1, 0, 0.5}, domain::FixedPoint{2, 0, 0.5},
+                                      domain::FixedPoint{3, 0, 0.5}}),
+       nullptr},
       {"construction_underdetermined", crown,
-       construction(K::index_two_points, {domain::FixedPoint{0.9, 0.1, 0.3}, domain::FixedPoint{0.9, 0.1, 0.3}}),
+       construction(K::angle_two_points,
+                    {domain::FixedPoint{1, 0, 0.5}, domain::FixedPoint{1, 0, 0.5}}),
+       nullptr},
+      {"construction_underdetermined", crown,
+       construction(K::index_two_points,
+                    {domain::FixedPoint{0.9, 0.1, 0.3}, domain::FixedPoint{0.9, 0.1, 0.3}}),
        nullptr},
       {"construction_inconsistent", table,
-       construction(K::angle_two_points, {domain::FixedPoint{0.2, 0, 0.5}, domain::FixedPoint{0, 0.2, 0.6}}), nullptr},
+       construction(K::angle_two_points,
+                    {domain::FixedPoint{0.2, 0, 0.5}, domain::FixedPoint{0, 0.2, 0.6}}),
+       nullptr},
       // Higher and farther out on a crown: no crown angle passes through.
       {"construction_inconsistent", crown,
-       construction(K::index_two_points, {domain::FixedPoint{1.2, 0, 0.6}, domain::FixedPoint{0.7, 0, 0.1}}), nullptr},
+       construction(K::index_two_points,
+                    {domain::FixedPoint{1.2, 0, 0.6}, domain::FixedPoint{0.7, 0, 0.1}}),
+       nullptr},
       // Too steep a rise over too short a run for the tier's angle.
       {"construction_inconsistent", crown,
-       construction(K::angle_two_points, {domain::FixedPoint{0.8, 0.05, 0.2}, domain::FixedPoint{0.8, -0.05, 1.2}}),
+       construction(K::angle_two_points,
+                    {domain::FixedPoint{0.8, 0.05, 0.2}, domain::FixedPoint{0.8, -0.05, 1.2}}),
        nullptr},
       {"construction_inconsistent", crown,
-       construction(K::angle_two_points, {domain::FixedPoint{0.8, 0, 0.2}, domain::FixedPoint{0.8, 0, 0.3}}), nullptr},
+       construction(K::angle_two_points,
+                    {domain::FixedPoint{0.8, 0, 0.2}, domain::FixedPoint{0.8, 0, 0.3}}),
+       nullptr},
       {"plane_side_mismatch", crown,
-       construction(K::three_points,
-                    {domain::FixedPoint{0, 0, -1}, domain::FixedPoint{1, 0, -1}, domain::FixedPoint{0, 1, -1}}),
+       construction(K::three_points, {domain::FixedPoint{0, 0, -1}, domain::FixedPoint{1, 0, -1},
+                                      domain::FixedPoint{0, 1, -1}}),
        nullptr},
       {"construction_vertical", crown,
-       construction(K::three_points,
-                    {domain::FixedPoint{1, 0, 0}, domain::FixedPoint{1, 1, 0}, domain::FixedPoint{1, 0, 1}}),
+       construction(K::three_points, {domain::FixedPoint{1, 0, 0}, domain::FixedPoint{1, 1, 0},
+                                      domain::FixedPoint{1, 0, 1}}),
        nullptr},
       {"construction_flat", crown,
-       construction(K::three_points,
-                    {domain::FixedPoint{0, 0, 1}, domain::FixedPoint{1, 0, 1}, domain::FixedPoint{0, 1, 1}}),
+       construction(K::three_points, {domain::FixedPoint{0, 0, 1}, domain::FixedPoint{1, 0, 1},
+                                      domain::FixedPoint{0, 1, 1}}),
        nullptr},
       {"plane_excludes_origin", crown,
        construction(K::angle_index_point, {domain::FixedPoint{0.1, 0, -0.5}}), nullptr},
@@ -371,7 +396,8 @@ TEST(Solve, FlatTierThroughPointsAtOneHeightKeepsItsAzimuth) {
   domain::Tier table = listed_tier("probe", FacetSide::table, 0.0, 0.5, {96});
   const auto s = authoring::solve(
       planes, table,
-      construction(ConstructionKind::angle_two_points, {domain::FixedPoint{0.2, 0, 0.5}, domain::FixedPoint{0, 0.2, 0.5}}),
+      construction(ConstructionKind::angle_two_points,
+                   {domain::FixedPoint{0.2, 0, 0.5}, domain::FixedPoint{0, 0.2, 0.5}}),
       Tolerances{});
   ASSERT_TRUE(s.has_value());
   EXPECT_FALSE(s->azimuth_solved);
@@ -408,7 +434,9 @@ TEST(Solve, ConditionAboveTheLimitWarns) {
   const Vec3 p1 = on_plane(FacetSide::crown, a, 0.0, 1.0, 0.1, 0.0);
   const Vec3 p2 = on_plane(FacetSide::crown, a, 0.0, 1.0, 0.1, 1e-6);
   const auto s = authoring::solve(
-      planes, crown, construction(ConstructionKind::three_points, {fixed(p0), fixed(p1), fixed(p2)}), Tolerances{});
+      planes, crown,
+      construction(ConstructionKind::three_points, {fixed(p0), fixed(p1), fixed(p2)}),
+      Tolerances{});
   ASSERT_TRUE(s.has_value());
   EXPECT_GT(s->condition, 1e4);
   ASSERT_EQ(codes(s->warnings), std::vector<std::string>{"construction_ill_conditioned"});
@@ -425,7 +453,8 @@ TEST(Solve, SolvedAngleOffItsSideWarns) {
   };
   const Case cases[] = {
       {listed_tier("probe", FacetSide::table, 0.0, 0.5, {96}), degrees(5.0), "flat_tier_tilted"},
-      {listed_tier("probe", FacetSide::girdle, degrees(90.0), 1.0, {96}), degrees(80.0), "girdle_not_vertical"},
+      {listed_tier("probe", FacetSide::girdle, degrees(90.0), 1.0, {96}), degrees(80.0),
+       "girdle_not_vertical"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -449,12 +478,13 @@ TEST(Solve, AzimuthNearANotchIsMovedOntoItAndOneFartherOffCarriesANote) {
   const domain::Tier crown = orbit_tier("probe", FacetSide::crown, degrees(40.0), 1.0, 3, 8);
   const double a = degrees(40.0);
   const auto solve_at = [&](double azimuth) {
-    return authoring::solve(planes, crown,
-                            construction(ConstructionKind::three_points,
-                                         {fixed(on_plane(FacetSide::crown, a, azimuth, 1.0, 0.0, 0.0)),
-                                          fixed(on_plane(FacetSide::crown, a, azimuth, 1.0, 0.2, 0.0)),
-                                          fixed(on_plane(FacetSide::crown, a, azimuth, 1.0, 0.0, 0.2))}),
-                            Tolerances{});
+    return authoring::solve(
+        planes, crown,
+        construction(ConstructionKind::three_points,
+                     {fixed(on_plane(FacetSide::crown, a, azimuth, 1.0, 0.0, 0.0)),
+                      fixed(on_plane(FacetSide::crown, a, azimuth, 1.0, 0.2, 0.0)),
+                      fixed(on_plane(FacetSide::crown, a, azimuth, 1.0, 0.0, 0.2))}),
+        Tolerances{});
   };
   const auto near = solve_at((3 + 5e-7) * kNotch);
   ASSERT_TRUE(near.has_value());
@@ -498,20 +528,24 @@ TEST(Solve, ContactWarningsForPointsOffTheStone) {
   const domain::Design stone = solved_stone();
   const domain::Tier probe = listed_tier("probe", FacetSide::table, 0.0, 0.5, {96});
   const domain::MeetPoint near_corner = authoring::fixture::upper_girdle_meet();
-  const domain::MeetPoint far_corner = authoring::fixture::meet("crown", 48, "girdle", 48, "girdle", 54);
-  const auto inside = authoring::solve(
-      stone, probe,
-      construction(ConstructionKind::angle_index_point, {domain::BetweenPoint{near_corner, far_corner, 0.5}}),
-      Tolerances{});
+  const domain::MeetPoint far_corner =
+      authoring::fixture::meet("crown", 48, "girdle", 48, "girdle", 54);
+  const auto inside =
+      authoring::solve(stone, probe,
+                       construction(ConstructionKind::angle_index_point,
+                                    {domain::BetweenPoint{near_corner, far_corner, 0.5}}),
+                       Tolerances{});
   ASSERT_TRUE(inside.has_value());
   ASSERT_EQ(codes(inside->warnings), std::vector<std::string>{"point_not_on_surface"});
   EXPECT_EQ(parameter(inside->warnings[0], "point"), "0");
-  EXPECT_NEAR(std::stod(parameter(inside->warnings[0], "depth")), 0.55 - inside->points[0].z, 1e-15);
+  EXPECT_NEAR(std::stod(parameter(inside->warnings[0], "depth")), 0.55 - inside->points[0].z,
+              1e-15);
 
   // A meet inside the stone gets no warning; fixed points are never measured.
   const auto fixed_only = authoring::solve(
       stone, probe,
-      construction(ConstructionKind::angle_index_point, {domain::FixedPoint{0, 0, 5}}), Tolerances{});
+      construction(ConstructionKind::angle_index_point, {domain::FixedPoint{0, 0, 5}}),
+      Tolerances{});
   ASSERT_TRUE(fixed_only.has_value());
   EXPECT_TRUE(fixed_only->warnings.empty());
 }
@@ -525,12 +559,14 @@ TEST(Solve, PointsOnTheSurfaceGetNoContactWarning) {
   // The crown main at 96 meets the girdle facet at 96 along an edge from its
   // corner with girdle 6 to its mirror image, its corner with girdle 90.
   const domain::MeetPoint one_end = authoring::fixture::upper_girdle_meet();
-  const domain::MeetPoint other_end = authoring::fixture::meet("crown", 96, "girdle", 96, "girdle", 90);
+  const domain::MeetPoint other_end =
+      authoring::fixture::meet("crown", 96, "girdle", 96, "girdle", 90);
   for (const double fraction : {0.5, 0.25, 0.9}) {
-    const auto on_edge = authoring::solve(
-        stone, probe,
-        construction(ConstructionKind::angle_index_point, {domain::BetweenPoint{one_end, other_end, fraction}}),
-        Tolerances{});
+    const auto on_edge =
+        authoring::solve(stone, probe,
+                         construction(ConstructionKind::angle_index_point,
+                                      {domain::BetweenPoint{one_end, other_end, fraction}}),
+                         Tolerances{});
     ASSERT_TRUE(on_edge.has_value()) << fraction;
     EXPECT_TRUE(on_edge->warnings.empty()) << fraction << " " << codes(on_edge->warnings).front();
   }
@@ -544,7 +580,8 @@ TEST(Solve, PointsWithNoOtherTierToMeasureAgainstGetNoContactWarning) {
   const domain::MeetPoint a = authoring::fixture::meet("lone", 96, "lone", 12, "lone", 24);
   const domain::MeetPoint b = authoring::fixture::meet("lone", 96, "lone", 12, "lone", 84);
   const auto s = authoring::solve(
-      design, lone, construction(ConstructionKind::angle_index_point, {domain::BetweenPoint{a, b, 0.5}}),
+      design, lone,
+      construction(ConstructionKind::angle_index_point, {domain::BetweenPoint{a, b, 0.5}}),
       Tolerances{});
   ASSERT_TRUE(s.has_value());
   EXPECT_TRUE(s->warnings.empty());
@@ -560,9 +597,10 @@ TEST(Solve, AngleTwoPointsTakesTheStoredBranchOrTheNearerOne) {
   const Vec3 p0 = on_plane(FacetSide::crown, a, 0.0, 1.0, 0.3, 0.1);
   const Vec3 p1 = on_plane(FacetSide::crown, a, 0.0, 1.0, -0.2, -0.3);
   const auto with_branch = [&](std::int8_t branch) {
-    return authoring::solve(planes, crown,
-                            construction(ConstructionKind::angle_two_points, {fixed(p0), fixed(p1)}, branch),
-                            Tolerances{});
+    return authoring::solve(
+        planes, crown,
+        construction(ConstructionKind::angle_two_points, {fixed(p0), fixed(p1)}, branch),
+        Tolerances{});
   };
   const auto nearer = with_branch(0);
   ASSERT_TRUE(nearer.has_value());
@@ -594,9 +632,9 @@ TEST(Solve, AngleTwoPointsLeavesTheNearerBranchWhenOnlyTheOtherFacesThePoint) {
   const domain::Tier crown = orbit_tier("probe", FacetSide::crown, a, 1.0, 96, 8);
   const Vec3 p0 = on_plane(FacetSide::crown, a, kPi, 1.0, 0.3, 0.0);
   const Vec3 p1 = on_plane(FacetSide::crown, a, kPi, 1.0, -0.2, 0.0);
-  const auto s = authoring::solve(planes, crown,
-                                  construction(ConstructionKind::angle_two_points, {fixed(p0), fixed(p1)}),
-                                  Tolerances{});
+  const auto s = authoring::solve(
+      planes, crown, construction(ConstructionKind::angle_two_points, {fixed(p0), fixed(p1)}),
+      Tolerances{});
   ASSERT_TRUE(s.has_value());
   EXPECT_NEAR(std::abs(authoring::wrap_angle(s->azimuth)), kPi, 1e-12);
   EXPECT_NEAR(s->depth, 1.0, 1e-12);
@@ -647,10 +685,13 @@ TEST(MeetsOnStone, JudgesMeetsAgainstTheOtherTiersLeavingSomeOut) {
   EXPECT_TRUE(authoring::meets_on_stone(planes, upper, c, Tolerances{}, {tier_id_for("table")}));
   // Fixed points only, or a point that does not evaluate: nothing to judge.
   EXPECT_TRUE(authoring::meets_on_stone(
-      planes, upper, construction(ConstructionKind::angle_index_point, {domain::FixedPoint{0, 0, 9}}), Tolerances{}, {}));
+      planes, upper,
+      construction(ConstructionKind::angle_index_point, {domain::FixedPoint{0, 0, 9}}),
+      Tolerances{}, {}));
   EXPECT_TRUE(authoring::meets_on_stone(
       planes, upper,
-      construction(ConstructionKind::angle_index_point, {authoring::fixture::meet("crown", 6, "girdle", 96, "girdle", 6)}),
+      construction(ConstructionKind::angle_index_point,
+                   {authoring::fixture::meet("crown", 6, "girdle", 96, "girdle", 6)}),
       Tolerances{}, {}));
   EXPECT_TRUE(authoring::meets_on_stone(FacetPlanes(solved_stone()), upper, c, Tolerances{}, {}));
 }

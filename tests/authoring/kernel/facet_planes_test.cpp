@@ -35,9 +35,12 @@ TEST(WrapAngle, WrapsIntoHalfOpenIntervalAboveMinusPi) {
     double wrapped;
   };
   const Case cases[] = {
-      {0.1, 0.1},          {kPi, kPi},
-      {-kPi, kPi},         {2 * kPi, 0.0},
-      {-1.5 * kPi, 0.5 * kPi}, {3.5, 3.5 - 2 * kPi},
+      {0.1, 0.1},
+      {kPi, kPi},
+      {-kPi, kPi},
+      {2 * kPi, 0.0},
+      {-1.5 * kPi, 0.5 * kPi},
+      {3.5, 3.5 - 2 * kPi},
       {-3.5, -3.5 + 2 * kPi},
   };
   for (const Case& c : cases) {
@@ -58,9 +61,9 @@ TEST(FacetPlanes, DesignWithoutTiersHasNoPlanesAndScaleOne) {
 }
 
 TEST(FacetPlanes, TiersThatCannotBeLaidOutAddNothing) {
-  const FacetPlanes planes(design_of(
-      "unlaid", {orbit_tier("fold-five", FacetSide::crown, 0.6, 1.0, 3, 5),
-                 listed_tier("no-gear", FacetSide::crown, 0.6, 1.0, {3}, 0)}));
+  const FacetPlanes planes(
+      design_of("unlaid", {orbit_tier("fold-five", FacetSide::crown, 0.6, 1.0, 3, 5),
+                           listed_tier("no-gear", FacetSide::crown, 0.6, 1.0, {3}, 0)}));
   EXPECT_TRUE(planes.entries().empty());
 }
 
@@ -97,8 +100,9 @@ TEST(FacetPlanes, ScaleIsTheLargestOffsetFixedWhenBuilt) {
   EXPECT_EQ(planes.scale(), 2.5);
   planes.add(listed_tier("c", FacetSide::crown, 0.6, 40.0, {96}));
   EXPECT_EQ(planes.scale(), 2.5);
-  EXPECT_EQ(FacetPlanes(design_of("zero", {listed_tier("a", FacetSide::crown, 0.6, 0.0, {96})})).scale(),
-            1.0);
+  EXPECT_EQ(
+      FacetPlanes(design_of("zero", {listed_tier("a", FacetSide::crown, 0.6, 0.0, {96})})).scale(),
+      1.0);
 }
 
 TEST(FacetPlanes, UpdateReplacesOnlyThatTiersEntriesAtTheEnd) {
@@ -131,17 +135,18 @@ TEST(FacetPlanes, OutsideDistanceMeasuresOnlyTheOtherTiers) {
 }
 
 TEST(FacetPlanes, ParallelToFindsTheFirstFacetOfAnotherTierFacingTheSameWay) {
-  const FacetPlanes planes(design_of(
-      "d", {listed_tier("a", FacetSide::crown, degrees(40.0), 1.0, {12}),
-            listed_tier("b", FacetSide::crown, degrees(40.0), 0.9, {12}),
-            listed_tier("c", FacetSide::pavilion, degrees(40.0), 0.9, {12})}));
+  const FacetPlanes planes(
+      design_of("d", {listed_tier("a", FacetSide::crown, degrees(40.0), 1.0, {12}),
+                      listed_tier("b", FacetSide::crown, degrees(40.0), 0.9, {12}),
+                      listed_tier("c", FacetSide::pavilion, degrees(40.0), 0.9, {12})}));
   const geometry::Vec3 normal = geometry::facet_normal(FacetSide::crown, degrees(40.0), kPi / 4);
   const auto found = planes.parallel_to(normal, tier_id_for("a"), 1e-9);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->tier, tier_id_for("b"));
   EXPECT_EQ(found->index, 12u);
-  EXPECT_FALSE(planes.parallel_to(
-      geometry::facet_normal(FacetSide::crown, degrees(40.0) + 1e-6, kPi / 4), tier_id_for("a"), 1e-9));
+  EXPECT_FALSE(
+      planes.parallel_to(geometry::facet_normal(FacetSide::crown, degrees(40.0) + 1e-6, kPi / 4),
+                         tier_id_for("a"), 1e-9));
 }
 
 // ---------------------------------------------------------------------------
@@ -173,8 +178,8 @@ TEST(FacetCopies, CopiesAreTheTiersOwnFacets) {
     for (const FacetCopy& copy : copies) {
       bool found = false;
       for (const auto& entry : planes.entries()) {
-        found = found || (entry.index == copy.index &&
-                          authoring::length(authoring::subtract(entry.normal, copy.normal)) < 1e-14);
+        found = found || (entry.index == copy.index && authoring::length(authoring::subtract(
+                                                           entry.normal, copy.normal)) < 1e-14);
       }
       EXPECT_TRUE(found) << tier.stable_key << " copy at index " << copy.index;
     }
@@ -242,7 +247,8 @@ TEST(FacetCopies, ReadingUsesTheNearestCopyOnlyForKindsThatKeepTheIndex) {
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].copy, 0u);
     EXPECT_EQ(r[0].point, points[0]);
-    EXPECT_DOUBLE_EQ(r[0].height, authoring::dot(authoring::facet_copies(tier)[0].normal, points[0]));
+    EXPECT_DOUBLE_EQ(r[0].height,
+                     authoring::dot(authoring::facet_copies(tier)[0].normal, points[0]));
   }
 }
 
@@ -307,9 +313,10 @@ TEST(SnapParallel, NearlyParallelTierTakesThePartnersAngleAndTurn) {
   const auto copies = authoring::facet_copies(mirrored);
   bool lies_on_partner = false;
   for (const FacetCopy& copy : copies) {
-    lies_on_partner = lies_on_partner ||
-                      (copy.index == 5 &&
-                       std::abs(authoring::wrap_angle(copy.azimuth - planes.entries()[0].azimuth)) < 1e-14);
+    lies_on_partner =
+        lies_on_partner ||
+        (copy.index == 5 &&
+         std::abs(authoring::wrap_angle(copy.azimuth - planes.entries()[0].azimuth)) < 1e-14);
   }
   EXPECT_TRUE(lies_on_partner);
 
@@ -332,8 +339,10 @@ TEST(SnapParallel, CopyOnAnotherNotchTurnsTheTierSoThatCopyLiesOnThePartner) {
     bool mirrored;
   };
   const Case cases[] = {
-      {orbit_tier("plain", FacetSide::crown, degrees(40.0) + 1e-11, 0.8, 30, 4), -0.75 + 1e-11, false},
-      {orbit_tier("mirrored", FacetSide::crown, degrees(40.0) - 1e-11, 0.8, 90, 4, true), 0.75 - 1e-11, true},
+      {orbit_tier("plain", FacetSide::crown, degrees(40.0) + 1e-11, 0.8, 30, 4), -0.75 + 1e-11,
+       false},
+      {orbit_tier("mirrored", FacetSide::crown, degrees(40.0) - 1e-11, 0.8, 90, 4, true),
+       0.75 - 1e-11, true},
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.tier.stable_key);
@@ -376,10 +385,10 @@ TEST(SnapParallel, RefusedTurnKeepsTheTiersAngleAndListing) {
 TEST(Coincidence, ListsFacetsOfOtherTiersOnTheTiersPlanesOnce) {
   domain::Tier preform = listed_tier("blank", FacetSide::crown, degrees(40.0), 1.0, {48});
   preform.kind = domain::TierKind::preform;
-  const domain::Design design = design_of(
-      "d", {listed_tier("a", FacetSide::crown, degrees(40.0), 1.0, {96, 48}),
-            listed_tier("b", FacetSide::crown, degrees(40.0), 1.0 + 1e-10, {48, 24, 96}),
-            listed_tier("c", FacetSide::crown, degrees(40.0), 1.1, {48}), preform});
+  const domain::Design design =
+      design_of("d", {listed_tier("a", FacetSide::crown, degrees(40.0), 1.0, {96, 48}),
+                      listed_tier("b", FacetSide::crown, degrees(40.0), 1.0 + 1e-10, {48, 24, 96}),
+                      listed_tier("c", FacetSide::crown, degrees(40.0), 1.1, {48}), preform});
   const auto found = authoring::coincidence(design, tier_id_for("a"));
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0], (domain::FacetReference{tier_id_for("b"), 48, 96}));

@@ -27,14 +27,13 @@ domain::MeetPoint upper_girdle_meet() { return meet("crown", 96, "girdle", 96, "
 
 domain::Design crown_stone() {
   domain::Tier upper = orbit_tier("upper-girdle", FacetSide::crown, degrees(42.0), 1.0, 3, 8, true);
-  upper.generator.construction =
-      domain::Construction{domain::ConstructionKind::angle_index_point, false, {upper_girdle_meet()}, 0};
+  upper.generator.construction = domain::Construction{
+      domain::ConstructionKind::angle_index_point, false, {upper_girdle_meet()}, 0};
   return test_support::design_of(
-      "crown-stone",
-      {orbit_tier("girdle", FacetSide::girdle, degrees(90.0), 1.0, 96, 16),
-       orbit_tier("pavilion", FacetSide::pavilion, degrees(41.0), 1.0, 96, 8),
-       orbit_tier("crown", FacetSide::crown, degrees(35.0), 1.0, 96, 8),
-       listed_tier("table", FacetSide::table, 0.0, 0.55, {96}), std::move(upper)});
+      "crown-stone", {orbit_tier("girdle", FacetSide::girdle, degrees(90.0), 1.0, 96, 16),
+                      orbit_tier("pavilion", FacetSide::pavilion, degrees(41.0), 1.0, 96, 8),
+                      orbit_tier("crown", FacetSide::crown, degrees(35.0), 1.0, 96, 8),
+                      listed_tier("table", FacetSide::table, 0.0, 0.55, {96}), std::move(upper)});
 }
 
 geometry::Vec3 plus(const geometry::Vec3& a, const geometry::Vec3& b) {
@@ -56,20 +55,21 @@ std::vector<Corner> stone_corners(const FacetPlanes& planes) {
         const geometry::Vec3& n3 = entries[k].normal;
         const double det = dot(n1, cross(n2, n3));
         if (std::abs(det) < 1e-6) continue;
-        const geometry::Vec3 p =
-            times(plus(plus(times(cross(n2, n3), entries[i].offset),
-                            times(cross(n3, n1), entries[j].offset)),
-                       times(cross(n1, n2), entries[k].offset)),
-                  1.0 / det);
+        const geometry::Vec3 p = times(plus(plus(times(cross(n2, n3), entries[i].offset),
+                                                 times(cross(n3, n1), entries[j].offset)),
+                                            times(cross(n1, n2), entries[k].offset)),
+                                       1.0 / det);
         bool inside = true;
-        for (const FacetPlaneEntry& e : entries) inside = inside && dot(e.normal, p) - e.offset <= 1e-9;
+        for (const FacetPlaneEntry& e : entries)
+          inside = inside && dot(e.normal, p) - e.offset <= 1e-9;
         if (!inside) continue;
         bool known = false;
         for (const Corner& c : corners) known = known || length(subtract(c.position, p)) <= 1e-9;
         if (known) continue;
         Corner corner{p, {}};
         for (std::size_t e = 0; e < entries.size(); ++e) {
-          if (std::abs(dot(entries[e].normal, p) - entries[e].offset) <= 1e-9) corner.entries.push_back(e);
+          if (std::abs(dot(entries[e].normal, p) - entries[e].offset) <= 1e-9)
+            corner.entries.push_back(e);
         }
         corners.push_back(std::move(corner));
       }

@@ -21,8 +21,8 @@ namespace {
 
 using authoring::OutcomeStatus;
 using authoring::Resolution;
-using authoring::Tolerances;
 using authoring::TierOutcome;
+using authoring::Tolerances;
 using domain::Construction;
 using domain::ConstructionKind;
 using domain::FacetSide;
@@ -107,7 +107,8 @@ TEST(Resolve, EditingAnUpstreamTierMovesItsFollower) {
   // An edit elsewhere leaves the follower unmarked: no outcome at all.
   domain::Design unrelated = before;
   tier_by_key(unrelated, "pavilion").generator.mast_angle_radians = degrees(42.0);
-  EXPECT_TRUE(authoring::resolve(unrelated, {tier_id_for("pavilion")}, Tolerances{}, &before).outcomes.empty());
+  EXPECT_TRUE(authoring::resolve(unrelated, {tier_id_for("pavilion")}, Tolerances{}, &before)
+                  .outcomes.empty());
 }
 
 TEST(Resolve, FollowerPushedOffTheStoneIsHeldWhenItWasOnTheStoneBefore) {
@@ -139,11 +140,12 @@ TEST(Resolve, FollowerPushedOffTheStoneIsHeldWhenItWasOnTheStoneBefore) {
   EXPECT_EQ(moved.outcomes[0].status, OutcomeStatus::solved);
   EXPECT_TRUE(moved.outcomes[0].changed);
   EXPECT_EQ(codes(moved.outcomes[0].diagnostics), std::vector<std::string>{"meet_not_on_stone"});
-  EXPECT_NEAR(tier_by_key(moved.design, "upper-girdle").generator.offset, upper_depth_through_meet(moved.design),
-              1e-15);
+  EXPECT_NEAR(tier_by_key(moved.design, "upper-girdle").generator.offset,
+              upper_depth_through_meet(moved.design), 1e-15);
 
   // A tier the edit changed itself is never kept back.
-  const Resolution direct = authoring::resolve(edited, {tier_id_for("upper-girdle")}, Tolerances{}, &before);
+  const Resolution direct =
+      authoring::resolve(edited, {tier_id_for("upper-girdle")}, Tolerances{}, &before);
   ASSERT_EQ(direct.outcomes.size(), 1u);
   EXPECT_EQ(direct.outcomes[0].status, OutcomeStatus::solved);
 }
@@ -175,17 +177,17 @@ TEST(Resolve, ContactIsJudgedWithoutTiersStillToBeSolvedAndAgainOnTheFinalStone)
   EXPECT_EQ(r.outcomes[0].status, OutcomeStatus::solved);
   EXPECT_TRUE(r.outcomes[0].diagnostics.empty()) << codes(r.outcomes[0].diagnostics).front();
   EXPECT_FALSE(tier_by_key(r.design, "upper-girdle").generator.construction->held);
-  EXPECT_NEAR(tier_by_key(r.design, "upper-girdle").generator.offset, upper_depth_through_meet(r.design),
-              1e-15);
+  EXPECT_NEAR(tier_by_key(r.design, "upper-girdle").generator.offset,
+              upper_depth_through_meet(r.design), 1e-15);
   EXPECT_EQ(r.outcomes[1].tier, tier_id_for("lid"));
   EXPECT_EQ(r.outcomes[1].status, OutcomeStatus::solved);
   EXPECT_NEAR(tier_by_key(r.design, "lid").generator.offset, meet->z, 1e-15);
 
   // Solved alone against the stone as it stood, the upper girdle is warned.
   domain::Design lid_unmoved = edited;
-  const auto alone = authoring::solve(lid_unmoved, tier_by_key(lid_unmoved, "upper-girdle"),
-                                      *tier_by_key(lid_unmoved, "upper-girdle").generator.construction,
-                                      Tolerances{});
+  const auto alone = authoring::solve(
+      lid_unmoved, tier_by_key(lid_unmoved, "upper-girdle"),
+      *tier_by_key(lid_unmoved, "upper-girdle").generator.construction, Tolerances{});
   ASSERT_TRUE(alone.has_value());
   EXPECT_EQ(codes(alone->warnings), std::vector<std::string>{"meet_not_on_stone"});
 }
@@ -200,11 +202,13 @@ TEST(Resolve, HeldFollowerKeepsTheAngleItsConstructionWouldHaveChanged) {
   const geometry::Vec3 n = geometry::facet_normal(FacetSide::crown, a, azimuth);
   const geometry::Vec3 slope = authoring::cross(n, {-std::sin(azimuth), std::cos(azimuth), 0.0});
   const double depth = upper.generator.offset;
-  upper.generator.construction = Construction{
-      ConstructionKind::index_two_points, false,
-      {fixture::upper_girdle_meet(),
-       domain::FixedPoint{n.x * depth - 0.2 * slope.x, n.y * depth - 0.2 * slope.y, n.z * depth - 0.2 * slope.z}},
-      0};
+  upper.generator.construction =
+      Construction{ConstructionKind::index_two_points,
+                   false,
+                   {fixture::upper_girdle_meet(),
+                    domain::FixedPoint{n.x * depth - 0.2 * slope.x, n.y * depth - 0.2 * slope.y,
+                                       n.z * depth - 0.2 * slope.z}},
+                   0};
   const Resolution settled = authoring::resolve(before, {}, Tolerances{});
   ASSERT_EQ(settled.outcomes.size(), 1u);
   ASSERT_EQ(settled.outcomes[0].status, OutcomeStatus::solved);
@@ -223,15 +227,16 @@ TEST(Resolve, HeldFollowerKeepsTheAngleItsConstructionWouldHaveChanged) {
 
   const Resolution moved = authoring::resolve(edited, {tier_id_for("crown")}, Tolerances{});
   ASSERT_EQ(moved.outcomes[0].status, OutcomeStatus::solved);
-  EXPECT_GT(std::abs(tier_by_key(moved.design, "upper-girdle").generator.mast_angle_radians - a), 1e-3);
+  EXPECT_GT(std::abs(tier_by_key(moved.design, "upper-girdle").generator.mast_angle_radians - a),
+            1e-3);
 }
 
 TEST(Resolve, HeldConstructionIsNotMovedAndItsFollowersSolveAgainstItsPlane) {
   domain::Design design = fixture::crown_stone();  // upper-girdle at its guessed offset 1.0
   tier_by_key(design, "upper-girdle").generator.construction->held = true;
   const domain::MeetPoint on_upper = fixture::meet("upper-girdle", 3, "crown", 96, "girdle", 96);
-  design.tiers.push_back(
-      constructed(listed_tier("star", FacetSide::crown, degrees(50.0), 1.0, {96}), through(on_upper)));
+  design.tiers.push_back(constructed(
+      listed_tier("star", FacetSide::crown, degrees(50.0), 1.0, {96}), through(on_upper)));
 
   const Resolution r = authoring::resolve(design, {}, Tolerances{});
   ASSERT_EQ(r.outcomes.size(), 2u);
@@ -245,7 +250,8 @@ TEST(Resolve, HeldConstructionIsNotMovedAndItsFollowersSolveAgainstItsPlane) {
   const auto point = authoring::evaluate_point(design, on_upper);
   ASSERT_TRUE(point.has_value());
   EXPECT_NEAR(tier_by_key(r.design, "star").generator.offset,
-              authoring::dot(geometry::facet_normal(FacetSide::crown, degrees(50.0), 0.0), *point), 1e-15);
+              authoring::dot(geometry::facet_normal(FacetSide::crown, degrees(50.0), 0.0), *point),
+              1e-15);
 }
 
 TEST(Resolve, FailureLeavesTheTierAndMarksEverythingBuiltThroughItUpstreamUnsolved) {
@@ -253,15 +259,18 @@ TEST(Resolve, FailureLeavesTheTierAndMarksEverythingBuiltThroughItUpstreamUnsolv
   // Crown has no facet at index 6.
   tier_by_key(design, "upper-girdle").generator.construction =
       through(fixture::meet("crown", 6, "girdle", 96, "girdle", 6));
-  design.tiers.push_back(constructed(listed_tier("star", FacetSide::crown, degrees(50.0), 1.0, {96}),
-                                     through(fixture::meet("upper-girdle", 3, "crown", 96, "girdle", 96))));
-  design.tiers.push_back(constructed(listed_tier("third", FacetSide::crown, degrees(20.0), 0.7, {48}),
-                                     through(fixture::meet("star", 96, "table", 96, "crown", 12))));
+  design.tiers.push_back(
+      constructed(listed_tier("star", FacetSide::crown, degrees(50.0), 1.0, {96}),
+                  through(fixture::meet("upper-girdle", 3, "crown", 96, "girdle", 96))));
+  design.tiers.push_back(
+      constructed(listed_tier("third", FacetSide::crown, degrees(20.0), 0.7, {48}),
+                  through(fixture::meet("star", 96, "table", 96, "crown", 12))));
 
   const Resolution r = authoring::resolve(design, {tier_id_for("crown")}, Tolerances{});
   ASSERT_EQ(r.outcomes.size(), 3u);
   EXPECT_EQ(r.outcomes[0].status, OutcomeStatus::failed);
-  EXPECT_EQ(codes(r.outcomes[0].diagnostics), std::vector<std::string>{"construction_reference_unresolved"});
+  EXPECT_EQ(codes(r.outcomes[0].diagnostics),
+            std::vector<std::string>{"construction_reference_unresolved"});
   for (std::size_t i = 1; i < 3; ++i) {
     EXPECT_EQ(r.outcomes[i].status, OutcomeStatus::upstream_unsolved);
     ASSERT_EQ(r.outcomes[i].diagnostics.size(), 1u);
@@ -286,9 +295,12 @@ TEST(Resolve, RefusedWritingKeepsTheTierAndReportsWithTheSolveWarnings) {
     return domain::FixedPoint{n.x + s * across.x + u * slope.x, n.y + s * across.y + u * slope.y,
                               n.z + s * across.z + u * slope.z};
   };
-  design.tiers.push_back(constructed(
-      listed_tier("probe", FacetSide::crown, a, 1.0, {3}),
-      Construction{ConstructionKind::three_points, false, {on_plane(0, 0), on_plane(0.2, 0), on_plane(0, 0.2)}, 0}));
+  design.tiers.push_back(
+      constructed(listed_tier("probe", FacetSide::crown, a, 1.0, {3}),
+                  Construction{ConstructionKind::three_points,
+                               false,
+                               {on_plane(0, 0), on_plane(0.2, 0), on_plane(0, 0.2)},
+                               0}));
 
   const Resolution r = authoring::resolve(design, {tier_id_for("probe")}, Tolerances{});
   ASSERT_EQ(r.outcomes.size(), 1u);
@@ -307,8 +319,9 @@ TEST(Resolve, CyclesAreReportedAfterEveryOtherOutcome) {
                                      through(fixture::meet("x", 24, "girdle", 96, "girdle", 6))));
   design.tiers.push_back(constructed(listed_tier("z", FacetSide::crown, degrees(30.0), 1.0, {48}),
                                      through(fixture::meet("x", 24, "crown", 96, "girdle", 96))));
-  design.tiers.push_back(constructed(listed_tier("self", FacetSide::crown, degrees(30.0), 1.0, {12}),
-                                     through(fixture::meet("self", 12, "crown", 96, "girdle", 96))));
+  design.tiers.push_back(
+      constructed(listed_tier("self", FacetSide::crown, degrees(30.0), 1.0, {12}),
+                  through(fixture::meet("self", 12, "crown", 96, "girdle", 96))));
 
   const Resolution r = authoring::resolve(design, {}, Tolerances{});
   const std::vector<std::string> expected_order{"upper-girdle", "x", "y", "z", "self"};
@@ -339,13 +352,16 @@ TEST(Followers, FollowersLeanOnTheTierDirectlyOrThroughOtherFollowers) {
   design.tiers.insert(design.tiers.begin(),
                       constructed(listed_tier("early", FacetSide::crown, degrees(20.0), 0.7, {48}),
                                   through(fixture::meet("late", 96, "table", 96, "crown", 12))));
-  design.tiers.push_back(constructed(listed_tier("late", FacetSide::crown, degrees(50.0), 1.0, {96}),
-                                     through(fixture::meet("upper-girdle", 3, "crown", 96, "girdle", 96))));
+  design.tiers.push_back(
+      constructed(listed_tier("late", FacetSide::crown, degrees(50.0), 1.0, {96}),
+                  through(fixture::meet("upper-girdle", 3, "crown", 96, "girdle", 96))));
   EXPECT_EQ(authoring::followers(design, tier_id_for("crown")),
-            (std::vector<base::TierId>{tier_id_for("early"), tier_id_for("upper-girdle"), tier_id_for("late")}));
+            (std::vector<base::TierId>{tier_id_for("early"), tier_id_for("upper-girdle"),
+                                       tier_id_for("late")}));
   EXPECT_EQ(authoring::followers(design, tier_id_for("upper-girdle")),
             (std::vector<base::TierId>{tier_id_for("early"), tier_id_for("late")}));
-  EXPECT_EQ(authoring::followers(design, tier_id_for("table")), std::vector<base::TierId>{tier_id_for("early")});
+  EXPECT_EQ(authoring::followers(design, tier_id_for("table")),
+            std::vector<base::TierId>{tier_id_for("early")});
   EXPECT_TRUE(authoring::followers(design, tier_id_for("pavilion")).empty());
   EXPECT_TRUE(authoring::followers(design, tier_id_for("missing")).empty());
 
@@ -354,8 +370,9 @@ TEST(Followers, FollowersLeanOnTheTierDirectlyOrThroughOtherFollowers) {
   EXPECT_EQ(authoring::followers(design, tier_id_for("upper-girdle")), std::vector<base::TierId>{});
 
   // Never its own follower, even leaning on itself.
-  design.tiers.push_back(constructed(listed_tier("self", FacetSide::crown, degrees(30.0), 1.0, {12}),
-                                     through(fixture::meet("self", 12, "crown", 96, "girdle", 96))));
+  design.tiers.push_back(
+      constructed(listed_tier("self", FacetSide::crown, degrees(30.0), 1.0, {12}),
+                  through(fixture::meet("self", 12, "crown", 96, "girdle", 96))));
   const auto of_self = authoring::followers(design, tier_id_for("self"));
   EXPECT_TRUE(std::find(of_self.begin(), of_self.end(), tier_id_for("self")) == of_self.end());
 }
@@ -365,7 +382,8 @@ TEST(Constraint, StatesHowTheTierIsHeldAndWhetherHeldPointsAreOnTheStone) {
   EXPECT_EQ(authoring::constraint(design, tier_id_for("missing")), authoring::TierConstraint{});
   EXPECT_EQ(authoring::constraint(design, tier_id_for("crown")), authoring::TierConstraint{});
 
-  const authoring::TierConstraint following = authoring::constraint(design, tier_id_for("upper-girdle"));
+  const authoring::TierConstraint following =
+      authoring::constraint(design, tier_id_for("upper-girdle"));
   EXPECT_EQ(following.state, authoring::ConstraintState::following);
   EXPECT_EQ(following.points, tier_by_key(design, "upper-girdle").generator.construction->points);
   EXPECT_FALSE(following.meets_on_stone);
@@ -379,7 +397,8 @@ TEST(Constraint, StatesHowTheTierIsHeldAndWhetherHeldPointsAreOnTheStone) {
   EXPECT_FALSE(authoring::constraint(design, tier_id_for("upper-girdle")).meets_on_stone);
 
   // Fixed points are always on the stone.
-  tier_by_key(design, "upper-girdle").generator.construction->points = {domain::FixedPoint{0, 0, 9}};
+  tier_by_key(design, "upper-girdle").generator.construction->points = {
+      domain::FixedPoint{0, 0, 9}};
   EXPECT_TRUE(authoring::constraint(design, tier_id_for("upper-girdle")).meets_on_stone);
 }
 

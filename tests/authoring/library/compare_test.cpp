@@ -84,8 +84,7 @@ TEST(Compare, TwoLibraryDesignsSideBySide) {
   EXPECT_NE(quartz.height_to_width, diamond.height_to_width);
 
   // Each optical measure is the report's own, field by field.
-  auto report = evaluate_design_optics(*library[0].design,
-                                       detail::compare_config(1.54, 0.013, 24));
+  auto report = evaluate_design_optics(*library[0].design, detail::compare_config(1.54, 0.013, 24));
   ASSERT_TRUE(report);
   EXPECT_EQ(quartz.cos_brightness, report->cos_brightness);
   EXPECT_EQ(quartz.iso_brightness, report->iso_brightness);

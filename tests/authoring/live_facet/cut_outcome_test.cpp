@@ -18,7 +18,8 @@ TEST(LiveStone, FoldSolvesTheMastThroughItsLocks) {
   EXPECT_EQ(live.fold(mast), mast);
 
   // One lock sets the depth alone.
-  const std::uint64_t a = meet_where(live, [](const geometry::Vec3& p) { return p.z > 0.2 && radius_of(p) > 0.3; });
+  const std::uint64_t a =
+      meet_where(live, [](const geometry::Vec3& p) { return p.z > 0.2 && radius_of(p) > 0.3; });
   const base::Expected<authoring::LockPlacement> one = live.place_meet(mast, a, true);
   ASSERT_TRUE(one);
   const base::Expected<Mast> folded = live.fold(one->mast);
@@ -36,14 +37,15 @@ TEST(LiveStone, FoldSolvesTheMastThroughItsLocks) {
   listed.fold = 1;
   listed.angle = degrees(40);
   const double azimuth = 5 * 2 * kPi / 96;
-  const geometry::Vec3 n{std::sin(listed.angle) * std::cos(azimuth), std::sin(listed.angle) * std::sin(azimuth),
-                         std::cos(listed.angle)};
+  const geometry::Vec3 n{std::sin(listed.angle) * std::cos(azimuth),
+                         std::sin(listed.angle) * std::sin(azimuth), std::cos(listed.angle)};
   const geometry::Vec3 along{-std::sin(azimuth), std::cos(azimuth), 0.0};
-  const geometry::Vec3 up{-std::cos(listed.angle) * std::cos(azimuth), -std::cos(listed.angle) * std::sin(azimuth),
-                          std::sin(listed.angle)};
+  const geometry::Vec3 up{-std::cos(listed.angle) * std::cos(azimuth),
+                          -std::cos(listed.angle) * std::sin(azimuth), std::sin(listed.angle)};
   const double depth = 0.9;
   for (const auto& [s, t] : {std::pair{0.0, 0.0}, std::pair{0.1, 0.0}, std::pair{0.0, 0.1}}) {
-    const domain::FixedPoint point{depth * n.x + s * along.x + t * up.x, depth * n.y + s * along.y + t * up.y,
+    const domain::FixedPoint point{depth * n.x + s * along.x + t * up.x,
+                                   depth * n.y + s * along.y + t * up.y,
                                    depth * n.z + s * along.z + t * up.z};
     const base::Expected<authoring::LockPlacement> placed = live.place_point(listed, point);
     ASSERT_TRUE(placed);
@@ -58,7 +60,8 @@ TEST(LiveStone, FoldSolvesTheMastThroughItsLocks) {
 
   // Three points on one line do not solve: the outcome is none.
   Mast collinear = mast;
-  for (const double x : {0.1, 0.2, 0.3}) collinear.locks.push_back({domain::FixedPoint{x, 0.0, 0.5}, LockState::hand});
+  for (const double x : {0.1, 0.2, 0.3})
+    collinear.locks.push_back({domain::FixedPoint{x, 0.0, 0.5}, LockState::hand});
   EXPECT_FALSE(live.fold(collinear));
   EXPECT_FALSE(live.outcome(collinear));
 }
@@ -68,14 +71,17 @@ TEST(LiveStone, FoldTurnsTheIndexesToTheSolvedNotch) {
   // Three points on the plane of a facet at 40° on index 5, depth 0.9.
   const double angle = degrees(40);
   const double azimuth = 5 * 2 * kPi / 96;
-  const geometry::Vec3 n{std::sin(angle) * std::cos(azimuth), std::sin(angle) * std::sin(azimuth), std::cos(angle)};
+  const geometry::Vec3 n{std::sin(angle) * std::cos(azimuth), std::sin(angle) * std::sin(azimuth),
+                         std::cos(angle)};
   const geometry::Vec3 along{-std::sin(azimuth), std::cos(azimuth), 0.0};
-  const geometry::Vec3 up{-std::cos(angle) * std::cos(azimuth), -std::cos(angle) * std::sin(azimuth), std::sin(angle)};
+  const geometry::Vec3 up{-std::cos(angle) * std::cos(azimuth),
+                          -std::cos(angle) * std::sin(azimuth), std::sin(angle)};
   std::vector<authoring::MastLock> locks;
   for (const auto& [s, t] : {std::pair{0.0, 0.0}, std::pair{0.1, 0.0}, std::pair{0.0, 0.1}}) {
-    locks.push_back({domain::FixedPoint{0.9 * n.x + s * along.x + t * up.x, 0.9 * n.y + s * along.y + t * up.y,
-                                        0.9 * n.z + s * along.z + t * up.z},
-                     LockState::hand});
+    locks.push_back(
+        {domain::FixedPoint{0.9 * n.x + s * along.x + t * up.x, 0.9 * n.y + s * along.y + t * up.y,
+                            0.9 * n.z + s * along.z + t * up.z},
+         LockState::hand});
   }
 
   struct Case {
@@ -125,7 +131,8 @@ TEST(LiveStone, AssessAtTheTouchDepthCutsNothingAndDeeperCutsTiersAway) {
   EXPECT_FALSE(nothing.touched.empty());
   EXPECT_FALSE(nothing.next_up);
   EXPECT_TRUE(nothing.next_down);
-  EXPECT_EQ(subjects_of(nothing.findings, "live_facet_cuts_nothing"), (std::vector<std::string>{""}));
+  EXPECT_EQ(subjects_of(nothing.findings, "live_facet_cuts_nothing"),
+            (std::vector<std::string>{""}));
   EXPECT_EQ(nothing.findings.size(), 1u);
   EXPECT_EQ(nothing.findings.front().severity, base::Severity::warning);
   const std::optional<authoring::CutOutcome> no_cut = live.outcome(touching);
@@ -139,7 +146,8 @@ TEST(LiveStone, AssessAtTheTouchDepthCutsNothingAndDeeperCutsTiersAway) {
   const domain::Design cut_deep = with_tier(live.stone(), authoring::tier_for(deep, nullptr));
   const authoring::LiveAssessment away = live.assess(cut_deep, solid_of(cut_deep), placed);
   EXPECT_TRUE(away.cuts);
-  const std::vector<base::TierId> gone{tier_id_for("crown"), tier_id_for("table"), tier_id_for("break")};
+  const std::vector<base::TierId> gone{tier_id_for("crown"), tier_id_for("table"),
+                                       tier_id_for("break")};
   EXPECT_EQ(away.away_tiers, gone);
   EXPECT_EQ(away.away.front().facets, 8u);
   EXPECT_EQ(subjects_of(away.findings, "live_facet_cuts_away_tier"),
@@ -157,7 +165,8 @@ TEST(LiveStone, AssessAtTheTouchDepthCutsNothingAndDeeperCutsTiersAway) {
   EXPECT_EQ(cut_tiers, gone);
 
   // A tier not in the previewed design has nothing to assess.
-  EXPECT_EQ(live.assess(cut_deep, solid_of(cut_deep), tier_id_for("unknown")), authoring::LiveAssessment{});
+  EXPECT_EQ(live.assess(cut_deep, solid_of(cut_deep), tier_id_for("unknown")),
+            authoring::LiveAssessment{});
 }
 
 TEST(LiveStone, AssessWarnsOfAFacetBetweenNotches) {
@@ -167,15 +176,18 @@ TEST(LiveStone, AssessWarnsOfAFacetBetweenNotches) {
     double notches;
     bool warned;
   };
-  for (const Case c : {Case{0.004, false}, Case{0.0049, false}, Case{0.005, true}, Case{-0.005, true},
-                       Case{0.0051, true}}) {
+  for (const Case c : {Case{0.004, false}, Case{0.0049, false}, Case{0.005, true},
+                       Case{-0.005, true}, Case{0.0051, true}}) {
     Mast mast = live.new_mast(FacetSide::crown, degrees(45), 8);
     mast.turn = c.notches * notch;
     mast.depth -= 0.01;
     const domain::Design preview = with_tier(live.stone(), authoring::tier_for(mast, nullptr));
-    const authoring::LiveAssessment assessed = live.assess(preview, solid_of(preview), authoring::mast_tier_id);
+    const authoring::LiveAssessment assessed =
+        live.assess(preview, solid_of(preview), authoring::mast_tier_id);
     EXPECT_NEAR(assessed.turn_notches, c.notches, 1e-12);
-    EXPECT_EQ(subjects_of(assessed.findings, "live_facet_between_notches").size(), c.warned ? 1u : 0u) << c.notches;
+    EXPECT_EQ(subjects_of(assessed.findings, "live_facet_between_notches").size(),
+              c.warned ? 1u : 0u)
+        << c.notches;
   }
 }
 
@@ -194,7 +206,11 @@ TEST(LiveStone, CutAwayCountsATierWhoseFacesKeepNoMoreThanASliver) {
     std::vector<Away> away;
   };
   const Case cases[] = {
-      {"sides of area 2e-7 are slivers", domain::TierKind::meet, 1e-7, false, {{girdle, 4}, {table, 1}}},
+      {"sides of area 2e-7 are slivers",
+       domain::TierKind::meet,
+       1e-7,
+       false,
+       {{girdle, 4}, {table, 1}}},
       {"sides of area 2e-3 are kept", domain::TierKind::meet, 1e-3, false, {{table, 1}}},
       {"half way down", domain::TierKind::meet, 1.0, false, {{table, 1}}},
       {"at the table nothing goes", domain::TierKind::meet, 2.0, false, {}},
@@ -228,9 +244,11 @@ TEST(LiveStone, KnifeEdgesAreCountedOnlyOnAStoneWithACutGirdle) {
     Mast mast = live.new_mast(FacetSide::crown, degrees(c.angle), 8);
     mast.depth -= 0.1;
     const domain::Design preview = with_tier(live.stone(), authoring::tier_for(mast, nullptr));
-    const authoring::LiveAssessment assessed = live.assess(preview, solid_of(preview), authoring::mast_tier_id);
+    const authoring::LiveAssessment assessed =
+        live.assess(preview, solid_of(preview), authoring::mast_tier_id);
     ASSERT_TRUE(assessed.cuts) << c.angle;
-    EXPECT_EQ(assessed.knife_edges > 0, c.knife_edges) << c.angle << " " << static_cast<int>(c.girdle_kind);
+    EXPECT_EQ(assessed.knife_edges > 0, c.knife_edges)
+        << c.angle << " " << static_cast<int>(c.girdle_kind);
     // Eight facets alike: the points come in eights.
     EXPECT_EQ(assessed.knife_edges % 8, 0u);
   }
@@ -242,9 +260,11 @@ TEST(LiveStone, OutcomeNeverListsAPreformTierButAssessDoes) {
   deep.depth = 0.5;
   const std::optional<authoring::CutOutcome> cut = live.outcome(deep);
   ASSERT_TRUE(cut);
-  for (const authoring::CutOutcome::Away& tier : cut->away) EXPECT_NE(tier.tier, tier_id_for("table"));
+  for (const authoring::CutOutcome::Away& tier : cut->away)
+    EXPECT_NE(tier.tier, tier_id_for("table"));
   const domain::Design preview = with_tier(live.stone(), authoring::tier_for(deep, nullptr));
-  const authoring::LiveAssessment assessed = live.assess(preview, solid_of(preview), authoring::mast_tier_id);
+  const authoring::LiveAssessment assessed =
+      live.assess(preview, solid_of(preview), authoring::mast_tier_id);
   EXPECT_NE(std::find(assessed.away_tiers.begin(), assessed.away_tiers.end(), tier_id_for("table")),
             assessed.away_tiers.end());
 }

@@ -34,7 +34,8 @@ inline constexpr double kPi = std::numbers::pi;
 inline constexpr double kTolerance = 1e-8;
 
 inline domain::MeetPoint break_meet() {
-  return {{domain::FacetReference{tier_id_for("crown"), 96, 96}, domain::FacetReference{tier_id_for("crown"), 12, 96},
+  return {{domain::FacetReference{tier_id_for("crown"), 96, 96},
+           domain::FacetReference{tier_id_for("crown"), 12, 96},
            domain::FacetReference{tier_id_for("girdle"), 6, 96}}};
 }
 
@@ -49,17 +50,20 @@ inline domain::Design fixture_stone(domain::TierKind table_kind = domain::TierKi
   domain::Tier table = listed_tier("table", FacetSide::table, 0.0, 0.55, {96});
   table.kind = table_kind;
   const domain::Design design =
-      design_of("fixture", {orbit_tier("pavilion", FacetSide::pavilion, degrees(42), 1.0, 96, 8),
-                            orbit_tier("girdle", FacetSide::girdle, degrees(90), 1.0, 96, 16),
-                            orbit_tier("crown", FacetSide::crown, degrees(40), 1.0, 96, 8), table, cut_break});
+      design_of("fixture",
+                {orbit_tier("pavilion", FacetSide::pavilion, degrees(42), 1.0, 96, 8),
+                 orbit_tier("girdle", FacetSide::girdle, degrees(90), 1.0, 96, 16),
+                 orbit_tier("crown", FacetSide::crown, degrees(40), 1.0, 96, 8), table, cut_break});
   authoring::Resolution solved = authoring::resolve(design, {}, authoring::Tolerances{});
   for (const authoring::TierOutcome& outcome : solved.outcomes) {
-    if (outcome.status != authoring::OutcomeStatus::solved) throw std::runtime_error("fixture does not solve");
+    if (outcome.status != authoring::OutcomeStatus::solved)
+      throw std::runtime_error("fixture does not solve");
   }
   return solved.design;
 }
 
-inline LiveStone live_of(const domain::Design& design, std::optional<base::TierId> tier = std::nullopt) {
+inline LiveStone live_of(const domain::Design& design,
+                         std::optional<base::TierId> tier = std::nullopt) {
   base::Expected<LiveStone> live = LiveStone::create(design, tier);
   if (!live) throw std::runtime_error("live stone refused: " + live.error().front().code.string());
   return std::move(*live);
@@ -72,7 +76,8 @@ inline geometry::Solid solid_of(const domain::Design& design) {
 }
 
 // The cube [−offset, offset]³: four girdle facets, a table and a culet.
-inline domain::Design cube_design(double offset = 1.0, domain::TierKind table_kind = domain::TierKind::meet) {
+inline domain::Design cube_design(double offset = 1.0,
+                                  domain::TierKind table_kind = domain::TierKind::meet) {
   domain::Tier table = listed_tier("table", FacetSide::table, 0.0, offset, {96});
   table.kind = table_kind;
   return design_of("cube", {orbit_tier("girdle", FacetSide::girdle, kPi / 2, offset, 96, 4), table,
@@ -100,7 +105,8 @@ inline double azimuth_of(const geometry::Vec3& p) { return std::atan2(p.y, p.x);
 inline double radius_of(const geometry::Vec3& p) { return std::hypot(p.x, p.y); }
 
 inline geometry::Vec3 turned(const geometry::Vec3& p, double angle) {
-  return {std::cos(angle) * p.x - std::sin(angle) * p.y, std::sin(angle) * p.x + std::cos(angle) * p.y, p.z};
+  return {std::cos(angle) * p.x - std::sin(angle) * p.y,
+          std::sin(angle) * p.x + std::cos(angle) * p.y, p.z};
 }
 
 inline double apart(const geometry::Vec3& a, const geometry::Vec3& b) {
@@ -129,8 +135,9 @@ inline std::vector<double> depth_ladder(const geometry::Solid& solid, double ang
     for (int k = 0; k < 8; ++k) {
       const double azimuth = k * kPi / 4;
       const geometry::Vec3& p = vertex.position;
-      deepest = std::max(deepest, std::sin(angle) * std::cos(azimuth) * p.x +
-                                      std::sin(angle) * std::sin(azimuth) * p.y + std::cos(angle) * p.z);
+      deepest =
+          std::max(deepest, std::sin(angle) * std::cos(azimuth) * p.x +
+                                std::sin(angle) * std::sin(azimuth) * p.y + std::cos(angle) * p.z);
     }
     depths.push_back(deepest);
   }
@@ -143,8 +150,8 @@ inline std::vector<double> depth_ladder(const geometry::Solid& solid, double ang
   return ladder;
 }
 
-inline void expect_refusal(const base::Expected<authoring::LockPlacement>& placement, std::string_view code,
-                    std::string_view subject = "") {
+inline void expect_refusal(const base::Expected<authoring::LockPlacement>& placement,
+                           std::string_view code, std::string_view subject = "") {
   ASSERT_FALSE(placement.has_value()) << code;
   ASSERT_EQ(placement.error().size(), 1u);
   const base::Diagnostic& finding = placement.error().front();
@@ -155,7 +162,8 @@ inline void expect_refusal(const base::Expected<authoring::LockPlacement>& place
   EXPECT_EQ(finding.subject, subject);
 }
 
-inline std::vector<std::string> subjects_of(const base::Diagnostics& findings, std::string_view code) {
+inline std::vector<std::string> subjects_of(const base::Diagnostics& findings,
+                                            std::string_view code) {
   std::vector<std::string> subjects;
   for (const base::Diagnostic& finding : findings) {
     if (finding.code.text() == code) subjects.push_back(finding.subject);

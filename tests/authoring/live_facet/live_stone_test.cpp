@@ -86,7 +86,8 @@ TEST(LiveStone, CreateRefusesAnUnknownTierAndAStoneThatDoesNotClose) {
   EXPECT_EQ(missing.error().front().subject, unknown.to_string());
   EXPECT_EQ(missing.error().front().message_key, "authoring.tier_not_found");
 
-  const domain::Design open = design_of("open", {orbit_tier("crown", FacetSide::crown, degrees(40), 1.0, 96, 8)});
+  const domain::Design open =
+      design_of("open", {orbit_tier("crown", FacetSide::crown, degrees(40), 1.0, 96, 8)});
   const base::Expected<LiveStone> new_tier = LiveStone::create(open, std::nullopt);
   ASSERT_FALSE(new_tier);
   EXPECT_EQ(new_tier.error().front().code, "live_facet_stone_invalid");
@@ -130,7 +131,8 @@ TEST(LiveStone, ReplacingATierSetsItAndItsFollowersAside) {
 
   // Put back as it was, with its follower re-solved, nothing is cut away;
   // a preview that has lost the follower reports it cut away.
-  const authoring::LiveAssessment kept = live.assess(design, solid_of(design), tier_id_for("crown"));
+  const authoring::LiveAssessment kept =
+      live.assess(design, solid_of(design), tier_id_for("crown"));
   EXPECT_TRUE(kept.cuts);
   EXPECT_TRUE(kept.away.empty());
   EXPECT_TRUE(kept.meets_lost.empty());
@@ -143,7 +145,8 @@ TEST(LiveStone, ReplacingATierSetsItAndItsFollowersAside) {
   EXPECT_EQ(lost.away.front().tier, tier_id_for("break"));
   EXPECT_EQ(lost.away.front().facets, 8u);
   EXPECT_EQ(lost.away_tiers, (std::vector<base::TierId>{tier_id_for("break")}));
-  EXPECT_EQ(subjects_of(lost.findings, "live_facet_cuts_away_tier"), (std::vector<std::string>{"break"}));
+  EXPECT_EQ(subjects_of(lost.findings, "live_facet_cuts_away_tier"),
+            (std::vector<std::string>{"break"}));
 }
 
 TEST(LiveStone, ReplacedTierRemembersItsMeetsAndReportsThoseItLoses) {
@@ -165,22 +168,27 @@ TEST(LiveStone, ReplacedTierRemembersItsMeetsAndReportsThoseItLoses) {
   EXPECT_EQ(lost.front().count, 8u);
   ASSERT_TRUE(lost.front().meet);
   const domain::MeetPoint named = break_meet();
-  EXPECT_EQ(std::set<domain::FacetReference>(lost.front().meet->facets.begin(), lost.front().meet->facets.end()),
+  EXPECT_EQ(std::set<domain::FacetReference>(lost.front().meet->facets.begin(),
+                                             lost.front().meet->facets.end()),
             std::set<domain::FacetReference>(named.facets.begin(), named.facets.end()));
 
-  const base::Expected<std::vector<authoring::LostMeet>> free = authoring::meets_lost(design, deeper);
+  const base::Expected<std::vector<authoring::LostMeet>> free =
+      authoring::meets_lost(design, deeper);
   ASSERT_TRUE(free);
   EXPECT_EQ(*free, lost);
   domain::Tier stranger = deeper;
   stranger.id = tier_id_for("stranger");
-  const base::Expected<std::vector<authoring::LostMeet>> refused = authoring::meets_lost(design, stranger);
+  const base::Expected<std::vector<authoring::LostMeet>> refused =
+      authoring::meets_lost(design, stranger);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().front().code, "tier_not_found");
 
   const domain::Design moved = with_tier(live.stone(), deeper);
-  const authoring::LiveAssessment assessed = live.assess(moved, solid_of(moved), tier_id_for("break"));
+  const authoring::LiveAssessment assessed =
+      live.assess(moved, solid_of(moved), tier_id_for("break"));
   EXPECT_EQ(assessed.meets_lost, lost);
-  EXPECT_EQ(subjects_of(assessed.findings, "live_facet_meets_lost"), (std::vector<std::string>{""}));
+  EXPECT_EQ(subjects_of(assessed.findings, "live_facet_meets_lost"),
+            (std::vector<std::string>{""}));
 }
 
 TEST(LiveStone, EditMastLocksOnlyAConstructionThatFollowsItsPoints) {
@@ -197,10 +205,11 @@ TEST(LiveStone, EditMastLocksOnlyAConstructionThatFollowsItsPoints) {
   };
   // Five facets on the nearest notches of a five-fold orbit, and three
   // facets that are no orbit at all.
-  domain::Tier uneven =
-      listed_tier("uneven", FacetSide::crown, degrees(60), 0.98, domain::nearest_notches(96, 96, 5, false));
+  domain::Tier uneven = listed_tier("uneven", FacetSide::crown, degrees(60), 0.98,
+                                    domain::nearest_notches(96, 96, 5, false));
   uneven.radial_fold = 5;
-  const domain::Tier irregular = listed_tier("irregular", FacetSide::crown, degrees(60), 0.98, {3, 10, 50});
+  const domain::Tier irregular =
+      listed_tier("irregular", FacetSide::crown, degrees(60), 0.98, {3, 10, 50});
 
   struct Case {
     const char* name;
@@ -213,11 +222,14 @@ TEST(LiveStone, EditMastLocksOnlyAConstructionThatFollowsItsPoints) {
       {"one point, followed", cut_break, 1, authoring::TwoPointSolve::angle, 0},
       {"one point, held", constructed(domain::ConstructionKind::angle_index_point, true), 0,
        authoring::TwoPointSolve::angle, 0},
-      {"two points solving the index, followed", constructed(domain::ConstructionKind::angle_two_points, false), 2,
+      {"two points solving the index, followed",
+       constructed(domain::ConstructionKind::angle_two_points, false), 2,
        authoring::TwoPointSolve::index, 0},
-      {"two points solving the index, held", constructed(domain::ConstructionKind::angle_two_points, true), 0,
+      {"two points solving the index, held",
+       constructed(domain::ConstructionKind::angle_two_points, true), 0,
        authoring::TwoPointSolve::index, 0},
-      {"two points solving the angle, held", constructed(domain::ConstructionKind::index_two_points, true), 0,
+      {"two points solving the angle, held",
+       constructed(domain::ConstructionKind::index_two_points, true), 0,
        authoring::TwoPointSolve::angle, 0},
       {"the nearest notches of a fold", uneven, 0, authoring::TwoPointSolve::angle, 5},
       {"irregular indexes", irregular, 0, authoring::TwoPointSolve::angle, 0},
@@ -226,7 +238,8 @@ TEST(LiveStone, EditMastLocksOnlyAConstructionThatFollowsItsPoints) {
     const LiveStone live = live_of(placed_in(design, c.tier), c.tier.id);
     const Mast mast = live.edit_mast();
     EXPECT_EQ(mast.locks.size(), c.locks) << c.name;
-    for (const authoring::MastLock& lock : mast.locks) EXPECT_EQ(lock.state, LockState::hand) << c.name;
+    for (const authoring::MastLock& lock : mast.locks)
+      EXPECT_EQ(lock.state, LockState::hand) << c.name;
     EXPECT_EQ(mast.two_point_solve, c.solve) << c.name;
     EXPECT_EQ(mast.nearest_fold, c.nearest_fold) << c.name;
     EXPECT_EQ(mast.fold, c.tier.radial_fold) << c.name;

@@ -44,7 +44,8 @@ TEST(Mast, FreedomFollowsTheHandLocks) {
       {"no locks", mast_with({}), std::nullopt},
       {"a landing lock is no hand lock", mast_with({lock_at(1, LockState::landing)}), std::nullopt},
       {"one", mast_with({lock_at(1)}), Freedom{Hold::free, Hold::free}},
-      {"two solving the angle", mast_with({lock_at(1), lock_at(2)}), Freedom{Hold::set_by_points, Hold::free}},
+      {"two solving the angle", mast_with({lock_at(1), lock_at(2)}),
+       Freedom{Hold::set_by_points, Hold::free}},
       {"two solving the index", mast_with({lock_at(1), lock_at(2)}, TwoPointSolve::index),
        Freedom{Hold::free, Hold::typing_discards}},
       {"any value but 0 solves the index", mast_with({lock_at(1), lock_at(2)}, TwoPointSolve{7}),
@@ -56,7 +57,8 @@ TEST(Mast, FreedomFollowsTheHandLocks) {
 }
 
 TEST(Mast, LandingIsOnlyTheSingleLandingLock) {
-  EXPECT_EQ(authoring::landing(mast_with({lock_at(1, LockState::landing)})), lock_at(1, LockState::landing));
+  EXPECT_EQ(authoring::landing(mast_with({lock_at(1, LockState::landing)})),
+            lock_at(1, LockState::landing));
   EXPECT_FALSE(authoring::landing(mast_with({lock_at(1)})));
   EXPECT_FALSE(authoring::landing(mast_with({lock_at(1), lock_at(2, LockState::landing)})));
   EXPECT_FALSE(authoring::landing(mast_with({})));
@@ -65,7 +67,8 @@ TEST(Mast, LandingIsOnlyTheSingleLandingLock) {
 TEST(Mast, MovedDropsLandingsAndKeptMakesThemHandLocks) {
   const Mast mast = mast_with({lock_at(1), lock_at(2, LockState::landing), lock_at(3)});
   EXPECT_EQ(authoring::moved(mast).locks, (std::vector<MastLock>{lock_at(1), lock_at(3)}));
-  EXPECT_EQ(authoring::kept(mast).locks, (std::vector<MastLock>{lock_at(1), lock_at(2), lock_at(3)}));
+  EXPECT_EQ(authoring::kept(mast).locks,
+            (std::vector<MastLock>{lock_at(1), lock_at(2), lock_at(3)}));
   EXPECT_EQ(authoring::hand_locks(mast), 2u);
   EXPECT_EQ(authoring::hand_locks(authoring::kept(mast)), 3u);
 }
@@ -89,7 +92,8 @@ TEST(Mast, WithSymmetryListsFoldsTheGearCannotHold) {
       {0, false, 1, domain::IndexRepresentation::orbit, {3}, 0},
       {200, false, 96, domain::IndexRepresentation::orbit, {3}, 0},
       {8, true, 8, domain::IndexRepresentation::orbit, {3}, 0},
-      {5, false, 5, domain::IndexRepresentation::listed, domain::nearest_notches(96, 3, 5, false), 5},
+      {5, false, 5, domain::IndexRepresentation::listed, domain::nearest_notches(96, 3, 5, false),
+       5},
       {5, true, 5, domain::IndexRepresentation::listed, domain::nearest_notches(96, 3, 5, true), 5},
   };
   for (const Case& c : cases) {
@@ -119,7 +123,8 @@ TEST(Mast, ConstructionKindFollowsTheLockCount) {
   const Case cases[] = {
       {mast_with({lock_at(1, LockState::landing)}), ConstructionKind::angle_index_point},
       {mast_with({lock_at(1), lock_at(2)}), ConstructionKind::index_two_points},
-      {mast_with({lock_at(1), lock_at(2)}, TwoPointSolve::index), ConstructionKind::angle_two_points},
+      {mast_with({lock_at(1), lock_at(2)}, TwoPointSolve::index),
+       ConstructionKind::angle_two_points},
       {mast_with({lock_at(1), lock_at(2), lock_at(3)}), ConstructionKind::three_points},
   };
   for (const Case& c : cases) {
@@ -129,7 +134,8 @@ TEST(Mast, ConstructionKindFollowsTheLockCount) {
     EXPECT_FALSE(construction->held);
     EXPECT_EQ(construction->branch, 0);
     ASSERT_EQ(construction->points.size(), c.mast.locks.size());
-    for (std::size_t i = 0; i < c.mast.locks.size(); ++i) EXPECT_EQ(construction->points[i], c.mast.locks[i].point);
+    for (std::size_t i = 0; i < c.mast.locks.size(); ++i)
+      EXPECT_EQ(construction->points[i], c.mast.locks[i].point);
   }
   EXPECT_FALSE(authoring::construction_for(mast_with({})));
 }
@@ -139,13 +145,15 @@ TEST(Mast, SamePointComparesPositionsOnlyWhenBothEvaluate) {
   const domain::ConstructionPoint fixed = domain::FixedPoint{0.1, 0.2, 0.3};
   const domain::ConstructionPoint near = domain::FixedPoint{0.1, 0.2, 0.3 + 1e-9};
   // A meet of facets the design does not have never evaluates.
-  const domain::ConstructionPoint nowhere = domain::MeetPoint{{domain::FacetReference{tier_id_for("none"), 1, 96},
-                                                               domain::FacetReference{tier_id_for("none"), 2, 96},
-                                                               domain::FacetReference{tier_id_for("none"), 3, 96}}};
+  const domain::ConstructionPoint nowhere =
+      domain::MeetPoint{{domain::FacetReference{tier_id_for("none"), 1, 96},
+                         domain::FacetReference{tier_id_for("none"), 2, 96},
+                         domain::FacetReference{tier_id_for("none"), 3, 96}}};
   EXPECT_TRUE(authoring::same_point(design, fixed, fixed, 0.0));
   EXPECT_TRUE(authoring::same_point(design, fixed, near, 1e-8));
   EXPECT_FALSE(authoring::same_point(design, fixed, near, 1e-10));
-  EXPECT_TRUE(authoring::same_point(design, nowhere, nowhere, 0.0));  // equal points need no evaluation
+  EXPECT_TRUE(
+      authoring::same_point(design, nowhere, nowhere, 0.0));  // equal points need no evaluation
   EXPECT_FALSE(authoring::same_point(design, nowhere, fixed, 1e9));
   EXPECT_FALSE(authoring::same_point(design, fixed, nowhere, 1e9));
 }

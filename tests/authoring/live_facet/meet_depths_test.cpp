@@ -18,7 +18,8 @@ using authoring::StoneMeet;
 
 constexpr double kTolerance = 1e-8;
 
-StoneMeet meet_at(std::uint64_t place, geometry::Vec3 position, std::vector<std::string> facets = {}) {
+StoneMeet meet_at(std::uint64_t place, geometry::Vec3 position,
+                  std::vector<std::string> facets = {}) {
   StoneMeet meet;
   meet.vertex = place;
   meet.position = position;
@@ -52,7 +53,8 @@ TEST(MeetDepths, WithoutMeetsTouchIsZero) {
 }
 
 TEST(MeetDepths, DepthIsTheHighestCopyAndEveryCopyWithinToleranceReaches) {
-  const std::vector<StoneMeet> meets{meet_at(0, {0.5, 0, 0}), meet_at(1, {1e-9, 0, 0}), meet_at(2, {-0.3, 0, 0})};
+  const std::vector<StoneMeet> meets{meet_at(0, {0.5, 0, 0}), meet_at(1, {1e-9, 0, 0}),
+                                     meet_at(2, {-0.3, 0, 0})};
   const MeetDepths depths(meets, kTwoCopies, kTolerance);
   EXPECT_EQ(depths.depth_of(0), 0.5);
   EXPECT_EQ(depths.copies(0), (std::vector<std::uint32_t>{96}));
@@ -73,8 +75,9 @@ TEST(MeetDepths, DepthIsTheHighestCopyAndEveryCopyWithinToleranceReaches) {
 }
 
 TEST(MeetDepths, NextStepsBetweenMeetDepthsButNeverOntoTheCentre) {
-  const std::vector<StoneMeet> meets{meet_at(0, {0.5, 0, 0}), meet_at(1, {0.2, 1, 0}), meet_at(2, {0.0, 2, 0}),
-                                     meet_at(3, {0.8, 3, 0}), meet_at(4, {-5, 4, 0})};
+  const std::vector<StoneMeet> meets{meet_at(0, {0.5, 0, 0}), meet_at(1, {0.2, 1, 0}),
+                                     meet_at(2, {0.0, 2, 0}), meet_at(3, {0.8, 3, 0}),
+                                     meet_at(4, {-5, 4, 0})};
   const MeetDepths depths(meets, {{96, {1, 0, 0}}}, kTolerance);
   struct Case {
     double depth;
@@ -82,18 +85,24 @@ TEST(MeetDepths, NextStepsBetweenMeetDepthsButNeverOntoTheCentre) {
     std::optional<double> next;
   };
   const Case cases[] = {
-      {0.5, true, 0.8},      {0.5, false, 0.2},          {0.5 + 0.5 * kTolerance, false, 0.2},
-      {0.8, true, std::nullopt}, {0.2, false, std::nullopt},  // 0 and −5 are never a place to stop inward
-      {0.5 - 0.5 * kTolerance, true, 0.8}, {-10, true, -5.0},
+      {0.5, true, 0.8},
+      {0.5, false, 0.2},
+      {0.5 + 0.5 * kTolerance, false, 0.2},
+      {0.8, true, std::nullopt},
+      {0.2, false, std::nullopt},  // 0 and −5 are never a place to stop inward
+      {0.5 - 0.5 * kTolerance, true, 0.8},
+      {-10, true, -5.0},
   };
-  for (const Case& c : cases) EXPECT_EQ(depths.next(c.depth, c.outward), c.next) << c.depth << c.outward;
+  for (const Case& c : cases)
+    EXPECT_EQ(depths.next(c.depth, c.outward), c.next) << c.depth << c.outward;
 }
 
 TEST(MeetDepths, TargetsListTheBaseFacetFirstEachGroupInStoneOrder) {
   // Four meets on the plane x = 1 of the base copy or the plane x = −1 of
   // the other, listed out of stone order (x, then y, then z).
-  const std::vector<StoneMeet> meets{meet_at(0, {1, 2, 0}), meet_at(1, {-1, 1, 0}), meet_at(2, {1, -2, 0}),
-                                     meet_at(3, {-1, -1, 0}), meet_at(4, {0.5, 0, 0})};
+  const std::vector<StoneMeet> meets{meet_at(0, {1, 2, 0}), meet_at(1, {-1, 1, 0}),
+                                     meet_at(2, {1, -2, 0}), meet_at(3, {-1, -1, 0}),
+                                     meet_at(4, {0.5, 0, 0})};
   const MeetDepths depths(meets, kTwoCopies, kTolerance);
   EXPECT_EQ(depths.targets(1.0), (std::vector<MeetTarget>{{2, 96}, {0, 96}, {3, 48}, {1, 48}}));
   EXPECT_EQ(depths.targets(0.5), (std::vector<MeetTarget>{{4, 96}}));
@@ -103,8 +112,8 @@ TEST(MeetDepths, TargetsListTheBaseFacetFirstEachGroupInStoneOrder) {
 TEST(StoneOrder, CoordinatesWithinToleranceFallToTheNextKeyThenToTheFacets) {
   const std::vector<StoneMeet> meets{
       meet_at(0, {0.0, 0.0, 1.0}, {"b"}),
-      meet_at(1, {0.5e-8, 0.0, 0.0}, {"z"}),   // equal to 0 on x and y within tolerance: by z
-      meet_at(2, {0.0, 0.5e-8, 1.0}, {"a"}),   // equal on all three to meet 0: by facets
+      meet_at(1, {0.5e-8, 0.0, 0.0}, {"z"}),  // equal to 0 on x and y within tolerance: by z
+      meet_at(2, {0.0, 0.5e-8, 1.0}, {"a"}),  // equal on all three to meet 0: by facets
       meet_at(3, {-1.0, 5.0, 5.0}, {"c"}),
       meet_at(4, {0.0, 0.0, 1.0}, {"a", "b"}),  // "a" is a prefix: it goes first
   };

@@ -131,7 +131,8 @@ TEST(StoneMeets, OfEquallyFirmTriplesTheFirstDefinesTheMeet) {
 }
 
 TEST(StoneMeets, EmptySolidGivesNoMeets) {
-  EXPECT_TRUE(authoring::stone_meets(cube_design(), geometry::Solid{}, quarter_turns(), 1e-6).empty());
+  EXPECT_TRUE(
+      authoring::stone_meets(cube_design(), geometry::Solid{}, quarter_turns(), 1e-6).empty());
   EXPECT_TRUE(authoring::classed({}, quarter_turns(), 1e-6).empty());
 }
 
@@ -183,11 +184,15 @@ TEST(Classed, JoinsOnlyUnderClosedOperationsThatCarryEveryMeet) {
       // has no image and the half turn joins nothing.
       {"different tiers never join", other_tiers, {{0.0, false}, {kPi, false}}, {0, 1, 2, 3}},
       {"one meet without an image stops the operation", lonely, quarter_turns(), {0, 1, 2, 3, 4}},
-      {"class named by the vertex of its first place", renumbered, quarter_turns(), {10, 10, 10, 10}},
+      {"class named by the vertex of its first place",
+       renumbered,
+       quarter_turns(),
+       {10, 10, 10, 10}},
       {"mirror in the x axis", ring, {{0.0, false}, {0.0, true}}, {0, 1, 0, 3}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(classes_of(authoring::classed(c.meets, c.operations, tolerance)), c.classes) << c.name;
+    EXPECT_EQ(classes_of(authoring::classed(c.meets, c.operations, tolerance)), c.classes)
+        << c.name;
   }
 }
 
@@ -218,7 +223,8 @@ TEST(TierSymmetry, LayoutThatAlreadyMirrorsIsKept) {
   // and its turns) itself.
   const domain::Tier tier = orbit_tier("t", FacetSide::crown, degrees(40), 1.0, 6, 4, true);
   const std::vector<SymmetryOp> laid = domain::symmetry_operations(tier);
-  ASSERT_TRUE(std::any_of(laid.begin(), laid.end(), [](const SymmetryOp& op) { return op.mirrored; }));
+  ASSERT_TRUE(
+      std::any_of(laid.begin(), laid.end(), [](const SymmetryOp& op) { return op.mirrored; }));
   EXPECT_EQ(authoring::tier_symmetry(tier), laid);
 
   const domain::Tier plain = orbit_tier("p", FacetSide::crown, degrees(40), 1.0, 6, 4, false);
@@ -231,7 +237,8 @@ TEST(TierSymmetry, MirroredTierWithoutMirroredLayoutIsDoubled) {
   tier.bilateral_mirror = true;
   const std::vector<SymmetryOp> laid = domain::symmetry_operations(tier);
   ASSERT_EQ(laid.size(), 4u);
-  ASSERT_FALSE(std::any_of(laid.begin(), laid.end(), [](const SymmetryOp& op) { return op.mirrored; }));
+  ASSERT_FALSE(
+      std::any_of(laid.begin(), laid.end(), [](const SymmetryOp& op) { return op.mirrored; }));
   const std::vector<SymmetryOp> group = authoring::tier_symmetry(tier);
   ASSERT_EQ(group.size(), 8u);
   const double phi = 6 * 2 * kPi / 96;

@@ -37,16 +37,14 @@ TEST(SweepRanges, CrownRangeFromTheReference) {
     double min, max, reference, low, high;
   };
   const Case cases[] = {
-      {0, 0, 15, 12, 25},   // low clamped up to 12
-      {0, 0, 55, 45, 65},
-      {0, 0, 64, 54, 68},   // high lowered to 68
-      {0, 0, 34.5, 24.5, 44.5},
-      {0, 0, 5, 12, 16},    // raised to low + 4
-      {20, 85, 34.5, 24.5, 44.5},  // max 85 is not a usable range
-      {30, 30, 34.5, 24.5, 44.5},  // max not above min
-      {-5, 40, 34.5, 24.5, 44.5},  // min not above 0
-      {28, 42, 34.5, 28, 42},      // the asked range as it stands
-      {70, 84, 34.5, 70, 84},      // asked ranges are not clamped
+      {0, 0, 15, 12, 25},                              // low clamped up to 12
+      {0, 0, 55, 45, 65},         {0, 0, 64, 54, 68},  // high lowered to 68
+      {0, 0, 34.5, 24.5, 44.5},   {0, 0, 5, 12, 16},   // raised to low + 4
+      {20, 85, 34.5, 24.5, 44.5},                      // max 85 is not a usable range
+      {30, 30, 34.5, 24.5, 44.5},                      // max not above min
+      {-5, 40, 34.5, 24.5, 44.5},                      // min not above 0
+      {28, 42, 34.5, 28, 42},                          // the asked range as it stands
+      {70, 84, 34.5, 70, 84},                          // asked ranges are not clamped
   };
   for (const Case& c : cases) {
     const auto [low, high] = detail::crown_range(c.min, c.max, c.reference);
@@ -64,8 +62,7 @@ TEST(SweepRanges, PavilionRangeFromTheReferenceAndCriticalAngle) {
   };
   const Case cases[] = {
       {0, 0, 43, critical, 37, 51},  // low min(38.5, 37), high max(51, 50.5)
-      {0, 0, 43, std::nullopt, 35, 51},
-      {0, 0, 20, std::nullopt, 18, 28},  // low clamped up to 18
+      {0, 0, 43, std::nullopt, 35, 51}, {0, 0, 20, std::nullopt, 18, 28},  // low clamped up to 18
       {0, 0, 70, std::nullopt, 62, 68},  // low clamped to 62, high lowered to 68
       {0, 0, 41, 24.4, 22.4, 49},        // diamond: low from the critical angle
       {38, 46, 43, critical, 38, 46},
@@ -81,8 +78,8 @@ TEST(SweepRanges, StepsAndAngles) {
   struct Case {
     std::size_t asked, used;
   };
-  for (const Case c : {Case{0, 3}, Case{1, 3}, Case{2, 3}, Case{3, 3}, Case{21, 21},
-                       Case{50, 21}}) {
+  for (const Case c :
+       {Case{0, 3}, Case{1, 3}, Case{2, 3}, Case{3, 3}, Case{21, 21}, Case{50, 21}}) {
     EXPECT_EQ(detail::clamp_steps(c.asked), c.used) << c.asked;
   }
   const std::vector<double> angles = detail::sweep_angles(37.0, 51.0, 8);
@@ -199,9 +196,9 @@ TEST(Choose, AllBelowCriticalStayEligible) {
 }
 
 TEST(Choose, EqualMeritKeepsTheFirstAndCloseMeasuresShareTheFront) {
-  std::vector<AngleMeritCandidate> candidates{
-      candidate(0.5, 0.5, 0.5, 0.5, 0.5), candidate(0.5, 0.50005, 0.5, 0.5, 0.49995),
-      candidate(0.2, 0.6, 0.1, 0.1, 0.1)};
+  std::vector<AngleMeritCandidate> candidates{candidate(0.5, 0.5, 0.5, 0.5, 0.5),
+                                              candidate(0.5, 0.50005, 0.5, 0.5, 0.49995),
+                                              candidate(0.2, 0.6, 0.1, 0.1, 0.1)};
   std::vector<std::size_t> pareto;
   EXPECT_EQ(detail::choose(candidates, pareto), 0u);
   // The first two differ by less than 1e-4 everywhere; the third is best in

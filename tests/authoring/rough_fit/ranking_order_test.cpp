@@ -18,9 +18,9 @@ TEST(RoughCutScore, YieldOpticsAndPenalty) {
   const Case cases[] = {
       {1.0, 2.0, 0.6, 0.1, 0.2, 0.225 + 0.55 * (0.33 + 0.225 + 0.04)},
       {2.0, 2.0, 0.5, 0.45, 0.0, 0.45 + 0.55 * (0.275 + 0.1375) - 0.6 * 0.2},
-      {-1.0, 2.0, 0.0, 1.0, 0.0, 0.0},       // negative share earns nothing
-      {3.0, 2.0, 1.0, 0.0, 1.0, 1.0},        // clamped to 1
-      {0.0, 1e-6, 0.0, 2.0, 0.0, 0.0},       // leakage clamped, then penalised to 0
+      {-1.0, 2.0, 0.0, 1.0, 0.0, 0.0},  // negative share earns nothing
+      {3.0, 2.0, 1.0, 0.0, 1.0, 1.0},   // clamped to 1
+      {0.0, 1e-6, 0.0, 2.0, 0.0, 0.0},  // leakage clamped, then penalised to 0
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(rough_cut_score(c.carats, c.heaviest, c.cos, c.leakage, c.fire), c.score, 1e-15)

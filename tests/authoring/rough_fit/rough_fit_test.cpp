@@ -22,8 +22,8 @@ using geometry::Vec3;
 RoughMesh box(Vec3 low, Vec3 high) {
   RoughMesh mesh;
   for (int i = 0; i < 8; ++i) {
-    mesh.vertices.push_back({i & 1 ? high.x : low.x, i & 2 ? high.y : low.y,
-                             i & 4 ? high.z : low.z});
+    mesh.vertices.push_back(
+        {i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z});
   }
   mesh.triangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
                     {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};

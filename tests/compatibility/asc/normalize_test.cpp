@@ -16,9 +16,9 @@ namespace {
 
 using fixture::bytes_of;
 
-ImportOutcome import_text(std::string_view text, std::string key = "demo",
-                          std::string name = {}) {
-  return import_design(bytes_of(text), ImportOptions{std::move(key), std::move(name), "f.asc", "cc-by"},
+ImportOutcome import_text(std::string_view text, std::string key = "demo", std::string name = {}) {
+  return import_design(bytes_of(text),
+                       ImportOptions{std::move(key), std::move(name), "f.asc", "cc-by"},
                        ParseLimits{});
 }
 
@@ -189,8 +189,8 @@ TEST(AscImportMends, RefusesAFacetCountBeyondTheBound) {
   ASSERT_NE(bound, nullptr);
   EXPECT_EQ(bound->parameters, (std::vector<base::DiagnosticParameter>{{"limit", "65536"}}));
   // The largest gear with a plain symmetry is laid out without trouble.
-  const ImportOutcome wide = import_text(
-      "GemCad 5.0\ng 4294967295 0.0\ny 1 n\na 30 1 1 2 3\na -40 1 1 2 3 4294967295\n");
+  const ImportOutcome wide =
+      import_text("GemCad 5.0\ng 4294967295 0.0\ny 1 n\na 30 1 1 2 3\na -40 1 1 2 3 4294967295\n");
   EXPECT_EQ(base::find_diagnostic(wide.diagnostics, "asc_facet_count_limit_exceeded"), nullptr);
   // 256 tiers of 128 facets each (fold 64, mirrored) is 32,768: within the bound.
   std::string many = "GemCad 5.0\ng 128 0.0\ny 64 y\n";

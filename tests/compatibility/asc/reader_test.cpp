@@ -67,14 +67,14 @@ TEST(AscReader, SideFollowsTheSigns) {
     const char* record;
     const char* side;
   };
-  for (const Case& c : {Case{"a -41.5 1.0 96 12 24", "pavilion"}, Case{"a 0 -0.5 96", "culet"},
-                        Case{"a 0 0.25 96", "table"}, Case{"a -0 0.25 96", "table"},
-                        Case{"a 90 1 24 48", "girdle"}, Case{"a -90 1 24", "pavilion"},
-                        Case{"a 30 1 3", "crown"},
-                        // The tests' own edges: 1e-10 from 90 is no longer the girdle,
-                        // 1e-13 from 0 is still the table, a distance of 0 is not below 0.
-                        Case{"a 90.0000000001 1 24", "crown"}, Case{"a 1e-13 -0.5 96", "culet"},
-                        Case{"a 0 0 96", "table"}}) {
+  for (const Case& c :
+       {Case{"a -41.5 1.0 96 12 24", "pavilion"}, Case{"a 0 -0.5 96", "culet"},
+        Case{"a 0 0.25 96", "table"}, Case{"a -0 0.25 96", "table"}, Case{"a 90 1 24 48", "girdle"},
+        Case{"a -90 1 24", "pavilion"}, Case{"a 30 1 3", "crown"},
+        // The tests' own edges: 1e-10 from 90 is no longer the girdle,
+        // 1e-13 from 0 is still the table, a distance of 0 is not below 0.
+        Case{"a 90.0000000001 1 24", "crown"}, Case{"a 1e-13 -0.5 96", "culet"},
+        Case{"a 0 0 96", "table"}}) {
     const ParseOutcome outcome = read(file(std::string(c.record) + "\n"));
     ASSERT_EQ(outcome.status, 0) << c.record;
     EXPECT_EQ(outcome.ir->tiers.at(0).side, c.side) << c.record;
@@ -212,7 +212,8 @@ TEST(AscReader, ByteAndLineLimits) {
   EXPECT_EQ(over.diagnostics[0].source_line, 0U);
 
   const std::string longest(4096, 'H');
-  EXPECT_EQ(read(file("a 30 1 3\n" + longest + "\r\n")).status, 2);  // 4096 bytes: read, too long a heading
+  EXPECT_EQ(read(file("a 30 1 3\n" + longest + "\r\n")).status,
+            2);  // 4096 bytes: read, too long a heading
   const ParseOutcome line_ok = read(file("a 30 1 3\n" + longest + "\r\n"));
   EXPECT_EQ(find(line_ok, "asc_line_limit_exceeded"), nullptr);
   const ParseOutcome too_long =
@@ -304,8 +305,8 @@ TEST(AscReaderMends, SkipsByteOrderMarkAndBlankLinesBeforeHeader) {
 
 TEST(AscReaderMends, WindowsTextsAreConvertedWithAWarning) {
   // 0xB0 degree sign, 0xBA ordinal, 0xF6 o-umlaut, 0xE5 a-ring, 0x80 euro.
-  const ParseOutcome outcome = read(
-      file("H 41\xB0 crown\nF Design by J\xF6rg\na 30 1 3 n \xE5 G 2\xBA\x80\n"));
+  const ParseOutcome outcome =
+      read(file("H 41\xB0 crown\nF Design by J\xF6rg\na 30 1 3 n \xE5 G 2\xBA\x80\n"));
   ASSERT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.ir->headings[0], "41\xC2\xB0 crown");
   EXPECT_EQ(outcome.ir->footnotes[0], "Design by J\xC3\xB6rg");
@@ -349,8 +350,7 @@ TEST(AscReaderMends, RepeatedIndexIsListedOnce) {
   const ParseOutcome outcome = read(file("a 30 1 3 n A 9 n B\n 3 n A 9 n B 15\n"));
   ASSERT_EQ(outcome.status, 1);
   const ParsedTier& tier = outcome.ir->tiers[0];
-  EXPECT_EQ(tier.listing,
-            (std::vector<domain::ListedIndex>{{3, 0.0}, {9, 0.0}, {15, 0.0}}));
+  EXPECT_EQ(tier.listing, (std::vector<domain::ListedIndex>{{3, 0.0}, {9, 0.0}, {15, 0.0}}));
   EXPECT_EQ(tier.index_names, (std::vector<std::string>{"A", "B", ""}));
   std::size_t repeats = 0;
   for (const base::Diagnostic& d : outcome.diagnostics) {

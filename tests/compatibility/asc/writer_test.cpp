@@ -26,21 +26,20 @@ using plan::fixture::step;
 double deg(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 plan::CutPlan golden_plan() {
-  plan::CutPlan plan =
-      plan_of({step(1, "Pavilion mains", FacetSide::pavilion)
-                   .angle(deg(41.5))
-                   .offset(1.25)
-                   .at({3, 15, 27})
-                   .instruction("Cut first"),
-               step(2, "Culet", FacetSide::culet).angle(0).offset(0.2).at({96}),
-               step(3, "Table", FacetSide::table).angle(0).offset(0.5).at({96}),
-               step(4, "Crown mains", FacetSide::crown)
-                   .angle(deg(40))
-                   .offset(1.1)
-                   .at(6, 0.0, "K1")
-                   .at(18, 0.0, "K 2")
-                   .at(30),
-               step(5, "Ghost", FacetSide::crown).angle(deg(30)).offset(1.0)});
+  plan::CutPlan plan = plan_of({step(1, "Pavilion mains", FacetSide::pavilion)
+                                    .angle(deg(41.5))
+                                    .offset(1.25)
+                                    .at({3, 15, 27})
+                                    .instruction("Cut first"),
+                                step(2, "Culet", FacetSide::culet).angle(0).offset(0.2).at({96}),
+                                step(3, "Table", FacetSide::table).angle(0).offset(0.5).at({96}),
+                                step(4, "Crown mains", FacetSide::crown)
+                                    .angle(deg(40))
+                                    .offset(1.1)
+                                    .at(6, 0.0, "K1")
+                                    .at(18, 0.0, "K 2")
+                                    .at(30),
+                                step(5, "Ghost", FacetSide::crown).angle(deg(30)).offset(1.0)});
   plan.steps[0].continuation_instructions = {"then polish"};
   plan.radial_fold = 8;
   plan.bilateral_mirror = true;
@@ -77,9 +76,9 @@ TEST(AscWriter, GoldenFileAndAccount) {
   EXPECT_EQ(outcome.changed_names,
             (std::vector<std::string>{"Pavilion mains as Pavilionmains", "K 2 as K2"}));
   EXPECT_TRUE(outcome.unwritten_names.empty());
-  EXPECT_EQ(outcome.left_out,
-            (std::vector<std::string>{"the heading \"H5\" (GemCad prints four headings)",
-                                      "the step \"Ghost\" (a tier without facets cannot be read)"}));
+  EXPECT_EQ(outcome.left_out, (std::vector<std::string>{
+                                  "the heading \"H5\" (GemCad prints four headings)",
+                                  "the step \"Ghost\" (a tier without facets cannot be read)"}));
   EXPECT_TRUE(outcome.not_ascii.empty());
   EXPECT_TRUE(outcome.changed_texts.empty());
   EXPECT_EQ(outcome.view.long_names, std::vector<std::string>{"Pavilionmains"});
@@ -116,9 +115,8 @@ TEST(AscWriterMends, ControlCharactersCannotInjectRecords) {
             "GemCad 5.0\ng 96 0.0\ny 1 n\nH Title g 120 0.0\nG x y 3 n\n"
             "a 40 1 96 G polish a 10 1 5\nF note [0m\n");
   EXPECT_EQ(outcome.unwritten_names, std::vector<std::string>{"bad\nname"});
-  EXPECT_EQ(outcome.changed_texts,
-            (std::vector<std::string>{"Title\ng 120 0.0", "x\ny 3 n", "polish\ra 10 1 5",
-                                      "note\x1b[0m"}));
+  EXPECT_EQ(outcome.changed_texts, (std::vector<std::string>{"Title\ng 120 0.0", "x\ny 3 n",
+                                                             "polish\ra 10 1 5", "note\x1b[0m"}));
   const ParseOutcome read = parse(fixture::bytes_of(outcome.text), ParseLimits{});
   ASSERT_EQ(read.status, 0);
   EXPECT_EQ(read.ir->gear, 96U);
@@ -136,8 +134,9 @@ TEST(AscWriter, ProvenanceLeftOut) {
   full.written_clauses = {"c1", "c2"};
   full.footnotes = {"f1", "f2", "f3", "f4"};
   const WriteOutcome busy = write(full);
-  EXPECT_EQ(busy.left_out, std::vector<std::string>{
-                               "the change from Src, \"c1; c2\" (the file's four footnotes are in use)"});
+  EXPECT_EQ(busy.left_out,
+            std::vector<std::string>{
+                "the change from Src, \"c1; c2\" (the file's four footnotes are in use)"});
 
   plan::CutPlan crowded = full;
   crowded.footnotes.clear();
@@ -208,8 +207,7 @@ TEST(AscWriter, ScaleJoinedTiersLongLinesAndIndexPlaces) {
   EXPECT_EQ(outcome.view.joined, std::vector<std::string>{"Crown A and Crown B"});
   EXPECT_TRUE(outcome.view.index_places_exceeded);
   ASSERT_EQ(outcome.view.long_line_numbers, std::vector<std::uint64_t>{7});
-  EXPECT_EQ(outcome.view.long_lines,
-            (std::vector<plan::GemcadView::LongLine>{{"Wide", 40}}));
+  EXPECT_EQ(outcome.view.long_lines, (std::vector<plan::GemcadView::LongLine>{{"Wide", 40}}));
   EXPECT_EQ(outcome.view.long_names.size(), 40U);  // every token passes ten bytes
   // Half a notch and a quarter notch keep within two places.
   plan::CutPlan half = plan_of({step(1, "S", FacetSide::crown).at(12, 0.5)});
@@ -248,10 +246,9 @@ TEST(AscWriter, LabelNamesAndTheirChanges) {
     const char* change;
     bool long_label;
   };
-  for (const Case& c :
-       {Case{0.0, "a 30 1 12 n Crownmain12\n", "Crown main as Crownmain12 (its name, then its index 12)",
-             true},
-        Case{0.5, "a 30 1 12.5 n Crownmain\n", "Crown main as Crownmain", false}}) {
+  for (const Case& c : {Case{0.0, "a 30 1 12 n Crownmain12\n",
+                             "Crown main as Crownmain12 (its name, then its index 12)", true},
+                        Case{0.5, "a 30 1 12.5 n Crownmain\n", "Crown main as Crownmain", false}}) {
     const WriteOutcome outcome =
         write(plan_of({step(1, "Crown main", FacetSide::crown).angle(deg(30)).at(12, c.fraction)}));
     EXPECT_NE(outcome.text.find(c.line), std::string::npos) << outcome.text;
@@ -263,10 +260,9 @@ TEST(AscWriter, LabelNamesAndTheirChanges) {
 }
 
 TEST(AscWriter, JoinedLabelsOfThree) {
-  const WriteOutcome outcome =
-      write(plan_of({step(1, "P1", FacetSide::pavilion).at({3}),
-                     step(2, "P2", FacetSide::pavilion).at({9}),
-                     step(3, "P3", FacetSide::pavilion).at({15})}));
+  const WriteOutcome outcome = write(plan_of({step(1, "P1", FacetSide::pavilion).at({3}),
+                                              step(2, "P2", FacetSide::pavilion).at({9}),
+                                              step(3, "P3", FacetSide::pavilion).at({15})}));
   EXPECT_EQ(outcome.view.joined, std::vector<std::string>{"P1, P2 and P3"});
 }
 
@@ -330,7 +326,9 @@ TEST(AscWriter, NameTokens) {
   EXPECT_EQ(name_token(" \t"), "");
   EXPECT_EQ(name_token("a\nb"), "");
   EXPECT_EQ(name_token("a\vb"), "");
-  EXPECT_EQ(name_token("a\x01" "b\x7f"), "ab");
+  EXPECT_EQ(name_token("a\x01"
+                       "b\x7f"),
+            "ab");
   EXPECT_EQ(name_token("\x1b"), "");
   EXPECT_TRUE(name_writable("Star"));
   EXPECT_FALSE(name_writable("St ar"));
@@ -339,18 +337,23 @@ TEST(AscWriter, NameTokens) {
 
 // Written and read again: the same tiers and the same stone.
 TEST(AscWriter, RoundTripGivesTheSameStone) {
-  const plan::CutPlan plan = plan_of(
-      {step(1, "Pavilion", FacetSide::pavilion).angle(deg(41.5)).offset(1.0)
-           .at({96, 12, 24, 36, 48, 60, 72, 84}),
-       step(2, "Girdle", FacetSide::girdle).angle(deg(90)).offset(1.05)
-           .at({6, 12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90, 96}),
-       step(3, "Crown", FacetSide::crown).angle(deg(35)).offset(1.1)
-           .at({96, 12, 24, 36, 48, 60, 72, 84}),
-       step(4, "Table", FacetSide::table).angle(0).offset(0.6).at({96})});
+  const plan::CutPlan plan =
+      plan_of({step(1, "Pavilion", FacetSide::pavilion)
+                   .angle(deg(41.5))
+                   .offset(1.0)
+                   .at({96, 12, 24, 36, 48, 60, 72, 84}),
+               step(2, "Girdle", FacetSide::girdle)
+                   .angle(deg(90))
+                   .offset(1.05)
+                   .at({6, 12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90, 96}),
+               step(3, "Crown", FacetSide::crown)
+                   .angle(deg(35))
+                   .offset(1.1)
+                   .at({96, 12, 24, 36, 48, 60, 72, 84}),
+               step(4, "Table", FacetSide::table).angle(0).offset(0.6).at({96})});
   const WriteOutcome written = write(plan);
-  const ImportOutcome imported =
-      import_design(fixture::bytes_of(written.text), ImportOptions{"trip", "", "t.asc", ""},
-                    ParseLimits{});
+  const ImportOutcome imported = import_design(
+      fixture::bytes_of(written.text), ImportOptions{"trip", "", "t.asc", ""}, ParseLimits{});
   ASSERT_EQ(imported.status, 0);
   const domain::Design& design = *imported.design;
   ASSERT_EQ(design.tiers.size(), plan.steps.size());

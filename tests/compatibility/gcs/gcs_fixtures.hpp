@@ -13,7 +13,8 @@ inline std::span<const std::byte> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
 }
 
-inline std::string document(std::string_view body, std::string_view index = "<index gear=\"96\"/>") {
+inline std::string document(std::string_view body,
+                            std::string_view index = "<index gear=\"96\"/>") {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GemCutStudio version=\"1\">" +
          std::string(index) + std::string(body) + "</GemCutStudio>\n";
 }

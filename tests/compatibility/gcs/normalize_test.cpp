@@ -44,8 +44,8 @@ std::string stored_facet(double a, double z) {
 }
 
 TEST(GcsImport, TableFromItsStoredNormal) {
-  const ImportOutcome outcome = import_text(document(
-      "<tier angle=\"0\" depth=\"1\"><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>"));
+  const ImportOutcome outcome = import_text(
+      document("<tier angle=\"0\" depth=\"1\"><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>"));
   ASSERT_EQ(outcome.status, 0);
   const domain::Design& design = *outcome.design;
   ASSERT_EQ(design.tiers.size(), 1U);
@@ -83,10 +83,11 @@ TEST(GcsImport, PavilionFromAnglesAndVertices) {
 
 TEST(GcsImport, ListingFractions) {
   const double step = 2.0 * std::numbers::pi / 96.0;
-  const ImportOutcome outcome = import_text(document(
-      "<tier angle=\"50\" depth=\"1\">" + stored_facet(50, 5.25 * step) + "</tier>"
-      "<tier angle=\"60\" depth=\"1\">" + stored_facet(60, 2.0 * std::numbers::pi - 1e-6) +
-      "</tier>"));
+  const ImportOutcome outcome =
+      import_text(document("<tier angle=\"50\" depth=\"1\">" + stored_facet(50, 5.25 * step) +
+                           "</tier>"
+                           "<tier angle=\"60\" depth=\"1\">" +
+                           stored_facet(60, 2.0 * std::numbers::pi - 1e-6) + "</tier>"));
   ASSERT_EQ(outcome.status, 0);
   const domain::Design& design = *outcome.design;
   EXPECT_EQ(design.tiers[0].generator.listing[0].index, 5U);
@@ -103,20 +104,19 @@ TEST(GcsImport, StoredNormalDecidesAndVerticesConfirm) {
     const double x = (1.0 + off - c * z) / s;
     return "<vertex x=\"" + number(x) + "\" y=\"" + number(y) + "\" z=\"" + number(z) + "\"/>";
   };
-  const std::string normal =
-      "nx=\"" + number(s) + "\" ny=\"0\" nz=\"" + number(c) + "\"";
-  const ImportOutcome on = import_text(document(
-      "<tier angle=\"30\"><facet " + normal + ">" + vertex(0, 0, 0) + vertex(1, 0.1, 0) +
-      vertex(-1, 0.2, 0) + "</facet></tier>"));
+  const std::string normal = "nx=\"" + number(s) + "\" ny=\"0\" nz=\"" + number(c) + "\"";
+  const ImportOutcome on =
+      import_text(document("<tier angle=\"30\"><facet " + normal + ">" + vertex(0, 0, 0) +
+                           vertex(1, 0.1, 0) + vertex(-1, 0.2, 0) + "</facet></tier>"));
   ASSERT_EQ(on.status, 0);
   EXPECT_NEAR(on.design->tiers[0].generator.offset, 1.0, 1e-12);
-  const ImportOutcome off = import_text(document(
-      "<tier angle=\"30\"><facet " + normal + ">" + vertex(0, 0, 0) + vertex(1, 0.1, 4e-9) +
-      "</facet></tier>"));
+  const ImportOutcome off =
+      import_text(document("<tier angle=\"30\"><facet " + normal + ">" + vertex(0, 0, 0) +
+                           vertex(1, 0.1, 4e-9) + "</facet></tier>"));
   EXPECT_NE(find(off, "gcs_vertex_plane_disagreement"), nullptr);
-  const ImportOutcome deep = import_text(document(
-      "<tier angle=\"30\" depth=\"1.1\"><facet " + normal + ">" + vertex(0, 0, 0) +
-      "</facet></tier>"));
+  const ImportOutcome deep =
+      import_text(document("<tier angle=\"30\" depth=\"1.1\"><facet " + normal + ">" +
+                           vertex(0, 0, 0) + "</facet></tier>"));
   EXPECT_NE(find(deep, "gcs_vertex_depth_disagreement"), nullptr);
 }
 
@@ -173,9 +173,9 @@ TEST(GcsImport, NotesForWhatTheDesignCannotHold) {
   EXPECT_EQ(outcome.design->provenance.losses.size(), 5U);
 
   // In a frosted tier only the facet that is not frosted differs.
-  const ImportOutcome frosted = import_text(document(
-      "<tier angle=\"0\" depth=\"1\" frosting=\"true\"><facet nx=\"0\" ny=\"0\" nz=\"1\" "
-      "frosting=\"true\"/><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>"));
+  const ImportOutcome frosted = import_text(
+      document("<tier angle=\"0\" depth=\"1\" frosting=\"true\"><facet nx=\"0\" ny=\"0\" nz=\"1\" "
+               "frosting=\"true\"/><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>"));
   std::vector<std::string> frosted_fields;
   for (const base::Diagnostic& d : frosted.diagnostics) {
     if (d.code == "gcs_preserved_source_metadata") frosted_fields.push_back(d.parameters[0].value);
@@ -186,13 +186,12 @@ TEST(GcsImport, NotesForWhatTheDesignCannotHold) {
 // A normal made from vertices, with no index angle, is turned to face the
 // side its tier angle says, whichever way the vertices run.
 TEST(GcsImport, VertexNormalTurnedOutwards) {
-  for (const char* corners :
-       {"<vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"0\" y=\"1\" z=\"1\"/>"
-        "<vertex x=\"1\" y=\"0\" z=\"1\"/>",
-        "<vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"1\" y=\"0\" z=\"1\"/>"
-        "<vertex x=\"0\" y=\"1\" z=\"1\"/>"}) {
-    const ImportOutcome outcome =
-        import_text(document(std::string("<tier angle=\"0\"><facet>") + corners + "</facet></tier>"));
+  for (const char* corners : {"<vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"0\" y=\"1\" z=\"1\"/>"
+                              "<vertex x=\"1\" y=\"0\" z=\"1\"/>",
+                              "<vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"1\" y=\"0\" z=\"1\"/>"
+                              "<vertex x=\"0\" y=\"1\" z=\"1\"/>"}) {
+    const ImportOutcome outcome = import_text(
+        document(std::string("<tier angle=\"0\"><facet>") + corners + "</facet></tier>"));
     ASSERT_EQ(outcome.status, 0) << corners;
     const domain::Tier& tier = outcome.design->tiers[0];
     EXPECT_EQ(tier.side, domain::FacetSide::table);
@@ -201,14 +200,26 @@ TEST(GcsImport, VertexNormalTurnedOutwards) {
 }
 
 TEST(GcsImport, TierKeysAndIdentifiers) {
-  const std::string text = document(
-      "<tier angle=\"40\" depth=\"1\" name=\"Main\">" + stored_facet(40, 0) + "</tier>"
-      "<tier angle=\"50\" depth=\"1\" name=\"main\">" + stored_facet(50, 0) + "</tier>"
-      "<tier angle=\"60\" depth=\"1\">" + stored_facet(60, 0) + "</tier>"
-      "<tier angle=\"70\" depth=\"1\" name=\"Main 2\">" + stored_facet(70, 0) + "</tier>"
-      "<tier angle=\"80\" depth=\"1\" name=\"MAIN\">" + stored_facet(80, 0) + "</tier>"
-      "<tier angle=\"30\" depth=\"1\" name=\"Main 7\">" + stored_facet(30, 0) + "</tier>"
-      "<tier angle=\"20\" depth=\"1\" name=\"mAIN\">" + stored_facet(20, 0) + "</tier>");
+  const std::string text =
+      document("<tier angle=\"40\" depth=\"1\" name=\"Main\">" + stored_facet(40, 0) +
+               "</tier>"
+               "<tier angle=\"50\" depth=\"1\" name=\"main\">" +
+               stored_facet(50, 0) +
+               "</tier>"
+               "<tier angle=\"60\" depth=\"1\">" +
+               stored_facet(60, 0) +
+               "</tier>"
+               "<tier angle=\"70\" depth=\"1\" name=\"Main 2\">" +
+               stored_facet(70, 0) +
+               "</tier>"
+               "<tier angle=\"80\" depth=\"1\" name=\"MAIN\">" +
+               stored_facet(80, 0) +
+               "</tier>"
+               "<tier angle=\"30\" depth=\"1\" name=\"Main 7\">" +
+               stored_facet(30, 0) +
+               "</tier>"
+               "<tier angle=\"20\" depth=\"1\" name=\"mAIN\">" +
+               stored_facet(20, 0) + "</tier>");
   const ImportOutcome first = import_text(text);
   ASSERT_EQ(first.status, 0);
   std::vector<std::string> keys;

@@ -53,12 +53,13 @@ TEST(GcsReader, HardeningTable) {
        "xml_xinclude_disabled"},
       {nested(33), "xml_depth_limit_exceeded"},
       {document("<info title=\"" + multibyte_4097 + "\"/>"), "xml_attribute_limit_exceeded"},
-      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><GemCutStudio/>", "gcs_unsupported_encoding"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><GemCutStudio/>",
+       "gcs_unsupported_encoding"},
       {"<?xml version=\"1.0\" encoding=\"Utf-8\"?><GemCutStudio/>", "gcs_unsupported_encoding"},
       {"<?xml version=\"1.0\" encoding=\"UTF8\"?><GemCutStudio/>", "gcs_unsupported_encoding"},
       {"<?xml version=\"1.0\" encoding=\"UTF-8?><GemCutStudio/>", "gcs_unsupported_encoding"},
       {"<GemCutStudio title=\"\xE9\"/>", "gcs_unsupported_encoding"},
-      {"<GemCutStudio title=\"\xC0\xAF\"/>", "gcs_unsupported_encoding"},   // overlong
+      {"<GemCutStudio title=\"\xC0\xAF\"/>", "gcs_unsupported_encoding"},      // overlong
       {"<GemCutStudio title=\"\xED\xA0\x80\"/>", "gcs_unsupported_encoding"},  // surrogate
       {std::string("\0<GemCutStudio/>", 16), "gcs_unsupported_encoding"},
       {"<GemCutStudio><tier>", "gcs_invalid_xml"},
@@ -110,21 +111,22 @@ TEST(GcsReader, SizeDepthAndCountLimits) {
 
   std::string multibyte_4096;
   for (int i = 0; i < 4096; ++i) multibyte_4096 += "\xC3\xA9";
-  EXPECT_EQ(read(document(std::string(fixture::table_tier) + "<info title=\"" + multibyte_4096 +
-                          "\"/>"))
-                .status,
-            0);
+  EXPECT_EQ(
+      read(document(std::string(fixture::table_tier) + "<info title=\"" + multibyte_4096 + "\"/>"))
+          .status,
+      0);
 }
 
 TEST(GcsReader, ReadsWhatTheFileSays) {
   const std::string text =
       "\xEF\xBB\xBF" +
-      document("<info title=\"Oval\" author=\"A\" date=\"2020\"/>"
-               "<tier angle=\"139\" depth=\"1.5\" name=\"P\" instructions=\"first\" guide=\"1\">"
-               "<facet nx=\"0.1\" ny=\"0.2\" nz=\"-0.7\" index_angle=\"12.5\" frosting=\"true\">"
-               "<vertex x=\"1\" y=\"2\" z=\"3\"/></facet></tier>"
-               "<render refractive_index=\"1.76\" dispersion=\"0.018\" density=\"4\"/>",
-               "<index gear=\"096\" base=\"0\" symmetry=\"8\" mirror=\"1\"/>");
+      document(
+          "<info title=\"Oval\" author=\"A\" date=\"2020\"/>"
+          "<tier angle=\"139\" depth=\"1.5\" name=\"P\" instructions=\"first\" guide=\"1\">"
+          "<facet nx=\"0.1\" ny=\"0.2\" nz=\"-0.7\" index_angle=\"12.5\" frosting=\"true\">"
+          "<vertex x=\"1\" y=\"2\" z=\"3\"/></facet></tier>"
+          "<render refractive_index=\"1.76\" dispersion=\"0.018\" density=\"4\"/>",
+          "<index gear=\"096\" base=\"0\" symmetry=\"8\" mirror=\"1\"/>");
   const ParseOutcome outcome = read(text);
   ASSERT_EQ(outcome.status, 0);
   const ParseIr& ir = *outcome.ir;
@@ -212,9 +214,9 @@ TEST(GcsReader, ValueFindings) {
                  "gcs_coordinate_limit_exceeded"),
             nullptr);
   // No coordinate bound on angles.
-  EXPECT_EQ(read(document("<tier angle=\"180\" depth=\"1\"><facet index_angle=\"2e9\"/></tier>"))
-                .status,
-            0);
+  EXPECT_EQ(
+      read(document("<tier angle=\"180\" depth=\"1\"><facet index_angle=\"2e9\"/></tier>")).status,
+      0);
 }
 
 TEST(GcsReader, DuplicateTierNameWarnsAndKeepsBoth) {
@@ -235,9 +237,9 @@ TEST(GcsReader, IncompleteVertexEndsTheFacetsVertexList) {
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(find(outcome, "gcs_missing_vertex_coordinate"), nullptr);
   // Reading stops at the first incomplete vertex: a second one is not looked at.
-  const ParseOutcome twice = read(document(
-      "<tier angle=\"0\" depth=\"1\"><facet><vertex x=\"1\" y=\"0\"/><vertex x=\"0\" "
-      "y=\"1\"/></facet></tier>"));
+  const ParseOutcome twice =
+      read(document("<tier angle=\"0\" depth=\"1\"><facet><vertex x=\"1\" y=\"0\"/><vertex x=\"0\" "
+                    "y=\"1\"/></facet></tier>"));
   ASSERT_EQ(twice.diagnostics.size(), 1U);
   EXPECT_EQ(twice.diagnostics[0].code, "gcs_missing_vertex_coordinate");
 }
@@ -250,9 +252,10 @@ TEST(GcsReaderMutation, SurvivesMutatedFiles) {
                    "depth=\"1\"><facet index_angle=\"3.75\"><vertex x=\"1\" y=\"0\" "
                    "z=\"-0.5\"/></facet></tier><render refractive_index=\"1.5\" clarity=\"1\"/>",
                    "<index gear=\"120\" mirror=\"0\"/>"),
-      document("<tier angle=\"90\" name=\"G\" visible=\"0\" frosting=\"true\"><facet nx=\"1\" ny=\"0\" "
-               "nz=\"0\"><vertex x=\"1\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"1\" z=\"0\"/><vertex "
-               "x=\"1\" y=\"0\" z=\"1\"/></facet></tier>")};
+      document(
+          "<tier angle=\"90\" name=\"G\" visible=\"0\" frosting=\"true\"><facet nx=\"1\" ny=\"0\" "
+          "nz=\"0\"><vertex x=\"1\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"1\" z=\"0\"/><vertex "
+          "x=\"1\" y=\"0\" z=\"1\"/></facet></tier>")};
   const std::size_t seen = test_support::run_mutations(
       fixtures, 0x67637301, test_support::mutation_runs(4000), [](std::string_view input) {
         const ParseOutcome outcome = read(input);

@@ -132,9 +132,8 @@ TEST(JsonObjectUse, TheCallsReadersAndWritersMakeStillCompile) {
   EXPECT_TRUE(document.is_object());
   EXPECT_TRUE(document["flags"].is_array());
   EXPECT_TRUE(document["nested"]["b"].is_null());
-  EXPECT_EQ(document.dump(),
-            R"({"schema":"designs-v1","count":3,"ratio":0.5,"flags":[true,false],)"
-            R"("nested":{"a":1,"b":null}})");
+  EXPECT_EQ(document.dump(), R"({"schema":"designs-v1","count":3,"ratio":0.5,"flags":[true,false],)"
+                             R"("nested":{"a":1,"b":null}})");
 
   const std::map<std::string, int> table{{"y", 2}, {"x", 1}};
   const Json from_map = table;

@@ -32,9 +32,8 @@ using Width = ExitSearch::Width;
   if (!fast) return ::testing::AssertionSuccess();
   if (fast->plane != plain->plane ||
       std::bit_cast<std::uint64_t>(fast->t) != std::bit_cast<std::uint64_t>(plain->t)) {
-    return ::testing::AssertionFailure()
-           << "plane " << fast->plane << " at " << fast->t << " against plane " << plain->plane
-           << " at " << plain->t;
+    return ::testing::AssertionFailure() << "plane " << fast->plane << " at " << fast->t
+                                         << " against plane " << plain->plane << " at " << plain->t;
   }
   return ::testing::AssertionSuccess();
 }
@@ -83,8 +82,8 @@ TEST_P(BothWidths, BrilliantRaysFindThePlainScansPlanes) {
 }
 
 TEST_P(BothWidths, TiesAndRaysAlongPlanesOnACube) {
-  const std::vector<Plane> cube{{{1, 0, 0}, 1}, {{-1, 0, 0}, 1}, {{0, 1, 0}, 1},
-                                {{0, -1, 0}, 1}, {{0, 0, 1}, 1}, {{0, 0, -1}, 1}};
+  const std::vector<Plane> cube{{{1, 0, 0}, 1},  {{-1, 0, 0}, 1}, {{0, 1, 0}, 1},
+                                {{0, -1, 0}, 1}, {{0, 0, 1}, 1},  {{0, 0, -1}, 1}};
   const ExitSearch search(cube, GetParam());
   const double r = 1.0 / std::sqrt(3.0);
   const double h = 1.0 / std::sqrt(2.0);
@@ -94,31 +93,31 @@ TEST_P(BothWidths, TiesAndRaysAlongPlanesOnACube) {
     std::size_t skip;
   };
   const std::vector<Case> exits{
-      {{0, 0, 0}, {r, r, r}, 6},      // a corner: planes 0, 2 and 4 tie
-      {{0, 0, 0}, {-r, -r, -r}, 6},   // the opposite corner: 1, 3, 5
-      {{0, 0, 0}, {h, 0, -h}, 6},     // an edge: 0 and 5
-      {{0, 0, 0}, {r, r, r}, 0},      // the first of the tied planes skipped
-      {{1, 0, 0}, {-1, 0, 0}, 0},     // across the cube from a face
-      {{0, 0, 0}, {0, 0, 1}, 4},      // only the plane it moves towards is skipped
-      {{1, 1, 1}, {r, r, r}, 6},      // on the corner already: distance 0
+      {{0, 0, 0}, {r, r, r}, 6},     // a corner: planes 0, 2 and 4 tie
+      {{0, 0, 0}, {-r, -r, -r}, 6},  // the opposite corner: 1, 3, 5
+      {{0, 0, 0}, {h, 0, -h}, 6},    // an edge: 0 and 5
+      {{0, 0, 0}, {r, r, r}, 0},     // the first of the tied planes skipped
+      {{1, 0, 0}, {-1, 0, 0}, 0},    // across the cube from a face
+      {{0, 0, 0}, {0, 0, 1}, 4},     // only the plane it moves towards is skipped
+      {{1, 1, 1}, {r, r, r}, 6},     // on the corner already: distance 0
   };
   for (std::size_t i = 0; i < exits.size(); ++i) {
     const Case& c = exits[i];
-    EXPECT_TRUE(same_hit(search(c.origin, c.direction, c.skip),
-                         exit(cube, c.origin, c.direction, c.skip)))
+    EXPECT_TRUE(
+        same_hit(search(c.origin, c.direction, c.skip), exit(cube, c.origin, c.direction, c.skip)))
         << "exit " << i;
   }
   const std::vector<Case> entries{
-      {{3, 3, 3}, {-r, -r, -r}, 0},   // in through a corner: three planes tie
-      {{0, 0, 5}, {0, 0, -1}, 0},     // along four planes, inside them
-      {{0, 2, 5}, {0, 0, -1}, 0},     // along a plane it is outside of: a miss
-      {{0, 1, 5}, {0, 0, -1}, 0},     // along a plane it lies in
+      {{3, 3, 3}, {-r, -r, -r}, 0},  // in through a corner: three planes tie
+      {{0, 0, 5}, {0, 0, -1}, 0},    // along four planes, inside them
+      {{0, 2, 5}, {0, 0, -1}, 0},    // along a plane it is outside of: a miss
+      {{0, 1, 5}, {0, 0, -1}, 0},    // along a plane it lies in
       // Nearly along a plane it lies in, moving out of it by 1e-13 per unit:
       // still counted as running along it, not as leaving at distance 0.
       {{0, 1, 5}, normalized({0, 1e-13, -1}), 0},
       {{0, -1, 5}, normalized({0, 1e-13, -1}), 0},
-      {{0, 0, -5}, {0, 0, -1}, 0},    // the stone behind it
-      {{0, 0, 0}, {0, 0, 1}, 0},      // starting inside
+      {{0, 0, -5}, {0, 0, -1}, 0},  // the stone behind it
+      {{0, 0, 0}, {0, 0, 1}, 0},    // starting inside
   };
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Case& c = entries[i];
@@ -139,8 +138,7 @@ TEST(ExitSearch, NoPlanesFindNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, BothWidths, ::testing::Values(Width::widest, Width::two_lanes),
                          [](const auto& info) {
-                           return std::string(info.param == Width::widest ? "Widest"
-                                                                          : "TwoLanes");
+                           return std::string(info.param == Width::widest ? "Widest" : "TwoLanes");
                          });
 
 }  // namespace

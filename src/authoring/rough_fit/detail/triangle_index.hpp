@@ -51,7 +51,7 @@ class TriangleIndex {
   struct Node {
     std::array<double, 3> low{};
     std::array<double, 3> high{};
-    std::uint32_t left = 0;   // children of an inner node
+    std::uint32_t left = 0;  // children of an inner node
     std::uint32_t right = 0;
     std::uint32_t first = 0;  // triangles of a leaf
     std::uint32_t count = 0;  // 0 for an inner node
@@ -65,8 +65,8 @@ class TriangleIndex {
   // The winding number by signed crossings along `direction`; false when a
   // crossing is too close to an edge or to p to count.
   bool crossings(geometry::Vec3 p, geometry::Vec3 direction, int& winding) const;
-  std::uint32_t build(std::vector<std::uint32_t>& order, std::uint32_t first,
-                      std::uint32_t count, const std::vector<Triangle>& source);
+  std::uint32_t build(std::vector<std::uint32_t>& order, std::uint32_t first, std::uint32_t count,
+                      const std::vector<Triangle>& source);
   template <class Visit>
   void nearest_walk(geometry::Vec3 p, double& bound, Visit&& visit) const;
 

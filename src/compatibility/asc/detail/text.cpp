@@ -71,8 +71,8 @@ bool parse_decimal(std::string_view token, double& value) noexcept {
   if (token.empty()) return false;
   // Only the plain decimal spellings: no "inf", "nan" or hexadecimal forms.
   for (const char c : token) {
-    const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' ||
-                         c == 'E';
+    const bool allowed =
+        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
     if (!allowed) return false;
   }
   double parsed = 0.0;
