@@ -64,11 +64,7 @@ constexpr std::array<std::string_view, 11> required_manifest_fields{"media_type"
                                                                     "algorithm_versions",
                                                                     "integrity"};
 
-std::string decimal(std::uint64_t value) {
-  std::array<char, 24> buffer{};
-  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-  return std::string(buffer.data(), end);
-}
+using base::decimal;
 
 std::string text_of(const Bytes& bytes) { return document::as_string(bytes); }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 
+#include "base/stable.hpp"
 #include "project/detail/field_readers.hpp"
 #include "project/detail/json_members.hpp"
 
@@ -18,11 +19,7 @@ constexpr std::array<std::string_view, 8> accepted_tags{
     "project-v1.7", "project-v1.6", "project-v1.5", "project-v1.4",
     "project-v1.3", "project-v1.2", "project-v1.1", "project-v1.0"};
 
-std::string decimal(std::uint64_t value) {
-  std::array<char, 24> buffer{};
-  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-  return std::string(buffer.data(), end);
-}
+using base::decimal;
 
 base::Expected<ProjectDocumentRead> read(const Json& document,
                                          std::string_view manifest_project_id) {

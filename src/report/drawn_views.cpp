@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 
+#include "base/stable.hpp"
 #include "domain/index_text.hpp"
 #include "plan/row_codes.hpp"
 #include "report/detail/figure_geometry.hpp"
@@ -31,7 +32,7 @@ struct DrawnView {
   double shift = 0.0;
 };
 
-std::string decimal(std::uint64_t value) { return std::to_string(value); }
+using base::decimal;
 
 Point add(Point a, Point b) { return {a.first + b.first, a.second + b.second}; }
 Point scaled(Point a, double f) { return {a.first * f, a.second * f}; }

@@ -2,6 +2,8 @@
 
 #include "report/layout.hpp"
 
+#include "base/stable.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -14,11 +16,7 @@ constexpr double element_gap = 1.5;
 constexpr double key_gap = 3.5;
 constexpr double room_below = 1.5;
 
-std::string decimal(std::size_t value) {
-  char buffer[24];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  return std::string(buffer, end);
-}
+using base::decimal;
 
 double column_width(const Figure& figure, double page_width) {
   return figure.width > 0.0 ? figure.width : page_width - 2.0 * margin_mm;

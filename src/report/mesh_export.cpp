@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/stable.hpp"
 #include "domain/display.hpp"
 #include "geometry/dimensions.hpp"
 #include "geometry/reconstruction.hpp"
@@ -27,11 +28,7 @@ base::Diagnostic mesh_failure(base::Code code, const domain::Design& design) {
   return diagnostic;
 }
 
-std::string decimal(std::uint64_t value) {
-  std::array<char, 24> buffer{};
-  return std::string(buffer.data(),
-                     std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr);
-}
+using base::decimal;
 
 std::string millimetres(double value) {
   return domain::display::shown(domain::display::Quantity::millimetres, value, '.');

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/stable.hpp"
 #include "domain/file_names.hpp"
 #include "domain/gear.hpp"
 #include "domain/index_class.hpp"
@@ -16,7 +17,7 @@ namespace orvel::authoring {
 
 namespace {
 
-std::string decimal(std::uint64_t value) { return std::to_string(value); }
+using base::decimal;
 
 bool ends_in_digit(const std::string& text) {
   return !text.empty() && text.back() >= '0' && text.back() <= '9';

@@ -17,6 +17,7 @@
 #include "authoring/transform/detail/transform_error.hpp"
 #include "authoring/transform/facet_mapping.hpp"
 #include "authoring/transform/retier.hpp"
+#include "base/stable.hpp"
 #include "domain/expansion.hpp"
 #include "domain/gear.hpp"
 #include "domain/layout.hpp"
@@ -54,7 +55,7 @@ TierMaps no_tier() {
 
 DesignMap linear_map(const geometry::Mat3& linear) { return DesignMap{linear, {}}; }
 
-std::string decimal(std::uint64_t value) { return std::to_string(value); }
+using base::decimal;
 
 template <class T>
 base::Expected<T> refused(base::Code code, const domain::Design& design) {

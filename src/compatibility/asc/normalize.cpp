@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/stable.hpp"
 #include "compatibility/asc/asc.hpp"
+#include "base/stable.hpp"
 #include "domain/validation.hpp"
 
 namespace orvel::compatibility::asc {
@@ -28,11 +28,7 @@ constexpr std::uint64_t entry_lane_b = 0xc1da517c8dd262aaULL;
 constexpr std::uint64_t provenance_lane_a = 0x85a7a04613b10e66ULL;
 constexpr std::uint64_t provenance_lane_b = 0xa2bc3a705ef48dfaULL;
 
-std::string decimal(std::uint64_t value) {
-  std::array<char, 24> buffer{};
-  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return std::string(buffer.data(), written.ptr);
-}
+using base::decimal;
 
 Diagnostic finding(base::Code code, Severity severity = Severity::error) {
   return base::raised("asc", component_version, code, {}, severity);

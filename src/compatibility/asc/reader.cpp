@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compatibility/asc/asc.hpp"
+#include "base/stable.hpp"
 #include "compatibility/asc/detail/text.hpp"
 #include "compatibility/asc/gemcad_dialect.hpp"
 #include "domain/gear.hpp"
@@ -29,11 +30,7 @@ using detail::Token;
 constexpr std::string_view header_prefix = "GemCad ";
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-std::string decimal(std::int64_t value) {
-  std::array<char, 24> buffer{};
-  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return std::string(buffer.data(), written.ptr);
-}
+std::string decimal(std::int64_t value) { return base::signed_decimal(value); }
 
 Diagnostic parser_diagnostic(Code code, Severity severity, std::uint64_t line) {
   Diagnostic diagnostic = base::raised("asc", component_version, code, {}, severity);

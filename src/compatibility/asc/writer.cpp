@@ -11,6 +11,7 @@
 #include <numbers>
 #include <utility>
 
+#include "base/stable.hpp"
 #include "domain/gear.hpp"
 #include "domain/index_text.hpp"
 #include "geometry/dimensions.hpp"
@@ -44,11 +45,7 @@ std::string fixed(double value, int places) {
   return std::string(buffer.data(), result.ptr);
 }
 
-std::string decimal(std::int64_t value) {
-  std::array<char, 24> buffer{};
-  return std::string(buffer.data(),
-                     std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr);
-}
+std::string decimal(std::int64_t value) { return base::signed_decimal(value); }
 
 bool has_high_byte(std::string_view text) {
   return std::any_of(text.begin(), text.end(),

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/stable.hpp"
 #include "compatibility/gcs/gcs.hpp"
+#include "base/stable.hpp"
 #include "domain/validation.hpp"
 
 namespace orvel::compatibility::gcs {
@@ -46,11 +46,7 @@ struct PlaneIr {
   double offset = 0.0;
 };
 
-std::string decimal(std::uint64_t value) {
-  std::array<char, 24> buffer{};
-  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return std::string(buffer.data(), written.ptr);
-}
+using base::decimal;
 
 Diagnostic finding(base::Code code, Severity severity = Severity::error,
                    std::string_view subject = {}) {
