@@ -8,12 +8,13 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace orvel::optics {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 constexpr double cos_15_degrees = 0.9659258262890683;
 constexpr double cos_45_degrees = 0.7071067811865476;
 

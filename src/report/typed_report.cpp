@@ -5,6 +5,7 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <numbers>
 
 #include "base/stable.hpp"
 #include "domain/display.hpp"
@@ -23,7 +24,7 @@ using domain::display::Quantity;
 using domain::display::shown;
 
 constexpr double degrees_per_radian = 57.29577951308232;
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 
 struct Builder {
   TypedReport report;

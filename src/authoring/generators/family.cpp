@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ using detail::radians;
 using detail::regular_azimuths;
 using domain::FacetSide;
 
-constexpr double pi = 3.141592653589793;
+constexpr double pi = std::numbers::pi;
 
 // Depth of a crown or pavilion tier at angle a standing over girdle radius r.
 struct Depth {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ using detail::radians;
 using detail::regular_azimuths;
 using domain::FacetSide;
 
-constexpr double pi = 3.141592653589793;
+constexpr double pi = std::numbers::pi;
 
 struct Common {
   double P;  // pavilion angle

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 
 #include "authoring/kernel/tolerances.hpp"
 #include "authoring/optimizer/detail/sweep.hpp"
@@ -39,7 +40,7 @@ base::Expected<optics::OpticalReport> evaluate_design_optics(const domain::Desig
 
 namespace {
 
-constexpr double half_turn = 3.14159265358979323846;
+constexpr double half_turn = std::numbers::pi;
 
 double to_degrees(double radians) { return radians * 180.0 / half_turn; }
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "authoring/rough_fit/detail/prepared_stone.hpp"
 #include "geometry/dimensions.hpp"
+#include "geometry/vector_ops.hpp"
 
 namespace orvel::authoring {
 
@@ -17,7 +19,7 @@ namespace {
 
 using geometry::Vec3;
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 
 Vec3 apply(const std::array<double, 9>& m, Vec3 v) {
   return {m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
@@ -29,7 +31,7 @@ Vec3 place(const std::array<double, 9>& r, Vec3 offset, double width, Vec3 v) {
   return {offset.x + turned.x, offset.y + turned.y, offset.z + turned.z};
 }
 
-bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+using geometry::finite;
 
 }  // namespace
 

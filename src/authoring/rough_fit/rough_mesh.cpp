@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <utility>
 
 namespace orvel::authoring {
@@ -13,7 +14,7 @@ namespace {
 using geometry::Vec3;
 using Triangle = std::array<std::uint64_t, 3>;
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 
 Vec3 unit(Vec3 v) {
   const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);

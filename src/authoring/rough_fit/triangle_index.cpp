@@ -5,8 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <numeric>
 #include <utility>
+
+#include "geometry/vector_ops.hpp"
 
 namespace orvel::authoring::detail {
 
@@ -14,14 +17,12 @@ namespace {
 
 using geometry::Vec3;
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 cross(Vec3 a, Vec3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double length(Vec3 v) { return std::sqrt(dot(v, v)); }
+using geometry::cross;
+using geometry::dot;
+using geometry::length;
+using geometry::subtract;
 double component(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 // Squared distance from p to a box; 0 inside.
@@ -44,11 +45,11 @@ constexpr Vec3 ray_directions[] = {{0.5773502691896258, 0.3141592653589793, 0.75
 }  // namespace
 
 double squared_distance_to_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
-  const Vec3 ab = sub(b, a);
-  const Vec3 ac = sub(c, a);
-  const Vec3 ap = sub(p, a);
+  const Vec3 ab = subtract(b, a);
+  const Vec3 ac = subtract(c, a);
+  const Vec3 ap = subtract(p, a);
   const auto squared = [&](Vec3 q) {
-    const Vec3 d = sub(p, q);
+    const Vec3 d = subtract(p, q);
     return dot(d, d);
   };
   const auto along = [](Vec3 origin, Vec3 edge, double t) {
@@ -57,13 +58,13 @@ double squared_distance_to_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
   const double d1 = dot(ab, ap);
   const double d2 = dot(ac, ap);
   if (d1 <= 0.0 && d2 <= 0.0) return squared(a);
-  const Vec3 bp = sub(p, b);
+  const Vec3 bp = subtract(p, b);
   const double d3 = dot(ab, bp);
   const double d4 = dot(ac, bp);
   if (d3 >= 0.0 && d4 <= d3) return squared(b);
   const double vc = d1 * d4 - d3 * d2;
   if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return squared(along(a, ab, d1 / (d1 - d3)));
-  const Vec3 cp = sub(p, c);
+  const Vec3 cp = subtract(p, c);
   const double d5 = dot(ab, cp);
   const double d6 = dot(ac, cp);
   if (d6 >= 0.0 && d5 <= d6) return squared(c);
@@ -71,7 +72,7 @@ double squared_distance_to_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
   if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return squared(along(a, ac, d2 / (d2 - d6)));
   const double va = d3 * d6 - d5 * d4;
   if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0) {
-    return squared(along(b, sub(c, b), (d4 - d3) / ((d4 - d3) + (d5 - d6))));
+    return squared(along(b, subtract(c, b), (d4 - d3) / ((d4 - d3) + (d5 - d6))));
   }
   const double denom = 1.0 / (va + vb + vc);
   const double v = vb * denom;
@@ -80,9 +81,9 @@ double squared_distance_to_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
 }
 
 double solid_angle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
-  const Vec3 A = sub(a, p);
-  const Vec3 B = sub(b, p);
-  const Vec3 C = sub(c, p);
+  const Vec3 A = subtract(a, p);
+  const Vec3 B = subtract(b, p);
+  const Vec3 C = subtract(c, p);
   const double la = length(A);
   const double lb = length(B);
   const double lc = length(C);
@@ -268,12 +269,12 @@ bool TriangleIndex::crossings(Vec3 p, Vec3 direction, int& winding) const {
     }
     for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
       const Triangle& t = triangles_[i];
-      const Vec3 e1 = sub(t.b, t.a);
-      const Vec3 e2 = sub(t.c, t.a);
+      const Vec3 e1 = subtract(t.b, t.a);
+      const Vec3 e2 = subtract(t.c, t.a);
       const Vec3 h = cross(direction, e2);
       const double det = dot(e1, h);
       const double scale = dot(e1, e1) * std::sqrt(dot(e2, e2));
-      const Vec3 s = sub(p, t.a);
+      const Vec3 s = subtract(p, t.a);
       if (std::abs(det) <= 1e-12 * scale) {
         // Running along the triangle's plane: only a concern when in it.
         const Vec3 n = cross(e1, e2);

@@ -31,10 +31,10 @@ domain::Design accepted(base::Expected<domain::Design> design);
 // The tiers in cutting order.
 std::vector<const domain::Tier*> in_cutting_order(const domain::Design& design);
 
-// The spec with every proportion the generators share put below its range,
+// The request with every proportion the generators share put below its range,
 // where each generator must fall back to its lowest.
-template <class Spec>
-Spec below_every_range(Spec spec) {
+template <class Request>
+Request below_every_range(Request spec) {
   spec.length_to_width = 0.0;
   spec.corner_bevel = 0.0;
   spec.outline_bow = -1.0;
@@ -45,10 +45,10 @@ Spec below_every_range(Spec spec) {
   return spec;
 }
 
-// The spec with every proportion the generators share put above its range,
+// The request with every proportion the generators share put above its range,
 // where each generator must hold to its highest.
-template <class Spec>
-Spec above_every_range(Spec spec) {
+template <class Request>
+Request above_every_range(Request spec) {
   spec.length_to_width = 10.0;
   spec.corner_bevel = 1.0;
   spec.outline_bow = 1.0;

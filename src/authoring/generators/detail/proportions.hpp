@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace orvel::authoring::detail {
 
@@ -15,7 +16,7 @@ inline double clamped(double value, double low, double low_value, double high) {
   return value;
 }
 
-inline double radians(double degrees) { return degrees * 3.141592653589793 / 180.0; }
+inline double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 // The corner girdle radius of a rectangular outline of length ratio R: the
 // doubled bevel is 0.16 below a bevel of 0.08, else twice the bevel (at
