@@ -5,7 +5,8 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <random>
+
+#include "base/id.hpp"
 
 namespace orvel::document::detail {
 namespace {
@@ -17,11 +18,8 @@ struct HashKey {
 
 HashKey draw_hash_key() noexcept {
   try {
-    std::random_device device;
-    const auto word = [&device] {
-      return (std::uint64_t{device()} << 32) ^ std::uint64_t{device()};
-    };
-    return HashKey{word(), word()};
+    const base::EntropyWords words = base::system_entropy();
+    return HashKey{words[0], words[1]};
   } catch (...) {
     // No entropy source: the clock still keeps the key out of a file
     // author's reach in practice.
