@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -239,4 +240,23 @@ BENCHMARK(BM_TripleByTripleCandidates)
     ->Arg(256)
     ->Unit(benchmark::kMillisecond);
 
+}  // namespace
+
+namespace {
+// The vertex search alone on the compared inputs, in the order the
+// reconstruction takes the planes.
+void BM_Compared_Candidates(benchmark::State& state) {
+  std::vector<Plane> planes = compared_input(static_cast<int>(state.range(0)));
+  std::stable_sort(planes.begin(), planes.end(), [](const Plane& a, const Plane& b) {
+    return a.id.to_string() < b.id.to_string();
+  });
+  std::vector<detail::HalfSpace> half_spaces;
+  for (const Plane& p : planes) half_spaces.push_back({p.normal, p.offset});
+  const TolerancePolicy policy = TolerancePolicy::version_1();
+  for (auto _ : state) {
+    auto candidates = detail::vertex_candidates(half_spaces, policy, *default_predicates());
+    benchmark::DoNotOptimize(candidates);
+  }
+}
+BENCHMARK(BM_Compared_Candidates)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 }  // namespace
