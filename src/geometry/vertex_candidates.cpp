@@ -168,98 +168,6 @@ std::vector<DirectionCell> direction_cells(int split) {
   return cells;
 }
 
-// The planes grouped by the cube-map cell nearest their normal, with the
-// least offset in each cell, to find the planes that come near a ball, or
-// whose normals lie near a direction, without looking at every plane.
-class PlaneCells {
- public:
-  explicit PlaneCells(const Planes& set) : set_(set), cells_(direction_cells(split)) {
-    members_.resize(cells_.size());
-    least_offset_.assign(cells_.size(), std::numeric_limits<double>::infinity());
-    for (std::size_t m = 0; m < set.size(); ++m) {
-      const std::size_t cell = direction_cell(set.planes[m].normal);
-      members_[cell].push_back(m);
-      least_offset_[cell] = std::min(least_offset_[cell], set.planes[m].offset);
-      // Measured rather than taken from the cell's chord, so that a normal
-      // rounded into a neighbouring cell is still covered.
-      reach_ = std::max(reach_, length(subtract(set.planes[m].normal, cells_[cell].centre)));
-    }
-    reach_ = reach_ * 1.001 + 1e-12;
-  }
-
-  // The planes whose normal n has n·direction >= cosine, in no particular
-  // order.
-  void facing(const Vec3& direction, double cosine, std::vector<std::size_t>& out) const {
-    out.clear();
-    const double widened = cosine - 2.0 * reach_;
-    for (std::size_t c = 0; c < cells_.size(); ++c) {
-      if (members_[c].empty() || dot(cells_[c].centre, direction) < widened) continue;
-      for (const std::size_t m : members_[c]) {
-        if (dot(set_.planes[m].normal, direction) >= cosine) out.push_back(m);
-      }
-    }
-  }
-
-  // Every plane, ascending, unless n·x < offset − margin for every x within
-  // `radius` of `centre`; false when that is most of them.
-  bool near(const Vec3& centre, double radius, double margin, std::vector<std::size_t>& out) const {
-    out.clear();
-    const double distance = length(centre);
-    for (std::size_t c = 0; c < cells_.size(); ++c) {
-      if (members_[c].empty()) continue;
-      const double most = dot(cells_[c].centre, centre) + reach_ * distance * 1.001 + radius;
-      if (most < least_offset_[c] - margin) continue;
-      for (const std::size_t m : members_[c]) {
-        if (!(dot(set_.planes[m].normal, centre) + radius * 1.001 <
-              set_.planes[m].offset - margin)) {
-          out.push_back(m);
-        }
-      }
-    }
-    if (out.size() * 2 > set_.size()) return false;
-    std::sort(out.begin(), out.end());
-    return true;
-  }
-
- private:
-  const Planes& set_;
-  std::vector<DirectionCell> cells_;
-  std::vector<std::vector<std::size_t>> members_;
-  std::vector<double> least_offset_;
-  double reach_ = 0.0;  // the farthest any normal lies from its cell's centre
-
-  static constexpr int split = 4;
-
-  // The cell of `direction_cells(split)` a unit direction falls in.
-  static std::size_t direction_cell(const Vec3& d) {
-    const double ax = std::fabs(d.x);
-    const double ay = std::fabs(d.y);
-    const double az = std::fabs(d.z);
-    std::size_t axis = 2;
-    double major = d.z;
-    double u = d.x;
-    double v = d.y;
-    if (ax >= ay && ax >= az) {
-      axis = 0;
-      major = d.x;
-      u = d.y;
-      v = d.z;
-    } else if (ay >= az) {
-      axis = 1;
-      major = d.y;
-      u = d.z;
-      v = d.x;
-    }
-    const double size = std::fabs(major);
-    const auto index = [&](double t) {
-      const double at = std::floor((t / size + 1.0) * 0.5 * split);
-      return static_cast<std::size_t>(std::clamp(at, 0.0, static_cast<double>(split - 1)));
-    };
-    const std::size_t face = axis * 2 + (major < 0.0 ? 1 : 0);
-    return (face * split + index(u)) * split + index(v);
-  }
-};
-
 // ---------------------------------------------------------------------------
 // Pruned enumeration.
 //
@@ -315,22 +223,18 @@ enum class Square { holds_stone, holds_conditioned_points };
 
 // Any subset of the half-spaces cuts a polygon that still holds the foot of
 // every final point of plane k, so plane k's polygon is first cut by the
-// planes whose normals lie near its own, and only when that leaves a polygon
-// well inside the square are the planes gathered that come near the ball
+// lines nearest its foot point, and only when that leaves a polygon well
+// inside the square are the planes gathered that come near the ball
 // enclosing it: only those can bound a final point of plane k, meet in one,
 // or come near one's limit; every other plane clears that ball by a wide
 // margin. Plane k's polygon, lines and tests then take those planes alone,
-// so a stone with many faces costs about its faces' neighbours, not all
-// pairs of planes.
+// so a stone with many faces costs about its faces' neighbours and one
+// cheap pass over the planes per face, not all pairs of planes.
 
 class PrunedEnumeration {
  public:
-  PrunedEnumeration(const Planes& set, double square, Square kind,
-                    const PlaneCells* cells = nullptr)
-      : set_(set),
-        n_(set.size()),
-        kind_(kind),
-        cells_(cells) {
+  PrunedEnumeration(const Planes& set, double square, Square kind)
+      : set_(set), n_(set.size()), kind_(kind) {
     scale_ = set.slack;
     for (const HalfSpace& plane : set.planes) scale_ = std::max(scale_, std::fabs(plane.offset));
     square_ = square * scale_;
@@ -355,6 +259,7 @@ class PrunedEnumeration {
     c_.resize(n_);
     r_.resize(n_);
     h_.resize(n_);
+    framed_.assign(n_, 0);
     // Far enough beyond the line margin, the vertex-plane distance, the
     // merge band and the rounding of any point near the square.
     far_margin_ =
@@ -368,10 +273,11 @@ class PrunedEnumeration {
   // point was met well inside the square.
   bool run() {
     for (std::size_t k = 0; k < n_; ++k) {
-      if (cells_ == nullptr || !local_face(k)) {
+      if (kind_ != Square::holds_stone || !local_face(k)) {
+        if (nearest_for_ != k) nearest_lines(k);
+        if (!all_framed_) frame_all(k);
         which_ = every_;
         local_ = false;
-        frame(k);
         face_polygon(k);
       }
       if (kind_ == Square::holds_stone && reaches_square()) return false;
@@ -406,36 +312,131 @@ class PrunedEnumeration {
   // those planes in `which_`; false when they cannot be told apart from the
   // rest.
   bool local_face(std::size_t k) {
-    const HalfSpace& plane = set_.planes[k];
-    for (const double cosine : {0.9, 0.6}) {
-      cells_->facing(plane.normal, cosine, which_);
-      frame(k);
+    nearest_lines(k);
+    which_.assign(nearest_.begin(), nearest_.begin() + static_cast<std::ptrdiff_t>(nearest_count_));
+    face_polygon(k);
+    if (!polygon_.empty() && reaches_square() && !all_framed_) {
+      // The lines near the foot point did not close the face; all lines may.
+      frame_all(k);
+      choose_nearest(k, every_);
+      which_.assign(nearest_.begin(),
+                    nearest_.begin() + static_cast<std::ptrdiff_t>(nearest_count_));
       face_polygon(k);
-      if (polygon_.empty()) {
-        // No final point lies on plane k; nothing is evaluated.
-        local_ = true;
-        return true;
-      }
-      if (reaches_square()) continue;
-      const Vec3 foot = scaled(plane.normal, plane.offset);
-      local_centre_ = add(foot, add(scaled(e1_, centre_.x), scaled(e2_, centre_.y)));
-      local_radius_ = radius_ + residual_ + line_margin_;
-      if (!cells_->near(local_centre_, local_radius_, far_margin_, which_)) return false;
-      // The polygon cut so far stays a valid start: cutting it by the
-      // gathered planes as well leaves it holding every final point.
-      frame(k);
-      for (const std::size_t m : which_) {
-        if (m != k && !cut_by(m)) break;
-      }
+    }
+    if (polygon_.empty()) {
+      // No final point lies on plane k; nothing is evaluated.
       local_ = true;
       return true;
     }
-    return false;
+    if (reaches_square()) return false;
+    const HalfSpace& plane = set_.planes[k];
+    const Vec3 foot = scaled(plane.normal, plane.offset);
+    local_centre_ = add(foot, add(scaled(e1_, centre_.x), scaled(e2_, centre_.y)));
+    local_radius_ = radius_ + residual_ + line_margin_;
+    if (!gather_near(k, local_centre_, local_radius_)) return false;
+    // A face this size is a fair guess at the next one's.
+    typical_radius_ = radius_;
+    // The polygon cut so far stays a valid start: cutting it by the
+    // gathered planes as well leaves it holding every final point.
+    for (const std::size_t m : which_) {
+      if (m != k && !cut_by(m)) break;
+    }
+    local_ = true;
+    return true;
   }
 
-  // An orthonormal frame e1, e2 on plane k about its foot point, and every
-  // plane's constraint in it: a x + b y + c <= limit.
-  void frame(std::size_t k) {
+  // Every plane, ascending, unless n·x < offset − far margin for every x
+  // within `radius` of `centre`; false when that is most of them.
+  bool gather_near(std::size_t k, const Vec3& centre, double radius) {
+    planes_near(centre, radius, far_margin_, which_);
+    if (which_.size() * 2 > n_) return false;
+    frame_lines(k, which_);
+    return true;
+  }
+
+  // Every plane, ascending, unless n·x + reach < offset − margin for every
+  // x within `radius` of `centre` (reach = radius · 1.001). One plain pass
+  // with no branch to mispredict: a plane's index is always written, and
+  // the count moves on only for the planes kept.
+  void planes_near(const Vec3& centre, double radius, double margin,
+                   std::vector<std::size_t>& out) const {
+    out.resize(n_);
+    const double reach = radius * 1.001;
+    std::size_t count = 0;
+    for (std::size_t m = 0; m < n_; ++m) {
+      const HalfSpace& plane = set_.planes[m];
+      out[count] = m;
+      count += !(dot(plane.normal, centre) + reach < plane.offset - margin) ? 1 : 0;
+    }
+    out.resize(count);
+  }
+
+  // The lines on plane k nearest its foot point in each of eight
+  // directions, in ascending order of signed distance: lines facing every
+  // way bound a polygon, so cutting by them first leaves a small one. They
+  // are sought among the planes that pass within a face's breadth of the
+  // foot point (a line's distance from it on plane k is never less than its
+  // plane's distance in space), widening the search while some direction
+  // has none, and among all lines at last. They only order the first cuts,
+  // so ties and rounding in the distance do not matter.
+  void nearest_lines(std::size_t k) {
+    axes(k);
+    nearest_for_ = k;
+    if (typical_radius_ > 0.0) {
+      const HalfSpace& plane = set_.planes[k];
+      const Vec3 foot = scaled(plane.normal, plane.offset);
+      double breadth = typical_radius_;
+      for (int attempt = 0; attempt < 3; ++attempt, breadth *= 4.0) {
+        planes_near(foot, breadth, 0.0, nearby_);
+        if (nearby_.size() * 2 > n_) break;
+        frame_lines(k, nearby_);
+        if (choose_nearest(k, nearby_)) return;
+      }
+    }
+    frame_all(k);
+    choose_nearest(k, every_);
+  }
+
+  // The nearest of `lines` in each direction; false when some direction has
+  // none.
+  bool choose_nearest(std::size_t k, const std::vector<std::size_t>& lines) {
+    std::array<double, 8> best;
+    best.fill(std::numeric_limits<double>::infinity());
+    std::array<std::size_t, 8> line{};
+    for (const std::size_t m : lines) {
+      if (m == k || !(r_[m] > 0.0)) continue;
+      const double a = a_[m];
+      const double b = b_[m];
+      const std::size_t direction = (a < 0.0 ? 4u : 0u) | (b < 0.0 ? 2u : 0u) |
+                                    (std::fabs(a) < std::fabs(b) ? 1u : 0u);
+      const double distance = h_[m] / r_[m];
+      if (distance < best[direction]) {
+        best[direction] = distance;
+        line[direction] = m;
+      }
+    }
+    nearest_count_ = 0;
+    bool every_way = true;
+    for (std::size_t d = 0; d < best.size(); ++d) {
+      if (best[d] == std::numeric_limits<double>::infinity()) {
+        every_way = false;
+        continue;
+      }
+      std::size_t at = nearest_count_++;
+      while (at > 0 && best[d] < nearest_distance_[at - 1]) {
+        nearest_[at] = nearest_[at - 1];
+        nearest_distance_[at] = nearest_distance_[at - 1];
+        --at;
+      }
+      nearest_[at] = line[d];
+      nearest_distance_[at] = best[d];
+    }
+    return every_way;
+  }
+
+  // An orthonormal frame e1, e2 on plane k about its foot point; no line is
+  // framed in it yet.
+  void axes(std::size_t k) {
     const Vec3& n = set_.planes[k].normal;
     const double ax = std::fabs(n.x);
     const double ay = std::fabs(n.y);
@@ -449,37 +450,32 @@ class PrunedEnumeration {
     const Vec3 side = cross(axis, n);
     e1_ = divided(side, length(side));
     e2_ = cross(n, e1_);
-    const double offset = set_.planes[k].offset;
-    nearest_count_ = 0;
-    for (const std::size_t m : which_) {
-      const Vec3& nm = set_.planes[m].normal;
-      a_[m] = dot(nm, e1_);
-      b_[m] = dot(nm, e2_);
-      c_[m] = offset * dot(nm, n);
-      r_[m] = std::sqrt(a_[m] * a_[m] + b_[m] * b_[m]);
-      h_[m] = set_.limit[m] + clip_margin_ - c_[m];
-      if (m != k && r_[m] > 0.0) keep_if_nearest(m);
+    ++frame_stamp_;
+    all_framed_ = false;
+  }
+
+  // Each plane's constraint in plane k's frame: a x + b y + c <= limit.
+  void frame_line(std::size_t k, std::size_t m) {
+    const Vec3& n = set_.planes[k].normal;
+    const Vec3& nm = set_.planes[m].normal;
+    a_[m] = dot(nm, e1_);
+    b_[m] = dot(nm, e2_);
+    c_[m] = set_.planes[k].offset * dot(nm, n);
+    r_[m] = std::sqrt(a_[m] * a_[m] + b_[m] * b_[m]);
+    h_[m] = set_.limit[m] + clip_margin_ - c_[m];
+    framed_[m] = frame_stamp_;
+  }
+
+  void frame_lines(std::size_t k, const std::vector<std::size_t>& lines) {
+    if (all_framed_) return;
+    for (const std::size_t m : lines) {
+      if (framed_[m] != frame_stamp_) frame_line(k, m);
     }
   }
 
-  // Whether line a lies nearer the foot point than line b: a smaller signed
-  // distance h / r, compared without dividing.
-  bool nearer(std::size_t a, std::size_t b) const { return h_[a] * r_[b] < h_[b] * r_[a]; }
-
-  // The lines nearest the foot point, kept in ascending order of distance.
-  void keep_if_nearest(std::size_t m) {
-    std::size_t at = nearest_count_;
-    if (at == nearest_.size()) {
-      if (!nearer(m, nearest_[at - 1])) return;
-      --at;
-    } else {
-      ++nearest_count_;
-    }
-    while (at > 0 && nearer(m, nearest_[at - 1])) {
-      nearest_[at] = nearest_[at - 1];
-      --at;
-    }
-    nearest_[at] = m;
+  void frame_all(std::size_t k) {
+    for (std::size_t m = 0; m < n_; ++m) frame_line(k, m);
+    all_framed_ = true;
   }
 
   // Plane k's part of the widened solid: a large square about the foot point
@@ -725,7 +721,6 @@ class PrunedEnumeration {
   const Planes& set_;
   std::size_t n_ = 0;
   Square kind_ = Square::holds_stone;
-  const PlaneCells* cells_ = nullptr;
   double far_margin_ = 0.0;
   std::vector<std::size_t> every_;
   // The planes that can matter on the current plane, ascending.
@@ -748,8 +743,18 @@ class PrunedEnumeration {
   std::vector<double> c_;
   std::vector<double> r_;
   std::vector<double> h_;  // the widened limit of each line: a x + b y <= h
-  std::array<std::size_t, 12> nearest_{};
+
+  std::array<std::size_t, 8> nearest_{};
+  std::array<double, 8> nearest_distance_{};
   std::size_t nearest_count_ = 0;
+  std::size_t nearest_for_ = none;  // the plane they were found for
+  std::vector<std::size_t> nearby_;
+  double typical_radius_ = 0.0;  // the last local face's radius
+  // Which lines are framed for the current plane: all, or those stamped
+  // with the current stamp.
+  std::vector<std::uint64_t> framed_;
+  std::uint64_t frame_stamp_ = 0;
+  bool all_framed_ = false;
   std::vector<Point2d> polygon_;
   std::vector<Point2d> scratch_;
   Point2d centre_;
@@ -838,10 +843,7 @@ std::optional<std::vector<Vec3>> pruned(const Planes& set) {
   // reaches its edge, one large enough to hold every well-conditioned
   // meeting point, |p| <= 3·scale / conditioned.
   {
-    // Narrowing pays only once there are many planes.
-    std::optional<PlaneCells> cells;
-    if (set.size() >= 128) cells.emplace(set);
-    PrunedEnumeration enumeration(set, 1e4, Square::holds_stone, cells ? &*cells : nullptr);
+    PrunedEnumeration enumeration(set, 1e4, Square::holds_stone);
     if (enumeration.run()) return enumeration.kept();
   }
   PrunedEnumeration enumeration(set, 2.0 * (3.1 / conditioned + 1.0),
