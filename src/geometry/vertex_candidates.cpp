@@ -348,7 +348,19 @@ class PrunedEnumeration {
   // Every plane, ascending, unless n·x < offset − far margin for every x
   // within `radius` of `centre`; false when that is most of them.
   bool gather_near(std::size_t k, const Vec3& centre, double radius) {
-    planes_near(centre, radius, far_margin_, which_);
+    // The planes that pass within `breadth` of the foot point were found on
+    // the way to the nearest lines. A plane that passed farther clears the
+    // ball too when the ball lies well within that breadth of the foot
+    // point, so only the planes found need the test.
+    const HalfSpace& plane = set_.planes[k];
+    const Vec3 foot = scaled(plane.normal, plane.offset);
+    const double needed = length(subtract(centre, foot)) + radius * 1.001 + far_margin_;
+    const double pad = 1e-9 * needed + 1e-12 * (length(foot) + std::fabs(plane.offset));
+    if (nearby_for_ == k && needed + pad < nearby_breadth_ * 1.001) {
+      kept_near(nearby_, centre, radius * 1.001, far_margin_, which_);
+    } else {
+      planes_near(centre, radius, far_margin_, which_);
+    }
     if (which_.size() * 2 > n_) return false;
     frame_lines(k, which_);
     return true;
@@ -371,6 +383,20 @@ class PrunedEnumeration {
     out.resize(count);
   }
 
+  // Those of `planes` unless n·centre + reach < offset − margin, in their
+  // order; as above, without a branch on the outcome.
+  void kept_near(const std::vector<std::size_t>& planes, const Vec3& centre, double reach,
+                 double margin, std::vector<std::size_t>& out) const {
+    out.resize(planes.size());
+    std::size_t count = 0;
+    for (const std::size_t m : planes) {
+      const HalfSpace& plane = set_.planes[m];
+      out[count] = m;
+      count += !(dot(plane.normal, centre) + reach < plane.offset - margin) ? 1 : 0;
+    }
+    out.resize(count);
+  }
+
   // The lines on plane k nearest its foot point in each of eight
   // directions, in ascending order of signed distance: lines facing every
   // way bound a polygon, so cutting by them first leaves a small one. They
@@ -382,16 +408,30 @@ class PrunedEnumeration {
   void nearest_lines(std::size_t k) {
     axes(k);
     nearest_for_ = k;
-    if (typical_radius_ > 0.0) {
+    nearest_count_ = 0;
+    // Framing every line of a small stone costs less than seeking them.
+    if (n_ >= 96 && typical_radius_ > 0.0) {
       const HalfSpace& plane = set_.planes[k];
       const Vec3 foot = scaled(plane.normal, plane.offset);
+      // The planes within a face's breadth of the foot point usually hold
+      // lines facing every way; the search reaches farther, so that the ball
+      // about the face usually lies within it too.
       double breadth = typical_radius_;
-      for (int attempt = 0; attempt < 3; ++attempt, breadth *= 4.0) {
-        planes_near(foot, breadth, 0.0, nearby_);
+      for (int attempt = 0; attempt < 4; ++attempt, breadth *= 4.0) {
+        const double reach = 2.5 * breadth;
+        planes_near(foot, reach, 0.0, nearby_);
+        nearby_for_ = k;
+        nearby_breadth_ = reach;
         if (nearby_.size() * 2 > n_) break;
+        kept_near(nearby_, foot, breadth, 0.0, closest_);
+        frame_lines(k, closest_);
+        if (choose_nearest(k, closest_)) return;
         frame_lines(k, nearby_);
         if (choose_nearest(k, nearby_)) return;
       }
+      // Lines in fewer directions may still close the face; the caller
+      // turns to all lines when they do not.
+      if (nearest_count_ >= 3) return;
     }
     frame_all(k);
     choose_nearest(k, every_);
@@ -407,8 +447,10 @@ class PrunedEnumeration {
       if (m == k || !(r_[m] > 0.0)) continue;
       const double a = a_[m];
       const double b = b_[m];
-      const std::size_t direction = (a < 0.0 ? 4u : 0u) | (b < 0.0 ? 2u : 0u) |
-                                    (std::fabs(a) < std::fabs(b) ? 1u : 0u);
+      // The eighth of a turn that (a, b) points into, counted round.
+      const bool steep = std::fabs(a) < std::fabs(b);
+      const std::size_t direction = b >= 0.0 ? (a >= 0.0 ? (steep ? 1u : 0u) : (steep ? 2u : 3u))
+                                             : (a < 0.0 ? (steep ? 5u : 4u) : (steep ? 6u : 7u));
       const double distance = h_[m] / r_[m];
       if (distance < best[direction]) {
         best[direction] = distance;
@@ -416,12 +458,12 @@ class PrunedEnumeration {
       }
     }
     nearest_count_ = 0;
-    bool every_way = true;
+    // A line facing into every eighth of a turn closes a small polygon.
+    const bool every_way =
+        std::none_of(best.begin(), best.end(),
+                     [](double d) { return d == std::numeric_limits<double>::infinity(); });
     for (std::size_t d = 0; d < best.size(); ++d) {
-      if (best[d] == std::numeric_limits<double>::infinity()) {
-        every_way = false;
-        continue;
-      }
+      if (best[d] == std::numeric_limits<double>::infinity()) continue;
       std::size_t at = nearest_count_++;
       while (at > 0 && best[d] < nearest_distance_[at - 1]) {
         nearest_[at] = nearest_[at - 1];
@@ -749,7 +791,12 @@ class PrunedEnumeration {
   std::size_t nearest_count_ = 0;
   std::size_t nearest_for_ = none;  // the plane they were found for
   std::vector<std::size_t> nearby_;
+  std::vector<std::size_t> closest_;
   double typical_radius_ = 0.0;  // the last local face's radius
+  // The planes that pass within `nearby_breadth_` of plane `nearby_for_`'s
+  // foot point, ascending.
+  std::size_t nearby_for_ = none;
+  double nearby_breadth_ = 0.0;
   // Which lines are framed for the current plane: all, or those stamped
   // with the current stamp.
   std::vector<std::uint64_t> framed_;
