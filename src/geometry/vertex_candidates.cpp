@@ -422,10 +422,11 @@ class PrunedEnumeration {
         planes_near(foot, reach, 0.0, nearby_);
         nearby_for_ = k;
         nearby_breadth_ = reach;
-        if (nearby_.size() * 2 > n_) break;
         kept_near(nearby_, foot, breadth, 0.0, closest_);
+        if (closest_.size() * 2 > n_) break;
         frame_lines(k, closest_);
         if (choose_nearest(k, closest_)) return;
+        if (nearby_.size() * 2 > n_) break;
         frame_lines(k, nearby_);
         if (choose_nearest(k, nearby_)) return;
       }
