@@ -441,8 +441,11 @@ class PrunedEnumeration {
   // The nearest of `lines` in each direction; false when some direction has
   // none.
   bool choose_nearest(std::size_t k, const std::vector<std::size_t>& lines) {
-    std::array<double, 8> best;
-    best.fill(std::numeric_limits<double>::infinity());
+    // Distances h / r are compared as h·r' < h'·r, which needs no division.
+    std::array<double, 8> best_h;
+    std::array<double, 8> best_r;
+    best_h.fill(std::numeric_limits<double>::infinity());
+    best_r.fill(1.0);
     std::array<std::size_t, 8> line{};
     for (const std::size_t m : lines) {
       if (m == k || !(r_[m] > 0.0)) continue;
@@ -452,12 +455,14 @@ class PrunedEnumeration {
       const bool steep = std::fabs(a) < std::fabs(b);
       const std::size_t direction = b >= 0.0 ? (a >= 0.0 ? (steep ? 1u : 0u) : (steep ? 2u : 3u))
                                              : (a < 0.0 ? (steep ? 5u : 4u) : (steep ? 6u : 7u));
-      const double distance = h_[m] / r_[m];
-      if (distance < best[direction]) {
-        best[direction] = distance;
+      if (h_[m] * best_r[direction] < best_h[direction] * r_[m]) {
+        best_h[direction] = h_[m];
+        best_r[direction] = r_[m];
         line[direction] = m;
       }
     }
+    std::array<double, 8> best;
+    for (std::size_t d = 0; d < best.size(); ++d) best[d] = best_h[d] / best_r[d];
     nearest_count_ = 0;
     // A line facing into every eighth of a turn closes a small polygon.
     const bool every_way =
