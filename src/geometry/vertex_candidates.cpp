@@ -273,12 +273,21 @@ class PrunedEnumeration {
   // point was met well inside the square.
   bool run() {
     for (std::size_t k = 0; k < n_; ++k) {
-      if (kind_ != Square::holds_stone || !local_face(k)) {
-        if (nearest_for_ != k) nearest_lines(k);
+      if (kind_ != Square::holds_stone) {
+        nearest_lines(k);
         if (!all_framed_) frame_all(k);
         which_ = every_;
         local_ = false;
         face_polygon(k);
+      } else if (!local_face(k)) {
+        // The polygon cut so far holds every final point of plane k, so
+        // the remaining lines go on from it.
+        if (!all_framed_) frame_all(k);
+        which_ = every_;
+        local_ = false;
+        for (const std::size_t m : every_) {
+          if (m != k && !cut_by(m)) break;
+        }
       }
       if (kind_ == Square::holds_stone && reaches_square()) return false;
       pairs_.clear();

@@ -106,6 +106,44 @@ TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleOnRandomPolytopes) {
   }
 }
 
+// Stones of many planes take the search for each face's nearest lines among
+// the planes near its foot point, and narrow the planes near the face from
+// that search: tangent planes (every plane a face, faces of one size),
+// planes at spread distances (most of them redundant, faces of all sizes),
+// and the same after shuffling, which changes which face sets the size the
+// next one starts from.
+TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleOnStonesOfManyPlanes) {
+  std::mt19937_64 random(2718);
+  std::uniform_real_distribution<double> spread(0.5, 1.5);
+  for (int draw = 0; draw < 6; ++draw) {
+    SCOPED_TRACE("draw " + std::to_string(draw));
+    std::vector<Plane> planes;
+    const bool tangent = draw % 2 == 0;
+    const std::size_t count = 100 + 30 * static_cast<std::size_t>(draw);
+    for (std::size_t i = 0; i < count; ++i) {
+      planes.push_back(plane("m" + std::to_string(1000 + i), fixture::random_unit(random),
+                             tangent ? 1.0 : spread(random)));
+    }
+    std::shuffle(planes.begin(), planes.end(), random);
+    EXPECT_TRUE(expect_same_candidates(half_spaces(planes)));
+  }
+  // A cube whose corners and edges are shaved by many small facets: the big
+  // faces come after runs of small ones, so the size carried over from the
+  // last face is far too small for them.
+  for (int draw = 0; draw < 4; ++draw) {
+    SCOPED_TRACE("shaved cube " + std::to_string(draw));
+    std::uniform_real_distribution<double> shave(0.01, 0.08);
+    std::vector<Plane> planes;
+    for (std::size_t i = 0; i < 120; ++i) {
+      const Vec3 n = fixture::random_unit(random);
+      const double support = std::fabs(n.x) + std::fabs(n.y) + std::fabs(n.z);
+      planes.push_back(plane("a" + std::to_string(1000 + i), n, support - shave(random)));
+    }
+    for (const Plane& face : fixture::cube(1.0)) planes.push_back(face);
+    EXPECT_TRUE(expect_same_candidates(half_spaces(planes)));
+  }
+}
+
 // Nearly degenerate corners: many planes through one point (a pyramid apex,
 // exactly up to rounding, or spread by less than the slack), three planes
 // through a common edge, and a plane grazing the apex within the slack.
