@@ -355,7 +355,7 @@ class PrunedEnumeration {
   }
 
   // Every plane, ascending, unless n·x < offset − far margin for every x
-  // within `radius` of `centre`; false when that is most of them.
+  // within `radius` of `centre`; false when that is nearly all of them.
   bool gather_near(std::size_t k, const Vec3& centre, double radius) {
     // The planes that pass within `breadth` of the foot point were found on
     // the way to the nearest lines. A plane that passed farther clears the
@@ -370,7 +370,7 @@ class PrunedEnumeration {
     } else {
       planes_near(centre, radius, far_margin_, which_);
     }
-    if (which_.size() * 2 > n_) return false;
+    if (which_.size() * 8 > n_ * 7) return false;
     frame_lines(k, which_);
     return true;
   }
