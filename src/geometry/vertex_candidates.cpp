@@ -456,19 +456,23 @@ class PrunedEnumeration {
     best_h.fill(std::numeric_limits<double>::infinity());
     best_r.fill(1.0);
     std::array<std::size_t, 8> line{};
+    // Which line wins is as hard to foresee as a coin, so the loop selects
+    // rather than branches.
     for (const std::size_t m : lines) {
       if (m == k || !(r_[m] > 0.0)) continue;
       const double a = a_[m];
       const double b = b_[m];
-      // The eighth of a turn that (a, b) points into, counted round.
-      const bool steep = std::fabs(a) < std::fabs(b);
-      const std::size_t direction = b >= 0.0 ? (a >= 0.0 ? (steep ? 1u : 0u) : (steep ? 2u : 3u))
-                                             : (a < 0.0 ? (steep ? 5u : 4u) : (steep ? 6u : 7u));
-      if (h_[m] * best_r[direction] < best_h[direction] * r_[m]) {
-        best_h[direction] = h_[m];
-        best_r[direction] = r_[m];
-        line[direction] = m;
-      }
+      // The eighth of a turn that (a, b) points into, counted round: the
+      // quarter from the signs, then which half of it.
+      const unsigned below = b < 0.0 ? 1u : 0u;
+      const unsigned left = a < 0.0 ? 1u : 0u;
+      const unsigned steep = std::fabs(a) < std::fabs(b) ? 1u : 0u;
+      const unsigned quarter = 2u * below + (below ^ left);
+      const std::size_t direction = 2u * quarter + (steep ^ (quarter & 1u));
+      const bool nearer = h_[m] * best_r[direction] < best_h[direction] * r_[m];
+      best_h[direction] = nearer ? h_[m] : best_h[direction];
+      best_r[direction] = nearer ? r_[m] : best_r[direction];
+      line[direction] = nearer ? m : line[direction];
     }
     std::array<double, 8> best;
     for (std::size_t d = 0; d < best.size(); ++d) best[d] = best_h[d] / best_r[d];
