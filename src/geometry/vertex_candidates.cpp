@@ -572,17 +572,21 @@ class PrunedEnumeration {
   // edge of the old polygon, so rounding moves corners only along edges that
   // the line nearly touches.
   Cut clip(double a, double b, double h) {
-    if (std::none_of(polygon_.begin(), polygon_.end(),
-                     [&](const Point2d& p) { return a * p.x + b * p.y - h > 0.0; })) {
-      return Cut::none;
-    }
-    scratch_.clear();
     const std::size_t count = polygon_.size();
+    side_.resize(count);
+    bool outside = false;
     for (std::size_t v = 0; v < count; ++v) {
+      side_[v] = a * polygon_[v].x + b * polygon_[v].y - h;
+      outside = outside || side_[v] > 0.0;
+    }
+    if (!outside) return Cut::none;
+    scratch_.clear();
+    for (std::size_t v = 0; v < count; ++v) {
+      const std::size_t w = v + 1 == count ? 0 : v + 1;
       const Point2d& p0 = polygon_[v];
-      const Point2d& p1 = polygon_[(v + 1) % count];
-      const double d0 = a * p0.x + b * p0.y - h;
-      const double d1 = a * p1.x + b * p1.y - h;
+      const Point2d& p1 = polygon_[w];
+      const double d0 = side_[v];
+      const double d1 = side_[w];
       const bool in0 = d0 <= 0.0;
       const bool in1 = d1 <= 0.0;
       if (in0) scratch_.push_back(p0);
@@ -823,6 +827,7 @@ class PrunedEnumeration {
   bool all_framed_ = false;
   std::vector<Point2d> polygon_;
   std::vector<Point2d> scratch_;
+  std::vector<double> side_;  // each corner's reach past the line being cut
   Point2d centre_;
   double radius_ = 0.0;
   std::vector<std::size_t> near_;
