@@ -534,8 +534,29 @@ class PrunedEnumeration {
     }
   }
 
+  // Every line at once, as above, with what is the same for all of them
+  // held aside.
   void frame_all(std::size_t k) {
-    for (std::size_t m = 0; m < n_; ++m) frame_line(k, m);
+    const Vec3 n = set_.planes[k].normal;
+    const Vec3 e1 = e1_;
+    const Vec3 e2 = e2_;
+    const double offset = set_.planes[k].offset;
+    const double widen = clip_margin_;
+    const HalfSpace* planes = set_.planes.data();
+    const double* limit = set_.limit.data();
+    double* a = a_.data();
+    double* b = b_.data();
+    double* c = c_.data();
+    double* r = r_.data();
+    double* h = h_.data();
+    for (std::size_t m = 0; m < n_; ++m) {
+      const Vec3& nm = planes[m].normal;
+      a[m] = dot(nm, e1);
+      b[m] = dot(nm, e2);
+      c[m] = offset * dot(nm, n);
+      r[m] = std::sqrt(a[m] * a[m] + b[m] * b[m]);
+      h[m] = limit[m] + widen - c[m];
+    }
     all_framed_ = true;
   }
 
