@@ -250,8 +250,13 @@ void BM_Compared_Candidates(benchmark::State& state) {
   std::stable_sort(planes.begin(), planes.end(), [](const Plane& a, const Plane& b) {
     return a.id.to_string() < b.id.to_string();
   });
+  // Unit normals as the reconstruction makes them.
   std::vector<detail::HalfSpace> half_spaces;
-  for (const Plane& p : planes) half_spaces.push_back({p.normal, p.offset});
+  for (const Plane& p : planes) {
+    const double len = std::sqrt(p.normal.x * p.normal.x + p.normal.y * p.normal.y +
+                                 p.normal.z * p.normal.z);
+    half_spaces.push_back({{p.normal.x / len, p.normal.y / len, p.normal.z / len}, p.offset / len});
+  }
   const TolerancePolicy policy = TolerancePolicy::version_1();
   for (auto _ : state) {
     auto candidates = detail::vertex_candidates(half_spaces, policy, *default_predicates());
