@@ -31,6 +31,7 @@ struct Planes {
   double epsilon = 0.0;
   double on_plane_distance = 0.0;
   const PredicateKernel* kernel = nullptr;
+  bool exact = false;  // whether the kernel answers exactly for every finite input
 
   Planes(std::span<const HalfSpace> given, const TolerancePolicy& policy, const PredicateKernel& k)
       : planes(given),
@@ -38,7 +39,8 @@ struct Planes {
         merge(policy.vertex_merge_distance),
         epsilon(policy.predicate_epsilon),
         on_plane_distance(policy.vertex_plane_distance),
-        kernel(&k) {
+        kernel(&k),
+        exact(k.adaptive_exact()) {
     limit.reserve(given.size());
     for (const HalfSpace& plane : given) limit.push_back(plane.offset + slack);
   }
@@ -79,6 +81,22 @@ struct Planes {
   // Whether the exact predicate finds the three normals independent; a
   // refusal skips the triple like a zero.
   bool independent(std::size_t k, std::size_t i, std::size_t j) const {
+    // An exact kernel answers zero only for a determinant that is exactly
+    // zero; one computed in doubles that clears its own rounding bound
+    // already settles that. The bound: the triple product's error is within
+    // a few roundings of the sum of its terms' magnitudes, which the product
+    // of the vectors' 1-norms bounds.
+    if (exact) {
+      const Vec3& a = planes[k].normal;
+      const Vec3& b = planes[i].normal;
+      const Vec3& c = planes[j].normal;
+      const double det = dot(a, cross(b, c));
+      const auto norm = [](const Vec3& v) {
+        return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
+      };
+      const double bound = 8.0 * unit_roundoff * norm(a) * norm(b) * norm(c);
+      if (std::isfinite(bound) && std::fabs(det) > bound) return true;
+    }
     const auto sign =
         kernel->determinant_sign(planes[k].normal, planes[i].normal, planes[j].normal, epsilon);
     return sign.has_value() && *sign != PredicateSign::zero;
