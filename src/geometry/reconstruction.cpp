@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -49,36 +48,67 @@ void finish(Reconstruction& result) { base::canonicalize(result.diagnostics); }
 // Empty when any plane is refused.
 std::optional<PlaneSet> validated(std::vector<Plane>& input, const TolerancePolicy& policy,
                                   Reconstruction& result) {
+  const std::size_t count = input.size();
   std::vector<std::string> texts;
-  texts.reserve(input.size());
+  texts.reserve(count);
   for (const Plane& plane : input) texts.push_back(plane.id.to_string());
 
-  bool non_finite_met = false;
-  std::set<std::string_view> seen;
-  for (std::size_t index = 0; index < input.size(); ++index) {
+  // Each plane's finding, if any, decided first, then reported in input
+  // order once the duplicates are known.
+  enum class Check : unsigned char { usable, non_finite, zero_length, duplicate };
+  std::vector<Check> checks(count, Check::usable);
+  for (std::size_t index = 0; index < count; ++index) {
     Plane& plane = input[index];
-    const std::string& text = texts[index];
     if (!finite(plane.normal) || !std::isfinite(plane.offset)) {
-      result.diagnostics.push_back(finding("non_finite_plane_coefficient", text));
-      non_finite_met = true;
+      checks[index] = Check::non_finite;
       continue;
     }
     const double len = normal_length(plane.normal);
     if (len <= policy.zero_normal_length) {
-      result.diagnostics.push_back(finding("zero_length_normal", text));
+      checks[index] = Check::zero_length;
       continue;
     }
     plane.normal = divided(plane.normal, len);
     plane.offset /= len;
     // A finite offset over a very short normal can leave the range of
     // doubles; such a plane cannot be represented at unit scale.
-    if (!std::isfinite(plane.offset)) {
-      result.diagnostics.push_back(finding("non_finite_plane_coefficient", text));
-      non_finite_met = true;
-      continue;
+    if (!std::isfinite(plane.offset)) checks[index] = Check::non_finite;
+  }
+
+  // The planes by id text, equal texts in input order: the order the planes
+  // are taken in, and the duplicates side by side. Of the usable planes that
+  // share a text, every one after the first is a duplicate.
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
+  for (std::size_t first = 0; first < count;) {
+    std::size_t last = first + 1;
+    while (last < count && texts[order[last]] == texts[order[first]]) ++last;
+    bool seen = false;
+    for (std::size_t x = first; x < last; ++x) {
+      if (checks[order[x]] != Check::usable) continue;
+      if (seen) checks[order[x]] = Check::duplicate;
+      seen = true;
     }
-    if (!seen.insert(text).second) {
-      result.diagnostics.push_back(finding("duplicate_semantic_plane_id", text));
+    first = last;
+  }
+
+  bool non_finite_met = false;
+  for (std::size_t index = 0; index < count; ++index) {
+    switch (checks[index]) {
+      case Check::usable:
+        break;
+      case Check::non_finite:
+        result.diagnostics.push_back(finding("non_finite_plane_coefficient", texts[index]));
+        non_finite_met = true;
+        break;
+      case Check::zero_length:
+        result.diagnostics.push_back(finding("zero_length_normal", texts[index]));
+        break;
+      case Check::duplicate:
+        result.diagnostics.push_back(finding("duplicate_semantic_plane_id", texts[index]));
+        break;
     }
   }
   const bool refused =
@@ -90,13 +120,9 @@ std::optional<PlaneSet> validated(std::vector<Plane>& input, const TolerancePoli
     return std::nullopt;
   }
 
-  std::vector<std::size_t> order(input.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
   PlaneSet set;
-  set.planes.reserve(input.size());
-  set.ids.reserve(input.size());
+  set.planes.reserve(count);
+  set.ids.reserve(count);
   for (const std::size_t index : order) {
     set.planes.push_back({input[index].normal, input[index].offset});
     set.ids.push_back(std::move(texts[index]));
@@ -428,15 +454,6 @@ std::optional<Vec3> recession_direction(const std::vector<HalfSpace>& planes, do
   return std::nullopt;
 }
 
-// A few points near each other, with a ball that holds them: its centre,
-// its radius, and a bound on the rounding of distances measured from it.
-struct PointCluster {
-  std::vector<std::uint64_t> members;
-  Vec3 centre;
-  double radius = 0.0;
-  double rounding = 0.0;
-};
-
 // Spreads the bits of a 10-bit number three apart.
 std::uint32_t spread_bits(std::uint32_t x) {
   x &= 0x3ff;
@@ -447,50 +464,137 @@ std::uint32_t spread_bits(std::uint32_t x) {
   return x;
 }
 
-// The points in clusters of a few neighbours each: consecutive along a
-// Z-order curve through a grid over their bounding box.
-std::vector<PointCluster> point_clusters(const std::vector<Vec3>& points) {
-  constexpr std::size_t cluster_size = 8;
-  std::vector<PointCluster> clusters;
-  if (points.empty()) return clusters;
-  Vec3 low = points.front();
-  Vec3 high = points.front();
-  for (const Vec3& p : points) {
-    low = {std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z)};
-    high = {std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z)};
+// The points in a tree of balls, so that the points near a plane are found
+// without measuring the plane against every point. The points are put in
+// order along a Z-order curve through a grid over their bounding box; a leaf
+// holds eight consecutive points, and each ball above holds eight
+// consecutive balls of the level below, that is a longer run of the curve.
+//
+// Every ball, whatever its level, is measured the same way: its centre is
+// the mean of its points and its radius the largest computed distance from
+// that centre to one of its points. For a point p of a ball about c with
+// radius r and a unit normal n, |n·p − d| >= |n·c − d| − |p − c|. The factor
+// 1 + 1e-12 on r covers the roundings of the measured distances and of a
+// normal whose length differs from 1 by a few units in the last place, and
+// `rounding` with 1e-12·|d| bounds, many times over, the roundings of both
+// computed dot products, whose terms are no larger than |c|, r and |d|. A
+// ball that clears the plane by more than the distance sought so holds no
+// point within it, and only balls that do not clear it are opened.
+class PointTree {
+ public:
+  explicit PointTree(const std::vector<Vec3>& points) : points_(points) {
+    if (points.empty()) return;
+    Vec3 low = points.front();
+    Vec3 high = points.front();
+    for (const Vec3& p : points) {
+      low = {std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z)};
+      high = {std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z)};
+    }
+    const auto cell = [](double value, double from, double to) {
+      const double span = to - from;
+      if (!(span > 0.0)) return std::uint32_t{0};
+      const double at = std::floor((value - from) / span * 1023.0);
+      return static_cast<std::uint32_t>(std::clamp(at, 0.0, 1023.0));
+    };
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> keyed;
+    keyed.reserve(points.size());
+    for (std::size_t v = 0; v < points.size(); ++v) {
+      const Vec3& p = points[v];
+      const std::uint32_t key = spread_bits(cell(p.x, low.x, high.x)) |
+                                (spread_bits(cell(p.y, low.y, high.y)) << 1) |
+                                (spread_bits(cell(p.z, low.z, high.z)) << 2);
+      keyed.emplace_back(key, v);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    order_.reserve(points.size());
+    for (const auto& entry : keyed) order_.push_back(entry.second);
+
+    std::size_t run = fan;
+    for (;;) {
+      std::vector<Ball>& level = levels_.emplace_back();
+      level.reserve((order_.size() + run - 1) / run);
+      for (std::size_t first = 0; first < order_.size(); first += run) {
+        level.push_back(ball(first, std::min(order_.size(), first + run)));
+      }
+      if (level.size() <= fan) break;
+      run *= fan;
+    }
   }
-  const auto cell = [](double value, double from, double to) {
-    const double span = to - from;
-    if (!(span > 0.0)) return std::uint32_t{0};
-    const double at = std::floor((value - from) / span * 1023.0);
-    return static_cast<std::uint32_t>(std::clamp(at, 0.0, 1023.0));
+
+  // Appends the points within `distance` of the plane, in the tree's order.
+  void near(const HalfSpace& plane, double distance, std::vector<std::uint64_t>& out) const {
+    if (levels_.empty()) return;
+    const std::size_t top = levels_.size() - 1;
+    for (std::size_t index = 0; index < levels_[top].size(); ++index) {
+      visit(top, index, plane, distance, out);
+    }
+  }
+
+ private:
+  static constexpr std::size_t fan = 8;
+
+  struct Ball {
+    Vec3 centre;
+    double radius = 0.0;
+    double rounding = 0.0;
   };
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> keyed;
-  keyed.reserve(points.size());
-  for (std::size_t v = 0; v < points.size(); ++v) {
-    const Vec3& p = points[v];
-    const std::uint32_t key = spread_bits(cell(p.x, low.x, high.x)) |
-                              (spread_bits(cell(p.y, low.y, high.y)) << 1) |
-                              (spread_bits(cell(p.z, low.z, high.z)) << 2);
-    keyed.emplace_back(key, v);
-  }
-  std::sort(keyed.begin(), keyed.end());
-  for (std::size_t first = 0; first < keyed.size(); first += cluster_size) {
-    PointCluster cluster;
-    const std::size_t last = std::min(keyed.size(), first + cluster_size);
+
+  Ball ball(std::size_t first, std::size_t last) const {
+    Ball b;
+    for (std::size_t x = first; x < last; ++x) b.centre = add(b.centre, points_[order_[x]]);
+    b.centre = divided(b.centre, static_cast<double>(last - first));
     for (std::size_t x = first; x < last; ++x) {
-      cluster.members.push_back(keyed[x].second);
-      cluster.centre = add(cluster.centre, points[keyed[x].second]);
+      b.radius = std::max(b.radius, length(subtract(points_[order_[x]], b.centre)));
     }
-    cluster.centre = divided(cluster.centre, static_cast<double>(cluster.members.size()));
-    for (const std::uint64_t v : cluster.members) {
-      cluster.radius = std::max(cluster.radius, length(subtract(points[v], cluster.centre)));
-    }
-    const Vec3& c = cluster.centre;
-    cluster.rounding = 1e-12 * (cluster.radius + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z));
-    clusters.push_back(std::move(cluster));
+    const Vec3& c = b.centre;
+    b.rounding = 1e-12 * (b.radius + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z));
+    return b;
   }
-  return clusters;
+
+  void visit(std::size_t level, std::size_t index, const HalfSpace& plane, double distance,
+             std::vector<std::uint64_t>& out) const {
+    const Ball& b = levels_[level][index];
+    const double gap = std::fabs(dot(plane.normal, b.centre) - plane.offset) -
+                       b.radius * (1.0 + 1e-12) - b.rounding - 1e-12 * std::fabs(plane.offset);
+    if (gap > distance) return;
+    const std::size_t first = index * fan;
+    if (level == 0) {
+      const std::size_t last = std::min(order_.size(), first + fan);
+      for (std::size_t x = first; x < last; ++x) {
+        const std::uint64_t v = order_[x];
+        if (std::fabs(dot(plane.normal, points_[v]) - plane.offset) <= distance) out.push_back(v);
+      }
+      return;
+    }
+    const std::size_t last = std::min(levels_[level - 1].size(), first + fan);
+    for (std::size_t child = first; child < last; ++child) {
+      visit(level - 1, child, plane, distance, out);
+    }
+  }
+
+  const std::vector<Vec3>& points_;
+  std::vector<std::uint64_t> order_;     // point indexes along the curve
+  std::vector<std::vector<Ball>> levels_;  // the leaves first, then each level above
+};
+
+// Orders a face's corners by their angle key, keeping corners of equal key
+// in the order given. Short runs of comparable keys (no NaN) are sorted in
+// place; anything else goes to the library's stable sort, which any stable
+// sort agrees with whenever the keys are comparable.
+void sort_around(std::vector<std::pair<double, std::uint64_t>>& around) {
+  const bool comparable = std::none_of(around.begin(), around.end(),
+                                       [](const auto& entry) { return std::isnan(entry.first); });
+  if (!comparable || around.size() > 32) {
+    std::stable_sort(around.begin(), around.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return;
+  }
+  for (std::size_t x = 1; x < around.size(); ++x) {
+    const std::pair<double, std::uint64_t> entry = around[x];
+    std::size_t y = x;
+    for (; y > 0 && entry.first < around[y - 1].first; --y) around[y] = around[y - 1];
+    around[y] = entry;
+  }
 }
 
 // Builds the solid from the candidate points. False when the assembly fails;
@@ -510,44 +614,50 @@ bool assemble(std::vector<Vec3> points, const PlaneSet& set, const Reconstructio
   });
 
   const std::size_t plane_count = set.planes.size();
-  // Which points lie on which plane. The points are grouped into small
-  // clusters of neighbours; a plane that passes well clear of a cluster's
-  // ball carries none of its points, so only the clusters a plane passes
-  // near are tested point by point. Planes are taken in order, so each
-  // vertex lists its planes in order, and each plane's points are put in
-  // order.
-  const std::vector<PointCluster> clusters = point_clusters(points);
-  std::vector<std::vector<std::uint64_t>> on_plane(plane_count);
-  std::vector<std::vector<std::size_t>> planes_of(points.size());
+  const std::size_t point_count = points.size();
+  // Which points lie on which plane, plane by plane: each plane's points,
+  // in order, are the run of `on_plane` from `on_plane_start[m]`.
+  const PointTree tree(points);
+  std::vector<std::uint64_t> on_plane;
+  on_plane.reserve(3 * point_count + plane_count);
+  std::vector<std::size_t> on_plane_start(plane_count + 1);
   for (std::size_t m = 0; m < plane_count; ++m) {
-    const HalfSpace& plane = set.planes[m];
-    std::vector<std::uint64_t>& hits = on_plane[m];
-    for (const PointCluster& cluster : clusters) {
-      const double gap = std::fabs(dot(plane.normal, cluster.centre) - plane.offset) -
-                         cluster.radius * (1.0 + 1e-12) - cluster.rounding -
-                         1e-12 * std::fabs(plane.offset);
-      if (gap > policy.vertex_plane_distance) continue;
-      for (const std::uint64_t v : cluster.members) {
-        if (std::fabs(dot(plane.normal, points[v]) - plane.offset) <=
-            policy.vertex_plane_distance) {
-          hits.push_back(v);
-        }
+    const std::size_t first = on_plane.size();
+    on_plane_start[m] = first;
+    tree.near(set.planes[m], policy.vertex_plane_distance, on_plane);
+    std::sort(on_plane.begin() + static_cast<std::ptrdiff_t>(first), on_plane.end());
+  }
+  on_plane_start[plane_count] = on_plane.size();
+
+  // The same incidences point by point; planes are taken in order, so each
+  // vertex lists its planes in order.
+  std::vector<std::size_t> planes_start(point_count + 1, 0);
+  for (const std::uint64_t v : on_plane) ++planes_start[v + 1];
+  for (std::size_t v = 0; v < point_count; ++v) planes_start[v + 1] += planes_start[v];
+  std::vector<std::size_t> planes_of(on_plane.size());
+  {
+    std::vector<std::size_t> next(planes_start.begin(), planes_start.end() - 1);
+    for (std::size_t m = 0; m < plane_count; ++m) {
+      for (std::size_t x = on_plane_start[m]; x < on_plane_start[m + 1]; ++x) {
+        planes_of[next[on_plane[x]]++] = m;
       }
     }
-    std::sort(hits.begin(), hits.end());
-    for (const std::uint64_t v : hits) planes_of[v].push_back(m);
   }
-  solid.vertices.reserve(points.size());
-  for (std::size_t v = 0; v < points.size(); ++v) {
-    Vertex vertex{.position = points[v], .planes = {}};
-    vertex.planes.reserve(planes_of[v].size());
-    for (const std::size_t m : planes_of[v]) vertex.planes.push_back(set.ids[m]);
-    solid.vertices.push_back(std::move(vertex));
+  solid.vertices.reserve(point_count);
+  for (std::size_t v = 0; v < point_count; ++v) {
+    Vertex& vertex = solid.vertices.emplace_back();
+    vertex.position = points[v];
+    vertex.planes.reserve(planes_start[v + 1] - planes_start[v]);
+    for (std::size_t x = planes_start[v]; x < planes_start[v + 1]; ++x) {
+      vertex.planes.push_back(set.ids[planes_of[x]]);
+    }
   }
 
+  std::vector<std::pair<double, std::uint64_t>> around;
   for (std::size_t m = 0; m < plane_count; ++m) {
-    std::vector<std::uint64_t>& loop = on_plane[m];
-    if (loop.size() < 3) {
+    const auto first = on_plane.begin() + static_cast<std::ptrdiff_t>(on_plane_start[m]);
+    const auto last = on_plane.begin() + static_cast<std::ptrdiff_t>(on_plane_start[m + 1]);
+    if (last - first < 3) {
       solid.inactive_planes.push_back(set.ids[m]);
       if (options.warn_redundant_planes) {
         result.diagnostics.push_back(
@@ -555,6 +665,7 @@ bool assemble(std::vector<Vec3> points, const PlaneSet& set, const Reconstructio
       }
       continue;
     }
+    std::vector<std::uint64_t> loop(first, last);
     const Vec3& n = set.planes[m].normal;
     Vec3 centroid;
     for (const std::uint64_t v : loop) centroid = add(centroid, points[v]);
@@ -563,14 +674,12 @@ bool assemble(std::vector<Vec3> points, const PlaneSet& set, const Reconstructio
     const Vec3 side = cross(helper, n);
     const Vec3 u = divided(side, length(side));
     const Vec3 w = cross(n, u);
-    std::vector<std::pair<double, std::uint64_t>> around;
-    around.reserve(loop.size());
+    around.clear();
     for (const std::uint64_t v : loop) {
       const Vec3 r = subtract(points[v], centroid);
       around.emplace_back(std::atan2(dot(r, w), dot(r, u)), v);
     }
-    std::stable_sort(around.begin(), around.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sort_around(around);
     for (std::size_t x = 0; x < around.size(); ++x) loop[x] = around[x].second;
 
     Vec3 turning;
@@ -594,24 +703,58 @@ bool assemble(std::vector<Vec3> points, const PlaneSet& set, const Reconstructio
     solid.faces.push_back(Face{.id = set.ids[m], .loop = std::move(loop), .area = area});
   }
 
-  std::sort(solid.inactive_planes.begin(), solid.inactive_planes.end());
-  std::stable_sort(solid.faces.begin(), solid.faces.end(),
-                   [](const Face& a, const Face& b) { return a.id < b.id; });
-  std::vector<Edge>& edges = solid.edges;
+  // The planes come sorted by id, so the inactive planes and the faces are
+  // in order already; the sorts only stand guard.
+  if (!std::is_sorted(solid.inactive_planes.begin(), solid.inactive_planes.end())) {
+    std::sort(solid.inactive_planes.begin(), solid.inactive_planes.end());
+  }
+  const auto by_id = [](const Face& a, const Face& b) { return a.id < b.id; };
+  if (!std::is_sorted(solid.faces.begin(), solid.faces.end(), by_id)) {
+    std::stable_sort(solid.faces.begin(), solid.faces.end(), by_id);
+  }
+
+  // Every edge once, in ascending order: the loops' sides gathered by their
+  // smaller end, then each end's other ends sorted and taken once.
+  std::size_t triangle_count = 0;
+  std::vector<std::size_t> edge_start(point_count + 1, 0);
   for (const Face& face : solid.faces) {
     const std::size_t k = face.loop.size();
+    triangle_count += k - 2;
     for (std::size_t x = 0; x < k; ++x) {
-      const std::uint64_t a = face.loop[x];
-      const std::uint64_t b = face.loop[(x + 1) % k];
-      edges.emplace_back(std::min(a, b), std::max(a, b));
-    }
-    for (std::size_t j = 0; j + 2 < k; ++j) {
-      solid.triangles.push_back(
-          Triangle{.corners = {face.loop[0], face.loop[j + 1], face.loop[j + 2]}, .face = face.id});
+      ++edge_start[std::min(face.loop[x], face.loop[(x + 1) % k]) + 1];
     }
   }
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  for (std::size_t v = 0; v < point_count; ++v) edge_start[v + 1] += edge_start[v];
+  std::vector<std::uint64_t> other_end(edge_start[point_count]);
+  {
+    std::vector<std::size_t> next(edge_start.begin(), edge_start.end() - 1);
+    for (const Face& face : solid.faces) {
+      const std::size_t k = face.loop.size();
+      for (std::size_t x = 0; x < k; ++x) {
+        const std::uint64_t a = face.loop[x];
+        const std::uint64_t b = face.loop[(x + 1) % k];
+        other_end[next[std::min(a, b)]++] = std::max(a, b);
+      }
+    }
+  }
+  std::vector<Edge>& edges = solid.edges;
+  edges.reserve(other_end.size() / 2 + 1);
+  for (std::size_t v = 0; v < point_count; ++v) {
+    const auto first = other_end.begin() + static_cast<std::ptrdiff_t>(edge_start[v]);
+    const auto last = other_end.begin() + static_cast<std::ptrdiff_t>(edge_start[v + 1]);
+    std::sort(first, last);
+    for (auto it = first; it != last; ++it) {
+      if (it == first || *it != *(it - 1)) edges.emplace_back(v, *it);
+    }
+  }
+
+  solid.triangles.reserve(triangle_count);
+  for (const Face& face : solid.faces) {
+    for (std::size_t j = 0; j + 2 < face.loop.size(); ++j) {
+      solid.triangles.push_back(Triangle{
+          .corners = {face.loop[0], face.loop[j + 1], face.loop[j + 2]}, .face = face.id});
+    }
+  }
   return true;
 }
 
