@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <string_view>
 #include <utility>
@@ -454,35 +455,36 @@ std::optional<Vec3> recession_direction(const std::vector<HalfSpace>& planes, do
   return std::nullopt;
 }
 
-// Spreads the bits of a 10-bit number three apart.
-std::uint32_t spread_bits(std::uint32_t x) {
-  x &= 0x3ff;
-  x = (x | (x << 16)) & 0x030000ff;
-  x = (x | (x << 8)) & 0x0300f00f;
-  x = (x | (x << 4)) & 0x030c30c3;
-  x = (x | (x << 2)) & 0x09249249;
-  return x;
-}
-
 // The points in a tree of balls, so that the points near a plane are found
-// without measuring the plane against every point. The points are put in
-// order along a Z-order curve through a grid over their bounding box; a leaf
-// holds eight consecutive points, and each ball above holds eight
-// consecutive balls of the level below, that is a longer run of the curve.
+// without measuring the plane against every point. Each ball holds a run of
+// the points; a run of more than a few points is split in half across the
+// widest side of its bounding box, so that the balls stay small.
 //
-// Every ball, whatever its level, is measured the same way: its centre is
-// the mean of its points and its radius the largest computed distance from
-// that centre to one of its points. For a point p of a ball about c with
-// radius r and a unit normal n, |n·p − d| >= |n·c − d| − |p − c|. The factor
-// 1 + 1e-12 on r covers the roundings of the measured distances and of a
-// normal whose length differs from 1 by a few units in the last place, and
-// `rounding` with 1e-12·|d| bounds, many times over, the roundings of both
-// computed dot products, whose terms are no larger than |c|, r and |d|. A
-// ball that clears the plane by more than the distance sought so holds no
-// point within it, and only balls that do not clear it are opened.
+// Every ball is measured the same way: its centre c is the mean of its
+// points and its radius r the largest computed distance from that centre to
+// one of its points. For a point p of the ball and a unit normal n,
+// |n·p − d| >= |n·c − d| − |n·(p − c)|, and |n·(p − c)| is at most r. The
+// factor 1 + 1e-12 on r covers the roundings of the measured distances and
+// of a normal whose length differs from 1 by a few units in the last place,
+// and `rounding` with 1e-12·|d| bounds, many times over, the roundings of
+// both computed dot products, whose terms are no larger than |c|, r and
+// |d|. A ball that clears the plane by more than the distance sought so
+// holds no point within it, and only balls that do not clear it are opened.
+//
+// The points of a small ball on a stone's surface lie near a patch of it,
+// much thinner than the ball is wide: such a ball also keeps an axis a (unit
+// to within roundings), how far its points lie from c along a (`along`) and
+// across it (`across`, kept squared). Writing p − c = α·a + q with q across a,
+// |n·(p − c)| <= |α|·|n·a| + |q|·|n − (n·a)·a|, and the last factor is
+// sqrt(1 − (n·a)²) for unit vectors. The roundings of α, |q| and n·a are
+// below 1e-15 of r, and 1 − (n·a)² may be short by a few 1e-16 at most,
+// which the added 1e-14 under the root outweighs (a root is not Lipschitz
+// near 0, so that slack is added before it is taken); 1e-9·r covers the
+// rest. A plane nearly parallel to the patch then opens only the balls it
+// passes through, not every ball it merely passes near.
 class PointTree {
  public:
-  explicit PointTree(const std::vector<Vec3>& points) : points_(points) {
+  explicit PointTree(const std::vector<Vec3>& points) {
     if (points.empty()) return;
     Vec3 low = points.front();
     Vec3 high = points.front();
@@ -490,91 +492,144 @@ class PointTree {
       low = {std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z)};
       high = {std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z)};
     }
-    const auto cell = [](double value, double from, double to) {
-      const double span = to - from;
-      if (!(span > 0.0)) return std::uint32_t{0};
-      const double at = std::floor((value - from) / span * 1023.0);
-      return static_cast<std::uint32_t>(std::clamp(at, 0.0, 1023.0));
-    };
-    std::vector<std::pair<std::uint32_t, std::uint64_t>> keyed;
-    keyed.reserve(points.size());
-    for (std::size_t v = 0; v < points.size(); ++v) {
-      const Vec3& p = points[v];
-      const std::uint32_t key = spread_bits(cell(p.x, low.x, high.x)) |
-                                (spread_bits(cell(p.y, low.y, high.y)) << 1) |
-                                (spread_bits(cell(p.z, low.z, high.z)) << 2);
-      keyed.emplace_back(key, v);
-    }
-    std::sort(keyed.begin(), keyed.end());
-    order_.reserve(points.size());
-    for (const auto& entry : keyed) order_.push_back(entry.second);
-
-    std::size_t run = fan;
-    for (;;) {
-      std::vector<Ball>& level = levels_.emplace_back();
-      level.reserve((order_.size() + run - 1) / run);
-      for (std::size_t first = 0; first < order_.size(); first += run) {
-        level.push_back(ball(first, std::min(order_.size(), first + run)));
-      }
-      if (level.size() <= fan) break;
-      run *= fan;
-    }
+    middle_ = divided(add(low, high), 2.0);
+    placed_.reserve(points.size());
+    for (std::size_t v = 0; v < points.size(); ++v) placed_.push_back({points[v], v});
+    nodes_.reserve(2 * (points.size() / leaf) + 2);
+    split(0, placed_.size());
   }
 
   // Appends the points within `distance` of the plane, in the tree's order.
   void near(const HalfSpace& plane, double distance, std::vector<std::uint64_t>& out) const {
-    if (levels_.empty()) return;
-    const std::size_t top = levels_.size() - 1;
-    for (std::size_t index = 0; index < levels_[top].size(); ++index) {
-      visit(top, index, plane, distance, out);
+    if (nodes_.empty()) return;
+    std::array<std::uint32_t, 64> stack;
+    std::size_t depth = 0;
+    stack[depth++] = 0;
+    const double offset_rounding = 1e-12 * std::fabs(plane.offset) + distance;
+    while (depth > 0) {
+      const Node& node = nodes_[stack[--depth]];
+      const double clear =
+          std::fabs(dot(plane.normal, node.centre) - plane.offset) - node.rounding - offset_rounding;
+      if (clear > node.radius * (1.0 + 1e-12)) continue;
+      if (node.last - node.first <= patch) {
+        // clear > |n·a|·along + sqrt(1 − (n·a)² + 1e-14)·across + 1e-9·r,
+        // squared to spare the root: the factor 1 + 1e-12 covers the
+        // roundings of the squares.
+        const double facing = dot(plane.normal, node.axis);
+        const double room = clear - std::fabs(facing) * node.along - 1e-9 * node.radius;
+        const double across = 1.0 - facing * facing;
+        const double leaning = (across > 0.0 ? across : 0.0) + 1e-14;
+        if (room > 0.0 && room * room > leaning * node.across_squared * (1.0 + 1e-12)) continue;
+      }
+      if (node.right == 0) {
+        for (std::uint32_t x = node.first; x < node.last; ++x) {
+          if (std::fabs(dot(plane.normal, placed_[x].point) - plane.offset) <= distance) {
+            out.push_back(placed_[x].index);
+          }
+        }
+        continue;
+      }
+      // The left child follows its parent; the right one is taken second.
+      stack[depth++] = node.right;
+      stack[depth++] = static_cast<std::uint32_t>(&node - nodes_.data()) + 1;
     }
   }
 
  private:
-  static constexpr std::size_t fan = 8;
+  static constexpr std::size_t leaf = 8;
+  // Balls of at most this many points also keep the bounds of a patch.
+  static constexpr std::size_t patch = 64;
 
-  struct Ball {
+  struct Placed {
+    Vec3 point;
+    std::uint64_t index = 0;
+  };
+
+  struct Node {
     Vec3 centre;
     double radius = 0.0;
     double rounding = 0.0;
+    Vec3 axis;
+    double along = 0.0;
+    double across_squared = 0.0;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::uint32_t right = 0;  // 0 for a leaf
   };
 
-  Ball ball(std::size_t first, std::size_t last) const {
-    Ball b;
-    for (std::size_t x = first; x < last; ++x) b.centre = add(b.centre, points_[order_[x]]);
-    b.centre = divided(b.centre, static_cast<double>(last - first));
+  // The axis of a small ball, and how far its points lie along and across
+  // it. Seen from the middle of the points, a patch of the surface lies
+  // across the direction to it.
+  void slab(Node& node) const {
+    const Vec3& c = node.centre;
+    const Vec3 out = subtract(c, middle_);
+    const double out_length = length(out);
+    node.axis = out_length > 0.0 && std::isfinite(out_length) ? divided(out, out_length)
+                                                              : Vec3{0.0, 0.0, 1.0};
+    for (std::uint32_t x = node.first; x < node.last; ++x) {
+      const Vec3 e = subtract(placed_[x].point, c);
+      const double along = dot(node.axis, e);
+      const Vec3 q = subtract(e, scaled(node.axis, along));
+      node.along = std::max(node.along, std::fabs(along));
+      node.across_squared = std::max(node.across_squared, dot(q, q));
+    }
+  }
+
+  // Builds the ball of placed_[first, last) and, below it, its halves.
+  // Halving keeps the depth, and so the stack of `near`, within 64.
+  std::uint32_t split(std::size_t first, std::size_t last) {
+    const auto at = static_cast<std::uint32_t>(nodes_.size());
+    Node node;
+    node.first = static_cast<std::uint32_t>(first);
+    node.last = static_cast<std::uint32_t>(last);
+    Vec3 low = placed_[first].point;
+    Vec3 high = low;
     for (std::size_t x = first; x < last; ++x) {
-      b.radius = std::max(b.radius, length(subtract(points_[order_[x]], b.centre)));
+      const Vec3& p = placed_[x].point;
+      node.centre = add(node.centre, p);
+      // Only where to split depends on the box.
+      low = {p.x < low.x ? p.x : low.x, p.y < low.y ? p.y : low.y, p.z < low.z ? p.z : low.z};
+      high = {p.x > high.x ? p.x : high.x, p.y > high.y ? p.y : high.y,
+              p.z > high.z ? p.z : high.z};
     }
-    const Vec3& c = b.centre;
-    b.rounding = 1e-12 * (b.radius + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z));
-    return b;
+    node.centre = divided(node.centre, static_cast<double>(last - first));
+    const Vec3& c = node.centre;
+    // The root is monotonic: the root of the largest square is the largest
+    // of the distances.
+    double squared = 0.0;
+    for (std::size_t x = first; x < last; ++x) {
+      const Vec3 e = subtract(placed_[x].point, c);
+      squared = std::max(squared, dot(e, e));
+    }
+    node.radius = std::sqrt(squared);
+    node.rounding = 1e-12 * (node.radius + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z));
+    nodes_.push_back(node);
+    // A larger ball spans too much of the stone to lie near one patch.
+    if (last - first <= patch) slab(nodes_.back());
+    if (last - first <= leaf) return at;
+
+    const Vec3 extent = subtract(high, low);
+    const int side = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+    // NaN sorts last, so that the order is a strict weak one whatever the
+    // coordinates.
+    const auto coordinate = [side](const Placed& p) {
+      const double value = side == 0 ? p.point.x : side == 1 ? p.point.y : p.point.z;
+      return std::isnan(value) ? std::numeric_limits<double>::infinity() : value;
+    };
+    const std::size_t mid = first + (last - first) / 2;
+    std::nth_element(placed_.begin() + static_cast<std::ptrdiff_t>(first),
+                     placed_.begin() + static_cast<std::ptrdiff_t>(mid),
+                     placed_.begin() + static_cast<std::ptrdiff_t>(last),
+                     [&](const Placed& a, const Placed& b) { return coordinate(a) < coordinate(b); });
+    split(first, mid);
+    const std::uint32_t right = split(mid, last);
+    nodes_[at].right = right;
+    return at;
   }
 
-  void visit(std::size_t level, std::size_t index, const HalfSpace& plane, double distance,
-             std::vector<std::uint64_t>& out) const {
-    const Ball& b = levels_[level][index];
-    const double gap = std::fabs(dot(plane.normal, b.centre) - plane.offset) -
-                       b.radius * (1.0 + 1e-12) - b.rounding - 1e-12 * std::fabs(plane.offset);
-    if (gap > distance) return;
-    const std::size_t first = index * fan;
-    if (level == 0) {
-      const std::size_t last = std::min(order_.size(), first + fan);
-      for (std::size_t x = first; x < last; ++x) {
-        const std::uint64_t v = order_[x];
-        if (std::fabs(dot(plane.normal, points_[v]) - plane.offset) <= distance) out.push_back(v);
-      }
-      return;
-    }
-    const std::size_t last = std::min(levels_[level - 1].size(), first + fan);
-    for (std::size_t child = first; child < last; ++child) {
-      visit(level - 1, child, plane, distance, out);
-    }
-  }
-
-  const std::vector<Vec3>& points_;
-  std::vector<std::uint64_t> order_;     // point indexes along the curve
-  std::vector<std::vector<Ball>> levels_;  // the leaves first, then each level above
+  Vec3 middle_;
+  std::vector<Placed> placed_;
+  std::vector<Node> nodes_;  // each node followed by its left half
 };
 
 // Orders a face's corners by their angle key, keeping corners of equal key
