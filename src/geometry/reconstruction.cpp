@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -79,10 +80,13 @@ std::optional<PlaneSet> validated(std::vector<Plane>& input, const TolerancePoli
   // The planes by id text, equal texts in input order: the order the planes
   // are taken in, and the duplicates side by side. Of the usable planes that
   // share a text, every one after the first is a duplicate.
+  // Planes from a design come sorted already.
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
+  if (!std::is_sorted(texts.begin(), texts.end())) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
+  }
   for (std::size_t first = 0; first < count;) {
     std::size_t last = first + 1;
     while (last < count && texts[order[last]] == texts[order[first]]) ++last;
@@ -135,6 +139,7 @@ std::optional<PlaneSet> validated(std::vector<Plane>& input, const TolerancePoli
 // opposite: the normals projected on one fixed direction and sorted, so that
 // a window of the projections holds every such plane without looking at all
 // pairs. Normals farther apart than `reach` always project farther apart.
+// The window holds the normals as they were when it was made.
 class NormalWindow {
  public:
   explicit NormalWindow(const std::vector<HalfSpace>& planes) {
@@ -143,6 +148,8 @@ class NormalWindow {
       keyed_.emplace_back(key(planes[m].normal), m);
     }
     std::sort(keyed_.begin(), keyed_.end());
+    place_.resize(planes.size());
+    for (std::size_t x = 0; x < keyed_.size(); ++x) place_[keyed_[x].second] = x;
   }
 
   static double key(const Vec3& n) {
@@ -160,9 +167,36 @@ class NormalWindow {
     }
   }
 
+  // Plane m's key, as the window holds it.
+  double key_of(std::size_t m) const { return keyed_[place_[m]].first; }
+
+  // The same as `near(key_of(m), reach, before, out)`, found outwards from
+  // plane m's own place instead of by a search: the keys within reach form
+  // one run about it.
+  void near_own(std::size_t m, double reach, std::size_t before,
+                std::vector<std::size_t>& out) const {
+    const std::size_t place = place_[m];
+    const double low = keyed_[place].first - reach;
+    const double high = keyed_[place].first + reach;
+    for (std::size_t x = place; x > 0 && keyed_[x - 1].first >= low; --x) {
+      if (keyed_[x - 1].second < before) out.push_back(keyed_[x - 1].second);
+    }
+    for (std::size_t x = place; x < keyed_.size() && keyed_[x].first <= high; ++x) {
+      if (keyed_[x].second < before) out.push_back(keyed_[x].second);
+    }
+  }
+
  private:
   std::vector<std::pair<double, std::size_t>> keyed_;
+  std::vector<std::size_t> place_;  // each plane's place in keyed_
 };
+
+// Whether two normals are the same to the bit.
+bool same_bits(const Vec3& a, const Vec3& b) {
+  return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+         std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
+         std::bit_cast<std::uint64_t>(a.z) == std::bit_cast<std::uint64_t>(b.z);
+}
 
 // How far apart two unit normals (to within a few roundings) can be when
 // their cross product is at most `cross` long and they face the same way, or
@@ -170,8 +204,9 @@ class NormalWindow {
 double apart_at_most(double cross) { return 1.5 * cross + 4e-15; }
 
 // The pairs-in-turn form of the snapping, for tolerances too wide for the
-// window to pay.
-void snap_normals_pairwise(PlaneSet& set, const TolerancePolicy& policy) {
+// window to pay. True when some normal changed.
+bool snap_normals_pairwise(PlaneSet& set, const TolerancePolicy& policy) {
+  bool moved = false;
   for (std::size_t i = 1; i < set.planes.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       Vec3& ni = set.planes[i].normal;
@@ -182,9 +217,13 @@ void snap_normals_pairwise(PlaneSet& set, const TolerancePolicy& policy) {
       // the test without a square root.
       const double squared = dot(c, c);
       if (squared > 4.0 * policy.same_normal_cross * policy.same_normal_cross) continue;
-      if (std::sqrt(squared) <= policy.same_normal_cross) ni = nj;
+      if (std::sqrt(squared) <= policy.same_normal_cross && !same_bits(ni, nj)) {
+        ni = nj;
+        moved = true;
+      }
     }
   }
+  return moved;
 }
 
 // A normal within the same-normal tolerance of an earlier one takes that
@@ -192,19 +231,25 @@ void snap_normals_pairwise(PlaneSet& set, const TolerancePolicy& policy) {
 // normals near the given one can pass; they are tried in the same order as
 // when every earlier normal is tried. A snapped normal moves at most by the
 // tolerance per snap, so the window allows for every snap there can be.
-void snap_normals(PlaneSet& set, const TolerancePolicy& policy) {
+// The window, made here from the normals before snapping, is left in
+// `window` for the pairs test; it is dropped when some normal changed.
+// Plane i's normal only changes in its own turn, so in that turn it is
+// still the one the window holds.
+void snap_normals(PlaneSet& set, const TolerancePolicy& policy,
+                  std::optional<NormalWindow>& window) {
   const std::size_t n = set.planes.size();
   const double reach =
       2.0 * static_cast<double>(n + 1) * apart_at_most(policy.same_normal_cross) + 1e-12;
   if (!(reach < 0.25)) {
-    snap_normals_pairwise(set, policy);
+    if (snap_normals_pairwise(set, policy)) window.reset();
     return;
   }
-  const NormalWindow window(set.planes);
+  if (!window) window.emplace(set.planes);
+  bool moved = false;
   std::vector<std::size_t> earlier;
   for (std::size_t i = 1; i < n; ++i) {
     earlier.clear();
-    window.near(NormalWindow::key(set.planes[i].normal), reach, i, earlier);
+    window->near_own(i, reach, i, earlier);
     if (earlier.empty()) continue;
     std::sort(earlier.begin(), earlier.end());
     for (const std::size_t j : earlier) {
@@ -214,9 +259,13 @@ void snap_normals(PlaneSet& set, const TolerancePolicy& policy) {
       const Vec3 c = cross(ni, nj);
       const double squared = dot(c, c);
       if (squared > 4.0 * policy.same_normal_cross * policy.same_normal_cross) continue;
-      if (std::sqrt(squared) <= policy.same_normal_cross) ni = nj;
+      if (std::sqrt(squared) <= policy.same_normal_cross && !same_bits(ni, nj)) {
+        ni = nj;
+        moved = true;
+      }
     }
   }
+  if (moved) window.reset();
 }
 
 // The findings of one pair of planes, j before i.
@@ -247,20 +296,21 @@ void test_pair(const PlaneSet& set, std::size_t i, std::size_t j, const Toleranc
 // Step 8: every nearly parallel pair and every pair of opposite planes that
 // leave no room between them. False when any was found. Only pairs whose
 // normals lie near each other, or near each other's opposite, can be found;
-// they are tested in the order of all pairs.
-bool pairs_pass(const PlaneSet& set, const TolerancePolicy& policy, Reconstruction& result) {
+// they are tested in the order of all pairs. Takes the window of the
+// current normals when there is one.
+bool pairs_pass(const PlaneSet& set, const TolerancePolicy& policy, Reconstruction& result,
+                std::optional<NormalWindow>& window) {
   bool near_parallel = false;
   bool contradiction = false;
   const std::size_t n = set.planes.size();
   const double reach = apart_at_most(policy.parallel_cross) + 1e-12;
   if (reach < 0.25) {
-    const NormalWindow window(set.planes);
+    if (!window) window.emplace(set.planes);
     std::vector<std::size_t> earlier;
     for (std::size_t i = 1; i < n; ++i) {
       earlier.clear();
-      const double at = NormalWindow::key(set.planes[i].normal);
-      window.near(at, reach, i, earlier);
-      window.near(-at, reach, i, earlier);
+      window->near_own(i, reach, i, earlier);
+      window->near(-window->key_of(i), reach, i, earlier);
       if (earlier.empty()) continue;
       std::sort(earlier.begin(), earlier.end());
       earlier.erase(std::unique(earlier.begin(), earlier.end()), earlier.end());
@@ -496,6 +546,7 @@ class PointTree {
     placed_.reserve(points.size());
     for (std::size_t v = 0; v < points.size(); ++v) placed_.push_back({points[v], v});
     nodes_.reserve(2 * (points.size() / leaf) + 2);
+    reaches_.reserve(2 * (points.size() / leaf) + 2);
     split(0, placed_.size());
   }
 
@@ -507,16 +558,19 @@ class PointTree {
     stack[depth++] = 0;
     const double offset_rounding = 1e-12 * std::fabs(plane.offset) + distance;
     while (depth > 0) {
-      const Node& node = nodes_[stack[--depth]];
-      const double clear =
-          std::fabs(dot(plane.normal, node.centre) - plane.offset) - node.rounding - offset_rounding;
-      if (clear > node.radius * (1.0 + 1e-12)) continue;
+      const std::uint32_t at = stack[--depth];
+      // The ball's test first, from its compact copy.
+      const Reach& ball = reaches_[at];
+      const double clear = std::fabs(dot(plane.normal, ball.centre) - plane.offset) - offset_rounding;
+      if (clear > ball.reach) continue;
+      const Node& node = nodes_[at];
       if (node.last - node.first <= patch) {
-        // clear > |n·a|·along + sqrt(1 − (n·a)² + 1e-14)·across + 1e-9·r,
-        // squared to spare the root: the factor 1 + 1e-12 covers the
-        // roundings of the squares.
+        // clear − rounding > |n·a|·along + sqrt(1 − (n·a)² + 1e-14)·across
+        // + 1e-9·r, squared to spare the root: the factor 1 + 1e-12 covers
+        // the roundings of the squares.
         const double facing = dot(plane.normal, node.axis);
-        const double room = clear - std::fabs(facing) * node.along - 1e-9 * node.radius;
+        const double room =
+            clear - node.rounding - std::fabs(facing) * node.along - 1e-9 * node.radius;
         const double across = 1.0 - facing * facing;
         const double leaning = (across > 0.0 ? across : 0.0) + 1e-14;
         if (room > 0.0 && room * room > leaning * node.across_squared * (1.0 + 1e-12)) continue;
@@ -531,7 +585,7 @@ class PointTree {
       }
       // The left child follows its parent; the right one is taken second.
       stack[depth++] = node.right;
-      stack[depth++] = static_cast<std::uint32_t>(&node - nodes_.data()) + 1;
+      stack[depth++] = at + 1;
     }
   }
 
@@ -543,6 +597,13 @@ class PointTree {
   struct Placed {
     Vec3 point;
     std::uint64_t index = 0;
+  };
+
+  // A ball's centre, and its radius with the margins above added once:
+  // r·(1 + 1e-12) + rounding, whose own rounding is far inside them.
+  struct Reach {
+    Vec3 centre;
+    double reach = 0.0;
   };
 
   struct Node {
@@ -604,6 +665,7 @@ class PointTree {
     node.radius = std::sqrt(squared);
     node.rounding = 1e-12 * (node.radius + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z));
     nodes_.push_back(node);
+    reaches_.push_back({c, node.radius * (1.0 + 1e-12) + node.rounding});
     // A larger ball spans too much of the stone to lie near one patch.
     if (last - first <= patch) slab(nodes_.back());
     if (last - first <= leaf) return at;
@@ -630,6 +692,7 @@ class PointTree {
   Vec3 middle_;
   std::vector<Placed> placed_;
   std::vector<Node> nodes_;  // each node followed by its left half
+  std::vector<Reach> reaches_;  // the same nodes' balls
 };
 
 // Orders a face's corners by their angle key, keeping corners of equal key
@@ -844,8 +907,9 @@ Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& opt
     finish(result);
     return result;
   }
-  snap_normals(*set, policy);
-  if (!pairs_pass(*set, policy, result)) {
+  std::optional<NormalWindow> window;
+  snap_normals(*set, policy, window);
+  if (!pairs_pass(*set, policy, result, window)) {
     finish(result);
     return result;
   }
