@@ -547,15 +547,20 @@ class PointTree {
     for (std::size_t v = 0; v < points.size(); ++v) placed_.push_back({points[v], v});
     nodes_.reserve(2 * (points.size() / leaf) + 2);
     reaches_.reserve(2 * (points.size() / leaf) + 2);
-    split(0, placed_.size());
+    // Halving leaves every leaf at this depth or one above it.
+    std::size_t leaf_depth = 0;
+    while (((points.size() - 1) >> leaf_depth) + 1 > leaf) ++leaf_depth;
+    frontier_depth_ = std::min(leaf_depth, top_depth);
+    split(0, placed_.size(), 0);
   }
 
   // Appends the points within `distance` of the plane, in the tree's order.
+  // The few balls at the frontier are all tested; the levels above it would
+  // nearly always be opened.
   void near(const HalfSpace& plane, double distance, std::vector<std::uint64_t>& out) const {
-    if (nodes_.empty()) return;
-    std::array<std::uint32_t, 64> stack;
+    std::array<std::uint32_t, 2 * std::numeric_limits<std::uint32_t>::digits> stack;
     std::size_t depth = 0;
-    stack[depth++] = 0;
+    for (auto it = frontier_.rbegin(); it != frontier_.rend(); ++it) stack[depth++] = *it;
     const double offset_rounding = 1e-12 * std::fabs(plane.offset) + distance;
     while (depth > 0) {
       const std::uint32_t at = stack[--depth];
@@ -591,6 +596,8 @@ class PointTree {
 
  private:
   static constexpr std::size_t leaf = 8;
+  // The depth of the frontier, where the search starts.
+  static constexpr std::size_t top_depth = 4;
   // Balls of at most this many points also keep the bounds of a patch.
   static constexpr std::size_t patch = 64;
 
@@ -637,38 +644,48 @@ class PointTree {
   }
 
   // Builds the ball of placed_[first, last) and, below it, its halves.
-  // Halving keeps the depth, and so the stack of `near`, within 64.
-  std::uint32_t split(std::size_t first, std::size_t last) {
+  // Halving keeps the depth within the width of the counts, and so the
+  // stack of `near` within its size: at most the frontier's 2^top_depth
+  // nodes and two more per level below it. Above the frontier the nodes
+  // only split the points.
+  std::uint32_t split(std::size_t first, std::size_t last, std::size_t depth) {
     const auto at = static_cast<std::uint32_t>(nodes_.size());
     Node node;
     node.first = static_cast<std::uint32_t>(first);
     node.last = static_cast<std::uint32_t>(last);
+    // A run of a few points more than a power of two leaves some leaves
+    // one level up; one above the frontier belongs to it.
+    const bool is_leaf = last - first <= leaf;
+    const bool measured = depth >= frontier_depth_ || is_leaf;
+    if (depth == frontier_depth_ || (depth < frontier_depth_ && is_leaf)) frontier_.push_back(at);
     Vec3 low = placed_[first].point;
     Vec3 high = low;
     for (std::size_t x = first; x < last; ++x) {
       const Vec3& p = placed_[x].point;
-      node.centre = add(node.centre, p);
+      if (measured) node.centre = add(node.centre, p);
       // Only where to split depends on the box.
       low = {p.x < low.x ? p.x : low.x, p.y < low.y ? p.y : low.y, p.z < low.z ? p.z : low.z};
       high = {p.x > high.x ? p.x : high.x, p.y > high.y ? p.y : high.y,
               p.z > high.z ? p.z : high.z};
     }
-    node.centre = divided(node.centre, static_cast<double>(last - first));
-    const Vec3& c = node.centre;
-    // The root is monotonic: the root of the largest square is the largest
-    // of the distances.
-    double squared = 0.0;
-    for (std::size_t x = first; x < last; ++x) {
-      const Vec3 e = subtract(placed_[x].point, c);
-      squared = std::max(squared, dot(e, e));
+    if (measured) {
+      node.centre = divided(node.centre, static_cast<double>(last - first));
+      const Vec3& c = node.centre;
+      // The root is monotonic: the root of the largest square is the
+      // largest of the distances.
+      double squared = 0.0;
+      for (std::size_t x = first; x < last; ++x) {
+        const Vec3 e = subtract(placed_[x].point, c);
+        squared = std::max(squared, dot(e, e));
+      }
+      node.radius = std::sqrt(squared);
+      node.rounding = 1e-12 * (node.radius + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z));
     }
-    node.radius = std::sqrt(squared);
-    node.rounding = 1e-12 * (node.radius + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z));
     nodes_.push_back(node);
-    reaches_.push_back({c, node.radius * (1.0 + 1e-12) + node.rounding});
+    reaches_.push_back({node.centre, node.radius * (1.0 + 1e-12) + node.rounding});
     // A larger ball spans too much of the stone to lie near one patch.
-    if (last - first <= patch) slab(nodes_.back());
-    if (last - first <= leaf) return at;
+    if (measured && last - first <= patch) slab(nodes_.back());
+    if (is_leaf) return at;
 
     const Vec3 extent = subtract(high, low);
     const int side = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
@@ -683,8 +700,8 @@ class PointTree {
                      placed_.begin() + static_cast<std::ptrdiff_t>(mid),
                      placed_.begin() + static_cast<std::ptrdiff_t>(last),
                      [&](const Placed& a, const Placed& b) { return coordinate(a) < coordinate(b); });
-    split(first, mid);
-    const std::uint32_t right = split(mid, last);
+    split(first, mid, depth + 1);
+    const std::uint32_t right = split(mid, last, depth + 1);
     nodes_[at].right = right;
     return at;
   }
@@ -693,6 +710,8 @@ class PointTree {
   std::vector<Placed> placed_;
   std::vector<Node> nodes_;  // each node followed by its left half
   std::vector<Reach> reaches_;  // the same nodes' balls
+  std::size_t frontier_depth_ = 0;
+  std::vector<std::uint32_t> frontier_;  // the nodes at that depth, in order
 };
 
 // Orders a face's corners by their angle key, keeping corners of equal key

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,6 +181,36 @@ TEST(ReconstructionEquivalence, StonesFarFromTheOrigin) {
       expect_same(moved(planes, {to.x * distance, to.y * distance, to.z * distance}),
                   "at " + std::to_string(distance));
     }
+  }
+}
+
+// Refused planes among good ones: repeated ids (also on planes that are
+// refused for their coefficients), coefficients that are not finite or only
+// overflow once normalised, and normals too short to have a direction, in
+// many orders; and valid stones given already in id order.
+TEST(ReconstructionEquivalence, RefusedAndRepeatedPlanes) {
+  std::mt19937_64 random(29);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int draw = 0; draw < 24; ++draw) {
+    std::vector<Plane> planes = random_planes(random, 12, 0.5, 1.5);
+    const std::size_t bad = static_cast<std::size_t>(draw) % 6;
+    if (bad == 0 || bad == 3) planes.push_back(planes[2]);
+    if (bad == 1 || bad == 3) planes.push_back(plane("r1004", {0, 0, 1e-300}, 1e300));
+    if (bad == 2 || bad == 4) planes.push_back(plane("r1005", {nan, 0, 1}, 1));
+    if (bad == 2 || bad == 5) planes.push_back(plane("zero", {0, 0, 0}, 1));
+    if (bad == 4) planes.push_back(plane("r1007", {0, 1, 0}, inf));
+    if (bad == 5) {
+      planes.push_back(planes[7]);
+      planes.push_back(planes[7]);
+    }
+    std::shuffle(planes.begin(), planes.end(), random);
+    if (draw % 4 == 0) {
+      std::stable_sort(planes.begin(), planes.end(), [](const Plane& a, const Plane& b) {
+        return a.id.to_string() < b.id.to_string();
+      });
+    }
+    expect_same(planes, "refused " + std::to_string(draw));
   }
 }
 
