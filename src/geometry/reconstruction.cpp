@@ -532,6 +532,21 @@ std::optional<Vec3> recession_direction(const std::vector<HalfSpace>& planes, do
 // near 0, so that slack is added before it is taken); 1e-9·r covers the
 // rest. A plane nearly parallel to the patch then opens only the balls it
 // passes through, not every ball it merely passes near.
+//
+// Seen from the middle o of all the points, a ball's points also lie within
+// a cone about the same axis a: each p − o = ρ·u with ρ at most `rho` and
+// â·u at least `cone` (â = a/|a|). For a unit normal n write f = n·â and
+// L = |n − f·â|; then n·u <= f·t + L·sqrt(1 − t²) with t = â·u, a function
+// that falls for t beyond f/|n| and never exceeds |n|. So when f lies
+// below the cone's least t, n·u <= f·cone + L·sqrt(1 − cone²), and
+// otherwise n·u <= |n|; and n·(p − o) <= ρ·max(that, 0). The computed
+// cone is lowered by 1e-9, more than the roundings of t, and f, L and the
+// root carry the same slack as the patch bounds, so the bound stands as
+// computed. A plane whose offset beyond o, d − n·o, exceeds it by more
+// than the distance sought and 1e-12 of |d|, |o| and ρ (the roundings of
+// both sides and of the point test) has every point of the ball inside it
+// and far from it: on a rounded stone this prunes the balls that lie
+// beside a plane, which a ball's radius alone cannot.
 class PointTree {
  public:
   explicit PointTree(const std::vector<Vec3>& points) {
@@ -562,6 +577,10 @@ class PointTree {
     std::size_t depth = 0;
     for (auto it = frontier_.rbegin(); it != frontier_.rend(); ++it) stack[depth++] = *it;
     const double offset_rounding = 1e-12 * std::fabs(plane.offset) + distance;
+    const double beyond = plane.offset - dot(plane.normal, middle_);
+    const double beyond_rounding = 1e-12 * (std::fabs(plane.offset) + std::fabs(middle_.x) +
+                                            std::fabs(middle_.y) + std::fabs(middle_.z)) +
+                                   distance;
     while (depth > 0) {
       const std::uint32_t at = stack[--depth];
       // The ball's test first, from its compact copy.
@@ -569,11 +588,22 @@ class PointTree {
       const double clear = std::fabs(dot(plane.normal, ball.centre) - plane.offset) - offset_rounding;
       if (clear > ball.reach) continue;
       const Node& node = nodes_[at];
+      const double facing = dot(plane.normal, node.axis);
+      const double inside = beyond - beyond_rounding - 1e-12 * node.rho;
+      if (facing + 1e-9 >= node.cone) {
+        if (node.rho * (1.0 + 1e-9) < inside) continue;
+      } else {
+        // rho·(f·cone + 1e-9) + rho·L·sqrt(1 − cone²) < inside, the last
+        // term compared squared with the same margin as above.
+        const double left = inside - node.rho * (facing * node.cone + 1e-9);
+        const double across = 1.0 - facing * facing;
+        const double leaning = (across > 0.0 ? across : 0.0) + 1e-14;
+        if (left > 0.0 && left * left > leaning * node.rho_sine_squared * (1.0 + 1e-12)) continue;
+      }
       if (node.last - node.first <= patch) {
         // clear − rounding > |n·a|·along + sqrt(1 − (n·a)² + 1e-14)·across
         // + 1e-9·r, squared to spare the root: the factor 1 + 1e-12 covers
         // the roundings of the squares.
-        const double facing = dot(plane.normal, node.axis);
         const double room =
             clear - node.rounding - std::fabs(facing) * node.along - 1e-9 * node.radius;
         const double across = 1.0 - facing * facing;
@@ -620,20 +650,46 @@ class PointTree {
     Vec3 axis;
     double along = 0.0;
     double across_squared = 0.0;
+    // The cone about the axis seen from the middle: the farthest point
+    // (with 1e-12 added), the least cosine to the axis (lowered by 1e-9)
+    // and the square of rho·sqrt(1 − cone² + 1e-14).
+    double rho = std::numeric_limits<double>::infinity();
+    double cone = -2.0;
+    double rho_sine_squared = std::numeric_limits<double>::infinity();
     std::uint32_t first = 0;
     std::uint32_t last = 0;
     std::uint32_t right = 0;  // 0 for a leaf
   };
 
-  // The axis of a small ball, and how far its points lie along and across
-  // it. Seen from the middle of the points, a patch of the surface lies
-  // across the direction to it.
-  void slab(Node& node) const {
-    const Vec3& c = node.centre;
-    const Vec3 out = subtract(c, middle_);
+  // A ball's axis, the direction to it from the middle of the points, and
+  // the cone about it that holds its points.
+  void cone(Node& node) const {
+    const Vec3 out = subtract(node.centre, middle_);
     const double out_length = length(out);
     node.axis = out_length > 0.0 && std::isfinite(out_length) ? divided(out, out_length)
                                                               : Vec3{0.0, 0.0, 1.0};
+    double rho = 0.0;
+    double least = 1.0;
+    for (std::uint32_t x = node.first; x < node.last; ++x) {
+      const Vec3 e = subtract(placed_[x].point, middle_);
+      const double distance = length(e);
+      rho = std::max(rho, distance);
+      // A point at the middle has no direction, and the cone none either.
+      least = distance > 0.0 ? std::min(least, dot(node.axis, e) / distance) : -2.0;
+      if (least < -1.0) least = -2.0;
+    }
+    if (!std::isfinite(rho) || std::isnan(least)) return;
+    node.rho = rho * (1.0 + 1e-12);
+    node.cone = least - 1e-9;
+    const double sine = 1.0 - node.cone * node.cone;
+    node.rho_sine_squared = node.rho * node.rho * ((sine > 0.0 ? sine : 0.0) + 1e-14);
+  }
+
+  // How far a small ball's points lie along its axis and across it. Seen
+  // from the middle of the points, a patch of the surface lies across the
+  // direction to it.
+  void slab(Node& node) const {
+    const Vec3& c = node.centre;
     for (std::uint32_t x = node.first; x < node.last; ++x) {
       const Vec3 e = subtract(placed_[x].point, c);
       const double along = dot(node.axis, e);
@@ -684,6 +740,7 @@ class PointTree {
     nodes_.push_back(node);
     reaches_.push_back({node.centre, node.radius * (1.0 + 1e-12) + node.rounding});
     // A larger ball spans too much of the stone to lie near one patch.
+    if (measured) cone(nodes_.back());
     if (measured && last - first <= patch) slab(nodes_.back());
     if (is_leaf) return at;
 
