@@ -539,10 +539,11 @@ std::optional<Vec3> recession_direction(const std::vector<HalfSpace>& planes, do
 // L = |n − f·â|; then n·u <= f·t + L·sqrt(1 − t²) with t = â·u, a function
 // that falls for t beyond f/|n| and never exceeds |n|. So when f lies
 // below the cone's least t, n·u <= f·cone + L·sqrt(1 − cone²), and
-// otherwise n·u <= |n|; and n·(p − o) <= ρ·max(that, 0). The computed
+// otherwise n·u <= |n|; and n·(p − o) <= rho·max(that, 0). The computed
 // cone is lowered by 1e-9, more than the roundings of t, and f, L and the
 // root carry the same slack as the patch bounds, so the bound stands as
-// computed. A plane whose offset beyond o, d − n·o, exceeds it by more
+// computed. The roundings of p − o itself, a few units in the last place of
+// |p| + |o|, fall within the 1e-12 of |o| and rho below. A plane whose offset beyond o, d − n·o, exceeds it by more
 // than the distance sought and 1e-12 of |d|, |o| and ρ (the roundings of
 // both sides and of the point test) has every point of the ball inside it
 // and far from it: on a rounded stone this prunes the balls that lie
@@ -567,6 +568,20 @@ class PointTree {
     while (((points.size() - 1) >> leaf_depth) + 1 > leaf) ++leaf_depth;
     frontier_depth_ = std::min(leaf_depth, top_depth);
     split(0, placed_.size(), 0);
+    // Each point seen from the middle, once the points have their places.
+    outward_.reserve(placed_.size());
+    for (const Placed& placed : placed_) {
+      const Vec3 e = subtract(placed.point, middle_);
+      const double distance = length(e);
+      outward_.push_back({e, distance, 1.0 / distance});
+    }
+    // The axis comes with the cone; a larger ball spans too much of the
+    // stone to lie near one patch.
+    for (Node& node : nodes_) {
+      if (!node.measured) continue;
+      cone(node);
+      if (node.last - node.first <= patch) slab(node);
+    }
   }
 
   // Appends the points within `distance` of the plane, in the tree's order.
@@ -592,9 +607,10 @@ class PointTree {
       const double inside = beyond - beyond_rounding - 1e-12 * node.rho;
       if (facing + 1e-9 >= node.cone) {
         if (node.rho * (1.0 + 1e-9) < inside) continue;
-      } else {
-        // rho·(f·cone + 1e-9) + rho·L·sqrt(1 − cone²) < inside, the last
-        // term compared squared with the same margin as above.
+      } else if (inside > 0.0) {
+        // max(rho·(f·cone + 1e-9 + L·sqrt(1 − cone²)), 0) < inside, the
+        // root compared squared with the same margin as above. A point near
+        // o can lie at 0 whatever the cone, hence inside > 0.
         const double left = inside - node.rho * (facing * node.cone + 1e-9);
         const double across = 1.0 - facing * facing;
         const double leaning = (across > 0.0 ? across : 0.0) + 1e-14;
@@ -659,6 +675,15 @@ class PointTree {
     std::uint32_t first = 0;
     std::uint32_t last = 0;
     std::uint32_t right = 0;  // 0 for a leaf
+    bool measured = false;    // at or below the frontier
+  };
+
+  // A point less the middle, its length and the inverse of that (a
+  // multiplication rounds no worse than the division by 1e-9).
+  struct Outward {
+    Vec3 e;
+    double distance = 0.0;
+    double inverse = 0.0;
   };
 
   // A ball's axis, the direction to it from the middle of the points, and
@@ -671,11 +696,11 @@ class PointTree {
     double rho = 0.0;
     double least = 1.0;
     for (std::uint32_t x = node.first; x < node.last; ++x) {
-      const Vec3 e = subtract(placed_[x].point, middle_);
-      const double distance = length(e);
-      rho = std::max(rho, distance);
+      const Outward& point = outward_[x];
+      rho = std::max(rho, point.distance);
       // A point at the middle has no direction, and the cone none either.
-      least = distance > 0.0 ? std::min(least, dot(node.axis, e) / distance) : -2.0;
+      least = point.distance > 0.0 ? std::min(least, dot(node.axis, point.e) * point.inverse)
+                                   : -2.0;
       if (least < -1.0) least = -2.0;
     }
     if (!std::isfinite(rho) || std::isnan(least)) return;
@@ -713,6 +738,7 @@ class PointTree {
     // one level up; one above the frontier belongs to it.
     const bool is_leaf = last - first <= leaf;
     const bool measured = depth >= frontier_depth_ || is_leaf;
+    node.measured = measured;
     if (depth == frontier_depth_ || (depth < frontier_depth_ && is_leaf)) frontier_.push_back(at);
     Vec3 low = placed_[first].point;
     Vec3 high = low;
@@ -739,9 +765,6 @@ class PointTree {
     }
     nodes_.push_back(node);
     reaches_.push_back({node.centre, node.radius * (1.0 + 1e-12) + node.rounding});
-    // A larger ball spans too much of the stone to lie near one patch.
-    if (measured) cone(nodes_.back());
-    if (measured && last - first <= patch) slab(nodes_.back());
     if (is_leaf) return at;
 
     const Vec3 extent = subtract(high, low);
@@ -765,6 +788,7 @@ class PointTree {
 
   Vec3 middle_;
   std::vector<Placed> placed_;
+  std::vector<Outward> outward_;  // the same points seen from the middle
   std::vector<Node> nodes_;  // each node followed by its left half
   std::vector<Reach> reaches_;  // the same nodes' balls
   std::size_t frontier_depth_ = 0;
