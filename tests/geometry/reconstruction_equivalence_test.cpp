@@ -214,6 +214,26 @@ TEST(ReconstructionEquivalence, RefusedAndRepeatedPlanes) {
   }
 }
 
+// Corner stones: three faces of a box corner cut by slanted planes, so
+// that the middle of the box round the stone lies outside some planes.
+TEST(ReconstructionEquivalence, CornerStones) {
+  std::mt19937_64 random(404);
+  std::uniform_real_distribution<double> share(0.05, 1.0);
+  for (int draw = 0; draw < 60; ++draw) {
+    std::vector<Plane> planes = {plane("cx", {-1, 0, 0}, 0), plane("cy", {0, -1, 0}, 0),
+                                 plane("cz", {0, 0, -1}, 0)};
+    const int cuts = 1 + draw % 40;
+    for (int k = 0; k < cuts; ++k) {
+      Vec3 n = random_unit(random);
+      n = {std::fabs(n.x) + 0.05, std::fabs(n.y) + 0.05, std::fabs(n.z) + 0.05};
+      const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+      n = {n.x / len, n.y / len, n.z / len};
+      planes.push_back(plane("cut" + std::to_string(100 + k), n, share(random)));
+    }
+    expect_same(planes, "corner " + std::to_string(draw));
+  }
+}
+
 // Open stones: planes facing only downwards and sideways, cones, slabs and
 // prisms that leave one or more directions free.
 TEST(ReconstructionEquivalence, OpenStones) {
