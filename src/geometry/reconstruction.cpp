@@ -585,10 +585,14 @@ class PointTree {
   }
 
   // Appends the points within `distance` of the plane, in the tree's order.
-  // The few balls at the frontier are all tested; the levels above it would
-  // nearly always be opened.
+  // The balls at the frontier are all tested in turn; for stones of up to
+  // about five hundred corners they are the leaves themselves. A plain run
+  // through them costs less than opening the levels above, which would
+  // mostly be opened anyway.
   void near(const HalfSpace& plane, double distance, std::vector<std::uint64_t>& out) const {
-    std::array<std::uint32_t, 2 * std::numeric_limits<std::uint32_t>::digits> stack;
+    std::array<std::uint32_t, (std::size_t{1} << top_depth) +
+                                  2 * std::numeric_limits<std::uint32_t>::digits>
+        stack;
     std::size_t depth = 0;
     for (auto it = frontier_.rbegin(); it != frontier_.rend(); ++it) stack[depth++] = *it;
     const double offset_rounding = 1e-12 * std::fabs(plane.offset) + distance;
@@ -643,7 +647,7 @@ class PointTree {
  private:
   static constexpr std::size_t leaf = 8;
   // The depth of the frontier, where the search starts.
-  static constexpr std::size_t top_depth = 4;
+  static constexpr std::size_t top_depth = 6;
   // Balls of at most this many points also keep the bounds of a patch.
   static constexpr std::size_t patch = 64;
 
@@ -727,7 +731,7 @@ class PointTree {
   // Builds the ball of placed_[first, last) and, below it, its halves.
   // Halving keeps the depth within the width of the counts, and so the
   // stack of `near` within its size: at most the frontier's 2^top_depth
-  // nodes and two more per level below it. Above the frontier the nodes
+  // nodes and one more per level below it. Above the frontier the nodes
   // only split the points.
   std::uint32_t split(std::size_t first, std::size_t last, std::size_t depth) {
     const auto at = static_cast<std::uint32_t>(nodes_.size());
