@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <numeric>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -49,36 +50,70 @@ void finish(Reconstruction& result) { base::canonicalize(result.diagnostics); }
 // Empty when any plane is refused.
 std::optional<PlaneSet> validated(std::vector<Plane>& input, const TolerancePolicy& policy,
                                   Reconstruction& result) {
+  const std::size_t count = input.size();
   std::vector<std::string> texts;
-  texts.reserve(input.size());
+  texts.reserve(count);
   for (const Plane& plane : input) texts.push_back(plane.id.to_string());
 
-  bool non_finite_met = false;
-  std::set<std::string_view> seen;
-  for (std::size_t index = 0; index < input.size(); ++index) {
+  // Each plane's finding, if any, decided first, then reported in input
+  // order once the duplicates are known.
+  enum class Check : unsigned char { usable, non_finite, zero_length, duplicate };
+  std::vector<Check> checks(count, Check::usable);
+  for (std::size_t index = 0; index < count; ++index) {
     Plane& plane = input[index];
-    const std::string& text = texts[index];
     if (!finite(plane.normal) || !std::isfinite(plane.offset)) {
-      result.diagnostics.push_back(finding("non_finite_plane_coefficient", text));
-      non_finite_met = true;
+      checks[index] = Check::non_finite;
       continue;
     }
     const double len = normal_length(plane.normal);
     if (len <= policy.zero_normal_length) {
-      result.diagnostics.push_back(finding("zero_length_normal", text));
+      checks[index] = Check::zero_length;
       continue;
     }
     plane.normal = divided(plane.normal, len);
     plane.offset /= len;
     // A finite offset over a very short normal can leave the range of
     // doubles; such a plane cannot be represented at unit scale.
-    if (!std::isfinite(plane.offset)) {
-      result.diagnostics.push_back(finding("non_finite_plane_coefficient", text));
-      non_finite_met = true;
-      continue;
+    if (!std::isfinite(plane.offset)) checks[index] = Check::non_finite;
+  }
+
+  // The planes by id text, equal texts in input order: the order the planes
+  // are taken in, and the duplicates side by side. Of the usable planes that
+  // share a text, every one after the first is a duplicate.
+  // Planes from a design come sorted already.
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (!std::is_sorted(texts.begin(), texts.end())) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
+  }
+  for (std::size_t first = 0; first < count;) {
+    std::size_t last = first + 1;
+    while (last < count && texts[order[last]] == texts[order[first]]) ++last;
+    bool seen = false;
+    for (std::size_t x = first; x < last; ++x) {
+      if (checks[order[x]] != Check::usable) continue;
+      if (seen) checks[order[x]] = Check::duplicate;
+      seen = true;
     }
-    if (!seen.insert(text).second) {
-      result.diagnostics.push_back(finding("duplicate_semantic_plane_id", text));
+    first = last;
+  }
+
+  bool non_finite_met = false;
+  for (std::size_t index = 0; index < count; ++index) {
+    switch (checks[index]) {
+      case Check::usable:
+        break;
+      case Check::non_finite:
+        result.diagnostics.push_back(finding("non_finite_plane_coefficient", texts[index]));
+        non_finite_met = true;
+        break;
+      case Check::zero_length:
+        result.diagnostics.push_back(finding("zero_length_normal", texts[index]));
+        break;
+      case Check::duplicate:
+        result.diagnostics.push_back(finding("duplicate_semantic_plane_id", texts[index]));
+        break;
     }
   }
   const bool refused =
@@ -90,13 +125,9 @@ std::optional<PlaneSet> validated(std::vector<Plane>& input, const TolerancePoli
     return std::nullopt;
   }
 
-  std::vector<std::size_t> order(input.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
   PlaneSet set;
-  set.planes.reserve(input.size());
-  set.ids.reserve(input.size());
+  set.planes.reserve(count);
+  set.ids.reserve(count);
   for (const std::size_t index : order) {
     set.planes.push_back({input[index].normal, input[index].offset});
     set.ids.push_back(std::move(texts[index]));
@@ -108,6 +139,7 @@ std::optional<PlaneSet> validated(std::vector<Plane>& input, const TolerancePoli
 // opposite: the normals projected on one fixed direction and sorted, so that
 // a window of the projections holds every such plane without looking at all
 // pairs. Normals farther apart than `reach` always project farther apart.
+// The window holds the normals as they were when it was made.
 class NormalWindow {
  public:
   explicit NormalWindow(const std::vector<HalfSpace>& planes) {
@@ -116,6 +148,8 @@ class NormalWindow {
       keyed_.emplace_back(key(planes[m].normal), m);
     }
     std::sort(keyed_.begin(), keyed_.end());
+    place_.resize(planes.size());
+    for (std::size_t x = 0; x < keyed_.size(); ++x) place_[keyed_[x].second] = x;
   }
 
   static double key(const Vec3& n) {
@@ -133,9 +167,36 @@ class NormalWindow {
     }
   }
 
+  // Plane m's key, as the window holds it.
+  double key_of(std::size_t m) const { return keyed_[place_[m]].first; }
+
+  // The same as `near(key_of(m), reach, before, out)`, found outwards from
+  // plane m's own place instead of by a search: the keys within reach form
+  // one run about it.
+  void near_own(std::size_t m, double reach, std::size_t before,
+                std::vector<std::size_t>& out) const {
+    const std::size_t place = place_[m];
+    const double low = keyed_[place].first - reach;
+    const double high = keyed_[place].first + reach;
+    for (std::size_t x = place; x > 0 && keyed_[x - 1].first >= low; --x) {
+      if (keyed_[x - 1].second < before) out.push_back(keyed_[x - 1].second);
+    }
+    for (std::size_t x = place; x < keyed_.size() && keyed_[x].first <= high; ++x) {
+      if (keyed_[x].second < before) out.push_back(keyed_[x].second);
+    }
+  }
+
  private:
   std::vector<std::pair<double, std::size_t>> keyed_;
+  std::vector<std::size_t> place_;  // each plane's place in keyed_
 };
+
+// Whether two normals are the same to the bit.
+bool same_bits(const Vec3& a, const Vec3& b) {
+  return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+         std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
+         std::bit_cast<std::uint64_t>(a.z) == std::bit_cast<std::uint64_t>(b.z);
+}
 
 // How far apart two unit normals (to within a few roundings) can be when
 // their cross product is at most `cross` long and they face the same way, or
@@ -143,8 +204,9 @@ class NormalWindow {
 double apart_at_most(double cross) { return 1.5 * cross + 4e-15; }
 
 // The pairs-in-turn form of the snapping, for tolerances too wide for the
-// window to pay.
-void snap_normals_pairwise(PlaneSet& set, const TolerancePolicy& policy) {
+// window to pay. True when some normal changed.
+bool snap_normals_pairwise(PlaneSet& set, const TolerancePolicy& policy) {
+  bool moved = false;
   for (std::size_t i = 1; i < set.planes.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       Vec3& ni = set.planes[i].normal;
@@ -155,9 +217,13 @@ void snap_normals_pairwise(PlaneSet& set, const TolerancePolicy& policy) {
       // the test without a square root.
       const double squared = dot(c, c);
       if (squared > 4.0 * policy.same_normal_cross * policy.same_normal_cross) continue;
-      if (std::sqrt(squared) <= policy.same_normal_cross) ni = nj;
+      if (std::sqrt(squared) <= policy.same_normal_cross && !same_bits(ni, nj)) {
+        ni = nj;
+        moved = true;
+      }
     }
   }
+  return moved;
 }
 
 // A normal within the same-normal tolerance of an earlier one takes that
@@ -165,19 +231,25 @@ void snap_normals_pairwise(PlaneSet& set, const TolerancePolicy& policy) {
 // normals near the given one can pass; they are tried in the same order as
 // when every earlier normal is tried. A snapped normal moves at most by the
 // tolerance per snap, so the window allows for every snap there can be.
-void snap_normals(PlaneSet& set, const TolerancePolicy& policy) {
+// The window, made here from the normals before snapping, is left in
+// `window` for the pairs test; it is dropped when some normal changed.
+// Plane i's normal only changes in its own turn, so in that turn it is
+// still the one the window holds.
+void snap_normals(PlaneSet& set, const TolerancePolicy& policy,
+                  std::optional<NormalWindow>& window) {
   const std::size_t n = set.planes.size();
   const double reach =
       2.0 * static_cast<double>(n + 1) * apart_at_most(policy.same_normal_cross) + 1e-12;
   if (!(reach < 0.25)) {
-    snap_normals_pairwise(set, policy);
+    if (snap_normals_pairwise(set, policy)) window.reset();
     return;
   }
-  const NormalWindow window(set.planes);
+  if (!window) window.emplace(set.planes);
+  bool moved = false;
   std::vector<std::size_t> earlier;
   for (std::size_t i = 1; i < n; ++i) {
     earlier.clear();
-    window.near(NormalWindow::key(set.planes[i].normal), reach, i, earlier);
+    window->near_own(i, reach, i, earlier);
     if (earlier.empty()) continue;
     std::sort(earlier.begin(), earlier.end());
     for (const std::size_t j : earlier) {
@@ -187,9 +259,13 @@ void snap_normals(PlaneSet& set, const TolerancePolicy& policy) {
       const Vec3 c = cross(ni, nj);
       const double squared = dot(c, c);
       if (squared > 4.0 * policy.same_normal_cross * policy.same_normal_cross) continue;
-      if (std::sqrt(squared) <= policy.same_normal_cross) ni = nj;
+      if (std::sqrt(squared) <= policy.same_normal_cross && !same_bits(ni, nj)) {
+        ni = nj;
+        moved = true;
+      }
     }
   }
+  if (moved) window.reset();
 }
 
 // The findings of one pair of planes, j before i.
@@ -220,20 +296,21 @@ void test_pair(const PlaneSet& set, std::size_t i, std::size_t j, const Toleranc
 // Step 8: every nearly parallel pair and every pair of opposite planes that
 // leave no room between them. False when any was found. Only pairs whose
 // normals lie near each other, or near each other's opposite, can be found;
-// they are tested in the order of all pairs.
-bool pairs_pass(const PlaneSet& set, const TolerancePolicy& policy, Reconstruction& result) {
+// they are tested in the order of all pairs. Takes the window of the
+// current normals when there is one.
+bool pairs_pass(const PlaneSet& set, const TolerancePolicy& policy, Reconstruction& result,
+                std::optional<NormalWindow>& window) {
   bool near_parallel = false;
   bool contradiction = false;
   const std::size_t n = set.planes.size();
   const double reach = apart_at_most(policy.parallel_cross) + 1e-12;
   if (reach < 0.25) {
-    const NormalWindow window(set.planes);
+    if (!window) window.emplace(set.planes);
     std::vector<std::size_t> earlier;
     for (std::size_t i = 1; i < n; ++i) {
       earlier.clear();
-      const double at = NormalWindow::key(set.planes[i].normal);
-      window.near(at, reach, i, earlier);
-      window.near(-at, reach, i, earlier);
+      window->near_own(i, reach, i, earlier);
+      window->near(-window->key_of(i), reach, i, earlier);
       if (earlier.empty()) continue;
       std::sort(earlier.begin(), earlier.end());
       earlier.erase(std::unique(earlier.begin(), earlier.end()), earlier.end());
@@ -428,69 +505,318 @@ std::optional<Vec3> recession_direction(const std::vector<HalfSpace>& planes, do
   return std::nullopt;
 }
 
-// A few points near each other, with a ball that holds them: its centre,
-// its radius, and a bound on the rounding of distances measured from it.
-struct PointCluster {
-  std::vector<std::uint64_t> members;
-  Vec3 centre;
-  double radius = 0.0;
-  double rounding = 0.0;
+// The points in a tree of balls, so that the points near a plane are found
+// without measuring the plane against every point. Each ball holds a run of
+// the points; a run of more than a few points is split in half across the
+// widest side of its bounding box, so that the balls stay small.
+//
+// Every ball is measured the same way: its centre c is the mean of its
+// points and its radius r the largest computed distance from that centre to
+// one of its points. For a point p of the ball and a unit normal n,
+// |n·p − d| >= |n·c − d| − |n·(p − c)|, and |n·(p − c)| is at most r. The
+// factor 1 + 1e-12 on r covers the roundings of the measured distances and
+// of a normal whose length differs from 1 by a few units in the last place,
+// and `rounding` with 1e-12·|d| bounds, many times over, the roundings of
+// both computed dot products, whose terms are no larger than |c|, r and
+// |d|. A ball that clears the plane by more than the distance sought so
+// holds no point within it, and only balls that do not clear it are opened.
+//
+// The points of a small ball on a stone's surface lie near a patch of it,
+// much thinner than the ball is wide: such a ball also keeps an axis a (unit
+// to within roundings), how far its points lie from c along a (`along`) and
+// across it (`across`, kept squared). Writing p − c = α·a + q with q across a,
+// |n·(p − c)| <= |α|·|n·a| + |q|·|n − (n·a)·a|, and the last factor is
+// sqrt(1 − (n·a)²) for unit vectors. The roundings of α, |q| and n·a are
+// below 1e-15 of r, and 1 − (n·a)² may be short by a few 1e-16 at most,
+// which the added 1e-14 under the root outweighs (a root is not Lipschitz
+// near 0, so that slack is added before it is taken); 1e-9·r covers the
+// rest. A plane nearly parallel to the patch then opens only the balls it
+// passes through, not every ball it merely passes near.
+//
+// Seen from the middle o of all the points, a ball's points also lie within
+// a cone about the same axis a: each p − o = ρ·u with ρ at most `rho` and
+// â·u at least `cone` (â = a/|a|). For a unit normal n write f = n·â and
+// L = |n − f·â|; then n·u <= f·t + L·sqrt(1 − t²) with t = â·u, a function
+// that falls for t beyond f/|n| and never exceeds |n|. So when f lies
+// below the cone's least t, n·u <= f·cone + L·sqrt(1 − cone²), and
+// otherwise n·u <= |n|; and n·(p − o) <= rho·max(that, 0). The computed
+// cone is lowered by 1e-9, more than the roundings of t, and f, L and the
+// root carry the same slack as the patch bounds, so the bound stands as
+// computed. The roundings of p − o itself, a few units in the last place of
+// |p| + |o|, fall within the 1e-12 of |o| and rho below. A plane whose offset beyond o, d − n·o, exceeds it by more
+// than the distance sought and 1e-12 of |d|, |o| and ρ (the roundings of
+// both sides and of the point test) has every point of the ball inside it
+// and far from it: on a rounded stone this prunes the balls that lie
+// beside a plane, which a ball's radius alone cannot.
+class PointTree {
+ public:
+  explicit PointTree(const std::vector<Vec3>& points) {
+    if (points.empty()) return;
+    Vec3 low = points.front();
+    Vec3 high = points.front();
+    for (const Vec3& p : points) {
+      low = {std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z)};
+      high = {std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z)};
+    }
+    middle_ = divided(add(low, high), 2.0);
+    placed_.reserve(points.size());
+    for (std::size_t v = 0; v < points.size(); ++v) placed_.push_back({points[v], v});
+    nodes_.reserve(2 * (points.size() / leaf) + 2);
+    reaches_.reserve(2 * (points.size() / leaf) + 2);
+    // Halving leaves every leaf at this depth or one above it.
+    std::size_t leaf_depth = 0;
+    while (((points.size() - 1) >> leaf_depth) + 1 > leaf) ++leaf_depth;
+    frontier_depth_ = std::min(leaf_depth, top_depth);
+    split(0, placed_.size(), 0);
+    // Each point seen from the middle, once the points have their places.
+    outward_.reserve(placed_.size());
+    for (const Placed& placed : placed_) {
+      const Vec3 e = subtract(placed.point, middle_);
+      const double distance = length(e);
+      outward_.push_back({e, distance, 1.0 / distance});
+    }
+    // The axis comes with the cone; a larger ball spans too much of the
+    // stone to lie near one patch.
+    for (Node& node : nodes_) {
+      if (!node.measured) continue;
+      cone(node);
+      if (node.last - node.first <= patch) slab(node);
+    }
+  }
+
+  // Appends the points within `distance` of the plane, in the tree's order.
+  // The balls at the frontier are all tested in turn; for stones of up to
+  // about five hundred corners they are the leaves themselves. A plain run
+  // through them costs less than opening the levels above, which would
+  // mostly be opened anyway.
+  void near(const HalfSpace& plane, double distance, std::vector<std::uint64_t>& out) const {
+    std::array<std::uint32_t, (std::size_t{1} << top_depth) +
+                                  2 * std::numeric_limits<std::uint32_t>::digits>
+        stack;
+    std::size_t depth = 0;
+    for (auto it = frontier_.rbegin(); it != frontier_.rend(); ++it) stack[depth++] = *it;
+    const double offset_rounding = 1e-12 * std::fabs(plane.offset) + distance;
+    const double beyond = plane.offset - dot(plane.normal, middle_);
+    const double beyond_rounding = 1e-12 * (std::fabs(plane.offset) + std::fabs(middle_.x) +
+                                            std::fabs(middle_.y) + std::fabs(middle_.z)) +
+                                   distance;
+    while (depth > 0) {
+      const std::uint32_t at = stack[--depth];
+      // The ball's test first, from its compact copy.
+      const Reach& ball = reaches_[at];
+      const double clear = std::fabs(dot(plane.normal, ball.centre) - plane.offset) - offset_rounding;
+      if (clear > ball.reach) continue;
+      const Node& node = nodes_[at];
+      const double facing = dot(plane.normal, node.axis);
+      const double inside = beyond - beyond_rounding - 1e-12 * node.rho;
+      if (facing + 1e-9 >= node.cone) {
+        if (node.rho * (1.0 + 1e-9) < inside) continue;
+      } else if (inside > 0.0) {
+        // max(rho·(f·cone + 1e-9 + L·sqrt(1 − cone²)), 0) < inside, the
+        // root compared squared with the same margin as above. A point near
+        // o can lie at 0 whatever the cone, hence inside > 0.
+        const double left = inside - node.rho * (facing * node.cone + 1e-9);
+        const double across = 1.0 - facing * facing;
+        const double leaning = (across > 0.0 ? across : 0.0) + 1e-14;
+        if (left > 0.0 && left * left > leaning * node.rho_sine_squared * (1.0 + 1e-12)) continue;
+      }
+      if (node.last - node.first <= patch) {
+        // clear − rounding > |n·a|·along + sqrt(1 − (n·a)² + 1e-14)·across
+        // + 1e-9·r, squared to spare the root: the factor 1 + 1e-12 covers
+        // the roundings of the squares.
+        const double room =
+            clear - node.rounding - std::fabs(facing) * node.along - 1e-9 * node.radius;
+        const double across = 1.0 - facing * facing;
+        const double leaning = (across > 0.0 ? across : 0.0) + 1e-14;
+        if (room > 0.0 && room * room > leaning * node.across_squared * (1.0 + 1e-12)) continue;
+      }
+      if (node.right == 0) {
+        for (std::uint32_t x = node.first; x < node.last; ++x) {
+          if (std::fabs(dot(plane.normal, placed_[x].point) - plane.offset) <= distance) {
+            out.push_back(placed_[x].index);
+          }
+        }
+        continue;
+      }
+      // The left child follows its parent; the right one is taken second.
+      stack[depth++] = node.right;
+      stack[depth++] = at + 1;
+    }
+  }
+
+ private:
+  static constexpr std::size_t leaf = 8;
+  // The depth of the frontier, where the search starts.
+  static constexpr std::size_t top_depth = 6;
+  // Balls of at most this many points also keep the bounds of a patch.
+  static constexpr std::size_t patch = 64;
+
+  struct Placed {
+    Vec3 point;
+    std::uint64_t index = 0;
+  };
+
+  // A ball's centre, and its radius with the margins above added once:
+  // r·(1 + 1e-12) + rounding, whose own rounding is far inside them.
+  struct Reach {
+    Vec3 centre;
+    double reach = 0.0;
+  };
+
+  struct Node {
+    Vec3 centre;
+    double radius = 0.0;
+    double rounding = 0.0;
+    Vec3 axis;
+    double along = 0.0;
+    double across_squared = 0.0;
+    // The cone about the axis seen from the middle: the farthest point
+    // (with 1e-12 added), the least cosine to the axis (lowered by 1e-9)
+    // and the square of rho·sqrt(1 − cone² + 1e-14).
+    double rho = std::numeric_limits<double>::infinity();
+    double cone = -2.0;
+    double rho_sine_squared = std::numeric_limits<double>::infinity();
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::uint32_t right = 0;  // 0 for a leaf
+    bool measured = false;    // at or below the frontier
+  };
+
+  // A point less the middle, its length and the inverse of that (a
+  // multiplication rounds no worse than the division by 1e-9).
+  struct Outward {
+    Vec3 e;
+    double distance = 0.0;
+    double inverse = 0.0;
+  };
+
+  // A ball's axis, the direction to it from the middle of the points, and
+  // the cone about it that holds its points.
+  void cone(Node& node) const {
+    const Vec3 out = subtract(node.centre, middle_);
+    const double out_length = length(out);
+    node.axis = out_length > 0.0 && std::isfinite(out_length) ? divided(out, out_length)
+                                                              : Vec3{0.0, 0.0, 1.0};
+    double rho = 0.0;
+    double least = 1.0;
+    for (std::uint32_t x = node.first; x < node.last; ++x) {
+      const Outward& point = outward_[x];
+      rho = std::max(rho, point.distance);
+      // A point at the middle has no direction, and the cone none either.
+      least = point.distance > 0.0 ? std::min(least, dot(node.axis, point.e) * point.inverse)
+                                   : -2.0;
+      if (least < -1.0) least = -2.0;
+    }
+    if (!std::isfinite(rho) || std::isnan(least)) return;
+    node.rho = rho * (1.0 + 1e-12);
+    node.cone = least - 1e-9;
+    const double sine = 1.0 - node.cone * node.cone;
+    node.rho_sine_squared = node.rho * node.rho * ((sine > 0.0 ? sine : 0.0) + 1e-14);
+  }
+
+  // How far a small ball's points lie along its axis and across it. Seen
+  // from the middle of the points, a patch of the surface lies across the
+  // direction to it.
+  void slab(Node& node) const {
+    const Vec3& c = node.centre;
+    for (std::uint32_t x = node.first; x < node.last; ++x) {
+      const Vec3 e = subtract(placed_[x].point, c);
+      const double along = dot(node.axis, e);
+      const Vec3 q = subtract(e, scaled(node.axis, along));
+      node.along = std::max(node.along, std::fabs(along));
+      node.across_squared = std::max(node.across_squared, dot(q, q));
+    }
+  }
+
+  // Builds the ball of placed_[first, last) and, below it, its halves.
+  // Halving keeps the depth within the width of the counts, and so the
+  // stack of `near` within its size: at most the frontier's 2^top_depth
+  // nodes and one more per level below it. Above the frontier the nodes
+  // only split the points.
+  std::uint32_t split(std::size_t first, std::size_t last, std::size_t depth) {
+    const auto at = static_cast<std::uint32_t>(nodes_.size());
+    Node node;
+    node.first = static_cast<std::uint32_t>(first);
+    node.last = static_cast<std::uint32_t>(last);
+    // A run of a few points more than a power of two leaves some leaves
+    // one level up; one above the frontier belongs to it.
+    const bool is_leaf = last - first <= leaf;
+    const bool measured = depth >= frontier_depth_ || is_leaf;
+    node.measured = measured;
+    if (depth == frontier_depth_ || (depth < frontier_depth_ && is_leaf)) frontier_.push_back(at);
+    Vec3 low = placed_[first].point;
+    Vec3 high = low;
+    for (std::size_t x = first; x < last; ++x) {
+      const Vec3& p = placed_[x].point;
+      if (measured) node.centre = add(node.centre, p);
+      // Only where to split depends on the box.
+      low = {p.x < low.x ? p.x : low.x, p.y < low.y ? p.y : low.y, p.z < low.z ? p.z : low.z};
+      high = {p.x > high.x ? p.x : high.x, p.y > high.y ? p.y : high.y,
+              p.z > high.z ? p.z : high.z};
+    }
+    if (measured) {
+      node.centre = divided(node.centre, static_cast<double>(last - first));
+      const Vec3& c = node.centre;
+      // The root is monotonic: the root of the largest square is the
+      // largest of the distances.
+      double squared = 0.0;
+      for (std::size_t x = first; x < last; ++x) {
+        const Vec3 e = subtract(placed_[x].point, c);
+        squared = std::max(squared, dot(e, e));
+      }
+      node.radius = std::sqrt(squared);
+      node.rounding = 1e-12 * (node.radius + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z));
+    }
+    nodes_.push_back(node);
+    reaches_.push_back({node.centre, node.radius * (1.0 + 1e-12) + node.rounding});
+    if (is_leaf) return at;
+
+    const Vec3 extent = subtract(high, low);
+    const int side = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+    // NaN sorts last, so that the order is a strict weak one whatever the
+    // coordinates.
+    const auto coordinate = [side](const Placed& p) {
+      const double value = side == 0 ? p.point.x : side == 1 ? p.point.y : p.point.z;
+      return std::isnan(value) ? std::numeric_limits<double>::infinity() : value;
+    };
+    const std::size_t mid = first + (last - first) / 2;
+    std::nth_element(placed_.begin() + static_cast<std::ptrdiff_t>(first),
+                     placed_.begin() + static_cast<std::ptrdiff_t>(mid),
+                     placed_.begin() + static_cast<std::ptrdiff_t>(last),
+                     [&](const Placed& a, const Placed& b) { return coordinate(a) < coordinate(b); });
+    split(first, mid, depth + 1);
+    const std::uint32_t right = split(mid, last, depth + 1);
+    nodes_[at].right = right;
+    return at;
+  }
+
+  Vec3 middle_;
+  std::vector<Placed> placed_;
+  std::vector<Outward> outward_;  // the same points seen from the middle
+  std::vector<Node> nodes_;  // each node followed by its left half
+  std::vector<Reach> reaches_;  // the same nodes' balls
+  std::size_t frontier_depth_ = 0;
+  std::vector<std::uint32_t> frontier_;  // the nodes at that depth, in order
 };
 
-// Spreads the bits of a 10-bit number three apart.
-std::uint32_t spread_bits(std::uint32_t x) {
-  x &= 0x3ff;
-  x = (x | (x << 16)) & 0x030000ff;
-  x = (x | (x << 8)) & 0x0300f00f;
-  x = (x | (x << 4)) & 0x030c30c3;
-  x = (x | (x << 2)) & 0x09249249;
-  return x;
-}
-
-// The points in clusters of a few neighbours each: consecutive along a
-// Z-order curve through a grid over their bounding box.
-std::vector<PointCluster> point_clusters(const std::vector<Vec3>& points) {
-  constexpr std::size_t cluster_size = 8;
-  std::vector<PointCluster> clusters;
-  if (points.empty()) return clusters;
-  Vec3 low = points.front();
-  Vec3 high = points.front();
-  for (const Vec3& p : points) {
-    low = {std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z)};
-    high = {std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z)};
+// Orders a face's corners by their angle key, keeping corners of equal key
+// in the order given. Short runs of comparable keys (no NaN) are sorted in
+// place; anything else goes to the library's stable sort, which any stable
+// sort agrees with whenever the keys are comparable.
+void sort_around(std::vector<std::pair<double, std::uint64_t>>& around) {
+  const bool comparable = std::none_of(around.begin(), around.end(),
+                                       [](const auto& entry) { return std::isnan(entry.first); });
+  if (!comparable || around.size() > 32) {
+    std::stable_sort(around.begin(), around.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return;
   }
-  const auto cell = [](double value, double from, double to) {
-    const double span = to - from;
-    if (!(span > 0.0)) return std::uint32_t{0};
-    const double at = std::floor((value - from) / span * 1023.0);
-    return static_cast<std::uint32_t>(std::clamp(at, 0.0, 1023.0));
-  };
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> keyed;
-  keyed.reserve(points.size());
-  for (std::size_t v = 0; v < points.size(); ++v) {
-    const Vec3& p = points[v];
-    const std::uint32_t key = spread_bits(cell(p.x, low.x, high.x)) |
-                              (spread_bits(cell(p.y, low.y, high.y)) << 1) |
-                              (spread_bits(cell(p.z, low.z, high.z)) << 2);
-    keyed.emplace_back(key, v);
+  for (std::size_t x = 1; x < around.size(); ++x) {
+    const std::pair<double, std::uint64_t> entry = around[x];
+    std::size_t y = x;
+    for (; y > 0 && entry.first < around[y - 1].first; --y) around[y] = around[y - 1];
+    around[y] = entry;
   }
-  std::sort(keyed.begin(), keyed.end());
-  for (std::size_t first = 0; first < keyed.size(); first += cluster_size) {
-    PointCluster cluster;
-    const std::size_t last = std::min(keyed.size(), first + cluster_size);
-    for (std::size_t x = first; x < last; ++x) {
-      cluster.members.push_back(keyed[x].second);
-      cluster.centre = add(cluster.centre, points[keyed[x].second]);
-    }
-    cluster.centre = divided(cluster.centre, static_cast<double>(cluster.members.size()));
-    for (const std::uint64_t v : cluster.members) {
-      cluster.radius = std::max(cluster.radius, length(subtract(points[v], cluster.centre)));
-    }
-    const Vec3& c = cluster.centre;
-    cluster.rounding = 1e-12 * (cluster.radius + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z));
-    clusters.push_back(std::move(cluster));
-  }
-  return clusters;
 }
 
 // Builds the solid from the candidate points. False when the assembly fails;
@@ -510,44 +836,50 @@ bool assemble(std::vector<Vec3> points, const PlaneSet& set, const Reconstructio
   });
 
   const std::size_t plane_count = set.planes.size();
-  // Which points lie on which plane. The points are grouped into small
-  // clusters of neighbours; a plane that passes well clear of a cluster's
-  // ball carries none of its points, so only the clusters a plane passes
-  // near are tested point by point. Planes are taken in order, so each
-  // vertex lists its planes in order, and each plane's points are put in
-  // order.
-  const std::vector<PointCluster> clusters = point_clusters(points);
-  std::vector<std::vector<std::uint64_t>> on_plane(plane_count);
-  std::vector<std::vector<std::size_t>> planes_of(points.size());
+  const std::size_t point_count = points.size();
+  // Which points lie on which plane, plane by plane: each plane's points,
+  // in order, are the run of `on_plane` from `on_plane_start[m]`.
+  const PointTree tree(points);
+  std::vector<std::uint64_t> on_plane;
+  on_plane.reserve(3 * point_count + plane_count);
+  std::vector<std::size_t> on_plane_start(plane_count + 1);
   for (std::size_t m = 0; m < plane_count; ++m) {
-    const HalfSpace& plane = set.planes[m];
-    std::vector<std::uint64_t>& hits = on_plane[m];
-    for (const PointCluster& cluster : clusters) {
-      const double gap = std::fabs(dot(plane.normal, cluster.centre) - plane.offset) -
-                         cluster.radius * (1.0 + 1e-12) - cluster.rounding -
-                         1e-12 * std::fabs(plane.offset);
-      if (gap > policy.vertex_plane_distance) continue;
-      for (const std::uint64_t v : cluster.members) {
-        if (std::fabs(dot(plane.normal, points[v]) - plane.offset) <=
-            policy.vertex_plane_distance) {
-          hits.push_back(v);
-        }
+    const std::size_t first = on_plane.size();
+    on_plane_start[m] = first;
+    tree.near(set.planes[m], policy.vertex_plane_distance, on_plane);
+    std::sort(on_plane.begin() + static_cast<std::ptrdiff_t>(first), on_plane.end());
+  }
+  on_plane_start[plane_count] = on_plane.size();
+
+  // The same incidences point by point; planes are taken in order, so each
+  // vertex lists its planes in order.
+  std::vector<std::size_t> planes_start(point_count + 1, 0);
+  for (const std::uint64_t v : on_plane) ++planes_start[v + 1];
+  for (std::size_t v = 0; v < point_count; ++v) planes_start[v + 1] += planes_start[v];
+  std::vector<std::size_t> planes_of(on_plane.size());
+  {
+    std::vector<std::size_t> next(planes_start.begin(), planes_start.end() - 1);
+    for (std::size_t m = 0; m < plane_count; ++m) {
+      for (std::size_t x = on_plane_start[m]; x < on_plane_start[m + 1]; ++x) {
+        planes_of[next[on_plane[x]]++] = m;
       }
     }
-    std::sort(hits.begin(), hits.end());
-    for (const std::uint64_t v : hits) planes_of[v].push_back(m);
   }
-  solid.vertices.reserve(points.size());
-  for (std::size_t v = 0; v < points.size(); ++v) {
-    Vertex vertex{.position = points[v], .planes = {}};
-    vertex.planes.reserve(planes_of[v].size());
-    for (const std::size_t m : planes_of[v]) vertex.planes.push_back(set.ids[m]);
-    solid.vertices.push_back(std::move(vertex));
+  solid.vertices.reserve(point_count);
+  for (std::size_t v = 0; v < point_count; ++v) {
+    Vertex& vertex = solid.vertices.emplace_back();
+    vertex.position = points[v];
+    vertex.planes.reserve(planes_start[v + 1] - planes_start[v]);
+    for (std::size_t x = planes_start[v]; x < planes_start[v + 1]; ++x) {
+      vertex.planes.push_back(set.ids[planes_of[x]]);
+    }
   }
 
+  std::vector<std::pair<double, std::uint64_t>> around;
   for (std::size_t m = 0; m < plane_count; ++m) {
-    std::vector<std::uint64_t>& loop = on_plane[m];
-    if (loop.size() < 3) {
+    const auto first = on_plane.begin() + static_cast<std::ptrdiff_t>(on_plane_start[m]);
+    const auto last = on_plane.begin() + static_cast<std::ptrdiff_t>(on_plane_start[m + 1]);
+    if (last - first < 3) {
       solid.inactive_planes.push_back(set.ids[m]);
       if (options.warn_redundant_planes) {
         result.diagnostics.push_back(
@@ -555,6 +887,7 @@ bool assemble(std::vector<Vec3> points, const PlaneSet& set, const Reconstructio
       }
       continue;
     }
+    std::vector<std::uint64_t> loop(first, last);
     const Vec3& n = set.planes[m].normal;
     Vec3 centroid;
     for (const std::uint64_t v : loop) centroid = add(centroid, points[v]);
@@ -563,14 +896,12 @@ bool assemble(std::vector<Vec3> points, const PlaneSet& set, const Reconstructio
     const Vec3 side = cross(helper, n);
     const Vec3 u = divided(side, length(side));
     const Vec3 w = cross(n, u);
-    std::vector<std::pair<double, std::uint64_t>> around;
-    around.reserve(loop.size());
+    around.clear();
     for (const std::uint64_t v : loop) {
       const Vec3 r = subtract(points[v], centroid);
       around.emplace_back(std::atan2(dot(r, w), dot(r, u)), v);
     }
-    std::stable_sort(around.begin(), around.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sort_around(around);
     for (std::size_t x = 0; x < around.size(); ++x) loop[x] = around[x].second;
 
     Vec3 turning;
@@ -594,24 +925,58 @@ bool assemble(std::vector<Vec3> points, const PlaneSet& set, const Reconstructio
     solid.faces.push_back(Face{.id = set.ids[m], .loop = std::move(loop), .area = area});
   }
 
-  std::sort(solid.inactive_planes.begin(), solid.inactive_planes.end());
-  std::stable_sort(solid.faces.begin(), solid.faces.end(),
-                   [](const Face& a, const Face& b) { return a.id < b.id; });
-  std::vector<Edge>& edges = solid.edges;
+  // The planes come sorted by id, so the inactive planes and the faces are
+  // in order already; the sorts only stand guard.
+  if (!std::is_sorted(solid.inactive_planes.begin(), solid.inactive_planes.end())) {
+    std::sort(solid.inactive_planes.begin(), solid.inactive_planes.end());
+  }
+  const auto by_id = [](const Face& a, const Face& b) { return a.id < b.id; };
+  if (!std::is_sorted(solid.faces.begin(), solid.faces.end(), by_id)) {
+    std::stable_sort(solid.faces.begin(), solid.faces.end(), by_id);
+  }
+
+  // Every edge once, in ascending order: the loops' sides gathered by their
+  // smaller end, then each end's other ends sorted and taken once.
+  std::size_t triangle_count = 0;
+  std::vector<std::size_t> edge_start(point_count + 1, 0);
   for (const Face& face : solid.faces) {
     const std::size_t k = face.loop.size();
+    triangle_count += k - 2;
     for (std::size_t x = 0; x < k; ++x) {
-      const std::uint64_t a = face.loop[x];
-      const std::uint64_t b = face.loop[(x + 1) % k];
-      edges.emplace_back(std::min(a, b), std::max(a, b));
-    }
-    for (std::size_t j = 0; j + 2 < k; ++j) {
-      solid.triangles.push_back(
-          Triangle{.corners = {face.loop[0], face.loop[j + 1], face.loop[j + 2]}, .face = face.id});
+      ++edge_start[std::min(face.loop[x], face.loop[(x + 1) % k]) + 1];
     }
   }
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  for (std::size_t v = 0; v < point_count; ++v) edge_start[v + 1] += edge_start[v];
+  std::vector<std::uint64_t> other_end(edge_start[point_count]);
+  {
+    std::vector<std::size_t> next(edge_start.begin(), edge_start.end() - 1);
+    for (const Face& face : solid.faces) {
+      const std::size_t k = face.loop.size();
+      for (std::size_t x = 0; x < k; ++x) {
+        const std::uint64_t a = face.loop[x];
+        const std::uint64_t b = face.loop[(x + 1) % k];
+        other_end[next[std::min(a, b)]++] = std::max(a, b);
+      }
+    }
+  }
+  std::vector<Edge>& edges = solid.edges;
+  edges.reserve(other_end.size() / 2 + 1);
+  for (std::size_t v = 0; v < point_count; ++v) {
+    const auto first = other_end.begin() + static_cast<std::ptrdiff_t>(edge_start[v]);
+    const auto last = other_end.begin() + static_cast<std::ptrdiff_t>(edge_start[v + 1]);
+    std::sort(first, last);
+    for (auto it = first; it != last; ++it) {
+      if (it == first || *it != *(it - 1)) edges.emplace_back(v, *it);
+    }
+  }
+
+  solid.triangles.reserve(triangle_count);
+  for (const Face& face : solid.faces) {
+    for (std::size_t j = 0; j + 2 < face.loop.size(); ++j) {
+      solid.triangles.push_back(Triangle{
+          .corners = {face.loop[0], face.loop[j + 1], face.loop[j + 2]}, .face = face.id});
+    }
+  }
   return true;
 }
 
@@ -646,8 +1011,9 @@ Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& opt
     finish(result);
     return result;
   }
-  snap_normals(*set, policy);
-  if (!pairs_pass(*set, policy, result)) {
+  std::optional<NormalWindow> window;
+  snap_normals(*set, policy, window);
+  if (!pairs_pass(*set, policy, result, window)) {
     finish(result);
     return result;
   }

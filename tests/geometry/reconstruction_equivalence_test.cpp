@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,6 +181,56 @@ TEST(ReconstructionEquivalence, StonesFarFromTheOrigin) {
       expect_same(moved(planes, {to.x * distance, to.y * distance, to.z * distance}),
                   "at " + std::to_string(distance));
     }
+  }
+}
+
+// Refused planes among good ones: repeated ids (also on planes that are
+// refused for their coefficients), coefficients that are not finite or only
+// overflow once normalised, and normals too short to have a direction, in
+// many orders; and valid stones given already in id order.
+TEST(ReconstructionEquivalence, RefusedAndRepeatedPlanes) {
+  std::mt19937_64 random(29);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int draw = 0; draw < 24; ++draw) {
+    std::vector<Plane> planes = random_planes(random, 12, 0.5, 1.5);
+    const std::size_t bad = static_cast<std::size_t>(draw) % 6;
+    if (bad == 0 || bad == 3) planes.push_back(planes[2]);
+    if (bad == 1 || bad == 3) planes.push_back(plane("r1004", {0, 0, 1e-300}, 1e300));
+    if (bad == 2 || bad == 4) planes.push_back(plane("r1005", {nan, 0, 1}, 1));
+    if (bad == 2 || bad == 5) planes.push_back(plane("zero", {0, 0, 0}, 1));
+    if (bad == 4) planes.push_back(plane("r1007", {0, 1, 0}, inf));
+    if (bad == 5) {
+      planes.push_back(planes[7]);
+      planes.push_back(planes[7]);
+    }
+    std::shuffle(planes.begin(), planes.end(), random);
+    if (draw % 4 == 0) {
+      std::stable_sort(planes.begin(), planes.end(), [](const Plane& a, const Plane& b) {
+        return a.id.to_string() < b.id.to_string();
+      });
+    }
+    expect_same(planes, "refused " + std::to_string(draw));
+  }
+}
+
+// Corner stones: three faces of a box corner cut by slanted planes, so
+// that the middle of the box round the stone lies outside some planes.
+TEST(ReconstructionEquivalence, CornerStones) {
+  std::mt19937_64 random(404);
+  std::uniform_real_distribution<double> share(0.05, 1.0);
+  for (int draw = 0; draw < 60; ++draw) {
+    std::vector<Plane> planes = {plane("cx", {-1, 0, 0}, 0), plane("cy", {0, -1, 0}, 0),
+                                 plane("cz", {0, 0, -1}, 0)};
+    const int cuts = 1 + draw % 40;
+    for (int k = 0; k < cuts; ++k) {
+      Vec3 n = random_unit(random);
+      n = {std::fabs(n.x) + 0.05, std::fabs(n.y) + 0.05, std::fabs(n.z) + 0.05};
+      const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+      n = {n.x / len, n.y / len, n.z / len};
+      planes.push_back(plane("cut" + std::to_string(100 + k), n, share(random)));
+    }
+    expect_same(planes, "corner " + std::to_string(draw));
   }
 }
 
