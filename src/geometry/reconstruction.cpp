@@ -821,35 +821,68 @@ void sort_around(std::vector<std::pair<double, std::uint64_t>>& around) {
 
 // Builds the solid from the candidate points. False when the assembly fails;
 // the status and the finding are then set on the result.
-bool assemble(std::vector<Vec3> points, const PlaneSet& set, const ReconstructionOptions& options,
+bool assemble(detail::NearPlanes found, const PlaneSet& set, const ReconstructionOptions& options,
               bool prefix, Reconstruction& result, Solid& solid) {
   const TolerancePolicy& policy = options.policy;
-  if (points.size() <= 3 && !prefix) {
+  if (found.points.size() <= 3 && !prefix) {
     result.status = ReconstructionStatus::degenerate;
     result.diagnostics.push_back(finding("degenerate_intersection", ""));
     return false;
   }
-  std::stable_sort(points.begin(), points.end(), [](const Vec3& a, const Vec3& b) {
+  // The points in order of x, then y, then z, ties as found.
+  std::vector<std::size_t> order(found.points.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+    const Vec3& a = found.points[i];
+    const Vec3& b = found.points[j];
     if (a.x != b.x) return a.x < b.x;
     if (a.y != b.y) return a.y < b.y;
     return a.z < b.z;
   });
+  std::vector<Vec3> points;
+  points.reserve(order.size());
+  for (const std::size_t i : order) points.push_back(found.points[i]);
 
   const std::size_t plane_count = set.planes.size();
   const std::size_t point_count = points.size();
   // Which points lie on which plane, plane by plane: each plane's points,
   // in order, are the run of `on_plane` from `on_plane_start[m]`.
-  const PointTree tree(points);
   std::vector<std::uint64_t> on_plane;
   on_plane.reserve(3 * point_count + plane_count);
   std::vector<std::size_t> on_plane_start(plane_count + 1);
-  for (std::size_t m = 0; m < plane_count; ++m) {
-    const std::size_t first = on_plane.size();
-    on_plane_start[m] = first;
-    tree.near(set.planes[m], policy.vertex_plane_distance, on_plane);
-    std::sort(on_plane.begin() + static_cast<std::ptrdiff_t>(first), on_plane.end());
+  const auto on = [&](std::size_t m, const Vec3& p) {
+    return std::fabs(dot(set.planes[m].normal, p) - set.planes[m].offset) <=
+           policy.vertex_plane_distance;
+  };
+  if (!found.start.empty()) {
+    // The search named the few planes each point can lie on; taking the
+    // points in order keeps each plane's points in order.
+    std::vector<std::size_t> count(plane_count + 1, 0);
+    for (std::size_t v = 0; v < point_count; ++v) {
+      const std::size_t i = order[v];
+      for (std::uint32_t x = found.start[i]; x < found.start[i + 1]; ++x) {
+        if (on(found.planes[x], points[v])) ++count[found.planes[x] + 1];
+      }
+    }
+    for (std::size_t m = 0; m < plane_count; ++m) count[m + 1] += count[m];
+    std::copy(count.begin(), count.end(), on_plane_start.begin());
+    on_plane.resize(count[plane_count]);
+    for (std::size_t v = 0; v < point_count; ++v) {
+      const std::size_t i = order[v];
+      for (std::uint32_t x = found.start[i]; x < found.start[i + 1]; ++x) {
+        if (on(found.planes[x], points[v])) on_plane[count[found.planes[x]]++] = v;
+      }
+    }
+  } else {
+    const PointTree tree(points);
+    for (std::size_t m = 0; m < plane_count; ++m) {
+      const std::size_t first = on_plane.size();
+      on_plane_start[m] = first;
+      tree.near(set.planes[m], policy.vertex_plane_distance, on_plane);
+      std::sort(on_plane.begin() + static_cast<std::ptrdiff_t>(first), on_plane.end());
+    }
+    on_plane_start[plane_count] = on_plane.size();
   }
-  on_plane_start[plane_count] = on_plane.size();
 
   // The same incidences point by point; planes are taken in order, so each
   // vertex lists its planes in order.
@@ -1031,7 +1064,7 @@ Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& opt
     result.status = ReconstructionStatus::unbounded;
     if (prefix) {
       Solid solid;
-      if (assemble(detail::vertex_candidates(set->planes, policy, *options.kernel), *set, options,
+      if (assemble(detail::vertex_candidates_near(set->planes, policy, *options.kernel), *set, options,
                    true, result, solid)) {
         result.solid = std::move(solid);
       } else {
@@ -1049,7 +1082,7 @@ Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& opt
   }
 
   Solid solid;
-  if (assemble(detail::vertex_candidates(set->planes, policy, *options.kernel), *set, options,
+  if (assemble(detail::vertex_candidates_near(set->planes, policy, *options.kernel), *set, options,
                prefix, result, solid)) {
     result.status = ReconstructionStatus::closed;
     result.solid = std::move(solid);

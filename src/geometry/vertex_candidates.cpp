@@ -329,9 +329,20 @@ class PrunedEnumeration {
   }
 
   // None when a final point came within the merge distance of a limit.
-  std::optional<std::vector<Vec3>> kept() const {
+  std::optional<NearPlanes> kept() const {
     if (undecided_) return std::nullopt;
-    return kept_;
+    NearPlanes found;
+    found.points = kept_;
+    if (all_local_) {
+      found.start.reserve(kept_.size() + 1);
+      found.start.push_back(0);
+      for (const auto& [first, last] : kept_near_) {
+        found.planes.insert(found.planes.end(), near_pool_.begin() + first,
+                            near_pool_.begin() + last);
+        found.start.push_back(static_cast<std::uint32_t>(found.planes.size()));
+      }
+    }
+    return found;
   }
 
  private:
@@ -808,6 +819,20 @@ class PrunedEnumeration {
     }
     kept_by_x_.emplace(p->x, kept_.size());
     kept_.push_back(*p);
+    // A kept point lies within the ball about the face, so a plane that
+    // passes within the vertex-plane distance of it comes near the ball by
+    // far less than the margin that gathered the face's planes: it is one
+    // of them.
+    if (!local_) {
+      all_local_ = false;
+    } else if (all_local_) {
+      if (pooled_for_ != k) {
+        pooled_for_ = k;
+        pooled_first_ = near_pool_.size();
+        for (const std::size_t m : which_) near_pool_.push_back(static_cast<std::uint32_t>(m));
+      }
+      kept_near_.emplace_back(pooled_first_, near_pool_.size());
+    }
   }
 
   bool merges_with_kept(const Vec3& p) const {
@@ -879,6 +904,13 @@ class PrunedEnumeration {
   bool undecided_ = false;
   bool anchored_ = false;  // a final point was met within `anchor_radius_`
   std::vector<Vec3> kept_;
+  // The planes near each kept point: a run of the pool, one run for each
+  // face that kept a point; known while every point came from a local face.
+  bool all_local_ = true;
+  std::vector<std::uint32_t> near_pool_;
+  std::vector<std::pair<std::size_t, std::size_t>> kept_near_;
+  std::size_t pooled_for_ = none;
+  std::size_t pooled_first_ = 0;
   std::multimap<double, std::size_t> kept_by_x_;
 };
 
@@ -899,7 +931,12 @@ class PrunedEnumeration {
 
 // The planes left after those far from the solid, in their given order; none
 // when too few can be left out to pay for a second set.
-std::optional<std::vector<HalfSpace>> without_far_planes(const Planes& set) {
+struct NearSet {
+  std::vector<HalfSpace> planes;
+  std::vector<std::uint32_t> given;  // each plane's place among those given
+};
+
+std::optional<NearSet> without_far_planes(const Planes& set) {
   static const std::vector<DirectionCell> cells = direction_cells(8);
   constexpr std::size_t anchors = 40;
   const std::size_t n = set.size();
@@ -934,15 +971,18 @@ std::optional<std::vector<HalfSpace>> without_far_planes(const Planes& set) {
   const double margin = 1e-6 * scale + 1e3 * (set.on_plane_distance + set.merge) + 1e-7;
   std::vector<bool> keep(n, false);
   for (const auto& [offset, m] : nearest) keep[m] = true;
-  std::vector<HalfSpace> kept;
+  NearSet kept;
   for (std::size_t m = 0; m < n; ++m) {
-    if (keep[m] || !(radius < set.planes[m].offset - margin)) kept.push_back(set.planes[m]);
+    if (keep[m] || !(radius < set.planes[m].offset - margin)) {
+      kept.planes.push_back(set.planes[m]);
+      kept.given.push_back(static_cast<std::uint32_t>(m));
+    }
   }
-  if (kept.size() * 5 > n * 4) return std::nullopt;
+  if (kept.planes.size() * 5 > n * 4) return std::nullopt;
   return kept;
 }
 
-std::optional<std::vector<Vec3>> pruned(const Planes& set) {
+std::optional<NearPlanes> pruned(const Planes& set) {
   double largest = set.slack;
   for (const HalfSpace& plane : set.planes) largest = std::max(largest, std::fabs(plane.offset));
   if (!(largest > 0.0) || !(largest < 1e100) || !(set.merge >= 0.0) || !std::isfinite(set.merge) ||
@@ -962,28 +1002,46 @@ std::optional<std::vector<Vec3>> pruned(const Planes& set) {
   return enumeration.kept();
 }
 
+// The pruned search alone, with the planes near each point.
+std::optional<NearPlanes> pruned_near(std::span<const HalfSpace> planes,
+                                      const TolerancePolicy& policy,
+                                      const PredicateKernel& kernel) {
+  const Planes set(planes, policy, kernel);
+  if (set.size() < 3) return NearPlanes{};
+  if (const std::optional<NearSet> kept = without_far_planes(set)) {
+    const Planes near(kept->planes, policy, kernel);
+    if (std::optional<NearPlanes> found = pruned(near)) {
+      // A plane left out keeps far from every point.
+      for (std::uint32_t& m : found->planes) m = kept->given[m];
+      return found;
+    }
+  }
+  return pruned(set);
+}
+
 }  // namespace
+
+NearPlanes vertex_candidates_near(std::span<const HalfSpace> planes, const TolerancePolicy& policy,
+                                  const PredicateKernel& kernel) {
+  const Planes set(planes, policy, kernel);
+  if (set.size() < 3) return {};
+  if (std::optional<NearPlanes> found = pruned_near(planes, policy, kernel)) {
+    return std::move(*found);
+  }
+  return {.points = by_triples(set), .start = {}, .planes = {}};
+}
 
 std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes,
                                     const TolerancePolicy& policy, const PredicateKernel& kernel) {
-  const Planes set(planes, policy, kernel);
-  if (set.size() < 3) return {};
-  if (std::optional<std::vector<Vec3>> found = pruned_vertex_candidates(planes, policy, kernel)) {
-    return std::move(*found);
-  }
-  return by_triples(set);
+  return vertex_candidates_near(planes, policy, kernel).points;
 }
 
 std::optional<std::vector<Vec3>> pruned_vertex_candidates(std::span<const HalfSpace> planes,
                                                           const TolerancePolicy& policy,
                                                           const PredicateKernel& kernel) {
-  const Planes set(planes, policy, kernel);
-  if (set.size() < 3) return std::vector<Vec3>{};
-  if (const std::optional<std::vector<HalfSpace>> kept = without_far_planes(set)) {
-    const Planes near(*kept, policy, kernel);
-    if (std::optional<std::vector<Vec3>> found = pruned(near)) return found;
-  }
-  return pruned(set);
+  std::optional<NearPlanes> found = pruned_near(planes, policy, kernel);
+  if (!found) return std::nullopt;
+  return std::move(found->points);
 }
 
 std::vector<Vec3> vertex_candidates_by_triples(std::span<const HalfSpace> planes,

@@ -9,6 +9,7 @@
 // planes, when it lies outside a plane taken so far, or when a candidate
 // already lies within the merge distance of it.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -25,6 +26,20 @@ struct HalfSpace {
   Vec3 normal;
   double offset = 0.0;
 };
+
+// The candidates, and for each the only planes that can pass within the
+// vertex-plane distance of it, when the search knows them.
+struct NearPlanes {
+  std::vector<Vec3> points;
+  // Point v can lie on planes[start[v]] … planes[start[v + 1] − 1] alone,
+  // given in ascending order; `start` is empty when any plane may.
+  std::vector<std::uint32_t> start;
+  std::vector<std::uint32_t> planes;
+};
+
+// The same candidates as `vertex_candidates`, with the planes near each.
+NearPlanes vertex_candidates_near(std::span<const HalfSpace> planes, const TolerancePolicy& policy,
+                                  const PredicateKernel& kernel);
 
 // The surviving candidates in the order they were found. Evaluates only the
 // triples whose meeting point can survive, and falls back to
