@@ -253,8 +253,8 @@ void BM_Compared_Candidates(benchmark::State& state) {
   // Unit normals as the reconstruction makes them.
   std::vector<detail::HalfSpace> half_spaces;
   for (const Plane& p : planes) {
-    const double len = std::sqrt(p.normal.x * p.normal.x + p.normal.y * p.normal.y +
-                                 p.normal.z * p.normal.z);
+    const double len =
+        std::sqrt(p.normal.x * p.normal.x + p.normal.y * p.normal.y + p.normal.z * p.normal.z);
     half_spaces.push_back({{p.normal.x / len, p.normal.y / len, p.normal.z / len}, p.offset / len});
   }
   const TolerancePolicy policy = TolerancePolicy::version_1();

@@ -543,11 +543,10 @@ std::optional<Vec3> recession_direction(const std::vector<HalfSpace>& planes, do
 // cone is lowered by 1e-9, more than the roundings of t, and f, L and the
 // root carry the same slack as the patch bounds, so the bound stands as
 // computed. The roundings of p − o itself, a few units in the last place of
-// |p| + |o|, fall within the 1e-12 of |o| and rho below. A plane whose offset beyond o, d − n·o, exceeds it by more
-// than the distance sought and 1e-12 of |d|, |o| and ρ (the roundings of
-// both sides and of the point test) has every point of the ball inside it
-// and far from it: on a rounded stone this prunes the balls that lie
-// beside a plane, which a ball's radius alone cannot.
+// |p| + |o|, fall within the 1e-12 of |o| and rho below. A plane whose offset beyond o, d − n·o,
+// exceeds it by more than the distance sought and 1e-12 of |d|, |o| and ρ (the roundings of both
+// sides and of the point test) has every point of the ball inside it and far from it: on a rounded
+// stone this prunes the balls that lie beside a plane, which a ball's radius alone cannot.
 class PointTree {
  public:
   explicit PointTree(const std::vector<Vec3>& points) {
@@ -590,8 +589,8 @@ class PointTree {
   // through them costs less than opening the levels above, which would
   // mostly be opened anyway.
   void near(const HalfSpace& plane, double distance, std::vector<std::uint64_t>& out) const {
-    std::array<std::uint32_t, (std::size_t{1} << top_depth) +
-                                  2 * std::numeric_limits<std::uint32_t>::digits>
+    std::array<std::uint32_t,
+               (std::size_t{1} << top_depth) + 2 * std::numeric_limits<std::uint32_t>::digits>
         stack;
     std::size_t depth = 0;
     for (auto it = frontier_.rbegin(); it != frontier_.rend(); ++it) stack[depth++] = *it;
@@ -604,7 +603,8 @@ class PointTree {
       const std::uint32_t at = stack[--depth];
       // The ball's test first, from its compact copy.
       const Reach& ball = reaches_[at];
-      const double clear = std::fabs(dot(plane.normal, ball.centre) - plane.offset) - offset_rounding;
+      const double clear =
+          std::fabs(dot(plane.normal, ball.centre) - plane.offset) - offset_rounding;
       if (clear > ball.reach) continue;
       const Node& node = nodes_[at];
       const double facing = dot(plane.normal, node.axis);
@@ -703,8 +703,8 @@ class PointTree {
       const Outward& point = outward_[x];
       rho = std::max(rho, point.distance);
       // A point at the middle has no direction, and the cone none either.
-      least = point.distance > 0.0 ? std::min(least, dot(node.axis, point.e) * point.inverse)
-                                   : -2.0;
+      least =
+          point.distance > 0.0 ? std::min(least, dot(node.axis, point.e) * point.inverse) : -2.0;
       if (least < -1.0) least = -2.0;
     }
     if (!std::isfinite(rho) || std::isnan(least)) return;
@@ -772,7 +772,9 @@ class PointTree {
     if (is_leaf) return at;
 
     const Vec3 extent = subtract(high, low);
-    const int side = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+    const int side = extent.x >= extent.y && extent.x >= extent.z ? 0
+                     : extent.y >= extent.z                       ? 1
+                                                                  : 2;
     // NaN sorts last, so that the order is a strict weak one whatever the
     // coordinates.
     const auto coordinate = [side](const Placed& p) {
@@ -780,10 +782,11 @@ class PointTree {
       return std::isnan(value) ? std::numeric_limits<double>::infinity() : value;
     };
     const std::size_t mid = first + (last - first) / 2;
-    std::nth_element(placed_.begin() + static_cast<std::ptrdiff_t>(first),
-                     placed_.begin() + static_cast<std::ptrdiff_t>(mid),
-                     placed_.begin() + static_cast<std::ptrdiff_t>(last),
-                     [&](const Placed& a, const Placed& b) { return coordinate(a) < coordinate(b); });
+    std::nth_element(
+        placed_.begin() + static_cast<std::ptrdiff_t>(first),
+        placed_.begin() + static_cast<std::ptrdiff_t>(mid),
+        placed_.begin() + static_cast<std::ptrdiff_t>(last),
+        [&](const Placed& a, const Placed& b) { return coordinate(a) < coordinate(b); });
     split(first, mid, depth + 1);
     const std::uint32_t right = split(mid, last, depth + 1);
     nodes_[at].right = right;
@@ -793,8 +796,8 @@ class PointTree {
   Vec3 middle_;
   std::vector<Placed> placed_;
   std::vector<Outward> outward_;  // the same points seen from the middle
-  std::vector<Node> nodes_;  // each node followed by its left half
-  std::vector<Reach> reaches_;  // the same nodes' balls
+  std::vector<Node> nodes_;       // each node followed by its left half
+  std::vector<Reach> reaches_;    // the same nodes' balls
   std::size_t frontier_depth_ = 0;
   std::vector<std::uint32_t> frontier_;  // the nodes at that depth, in order
 };
@@ -1006,8 +1009,8 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
   solid.triangles.reserve(triangle_count);
   for (const Face& face : solid.faces) {
     for (std::size_t j = 0; j + 2 < face.loop.size(); ++j) {
-      solid.triangles.push_back(Triangle{
-          .corners = {face.loop[0], face.loop[j + 1], face.loop[j + 2]}, .face = face.id});
+      solid.triangles.push_back(
+          Triangle{.corners = {face.loop[0], face.loop[j + 1], face.loop[j + 2]}, .face = face.id});
     }
   }
   return true;
@@ -1064,8 +1067,8 @@ Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& opt
     result.status = ReconstructionStatus::unbounded;
     if (prefix) {
       Solid solid;
-      if (assemble(detail::vertex_candidates_near(set->planes, policy, *options.kernel), *set, options,
-                   true, result, solid)) {
+      if (assemble(detail::vertex_candidates_near(set->planes, policy, *options.kernel), *set,
+                   options, true, result, solid)) {
         result.solid = std::move(solid);
       } else {
         result.solid = Solid{};

@@ -252,7 +252,9 @@ enum class Square { holds_stone, holds_conditioned_points };
 class PrunedEnumeration {
  public:
   PrunedEnumeration(const Planes& set, double square, Square kind)
-      : set_(set), n_(set.size()), kind_(kind) {
+      : set_(set),
+        n_(set.size()),
+        kind_(kind) {
     scale_ = set.slack;
     for (const HalfSpace& plane : set.planes) scale_ = std::max(scale_, std::fabs(plane.offset));
     square_ = square * scale_;
@@ -507,9 +509,9 @@ class PrunedEnumeration {
     for (std::size_t d = 0; d < best.size(); ++d) best[d] = best_h[d] / best_r[d];
     nearest_count_ = 0;
     // A line facing into every eighth of a turn closes a small polygon.
-    const bool every_way =
-        std::none_of(best.begin(), best.end(),
-                     [](double d) { return d == std::numeric_limits<double>::infinity(); });
+    const bool every_way = std::none_of(best.begin(), best.end(), [](double d) {
+      return d == std::numeric_limits<double>::infinity();
+    });
     for (std::size_t d = 0; d < best.size(); ++d) {
       if (best[d] == std::numeric_limits<double>::infinity()) continue;
       std::size_t at = nearest_count_++;
