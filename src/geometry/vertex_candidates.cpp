@@ -407,24 +407,15 @@ class PrunedEnumeration {
   }
 
   // Every plane, ascending, unless n·x + reach < offset − margin for every
-  // x within `radius` of `centre` (reach = radius · 1.001). One plain pass
-  // with no branch to mispredict: a plane's index is always written, and
-  // the count moves on only for the planes kept.
+  // x within `radius` of `centre` (reach = radius · 1.001).
   void planes_near(const Vec3& centre, double radius, double margin,
                    std::vector<std::size_t>& out) const {
-    out.resize(n_);
-    const double reach = radius * 1.001;
-    std::size_t count = 0;
-    for (std::size_t m = 0; m < n_; ++m) {
-      const HalfSpace& plane = set_.planes[m];
-      out[count] = m;
-      count += !(dot(plane.normal, centre) + reach < plane.offset - margin) ? 1 : 0;
-    }
-    out.resize(count);
+    kept_near(every_, centre, radius * 1.001, margin, out);
   }
 
   // Those of `planes` unless n·centre + reach < offset − margin, in their
-  // order; as above, without a branch on the outcome.
+  // order. One plain pass with no branch to mispredict: a plane's index is
+  // always written, and the count moves on only for the planes kept.
   void kept_near(const std::vector<std::size_t>& planes, const Vec3& centre, double reach,
                  double margin, std::vector<std::size_t>& out) const {
     out.resize(planes.size());
