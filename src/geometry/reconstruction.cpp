@@ -861,21 +861,22 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
     // The search named the few planes each point can lie on; taking the
     // points in order keeps each plane's points in order.
     std::vector<std::size_t> count(plane_count + 1, 0);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> hits;  // (plane, point)
+    hits.reserve(4 * point_count);
     for (std::size_t v = 0; v < point_count; ++v) {
       const std::size_t i = order[v];
       for (std::uint32_t x = found.start[i]; x < found.start[i + 1]; ++x) {
-        if (on(found.planes[x], points[v])) ++count[found.planes[x] + 1];
+        const std::uint32_t m = found.planes[x];
+        if (on(m, points[v])) {
+          hits.emplace_back(m, static_cast<std::uint32_t>(v));
+          ++count[m + 1];
+        }
       }
     }
     for (std::size_t m = 0; m < plane_count; ++m) count[m + 1] += count[m];
     std::copy(count.begin(), count.end(), on_plane_start.begin());
     on_plane.resize(count[plane_count]);
-    for (std::size_t v = 0; v < point_count; ++v) {
-      const std::size_t i = order[v];
-      for (std::uint32_t x = found.start[i]; x < found.start[i + 1]; ++x) {
-        if (on(found.planes[x], points[v])) on_plane[count[found.planes[x]]++] = v;
-      }
-    }
+    for (const auto& [m, v] : hits) on_plane[count[m]++] = v;
   } else {
     const PointTree tree(points);
     for (std::size_t m = 0; m < plane_count; ++m) {
