@@ -15,6 +15,7 @@
 
 #include "base/stable.hpp"
 #include "geometry/vector_ops.hpp"
+#include "geometry/detail/direction_cells.hpp"
 #include "geometry/detail/vertex_candidates.hpp"
 
 namespace orvel::geometry {
@@ -203,24 +204,27 @@ bool same_bits(const Vec3& a, const Vec3& b) {
 // when one faces opposite to the other.
 double apart_at_most(double cross) { return 1.5 * cross + 4e-15; }
 
+// Normal `later` takes `earlier` exactly when the two face the same way
+// within the same-normal tolerance; true when that changed it.
+bool snap_pair(Vec3& later, const Vec3& earlier, const TolerancePolicy& policy) {
+  if (!(dot(later, earlier) > 0.0)) return false;
+  const Vec3 c = cross(later, earlier);
+  // A squared length above four times the squared tolerance settles the
+  // test without a square root.
+  const double squared = dot(c, c);
+  if (squared > 4.0 * policy.same_normal_cross * policy.same_normal_cross) return false;
+  if (!(std::sqrt(squared) <= policy.same_normal_cross) || same_bits(later, earlier)) return false;
+  later = earlier;
+  return true;
+}
+
 // The pairs-in-turn form of the snapping, for tolerances too wide for the
 // window to pay. True when some normal changed.
 bool snap_normals_pairwise(PlaneSet& set, const TolerancePolicy& policy) {
   bool moved = false;
   for (std::size_t i = 1; i < set.planes.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      Vec3& ni = set.planes[i].normal;
-      const Vec3& nj = set.planes[j].normal;
-      if (!(dot(ni, nj) > 0.0)) continue;
-      const Vec3 c = cross(ni, nj);
-      // A squared length above four times the squared tolerance settles
-      // the test without a square root.
-      const double squared = dot(c, c);
-      if (squared > 4.0 * policy.same_normal_cross * policy.same_normal_cross) continue;
-      if (std::sqrt(squared) <= policy.same_normal_cross && !same_bits(ni, nj)) {
-        ni = nj;
-        moved = true;
-      }
+      if (snap_pair(set.planes[i].normal, set.planes[j].normal, policy)) moved = true;
     }
   }
   return moved;
@@ -253,16 +257,7 @@ void snap_normals(PlaneSet& set, const TolerancePolicy& policy,
     if (earlier.empty()) continue;
     std::sort(earlier.begin(), earlier.end());
     for (const std::size_t j : earlier) {
-      Vec3& ni = set.planes[i].normal;
-      const Vec3& nj = set.planes[j].normal;
-      if (!(dot(ni, nj) > 0.0)) continue;
-      const Vec3 c = cross(ni, nj);
-      const double squared = dot(c, c);
-      if (squared > 4.0 * policy.same_normal_cross * policy.same_normal_cross) continue;
-      if (std::sqrt(squared) <= policy.same_normal_cross && !same_bits(ni, nj)) {
-        ni = nj;
-        moved = true;
-      }
+      if (snap_pair(set.planes[i].normal, set.planes[j].normal, policy)) moved = true;
     }
   }
   if (moved) window.reset();
@@ -364,49 +359,6 @@ std::optional<Vec3> feasible_point(const std::vector<HalfSpace>& planes, double 
   return std::nullopt;
 }
 
-// One cell of a cube map of the sphere: its centre direction, and how far
-// (as a chord) any direction in the cell lies from it.
-struct DirectionCell {
-  Vec3 centre;
-  double chord = 0.0;
-};
-
-// Each face of the cube split into 4 × 4 cells. A cell, the projection of a
-// square through the origin, is bounded by great circles, so its farthest
-// point from the centre is a corner.
-std::vector<DirectionCell> direction_cells() {
-  constexpr int split = 4;
-  std::vector<DirectionCell> cells;
-  const auto on_face = [](int axis, double sense, double u, double v) {
-    Vec3 p;
-    if (axis == 0) p = {sense, u, v};
-    if (axis == 1) p = {v, sense, u};
-    if (axis == 2) p = {u, v, sense};
-    return divided(p, length(p));
-  };
-  for (int axis = 0; axis < 3; ++axis) {
-    for (const double sense : {1.0, -1.0}) {
-      for (int a = 0; a < split; ++a) {
-        for (int b = 0; b < split; ++b) {
-          const double u0 = -1.0 + 2.0 * a / split;
-          const double v0 = -1.0 + 2.0 * b / split;
-          const double u1 = u0 + 2.0 / split;
-          const double v1 = v0 + 2.0 / split;
-          DirectionCell cell;
-          cell.centre = on_face(axis, sense, 0.5 * (u0 + u1), 0.5 * (v0 + v1));
-          for (const double u : {u0, u1}) {
-            for (const double v : {v0, v1}) {
-              const Vec3 corner = on_face(axis, sense, u, v);
-              cell.chord = std::max(cell.chord, length(subtract(corner, cell.centre)));
-            }
-          }
-          cells.push_back(cell);
-        }
-      }
-    }
-  }
-  return cells;
-}
 
 // Whether every unit direction runs out of some half-space by clearly more
 // than the tolerance: then no candidate direction of the recession search can
@@ -416,10 +368,10 @@ std::vector<DirectionCell> direction_cells() {
 // candidate normalised to within a few roundings of length 1 keeps n·d above
 // the tolerance. Takes one short scan per cell instead of every pair.
 bool surely_bounded(const std::vector<HalfSpace>& planes, double tolerance) {
-  static const std::vector<DirectionCell> cells = direction_cells();
+  static const std::vector<detail::DirectionCell> cells = detail::direction_cells(4);
   if (planes.empty() || !(tolerance >= 0.0) || !(tolerance < 1e-3)) return false;
   std::size_t hint = 0;
-  for (const DirectionCell& cell : cells) {
+  for (const detail::DirectionCell& cell : cells) {
     const double need = cell.chord * 1.001 + 2.0 * tolerance + 1e-9;
     if (dot(planes[hint].normal, cell.centre) > need) continue;
     bool found = false;

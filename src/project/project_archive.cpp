@@ -36,21 +36,6 @@ constexpr std::string_view bench_member = "documents/bench.json";
 constexpr std::string_view empty_machine_profiles =
     R"({"schema":"machine-profiles-v1.0","active":null,"detached_snapshots":[]})";
 
-const std::set<std::string>& manifest_known_keys() {
-  static const std::set<std::string> keys{"media_type",
-                                          "format",
-                                          "project_id",
-                                          "created_at",
-                                          "last_saved_at",
-                                          "creating_application_version",
-                                          "minimum_reader_version",
-                                          "documents",
-                                          "blobs",
-                                          "algorithm_versions",
-                                          "extensions",
-                                          "integrity"};
-  return keys;
-}
 
 constexpr std::array<std::string_view, 11> required_manifest_fields{"media_type",
                                                                     "format",
@@ -63,6 +48,18 @@ constexpr std::array<std::string_view, 11> required_manifest_fields{"media_type"
                                                                     "blobs",
                                                                     "algorithm_versions",
                                                                     "integrity"};
+
+// Every field a manifest of this format may hold: the required ones and
+// the optional extensions.
+const std::set<std::string>& manifest_known_keys() {
+  static const std::set<std::string> keys = [] {
+    std::set<std::string> known{"extensions"};
+    for (const std::string_view field : required_manifest_fields) known.emplace(field);
+    return known;
+  }();
+  return keys;
+}
+
 
 using base::decimal;
 

@@ -162,26 +162,18 @@ base::Expected<PreparedMesh> prepare_mesh(const domain::Design& design,
     }
     oriented.group = sanitize_group(group);
     mesh.faces.push_back(std::move(oriented));
-    mesh.triangle_count += n - 2;
+    mesh.stats.triangle_count += n - 2;
   }
 
-  mesh.vertex_count = mesh.vertices.size();
-  mesh.facet_count = mesh.faces.size();
-  mesh.width_mm = s * dimensions->outline.width();
-  mesh.length_mm = s * dimensions->outline.length();
-  mesh.height_mm = s * dimensions->h();
-  mesh.volume_mm3 = s * s * s * dimensions->volume;
+  mesh.stats.vertex_count = mesh.vertices.size();
+  mesh.stats.facet_count = mesh.faces.size();
+  mesh.stats.width_mm = s * dimensions->outline.width();
+  mesh.stats.length_mm = s * dimensions->outline.length();
+  mesh.stats.height_mm = s * dimensions->h();
+  mesh.stats.volume_mm3 = s * s * s * dimensions->volume;
   return mesh;
 }
 
-namespace {
-
-MeshExportStats stats_of(const PreparedMesh& mesh) {
-  return {mesh.vertex_count, mesh.facet_count, mesh.triangle_count, mesh.width_mm,
-          mesh.length_mm,    mesh.height_mm,   mesh.volume_mm3};
-}
-
-}  // namespace
 
 base::Expected<ObjExportResult> export_obj(const domain::Design& design,
                                            const MeshExportOptions& options) {
@@ -189,16 +181,16 @@ base::Expected<ObjExportResult> export_obj(const domain::Design& design,
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   const PreparedMesh& mesh = *prepared;
   ObjExportResult result;
-  result.stats = stats_of(mesh);
+  result.stats = mesh.stats;
   std::string& text = result.text;
   text.reserve(512 + 48 * mesh.vertices.size() + 96 * mesh.faces.size());
   text += "# Korvand 3D CAD Mesh Export (Wavefront OBJ)\n";
   text += "# Design: " + comment_text(design.name) + "\n";
-  text += "# Units: millimetres (W=" + millimetres(mesh.width_mm) +
-          " mm, L=" + millimetres(mesh.length_mm) + " mm, H=" + millimetres(mesh.height_mm) +
-          " mm)\n";
-  text += "# Facets: " + decimal(mesh.facet_count) +
-          ", Triangles: " + decimal(mesh.triangle_count) + "\n";
+  text += "# Units: millimetres (W=" + millimetres(mesh.stats.width_mm) +
+          " mm, L=" + millimetres(mesh.stats.length_mm) +
+          " mm, H=" + millimetres(mesh.stats.height_mm) + " mm)\n";
+  text += "# Facets: " + decimal(mesh.stats.facet_count) +
+          ", Triangles: " + decimal(mesh.stats.triangle_count) + "\n";
   text += "o " + sanitize_group(design.name) + "\n\n";
   for (const geometry::Vec3& v : mesh.vertices) {
     text += "v " + num_str(v.x) + " " + num_str(v.y) + " " + num_str(v.z) + "\n";
@@ -232,13 +224,13 @@ base::Expected<StlExportResult> export_stl_binary(const domain::Design& design,
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   const PreparedMesh& mesh = *prepared;
   StlExportResult result;
-  result.stats = stats_of(mesh);
+  result.stats = mesh.stats;
   std::vector<std::uint8_t>& bytes = result.bytes;
-  bytes.reserve(84 + 50 * mesh.triangle_count);
+  bytes.reserve(84 + 50 * mesh.stats.triangle_count);
   std::string header = "Korvand binary STL (mm) - " + design.name;
   header.resize(80, ' ');
   bytes.insert(bytes.end(), header.begin(), header.end());
-  push_le_u32(bytes, static_cast<std::uint32_t>(mesh.triangle_count & 0xFFFFFFFFULL));
+  push_le_u32(bytes, static_cast<std::uint32_t>(mesh.stats.triangle_count & 0xFFFFFFFFULL));
   for (const PreparedMesh::OrientedFace& face : mesh.faces) {
     for (std::size_t k = 1; k + 1 < face.loop.size(); ++k) {
       push_float(bytes, face.normal.x);

@@ -63,13 +63,7 @@ struct PreparedMesh {
 
   std::vector<geometry::Vec3> vertices;  // in the solid's vertex order
   std::vector<OrientedFace> faces;
-  std::uint64_t vertex_count = 0;
-  std::uint64_t facet_count = 0;
-  std::uint64_t triangle_count = 0;
-  double width_mm = 0.0;
-  double length_mm = 0.0;
-  double height_mm = 0.0;
-  double volume_mm3 = 0.0;
+  MeshExportStats stats;
 };
 
 base::Expected<PreparedMesh> prepare_mesh(const domain::Design& design,

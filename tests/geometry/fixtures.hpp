@@ -5,12 +5,15 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "domain/model.hpp"
 #include "geometry/solid.hpp"
 #include "geometry/vec3.hpp"
+#include "support/design_builder.hpp"
 
 namespace orvel::geometry::fixture {
 
@@ -63,6 +66,22 @@ inline std::vector<Plane> random_polytope(std::mt19937_64& random, std::size_t c
     }
   }
   return planes;
+}
+
+// A round brilliant of `fold` mains (a divisor of 48) on a 96 gear:
+// pavilion mains and breaks, girdle, crown mains, stars and table.
+inline domain::Design brilliant_design(std::uint32_t fold) {
+  using domain::FacetSide;
+  using test_support::degrees;
+  using test_support::orbit_tier;
+  return test_support::design_of(
+      "brilliant",
+      {orbit_tier("pav-main", FacetSide::pavilion, degrees(41), 1.0, 96, fold),
+       orbit_tier("pav-break", FacetSide::pavilion, degrees(44), 1.0, 96 / fold / 2, fold, false),
+       orbit_tier("girdle", FacetSide::girdle, degrees(90), 1.0, 96, fold),
+       orbit_tier("crown-main", FacetSide::crown, degrees(34), 1.0, 96, fold),
+       orbit_tier("star", FacetSide::crown, degrees(20), 0.8, 96 / fold / 2, fold),
+       test_support::listed_tier("table", FacetSide::table, 0, 0.62, {96})});
 }
 
 }  // namespace orvel::geometry::fixture

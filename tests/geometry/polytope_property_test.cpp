@@ -252,19 +252,9 @@ TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleFarFromTheOrigin) {
 }
 
 TEST(VertexCandidates, RealisticStonesMatchEveryTriple) {
-  using domain::FacetSide;
-  using test_support::degrees;
-  using test_support::orbit_tier;
   for (const std::uint32_t fold : {8u, 16u, 32u}) {
     SCOPED_TRACE("fold " + std::to_string(fold));
-    const domain::Design design = test_support::design_of(
-        "brilliant",
-        {orbit_tier("pav-main", FacetSide::pavilion, degrees(41), 1.0, 96, fold),
-         orbit_tier("pav-break", FacetSide::pavilion, degrees(44), 1.0, 96 / fold / 2, fold, false),
-         orbit_tier("girdle", FacetSide::girdle, degrees(90), 1.0, 96, fold),
-         orbit_tier("crown-main", FacetSide::crown, degrees(34), 1.0, 96, fold),
-         orbit_tier("star", FacetSide::crown, degrees(20), 0.8, 96 / fold / 2, fold),
-         test_support::listed_tier("table", FacetSide::table, 0, 0.62, {96})});
+    const domain::Design design = fixture::brilliant_design(fold);
     const PlaneExpansion planes = planes_from_design(design);
     ASSERT_TRUE(planes.diagnostics.empty());
     EXPECT_TRUE(expect_same_candidates(half_spaces(planes.planes)));

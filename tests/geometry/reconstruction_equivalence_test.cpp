@@ -91,18 +91,8 @@ TEST(ReconstructionEquivalence, MostlyRedundantPlanes) {
 }
 
 TEST(ReconstructionEquivalence, BrilliantsWholeAndAsPrefixes) {
-  using domain::FacetSide;
-  using test_support::degrees;
-  using test_support::orbit_tier;
   for (const std::uint32_t fold : {8u, 12u, 16u, 24u}) {
-    const domain::Design design = test_support::design_of(
-        "brilliant",
-        {orbit_tier("pav-main", FacetSide::pavilion, degrees(41), 1.0, 96, fold),
-         orbit_tier("pav-break", FacetSide::pavilion, degrees(44), 1.0, 96 / fold / 2, fold, false),
-         orbit_tier("girdle", FacetSide::girdle, degrees(90), 1.0, 96, fold),
-         orbit_tier("crown-main", FacetSide::crown, degrees(34), 1.0, 96, fold),
-         orbit_tier("star", FacetSide::crown, degrees(20), 0.8, 96 / fold / 2, fold),
-         test_support::listed_tier("table", FacetSide::table, 0, 0.62, {96})});
+    const domain::Design design = fixture::brilliant_design(fold);
     const std::vector<Plane> planes = planes_from_design(design).planes;
     expect_same(planes, "brilliant " + std::to_string(fold));
     expect_same(moved(planes, {1e4, -3e3, 250}), "moved brilliant " + std::to_string(fold));
