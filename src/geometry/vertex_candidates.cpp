@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <optional>
 #include <utility>
 
@@ -195,6 +195,97 @@ struct Point2d {
   double y = 0.0;
 };
 
+// The points kept so far, found again by slabs of x: two points that merge
+// differ in x by at most the merge distance, a third of a slab, so they lie
+// in the same or neighbouring slabs. Slabs are hashed into a table that
+// doubles as it fills, each holding a chain of its points.
+class KeptPoints {
+ public:
+  explicit KeptPoints(double merge) : merge_(merge) {
+    // Any width serves when nothing closer than 0 merges; a slab number
+    // beyond ±2^62 is clamped, which keeps neighbours neighbours.
+    width_ = merge > 0.0 && std::isfinite(3.0 * merge) ? 3.0 * merge : 1.0;
+    slots_.assign(64, Slot{});
+  }
+
+  const std::vector<Vec3>& points() const { return points_; }
+
+  // Whether a kept point lies within the merge distance of p.
+  bool merges(const Vec3& p) const {
+    const std::int64_t slab = slab_of(p.x);
+    for (std::int64_t s = slab - 1; s <= slab + 1; ++s) {
+      for (std::uint32_t v = head(s); v != none; v = next_[v]) {
+        const Vec3 d = subtract(points_[v], p);
+        if (std::sqrt(dot(d, d)) <= merge_) return true;
+      }
+    }
+    return false;
+  }
+
+  void add(const Vec3& p) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    const auto v = static_cast<std::uint32_t>(points_.size());
+    points_.push_back(p);
+    Slot& slot = find(slab_of(p.x));
+    if (slot.head == none) {
+      slot.slab = slab_of(p.x);
+      ++used_;
+    }
+    next_.push_back(slot.head);
+    slot.head = v;
+  }
+
+ private:
+  static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+  struct Slot {
+    std::int64_t slab = 0;
+    std::uint32_t head = none;
+  };
+
+  std::int64_t slab_of(double x) const {
+    constexpr double limit = 4611686018427387904.0;  // 2^62
+    const double slab = std::floor(x / width_);
+    if (!(slab > -limit)) return -static_cast<std::int64_t>(limit);
+    if (!(slab < limit)) return static_cast<std::int64_t>(limit);
+    return static_cast<std::int64_t>(slab);
+  }
+
+  std::size_t start(std::int64_t slab) const {
+    const auto h = static_cast<std::uint64_t>(slab) * 0x9e3779b97f4a7c15ull;
+    return static_cast<std::size_t>(h >> 32) & (slots_.size() - 1);
+  }
+
+  std::uint32_t head(std::int64_t slab) const {
+    for (std::size_t at = start(slab);; at = (at + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[at];
+      if (slot.head == none) return none;
+      if (slot.slab == slab) return slot.head;
+    }
+  }
+
+  Slot& find(std::int64_t slab) {
+    for (std::size_t at = start(slab);; at = (at + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.head == none || slot.slab == slab) return slot;
+    }
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{});
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.head != none) find(slot.slab) = slot;
+    }
+  }
+
+  double merge_ = 0.0;
+  double width_ = 1.0;
+  std::vector<Vec3> points_;
+  std::vector<std::uint32_t> next_;  // the next point in the same slab
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
 // Which of the two arguments above an enumeration relies on.
 enum class Square { holds_stone, holds_conditioned_points };
 
@@ -213,7 +304,8 @@ class PrunedEnumeration {
   PrunedEnumeration(const Planes& set, double square, Square kind)
       : set_(set),
         n_(set.size()),
-        kind_(kind) {
+        kind_(kind),
+        kept_(set.merge) {
     scale_ = set.slack;
     for (const HalfSpace& plane : set.planes) scale_ = std::max(scale_, std::fabs(plane.offset));
     square_ = square * scale_;
@@ -293,9 +385,9 @@ class PrunedEnumeration {
   std::optional<NearPlanes> kept() const {
     if (undecided_) return std::nullopt;
     NearPlanes found;
-    found.points = kept_;
+    found.points = kept_.points();
     if (all_local_) {
-      found.start.reserve(kept_.size() + 1);
+      found.start.reserve(kept_.points().size() + 1);
       found.start.push_back(0);
       for (const auto& [first, last] : kept_near_) {
         found.planes.insert(found.planes.end(), near_pool_.begin() + first,
@@ -438,11 +530,21 @@ class PrunedEnumeration {
     best_r.fill(1.0);
     std::array<std::size_t, 8> line{};
     // Which line wins is as hard to foresee as a coin, so the loop selects
-    // rather than branches.
+    // by masks rather than branches.
+    const double* as = a_.data();
+    const double* bs = b_.data();
+    const double* rs = r_.data();
+    const double* hs = h_.data();
+    const auto pick = [](bool take, double yes, double no) {
+      const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(take);
+      return std::bit_cast<double>((std::bit_cast<std::uint64_t>(yes) & mask) |
+                                   (std::bit_cast<std::uint64_t>(no) & ~mask));
+    };
     for (const std::size_t m : lines) {
-      if (m == k || !(r_[m] > 0.0)) continue;
-      const double a = a_[m];
-      const double b = b_[m];
+      const double a = as[m];
+      const double b = bs[m];
+      const double r = rs[m];
+      const double h = hs[m];
       // The eighth of a turn that (a, b) points into, counted round: the
       // quarter from the signs, then which half of it.
       const unsigned below = b < 0.0 ? 1u : 0u;
@@ -450,10 +552,13 @@ class PrunedEnumeration {
       const unsigned steep = std::fabs(a) < std::fabs(b) ? 1u : 0u;
       const unsigned quarter = 2u * below + (below ^ left);
       const std::size_t direction = 2u * quarter + (steep ^ (quarter & 1u));
-      const bool nearer = h_[m] * best_r[direction] < best_h[direction] * r_[m];
-      best_h[direction] = nearer ? h_[m] : best_h[direction];
-      best_r[direction] = nearer ? r_[m] : best_r[direction];
-      line[direction] = nearer ? m : line[direction];
+      // A line of no length on plane k (plane k itself, or one parallel to
+      // it) faces no way.
+      const bool nearer = (m != k) & (r > 0.0) & (h * best_r[direction] < best_h[direction] * r);
+      best_h[direction] = pick(nearer, h, best_h[direction]);
+      best_r[direction] = pick(nearer, r, best_r[direction]);
+      const std::size_t mask = std::size_t{0} - static_cast<std::size_t>(nearer);
+      line[direction] = (m & mask) | (line[direction] & ~mask);
     }
     std::array<double, 8> best;
     for (std::size_t d = 0; d < best.size(); ++d) best[d] = best_h[d] / best_r[d];
@@ -740,7 +845,7 @@ class PrunedEnumeration {
     // only the planes near the face can cut it off or come near it.
     if (local_ && length(subtract(*p, local_centre_)) > local_radius_) return;
     if (set_.outside(violator_, *p)) return;
-    if (merges_with_kept(*p)) return;
+    if (kept_.merges(*p)) return;
     // A point off the face is most likely cut off by a plane whose line
     // passes near it.
     for (const std::size_t m : near_) {
@@ -769,8 +874,7 @@ class PrunedEnumeration {
       undecided_ = true;
       return;
     }
-    kept_by_x_.emplace(p->x, kept_.size());
-    kept_.push_back(*p);
+    kept_.add(*p);
     // A kept point lies within the ball about the face, so a plane that
     // passes within the vertex-plane distance of it comes near the ball by
     // far less than the margin that gathered the face's planes: it is one
@@ -785,16 +889,6 @@ class PrunedEnumeration {
       }
       kept_near_.emplace_back(pooled_first_, near_pool_.size());
     }
-  }
-
-  bool merges_with_kept(const Vec3& p) const {
-    // Points that merge differ in x by at most twice the merge distance.
-    const double reach = 3.0 * set_.merge;
-    for (auto it = kept_by_x_.lower_bound(p.x - reach);
-         it != kept_by_x_.end() && it->first <= p.x + reach; ++it) {
-      if (set_.merges(kept_[it->second], p)) return true;
-    }
-    return false;
   }
 
   static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
@@ -855,7 +949,7 @@ class PrunedEnumeration {
   std::size_t violator_ = 0;
   bool undecided_ = false;
   bool anchored_ = false;  // a final point was met within `anchor_radius_`
-  std::vector<Vec3> kept_;
+  KeptPoints kept_;
   // The planes near each kept point: a run of the pool, one run for each
   // face that kept a point; known while every point came from a local face.
   bool all_local_ = true;
@@ -863,7 +957,6 @@ class PrunedEnumeration {
   std::vector<std::pair<std::size_t, std::size_t>> kept_near_;
   std::size_t pooled_for_ = none;
   std::size_t pooled_first_ = 0;
-  std::multimap<double, std::size_t> kept_by_x_;
 };
 
 // ---------------------------------------------------------------------------
