@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -337,6 +338,17 @@ class PrunedEnumeration {
         1e-6 * scale_ + 1e3 * (set.on_plane_distance + set.merge) + 10.0 * line_margin_ + 1e-7;
     every_.resize(n_);
     for (std::size_t m = 0; m < n_; ++m) every_[m] = m;
+    passed_.resize(n_);
+    nx_.resize(n_);
+    ny_.resize(n_);
+    nz_.resize(n_);
+    offset_.resize(n_);
+    for (std::size_t m = 0; m < n_; ++m) {
+      nx_[m] = set.planes[m].normal.x;
+      ny_[m] = set.planes[m].normal.y;
+      nz_[m] = set.planes[m].normal.z;
+      offset_[m] = set.planes[m].offset;
+    }
   }
 
   // False when the square may not hold every final point: the polygon of
@@ -459,24 +471,59 @@ class PrunedEnumeration {
 
   // Every plane, ascending, unless n·x + reach < offset − margin for every
   // x within `radius` of `centre` (reach = radius · 1.001).
+  // The same as `kept_near` over every plane, two planes a step: the
+  // normals are laid out by coordinate, so each step is a handful of vector
+  // operations. The sums are formed in the same order as `dot`, so the two
+  // passes keep the same planes.
   void planes_near(const Vec3& centre, double radius, double margin,
-                   std::vector<std::size_t>& out) const {
-    kept_near(every_, centre, radius * 1.001, margin, out);
+                   std::vector<std::size_t>& out) {
+    using Two = double __attribute__((vector_size(16)));
+    using TwoMasks = std::int64_t __attribute__((vector_size(16)));
+    const double reach = radius * 1.001;
+    const Two cx = {centre.x, centre.x};
+    const Two cy = {centre.y, centre.y};
+    const Two cz = {centre.z, centre.z};
+    const Two widen = {reach, reach};
+    const Two narrow = {margin, margin};
+    const auto load = [](const std::vector<double>& from, std::size_t m) {
+      Two two;
+      std::memcpy(&two, from.data() + m, sizeof two);
+      return two;
+    };
+    std::size_t* kept = passed_.data();
+    std::size_t count = 0;
+    std::size_t m = 0;
+    for (; m + 2 <= n_; m += 2) {
+      const Two most = load(nx_, m) * cx + load(ny_, m) * cy + load(nz_, m) * cz + widen;
+      const TwoMasks far = most < load(offset_, m) - narrow;
+      kept[count] = m;
+      count += far[0] == 0 ? 1 : 0;
+      kept[count] = m + 1;
+      count += far[1] == 0 ? 1 : 0;
+    }
+    for (; m < n_; ++m) {
+      const double most = nx_[m] * centre.x + ny_[m] * centre.y + nz_[m] * centre.z + reach;
+      kept[count] = m;
+      count += !(most < offset_[m] - margin) ? 1 : 0;
+    }
+    out.assign(kept, kept + count);
   }
 
   // Those of `planes` unless n·centre + reach < offset − margin, in their
   // order. One plain pass with no branch to mispredict: a plane's index is
-  // always written, and the count moves on only for the planes kept.
+  // always written, and the count moves on only for the planes kept. The
+  // pass writes into a buffer that always has room, so that `out` is never
+  // filled with zeros only to be cut short again.
   void kept_near(const std::vector<std::size_t>& planes, const Vec3& centre, double reach,
-                 double margin, std::vector<std::size_t>& out) const {
-    out.resize(planes.size());
+                 double margin, std::vector<std::size_t>& out) {
+    std::size_t* kept = passed_.data();
     std::size_t count = 0;
     for (const std::size_t m : planes) {
       const HalfSpace& plane = set_.planes[m];
-      out[count] = m;
+      kept[count] = m;
       count += !(dot(plane.normal, centre) + reach < plane.offset - margin) ? 1 : 0;
     }
-    out.resize(count);
+    out.assign(kept, kept + count);
   }
 
   // The lines on plane k nearest its foot point in each of eight
@@ -898,6 +945,12 @@ class PrunedEnumeration {
   Square kind_ = Square::holds_stone;
   double far_margin_ = 0.0;
   std::vector<std::size_t> every_;
+  std::vector<std::size_t> passed_;  // room for one pass of `kept_near`
+  // The planes by coordinate, for `planes_near`.
+  std::vector<double> nx_;
+  std::vector<double> ny_;
+  std::vector<double> nz_;
+  std::vector<double> offset_;
   // The planes that can matter on the current plane, ascending.
   std::vector<std::size_t> which_;
   // Whether they were narrowed down, and the ball they were gathered about.
