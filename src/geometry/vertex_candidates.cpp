@@ -527,13 +527,13 @@ class PrunedEnumeration {
   }
 
   // The lines on plane k nearest its foot point in each of eight
-  // directions, in ascending order of signed distance: lines facing every
-  // way bound a polygon, so cutting by them first leaves a small one. They
-  // are sought among the planes that pass within a face's breadth of the
-  // foot point (a line's distance from it on plane k is never less than its
-  // plane's distance in space), widening the search while some direction
-  // has none, and among all lines at last. They only order the first cuts,
-  // so ties and rounding in the distance do not matter.
+  // directions, in ascending order of signed distance: lines facing round
+  // the whole turn bound a polygon, so cutting by them first leaves a small
+  // one. They are sought among the planes that pass within a face's breadth
+  // of the foot point (a line's distance from it on plane k is never less
+  // than its plane's distance in space), widening the search while they
+  // leave the polygon open, and among all lines at last. They only order
+  // the first cuts, so ties and rounding in the distance do not matter.
   void nearest_lines(std::size_t k) {
     axes(k);
     nearest_for_ = k;
@@ -567,8 +567,8 @@ class PrunedEnumeration {
     choose_nearest(k, every_);
   }
 
-  // The nearest of `lines` in each direction; false when some direction has
-  // none.
+  // The nearest of `lines` in each direction; false when they do not close
+  // a polygon.
   bool choose_nearest(std::size_t k, const std::vector<std::size_t>& lines) {
     // Distances h / r are compared as h·r' < h'·r, which needs no division.
     std::array<double, 8> best_h;
@@ -610,10 +610,28 @@ class PrunedEnumeration {
     std::array<double, 8> best;
     for (std::size_t d = 0; d < best.size(); ++d) best[d] = best_h[d] / best_r[d];
     nearest_count_ = 0;
-    // A line facing into every eighth of a turn closes a small polygon.
-    const bool every_way = std::none_of(best.begin(), best.end(), [](double d) {
-      return d == std::numeric_limits<double>::infinity();
-    });
+    // Lines close a polygon when their directions leave no gap of half a
+    // turn. The directions are measured by the diamond angle, which runs
+    // round from 0 to 4 in the order of the true angle and puts opposite
+    // directions 2 apart; the eighths come in that order already.
+    double first_turn = 0.0;
+    double last_turn = 0.0;
+    double widest_gap = 0.0;
+    bool any = false;
+    for (std::size_t d = 0; d < best.size(); ++d) {
+      if (best[d] == std::numeric_limits<double>::infinity()) continue;
+      const double turn = diamond_angle(a_[line[d]], b_[line[d]]);
+      if (any) {
+        widest_gap = std::max(widest_gap, turn - last_turn);
+      } else {
+        first_turn = turn;
+      }
+      last_turn = turn;
+      any = true;
+    }
+    widest_gap = std::max(widest_gap, first_turn + 4.0 - last_turn);
+    // Rounding moves a diamond angle by far less than the allowance.
+    const bool closes = any && widest_gap < 2.0 - 1e-6;
     for (std::size_t d = 0; d < best.size(); ++d) {
       if (best[d] == std::numeric_limits<double>::infinity()) continue;
       std::size_t at = nearest_count_++;
@@ -625,7 +643,14 @@ class PrunedEnumeration {
       nearest_[at] = line[d];
       nearest_distance_[at] = best[d];
     }
-    return every_way;
+    return closes;
+  }
+
+  // The direction of (a, b), not zero, as a number in [0, 4) that grows
+  // with its angle from the positive x axis.
+  static double diamond_angle(double a, double b) {
+    if (b >= 0.0) return a >= 0.0 ? b / (a + b) : 1.0 - a / (-a + b);
+    return a < 0.0 ? 2.0 - b / (-a - b) : 3.0 + a / (a - b);
   }
 
   // An orthonormal frame e1, e2 on plane k about its foot point; no line is
