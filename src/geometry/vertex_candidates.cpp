@@ -740,53 +740,57 @@ class PrunedEnumeration {
   bool cut_by(std::size_t m) {
     // Skipping a line that would cut only keeps the polygon larger.
     if (a_[m] * centre_.x + b_[m] * centre_.y + r_[m] * radius_ <= h_[m]) return true;
-    const Cut cut = clip(a_[m], b_[m], h_[m]);
-    if (cut == Cut::some) enclose();
-    return cut != Cut::all;
+    return clip(a_[m], b_[m], h_[m]) != Cut::all;
   }
 
   enum class Cut { none, some, all };
 
   // Sutherland-Hodgman against a x + b y <= h. Every new corner lies on an
   // edge of the old polygon, so rounding moves corners only along edges that
-  // the line nearly touches.
+  // the line nearly touches. A polygon that was cut has its ball updated.
   Cut clip(double a, double b, double h) {
     const std::size_t count = polygon_.size();
     side_.resize(count);
-    bool outside = false;
+    double most = -std::numeric_limits<double>::infinity();
     for (std::size_t v = 0; v < count; ++v) {
       side_[v] = a * polygon_[v].x + b * polygon_[v].y - h;
-      outside = outside || side_[v] > 0.0;
+      most = std::max(most, side_[v]);
     }
-    if (!outside) return Cut::none;
+    if (!(most > 0.0)) return Cut::none;
+    // Each edge is taken from the corner before it, starting with the edge
+    // that closes the polygon, so the result is the same polygon turned by
+    // one corner; the corners kept are summed on the way for `enclose`.
     scratch_.clear();
-    for (std::size_t v = 0; v < count; ++v) {
-      const std::size_t w = v + 1 == count ? 0 : v + 1;
-      const Point2d& p0 = polygon_[v];
-      const Point2d& p1 = polygon_[w];
-      const double d0 = side_[v];
-      const double d1 = side_[w];
+    Point2d sum;
+    const auto keep = [&](const Point2d& p) {
+      scratch_.push_back(p);
+      sum.x += p.x;
+      sum.y += p.y;
+    };
+    std::size_t before = count - 1;
+    for (std::size_t v = 0; v < count; before = v++) {
+      const Point2d& p0 = polygon_[before];
+      const Point2d& p1 = polygon_[v];
+      const double d0 = side_[before];
+      const double d1 = side_[v];
       const bool in0 = d0 <= 0.0;
       const bool in1 = d1 <= 0.0;
-      if (in0) scratch_.push_back(p0);
+      if (in0) keep(p0);
       if (in0 != in1) {
         const double t = d0 / (d0 - d1);
-        scratch_.push_back({p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y)});
+        keep({p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y)});
       }
     }
     polygon_.swap(scratch_);
-    return polygon_.empty() ? Cut::all : Cut::some;
+    if (polygon_.empty()) return Cut::all;
+    enclose_from(sum);
+    return Cut::some;
   }
 
-  void enclose() {
-    centre_ = {0.0, 0.0};
-    for (const Point2d& p : polygon_) {
-      centre_.x += p.x;
-      centre_.y += p.y;
-    }
+  // The ball about the polygon's corners, from their sum.
+  void enclose_from(const Point2d& sum) {
     const double count = static_cast<double>(polygon_.size());
-    centre_.x /= count;
-    centre_.y /= count;
+    centre_ = {sum.x / count, sum.y / count};
     double squared = 0.0;
     for (const Point2d& p : polygon_) {
       const double dx = p.x - centre_.x;
@@ -794,6 +798,15 @@ class PrunedEnumeration {
       squared = std::max(squared, dx * dx + dy * dy);
     }
     radius_ = std::sqrt(squared) * (1.0 + 1e-12);
+  }
+
+  void enclose() {
+    Point2d sum;
+    for (const Point2d& p : polygon_) {
+      sum.x += p.x;
+      sum.y += p.y;
+    }
+    enclose_from(sum);
   }
 
   bool reaches_square() const {
