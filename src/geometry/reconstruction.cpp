@@ -774,6 +774,32 @@ void sort_around(std::vector<std::pair<double, std::uint64_t>>& around) {
   }
 }
 
+// The corners of a face are ordered by the angle atan2(y, x) of each about
+// the face's middle. The diamond angle orders them the same way at a
+// fraction of the cost: it rises with the angle, from −2 at −π to 2 at π,
+// at a slope between 1/2 and 1, and has the same cut along the negative x
+// axis (the sign of y, zero included, deciding the side). Computed diamond
+// angles more than `apart` from one another therefore belong to angles
+// farther apart than atan2's rounding can close, so both orders agree and
+// neither has ties; otherwise the angles themselves are used.
+double diamond_angle(double y, double x) {
+  const bool below = std::signbit(y);
+  const double up = below ? -y : y;
+  const double half = x >= 0.0 ? up / (x + up) : 1.0 - x / (-x + up);
+  return below ? -half : half;
+}
+
+// Whether keys in ascending order are finite and at least `apart` from one
+// another, so that the diamond order stands for the angle order.
+bool well_apart(const std::vector<std::pair<double, std::uint64_t>>& around) {
+  constexpr double apart = 1e-12;
+  for (std::size_t x = 0; x < around.size(); ++x) {
+    if (!std::isfinite(around[x].first)) return false;
+    if (x > 0 && !(around[x].first - around[x - 1].first > apart)) return false;
+  }
+  return true;
+}
+
 // Builds the solid from the candidate points. False when the assembly fails;
 // the status and the finding are then set on the result.
 bool assemble(detail::NearPlanes found, const PlaneSet& set, const ReconstructionOptions& options,
@@ -888,9 +914,17 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
     around.clear();
     for (const std::uint64_t v : loop) {
       const Vec3 r = subtract(points[v], centroid);
-      around.emplace_back(std::atan2(dot(r, w), dot(r, u)), v);
+      around.emplace_back(diamond_angle(dot(r, w), dot(r, u)), v);
     }
     sort_around(around);
+    if (!well_apart(around)) {
+      around.clear();
+      for (const std::uint64_t v : loop) {
+        const Vec3 r = subtract(points[v], centroid);
+        around.emplace_back(std::atan2(dot(r, w), dot(r, u)), v);
+      }
+      sort_around(around);
+    }
     for (std::size_t x = 0; x < around.size(); ++x) loop[x] = around[x].second;
 
     Vec3 turning;
