@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/processor.hpp"
 #include "geometry/detail/direction_cells.hpp"
 #include "geometry/vector_ops.hpp"
 
@@ -196,6 +197,150 @@ struct Point2d {
   double y = 0.0;
 };
 
+// The planes by coordinate, in four columns (the normals' x, y and z, then
+// the offsets) padded to a whole number of steps with planes that pass near
+// nothing, so that one pass over them takes several planes a step without a
+// branch. The sums are formed in the same order as `dot`, so a pass keeps
+// exactly the planes that the same test one plane at a time keeps.
+class PlaneColumns {
+ public:
+  static constexpr std::size_t step = 4;
+
+  PlaneColumns(std::span<const HalfSpace> planes, Lanes lanes)
+      : size_(planes.size()),
+        padded_((planes.size() + step - 1) / step * step),
+        wide_(lanes == Lanes::widest && base::processor_has_four_double_lanes()),
+        columns_(4 * padded_, 0.0) {
+    for (std::size_t m = 0; m < size_; ++m) {
+      columns_[m] = planes[m].normal.x;
+      columns_[padded_ + m] = planes[m].normal.y;
+      columns_[2 * padded_ + m] = planes[m].normal.z;
+      columns_[3 * padded_ + m] = planes[m].offset;
+    }
+    for (std::size_t m = size_; m < padded_; ++m) {
+      columns_[3 * padded_ + m] = std::numeric_limits<double>::infinity();
+    }
+  }
+
+  std::size_t padded() const { return padded_; }
+
+  // Writes to `kept`, ascending, every plane unless n·centre + reach <
+  // offset − margin, and returns how many; with `inner` given, writes
+  // there too those that pass the same test with `inner_reach`, and their
+  // count to `inner_count`. Both buffers need room for `padded()` planes.
+  std::size_t near(const Vec3& centre, double reach, double margin, std::size_t* kept,
+                   double inner_reach, std::size_t* inner, std::size_t* inner_count) const {
+    const Reach r{centre, reach, inner_reach, margin};
+    std::size_t count = 0;
+    std::size_t within = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide_) {
+      count = inner != nullptr ? pass_four_both(columns_.data(), padded_, r, kept, inner, within)
+                               : pass_four(columns_.data(), padded_, r, kept);
+    } else
+#endif
+    {
+      count =
+          inner != nullptr
+              ? pass<Two, TwoMasks, 2, true>(columns_.data(), padded_, r, kept, inner, within)
+              : pass<Two, TwoMasks, 2, false>(columns_.data(), padded_, r, kept, nullptr, within);
+    }
+    // A reach that is not a number keeps the padding too; it is no plane.
+    while (count > 0 && kept[count - 1] >= size_) --count;
+    while (within > 0 && inner[within - 1] >= size_) --within;
+    if (inner_count != nullptr) *inner_count = within;
+    return count;
+  }
+
+ private:
+  struct Reach {
+    Vec3 centre;
+    double outer = 0.0;
+    double inner = 0.0;
+    double margin = 0.0;
+  };
+
+  using Two = double __attribute__((vector_size(2 * sizeof(double))));
+  using TwoMasks = std::int64_t __attribute__((vector_size(2 * sizeof(double))));
+
+  template <class V, class M, std::size_t L, bool both>
+  [[gnu::always_inline]] static std::size_t pass(const double* columns, std::size_t padded,
+                                                 const Reach& r, std::size_t* kept,
+                                                 std::size_t* inner, std::size_t& within) {
+    // Plain statements rather than helpers: a helper returning a vector
+    // would be built for the narrow registers even inside the wide pass.
+    V cx;
+    V cy;
+    V cz;
+    V outer;
+    V inner_reach;
+    V margin;
+    for (std::size_t lane = 0; lane < L; ++lane) {
+      cx[lane] = r.centre.x;
+      cy[lane] = r.centre.y;
+      cz[lane] = r.centre.z;
+      outer[lane] = r.outer;
+      inner_reach[lane] = r.inner;
+      margin[lane] = r.margin;
+    }
+    std::size_t count = 0;
+    std::size_t inside = 0;
+    for (std::size_t m = 0; m < padded; m += L) {
+      V x;
+      V y;
+      V z;
+      V offset;
+      std::memcpy(&x, columns + m, sizeof x);
+      std::memcpy(&y, columns + padded + m, sizeof y);
+      std::memcpy(&z, columns + 2 * padded + m, sizeof z);
+      std::memcpy(&offset, columns + 3 * padded + m, sizeof offset);
+      const V most = x * cx + y * cy + z * cz;
+      const V limit = offset - margin;
+      const M far = most + outer < limit;
+#pragma GCC unroll 8
+      for (std::size_t lane = 0; lane < L; ++lane) {
+        kept[count] = m + lane;
+        count += far[lane] == 0 ? 1 : 0;
+      }
+      if constexpr (both) {
+        const M beyond = most + inner_reach < limit;
+#pragma GCC unroll 8
+        for (std::size_t lane = 0; lane < L; ++lane) {
+          inner[inside] = m + lane;
+          inside += beyond[lane] == 0 ? 1 : 0;
+        }
+      }
+    }
+    within = inside;
+    return count;
+  }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+  using Four = double __attribute__((vector_size(4 * sizeof(double))));
+  using FourMasks = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
+
+  // Built for 256-bit registers and called only where the processor has
+  // them. No fused multiply-add is formed (contraction is off everywhere),
+  // so the planes kept are those of the narrow pass.
+  [[gnu::target("avx2")]] static std::size_t pass_four(const double* columns, std::size_t padded,
+                                                       const Reach& r, std::size_t* kept) {
+    std::size_t unused = 0;
+    return pass<Four, FourMasks, 4, false>(columns, padded, r, kept, nullptr, unused);
+  }
+  [[gnu::target("avx2")]] static std::size_t pass_four_both(const double* columns,
+                                                            std::size_t padded, const Reach& r,
+                                                            std::size_t* kept, std::size_t* inner,
+                                                            std::size_t& within) {
+    return pass<Four, FourMasks, 4, true>(columns, padded, r, kept, inner, within);
+  }
+#endif
+
+  std::size_t size_ = 0;
+  std::size_t padded_ = 0;
+  bool wide_ = false;
+  std::vector<double> columns_;
+};
+
 // The points kept so far, found again by slabs of x: two points that merge
 // differ in x by at most the merge distance, a third of a slab, so they lie
 // in the same or neighbouring slabs. Slabs are hashed into a table that
@@ -302,10 +447,11 @@ enum class Square { holds_stone, holds_conditioned_points };
 
 class PrunedEnumeration {
  public:
-  PrunedEnumeration(const Planes& set, double square, Square kind)
+  PrunedEnumeration(const Planes& set, double square, Square kind, Lanes lanes)
       : set_(set),
         n_(set.size()),
         kind_(kind),
+        columns_(set.planes, lanes),
         kept_(set.merge) {
     scale_ = set.slack;
     for (const HalfSpace& plane : set.planes) scale_ = std::max(scale_, std::fabs(plane.offset));
@@ -338,17 +484,8 @@ class PrunedEnumeration {
         1e-6 * scale_ + 1e3 * (set.on_plane_distance + set.merge) + 10.0 * line_margin_ + 1e-7;
     every_.resize(n_);
     for (std::size_t m = 0; m < n_; ++m) every_[m] = m;
-    passed_.resize(n_);
-    nx_.resize(n_);
-    ny_.resize(n_);
-    nz_.resize(n_);
-    offset_.resize(n_);
-    for (std::size_t m = 0; m < n_; ++m) {
-      nx_[m] = set.planes[m].normal.x;
-      ny_[m] = set.planes[m].normal.y;
-      nz_[m] = set.planes[m].normal.z;
-      offset_[m] = set.planes[m].offset;
-    }
+    passed_.resize(columns_.padded());
+    closest_buffer_.resize(columns_.padded());
   }
 
   // False when the square may not hold every final point: the polygon of
@@ -471,42 +608,14 @@ class PrunedEnumeration {
 
   // Every plane, ascending, unless n·x + reach < offset − margin for every
   // x within `radius` of `centre` (reach = radius · 1.001).
-  // The same as `kept_near` over every plane, two planes a step: the
-  // normals are laid out by coordinate, so each step is a handful of vector
-  // operations. The sums are formed in the same order as `dot`, so the two
-  // passes keep the same planes.
+  // Every plane, ascending, unless n·x + reach < offset − margin for every
+  // x within `radius` of `centre` (reach = radius · 1.001): the same test as
+  // `kept_near`, over the planes' columns.
   void planes_near(const Vec3& centre, double radius, double margin,
                    std::vector<std::size_t>& out) {
-    using Two = double __attribute__((vector_size(16)));
-    using TwoMasks = std::int64_t __attribute__((vector_size(16)));
-    const double reach = radius * 1.001;
-    const Two cx = {centre.x, centre.x};
-    const Two cy = {centre.y, centre.y};
-    const Two cz = {centre.z, centre.z};
-    const Two widen = {reach, reach};
-    const Two narrow = {margin, margin};
-    const auto load = [](const std::vector<double>& from, std::size_t m) {
-      Two two;
-      std::memcpy(&two, from.data() + m, sizeof two);
-      return two;
-    };
-    std::size_t* kept = passed_.data();
-    std::size_t count = 0;
-    std::size_t m = 0;
-    for (; m + 2 <= n_; m += 2) {
-      const Two most = load(nx_, m) * cx + load(ny_, m) * cy + load(nz_, m) * cz + widen;
-      const TwoMasks far = most < load(offset_, m) - narrow;
-      kept[count] = m;
-      count += far[0] == 0 ? 1 : 0;
-      kept[count] = m + 1;
-      count += far[1] == 0 ? 1 : 0;
-    }
-    for (; m < n_; ++m) {
-      const double most = nx_[m] * centre.x + ny_[m] * centre.y + nz_[m] * centre.z + reach;
-      kept[count] = m;
-      count += !(most < offset_[m] - margin) ? 1 : 0;
-    }
-    out.assign(kept, kept + count);
+    const std::size_t count =
+        columns_.near(centre, radius * 1.001, margin, passed_.data(), 0.0, nullptr, nullptr);
+    out.assign(passed_.data(), passed_.data() + count);
   }
 
   // Those of `planes` unless n·centre + reach < offset − margin, in their
@@ -548,10 +657,15 @@ class PrunedEnumeration {
       double breadth = typical_radius_;
       for (int attempt = 0; attempt < 4; ++attempt, breadth *= 4.0) {
         const double reach = 2.5 * breadth;
-        planes_near(foot, reach, 0.0, nearby_);
+        // One pass over the planes' columns gives both lists; the test is
+        // the same as `planes_near`'s with the two reaches.
+        std::size_t close = 0;
+        const std::size_t near = columns_.near(foot, reach * 1.001, 0.0, passed_.data(), breadth,
+                                               closest_buffer_.data(), &close);
+        nearby_.assign(passed_.data(), passed_.data() + near);
+        closest_.assign(closest_buffer_.data(), closest_buffer_.data() + close);
         nearby_for_ = k;
         nearby_breadth_ = reach;
-        kept_near(nearby_, foot, breadth, 0.0, closest_);
         if (closest_.size() * 2 > n_) break;
         frame_lines(k, closest_);
         if (choose_nearest(k, closest_)) return;
@@ -983,12 +1097,9 @@ class PrunedEnumeration {
   Square kind_ = Square::holds_stone;
   double far_margin_ = 0.0;
   std::vector<std::size_t> every_;
-  std::vector<std::size_t> passed_;  // room for one pass of `kept_near`
-  // The planes by coordinate, for `planes_near`.
-  std::vector<double> nx_;
-  std::vector<double> ny_;
-  std::vector<double> nz_;
-  std::vector<double> offset_;
+  std::vector<std::size_t> passed_;  // room for one pass over the planes
+  PlaneColumns columns_;
+  std::vector<std::size_t> closest_buffer_;  // room for the inner list of a pass
   // The planes that can matter on the current plane, ascending.
   std::vector<std::size_t> which_;
   // Whether they were narrowed down, and the ball they were gathered about.
@@ -1118,7 +1229,7 @@ std::optional<NearSet> without_far_planes(const Planes& set) {
   return kept;
 }
 
-std::optional<NearPlanes> pruned(const Planes& set) {
+std::optional<NearPlanes> pruned(const Planes& set, Lanes lanes) {
   double largest = set.slack;
   for (const HalfSpace& plane : set.planes) largest = std::max(largest, std::fabs(plane.offset));
   if (!(largest > 0.0) || !(largest < 1e100) || !(set.merge >= 0.0) || !std::isfinite(set.merge) ||
@@ -1129,30 +1240,30 @@ std::optional<NearPlanes> pruned(const Planes& set) {
   // reaches its edge, one large enough to hold every well-conditioned
   // meeting point, |p| <= 3·scale / conditioned.
   {
-    PrunedEnumeration enumeration(set, 1e4, Square::holds_stone);
+    PrunedEnumeration enumeration(set, 1e4, Square::holds_stone, lanes);
     if (enumeration.run()) return enumeration.kept();
   }
   PrunedEnumeration enumeration(set, 2.0 * (3.1 / conditioned + 1.0),
-                                Square::holds_conditioned_points);
+                                Square::holds_conditioned_points, lanes);
   enumeration.run();
   return enumeration.kept();
 }
 
 // The pruned search alone, with the planes near each point.
 std::optional<NearPlanes> pruned_near(std::span<const HalfSpace> planes,
-                                      const TolerancePolicy& policy,
-                                      const PredicateKernel& kernel) {
+                                      const TolerancePolicy& policy, const PredicateKernel& kernel,
+                                      Lanes lanes) {
   const Planes set(planes, policy, kernel);
   if (set.size() < 3) return NearPlanes{};
   if (const std::optional<NearSet> kept = without_far_planes(set)) {
     const Planes near(kept->planes, policy, kernel);
-    if (std::optional<NearPlanes> found = pruned(near)) {
+    if (std::optional<NearPlanes> found = pruned(near, lanes)) {
       // A plane left out keeps far from every point.
       for (std::uint32_t& m : found->planes) m = kept->given[m];
       return found;
     }
   }
-  return pruned(set);
+  return pruned(set, lanes);
 }
 
 }  // namespace
@@ -1161,7 +1272,7 @@ NearPlanes vertex_candidates_near(std::span<const HalfSpace> planes, const Toler
                                   const PredicateKernel& kernel) {
   const Planes set(planes, policy, kernel);
   if (set.size() < 3) return {};
-  if (std::optional<NearPlanes> found = pruned_near(planes, policy, kernel)) {
+  if (std::optional<NearPlanes> found = pruned_near(planes, policy, kernel, Lanes::widest)) {
     return std::move(*found);
   }
   return {.points = by_triples(set), .start = {}, .planes = {}};
@@ -1174,8 +1285,9 @@ std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes,
 
 std::optional<std::vector<Vec3>> pruned_vertex_candidates(std::span<const HalfSpace> planes,
                                                           const TolerancePolicy& policy,
-                                                          const PredicateKernel& kernel) {
-  std::optional<NearPlanes> found = pruned_near(planes, policy, kernel);
+                                                          const PredicateKernel& kernel,
+                                                          Lanes lanes) {
+  std::optional<NearPlanes> found = pruned_near(planes, policy, kernel, lanes);
   if (!found) return std::nullopt;
   return std::move(found->points);
 }

@@ -95,6 +95,8 @@ bool expect_same_candidates(const std::vector<detail::HalfSpace>& planes) {
   for (std::size_t i = 0; i < plain.size(); ++i) {
     EXPECT_EQ((*pruned)[i], plain[i]) << "candidate " << i;
   }
+  // The passes two planes a step keep the same planes as the widest.
+  EXPECT_EQ(detail::pruned_vertex_candidates(planes, policy, kernel, detail::Lanes::two), pruned);
   return true;
 }
 

@@ -48,12 +48,18 @@ NearPlanes vertex_candidates_near(std::span<const HalfSpace> planes, const Toler
 std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes,
                                     const TolerancePolicy& policy, const PredicateKernel& kernel);
 
+// How many planes a step the search's passes over every plane take: as
+// many as the processor's widest registers hold, or two, which every x86-64
+// processor offers. Both keep the same planes.
+enum class Lanes { widest, two };
+
 // The pruned enumeration alone: none when a surviving point lies so close
 // to a half-space's limit that agreement with the plain enumeration cannot
 // be proven.
 std::optional<std::vector<Vec3>> pruned_vertex_candidates(std::span<const HalfSpace> planes,
                                                           const TolerancePolicy& policy,
-                                                          const PredicateKernel& kernel);
+                                                          const PredicateKernel& kernel,
+                                                          Lanes lanes = Lanes::widest);
 
 // The same enumeration taking every triple in turn; its cost grows with the
 // fourth power of the plane count.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/processor.hpp"
+
 namespace orvel::optics::detail {
 
 namespace {
@@ -209,13 +211,7 @@ using FourMask = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
   return farthest_entry<Four, FourMask, 4>(columns, padded, origin, direction);
 }
 
-bool processor_has_four_lanes() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
+bool processor_has_four_lanes() { return base::processor_has_four_double_lanes(); }
 #else
 using Eight = double __attribute__((vector_size(8 * sizeof(double))));
 using EightMask = std::int64_t __attribute__((vector_size(8 * sizeof(double))));
