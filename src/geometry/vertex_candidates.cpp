@@ -12,6 +12,10 @@
 #include <optional>
 #include <utility>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "base/processor.hpp"
 #include "geometry/detail/direction_cells.hpp"
 #include "geometry/vector_ops.hpp"
@@ -198,19 +202,22 @@ struct Point2d {
 };
 
 // The planes by coordinate, in four columns (the normals' x, y and z, then
-// the offsets) padded to a whole number of steps with planes that pass near
-// nothing, so that one pass over them takes several planes a step without a
-// branch. The sums are formed in the same order as `dot`, so a pass keeps
+// the offsets) padded to a whole number of words of 64 planes with planes
+// that pass near nothing. A pass first marks the planes it keeps, one bit
+// each, several planes a step and without a branch, then lists the marked
+// ones. The sums are formed in the same order as `dot`, so a pass keeps
 // exactly the planes that the same test one plane at a time keeps.
 class PlaneColumns {
  public:
-  static constexpr std::size_t step = 4;
+  static constexpr std::size_t word = 64;
 
   PlaneColumns(std::span<const HalfSpace> planes, Lanes lanes)
       : size_(planes.size()),
-        padded_((planes.size() + step - 1) / step * step),
-        wide_(lanes == Lanes::widest && base::processor_has_four_double_lanes()),
-        columns_(4 * padded_, 0.0) {
+        padded_((planes.size() + word - 1) / word * word),
+        lanes_(lanes_for(lanes)),
+        columns_(4 * padded_, 0.0),
+        outer_(padded_ / word),
+        inner_(padded_ / word) {
     for (std::size_t m = 0; m < size_; ++m) {
       columns_[m] = planes[m].normal.x;
       columns_[padded_ + m] = planes[m].normal.y;
@@ -222,33 +229,30 @@ class PlaneColumns {
     }
   }
 
-  std::size_t padded() const { return padded_; }
+  // How many planes a buffer for `near` must have room for.
+  std::size_t room() const { return padded_; }
 
   // Writes to `kept`, ascending, every plane unless n·centre + reach <
   // offset − margin, and returns how many; with `inner` given, writes
   // there too those that pass the same test with `inner_reach`, and their
-  // count to `inner_count`. Both buffers need room for `padded()` planes.
+  // count to `inner_count`.
   std::size_t near(const Vec3& centre, double reach, double margin, std::size_t* kept,
-                   double inner_reach, std::size_t* inner, std::size_t* inner_count) const {
+                   double inner_reach, std::size_t* inner, std::size_t* inner_count) {
     const Reach r{centre, reach, inner_reach, margin};
-    std::size_t count = 0;
-    std::size_t within = 0;
+    const bool both = inner != nullptr;
+    std::uint64_t* inner_marks = both ? inner_.data() : nullptr;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (wide_) {
-      count = inner != nullptr ? pass_four_both(columns_.data(), padded_, r, kept, inner, within)
-                               : pass_four(columns_.data(), padded_, r, kept);
+    if (lanes_ == 4) {
+      mark_four(columns_.data(), padded_, r, outer_.data(), inner_marks);
+    } else if (lanes_ == 2) {
+      mark_two(columns_.data(), padded_, r, outer_.data(), inner_marks);
     } else
 #endif
     {
-      count =
-          inner != nullptr
-              ? pass<Two, TwoMasks, 2, true>(columns_.data(), padded_, r, kept, inner, within)
-              : pass<Two, TwoMasks, 2, false>(columns_.data(), padded_, r, kept, nullptr, within);
+      mark_one(columns_.data(), padded_, r, outer_.data(), inner_marks);
     }
-    // A reach that is not a number keeps the padding too; it is no plane.
-    while (count > 0 && kept[count - 1] >= size_) --count;
-    while (within > 0 && inner[within - 1] >= size_) --within;
-    if (inner_count != nullptr) *inner_count = within;
+    const std::size_t count = listed(outer_, kept);
+    if (both) *inner_count = listed(inner_, inner);
     return count;
   }
 
@@ -260,85 +264,121 @@ class PlaneColumns {
     double margin = 0.0;
   };
 
-  using Two = double __attribute__((vector_size(2 * sizeof(double))));
-  using TwoMasks = std::int64_t __attribute__((vector_size(2 * sizeof(double))));
+  static std::size_t lanes_for(Lanes lanes) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (lanes == Lanes::widest && base::processor_has_four_double_lanes()) return 4;
+    if (lanes != Lanes::one) return 2;
+#endif
+    return 1;
+  }
 
-  template <class V, class M, std::size_t L, bool both>
-  [[gnu::always_inline]] static std::size_t pass(const double* columns, std::size_t padded,
-                                                 const Reach& r, std::size_t* kept,
-                                                 std::size_t* inner, std::size_t& within) {
-    // Plain statements rather than helpers: a helper returning a vector
-    // would be built for the narrow registers even inside the wide pass.
-    V cx;
-    V cy;
-    V cz;
-    V outer;
-    V inner_reach;
-    V margin;
-    for (std::size_t lane = 0; lane < L; ++lane) {
-      cx[lane] = r.centre.x;
-      cy[lane] = r.centre.y;
-      cz[lane] = r.centre.z;
-      outer[lane] = r.outer;
-      inner_reach[lane] = r.inner;
-      margin[lane] = r.margin;
-    }
+  // The marked planes of `marks`, ascending; a reach that is not a number
+  // marks the padding too, which is no plane.
+  std::size_t listed(const std::vector<std::uint64_t>& marks, std::size_t* out) const {
     std::size_t count = 0;
-    std::size_t inside = 0;
-    for (std::size_t m = 0; m < padded; m += L) {
-      V x;
-      V y;
-      V z;
-      V offset;
-      std::memcpy(&x, columns + m, sizeof x);
-      std::memcpy(&y, columns + padded + m, sizeof y);
-      std::memcpy(&z, columns + 2 * padded + m, sizeof z);
-      std::memcpy(&offset, columns + 3 * padded + m, sizeof offset);
-      const V most = x * cx + y * cy + z * cz;
-      const V limit = offset - margin;
-      const M far = most + outer < limit;
-#pragma GCC unroll 8
-      for (std::size_t lane = 0; lane < L; ++lane) {
-        kept[count] = m + lane;
-        count += far[lane] == 0 ? 1 : 0;
-      }
-      if constexpr (both) {
-        const M beyond = most + inner_reach < limit;
-#pragma GCC unroll 8
-        for (std::size_t lane = 0; lane < L; ++lane) {
-          inner[inside] = m + lane;
-          inside += beyond[lane] == 0 ? 1 : 0;
-        }
+    for (std::size_t w = 0; w < marks.size(); ++w) {
+      for (std::uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
+        out[count++] = w * word + static_cast<std::size_t>(std::countr_zero(bits));
       }
     }
-    within = inside;
+    while (count > 0 && out[count - 1] >= size_) --count;
     return count;
   }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-  using Four = double __attribute__((vector_size(4 * sizeof(double))));
-  using FourMasks = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
-
-  // Built for 256-bit registers and called only where the processor has
-  // them. No fused multiply-add is formed (contraction is off everywhere),
-  // so the planes kept are those of the narrow pass.
-  [[gnu::target("avx2")]] static std::size_t pass_four(const double* columns, std::size_t padded,
-                                                       const Reach& r, std::size_t* kept) {
-    std::size_t unused = 0;
-    return pass<Four, FourMasks, 4, false>(columns, padded, r, kept, nullptr, unused);
+  // One plane a step, for processors without the passes below.
+  static void mark_one(const double* columns, std::size_t padded, const Reach& r,
+                       std::uint64_t* outer, std::uint64_t* inner) {
+    for (std::size_t w = 0; w < padded / word; ++w) {
+      std::uint64_t out_bits = 0;
+      std::uint64_t in_bits = 0;
+      for (std::size_t bit = 0; bit < word; ++bit) {
+        const std::size_t m = w * word + bit;
+        const double most = columns[m] * r.centre.x + columns[padded + m] * r.centre.y +
+                            columns[2 * padded + m] * r.centre.z;
+        const double limit = columns[3 * padded + m] - r.margin;
+        out_bits |= std::uint64_t{!(most + r.outer < limit)} << bit;
+        in_bits |= std::uint64_t{!(most + r.inner < limit)} << bit;
+      }
+      outer[w] = out_bits;
+      if (inner != nullptr) inner[w] = in_bits;
+    }
   }
-  [[gnu::target("avx2")]] static std::size_t pass_four_both(const double* columns,
-                                                            std::size_t padded, const Reach& r,
-                                                            std::size_t* kept, std::size_t* inner,
-                                                            std::size_t& within) {
-    return pass<Four, FourMasks, 4, true>(columns, padded, r, kept, inner, within);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+  // Two planes a step, which every x86-64 processor offers.
+  static void mark_two(const double* columns, std::size_t padded, const Reach& r,
+                       std::uint64_t* outer, std::uint64_t* inner) {
+    const __m128d cx = _mm_set1_pd(r.centre.x);
+    const __m128d cy = _mm_set1_pd(r.centre.y);
+    const __m128d cz = _mm_set1_pd(r.centre.z);
+    const __m128d out_reach = _mm_set1_pd(r.outer);
+    const __m128d in_reach = _mm_set1_pd(r.inner);
+    const __m128d margin = _mm_set1_pd(r.margin);
+    for (std::size_t w = 0; w < padded / word; ++w) {
+      std::uint64_t out_bits = 0;
+      std::uint64_t in_bits = 0;
+      for (std::size_t bit = 0; bit < word; bit += 2) {
+        const std::size_t m = w * word + bit;
+        const __m128d most =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(columns + m), cx),
+                                  _mm_mul_pd(_mm_loadu_pd(columns + padded + m), cy)),
+                       _mm_mul_pd(_mm_loadu_pd(columns + 2 * padded + m), cz));
+        const __m128d limit = _mm_sub_pd(_mm_loadu_pd(columns + 3 * padded + m), margin);
+        // Not less than, which a NaN satisfies as the test one plane at a
+        // time does.
+        out_bits |= static_cast<std::uint64_t>(
+                        _mm_movemask_pd(_mm_cmpnlt_pd(_mm_add_pd(most, out_reach), limit)))
+                    << bit;
+        in_bits |= static_cast<std::uint64_t>(
+                       _mm_movemask_pd(_mm_cmpnlt_pd(_mm_add_pd(most, in_reach), limit)))
+                   << bit;
+      }
+      outer[w] = out_bits;
+      if (inner != nullptr) inner[w] = in_bits;
+    }
+  }
+
+  // Four planes a step, built for 256-bit registers and called only where
+  // the processor has them. No fused multiply-add is formed (contraction is
+  // off everywhere), so the marks are those of the narrow passes.
+  [[gnu::target("avx2")]] static void mark_four(const double* columns, std::size_t padded,
+                                                const Reach& r, std::uint64_t* outer,
+                                                std::uint64_t* inner) {
+    const __m256d cx = _mm256_set1_pd(r.centre.x);
+    const __m256d cy = _mm256_set1_pd(r.centre.y);
+    const __m256d cz = _mm256_set1_pd(r.centre.z);
+    const __m256d out_reach = _mm256_set1_pd(r.outer);
+    const __m256d in_reach = _mm256_set1_pd(r.inner);
+    const __m256d margin = _mm256_set1_pd(r.margin);
+    for (std::size_t w = 0; w < padded / word; ++w) {
+      std::uint64_t out_bits = 0;
+      std::uint64_t in_bits = 0;
+      for (std::size_t bit = 0; bit < word; bit += 4) {
+        const std::size_t m = w * word + bit;
+        const __m256d most =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(columns + m), cx),
+                                        _mm256_mul_pd(_mm256_loadu_pd(columns + padded + m), cy)),
+                          _mm256_mul_pd(_mm256_loadu_pd(columns + 2 * padded + m), cz));
+        const __m256d limit = _mm256_sub_pd(_mm256_loadu_pd(columns + 3 * padded + m), margin);
+        out_bits |= static_cast<std::uint64_t>(_mm256_movemask_pd(
+                        _mm256_cmp_pd(_mm256_add_pd(most, out_reach), limit, _CMP_NLT_UQ)))
+                    << bit;
+        in_bits |= static_cast<std::uint64_t>(_mm256_movemask_pd(
+                       _mm256_cmp_pd(_mm256_add_pd(most, in_reach), limit, _CMP_NLT_UQ)))
+                   << bit;
+      }
+      outer[w] = out_bits;
+      if (inner != nullptr) inner[w] = in_bits;
+    }
   }
 #endif
 
   std::size_t size_ = 0;
   std::size_t padded_ = 0;
-  bool wide_ = false;
+  std::size_t lanes_ = 1;
   std::vector<double> columns_;
+  std::vector<std::uint64_t> outer_;  // the marks of the last pass
+  std::vector<std::uint64_t> inner_;
 };
 
 // The points kept so far, found again by slabs of x: two points that merge
@@ -484,8 +524,8 @@ class PrunedEnumeration {
         1e-6 * scale_ + 1e3 * (set.on_plane_distance + set.merge) + 10.0 * line_margin_ + 1e-7;
     every_.resize(n_);
     for (std::size_t m = 0; m < n_; ++m) every_[m] = m;
-    passed_.resize(columns_.padded());
-    closest_buffer_.resize(columns_.padded());
+    passed_.resize(columns_.room());
+    closest_buffer_.resize(columns_.room());
   }
 
   // False when the square may not hold every final point: the polygon of

@@ -95,8 +95,11 @@ bool expect_same_candidates(const std::vector<detail::HalfSpace>& planes) {
   for (std::size_t i = 0; i < plain.size(); ++i) {
     EXPECT_EQ((*pruned)[i], plain[i]) << "candidate " << i;
   }
-  // The passes two planes a step keep the same planes as the widest.
-  EXPECT_EQ(detail::pruned_vertex_candidates(planes, policy, kernel, detail::Lanes::two), pruned);
+  // Passes of two planes a step, and of one, keep the same planes as the
+  // widest.
+  for (const detail::Lanes lanes : {detail::Lanes::two, detail::Lanes::one}) {
+    EXPECT_EQ(detail::pruned_vertex_candidates(planes, policy, kernel, lanes), pruned);
+  }
   return true;
 }
 
