@@ -1231,6 +1231,21 @@ std::optional<NearSet> without_far_planes(const Planes& set) {
   double scale = set.slack;
   for (const HalfSpace& plane : set.planes) scale = std::max(scale, std::fabs(plane.offset));
   if (!(scale < 1e100) || !std::isfinite(set.slack) || !(set.slack >= 0.0)) return std::nullopt;
+  // Well beyond the vertex-plane distance, the merge distance and every
+  // rounding of a point within the ball.
+  const double margin = 1e-6 * scale + 1e3 * (set.on_plane_distance + set.merge) + 1e-7;
+
+  // The ball found below reaches at least the nearest limit, so only planes
+  // beyond that by the margin can be left out; when they are too few (all
+  // planes at about one distance), the search for the ball is not made.
+  double nearest_limit = std::numeric_limits<double>::infinity();
+  for (const double limit : set.limit) nearest_limit = std::min(nearest_limit, limit);
+  const double least_radius = std::max(0.0, nearest_limit);
+  std::size_t beyond = 0;
+  for (const HalfSpace& plane : set.planes) {
+    beyond += least_radius < plane.offset - margin ? 1 : 0;
+  }
+  if ((n - beyond) * 5 > n * 4) return std::nullopt;
 
   // The planes nearest the origin bound the ball; they always stay.
   std::vector<std::pair<double, std::size_t>> nearest(n);
@@ -1253,9 +1268,6 @@ std::optional<NearSet> without_far_planes(const Planes& set) {
   }
   radius = radius * (1.0 + 1e-9) + 1e-12 * scale;
 
-  // Well beyond the vertex-plane distance, the merge distance and every
-  // rounding of a point within the ball.
-  const double margin = 1e-6 * scale + 1e3 * (set.on_plane_distance + set.merge) + 1e-7;
   std::vector<bool> keep(n, false);
   for (const auto& [offset, m] : nearest) keep[m] = true;
   NearSet kept;
