@@ -730,17 +730,13 @@ class PrunedEnumeration {
     best_h.fill(std::numeric_limits<double>::infinity());
     best_r.fill(1.0);
     std::array<std::size_t, 8> line{};
-    // Which line wins is as hard to foresee as a coin, so the loop selects
-    // by masks rather than branches.
+    // A line nearer than every earlier one in its direction is rare after
+    // the first few, so the loop branches on it: the branch is foreseen,
+    // and the arrays are written only then.
     const double* as = a_.data();
     const double* bs = b_.data();
     const double* rs = r_.data();
     const double* hs = h_.data();
-    const auto pick = [](bool take, double yes, double no) {
-      const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(take);
-      return std::bit_cast<double>((std::bit_cast<std::uint64_t>(yes) & mask) |
-                                   (std::bit_cast<std::uint64_t>(no) & ~mask));
-    };
     for (const std::size_t m : lines) {
       const double a = as[m];
       const double b = bs[m];
@@ -755,11 +751,11 @@ class PrunedEnumeration {
       const std::size_t direction = 2u * quarter + (steep ^ (quarter & 1u));
       // A line of no length on plane k (plane k itself, or one parallel to
       // it) faces no way.
-      const bool nearer = (m != k) & (r > 0.0) & (h * best_r[direction] < best_h[direction] * r);
-      best_h[direction] = pick(nearer, h, best_h[direction]);
-      best_r[direction] = pick(nearer, r, best_r[direction]);
-      const std::size_t mask = std::size_t{0} - static_cast<std::size_t>(nearer);
-      line[direction] = (m & mask) | (line[direction] & ~mask);
+      if ((m != k) & (r > 0.0) & (h * best_r[direction] < best_h[direction] * r)) {
+        best_h[direction] = h;
+        best_r[direction] = r;
+        line[direction] = m;
+      }
     }
     std::array<double, 8> best;
     for (std::size_t d = 0; d < best.size(); ++d) best[d] = best_h[d] / best_r[d];
