@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,35 +121,42 @@ void run(benchmark::State& state, const std::vector<Plane>& planes) {
   state.counters["vertices"] = static_cast<double>(check.solid->vertices.size());
 }
 
-// qhull's half-space intersection of the same planes about the origin (which
-// lies inside every input here), with its default merging; the count of
-// intersection vertices is qhull's count of facets of the dual hull.
+// qhull's half-space intersection of the planes about the origin (which
+// lies inside every input here), with its default merging: the count of
+// intersection vertices, which is qhull's count of facets of the dual hull,
+// or none when qhull fails. `halfspaces` is room the caller keeps.
+std::optional<std::size_t> qhull_intersection(const std::vector<Plane>& planes,
+                                              std::vector<coordT>& halfspaces) {
+  halfspaces.clear();
+  for (const Plane& p : planes) {
+    halfspaces.insert(halfspaces.end(), {p.normal.x, p.normal.y, p.normal.z, -p.offset});
+  }
+  char command[] = "qhull H0,0,0";
+  qhT context;
+  qhT* qh = &context;
+  QHULL_LIB_CHECK
+  qh_zero(qh, stderr);
+  const int failed = qh_new_qhull(qh, 4, static_cast<int>(planes.size()), halfspaces.data(), False,
+                                  command, nullptr, stderr);
+  const auto vertices = static_cast<std::size_t>(qh->num_facets);
+  qh_freeqhull(qh, !qh_ALL);
+  int current_long = 0;
+  int total_long = 0;
+  qh_memfreeshort(qh, &current_long, &total_long);
+  if (failed != 0) return std::nullopt;
+  return vertices;
+}
+
 void run_qhull(benchmark::State& state, const std::vector<Plane>& planes) {
   std::vector<coordT> halfspaces;
-  halfspaces.reserve(planes.size() * 4);
-  char command[] = "qhull H0,0,0";
   std::size_t vertices = 0;
   for (auto _ : state) {
-    halfspaces.clear();
-    for (const Plane& p : planes) {
-      halfspaces.insert(halfspaces.end(), {p.normal.x, p.normal.y, p.normal.z, -p.offset});
-    }
-    qhT context;
-    qhT* qh = &context;
-    QHULL_LIB_CHECK
-    qh_zero(qh, stderr);
-    const int failed = qh_new_qhull(qh, 4, static_cast<int>(planes.size()), halfspaces.data(),
-                                    False, command, nullptr, stderr);
-    if (failed != 0) {
+    const std::optional<std::size_t> found = qhull_intersection(planes, halfspaces);
+    if (!found) {
       state.SkipWithError("qhull failed");
-    } else {
-      vertices = static_cast<std::size_t>(qh->num_facets);
+      return;
     }
-    qh_freeqhull(qh, !qh_ALL);
-    int current_long = 0;
-    int total_long = 0;
-    qh_memfreeshort(qh, &current_long, &total_long);
-    if (failed != 0) return;
+    vertices = *found;
   }
   state.counters["planes"] = static_cast<double>(planes.size());
   state.counters["vertices"] = static_cast<double>(vertices);
@@ -185,6 +193,61 @@ void BM_Compared_Qhull(benchmark::State& state) {
   run_qhull(state, compared_input(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_Compared_Qhull)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+// The same inputs in eight orientations about the origin, taken in turn:
+// a loop over one input lets the processor learn every branch of it, which
+// flatters small inputs, while a designer's edits and an optimizer's
+// candidates are never the same twice.
+std::vector<std::vector<Plane>> turned_inputs(int which) {
+  const std::vector<Plane> planes = compared_input(which);
+  std::vector<std::vector<Plane>> turned;
+  for (int v = 0; v < 8; ++v) {
+    const double a = 0.37 * v;
+    const double b = 0.21 * v;
+    std::vector<Plane> copy = planes;
+    for (Plane& p : copy) {
+      const Vec3 n = p.normal;
+      const Vec3 r{n.x * std::cos(a) - n.y * std::sin(a), n.x * std::sin(a) + n.y * std::cos(a),
+                   n.z};
+      p.normal = {r.x, r.y * std::cos(b) - r.z * std::sin(b),
+                  r.y * std::sin(b) + r.z * std::cos(b)};
+    }
+    turned.push_back(std::move(copy));
+  }
+  return turned;
+}
+
+void BM_Compared_OursTurned(benchmark::State& state) {
+  const std::vector<std::vector<Plane>> inputs = turned_inputs(static_cast<int>(state.range(0)));
+  const ReconstructionOptions options = design_reconstruction_options();
+  for (const std::vector<Plane>& planes : inputs) {
+    if (reconstruct(planes, options).status != ReconstructionStatus::closed) {
+      state.SkipWithError("the planes do not close");
+      return;
+    }
+  }
+  std::size_t next = 0;
+  for (auto _ : state) {
+    Reconstruction r = reconstruct(inputs[next], options);
+    benchmark::DoNotOptimize(r);
+    next = (next + 1) % inputs.size();
+  }
+}
+BENCHMARK(BM_Compared_OursTurned)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+void BM_Compared_QhullTurned(benchmark::State& state) {
+  const std::vector<std::vector<Plane>> inputs = turned_inputs(static_cast<int>(state.range(0)));
+  std::vector<coordT> halfspaces;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    if (!qhull_intersection(inputs[next], halfspaces)) {
+      state.SkipWithError("qhull failed");
+      return;
+    }
+    next = (next + 1) % inputs.size();
+  }
+}
+BENCHMARK(BM_Compared_QhullTurned)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 // Folds 4, 7, 14, 28 and 56 give 37, 64, 127, 253 and 505 planes.
 void BM_ReconstructBrilliant(benchmark::State& state) {

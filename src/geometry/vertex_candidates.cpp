@@ -244,8 +244,6 @@ class PlaneColumns {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (lanes_ == 4) {
       mark_four(columns_.data(), padded_, r, outer_.data(), inner_marks);
-    } else if (lanes_ == 2) {
-      mark_two(columns_.data(), padded_, r, outer_.data(), inner_marks);
     } else
 #endif
     {
@@ -267,7 +265,6 @@ class PlaneColumns {
   static std::size_t lanes_for(Lanes lanes) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (lanes == Lanes::widest && base::processor_has_four_double_lanes()) return 4;
-    if (lanes != Lanes::one) return 2;
 #endif
     return 1;
   }
@@ -285,7 +282,8 @@ class PlaneColumns {
     return count;
   }
 
-  // One plane a step, for processors without the passes below.
+  // One plane a step, for processors without the registers of the pass
+  // below.
   static void mark_one(const double* columns, std::size_t padded, const Reach& r,
                        std::uint64_t* outer, std::uint64_t* inner) {
     for (std::size_t w = 0; w < padded / word; ++w) {
@@ -305,42 +303,10 @@ class PlaneColumns {
   }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-  // Two planes a step, which every x86-64 processor offers.
-  static void mark_two(const double* columns, std::size_t padded, const Reach& r,
-                       std::uint64_t* outer, std::uint64_t* inner) {
-    const __m128d cx = _mm_set1_pd(r.centre.x);
-    const __m128d cy = _mm_set1_pd(r.centre.y);
-    const __m128d cz = _mm_set1_pd(r.centre.z);
-    const __m128d out_reach = _mm_set1_pd(r.outer);
-    const __m128d in_reach = _mm_set1_pd(r.inner);
-    const __m128d margin = _mm_set1_pd(r.margin);
-    for (std::size_t w = 0; w < padded / word; ++w) {
-      std::uint64_t out_bits = 0;
-      std::uint64_t in_bits = 0;
-      for (std::size_t bit = 0; bit < word; bit += 2) {
-        const std::size_t m = w * word + bit;
-        const __m128d most =
-            _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(columns + m), cx),
-                                  _mm_mul_pd(_mm_loadu_pd(columns + padded + m), cy)),
-                       _mm_mul_pd(_mm_loadu_pd(columns + 2 * padded + m), cz));
-        const __m128d limit = _mm_sub_pd(_mm_loadu_pd(columns + 3 * padded + m), margin);
-        // Not less than, which a NaN satisfies as the test one plane at a
-        // time does.
-        out_bits |= static_cast<std::uint64_t>(
-                        _mm_movemask_pd(_mm_cmpnlt_pd(_mm_add_pd(most, out_reach), limit)))
-                    << bit;
-        in_bits |= static_cast<std::uint64_t>(
-                       _mm_movemask_pd(_mm_cmpnlt_pd(_mm_add_pd(most, in_reach), limit)))
-                   << bit;
-      }
-      outer[w] = out_bits;
-      if (inner != nullptr) inner[w] = in_bits;
-    }
-  }
-
   // Four planes a step, built for 256-bit registers and called only where
   // the processor has them. No fused multiply-add is formed (contraction is
-  // off everywhere), so the marks are those of the narrow passes.
+  // off everywhere), so the marks are those of the pass one plane a step;
+  // "not less than" holds for a NaN, as the negated test there does.
   [[gnu::target("avx2")]] static void mark_four(const double* columns, std::size_t padded,
                                                 const Reach& r, std::uint64_t* outer,
                                                 std::uint64_t* inner) {

@@ -95,11 +95,8 @@ bool expect_same_candidates(const std::vector<detail::HalfSpace>& planes) {
   for (std::size_t i = 0; i < plain.size(); ++i) {
     EXPECT_EQ((*pruned)[i], plain[i]) << "candidate " << i;
   }
-  // Passes of two planes a step, and of one, keep the same planes as the
-  // widest.
-  for (const detail::Lanes lanes : {detail::Lanes::two, detail::Lanes::one}) {
-    EXPECT_EQ(detail::pruned_vertex_candidates(planes, policy, kernel, lanes), pruned);
-  }
+  // Passes of one plane a step keep the same planes as the widest.
+  EXPECT_EQ(detail::pruned_vertex_candidates(planes, policy, kernel, detail::Lanes::one), pruned);
   return true;
 }
 

@@ -49,9 +49,9 @@ std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes,
                                     const TolerancePolicy& policy, const PredicateKernel& kernel);
 
 // How many planes a step the search's passes over every plane take: as
-// many as the processor's widest registers hold, two (which every x86-64
-// processor offers), or one. All keep the same planes.
-enum class Lanes { widest, two, one };
+// many as the processor's widest registers hold, or one. Both keep the same
+// planes.
+enum class Lanes { widest, one };
 
 // The pruned enumeration alone: none when a surviving point lies so close
 // to a half-space's limit that agreement with the plain enumeration cannot
