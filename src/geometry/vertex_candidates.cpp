@@ -484,6 +484,7 @@ class PrunedEnumeration {
     r_.resize(n_);
     h_.resize(n_);
     framed_.assign(n_, 0);
+    cut_for_.assign(n_, 0);
     // Far enough beyond the line margin, the vertex-plane distance, the
     // merge band and the rounding of any point near the square.
     far_margin_ =
@@ -837,13 +838,14 @@ class PrunedEnumeration {
   // Plane k's part of the widened solid: a large square about the foot point
   // cut by every other half-space; empty when nothing is left.
   void face_polygon(std::size_t k) {
+    ++polygon_stamp_;
     polygon_.assign(
         {{-square_, -square_}, {square_, -square_}, {square_, square_}, {-square_, square_}});
     enclose();
     // The lines nearest the foot point usually bound the face; cutting by
     // them first leaves a small polygon that most other lines clear at a
-    // glance (those lines too, when they come round again). The order of
-    // the cuts changes only rounding far below the margins.
+    // glance, and they are not taken again when they come round. The order
+    // of the cuts changes only rounding far below the margins.
     for (std::size_t x = 0; x < nearest_count_; ++x) {
       if (!cut_by(nearest_[x])) return;
     }
@@ -853,7 +855,12 @@ class PrunedEnumeration {
   }
 
   // Cuts the polygon by plane m's line; false when nothing is left.
+  // A line that has cut the polygon, or found it inside already, leaves
+  // every later polygon inside too (they only shrink), so it is taken once
+  // a polygon; taking it again would at most shave off rounding.
   bool cut_by(std::size_t m) {
+    if (cut_for_[m] == polygon_stamp_) return true;
+    cut_for_[m] = polygon_stamp_;
     // Skipping a line that would cut only keeps the polygon larger.
     if (a_[m] * centre_.x + b_[m] * centre_.y + r_[m] * radius_ <= h_[m]) return true;
     return clip(a_[m], b_[m], h_[m]) != Cut::all;
@@ -1138,6 +1145,10 @@ class PrunedEnumeration {
   // with the current stamp.
   std::vector<std::uint64_t> framed_;
   std::uint64_t frame_stamp_ = 0;
+  // Which lines have been taken for the current polygon: those stamped with
+  // its stamp.
+  std::vector<std::uint64_t> cut_for_;
+  std::uint64_t polygon_stamp_ = 0;
   bool all_framed_ = false;
   std::vector<Point2d> polygon_;
   std::vector<Point2d> scratch_;
