@@ -580,6 +580,7 @@ class PrunedEnumeration {
     const Vec3 foot = scaled(plane.normal, plane.offset);
     local_centre_ = add(foot, add(scaled(e1_, centre_.x), scaled(e2_, centre_.y)));
     local_radius_ = radius_ + residual_ + line_margin_;
+    local_reach_squared_ = local_radius_ * local_radius_ * (1.0 + 1e-12);
     if (!gather_near(k, local_centre_, local_radius_)) return false;
     // A face this size is a fair guess at the next one's.
     typical_radius_ = radius_;
@@ -1051,7 +1052,11 @@ class PrunedEnumeration {
     if (!p) return;
     // Beyond the ball about the face, outside some half-space; within it,
     // only the planes near the face can cut it off or come near it.
-    if (local_ && length(subtract(*p, local_centre_)) > local_radius_) return;
+    if (local_) {
+      // Squared, with room for the rounding of both sides.
+      const Vec3 off = subtract(*p, local_centre_);
+      if (dot(off, off) > local_reach_squared_) return;
+    }
     if (set_.outside(violator_, *p)) return;
     if (kept_.merges(*p)) return;
     // A point off the face is most likely cut off by a plane whose line
@@ -1115,6 +1120,7 @@ class PrunedEnumeration {
   bool local_ = false;
   Vec3 local_centre_;
   double local_radius_ = 0.0;
+  double local_reach_squared_ = 0.0;
   double scale_ = 0.0;
   double square_ = 0.0;
   double anchor_radius_ = 0.0;
