@@ -838,19 +838,23 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
   if (!found.start.empty()) {
     // The search named the few planes each point can lie on; taking the
     // points in order keeps each plane's points in order.
+    // Which of a point's few planes it lies on is as hard to foresee as a
+    // coin, so every plane is written and only those it lies on are kept.
     std::vector<std::size_t> count(plane_count + 1, 0);
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> hits;  // (plane, point)
-    hits.reserve(4 * point_count);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> hits(
+        found.planes.size());  // (plane, point)
+    std::size_t hit_count = 0;
     for (std::size_t v = 0; v < point_count; ++v) {
       const std::size_t i = order[v];
       for (std::uint32_t x = found.start[i]; x < found.start[i + 1]; ++x) {
         const std::uint32_t m = found.planes[x];
-        if (on(m, points[v])) {
-          hits.emplace_back(m, static_cast<std::uint32_t>(v));
-          ++count[m + 1];
-        }
+        const bool lies_on = on(m, points[v]);
+        hits[hit_count] = {m, static_cast<std::uint32_t>(v)};
+        hit_count += lies_on ? 1 : 0;
+        count[m + 1] += lies_on ? 1 : 0;
       }
     }
+    hits.resize(hit_count);
     for (std::size_t m = 0; m < plane_count; ++m) count[m + 1] += count[m];
     std::copy(count.begin(), count.end(), on_plane_start.begin());
     on_plane.resize(count[plane_count]);
