@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <string_view>
 #include <utility>
@@ -841,8 +842,12 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
     // Which of a point's few planes it lies on is as hard to foresee as a
     // coin, so every plane is written and only those it lies on are kept.
     std::vector<std::size_t> count(plane_count + 1, 0);
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> hits(
-        found.planes.size());  // (plane, point)
+    struct Hit {
+      std::uint32_t plane;
+      std::uint32_t point;
+    };
+    // Room for every plane named, each slot written before it is read.
+    const auto hits = std::make_unique_for_overwrite<Hit[]>(found.planes.size());
     std::size_t hit_count = 0;
     for (std::size_t v = 0; v < point_count; ++v) {
       const std::size_t i = order[v];
@@ -854,11 +859,10 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
         count[m + 1] += lies_on ? 1 : 0;
       }
     }
-    hits.resize(hit_count);
     for (std::size_t m = 0; m < plane_count; ++m) count[m + 1] += count[m];
     std::copy(count.begin(), count.end(), on_plane_start.begin());
     on_plane.resize(count[plane_count]);
-    for (const auto& [m, v] : hits) on_plane[count[m]++] = v;
+    for (std::size_t x = 0; x < hit_count; ++x) on_plane[count[hits[x].plane]++] = hits[x].point;
   } else {
     const PointTree tree(points);
     for (std::size_t m = 0; m < plane_count; ++m) {
