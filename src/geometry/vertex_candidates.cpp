@@ -493,6 +493,7 @@ class PrunedEnumeration {
     for (std::size_t m = 0; m < n_; ++m) every_[m] = m;
     passed_.resize(columns_.room());
     closest_buffer_.resize(columns_.room());
+    filtered_.resize(columns_.room());
   }
 
   // False when the square may not hold every final point: the polygon of
@@ -624,6 +625,8 @@ class PrunedEnumeration {
     const std::size_t count =
         columns_.near(centre, radius * 1.001, margin, passed_.data(), 0.0, nullptr, nullptr);
     out.assign(passed_.data(), passed_.data() + count);
+    // The lists near the foot point were in that room.
+    nearby_for_ = none;
   }
 
   // Those of `planes` unless n·centre + reach < offset − margin, in their
@@ -631,9 +634,9 @@ class PrunedEnumeration {
   // always written, and the count moves on only for the planes kept. The
   // pass writes into a buffer that always has room, so that `out` is never
   // filled with zeros only to be cut short again.
-  void kept_near(const std::vector<std::size_t>& planes, const Vec3& centre, double reach,
+  void kept_near(std::span<const std::size_t> planes, const Vec3& centre, double reach,
                  double margin, std::vector<std::size_t>& out) {
-    std::size_t* kept = passed_.data();
+    std::size_t* kept = filtered_.data();
     std::size_t count = 0;
     for (const std::size_t m : planes) {
       const HalfSpace& plane = set_.planes[m];
@@ -670,8 +673,8 @@ class PrunedEnumeration {
         std::size_t close = 0;
         const std::size_t near = columns_.near(foot, reach * 1.001, 0.0, passed_.data(), breadth,
                                                closest_buffer_.data(), &close);
-        nearby_.assign(passed_.data(), passed_.data() + near);
-        closest_.assign(closest_buffer_.data(), closest_buffer_.data() + close);
+        nearby_ = {passed_.data(), near};
+        closest_ = {closest_buffer_.data(), close};
         nearby_for_ = k;
         nearby_breadth_ = reach;
         if (closest_.size() * 2 > n_) break;
@@ -691,7 +694,7 @@ class PrunedEnumeration {
 
   // The nearest of `lines` in each direction; false when they do not close
   // a polygon.
-  bool choose_nearest(std::size_t k, const std::vector<std::size_t>& lines) {
+  bool choose_nearest(std::size_t k, std::span<const std::size_t> lines) {
     // Distances h / r are compared as h·r' < h'·r, which needs no division.
     std::array<double, 8> best_h;
     std::array<double, 8> best_r;
@@ -803,7 +806,7 @@ class PrunedEnumeration {
     framed_[m] = frame_stamp_;
   }
 
-  void frame_lines(std::size_t k, const std::vector<std::size_t>& lines) {
+  void frame_lines(std::size_t k, std::span<const std::size_t> lines) {
     if (all_framed_) return;
     for (const std::size_t m : lines) {
       if (framed_[m] != frame_stamp_) frame_line(k, m);
@@ -1114,6 +1117,7 @@ class PrunedEnumeration {
   std::vector<std::size_t> passed_;  // room for one pass over the planes
   PlaneColumns columns_;
   std::vector<std::size_t> closest_buffer_;  // room for the inner list of a pass
+  std::vector<std::size_t> filtered_;        // room for `kept_near`
   // The planes that can matter on the current plane, ascending.
   std::vector<std::size_t> which_;
   // Whether they were narrowed down, and the ball they were gathered about.
@@ -1140,8 +1144,10 @@ class PrunedEnumeration {
   std::array<double, 8> nearest_distance_{};
   std::size_t nearest_count_ = 0;
   std::size_t nearest_for_ = none;  // the plane they were found for
-  std::vector<std::size_t> nearby_;
-  std::vector<std::size_t> closest_;
+  // Views of the lists the last pass near the foot point left in `passed_`
+  // and `closest_buffer_`.
+  std::span<const std::size_t> nearby_;
+  std::span<const std::size_t> closest_;
   double typical_radius_ = 0.0;  // the last local face's radius
   // The planes that pass within `nearby_breadth_` of plane `nearby_for_`'s
   // foot point, ascending.
