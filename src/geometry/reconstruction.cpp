@@ -836,7 +836,7 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
     return std::fabs(dot(set.planes[m].normal, p) - set.planes[m].offset) <=
            policy.vertex_plane_distance;
   };
-  if (!found.start.empty()) {
+  if (!found.near.empty()) {
     // The search named the few planes each point can lie on; taking the
     // points in order keeps each plane's points in order.
     // Which of a point's few planes it lies on is as hard to foresee as a
@@ -847,11 +847,13 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
       std::uint32_t point;
     };
     // Room for every plane named, each slot written before it is read.
-    const auto hits = std::make_unique_for_overwrite<Hit[]>(found.planes.size());
+    std::size_t named = 0;
+    for (const auto& [first, last] : found.near) named += last - first;
+    const auto hits = std::make_unique_for_overwrite<Hit[]>(named);
     std::size_t hit_count = 0;
     for (std::size_t v = 0; v < point_count; ++v) {
       const std::size_t i = order[v];
-      for (std::uint32_t x = found.start[i]; x < found.start[i + 1]; ++x) {
+      for (std::uint32_t x = found.near[i].first; x < found.near[i].second; ++x) {
         const std::uint32_t m = found.planes[x];
         const bool lies_on = on(m, points[v]);
         hits[hit_count] = {m, static_cast<std::uint32_t>(v)};

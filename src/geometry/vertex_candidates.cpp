@@ -360,7 +360,8 @@ class KeptPoints {
     slots_.assign(64, Slot{});
   }
 
-  const std::vector<Vec3>& points() const { return points_; }
+  // The points kept, in the order they came; the set is left empty.
+  std::vector<Vec3> take_points() { return std::move(points_); }
 
   // Whether a kept point lies within the merge distance of p.
   bool merges(const Vec3& p) const {
@@ -539,18 +540,14 @@ class PrunedEnumeration {
   }
 
   // None when a final point came within the merge distance of a limit.
-  std::optional<NearPlanes> kept() const {
+  // Called once, at the end: the points and runs move out.
+  std::optional<NearPlanes> kept() {
     if (undecided_) return std::nullopt;
     NearPlanes found;
-    found.points = kept_.points();
+    found.points = kept_.take_points();
     if (all_local_) {
-      found.start.reserve(kept_.points().size() + 1);
-      found.start.push_back(0);
-      for (const auto& [first, last] : kept_near_) {
-        found.planes.insert(found.planes.end(), near_pool_.begin() + first,
-                            near_pool_.begin() + last);
-        found.start.push_back(static_cast<std::uint32_t>(found.planes.size()));
-      }
+      found.near = std::move(kept_near_);
+      found.planes = std::move(near_pool_);
     }
     return found;
   }
@@ -1103,7 +1100,8 @@ class PrunedEnumeration {
         pooled_first_ = near_pool_.size();
         for (const std::size_t m : which_) near_pool_.push_back(static_cast<std::uint32_t>(m));
       }
-      kept_near_.emplace_back(pooled_first_, near_pool_.size());
+      kept_near_.emplace_back(static_cast<std::uint32_t>(pooled_first_),
+                              static_cast<std::uint32_t>(near_pool_.size()));
     }
   }
 
@@ -1181,7 +1179,7 @@ class PrunedEnumeration {
   // face that kept a point; known while every point came from a local face.
   bool all_local_ = true;
   std::vector<std::uint32_t> near_pool_;
-  std::vector<std::pair<std::size_t, std::size_t>> kept_near_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> kept_near_;
   std::size_t pooled_for_ = none;
   std::size_t pooled_first_ = 0;
 };
@@ -1312,7 +1310,7 @@ NearPlanes vertex_candidates_near(std::span<const HalfSpace> planes, const Toler
   if (std::optional<NearPlanes> found = pruned_near(planes, policy, kernel, Lanes::widest)) {
     return std::move(*found);
   }
-  return {.points = by_triples(set), .start = {}, .planes = {}};
+  return {.points = by_triples(set), .near = {}, .planes = {}};
 }
 
 std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes,

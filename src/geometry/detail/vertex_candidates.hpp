@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "geometry/predicates.hpp"
@@ -31,9 +32,10 @@ struct HalfSpace {
 // vertex-plane distance of it, when the search knows them.
 struct NearPlanes {
   std::vector<Vec3> points;
-  // Point v can lie on planes[start[v]] … planes[start[v + 1] − 1] alone,
-  // given in ascending order; `start` is empty when any plane may.
-  std::vector<std::uint32_t> start;
+  // Point v can lie on planes[near[v].first] … planes[near[v].second − 1]
+  // alone, given in ascending order; points of one face share their run.
+  // `near` is empty when any plane may.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> near;
   std::vector<std::uint32_t> planes;
 };
 
