@@ -838,9 +838,9 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
   };
   if (!found.near.empty()) {
     // The search named the few planes each point can lie on; taking the
-    // points in order keeps each plane's points in order.
-    // Which of a point's few planes it lies on is as hard to foresee as a
-    // coin, so every plane is written and only those it lies on are kept.
+    // points in order keeps each plane's points in order. Which of them a
+    // point lies on is as hard to foresee as a coin, so every plane is
+    // written and only those it lies on are kept.
     std::vector<std::size_t> count(plane_count + 1, 0);
     struct Hit {
       std::uint32_t plane;
@@ -921,20 +921,16 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
     const Vec3 side = cross(helper, n);
     const Vec3 u = divided(side, length(side));
     const Vec3 w = cross(n, u);
-    around.clear();
-    for (const std::uint64_t v : loop) {
-      const Vec3 r = subtract(points[v], centroid);
-      around.emplace_back(diamond_angle(dot(r, w), dot(r, u)), v);
-    }
-    sort_around(around);
-    if (!well_apart(around)) {
+    const auto order_by = [&](auto angle) {
       around.clear();
       for (const std::uint64_t v : loop) {
         const Vec3 r = subtract(points[v], centroid);
-        around.emplace_back(std::atan2(dot(r, w), dot(r, u)), v);
+        around.emplace_back(angle(dot(r, w), dot(r, u)), v);
       }
       sort_around(around);
-    }
+    };
+    order_by(diamond_angle);
+    if (!well_apart(around)) order_by([](double y, double x) { return std::atan2(y, x); });
     for (std::size_t x = 0; x < around.size(); ++x) loop[x] = around[x].second;
 
     Vec3 turning;

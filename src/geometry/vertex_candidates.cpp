@@ -353,9 +353,10 @@ class PlaneColumns {
 // doubles as it fills, each holding a chain of its points.
 class KeptPoints {
  public:
-  explicit KeptPoints(double merge) : merge_(merge) {
+  explicit KeptPoints(const Planes& set) : set_(set) {
     // Any width serves when nothing closer than 0 merges; a slab number
     // beyond ±2^62 is clamped, which keeps neighbours neighbours.
+    const double merge = set.merge;
     width_ = merge > 0.0 && std::isfinite(3.0 * merge) ? 3.0 * merge : 1.0;
     slots_.assign(64, Slot{});
   }
@@ -368,8 +369,7 @@ class KeptPoints {
     const std::int64_t slab = slab_of(p.x);
     for (std::int64_t s = slab - 1; s <= slab + 1; ++s) {
       for (std::uint32_t v = head(s); v != none; v = next_[v]) {
-        const Vec3 d = subtract(points_[v], p);
-        if (std::sqrt(dot(d, d)) <= merge_) return true;
+        if (set_.merges(points_[v], p)) return true;
       }
     }
     return false;
@@ -431,7 +431,7 @@ class KeptPoints {
     }
   }
 
-  double merge_ = 0.0;
+  const Planes& set_;
   double width_ = 1.0;
   std::vector<Vec3> points_;
   std::vector<std::uint32_t> next_;  // the next point in the same slab
@@ -459,7 +459,7 @@ class PrunedEnumeration {
         n_(set.size()),
         kind_(kind),
         columns_(set.planes, lanes),
-        kept_(set.merge) {
+        kept_(set) {
     scale_ = set.slack;
     for (const HalfSpace& plane : set.planes) scale_ = std::max(scale_, std::fabs(plane.offset));
     square_ = square * scale_;
@@ -612,8 +612,6 @@ class PrunedEnumeration {
     return true;
   }
 
-  // Every plane, ascending, unless n·x + reach < offset − margin for every
-  // x within `radius` of `centre` (reach = radius · 1.001).
   // Every plane, ascending, unless n·x + reach < offset − margin for every
   // x within `radius` of `centre` (reach = radius · 1.001): the same test as
   // `kept_near`, over the planes' columns.
@@ -883,7 +881,7 @@ class PrunedEnumeration {
     if (!(most > 0.0)) return Cut::none;
     // Each edge is taken from the corner before it, starting with the edge
     // that closes the polygon, so the result is the same polygon turned by
-    // one corner; the corners kept are summed on the way for `enclose`.
+    // one corner; the corners kept are summed on the way for its ball.
     scratch_.clear();
     Point2d sum;
     const auto keep = [&](const Point2d& p) {
