@@ -811,19 +811,27 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
     result.diagnostics.push_back(finding("degenerate_intersection", ""));
     return false;
   }
-  // The points in order of x, then y, then z, ties as found.
-  std::vector<std::size_t> order(found.points.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
-    const Vec3& a = found.points[i];
-    const Vec3& b = found.points[j];
-    if (a.x != b.x) return a.x < b.x;
-    if (a.y != b.y) return a.y < b.y;
-    return a.z < b.z;
+  // The points in order of x, then y, then z, ties as found: the place
+  // found breaks ties, so a plain sort of the points themselves gives the
+  // stable order. The points are finite, so the order is total.
+  struct Found {
+    Vec3 at;
+    std::size_t place = 0;
+  };
+  std::vector<Found> sorted(found.points.size());
+  for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = {found.points[i], i};
+  std::sort(sorted.begin(), sorted.end(), [](const Found& a, const Found& b) {
+    if (a.at.x != b.at.x) return a.at.x < b.at.x;
+    if (a.at.y != b.at.y) return a.at.y < b.at.y;
+    if (a.at.z != b.at.z) return a.at.z < b.at.z;
+    return a.place < b.place;
   });
-  std::vector<Vec3> points;
-  points.reserve(order.size());
-  for (const std::size_t i : order) points.push_back(found.points[i]);
+  std::vector<std::size_t> order(sorted.size());
+  std::vector<Vec3> points(sorted.size());
+  for (std::size_t v = 0; v < sorted.size(); ++v) {
+    order[v] = sorted[v].place;
+    points[v] = sorted[v].at;
+  }
 
   const std::size_t plane_count = set.planes.size();
   const std::size_t point_count = points.size();
