@@ -348,8 +348,8 @@ class PlaneColumns {
 };
 
 // The points kept so far, found again by slabs of x: two points that merge
-// differ in x by at most the merge distance, a third of a slab, so they lie
-// in the same or neighbouring slabs. Slabs are hashed into a table that
+// differ in x by at most the merge distance, an eighth of a slab, so they
+// lie in the same or neighbouring slabs. Slabs are hashed into a table that
 // doubles as it fills, each holding a chain of its points.
 class KeptPoints {
  public:
@@ -357,7 +357,7 @@ class KeptPoints {
     // Any width serves when nothing closer than 0 merges; a slab number
     // beyond ±2^62 is clamped, which keeps neighbours neighbours.
     const double merge = set.merge;
-    width_ = merge > 0.0 && std::isfinite(3.0 * merge) ? 3.0 * merge : 1.0;
+    width_ = merge > 0.0 && std::isfinite(8.0 * merge) ? 8.0 * merge : 1.0;
     slots_.assign(64, Slot{});
   }
 
@@ -366,8 +366,15 @@ class KeptPoints {
 
   // Whether a kept point lies within the merge distance of p.
   bool merges(const Vec3& p) const {
+    const double place = p.x / width_;
     const std::int64_t slab = slab_of(p.x);
-    for (std::int64_t s = slab - 1; s <= slab + 1; ++s) {
+    // A point within the merge distance lies in this slab or in the one on
+    // the nearer side: between the two, x / width moves by at most an
+    // eighth, and rounding moves it by at most a sixteenth wherever two
+    // values of x can differ by no more than the merge distance at all
+    // (farther out, such points have the same x).
+    const std::int64_t beside = place - std::floor(place) < 0.5 ? slab - 1 : slab + 1;
+    for (const std::int64_t s : {slab, beside}) {
       for (std::uint32_t v = head(s); v != none; v = next_[v]) {
         if (set_.merges(points_[v], p)) return true;
       }
