@@ -16,6 +16,7 @@
 
 #include "base/stable.hpp"
 #include "geometry/vector_ops.hpp"
+#include "geometry/detail/diamond_angle.hpp"
 #include "geometry/detail/direction_cells.hpp"
 #include "geometry/detail/vertex_candidates.hpp"
 
@@ -359,7 +360,6 @@ std::optional<Vec3> feasible_point(const std::vector<HalfSpace>& planes, double 
   if (inside_all(planes, p, slack)) return p;
   return std::nullopt;
 }
-
 
 // Whether every unit direction runs out of some half-space by clearly more
 // than the tolerance: then no candidate direction of the recession search can
@@ -777,18 +777,10 @@ void sort_around(std::vector<std::pair<double, std::uint64_t>>& around) {
 
 // The corners of a face are ordered by the angle atan2(y, x) of each about
 // the face's middle. The diamond angle orders them the same way at a
-// fraction of the cost: it rises with the angle, from −2 at −π to 2 at π,
-// at a slope between 1/2 and 1, and has the same cut along the negative x
-// axis (the sign of y, zero included, deciding the side). Computed diamond
-// angles more than `apart` from one another therefore belong to angles
-// farther apart than atan2's rounding can close, so both orders agree and
-// neither has ties; otherwise the angles themselves are used.
-double diamond_angle(double y, double x) {
-  const bool below = std::signbit(y);
-  const double up = below ? -y : y;
-  const double half = x >= 0.0 ? up / (x + up) : 1.0 - x / (-x + up);
-  return below ? -half : half;
-}
+// fraction of the cost (see `detail::diamond_angle`): computed diamond
+// angles more than `apart` from one another belong to angles farther apart
+// than atan2's rounding can close, so both orders agree and neither has
+// ties; otherwise the angles themselves are used.
 
 // Whether keys in ascending order are finite and at least `apart` from one
 // another, so that the diamond order stands for the angle order.
@@ -937,7 +929,7 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
       }
       sort_around(around);
     };
-    order_by(diamond_angle);
+    order_by(detail::diamond_angle);
     if (!well_apart(around)) order_by([](double y, double x) { return std::atan2(y, x); });
     for (std::size_t x = 0; x < around.size(); ++x) loop[x] = around[x].second;
 

@@ -17,6 +17,7 @@
 #endif
 
 #include "base/processor.hpp"
+#include "geometry/detail/diamond_angle.hpp"
 #include "geometry/detail/direction_cells.hpp"
 #include "geometry/vector_ops.hpp"
 
@@ -149,7 +150,6 @@ std::vector<Vec3> by_triples(const Planes& set) {
   }
   return found;
 }
-
 
 // ---------------------------------------------------------------------------
 // Pruned enumeration.
@@ -734,16 +734,17 @@ class PrunedEnumeration {
     for (std::size_t d = 0; d < best.size(); ++d) best[d] = best_h[d] / best_r[d];
     nearest_count_ = 0;
     // Lines close a polygon when their directions leave no gap of half a
-    // turn. The directions are measured by the diamond angle, which runs
-    // round from 0 to 4 in the order of the true angle and puts opposite
-    // directions 2 apart; the eighths come in that order already.
+    // turn. The directions are measured by the diamond angle, taken round
+    // from 0 to 4 (opposite directions 2 apart); the eighths come in that
+    // order already.
     double first_turn = 0.0;
     double last_turn = 0.0;
     double widest_gap = 0.0;
     bool any = false;
     for (std::size_t d = 0; d < best.size(); ++d) {
       if (best[d] == std::numeric_limits<double>::infinity()) continue;
-      const double turn = diamond_angle(a_[line[d]], b_[line[d]]);
+      const double signed_turn = diamond_angle(b_[line[d]], a_[line[d]]);
+      const double turn = signed_turn < 0.0 ? signed_turn + 4.0 : signed_turn;
       if (any) {
         widest_gap = std::max(widest_gap, turn - last_turn);
       } else {
@@ -769,13 +770,6 @@ class PrunedEnumeration {
     return closes;
   }
 
-  // The direction of (a, b), not zero, as a number in [0, 4) that grows
-  // with its angle from the positive x axis.
-  static double diamond_angle(double a, double b) {
-    if (b >= 0.0) return a >= 0.0 ? b / (a + b) : 1.0 - a / (-a + b);
-    return a < 0.0 ? 2.0 - b / (-a - b) : 3.0 + a / (a - b);
-  }
-
   // An orthonormal frame e1, e2 on plane k about its foot point; no line is
   // framed in it yet.
   void axes(std::size_t k) {
@@ -796,15 +790,37 @@ class PrunedEnumeration {
     all_framed_ = false;
   }
 
-  // Each plane's constraint in plane k's frame: a x + b y + c <= limit.
+  // A plane's line in plane k's frame: a x + b y + c <= limit, with r the
+  // length of (a, b) and h the widened limit less c.
+  struct Framed {
+    double a;
+    double b;
+    double c;
+    double r;
+    double h;
+  };
+  // Takes what is the same for every line of plane k by value, so that a
+  // loop over many lines holds it aside.
+  static Framed framed(const Vec3& nm, double limit, const Vec3& n, double offset, const Vec3& e1,
+                       const Vec3& e2, double widen) {
+    const double a = dot(nm, e1);
+    const double b = dot(nm, e2);
+    const double c = offset * dot(nm, n);
+    return {a, b, c, std::sqrt(a * a + b * b), limit + widen - c};
+  }
+
+  void store_line(std::size_t m, const Framed& line) {
+    a_[m] = line.a;
+    b_[m] = line.b;
+    c_[m] = line.c;
+    r_[m] = line.r;
+    h_[m] = line.h;
+  }
+
   void frame_line(std::size_t k, std::size_t m) {
-    const Vec3& n = set_.planes[k].normal;
-    const Vec3& nm = set_.planes[m].normal;
-    a_[m] = dot(nm, e1_);
-    b_[m] = dot(nm, e2_);
-    c_[m] = set_.planes[k].offset * dot(nm, n);
-    r_[m] = std::sqrt(a_[m] * a_[m] + b_[m] * b_[m]);
-    h_[m] = set_.limit[m] + clip_margin_ - c_[m];
+    const HalfSpace& plane = set_.planes[k];
+    store_line(m, framed(set_.planes[m].normal, set_.limit[m], plane.normal, plane.offset, e1_, e2_,
+                         clip_margin_));
     framed_[m] = frame_stamp_;
   }
 
@@ -815,28 +831,15 @@ class PrunedEnumeration {
     }
   }
 
-  // Every line at once, as above, with what is the same for all of them
-  // held aside.
+  // Every line at once.
   void frame_all(std::size_t k) {
     const Vec3 n = set_.planes[k].normal;
+    const double offset = set_.planes[k].offset;
     const Vec3 e1 = e1_;
     const Vec3 e2 = e2_;
-    const double offset = set_.planes[k].offset;
     const double widen = clip_margin_;
-    const HalfSpace* planes = set_.planes.data();
-    const double* limit = set_.limit.data();
-    double* a = a_.data();
-    double* b = b_.data();
-    double* c = c_.data();
-    double* r = r_.data();
-    double* h = h_.data();
     for (std::size_t m = 0; m < n_; ++m) {
-      const Vec3& nm = planes[m].normal;
-      a[m] = dot(nm, e1);
-      b[m] = dot(nm, e2);
-      c[m] = offset * dot(nm, n);
-      r[m] = std::sqrt(a[m] * a[m] + b[m] * b[m]);
-      h[m] = limit[m] + widen - c[m];
+      store_line(m, framed(set_.planes[m].normal, set_.limit[m], n, offset, e1, e2, widen));
     }
     all_framed_ = true;
   }

@@ -36,7 +36,6 @@ constexpr std::string_view bench_member = "documents/bench.json";
 constexpr std::string_view empty_machine_profiles =
     R"({"schema":"machine-profiles-v1.0","active":null,"detached_snapshots":[]})";
 
-
 constexpr std::array<std::string_view, 11> required_manifest_fields{"media_type",
                                                                     "format",
                                                                     "project_id",
@@ -59,7 +58,6 @@ const std::set<std::string>& manifest_known_keys() {
   }();
   return keys;
 }
-
 
 using base::decimal;
 

@@ -174,7 +174,6 @@ base::Expected<PreparedMesh> prepare_mesh(const domain::Design& design,
   return mesh;
 }
 
-
 base::Expected<ObjExportResult> export_obj(const domain::Design& design,
                                            const MeshExportOptions& options) {
   base::Expected<PreparedMesh> prepared = prepare_mesh(design, options);
