@@ -364,8 +364,11 @@ class KeptPoints {
   // The points kept, in the order they came; the set is left empty.
   std::vector<Vec3> take_points() { return std::move(points_); }
 
-  // Whether a kept point lies within the merge distance of p.
-  bool merges(const Vec3& p) const {
+  // Whether a kept point lies within the merge distance of p. Many planes
+  // through one corner (a culet) meet there in every triple, so the point
+  // that merged last is tried first.
+  bool merges(const Vec3& p) {
+    if (last_merged_ != none && set_.merges(points_[last_merged_], p)) return true;
     const double place = p.x / width_;
     const std::int64_t slab = slab_of(p.x);
     // A point within the merge distance lies in this slab or in the one on
@@ -376,7 +379,10 @@ class KeptPoints {
     const std::int64_t beside = place - std::floor(place) < 0.5 ? slab - 1 : slab + 1;
     for (const std::int64_t s : {slab, beside}) {
       for (std::uint32_t v = head(s); v != none; v = next_[v]) {
-        if (set_.merges(points_[v], p)) return true;
+        if (set_.merges(points_[v], p)) {
+          last_merged_ = v;
+          return true;
+        }
       }
     }
     return false;
@@ -444,6 +450,7 @@ class KeptPoints {
   std::vector<std::uint32_t> next_;  // the next point in the same slab
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
+  std::uint32_t last_merged_ = none;
 };
 
 // Which of the two arguments above an enumeration relies on.
@@ -1099,10 +1106,12 @@ class PrunedEnumeration {
     // A kept point lies within the ball about the face, so a plane that
     // passes within the vertex-plane distance of it comes near the ball by
     // far less than the margin that gathered the face's planes: it is one
-    // of them.
-    if (!local_) {
-      all_local_ = false;
-    } else if (all_local_) {
+    // of them. A face that was not narrowed down names every plane, which
+    // pays while such points are few (a stone's large table among many
+    // small faces); past that, finding each point's planes afresh costs
+    // less.
+    if (!local_ && ++unnarrowed_points_ > unnarrowed_point_limit) all_local_ = false;
+    if (all_local_) {
       if (pooled_for_ != k) {
         pooled_for_ = k;
         pooled_first_ = near_pool_.size();
@@ -1184,8 +1193,11 @@ class PrunedEnumeration {
   bool anchored_ = false;  // a final point was met within `anchor_radius_`
   KeptPoints kept_;
   // The planes near each kept point: a run of the pool, one run for each
-  // face that kept a point; known while every point came from a local face.
+  // face that kept a point; known while few points came from faces that
+  // were not narrowed down.
   bool all_local_ = true;
+  static constexpr std::size_t unnarrowed_point_limit = 64;
+  std::size_t unnarrowed_points_ = 0;  // kept from faces that were not narrowed down
   std::vector<std::uint32_t> near_pool_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> kept_near_;
   std::size_t pooled_for_ = none;

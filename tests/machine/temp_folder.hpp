@@ -20,7 +20,8 @@ class TempFolder : public test_support::TemporaryFolder {
   // Every name directly in `folder` (this folder by default).
   std::set<std::string> names(const std::filesystem::path& folder = {}) const {
     std::set<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? path() : folder)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder.empty() ? path() : folder)) {
       out.insert(entry.path().filename().string());
     }
     return out;
