@@ -500,6 +500,9 @@ class PrunedEnumeration {
     h_.resize(n_);
     framed_.assign(n_, 0);
     cut_for_.assign(n_, 0);
+    edges_of_.assign(n_, {0, 0});
+    bordered_head_.assign(n_, no_link);
+    seeded_.assign(n_, 0);
     // Far enough beyond the line margin, the vertex-plane distance, the
     // merge band and the rounding of any point near the square.
     far_margin_ =
@@ -533,6 +536,7 @@ class PrunedEnumeration {
         }
       }
       if (kind_ == Square::holds_stone && reaches_square()) return false;
+      record_edges(k);
       pairs_.clear();
       near_lines(k);  // generated in enumeration order
       if (kind_ == Square::holds_conditioned_points) {
@@ -571,9 +575,12 @@ class PrunedEnumeration {
   // those planes in `which_`; false when they cannot be told apart from the
   // rest.
   bool local_face(std::size_t k) {
-    nearest_lines(k);
-    which_.assign(nearest_.begin(), nearest_.begin() + static_cast<std::ptrdiff_t>(nearest_count_));
-    face_polygon(k);
+    if (!seeded_polygon(k)) {
+      nearest_lines(k);
+      which_.assign(nearest_.begin(),
+                    nearest_.begin() + static_cast<std::ptrdiff_t>(nearest_count_));
+      face_polygon(k);
+    }
     if (!polygon_.empty() && reaches_square() && !all_framed_) {
       // The lines near the foot point did not close the face; all lines may.
       frame_all(k);
@@ -603,6 +610,52 @@ class PrunedEnumeration {
     }
     local_ = true;
     return true;
+  }
+
+  // Plane k's polygon cut first by the lines of its neighbours found so
+  // far: each earlier face with plane k's line along an edge, and the lines
+  // along the edges on either side of that one, whose faces meet plane k's
+  // at the ends of the shared edge. False, with no polygon cut, when they
+  // are too few or leave it reaching the square.
+  bool seeded_polygon(std::size_t k) {
+    ++seed_stamp_;
+    seeds_.clear();
+    const auto seed = [&](std::uint32_t m) {
+      if (m == no_link || m == k || seeded_[m] == seed_stamp_) return;
+      seeded_[m] = seed_stamp_;
+      seeds_.push_back(m);
+    };
+    for (std::uint32_t link = bordered_head_[k]; link != no_link; link = links_[link].next) {
+      const std::uint32_t j = links_[link].face;
+      seed(j);
+      const std::uint32_t first = edges_of_[j].first;
+      const std::uint32_t count = edges_of_[j].second - first;
+      for (std::uint32_t x = 0; x < count; ++x) {
+        if (edge_pool_[first + x] != k) continue;
+        seed(edge_pool_[first + (x + count - 1) % count]);
+        seed(edge_pool_[first + (x + 1) % count]);
+      }
+    }
+    if (seeds_.size() < 3) return false;
+    axes(k);
+    nearest_count_ = 0;
+    frame_lines(k, seeds_);
+    which_.assign(seeds_.begin(), seeds_.end());
+    face_polygon(k);
+    return polygon_.empty() || !reaches_square();
+  }
+
+  // Keeps the line along each edge of plane k's polygon, in turn round it,
+  // and links plane k to each, for the faces that come later.
+  void record_edges(std::size_t k) {
+    const auto first = static_cast<std::uint32_t>(edge_pool_.size());
+    for (const std::uint32_t along : polygon_along_) {
+      edge_pool_.push_back(along);
+      if (along == no_link) continue;
+      links_.push_back({static_cast<std::uint32_t>(k), bordered_head_[along]});
+      bordered_head_[along] = static_cast<std::uint32_t>(links_.size() - 1);
+    }
+    edges_of_[k] = {first, static_cast<std::uint32_t>(edge_pool_.size())};
   }
 
   // Every plane, ascending, unless n·x < offset − far margin for every x
@@ -665,7 +718,6 @@ class PrunedEnumeration {
   // the first cuts, so ties and rounding in the distance do not matter.
   void nearest_lines(std::size_t k) {
     axes(k);
-    nearest_for_ = k;
     nearest_count_ = 0;
     // Framing every line of a small stone costs less than seeking them.
     if (n_ >= 96 && typical_radius_ > 0.0) {
@@ -778,8 +830,10 @@ class PrunedEnumeration {
   }
 
   // An orthonormal frame e1, e2 on plane k about its foot point; no line is
-  // framed in it yet.
+  // framed in it yet unless it was plane k's already.
   void axes(std::size_t k) {
+    if (frame_for_ == k) return;
+    frame_for_ = k;
     const Vec3& n = set_.planes[k].normal;
     const double ax = std::fabs(n.x);
     const double ay = std::fabs(n.y);
@@ -857,6 +911,7 @@ class PrunedEnumeration {
     ++polygon_stamp_;
     polygon_.assign(
         {{-square_, -square_}, {square_, -square_}, {square_, square_}, {-square_, square_}});
+    polygon_along_.assign(4, no_link);
     enclose();
     // The lines nearest the foot point usually bound the face; cutting by
     // them first leaves a small polygon that most other lines clear at a
@@ -879,15 +934,16 @@ class PrunedEnumeration {
     cut_for_[m] = polygon_stamp_;
     // Skipping a line that would cut only keeps the polygon larger.
     if (a_[m] * centre_.x + b_[m] * centre_.y + r_[m] * radius_ <= h_[m]) return true;
-    return clip(a_[m], b_[m], h_[m]) != Cut::all;
+    return clip(a_[m], b_[m], h_[m], static_cast<std::uint32_t>(m)) != Cut::all;
   }
 
   enum class Cut { none, some, all };
 
-  // Sutherland-Hodgman against a x + b y <= h. Every new corner lies on an
-  // edge of the old polygon, so rounding moves corners only along edges that
-  // the line nearly touches. A polygon that was cut has its ball updated.
-  Cut clip(double a, double b, double h) {
+  // Sutherland-Hodgman against line m, a x + b y <= h. Every new corner
+  // lies on an edge of the old polygon, so rounding moves corners only along
+  // edges that the line nearly touches. A polygon that was cut has its ball
+  // updated, and its new edge is along line m.
+  Cut clip(double a, double b, double h, std::uint32_t m) {
     const std::size_t count = polygon_.size();
     side_.resize(count);
     double most = -std::numeric_limits<double>::infinity();
@@ -899,10 +955,14 @@ class PrunedEnumeration {
     // Each edge is taken from the corner before it, starting with the edge
     // that closes the polygon, so the result is the same polygon turned by
     // one corner; the corners kept are summed on the way for its ball.
+    // A corner keeps the line of the edge that leaves it; the corner where
+    // the polygon leaves the line's side starts the new edge along it.
     scratch_.clear();
+    scratch_along_.clear();
     Point2d sum;
-    const auto keep = [&](const Point2d& p) {
+    const auto keep = [&](const Point2d& p, std::uint32_t along) {
       scratch_.push_back(p);
+      scratch_along_.push_back(along);
       sum.x += p.x;
       sum.y += p.y;
     };
@@ -914,13 +974,15 @@ class PrunedEnumeration {
       const double d1 = side_[v];
       const bool in0 = d0 <= 0.0;
       const bool in1 = d1 <= 0.0;
-      if (in0) keep(p0);
+      if (in0) keep(p0, polygon_along_[before]);
       if (in0 != in1) {
         const double t = d0 / (d0 - d1);
-        keep({p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y)});
+        keep({p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y)},
+             in0 ? m : polygon_along_[before]);
       }
     }
     polygon_.swap(scratch_);
+    polygon_along_.swap(scratch_along_);
     if (polygon_.empty()) return Cut::all;
     enclose_from(sum);
     return Cut::some;
@@ -1158,7 +1220,6 @@ class PrunedEnumeration {
   std::array<std::size_t, 8> nearest_{};
   std::array<double, 8> nearest_distance_{};
   std::size_t nearest_count_ = 0;
-  std::size_t nearest_for_ = none;  // the plane they were found for
   // Views of the lists the last pass near the foot point left in `passed_`
   // and `closest_buffer_`.
   std::span<const std::size_t> nearby_;
@@ -1172,12 +1233,30 @@ class PrunedEnumeration {
   // with the current stamp.
   std::vector<std::uint64_t> framed_;
   std::uint64_t frame_stamp_ = 0;
+  std::size_t frame_for_ = none;  // the plane the frame is on
   // Which lines have been taken for the current polygon: those stamped with
   // its stamp.
   std::vector<std::uint64_t> cut_for_;
   std::uint64_t polygon_stamp_ = 0;
+  // Which faces border which: the lines along each found face's edges (a
+  // run of the pool), and for each plane a chain of the faces found so far
+  // with its line along an edge.
+  static constexpr std::uint32_t no_link = std::numeric_limits<std::uint32_t>::max();
+  struct Link {
+    std::uint32_t face;
+    std::uint32_t next;
+  };
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_of_;
+  std::vector<std::uint32_t> edge_pool_;
+  std::vector<std::uint32_t> bordered_head_;
+  std::vector<Link> links_;
+  std::vector<std::uint64_t> seeded_;
+  std::uint64_t seed_stamp_ = 0;
+  std::vector<std::size_t> seeds_;
   bool all_framed_ = false;
   std::vector<Point2d> polygon_;
+  std::vector<std::uint32_t> polygon_along_;  // the line along the edge from each corner
+  std::vector<std::uint32_t> scratch_along_;
   std::vector<Point2d> scratch_;
   std::vector<double> side_;  // each corner's reach past the line being cut
   Point2d centre_;
