@@ -933,17 +933,20 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
     if (!well_apart(around)) order_by([](double y, double x) { return std::atan2(y, x); });
     for (std::size_t x = 0; x < around.size(); ++x) loop[x] = around[x].second;
 
+    // Each side runs from the corner at x to the next, the last side back
+    // to the first corner; the sums are formed in that order.
+    const auto next = [&](std::size_t x) { return x + 1 == loop.size() ? 0 : x + 1; };
     Vec3 turning;
     for (std::size_t x = 0; x < loop.size(); ++x) {
       const Vec3 a = subtract(points[loop[x]], centroid);
-      const Vec3 b = subtract(points[loop[(x + 1) % loop.size()]], centroid);
+      const Vec3 b = subtract(points[loop[next(x)]], centroid);
       turning = add(turning, cross(a, b));
     }
     if (dot(n, turning) < 0.0) std::reverse(loop.begin(), loop.end());
 
     Vec3 swept;
     for (std::size_t x = 0; x < loop.size(); ++x) {
-      swept = add(swept, cross(points[loop[x]], points[loop[(x + 1) % loop.size()]]));
+      swept = add(swept, cross(points[loop[x]], points[loop[next(x)]]));
     }
     const double area = std::fabs(dot(n, swept)) / 2.0;
     if (area <= policy.sliver_area) {
@@ -971,8 +974,8 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
   for (const Face& face : solid.faces) {
     const std::size_t k = face.loop.size();
     triangle_count += k - 2;
-    for (std::size_t x = 0; x < k; ++x) {
-      ++edge_start[std::min(face.loop[x], face.loop[(x + 1) % k]) + 1];
+    for (std::size_t x = 0, before = k - 1; x < k; before = x++) {
+      ++edge_start[std::min(face.loop[before], face.loop[x]) + 1];
     }
   }
   for (std::size_t v = 0; v < point_count; ++v) edge_start[v + 1] += edge_start[v];
@@ -981,9 +984,9 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
     std::vector<std::size_t> next(edge_start.begin(), edge_start.end() - 1);
     for (const Face& face : solid.faces) {
       const std::size_t k = face.loop.size();
-      for (std::size_t x = 0; x < k; ++x) {
-        const std::uint64_t a = face.loop[x];
-        const std::uint64_t b = face.loop[(x + 1) % k];
+      for (std::size_t x = 0, before = k - 1; x < k; before = x++) {
+        const std::uint64_t a = face.loop[before];
+        const std::uint64_t b = face.loop[x];
         other_end[next[std::min(a, b)]++] = std::max(a, b);
       }
     }

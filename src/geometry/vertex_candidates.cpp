@@ -458,6 +458,7 @@ enum class Square { holds_stone, holds_conditioned_points };
 
 // Any subset of the half-spaces cuts a polygon that still holds the foot of
 // every final point of plane k, so plane k's polygon is first cut by the
+// lines of its neighbours among the faces found so far, or else by the
 // lines nearest its foot point, and only when that leaves a polygon well
 // inside the square are the planes gathered that come near the ball
 // enclosing it: only those can bound a final point of plane k, meet in one,
@@ -512,6 +513,7 @@ class PrunedEnumeration {
     passed_.resize(columns_.room());
     closest_buffer_.resize(columns_.room());
     filtered_.resize(columns_.room());
+    lies_on_.resize(n_);
   }
 
   // False when the square may not hold every final point: the polygon of
@@ -563,10 +565,8 @@ class PrunedEnumeration {
     if (undecided_) return std::nullopt;
     NearPlanes found;
     found.points = kept_.take_points();
-    if (all_local_) {
-      found.near = std::move(kept_near_);
-      found.planes = std::move(near_pool_);
-    }
+    found.near = std::move(kept_on_);
+    found.planes = std::move(on_pool_);
     return found;
   }
 
@@ -1147,7 +1147,10 @@ class PrunedEnumeration {
     const double band =
         2.0 * set_.merge +
         16.0 * unit_roundoff * (std::fabs(p->x) + std::fabs(p->y) + std::fabs(p->z));
+    // The planes the point lies on are noted on the way, each written and
+    // kept only when it passes, by the same test the assembly makes.
     bool near_limit = false;
+    std::size_t on_count = 0;
     for (const std::size_t m : which_) {
       const double reach = dot(set_.planes[m].normal, *p);
       if (reach > set_.limit[m]) {
@@ -1155,6 +1158,8 @@ class PrunedEnumeration {
         return;
       }
       if (reach > set_.limit[m] - band) near_limit = true;
+      lies_on_[on_count] = static_cast<std::uint32_t>(m);
+      on_count += std::fabs(reach - set_.planes[m].offset) <= set_.on_plane_distance ? 1 : 0;
     }
     // A point inside every half-space this near the origin ties the solid
     // to the square (see above).
@@ -1168,20 +1173,10 @@ class PrunedEnumeration {
     // A kept point lies within the ball about the face, so a plane that
     // passes within the vertex-plane distance of it comes near the ball by
     // far less than the margin that gathered the face's planes: it is one
-    // of them. A face that was not narrowed down names every plane, which
-    // pays while such points are few (a stone's large table among many
-    // small faces); past that, finding each point's planes afresh costs
-    // less.
-    if (!local_ && ++unnarrowed_points_ > unnarrowed_point_limit) all_local_ = false;
-    if (all_local_) {
-      if (pooled_for_ != k) {
-        pooled_for_ = k;
-        pooled_first_ = near_pool_.size();
-        for (const std::size_t m : which_) near_pool_.push_back(static_cast<std::uint32_t>(m));
-      }
-      kept_near_.emplace_back(static_cast<std::uint32_t>(pooled_first_),
-                              static_cast<std::uint32_t>(near_pool_.size()));
-    }
+    // of them, and the planes noted above are all it lies on.
+    const auto first = static_cast<std::uint32_t>(on_pool_.size());
+    on_pool_.insert(on_pool_.end(), lies_on_.begin(), lies_on_.begin() + on_count);
+    kept_on_.emplace_back(first, static_cast<std::uint32_t>(on_pool_.size()));
   }
 
   static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
@@ -1271,16 +1266,10 @@ class PrunedEnumeration {
   bool undecided_ = false;
   bool anchored_ = false;  // a final point was met within `anchor_radius_`
   KeptPoints kept_;
-  // The planes near each kept point: a run of the pool, one run for each
-  // face that kept a point; known while few points came from faces that
-  // were not narrowed down.
-  bool all_local_ = true;
-  static constexpr std::size_t unnarrowed_point_limit = 64;
-  std::size_t unnarrowed_points_ = 0;  // kept from faces that were not narrowed down
-  std::vector<std::uint32_t> near_pool_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> kept_near_;
-  std::size_t pooled_for_ = none;
-  std::size_t pooled_first_ = 0;
+  // The planes each kept point lies on: a run of the pool for each point.
+  std::vector<std::uint32_t> lies_on_;  // room for every plane
+  std::vector<std::uint32_t> on_pool_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> kept_on_;
 };
 
 // ---------------------------------------------------------------------------

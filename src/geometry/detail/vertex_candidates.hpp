@@ -33,8 +33,7 @@ struct HalfSpace {
 struct NearPlanes {
   std::vector<Vec3> points;
   // Point v can lie on planes[near[v].first] … planes[near[v].second − 1]
-  // alone, given in ascending order; points of one face share their run.
-  // `near` is empty when any plane may.
+  // alone, given in ascending order. `near` is empty when any plane may.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> near;
   std::vector<std::uint32_t> planes;
 };
