@@ -65,6 +65,14 @@ struct Planes {
   // and a point that is pure rounding noise, often 1e15 away; an open stone
   // would otherwise keep it as a corner.
   std::optional<Vec3> meeting_point(std::size_t k, std::size_t i, std::size_t j) const {
+    const std::optional<Vec3> p = solved(k, i, j);
+    if (!p || !on_own_planes(k, i, j, *p)) return std::nullopt;
+    return p;
+  }
+
+  // The point as Cramer's rule gives it, when the determinant is normal and
+  // the point finite.
+  std::optional<Vec3> solved(std::size_t k, std::size_t i, std::size_t j) const {
     const HalfSpace& pk = planes[k];
     const HalfSpace& pi = planes[i];
     const HalfSpace& pj = planes[j];
@@ -78,8 +86,11 @@ struct Planes {
                          pk.offset * cij.z + pi.offset * cjk.z + pj.offset * cki.z};
     const Vec3 p = divided(numerator, det);
     if (!finite(p)) return std::nullopt;
-    if (!on_plane(k, p) || !on_plane(i, p) || !on_plane(j, p)) return std::nullopt;
     return p;
+  }
+
+  bool on_own_planes(std::size_t k, std::size_t i, std::size_t j, const Vec3& p) const {
+    return on_plane(k, p) && on_plane(i, p) && on_plane(j, p);
   }
 
   bool on_plane(std::size_t m, const Vec3& p) const {
@@ -364,11 +375,14 @@ class KeptPoints {
   // The points kept, in the order they came; the set is left empty.
   std::vector<Vec3> take_points() { return std::move(points_); }
 
-  // Whether a kept point lies within the merge distance of p. Many planes
-  // through one corner (a culet) meet there in every triple, so the point
-  // that merged last is tried first.
+  // Whether the point that merged last lies within the merge distance of p:
+  // many planes through one corner (a culet) meet there in every triple.
+  bool merges_last(const Vec3& p) const {
+    return last_merged_ != none && set_.merges(points_[last_merged_], p);
+  }
+
+  // Whether a kept point lies within the merge distance of p.
   bool merges(const Vec3& p) {
-    if (last_merged_ != none && set_.merges(points_[last_merged_], p)) return true;
     const double place = p.x / width_;
     const std::int64_t slab = slab_of(p.x);
     // A point within the merge distance lies in this slab or in the one on
@@ -1125,8 +1139,11 @@ class PrunedEnumeration {
   // is dropped whatever else holds for it, and needs no further test.
   void evaluate(std::size_t k, std::size_t i, std::size_t j) {
     if (undecided_) return;
-    const std::optional<Vec3> p = set_.meeting_point(k, i, j);
-    if (!p) return;
+    // A meeting is dropped, with nothing else changed, when it is no point,
+    // strays from its planes, leaves the ball or a half-space, or merges;
+    // the cheapest of these tests for the commonest outcome comes first.
+    const std::optional<Vec3> p = set_.solved(k, i, j);
+    if (!p || kept_.merges_last(*p) || !set_.on_own_planes(k, i, j, *p)) return;
     // Beyond the ball about the face, outside some half-space; within it,
     // only the planes near the face can cut it off or come near it.
     if (local_) {
