@@ -629,8 +629,10 @@ class PrunedEnumeration {
   // Plane k's polygon cut first by the lines of its neighbours found so
   // far: each earlier face with plane k's line along an edge, and the lines
   // along the edges on either side of that one, whose faces meet plane k's
-  // at the ends of the shared edge. False, with no polygon cut, when they
-  // are too few or leave it reaching the square.
+  // at the ends of the shared edge. When those are too few or leave the
+  // polygon reaching the square, the neighbours of the face before are
+  // tried as well, turned (see `turned_on`). False when all of them leave
+  // it reaching the square.
   bool seeded_polygon(std::size_t k) {
     ++seed_stamp_;
     seeds_.clear();
@@ -646,17 +648,50 @@ class PrunedEnumeration {
       const std::uint32_t count = edges_of_[j].second - first;
       for (std::uint32_t x = 0; x < count; ++x) {
         if (edge_pool_[first + x] != k) continue;
-        seed(edge_pool_[first + (x + count - 1) % count]);
-        seed(edge_pool_[first + (x + 1) % count]);
+        seed(edge_pool_[first + (x == 0 ? count : x) - 1]);
+        seed(edge_pool_[first + (x + 1 == count ? 0 : x + 1)]);
       }
     }
-    if (seeds_.size() < 3) return false;
     axes(k);
     nearest_count_ = 0;
-    frame_lines(k, seeds_);
-    which_.assign(seeds_.begin(), seeds_.end());
-    face_polygon(k);
+    std::size_t cut = 0;
+    if (seeds_.size() >= 3) {
+      frame_lines(k, seeds_);
+      which_.assign(seeds_.begin(), seeds_.end());
+      face_polygon(k);
+      if (polygon_.empty() || !reaches_square()) return true;
+      cut = seeds_.size();
+    }
+    if (k == 0) return false;
+    for (std::uint32_t x = edges_of_[k - 1].first; x < edges_of_[k - 1].second; ++x) {
+      const std::uint32_t m = edge_pool_[x];
+      if (m != no_link && turned_on(k, m)) seed(m + 1);
+    }
+    if (seeds_.size() < 3) return false;
+    const std::span<const std::size_t> more(seeds_.data() + cut, seeds_.size() - cut);
+    frame_lines(k, more);
+    if (cut == 0) {
+      which_.assign(seeds_.begin(), seeds_.end());
+      face_polygon(k);
+    } else {
+      for (const std::size_t m : more) {
+        if (!cut_by(m)) break;
+      }
+    }
     return polygon_.empty() || !reaches_square();
+  }
+
+  // Whether plane m + 1 may be plane m turned as plane k is plane k − 1.
+  // The facets of a tier come in turn round the stone, each the one before
+  // it turned, so a face's neighbours are mostly those of the face before,
+  // each replaced by the next of its tier. A turn keeps the angle between
+  // two normals and the offsets; any plane will do, so the test is loose.
+  bool turned_on(std::size_t k, std::size_t m) const {
+    if (m + 1 >= n_) return false;
+    const std::span<const HalfSpace> planes = set_.planes;
+    return std::fabs(dot(planes[k - 1].normal, planes[m].normal) -
+                     dot(planes[k].normal, planes[m + 1].normal)) <= 1e-6 &&
+           std::fabs(planes[m].offset - planes[m + 1].offset) <= 1e-6 * scale_;
   }
 
   // Keeps the line along each edge of plane k's polygon, in turn round it,
