@@ -369,7 +369,12 @@ class KeptPoints {
     // beyond ±2^62 is clamped, which keeps neighbours neighbours.
     const double merge = set.merge;
     width_ = merge > 0.0 && std::isfinite(8.0 * merge) ? 8.0 * merge : 1.0;
-    slots_.assign(64, Slot{});
+    // A solid of n faces has at most 2n − 4 corners, so room for 2n points
+    // rarely needs to grow.
+    const std::size_t expected = 2 * set.size();
+    points_.reserve(expected);
+    next_.reserve(expected);
+    slots_.assign(std::max<std::size_t>(64, std::bit_ceil(2 * expected)), Slot{});
   }
 
   // The points kept, in the order they came; the set is left empty.
@@ -528,6 +533,18 @@ class PrunedEnumeration {
     closest_buffer_.resize(columns_.room());
     filtered_.resize(columns_.room());
     lies_on_.resize(n_);
+    // Room that rarely needs to grow: each cut adds at most one corner, and
+    // a solid of n faces has at most 3n − 6 edges and 2n − 4 corners.
+    which_.reserve(n_);
+    seeds_.reserve(n_);
+    near_.reserve(n_);
+    for (auto* corners : {&polygon_, &scratch_}) corners->reserve(n_ + 4);
+    for (auto* along : {&polygon_along_, &scratch_along_}) along->reserve(n_ + 4);
+    side_.reserve(n_ + 4);
+    edge_pool_.reserve(6 * n_);
+    links_.reserve(6 * n_);
+    on_pool_.reserve(8 * n_);
+    kept_on_.reserve(2 * n_);
   }
 
   // False when the square may not hold every final point: the polygon of
