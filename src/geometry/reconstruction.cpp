@@ -901,6 +901,12 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
   }
 
   std::vector<std::pair<double, std::uint64_t>> around;
+  around.reserve(point_count);
+  std::size_t face_count = 0;
+  for (std::size_t m = 0; m < plane_count; ++m) {
+    face_count += on_plane_start[m + 1] - on_plane_start[m] >= 3 ? 1 : 0;
+  }
+  solid.faces.reserve(face_count);
   for (std::size_t m = 0; m < plane_count; ++m) {
     const auto first = on_plane.begin() + static_cast<std::ptrdiff_t>(on_plane_start[m]);
     const auto last = on_plane.begin() + static_cast<std::ptrdiff_t>(on_plane_start[m + 1]);

@@ -533,16 +533,18 @@ class PrunedEnumeration {
     closest_buffer_.resize(columns_.room());
     filtered_.resize(columns_.room());
     lies_on_.resize(n_);
-    // Room that rarely needs to grow: each cut adds at most one corner, and
-    // a solid of n faces has at most 3n − 6 edges and 2n − 4 corners.
+    // Room that rarely needs to grow: each cut adds at most one corner, a
+    // solid of n faces has at most 3n − 6 edges and 2n − 4 corners, and the
+    // widened polygons have a few short edges more.
     which_.reserve(n_);
     seeds_.reserve(n_);
     near_.reserve(n_);
+    pairs_.reserve(4 * n_);
     for (auto* corners : {&polygon_, &scratch_}) corners->reserve(n_ + 4);
     for (auto* along : {&polygon_along_, &scratch_along_}) along->reserve(n_ + 4);
     side_.reserve(n_ + 4);
-    edge_pool_.reserve(6 * n_);
-    links_.reserve(6 * n_);
+    edge_pool_.reserve(8 * n_);
+    links_.reserve(8 * n_);
     on_pool_.reserve(8 * n_);
     kept_on_.reserve(2 * n_);
   }
