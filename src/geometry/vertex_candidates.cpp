@@ -1206,7 +1206,6 @@ class PrunedEnumeration {
       if (dot(off, off) > local_reach_squared_) return;
     }
     if (set_.outside(violator_, *p)) return;
-    if (kept_.merges(*p)) return;
     // A point off the face is most likely cut off by a plane whose line
     // passes near it.
     for (const std::size_t m : near_) {
@@ -1215,6 +1214,7 @@ class PrunedEnumeration {
         return;
       }
     }
+    if (kept_.merges(*p)) return;
     const double band =
         2.0 * set_.merge +
         16.0 * unit_roundoff * (std::fabs(p->x) + std::fabs(p->y) + std::fabs(p->z));
