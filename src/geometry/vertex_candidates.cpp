@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -1389,9 +1390,17 @@ std::optional<NearSet> without_far_planes(const Planes& set) {
   }
   if ((n - beyond) * 5 > n * 4) return std::nullopt;
 
-  // The planes nearest the origin bound the ball; they always stay.
   std::vector<std::pair<double, std::size_t>> nearest(n);
   for (std::size_t m = 0; m < n; ++m) nearest[m] = {set.planes[m].offset, m};
+  // A fifth of the planes must lie beyond the ball by the margin, so a ball
+  // that reaches the offset of the fifth farthest, less the margin, leaves
+  // out too few; the search for it ends there (a cut stone, whose planes
+  // are all faces).
+  const std::size_t fifth = (n + 4) / 5;
+  std::nth_element(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(fifth - 1),
+                   nearest.end(), std::greater<>());
+  const double too_far = nearest[fifth - 1].first - margin;
+  // The planes nearest the origin bound the ball; they always stay.
   std::nth_element(nearest.begin(), nearest.begin() + anchors - 1, nearest.end());
   nearest.resize(anchors);
 
@@ -1407,6 +1416,7 @@ std::optional<NearSet> without_far_planes(const Planes& set) {
     }
     if (!std::isfinite(reach)) return std::nullopt;
     radius = std::max(radius, reach);
+    if (!(radius < too_far)) return std::nullopt;
   }
   radius = radius * (1.0 + 1e-9) + 1e-12 * scale;
 
