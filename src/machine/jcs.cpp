@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 
+#include "base/utf8.hpp"
 #include "machine/detail/jcs_text.hpp"
 
 namespace orvel::machine::jcs {
@@ -106,34 +107,8 @@ base::Expected<std::vector<std::uint16_t>> utf16_units(std::string_view text) {
   const auto bad = [] { return refuse<std::vector<std::uint16_t>>("jcs_invalid_utf8"); };
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::uint32_t point = 0;
-    std::size_t length = 0;
-    if (lead <= 0x7F) {
-      point = lead;
-      length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      point = lead & 0x1Fu;
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      point = lead & 0x0Fu;
-      length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      point = lead & 0x07u;
-      length = 4;
-    } else {
-      return bad();
-    }
-    if (length > text.size() - i) return bad();
-    for (std::size_t j = 1; j < length; ++j) {
-      const auto next = static_cast<unsigned char>(text[i + j]);
-      if (next < 0x80 || next > 0xBF) return bad();
-      point = (point << 6) | (next & 0x3Fu);
-    }
-    if ((length == 3 && point < 0x800) || (length == 4 && point < 0x10000) || point > 0x10FFFF ||
-        (point >= 0xD800 && point <= 0xDFFF)) {
-      return bad();
-    }
+    const auto [point, length] = base::utf8_sequence_at(text, i);
+    if (length == 0) return bad();
     if (point <= 0xFFFF) {
       units.push_back(static_cast<std::uint16_t>(point));
     } else {

@@ -2,6 +2,7 @@
 // a tombstone reservation, and clearing the temporaries of broken writes.
 
 #include "base/stable.hpp"
+#include "base/utf8.hpp"
 #include "machine/detail/store_files.hpp"
 #include "machine/store.hpp"
 
@@ -35,31 +36,8 @@ std::string filename_utf8(const fs::path& path) {
   out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    if (lead <= 0x7F) {
-      length = 1;
-      point = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      point = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      point = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      point = lead & 0x07u;
-    }
-    bool valid = length > 0 && length <= bytes.size() - i;
-    for (std::size_t j = 1; valid && j < length; ++j) {
-      const auto next = static_cast<unsigned char>(bytes[i + j]);
-      valid = next >= 0x80 && next <= 0xBF;
-      point = (point << 6) | (next & 0x3Fu);
-    }
-    valid = valid && !(length == 3 && point < 0x800) && !(length == 4 && point < 0x10000) &&
-            point <= 0x10FFFF && !(point >= 0xD800 && point <= 0xDFFF);
-    if (valid) {
+    const std::size_t length = base::utf8_sequence_at(bytes, i).length;
+    if (length > 0) {
       out.append(bytes, i, length);
       i += length;
     } else {

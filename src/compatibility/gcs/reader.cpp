@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "compatibility/gcs/gcs.hpp"
 
 namespace orvel::compatibility::gcs {
@@ -32,45 +33,10 @@ bool has_error(const Found& found) {
                      [](const Diagnostic& d) { return d.severity == Severity::error; });
 }
 
-// Well-formed UTF-8 over the whole text: shortest forms, below 0x110000, no
-// surrogates; a first byte of 0 is refused too.
+// Strict UTF-8 over the whole text; a first byte of 0 is refused too.
 bool well_formed_utf8(std::string_view text) {
   if (!text.empty() && text.front() == '\0') return false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    std::uint32_t value = 0;
-    std::uint32_t least = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      value = lead & 0x1F;
-      least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      value = lead & 0x0F;
-      least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      value = lead & 0x07;
-      least = 0x10000;
-    } else {
-      return false;
-    }
-    if (length > text.size() - i) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      value = (value << 6) | (next & 0x3F);
-    }
-    if (value < least || value >= 0x110000 || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
+  return base::is_strict_utf8(text);
 }
 
 // The declared encoding, when the text declares one, must be UTF-8.
