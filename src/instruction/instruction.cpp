@@ -6,6 +6,7 @@
 #include <numbers>
 #include <variant>
 
+#include "base/angle.hpp"
 #include "domain/gear.hpp"
 #include "domain/layout.hpp"
 #include "instruction/fingerprint.hpp"
@@ -77,8 +78,8 @@ double protractor_quantum_degrees(machine::ProtractorDisplayRounding rounding) n
 double set_angle_radians(double angle_radians,
                          machine::ProtractorDisplayRounding rounding) noexcept {
   const double quantum = protractor_quantum_degrees(rounding);
-  const double degrees = angle_radians * 180.0 / std::numbers::pi;
-  return quantum * std::round(degrees / quantum) * std::numbers::pi / 180.0;
+  const double degrees = base::degrees(angle_radians);
+  return base::radians(quantum * std::round(degrees / quantum));
 }
 
 std::uint32_t reverse_print_index(std::uint32_t index, std::uint32_t gear) noexcept {

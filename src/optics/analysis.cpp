@@ -2,24 +2,23 @@
 // fire and maps, the tilted views with scintillation, and the merit.
 #include "optics/analysis.hpp"
 
+#include "base/angle.hpp"
 #include "optics/detail/exit_search.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace orvel::optics {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
 constexpr double cos_15_degrees = 0.9659258262890683;
 constexpr double cos_45_degrees = 0.7071067811865476;
 
-double radians(double degrees) { return degrees * pi / 180.0; }
-double degrees(double radians) { return radians * 180.0 / pi; }
+using base::degrees;
+using base::radians;
 
 // Books one exit of energy `energy` along unit direction `e`.
 void record_exit(RayTraceResult& result, Vec3 e, double energy, Vec3 view, double head_cosine) {

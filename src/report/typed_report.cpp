@@ -5,8 +5,8 @@
 #include <array>
 #include <limits>
 #include <map>
-#include <numbers>
 
+#include "base/angle.hpp"
 #include "base/stable.hpp"
 #include "domain/display.hpp"
 #include "plan/header_lines.hpp"
@@ -24,7 +24,6 @@ using domain::display::Quantity;
 using domain::display::shown;
 
 constexpr double degrees_per_radian = 57.29577951308232;
-constexpr double pi = std::numbers::pi;
 
 struct Builder {
   TypedReport report;
@@ -64,7 +63,7 @@ std::string step_text(const plan::CutPlan& plan, const plan::CutStep& step, char
   if (!word.empty() && base::ascii_lower(step.label).find(word) == std::string::npos) {
     text.append(word).append(" ");
   }
-  text += shown(Quantity::angle, step.mast_angle * 180.0 / pi, separator) + "\u00b0";
+  text += shown(Quantity::angle, base::degrees(step.mast_angle), separator) + "\u00b0";
   text += step.facets.size() == 1 ? ", index " : ", indexes ";
   text += plan::printed_indexes(step, separator);
   if (const std::string recut = plan::recut_words(plan, step, separator); !recut.empty()) {

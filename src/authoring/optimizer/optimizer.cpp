@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <numbers>
 
 #include "authoring/kernel/tolerances.hpp"
 #include "authoring/optimizer/detail/sweep.hpp"
 #include "authoring/transform/tangent_ratio.hpp"
 #include "authoring/transform/transform.hpp"
+#include "base/angle.hpp"
 #include "geometry/reconstruction.hpp"
 
 namespace orvel::authoring {
@@ -39,10 +39,6 @@ base::Expected<optics::OpticalReport> evaluate_design_optics(const domain::Desig
 }
 
 namespace {
-
-constexpr double half_turn = std::numbers::pi;
-
-double to_degrees(double radians) { return radians * 180.0 / half_turn; }
 
 const domain::Tier* tier_with_id(const domain::Design& design, const base::TierId& id) {
   for (const domain::Tier& tier : design.tiers) {
@@ -101,11 +97,11 @@ base::Expected<AngleMeritResult> optimize_angles(const domain::Design& design,
         detail::optimizer_error("tangent_reference_flat", design.stable_key));
   }
 
-  const double ref_crown = to_degrees(crown->generator.mast_angle_radians);
-  const double ref_pavilion = to_degrees(pavilion->generator.mast_angle_radians);
+  const double ref_crown = base::degrees(crown->generator.mast_angle_radians);
+  const double ref_pavilion = base::degrees(pavilion->generator.mast_angle_radians);
   const std::optional<double> critical = optics::critical_angle(request.refractive_index);
   const std::optional<double> critical_degrees =
-      critical ? std::optional<double>(to_degrees(*critical)) : std::nullopt;
+      critical ? std::optional<double>(base::degrees(*critical)) : std::nullopt;
   const auto [crown_low, crown_high] =
       detail::crown_range(request.crown_min_degrees, request.crown_max_degrees, ref_crown);
   const auto [pavilion_low, pavilion_high] = detail::pavilion_range(
@@ -133,15 +129,14 @@ base::Expected<AngleMeritResult> optimize_angles(const domain::Design& design,
   result.candidates.resize(result.crown_steps * result.pavilion_steps);
   const Tolerances tolerances{};
   for (std::size_t k = 0; k < result.crown_steps; ++k) {
-    const auto crown_ratio = half_ratio(*crown, result.crown_angles[k] * half_turn / 180.0);
+    const auto crown_ratio = half_ratio(*crown, base::radians(result.crown_angles[k]));
     for (std::size_t l = 0; l < result.pavilion_steps; ++l) {
       AngleMeritCandidate& candidate = result.candidates[k * result.pavilion_steps + l];
       candidate.crown_index = k;
       candidate.pavilion_index = l;
       candidate.crown_degrees = result.crown_angles[k];
       candidate.pavilion_degrees = result.pavilion_angles[l];
-      const auto pavilion_ratio =
-          half_ratio(*pavilion, result.pavilion_angles[l] * half_turn / 180.0);
+      const auto pavilion_ratio = half_ratio(*pavilion, base::radians(result.pavilion_angles[l]));
       if (!crown_ratio || !pavilion_ratio) continue;
       candidate.crown_ratio = crown_ratio->ratio;
       candidate.pavilion_ratio = pavilion_ratio->ratio;

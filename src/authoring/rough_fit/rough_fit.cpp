@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "authoring/rough_fit/detail/prepared_stone.hpp"
+#include "base/angle.hpp"
 #include "geometry/dimensions.hpp"
 #include "geometry/vector_ops.hpp"
 
@@ -19,7 +19,6 @@ namespace {
 
 using geometry::Vec3;
 
-constexpr double pi = std::numbers::pi;
 
 Vec3 apply(const std::array<double, 9>& m, Vec3 v) {
   return {m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
@@ -36,9 +35,9 @@ using geometry::finite;
 }  // namespace
 
 std::array<double, 9> rotation(double yaw_degrees, double pitch_degrees, double roll_degrees) {
-  const double a = yaw_degrees * pi / 180.0;
-  const double b = pitch_degrees * pi / 180.0;
-  const double c = roll_degrees * pi / 180.0;
+  const double a = base::radians(yaw_degrees);
+  const double b = base::radians(pitch_degrees);
+  const double c = base::radians(roll_degrees);
   const double ca = std::cos(a), sa = std::sin(a);
   const double cb = std::cos(b), sb = std::sin(b);
   const double cc = std::cos(c), sc = std::sin(c);

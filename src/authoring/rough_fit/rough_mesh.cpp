@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <numbers>
 #include <utility>
+
+#include "base/angle.hpp"
 
 namespace orvel::authoring {
 
@@ -14,7 +15,6 @@ namespace {
 using geometry::Vec3;
 using Triangle = std::array<std::uint64_t, 3>;
 
-constexpr double pi = std::numbers::pi;
 
 Vec3 unit(Vec3 v) {
   const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -53,7 +53,7 @@ RoughMesh hexagonal_prism() {
   std::vector<Vec3> lower;
   std::vector<Vec3> upper;
   for (int k = 0; k < 6; ++k) {
-    const double theta = k * 60.0 * pi / 180.0;
+    const double theta = base::radians(k * 60.0);
     const double r_low = k % 2 == 0 ? 0.6448 : 0.5952;
     const double r_up = k % 2 == 0 ? 0.6324 : 0.6076;
     lower.push_back({r_low * std::cos(theta), r_low * std::sin(theta), -0.95});
@@ -66,7 +66,7 @@ RoughMesh tabular_slab() {
   std::vector<Vec3> lower;
   std::vector<Vec3> upper;
   for (int k = 0; k < 8; ++k) {
-    const double theta = (k + 0.5) * 45.0 * pi / 180.0;
+    const double theta = base::radians((k + 0.5) * 45.0);
     lower.push_back({1.05 * std::cos(theta), 0.84 * std::sin(theta), -0.42});
     upper.push_back({1.05 * std::cos(theta), 0.84 * std::sin(theta), 0.42});
   }

@@ -14,6 +14,7 @@
 #include "authoring/kernel/resolve.hpp"
 #include "authoring/transform/detail/adaptations.hpp"
 #include "authoring/transform/detail/transform_error.hpp"
+#include "base/angle.hpp"
 #include "domain/construction.hpp"
 #include "domain/expansion.hpp"
 #include "domain/layout.hpp"
@@ -40,7 +41,7 @@ std::string general(double value) {
   return std::string(buffer, written.ptr);
 }
 
-double degrees(double radians) { return radians * 180.0 / pi; }
+using base::degrees;
 
 base::Diagnostics reference_check(const domain::Tier& tier) {
   const bool side_ok = tier.side == FacetSide::crown || tier.side == FacetSide::pavilion ||

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compatibility/asc/asc.hpp"
+#include "base/angle.hpp"
 #include "base/stable.hpp"
 #include "domain/validation.hpp"
 
@@ -158,7 +159,7 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
     generator.id =
         base::FacetGeneratorId::from_stable_name(design_text + "/" + tier_key, "generator-1");
     generator.stable_key = "generator-1";
-    generator.mast_angle_radians = std::fabs(parsed.angle_degrees) * std::numbers::pi / 180.0;
+    generator.mast_angle_radians = base::radians(std::fabs(parsed.angle_degrees));
     generator.offset = std::fabs(parsed.distance);
     generator.listing = std::move(parsed.listing);
     generator.original_names = std::move(parsed.index_names);

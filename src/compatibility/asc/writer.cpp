@@ -11,6 +11,7 @@
 #include <numbers>
 #include <utility>
 
+#include "base/angle.hpp"
 #include "base/stable.hpp"
 #include "domain/gear.hpp"
 #include "domain/index_text.hpp"
@@ -57,7 +58,7 @@ bool white_space(char c) {
 }
 
 double written_angle(const plan::CutStep& step) {
-  const double degrees = step.mast_angle * 180.0 / std::numbers::pi;
+  const double degrees = base::degrees(step.mast_angle);
   const double rounded = std::round(signed_angle(step.side, degrees) * 1e10) / 1e10;
   return rounded == 0.0 ? 0.0 : rounded;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compatibility/gcs/gcs.hpp"
+#include "base/angle.hpp"
 #include "base/stable.hpp"
 #include "domain/validation.hpp"
 
@@ -68,7 +69,7 @@ Vector minus(const ParsedVertex& a, const ParsedVertex& b) {
 Vector cross(const Vector& a, const Vector& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+using base::radians;
 
 // The outward direction of a tier angle and an index angle: index 0 points
 // towards -X.

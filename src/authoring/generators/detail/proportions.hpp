@@ -6,6 +6,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/angle.hpp"
+
+
 namespace orvel::authoring::detail {
 
 // Below `low` the value becomes `low_value`, above `high` it becomes `high`;
@@ -16,7 +19,7 @@ inline double clamped(double value, double low, double low_value, double high) {
   return value;
 }
 
-inline double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+using base::radians;
 
 // The corner girdle radius of a rectangular outline of length ratio R: the
 // doubled bevel is 0.16 below a bevel of 0.08, else twice the bevel (at
