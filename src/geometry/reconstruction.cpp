@@ -8,9 +8,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
-#include <memory>
 #include <numeric>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -458,303 +457,6 @@ std::optional<Vec3> recession_direction(const std::vector<HalfSpace>& planes, do
   return std::nullopt;
 }
 
-// The points in a tree of balls, so that the points near a plane are found
-// without measuring the plane against every point. Each ball holds a run of
-// the points; a run of more than a few points is split in half across the
-// widest side of its bounding box, so that the balls stay small.
-//
-// Every ball is measured the same way: its centre c is the mean of its
-// points and its radius r the largest computed distance from that centre to
-// one of its points. For a point p of the ball and a unit normal n,
-// |n·p − d| >= |n·c − d| − |n·(p − c)|, and |n·(p − c)| is at most r. The
-// factor 1 + 1e-12 on r covers the roundings of the measured distances and
-// of a normal whose length differs from 1 by a few units in the last place,
-// and `rounding` with 1e-12·|d| bounds, many times over, the roundings of
-// both computed dot products, whose terms are no larger than |c|, r and
-// |d|. A ball that clears the plane by more than the distance sought so
-// holds no point within it, and only balls that do not clear it are opened.
-//
-// The points of a small ball on a stone's surface lie near a patch of it,
-// much thinner than the ball is wide: such a ball also keeps an axis a (unit
-// to within roundings), how far its points lie from c along a (`along`) and
-// across it (`across`, kept squared). Writing p − c = α·a + q with q across a,
-// |n·(p − c)| <= |α|·|n·a| + |q|·|n − (n·a)·a|, and the last factor is
-// sqrt(1 − (n·a)²) for unit vectors. The roundings of α, |q| and n·a are
-// below 1e-15 of r, and 1 − (n·a)² may be short by a few 1e-16 at most,
-// which the added 1e-14 under the root outweighs (a root is not Lipschitz
-// near 0, so that slack is added before it is taken); 1e-9·r covers the
-// rest. A plane nearly parallel to the patch then opens only the balls it
-// passes through, not every ball it merely passes near.
-//
-// Seen from the middle o of all the points, a ball's points also lie within
-// a cone about the same axis a: each p − o = ρ·u with ρ at most `rho` and
-// â·u at least `cone` (â = a/|a|). For a unit normal n write f = n·â and
-// L = |n − f·â|; then n·u <= f·t + L·sqrt(1 − t²) with t = â·u, a function
-// that falls for t beyond f/|n| and never exceeds |n|. So when f lies
-// below the cone's least t, n·u <= f·cone + L·sqrt(1 − cone²), and
-// otherwise n·u <= |n|; and n·(p − o) <= rho·max(that, 0). The computed
-// cone is lowered by 1e-9, more than the roundings of t, and f, L and the
-// root carry the same slack as the patch bounds, so the bound stands as
-// computed. The roundings of p − o itself, a few units in the last place of
-// |p| + |o|, fall within the 1e-12 of |o| and rho below. A plane whose offset beyond o, d − n·o,
-// exceeds it by more than the distance sought and 1e-12 of |d|, |o| and ρ (the roundings of both
-// sides and of the point test) has every point of the ball inside it and far from it: on a rounded
-// stone this prunes the balls that lie beside a plane, which a ball's radius alone cannot.
-class PointTree {
- public:
-  explicit PointTree(const std::vector<Vec3>& points) {
-    if (points.empty()) return;
-    Vec3 low = points.front();
-    Vec3 high = points.front();
-    for (const Vec3& p : points) {
-      low = {std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z)};
-      high = {std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z)};
-    }
-    middle_ = divided(add(low, high), 2.0);
-    placed_.reserve(points.size());
-    for (std::size_t v = 0; v < points.size(); ++v) placed_.push_back({points[v], v});
-    nodes_.reserve(2 * (points.size() / leaf) + 2);
-    reaches_.reserve(2 * (points.size() / leaf) + 2);
-    // Halving leaves every leaf at this depth or one above it.
-    std::size_t leaf_depth = 0;
-    while (((points.size() - 1) >> leaf_depth) + 1 > leaf) ++leaf_depth;
-    frontier_depth_ = std::min(leaf_depth, top_depth);
-    split(0, placed_.size(), 0);
-    // Each point seen from the middle, once the points have their places.
-    outward_.reserve(placed_.size());
-    for (const Placed& placed : placed_) {
-      const Vec3 e = subtract(placed.point, middle_);
-      const double distance = length(e);
-      outward_.push_back({e, distance, 1.0 / distance});
-    }
-    // The axis comes with the cone; a larger ball spans too much of the
-    // stone to lie near one patch.
-    for (Node& node : nodes_) {
-      if (!node.measured) continue;
-      cone(node);
-      if (node.last - node.first <= patch) slab(node);
-    }
-  }
-
-  // Appends the points within `distance` of the plane, in the tree's order.
-  // The balls at the frontier are all tested in turn; for stones of up to
-  // about five hundred corners they are the leaves themselves. A plain run
-  // through them costs less than opening the levels above, which would
-  // mostly be opened anyway.
-  void near(const HalfSpace& plane, double distance, std::vector<std::uint64_t>& out) const {
-    std::array<std::uint32_t,
-               (std::size_t{1} << top_depth) + 2 * std::numeric_limits<std::uint32_t>::digits>
-        stack;
-    std::size_t depth = 0;
-    for (auto it = frontier_.rbegin(); it != frontier_.rend(); ++it) stack[depth++] = *it;
-    const double offset_rounding = 1e-12 * std::fabs(plane.offset) + distance;
-    const double beyond = plane.offset - dot(plane.normal, middle_);
-    const double beyond_rounding = 1e-12 * (std::fabs(plane.offset) + std::fabs(middle_.x) +
-                                            std::fabs(middle_.y) + std::fabs(middle_.z)) +
-                                   distance;
-    while (depth > 0) {
-      const std::uint32_t at = stack[--depth];
-      // The ball's test first, from its compact copy.
-      const Reach& ball = reaches_[at];
-      const double clear =
-          std::fabs(dot(plane.normal, ball.centre) - plane.offset) - offset_rounding;
-      if (clear > ball.reach) continue;
-      const Node& node = nodes_[at];
-      const double facing = dot(plane.normal, node.axis);
-      const double inside = beyond - beyond_rounding - 1e-12 * node.rho;
-      if (facing + 1e-9 >= node.cone) {
-        if (node.rho * (1.0 + 1e-9) < inside) continue;
-      } else if (inside > 0.0) {
-        // max(rho·(f·cone + 1e-9 + L·sqrt(1 − cone²)), 0) < inside, the
-        // root compared squared with the same margin as above. A point near
-        // o can lie at 0 whatever the cone, hence inside > 0.
-        const double left = inside - node.rho * (facing * node.cone + 1e-9);
-        const double across = 1.0 - facing * facing;
-        const double leaning = (across > 0.0 ? across : 0.0) + 1e-14;
-        if (left > 0.0 && left * left > leaning * node.rho_sine_squared * (1.0 + 1e-12)) continue;
-      }
-      if (node.last - node.first <= patch) {
-        // clear − rounding > |n·a|·along + sqrt(1 − (n·a)² + 1e-14)·across
-        // + 1e-9·r, squared to spare the root: the factor 1 + 1e-12 covers
-        // the roundings of the squares.
-        const double room =
-            clear - node.rounding - std::fabs(facing) * node.along - 1e-9 * node.radius;
-        const double across = 1.0 - facing * facing;
-        const double leaning = (across > 0.0 ? across : 0.0) + 1e-14;
-        if (room > 0.0 && room * room > leaning * node.across_squared * (1.0 + 1e-12)) continue;
-      }
-      if (node.right == 0) {
-        for (std::uint32_t x = node.first; x < node.last; ++x) {
-          if (std::fabs(dot(plane.normal, placed_[x].point) - plane.offset) <= distance) {
-            out.push_back(placed_[x].index);
-          }
-        }
-        continue;
-      }
-      // The left child follows its parent; the right one is taken second.
-      stack[depth++] = node.right;
-      stack[depth++] = at + 1;
-    }
-  }
-
- private:
-  static constexpr std::size_t leaf = 8;
-  // The depth of the frontier, where the search starts.
-  static constexpr std::size_t top_depth = 6;
-  // Balls of at most this many points also keep the bounds of a patch.
-  static constexpr std::size_t patch = 64;
-
-  struct Placed {
-    Vec3 point;
-    std::uint64_t index = 0;
-  };
-
-  // A ball's centre, and its radius with the margins above added once:
-  // r·(1 + 1e-12) + rounding, whose own rounding is far inside them.
-  struct Reach {
-    Vec3 centre;
-    double reach = 0.0;
-  };
-
-  struct Node {
-    Vec3 centre;
-    double radius = 0.0;
-    double rounding = 0.0;
-    Vec3 axis;
-    double along = 0.0;
-    double across_squared = 0.0;
-    // The cone about the axis seen from the middle: the farthest point
-    // (with 1e-12 added), the least cosine to the axis (lowered by 1e-9)
-    // and the square of rho·sqrt(1 − cone² + 1e-14).
-    double rho = std::numeric_limits<double>::infinity();
-    double cone = -2.0;
-    double rho_sine_squared = std::numeric_limits<double>::infinity();
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
-    std::uint32_t right = 0;  // 0 for a leaf
-    bool measured = false;    // at or below the frontier
-  };
-
-  // A point less the middle, its length and the inverse of that (a
-  // multiplication rounds no worse than the division by 1e-9).
-  struct Outward {
-    Vec3 e;
-    double distance = 0.0;
-    double inverse = 0.0;
-  };
-
-  // A ball's axis, the direction to it from the middle of the points, and
-  // the cone about it that holds its points.
-  void cone(Node& node) const {
-    const Vec3 out = subtract(node.centre, middle_);
-    const double out_length = length(out);
-    node.axis = out_length > 0.0 && std::isfinite(out_length) ? divided(out, out_length)
-                                                              : Vec3{0.0, 0.0, 1.0};
-    double rho = 0.0;
-    double least = 1.0;
-    for (std::uint32_t x = node.first; x < node.last; ++x) {
-      const Outward& point = outward_[x];
-      rho = std::max(rho, point.distance);
-      // A point at the middle has no direction, and the cone none either.
-      least =
-          point.distance > 0.0 ? std::min(least, dot(node.axis, point.e) * point.inverse) : -2.0;
-      if (least < -1.0) least = -2.0;
-    }
-    if (!std::isfinite(rho) || std::isnan(least)) return;
-    node.rho = rho * (1.0 + 1e-12);
-    node.cone = least - 1e-9;
-    const double sine = 1.0 - node.cone * node.cone;
-    node.rho_sine_squared = node.rho * node.rho * ((sine > 0.0 ? sine : 0.0) + 1e-14);
-  }
-
-  // How far a small ball's points lie along its axis and across it. Seen
-  // from the middle of the points, a patch of the surface lies across the
-  // direction to it.
-  void slab(Node& node) const {
-    const Vec3& c = node.centre;
-    for (std::uint32_t x = node.first; x < node.last; ++x) {
-      const Vec3 e = subtract(placed_[x].point, c);
-      const double along = dot(node.axis, e);
-      const Vec3 q = subtract(e, scaled(node.axis, along));
-      node.along = std::max(node.along, std::fabs(along));
-      node.across_squared = std::max(node.across_squared, dot(q, q));
-    }
-  }
-
-  // Builds the ball of placed_[first, last) and, below it, its halves.
-  // Halving keeps the depth within the width of the counts, and so the
-  // stack of `near` within its size: at most the frontier's 2^top_depth
-  // nodes and one more per level below it. Above the frontier the nodes
-  // only split the points.
-  std::uint32_t split(std::size_t first, std::size_t last, std::size_t depth) {
-    const auto at = static_cast<std::uint32_t>(nodes_.size());
-    Node node;
-    node.first = static_cast<std::uint32_t>(first);
-    node.last = static_cast<std::uint32_t>(last);
-    // A run of a few points more than a power of two leaves some leaves
-    // one level up; one above the frontier belongs to it.
-    const bool is_leaf = last - first <= leaf;
-    const bool measured = depth >= frontier_depth_ || is_leaf;
-    node.measured = measured;
-    if (depth == frontier_depth_ || (depth < frontier_depth_ && is_leaf)) frontier_.push_back(at);
-    Vec3 low = placed_[first].point;
-    Vec3 high = low;
-    for (std::size_t x = first; x < last; ++x) {
-      const Vec3& p = placed_[x].point;
-      if (measured) node.centre = add(node.centre, p);
-      // Only where to split depends on the box.
-      low = {p.x < low.x ? p.x : low.x, p.y < low.y ? p.y : low.y, p.z < low.z ? p.z : low.z};
-      high = {p.x > high.x ? p.x : high.x, p.y > high.y ? p.y : high.y,
-              p.z > high.z ? p.z : high.z};
-    }
-    if (measured) {
-      node.centre = divided(node.centre, static_cast<double>(last - first));
-      const Vec3& c = node.centre;
-      // The root is monotonic: the root of the largest square is the
-      // largest of the distances.
-      double squared = 0.0;
-      for (std::size_t x = first; x < last; ++x) {
-        const Vec3 e = subtract(placed_[x].point, c);
-        squared = std::max(squared, dot(e, e));
-      }
-      node.radius = std::sqrt(squared);
-      node.rounding = 1e-12 * (node.radius + std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z));
-    }
-    nodes_.push_back(node);
-    reaches_.push_back({node.centre, node.radius * (1.0 + 1e-12) + node.rounding});
-    if (is_leaf) return at;
-
-    const Vec3 extent = subtract(high, low);
-    const int side = extent.x >= extent.y && extent.x >= extent.z ? 0
-                     : extent.y >= extent.z                       ? 1
-                                                                  : 2;
-    // NaN sorts last, so that the order is a strict weak one whatever the
-    // coordinates.
-    const auto coordinate = [side](const Placed& p) {
-      const double value = side == 0 ? p.point.x : side == 1 ? p.point.y : p.point.z;
-      return std::isnan(value) ? std::numeric_limits<double>::infinity() : value;
-    };
-    const std::size_t mid = first + (last - first) / 2;
-    std::nth_element(
-        placed_.begin() + static_cast<std::ptrdiff_t>(first),
-        placed_.begin() + static_cast<std::ptrdiff_t>(mid),
-        placed_.begin() + static_cast<std::ptrdiff_t>(last),
-        [&](const Placed& a, const Placed& b) { return coordinate(a) < coordinate(b); });
-    split(first, mid, depth + 1);
-    const std::uint32_t right = split(mid, last, depth + 1);
-    nodes_[at].right = right;
-    return at;
-  }
-
-  Vec3 middle_;
-  std::vector<Placed> placed_;
-  std::vector<Outward> outward_;  // the same points seen from the middle
-  std::vector<Node> nodes_;       // each node followed by its left half
-  std::vector<Reach> reaches_;    // the same nodes' balls
-  std::size_t frontier_depth_ = 0;
-  std::vector<std::uint32_t> frontier_;  // the nodes at that depth, in order
-};
-
 // Orders a face's corners by their angle key, keeping corners of equal key
 // in the order given. Short runs of comparable keys (no NaN) are sorted in
 // place; anything else goes to the library's stable sort, which any stable
@@ -827,77 +529,32 @@ bool assemble(detail::NearPlanes found, const PlaneSet& set, const Reconstructio
 
   const std::size_t plane_count = set.planes.size();
   const std::size_t point_count = points.size();
-  // Which points lie on which plane, plane by plane: each plane's points,
-  // in order, are the run of `on_plane` from `on_plane_start[m]`.
-  std::vector<std::uint64_t> on_plane;
-  on_plane.reserve(3 * point_count + plane_count);
-  std::vector<std::size_t> on_plane_start(plane_count + 1);
-  const auto on = [&](std::size_t m, const Vec3& p) {
-    return std::fabs(dot(set.planes[m].normal, p) - set.planes[m].offset) <=
-           policy.vertex_plane_distance;
+  // The search gives the planes each point lies on, in order; point v here
+  // is the search's point order[v].
+  const auto planes_of = [&](std::size_t v) {
+    const auto [first, last] = found.near[order[v]];
+    return std::span<const std::uint32_t>(found.planes.data() + first, last - first);
   };
-  if (!found.near.empty()) {
-    // The search named the few planes each point can lie on; taking the
-    // points in order keeps each plane's points in order. Which of them a
-    // point lies on is as hard to foresee as a coin, so every plane is
-    // written and only those it lies on are kept.
-    std::vector<std::size_t> count(plane_count + 1, 0);
-    struct Hit {
-      std::uint32_t plane;
-      std::uint32_t point;
-    };
-    // Room for every plane named, each slot written before it is read.
-    std::size_t named = 0;
-    for (const auto& [first, last] : found.near) named += last - first;
-    const auto hits = std::make_unique_for_overwrite<Hit[]>(named);
-    std::size_t hit_count = 0;
-    for (std::size_t v = 0; v < point_count; ++v) {
-      const std::size_t i = order[v];
-      for (std::uint32_t x = found.near[i].first; x < found.near[i].second; ++x) {
-        const std::uint32_t m = found.planes[x];
-        const bool lies_on = on(m, points[v]);
-        hits[hit_count] = {m, static_cast<std::uint32_t>(v)};
-        hit_count += lies_on ? 1 : 0;
-        count[m + 1] += lies_on ? 1 : 0;
-      }
-    }
-    for (std::size_t m = 0; m < plane_count; ++m) count[m + 1] += count[m];
-    std::copy(count.begin(), count.end(), on_plane_start.begin());
-    on_plane.resize(count[plane_count]);
-    for (std::size_t x = 0; x < hit_count; ++x) on_plane[count[hits[x].plane]++] = hits[x].point;
-  } else {
-    const PointTree tree(points);
-    for (std::size_t m = 0; m < plane_count; ++m) {
-      const std::size_t first = on_plane.size();
-      on_plane_start[m] = first;
-      tree.near(set.planes[m], policy.vertex_plane_distance, on_plane);
-      std::sort(on_plane.begin() + static_cast<std::ptrdiff_t>(first), on_plane.end());
-    }
-    on_plane_start[plane_count] = on_plane.size();
+  // The same incidences plane by plane: each plane's points, in order, are
+  // the run of `on_plane` from `on_plane_start[m]`.
+  std::vector<std::size_t> on_plane_start(plane_count + 1, 0);
+  for (std::size_t v = 0; v < point_count; ++v) {
+    for (const std::uint32_t m : planes_of(v)) ++on_plane_start[m + 1];
   }
-
-  // The same incidences point by point; planes are taken in order, so each
-  // vertex lists its planes in order.
-  std::vector<std::size_t> planes_start(point_count + 1, 0);
-  for (const std::uint64_t v : on_plane) ++planes_start[v + 1];
-  for (std::size_t v = 0; v < point_count; ++v) planes_start[v + 1] += planes_start[v];
-  std::vector<std::size_t> planes_of(on_plane.size());
+  for (std::size_t m = 0; m < plane_count; ++m) on_plane_start[m + 1] += on_plane_start[m];
+  std::vector<std::uint64_t> on_plane(on_plane_start[plane_count]);
   {
-    std::vector<std::size_t> next(planes_start.begin(), planes_start.end() - 1);
-    for (std::size_t m = 0; m < plane_count; ++m) {
-      for (std::size_t x = on_plane_start[m]; x < on_plane_start[m + 1]; ++x) {
-        planes_of[next[on_plane[x]]++] = m;
-      }
+    std::vector<std::size_t> next(on_plane_start.begin(), on_plane_start.end() - 1);
+    for (std::size_t v = 0; v < point_count; ++v) {
+      for (const std::uint32_t m : planes_of(v)) on_plane[next[m]++] = v;
     }
   }
   solid.vertices.reserve(point_count);
   for (std::size_t v = 0; v < point_count; ++v) {
     Vertex& vertex = solid.vertices.emplace_back();
     vertex.position = points[v];
-    vertex.planes.reserve(planes_start[v + 1] - planes_start[v]);
-    for (std::size_t x = planes_start[v]; x < planes_start[v + 1]; ++x) {
-      vertex.planes.push_back(set.ids[planes_of[x]]);
-    }
+    vertex.planes.reserve(planes_of(v).size());
+    for (const std::uint32_t m : planes_of(v)) vertex.planes.push_back(set.ids[m]);
   }
 
   std::vector<std::pair<double, std::uint64_t>> around;

@@ -1479,7 +1479,17 @@ NearPlanes vertex_candidates_near(std::span<const HalfSpace> planes, const Toler
   if (std::optional<NearPlanes> found = pruned_near(planes, policy, kernel, Lanes::widest)) {
     return std::move(*found);
   }
-  return {.points = by_triples(set), .near = {}, .planes = {}};
+  // The step-by-step enumeration costs far more than testing each of its
+  // points against every plane.
+  NearPlanes found{.points = by_triples(set), .near = {}, .planes = {}};
+  for (const Vec3& p : found.points) {
+    const auto first = static_cast<std::uint32_t>(found.planes.size());
+    for (std::size_t m = 0; m < set.size(); ++m) {
+      if (set.on_plane(m, p)) found.planes.push_back(static_cast<std::uint32_t>(m));
+    }
+    found.near.emplace_back(first, static_cast<std::uint32_t>(found.planes.size()));
+  }
+  return found;
 }
 
 std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes,

@@ -28,17 +28,17 @@ struct HalfSpace {
   double offset = 0.0;
 };
 
-// The candidates, and for each the only planes that can pass within the
-// vertex-plane distance of it, when the search knows them.
+// The candidates, and for each the planes it lies on: those that pass
+// within the vertex-plane distance of it.
 struct NearPlanes {
   std::vector<Vec3> points;
-  // Point v can lie on planes[near[v].first] … planes[near[v].second − 1]
-  // alone, given in ascending order. `near` is empty when any plane may.
+  // Point v lies on planes[near[v].first] … planes[near[v].second − 1]
+  // and on no other plane, given in ascending order.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> near;
   std::vector<std::uint32_t> planes;
 };
 
-// The same candidates as `vertex_candidates`, with the planes near each.
+// The same candidates as `vertex_candidates`, with the planes each lies on.
 NearPlanes vertex_candidates_near(std::span<const HalfSpace> planes, const TolerancePolicy& policy,
                                   const PredicateKernel& kernel);
 

@@ -210,26 +210,6 @@ using FourMask = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
                                                                     Vec3 direction) {
   return farthest_entry<Four, FourMask, 4>(columns, padded, origin, direction);
 }
-
-bool processor_has_four_lanes() { return base::processor_has_four_double_lanes(); }
-#else
-using Eight = double __attribute__((vector_size(8 * sizeof(double))));
-using EightMask = std::int64_t __attribute__((vector_size(8 * sizeof(double))));
-
-[[gnu::target("avx512f")]] std::optional<PlaneHit> nearest_exit_eight(const double* columns,
-                                                                      std::size_t padded,
-                                                                      std::size_t size, Vec3 origin,
-                                                                      Vec3 direction,
-                                                                      std::size_t skip) {
-  return nearest_exit<Eight, EightMask, 8>(columns, padded, size, origin, direction, skip);
-}
-
-bool processor_has_eight_lanes() {
-  static const bool has = __builtin_cpu_supports("avx512f");
-  return has;
-}
-
-bool processor_has_four_lanes() { return false; }
 #endif
 
 }  // namespace
@@ -237,7 +217,7 @@ bool processor_has_four_lanes() { return false; }
 ExitSearch::ExitSearch(std::span<const Plane> planes, Width width)
     : size_(planes.size()),
       padded_((planes.size() + step - 1) / step * step),
-      wide_(width == Width::widest && processor_has_four_lanes()),
+      wide_(width == Width::widest && base::processor_has_four_double_lanes()),
       columns_(4 * padded_, 0.0) {
   for (std::size_t i = 0; i < size_; ++i) {
     columns_[i] = planes[i].normal.x;
