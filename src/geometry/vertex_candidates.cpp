@@ -1220,7 +1220,7 @@ class PrunedEnumeration {
         2.0 * set_.merge +
         16.0 * unit_roundoff * (std::fabs(p->x) + std::fabs(p->y) + std::fabs(p->z));
     // The planes the point lies on are noted on the way, each written and
-    // kept only when it passes, by the same test the assembly makes.
+    // kept only when it passes, by the same test as `Planes::on_plane`.
     bool near_limit = false;
     std::size_t on_count = 0;
     for (const std::size_t m : which_) {
