@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -227,5 +228,22 @@ bool is_write_temporary(const fs::path& target, const fs::path& candidate) {
 }
 
 fs::path last_good_path(const fs::path& target) { return fs::path(target.native() + ".last-good"); }
+
+base::Expected<SaveReport> save_outcome(const std::filesystem::path& target,
+                                        std::span<const std::uint8_t> bytes,
+                                        base::Expected<void> written, const Limits& limits,
+                                        const DiagnosticContext& context) {
+  if (written) return SaveReport{};
+  const base::Diagnostics& diagnostics = written.error();
+  if (diagnostics.size() == 1 && diagnostics[0].code == "directory_flush_failed") {
+    const auto on_disk = read_file(target, limits, context);
+    if (on_disk && std::equal(on_disk->begin(), on_disk->end(), bytes.begin(), bytes.end())) {
+      base::Diagnostic flush = diagnostics[0];
+      flush.severity = base::Severity::warning;
+      return SaveReport{false, {std::move(flush)}};
+    }
+  }
+  return std::unexpected(diagnostics);
+}
 
 }  // namespace orvel::archive

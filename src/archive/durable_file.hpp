@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "archive/archive.hpp"
 #include "base/diagnostic.hpp"
@@ -51,6 +52,25 @@ struct AtomicRenameOptions {
   DiagnosticContext context{};
 };
 
+// What a caller of a durable save of a whole file (a project, a machine
+// archive) chooses; the same record for every kind of file.
+struct SaveOptions {
+  Limits limits{};
+  // Handed to the durable write; a returned diagnostic stops it there.
+  std::function<std::optional<base::Diagnostic>(SaveStage)> fault_hook{};
+  // Copy the replaced file to its ".last-good" path first.
+  bool keep_last_good = false;
+};
+
+// A durable save that succeeded: the file holds the new content. When the
+// folder could not be flushed after the rename, `flushed` is false and
+// `warnings` holds "directory_flush_failed" as a warning: the new file is in
+// place but a power cut could still bring the old one back.
+struct SaveReport {
+  bool flushed = true;
+  std::vector<base::Diagnostic> warnings;
+};
+
 // Replaces or creates `target` with exactly `bytes` through a temporary
 // beside it (created exclusively, mode 0600) that is written, flushed and
 // validated before it is renamed over the target; the folder is flushed
@@ -86,5 +106,15 @@ bool is_write_temporary(const std::filesystem::path& target,
 
 // The target's whole path text with ".last-good" appended.
 std::filesystem::path last_good_path(const std::filesystem::path& target);
+
+// What a failed `write_atomic` of `bytes` to `target` means. A
+// "directory_flush_failed" alone comes either after the rename (the target
+// already holds `bytes`: saved, not flushed) or before it (the target kept
+// its old content: not saved); the target's content tells which. Every other
+// failure stays a failure.
+base::Expected<SaveReport> save_outcome(const std::filesystem::path& target,
+                                        std::span<const std::uint8_t> bytes,
+                                        base::Expected<void> written, const Limits& limits,
+                                        const DiagnosticContext& context);
 
 }  // namespace orvel::archive

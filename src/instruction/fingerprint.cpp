@@ -1,6 +1,6 @@
 // Canonical hashes of a design, its cutting sequence and a package.
 
-#include "instruction/fingerprint.hpp"
+#include "instruction/instruction.hpp"
 
 #include "base/stable.hpp"
 

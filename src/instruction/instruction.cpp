@@ -9,7 +9,6 @@
 #include "base/angle.hpp"
 #include "domain/gear.hpp"
 #include "domain/layout.hpp"
-#include "instruction/fingerprint.hpp"
 
 namespace orvel::instruction {
 
@@ -110,7 +109,8 @@ base::Expected<InstructionPackage> build_package(const BuildRequest& request) {
     return base::failure<InstructionPackage>(error("current_quill_formula_unspecified"));
   }
   const domain::Design& design = request.design;
-  const machine::Configuration* configuration = known_configuration(request.pin);
+  const machine::Configuration* configuration =
+      known_configuration(request.pin ? &*request.pin : nullptr);
 
   const std::uint32_t design_gear = design.gear.count == 0 ? default_gear : design.gear.count;
   const std::uint32_t machine_gear = configuration != nullptr && configuration->gear_count != 0
@@ -151,7 +151,7 @@ base::Expected<InstructionPackage> build_package(const BuildRequest& request) {
   package.design_hash = std::move(*design_hash);
   package.sequence_hash = std::move(*sequence_hash);
   package.machine_configuration_hash =
-      request.pin != nullptr ? request.pin->configuration_hash : std::string();
+      request.pin ? request.pin->configuration_hash : std::string();
   package.reverse_print = inputs.reverse_print;
   package.current_quill = false;
   package.gear_remap_class = remap_class;

@@ -15,6 +15,7 @@
 #include "domain/model.hpp"
 #include "machine/configuration.hpp"
 #include "machine/frozen_pin.hpp"
+#include "machine/jcs.hpp"
 
 namespace orvel::instruction {
 
@@ -92,9 +93,11 @@ struct ProjectionInputs {
   std::uint32_t target_gear_count = 0;  // 0: the machine's gear
 };
 
+// A plain value: the request owns what it names, so it can be kept, copied
+// and built from temporaries without dangling.
 struct BuildRequest {
-  const domain::Design& design;             // the design as cut
-  const machine::FrozenPin* pin = nullptr;  // the active machine pin, if any
+  domain::Design design;                  // the design as cut
+  std::optional<machine::FrozenPin> pin;  // the active machine pin, if any
   ProjectionInputs inputs;
   base::InstructionPackageId package_id;
   std::uint32_t version = 1;
@@ -115,5 +118,18 @@ std::optional<std::uint32_t> remapped_index(std::uint32_t source_gear, std::uint
 
 // The package of the request's design, fingerprinted.
 base::Expected<InstructionPackage> build_package(const BuildRequest& request);
+
+// The hashes a package rests on and the fingerprint that names it: SHA-256
+// of small canonical JSON values, the same on every platform.
+
+// 64 lowercase hexadecimal digits of the SHA-256 of the value's canonical text.
+base::Expected<std::string> sha_of_canonical(const machine::jcs::Value& value);
+
+// The design's id and the source hash it carries.
+base::Expected<std::string> design_identity_hash(const domain::Design& design);
+// The ids of the entries in order; nothing else of an entry counts.
+base::Expected<std::string> sequence_identity_hash(const domain::CuttingSequence& sequence);
+// The package's hashes and projection; not its id, version, state or rows.
+base::Expected<std::string> package_fingerprint(const InstructionPackage& package);
 
 }  // namespace orvel::instruction

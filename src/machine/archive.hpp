@@ -74,15 +74,6 @@ struct DocumentLimits {
   std::uint64_t max_checklist_step_bytes = 4096;
 };
 
-struct SaveOptions {
-  archive::Limits limits{};
-  DocumentLimits document_limits{};
-  // Consulted at every stage of the durable write; a diagnostic fails it there.
-  std::function<std::optional<base::Diagnostic>(archive::SaveStage)> fault_hook{};
-  // Keep the replaced file beside the new one, its name followed by ".last-good".
-  bool last_good_retention = false;
-};
-
 // The identifier's 32 lowercase hexadecimal digits followed by ".kormachine".
 std::string archive_filename(base::MachineId id);
 
@@ -105,8 +96,10 @@ base::Expected<ArchiveLoadResult> load(const std::filesystem::path& path,
 // Replaces the file at `path`, whose name must be the machine's archive file
 // name, with the encoded archive through a temporary that is loaded back and
 // checked first. On failure the previous file stays as it was.
-base::Expected<void> save_atomic(const std::filesystem::path& path,
-                                 const SavedMachineArchive& archive, const SaveOptions& options);
+base::Expected<archive::SaveReport> save_atomic(const std::filesystem::path& path,
+                                                const SavedMachineArchive& archive,
+                                                const archive::SaveOptions& options,
+                                                const DocumentLimits& document_limits);
 
 // 0 when `incoming` carries the same history as `stored` (known fields, and
 // the revision and event arrays as read where both were read from files);

@@ -18,26 +18,29 @@ base::Expected<ArchiveLoadResult> load(const std::filesystem::path& path,
   return decode(*bytes, limits, document_limits);
 }
 
-base::Expected<void> save_atomic(const std::filesystem::path& path,
-                                 const SavedMachineArchive& archive, const SaveOptions& options) {
+base::Expected<archive::SaveReport> save_atomic(const std::filesystem::path& path,
+                                                const SavedMachineArchive& archive,
+                                                const archive::SaveOptions& options,
+                                                const DocumentLimits& document_limits) {
   const std::string name = path.filename().string();
   if (name != archive_filename(archive.machine.machine_id)) {
-    return refuse("machine_archive_filename_mismatch", name);
+    return refuse<archive::SaveReport>("machine_archive_filename_mismatch", name);
   }
-  auto bytes = encode(archive, options.limits, options.document_limits);
+  auto bytes = encode(archive, options.limits, document_limits);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   archive::AtomicWriteOptions write;
   write.fault_hook = options.fault_hook;
-  write.keep_last_good = options.last_good_retention;
+  write.keep_last_good = options.keep_last_good;
   write.context = archive_context();
   const base::MachineId expected = archive.machine.machine_id;
-  write.validator = [&options, expected](const std::filesystem::path& temporary) {
-    auto loaded = load(temporary, options.limits, options.document_limits);
+  write.validator = [&options, &document_limits, expected](const std::filesystem::path& temporary) {
+    auto loaded = load(temporary, options.limits, document_limits);
     if (!loaded) return base::Expected<void>(std::unexpected(std::move(loaded.error())));
     if (loaded->archive.machine.machine_id != expected) return refuse("machine_identity_mismatch");
     return base::Expected<void>();
   };
-  return archive::write_atomic(path, *bytes, write);
+  auto written = archive::write_atomic(path, *bytes, write);
+  return archive::save_outcome(path, *bytes, std::move(written), options.limits, write.context);
 }
 
 int compare_import_history(const SavedMachineArchive& stored, const SavedMachineArchive& incoming) {

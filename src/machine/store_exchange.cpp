@@ -231,7 +231,8 @@ base::Expected<ImportResult> MachineStore::import_from(const fs::path& source,
     }
     archive.machine.generation += 1;
     archive.machine.last_saved_at = options.recorded_at;
-    if (auto saved = save_atomic(active_path(id), archive, save_options()); !saved) {
+    if (auto saved = save_atomic(active_path(id), archive, save_options(), document_limits());
+        !saved) {
       return std::unexpected(std::move(saved.error()));
     }
     return ImportResult{ImportDisposition::imported, id};

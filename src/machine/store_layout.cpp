@@ -35,11 +35,10 @@ const DocumentLimits& document_limits() {
   return store_document_limits;
 }
 
-SaveOptions save_options() {
-  SaveOptions options;
+archive::SaveOptions save_options() {
+  archive::SaveOptions options;
   options.limits = limits();
-  options.document_limits = document_limits();
-  options.last_good_retention = true;
+  options.keep_last_good = true;
   return options;
 }
 

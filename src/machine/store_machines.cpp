@@ -97,7 +97,7 @@ base::Expected<StoreWriteResult> MachineStore::create(const SavedMachineArchive&
   }
   SavedMachineArchive copy = archive;
   if (copy.machine.generation == 0) copy.machine.generation = 1;
-  if (auto saved = save_atomic(active_path(id), copy, save_options()); !saved) {
+  if (auto saved = save_atomic(active_path(id), copy, save_options(), document_limits()); !saved) {
     return std::unexpected(std::move(saved.error()));
   }
   return StoreWriteResult{drop_recovery_file(recovery_path(id))};
@@ -124,7 +124,7 @@ base::Expected<StoreWriteResult> MachineStore::save(const SavedMachineArchive& a
   }
   SavedMachineArchive copy = archive;
   copy.machine.generation = before.generation + 1;
-  if (auto saved = save_atomic(active_path(id), copy, save_options()); !saved) {
+  if (auto saved = save_atomic(active_path(id), copy, save_options(), document_limits()); !saved) {
     return std::unexpected(std::move(saved.error()));
   }
   return StoreWriteResult{drop_recovery_file(recovery_path(id))};
@@ -153,7 +153,8 @@ base::Expected<StoreWriteResult> MachineStore::append_alignment(base::MachineId 
   if (auto valid = validate(archive.machine); !valid) {
     return std::unexpected(std::move(valid.error()));
   }
-  if (auto saved = save_atomic(active_path(id), archive, save_options()); !saved) {
+  if (auto saved = save_atomic(active_path(id), archive, save_options(), document_limits());
+      !saved) {
     return std::unexpected(std::move(saved.error()));
   }
   return StoreWriteResult{drop_recovery_file(recovery_path(id))};

@@ -140,8 +140,10 @@ base::Expected<void> MachineStore::accept_recovery(base::MachineId id) {
       return kept;
     }
   }
-  if (auto saved = save_atomic(active_path(id), recovered->archive, save_options()); !saved) {
-    return saved;
+  if (auto saved =
+          save_atomic(active_path(id), recovered->archive, save_options(), document_limits());
+      !saved) {
+    return std::unexpected(std::move(saved.error()));
   }
   return archive::remove_file_durable(recovery_path(id), context());
 }

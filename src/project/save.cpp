@@ -38,22 +38,6 @@ base::Expected<LoadResult> load(const fs::path& path, const archive::Limits& lim
   return decode(*bytes, limits);
 }
 
-base::Expected<SaveReport> save_outcome(const fs::path& target, std::span<const std::uint8_t> bytes,
-                                        base::Expected<void> written,
-                                        const archive::Limits& limits) {
-  if (written) return SaveReport{};
-  const base::Diagnostics& diagnostics = written.error();
-  if (diagnostics.size() == 1 && diagnostics[0].code == "directory_flush_failed") {
-    const auto on_disk = archive::read_file(target, limits, archive_context());
-    if (on_disk && std::equal(on_disk->begin(), on_disk->end(), bytes.begin(), bytes.end())) {
-      base::Diagnostic flush = diagnostics[0];
-      flush.severity = base::Severity::warning;
-      return SaveReport{false, {std::move(flush)}};
-    }
-  }
-  return std::unexpected(diagnostics);
-}
-
 base::Expected<SaveReport> save_atomic(const fs::path& path, const Project& project,
                                        const SaveOptions& options) {
   auto bytes = encode(project, options.limits);
@@ -69,7 +53,7 @@ base::Expected<SaveReport> save_atomic(const fs::path& path, const Project& proj
   };
   write_options.context = archive_context();
   auto written = archive::write_atomic(path, *bytes, write_options);
-  return save_outcome(path, *bytes, std::move(written), options.limits);
+  return archive::save_outcome(path, *bytes, std::move(written), options.limits, archive_context());
 }
 
 base::Expected<SaveReport> save_autosave(const fs::path& path, const Project& project,

@@ -17,22 +17,10 @@
 
 namespace orvel::project {
 
-struct SaveOptions {
-  archive::Limits limits{};
-  // Handed to the durable write; a returned diagnostic stops it there.
-  std::function<std::optional<base::Diagnostic>(archive::SaveStage)> fault_hook{};
-  bool keep_last_good = false;  // copy the replaced file to its ".last-good" path first
-};
-
-// A save that succeeded: the file holds the Project. When the folder could
-// not be flushed after the rename, `flushed` is false and `warnings` holds
-// "directory_flush_failed" as a warning: the new file is in place but a
-// power cut could still bring the old one back. The caller keeps the Work
-// as saved.
-struct SaveReport {
-  bool flushed = true;
-  std::vector<base::Diagnostic> warnings;
-};
+// The durable save's options and report, shared with every file the
+// program replaces durably.
+using SaveOptions = archive::SaveOptions;
+using SaveReport = archive::SaveReport;
 
 enum class RecoveryState : std::uint32_t {
   none = 0,       // no autosave, or none newer than the project file
@@ -72,14 +60,5 @@ RecoveryInfo inspect_recovery(const std::filesystem::path& path, const archive::
 // Restores the autosave over the project file and removes the autosave.
 base::Expected<LoadResult> accept_recovery(const std::filesystem::path& path,
                                            const SaveOptions& options);
-
-// What a failed durable write means. A "directory_flush_failed" alone comes
-// either after the rename (the target already holds `bytes`: saved, not
-// flushed) or before it (the target kept its old content: not saved); the
-// target's content tells which.
-base::Expected<SaveReport> save_outcome(const std::filesystem::path& target,
-                                        std::span<const std::uint8_t> bytes,
-                                        base::Expected<void> written,
-                                        const archive::Limits& limits);
 
 }  // namespace orvel::project

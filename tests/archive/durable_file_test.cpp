@@ -300,6 +300,31 @@ TEST_F(DurableFile, WriteFailuresOnDiskAreReportedAndCleanedUp) {
             "temporary_file_open_failed");
 }
 
+TEST_F(DurableFile, AFolderFlushFailureAfterTheRenameIsSavedButNotFlushed) {
+  const Bytes content{1, 2, 3};
+  put(target, std::string_view("\1\2\3", 3));
+  const base::Expected<void> flush_failed =
+      std::unexpected(base::Diagnostics{error(project_context, "directory_flush_failed", "")});
+  // The file holds the new bytes: the write happened.
+  const auto written = save_outcome(target, content, flush_failed, Limits{}, project_context);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_FALSE(written->flushed);
+  ASSERT_EQ(written->warnings.size(), 1u);
+  EXPECT_EQ(written->warnings[0].code.text(), "directory_flush_failed");
+  EXPECT_EQ(written->warnings[0].severity, base::Severity::warning);
+  // The file holds other bytes: the flush failed before the rename.
+  const auto not_written = save_outcome(target, Bytes{9}, flush_failed, Limits{}, project_context);
+  ASSERT_FALSE(not_written.has_value());
+  EXPECT_EQ(not_written.error()[0].code.text(), "directory_flush_failed");
+  // Any other failure stays a failure.
+  const auto other = save_outcome(
+      target, content,
+      std::unexpected(base::Diagnostics{error(project_context, "atomic_replace_failed", "")}),
+      Limits{}, project_context);
+  EXPECT_FALSE(other.has_value());
+  EXPECT_TRUE(save_outcome(target, content, {}, Limits{}, project_context)->flushed);
+}
+
 TEST_F(DurableFile, RenameMovesAFileToAFreeName) {
   put(folder / "a.tmp", "content");
   fs::create_directory(folder / "other");

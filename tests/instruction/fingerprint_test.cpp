@@ -2,7 +2,7 @@
 // computed with Python: hashlib.sha256(json.dumps(value, sort_keys=True,
 // separators=(",", ":")).encode()).hexdigest().
 
-#include "instruction/fingerprint.hpp"
+#include "instruction/instruction.hpp"
 
 #include <gtest/gtest.h>
 

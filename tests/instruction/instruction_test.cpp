@@ -7,7 +7,6 @@
 
 #include <numbers>
 
-#include "instruction/fingerprint.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::instruction {
@@ -35,7 +34,8 @@ machine::FrozenPin pin_on(std::uint32_t gear,
 
 InstructionPackage build(const domain::Design& design, const machine::FrozenPin* pin,
                          ProjectionInputs inputs = {}) {
-  const auto package = build_package(BuildRequest{design, pin, inputs, {0, 7}, 1});
+  const auto package = build_package(
+      BuildRequest{design, pin != nullptr ? std::optional(*pin) : std::nullopt, inputs, {0, 7}, 1});
   EXPECT_TRUE(package.has_value());
   return package.value_or(InstructionPackage{});
 }
@@ -180,14 +180,14 @@ TEST(InstructionPackage, SmallRules) {
 
 TEST(InstructionPackage, RefusalsAndFingerprintInputs) {
   const domain::Design design = test_support::round_design();
-  const auto quill = build_package(BuildRequest{design, nullptr, {false, true}, {0, 1}, 1});
+  const auto quill = build_package(BuildRequest{design, std::nullopt, {false, true}, {0, 1}, 1});
   ASSERT_FALSE(quill.has_value());
   EXPECT_EQ(quill.error()[0].code.text(), "current_quill_formula_unspecified");
   EXPECT_EQ(quill.error()[0].component_version, "instruction-rows-v1");
 
   domain::Design broken = design;
   broken.cutting_sequence.entries[1].tier_id = base::TierId{9, 9};
-  const auto missing = build_package(BuildRequest{broken, nullptr, {}, {0, 1}, 1});
+  const auto missing = build_package(BuildRequest{broken, std::nullopt, {}, {0, 1}, 1});
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error()[0].code.text(), "sequence_tier_missing");
   EXPECT_EQ(missing.error()[0].subject, broken.cutting_sequence.entries[1].id.to_string());
@@ -199,7 +199,7 @@ TEST(InstructionPackage, RefusalsAndFingerprintInputs) {
   for (std::size_t i = 0; i < base_package.rows.size(); ++i) {
     EXPECT_EQ(base_package.rows[i].sequence_entry_id, design.cutting_sequence.entries[i].id);
   }
-  EXPECT_EQ(build_package(BuildRequest{design, nullptr, {}, {3, 3}, 4})->fingerprint,
+  EXPECT_EQ(build_package(BuildRequest{design, std::nullopt, {}, {3, 3}, 4})->fingerprint,
             base_package.fingerprint);
   domain::Design other = design;
   other.id = base::DesignId{4, 4};

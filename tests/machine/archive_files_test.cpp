@@ -31,7 +31,7 @@ class MachineArchiveSave : public ::testing::Test {
 };
 
 TEST_F(MachineArchiveSave, SavesLoadsAndKeepsTheLastGoodCopy) {
-  ASSERT_TRUE(save_atomic(target, archive, SaveOptions{}).has_value());
+  ASSERT_TRUE(save_atomic(target, archive, archive::SaveOptions{}, DocumentLimits{}).has_value());
   const std::string first = fixture::file_text(target);
   const auto loaded = load(target, archive::Limits{}, DocumentLimits{});
   ASSERT_TRUE(loaded.has_value());
@@ -40,9 +40,9 @@ TEST_F(MachineArchiveSave, SavesLoadsAndKeepsTheLastGoodCopy) {
   SavedMachineArchive next = loaded->archive;
   next.machine.generation = 2;
   next.machine.alignment_events.push_back(fixture::event(2, 2));
-  SaveOptions keep;
-  keep.last_good_retention = true;
-  ASSERT_TRUE(save_atomic(target, next, keep).has_value());
+  archive::SaveOptions keep;
+  keep.keep_last_good = true;
+  ASSERT_TRUE(save_atomic(target, next, keep, DocumentLimits{}).has_value());
   EXPECT_EQ(fixture::file_text(archive::last_good_path(target)), first);
   EXPECT_EQ(load(target, archive::Limits{}, DocumentLimits{})->archive.machine, next.machine);
   EXPECT_EQ(folder.names().size(), 2u);  // the archive and its last good copy, no temporary
@@ -56,7 +56,8 @@ TEST_F(MachineArchiveSave, WrongFileNameWritesNothing) {
   upper.replace(upper.size() - 11, 11, ".kormachine");
   for (const std::string& name :
        {archive_filename(base::MachineId{9, 9}), upper, right.substr(0, 32), std::string()}) {
-    const auto result = save_atomic(folder.path() / name, archive, SaveOptions{});
+    const auto result =
+        save_atomic(folder.path() / name, archive, archive::SaveOptions{}, DocumentLimits{});
     ASSERT_FALSE(result.has_value()) << name;
     EXPECT_EQ(result.error()[0].code.text(), "machine_archive_filename_mismatch");
     EXPECT_EQ(result.error()[0].subject, fs::path(folder.path() / name).filename().string());
@@ -65,18 +66,18 @@ TEST_F(MachineArchiveSave, WrongFileNameWritesNothing) {
 }
 
 TEST_F(MachineArchiveSave, AFaultAtAnyStageLeavesTheOldFileAndNoTemporary) {
-  ASSERT_TRUE(save_atomic(target, archive, SaveOptions{}).has_value());
+  ASSERT_TRUE(save_atomic(target, archive, archive::SaveOptions{}, DocumentLimits{}).has_value());
   const std::string before = fixture::file_text(target);
   SavedMachineArchive next = archive;
   next.machine.generation = 2;
   for (int stage = 0; stage <= 4; ++stage) {
-    SaveOptions options;
-    options.last_good_retention = stage % 2 == 0;
+    archive::SaveOptions options;
+    options.keep_last_good = stage % 2 == 0;
     options.fault_hook = [stage](archive::SaveStage at) -> std::optional<base::Diagnostic> {
       if (static_cast<int>(at) != stage) return std::nullopt;
       return base::raised("machine", "orvel-machine-schema-v1.0", "archive_write_failed");
     };
-    const auto result = save_atomic(target, next, options);
+    const auto result = save_atomic(target, next, options, DocumentLimits{});
     ASSERT_FALSE(result.has_value()) << stage;
     EXPECT_EQ(fixture::file_text(target), before) << stage;
     for (const std::string& name : folder.names()) {
@@ -86,7 +87,7 @@ TEST_F(MachineArchiveSave, AFaultAtAnyStageLeavesTheOldFileAndNoTemporary) {
   // An encoding failure (a removed revision) leaves the file alone as well.
   SavedMachineArchive read = load(target, archive::Limits{}, DocumentLimits{})->archive;
   read.machine.alignment_events.clear();
-  EXPECT_FALSE(save_atomic(target, read, SaveOptions{}).has_value());
+  EXPECT_FALSE(save_atomic(target, read, archive::SaveOptions{}, DocumentLimits{}).has_value());
   EXPECT_EQ(fixture::file_text(target), before);
 }
 

@@ -63,7 +63,7 @@ inline Project full_project() {
                      imported_design("imported", "GemCad 5.0\nsource\n")};
   project.machine_profiles.active = default_pin();
   const auto package = instruction::build_package(instruction::BuildRequest{
-      project.designs[0], &*project.machine_profiles.active, {}, {5, 6}, 1});
+      project.designs[0], project.machine_profiles.active, {}, {5, 6}, 1});
   project.instruction_packages.current = package.value();
   project.bench.started = true;
   project.bench.current = bench::PackagePin{package->id, package->version, package->fingerprint,

@@ -150,30 +150,6 @@ TEST_F(SaveTest, AutosaveWritesOnlyTheAutosave) {
   EXPECT_EQ(load(autosave_path(path_), archive::Limits{})->project.revision, 3u);
 }
 
-TEST_F(SaveTest, AFolderFlushFailureAfterTheRenameIsSavedButNotFlushed) {
-  const Bytes content{1, 2, 3};
-  write_bytes(path_, std::string_view("\1\2\3", 3));
-  base::Expected<void> flush_failed =
-      std::unexpected(base::Diagnostics{error("directory_flush_failed", "")});
-  // The file holds the new bytes: the write happened.
-  const auto written = save_outcome(path_, content, flush_failed, archive::Limits{});
-  ASSERT_TRUE(written.has_value());
-  EXPECT_FALSE(written->flushed);
-  ASSERT_EQ(written->warnings.size(), 1u);
-  EXPECT_EQ(written->warnings[0].code.text(), "directory_flush_failed");
-  EXPECT_EQ(written->warnings[0].severity, base::Severity::warning);
-  // The file holds other bytes: the flush failed before the rename.
-  const auto not_written = save_outcome(path_, Bytes{9}, flush_failed, archive::Limits{});
-  ASSERT_FALSE(not_written.has_value());
-  EXPECT_EQ(not_written.error()[0].code.text(), "directory_flush_failed");
-  // Any other failure stays a failure.
-  const auto other = save_outcome(
-      path_, content, std::unexpected(base::Diagnostics{error("atomic_replace_failed", "")}),
-      archive::Limits{});
-  EXPECT_FALSE(other.has_value());
-  EXPECT_TRUE(save_outcome(path_, content, {}, archive::Limits{})->flushed);
-}
-
 TEST_F(SaveTest, RecoveryStates) {
   struct Case {
     const char* what;

@@ -30,7 +30,7 @@ archive::DiagnosticContext context();
 const archive::Limits& limits();
 const DocumentLimits& document_limits();
 // The store limits, no fault hook, the last good copy kept.
-SaveOptions save_options();
+archive::SaveOptions save_options();
 
 // The archive at `path` loads and holds machine `id`.
 base::Expected<void> validate_machine_file(const std::filesystem::path& path, base::MachineId id);
