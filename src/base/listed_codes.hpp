@@ -8,7 +8,7 @@ namespace orvel::base::detail {
 
 // Every diagnostic code name the system may raise or meet in a stored file,
 // in stored order. Lookups go by text, so the order carries no meaning.
-inline constexpr std::array<std::string_view, 685> listed_codes{
+inline constexpr std::array<std::string_view, 687> listed_codes{
     "construction_facet_not_found",
     "construction_meet_repeats_facet",
     "construction_points_coincide",
@@ -327,7 +327,9 @@ inline constexpr std::array<std::string_view, 685> listed_codes{
     "gcs_facet_limit_exceeded",
     "gcs_facet_plane_unresolved",
     "gcs_incomplete_stored_normal",
+    "gcs_index_angle_convention_assumed",
     "gcs_invalid_boolean",
+    "gcs_invalid_frosting",
     "gcs_invalid_xml",
     "gcs_missing_depth",
     "gcs_missing_gear",
