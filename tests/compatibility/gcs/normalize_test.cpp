@@ -272,18 +272,63 @@ TEST(GcsImport, NotesForWhatTheDesignCannotHold) {
 }
 
 // A normal made from vertices, with no index angle, is turned to face the
-// side its tier angle says, whichever way the vertices run.
+// side its tier angle says, whichever way the vertices run: up for a table,
+// down for a pavilion facet at tier angle 139 (mast angle 41).
 TEST(GcsImport, VertexNormalTurnedOutwards) {
-  for (const char* corners : {"<vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"0\" y=\"1\" z=\"1\"/>"
-                              "<vertex x=\"1\" y=\"0\" z=\"1\"/>",
-                              "<vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"1\" y=\"0\" z=\"1\"/>"
-                              "<vertex x=\"0\" y=\"1\" z=\"1\"/>"}) {
-    const ImportOutcome outcome = import_text(
-        document(std::string("<tier angle=\"0\"><facet>") + corners + "</facet></tier>"));
-    ASSERT_EQ(outcome.status, 0) << corners;
+  const double a = 139.0 * std::numbers::pi / 180.0;
+  // Points of the plane with normal (sin a, 0, cos a) at offset 1.
+  const auto pavilion = [&](double y, double z) {
+    return "<vertex x=\"" + number((1.0 - std::cos(a) * z) / std::sin(a)) + "\" y=\"" + number(y) +
+           "\" z=\"" + number(z) + "\"/>";
+  };
+  struct Case {
+    double tier_angle;
+    std::string corners;
+    domain::FacetSide side;
+    double mast_degrees;
+  };
+  const std::vector<Case> cases{
+      {0,
+       "<vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"0\" y=\"1\" z=\"1\"/><vertex x=\"1\" y=\"0\" "
+       "z=\"1\"/>",
+       domain::FacetSide::table, 0},
+      {0,
+       "<vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"1\" y=\"0\" z=\"1\"/><vertex x=\"0\" y=\"1\" "
+       "z=\"1\"/>",
+       domain::FacetSide::table, 0},
+      {139, pavilion(0, 0) + pavilion(1, 0) + pavilion(0, -0.5), domain::FacetSide::pavilion, 41},
+      {139, pavilion(0, 0) + pavilion(0, -0.5) + pavilion(1, 0), domain::FacetSide::pavilion, 41},
+  };
+  for (const Case& c : cases) {
+    const ImportOutcome outcome = import_text(document(
+        "<tier angle=\"" + number(c.tier_angle) + "\"><facet>" + c.corners + "</facet></tier>"));
+    ASSERT_EQ(outcome.status, 0) << c.corners;
     const domain::Tier& tier = outcome.design->tiers[0];
-    EXPECT_EQ(tier.side, domain::FacetSide::table);
-    EXPECT_EQ(tier.generator.offset, 1.0);
+    EXPECT_EQ(tier.side, c.side) << c.corners;
+    EXPECT_NEAR(tier.generator.mast_angle_radians, c.mast_degrees * std::numbers::pi / 180.0,
+                1e-12);
+    // Facing outwards puts the plane at offset 1, not -1, and a pavilion
+    // normal pointing along +X lists at index 96.
+    EXPECT_NEAR(tier.generator.offset, 1.0, 1e-12) << c.corners;
+    EXPECT_EQ(tier.generator.listing.at(0).index, 96U) << c.corners;
+  }
+}
+
+// The tier's frosting is the cutting-sequence entry's: "1" or any level
+// above 0 frosts it.
+TEST(GcsImport, TierFrostingFrostsItsEntry) {
+  struct Case {
+    const char* frosting;
+    bool frosted;
+  };
+  for (const Case& c : {Case{"1", true}, Case{"true", true}, Case{"0.5", true}, Case{"0", false},
+                        Case{"false", false}, Case{"7", false}}) {
+    const ImportOutcome outcome = import_text(
+        document(std::string("<tier angle=\"0\" depth=\"1\" frosting=\"") + c.frosting +
+                 "\"><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>"));
+    ASSERT_TRUE(outcome.design.has_value()) << c.frosting;
+    ASSERT_EQ(outcome.design->cutting_sequence.entries.size(), 1U);
+    EXPECT_EQ(outcome.design->cutting_sequence.entries[0].frosted, c.frosted) << c.frosting;
   }
 }
 
