@@ -301,8 +301,7 @@ class TreeReader {
     tier.name = node.attribute("name").value();
     // The key the import will give this tier, should it be kept: findings
     // about it and its facets name it, so a user can find the facet.
-    std::set<std::string> taken = keys_;
-    const std::string key = detail::tier_key(tier.name, ir_.tiers.size() + 1, taken);
+    const std::string key = detail::tier_key(tier.name, ir_.tiers.size() + 1, keys_);
     const std::string path = detail::tier_path(key);
     if (const pugi::xml_attribute depth = node.attribute("depth")) {
       tier.depth = number(depth.value(), limits_, true, found_, path);
@@ -310,12 +309,14 @@ class TreeReader {
     tier.instructions = node.attribute("instructions").value();
     const std::optional<bool> visible = boolean_attribute(node.attribute("visible"), true, found_);
     const std::optional<bool> guide = boolean_attribute(node.attribute("guide"), false, found_);
-    if (!visible || !guide) return;
+    if (!visible || !guide) {
+      keys_.erase(key);  // the tier is not kept, so its key stays free
+      return;
+    }
     tier.visible = *visible;
     tier.guide = *guide;
     tier.frosting = frosting_level(node.attribute("frosting"), path, found_);
     tier.frosting_text = node.attribute("frosting").value();
-    keys_ = std::move(taken);
     if (!tier.name.empty() && !names_.insert(tier.name).second) {
       found_.push_back(diagnostic("gcs_duplicate_tier_name", Severity::warning, tier.name));
     }

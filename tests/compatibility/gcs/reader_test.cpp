@@ -341,7 +341,16 @@ TEST(GcsReaderMutation, SurvivesMutatedFiles) {
       document(
           "<tier angle=\"90\" name=\"G\" visible=\"0\" frosting=\"true\"><facet nx=\"1\" ny=\"0\" "
           "nz=\"0\"><vertex x=\"1\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"1\" z=\"0\"/><vertex "
-          "x=\"1\" y=\"0\" z=\"1\"/></facet></tier>")};
+          "x=\"1\" y=\"0\" z=\"1\"/></facet></tier>"),
+      // As Gem Cut Studio writes: frosting levels, a welded corner, index
+      // angles beside stored normals, and corners alone.
+      document(
+          "<tier angle=\"90\" depth=\"1\" name=\"G\" frosting=\"0.5\"><facet nx=\"0\" ny=\"-1\" "
+          "nz=\"0\" index_angle=\"0\" frosting=\"0.25\"><vertex x=\"0\" y=\"-1.00001\" z=\"0\"/>"
+          "<vertex x=\"1\" y=\"-1\" z=\"0\"/><vertex x=\"0\" y=\"-1\" z=\"1\"/></facet></tier>"
+          "<tier angle=\"139\" name=\"P\"><facet><vertex x=\"1.5243\" y=\"0\" z=\"0\"/><vertex "
+          "x=\"1.5243\" y=\"1\" z=\"0\"/><vertex x=\"1.1928\" y=\"0\" z=\"-0.5\"/></facet>"
+          "<facet index_angle=\"15\"><vertex x=\"0\" y=\"-1\" z=\"0\"/></facet></tier>")};
   const std::size_t seen = test_support::run_mutations(
       fixtures, 0x67637301, test_support::mutation_runs(4000), [](std::string_view input) {
         const ParseOutcome outcome = read(input);
