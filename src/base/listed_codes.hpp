@@ -327,9 +327,7 @@ inline constexpr std::array<std::string_view, 687> listed_codes{
     "gcs_facet_limit_exceeded",
     "gcs_facet_plane_unresolved",
     "gcs_incomplete_stored_normal",
-    "gcs_index_angle_convention_assumed",
     "gcs_invalid_boolean",
-    "gcs_invalid_frosting",
     "gcs_invalid_xml",
     "gcs_missing_depth",
     "gcs_missing_gear",
@@ -696,6 +694,8 @@ inline constexpr std::array<std::string_view, 687> listed_codes{
     "asc_facet_count_limit_exceeded",
     "asc_text_read_as_windows_1252",
     "asc_repeated_index",
+    "gcs_index_angle_convention_assumed",
+    "gcs_invalid_frosting",
 };
 
 }  // namespace orvel::base::detail
