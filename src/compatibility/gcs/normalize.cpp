@@ -193,9 +193,8 @@ std::optional<PlaneIr> resolve(const ParsedTier& tier, const ParsedFacet& facet,
       return std::nullopt;
     }
     const double across = std::hypot(normal[0], normal[1]);
-    normal = across > 0.0
-                 ? Vector{normal[0] / across * sin_a, normal[1] / across * sin_a, cos_a}
-                 : Vector{sin_a, 0.0, cos_a};
+    normal = across > 0.0 ? Vector{normal[0] / across * sin_a, normal[1] / across * sin_a, cos_a}
+                          : Vector{sin_a, 0.0, cos_a};
   } else if (std::fabs(normal[2] - cos_a) > tolerance) {
     found.push_back(finding("gcs_stored_normal_index_disagreement", Severity::error, subject));
     return std::nullopt;
@@ -213,10 +212,10 @@ std::optional<PlaneIr> resolve(const ParsedTier& tier, const ParsedFacet& facet,
     // display mesh only confirms it, and a corner far off is worth a warning,
     // not the stone.
     offset = *tier.depth;
-    const bool off = std::any_of(facet.vertices.begin(), facet.vertices.end(),
-                                 [&](const ParsedVertex& v) {
-                                   return !(std::fabs(along(normal, v) - offset) <= vertex_tolerance);
-                                 });
+    const bool off =
+        std::any_of(facet.vertices.begin(), facet.vertices.end(), [&](const ParsedVertex& v) {
+          return !(std::fabs(along(normal, v) - offset) <= vertex_tolerance);
+        });
     if (off) found.push_back(finding("gcs_vertex_plane_disagreement", Severity::warning, subject));
   } else {
     double sum = 0.0;

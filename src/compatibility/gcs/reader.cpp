@@ -326,8 +326,8 @@ class TreeReader {
       if (std::string_view(child.name()) == "facet") {
         read_facet(child, tier, detail::facet_path(key, ++facet_elements));
       } else {
-        found_.push_back(diagnostic("gcs_unknown_geometry_element", Severity::error,
-                                    path + "." + child.name()));
+        found_.push_back(
+            diagnostic("gcs_unknown_geometry_element", Severity::error, path + "." + child.name()));
       }
     }
     // A tier whose facets were all dropped for their own findings is not
@@ -363,8 +363,8 @@ class TreeReader {
     for (const pugi::xml_node& child : node.children()) {
       if (child.type() != pugi::node_element) continue;
       if (std::string_view(child.name()) != "vertex") {
-        found_.push_back(diagnostic("gcs_unknown_geometry_element", Severity::error,
-                                    path + "." + child.name()));
+        found_.push_back(
+            diagnostic("gcs_unknown_geometry_element", Severity::error, path + "." + child.name()));
         continue;
       }
       const pugi::xml_attribute x = child.attribute("x");

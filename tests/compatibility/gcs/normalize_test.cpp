@@ -68,9 +68,9 @@ TEST(GcsImport, TableFromItsStoredNormal) {
 TEST(GcsImport, PavilionFromAnglesAndVertices) {
   // Tier angle 139 from +Z: a pavilion facet of mast angle 41 degrees. Index
   // angle 0 points the normal towards -Y, so two vertices give the offset.
-  const ImportOutcome outcome = import_text(document(
-      "<tier angle=\"139\" name=\"P\"><facet index_angle=\"0\"><vertex x=\"0\" y=\"-1\" "
-      "z=\"0\"/><vertex x=\"0.5\" y=\"-1\" z=\"0\"/></facet></tier>"));
+  const ImportOutcome outcome = import_text(
+      document("<tier angle=\"139\" name=\"P\"><facet index_angle=\"0\"><vertex x=\"0\" y=\"-1\" "
+               "z=\"0\"/><vertex x=\"0.5\" y=\"-1\" z=\"0\"/></facet></tier>"));
   ASSERT_EQ(outcome.status, 1);
   const base::Diagnostic* assumed = find(outcome, "gcs_index_angle_convention_assumed");
   ASSERT_NE(assumed, nullptr);
@@ -137,11 +137,11 @@ TEST(GcsImport, StoredNormalDecidesAndVerticesConfirm) {
   };
   const std::string normal = "nx=\"" + number(s) + "\" ny=\"0\" nz=\"" + number(c) + "\"";
   struct Case {
-    const char* depth;    // the tier's depth attribute, or none
-    double off;           // how far the second vertex stands off the plane
-    const char* code;     // the finding, or none
+    const char* depth;  // the tier's depth attribute, or none
+    double off;         // how far the second vertex stands off the plane
+    const char* code;   // the finding, or none
     base::Severity severity;
-    double offset;        // the tier's offset when imported
+    double offset;  // the tier's offset when imported
   };
   for (const Case& k :
        {Case{"", 0.0, nullptr, base::Severity::note, 1.0},
@@ -151,9 +151,9 @@ TEST(GcsImport, StoredNormalDecidesAndVerticesConfirm) {
         Case{" depth=\"1\"", 1e-3, "gcs_vertex_plane_disagreement", base::Severity::warning, 1.0},
         Case{" depth=\"1.1\"", 0.0, "gcs_vertex_plane_disagreement", base::Severity::warning,
              1.1}}) {
-    const std::string text = document(std::string("<tier angle=\"30\" name=\"C\"") + k.depth +
-                                      "><facet " + normal + ">" + vertex(0, 0, 0) +
-                                      vertex(1, 0.1, k.off) + "</facet></tier>");
+    const std::string text =
+        document(std::string("<tier angle=\"30\" name=\"C\"") + k.depth + "><facet " + normal +
+                 ">" + vertex(0, 0, 0) + vertex(1, 0.1, k.off) + "</facet></tier>");
     const ImportOutcome outcome = import_text(text);
     const std::string label = std::string(k.depth) + " " + number(k.off);
     if (k.code == nullptr) {
@@ -323,9 +323,9 @@ TEST(GcsImport, TierFrostingFrostsItsEntry) {
   };
   for (const Case& c : {Case{"1", true}, Case{"true", true}, Case{"0.5", true}, Case{"0", false},
                         Case{"false", false}, Case{"7", false}}) {
-    const ImportOutcome outcome = import_text(
-        document(std::string("<tier angle=\"0\" depth=\"1\" frosting=\"") + c.frosting +
-                 "\"><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>"));
+    const ImportOutcome outcome =
+        import_text(document(std::string("<tier angle=\"0\" depth=\"1\" frosting=\"") + c.frosting +
+                             "\"><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>"));
     ASSERT_TRUE(outcome.design.has_value()) << c.frosting;
     ASSERT_EQ(outcome.design->cutting_sequence.entries.size(), 1U);
     EXPECT_EQ(outcome.design->cutting_sequence.entries[0].frosted, c.frosted) << c.frosting;

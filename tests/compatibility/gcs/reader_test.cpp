@@ -91,8 +91,7 @@ TEST(GcsReader, AcceptedDeclarations) {
   for (const char* declaration :
        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
         "<?xml version='1.0' encoding='utf-8'?>", "<?xml version=\"1.0\"?>", ""}) {
-    const std::string text = std::string(declaration) +
-                             "<GemCutStudio><index gear=\"96\"/>" +
+    const std::string text = std::string(declaration) + "<GemCutStudio><index gear=\"96\"/>" +
                              std::string(fixture::table_tier) + "</GemCutStudio>";
     const ParseOutcome outcome = read(text);
     EXPECT_EQ(outcome.status, 0) << declaration;
@@ -255,13 +254,12 @@ TEST(GcsReader, FrostingLevels) {
     bool frosted;
     bool warned;
   };
-  for (const Case& c : {Case{"0", false, false}, Case{"1", true, false}, Case{"true", true, false},
-                        Case{"false", false, false}, Case{"0.5", true, false},
-                        Case{"0.0", false, false}, Case{"1e-3", true, false},
-                        Case{"1.0", true, false}, Case{"2", false, true},
-                        Case{"-0.5", false, true}, Case{"0,5", false, true},
-                        Case{"TRUE", false, true}, Case{"", false, true},
-                        Case{"nan", false, true}, Case{"0.5 ", false, true}}) {
+  for (const Case& c :
+       {Case{"0", false, false}, Case{"1", true, false}, Case{"true", true, false},
+        Case{"false", false, false}, Case{"0.5", true, false}, Case{"0.0", false, false},
+        Case{"1e-3", true, false}, Case{"1.0", true, false}, Case{"2", false, true},
+        Case{"-0.5", false, true}, Case{"0,5", false, true}, Case{"TRUE", false, true},
+        Case{"", false, true}, Case{"nan", false, true}, Case{"0.5 ", false, true}}) {
     const std::string frosting = std::string(" frosting=\"") + c.value + "\"";
     const ParseOutcome outcome =
         read(document("<tier angle=\"0\" depth=\"1\" name=\"T\"" + frosting +
@@ -295,7 +293,8 @@ TEST(GcsReader, FacetFindingsNameTheirFacet) {
       "<facet index_angle=\"x\"><edge/></facet></tier>"
       "<tier angle=\"20\"><facet ny=\"1\"/></tier>"));
   std::vector<std::string> found;
-  for (const base::Diagnostic& d : outcome.diagnostics) found.push_back(d.code.string() + " " + d.subject);
+  for (const base::Diagnostic& d : outcome.diagnostics)
+    found.push_back(d.code.string() + " " + d.subject);
   EXPECT_EQ(found, (std::vector<std::string>{
                        "gcs_incomplete_stored_normal tier.main-2.facet.2",
                        "gcs_incomplete_stored_normal tier.tier-3.facet.1",

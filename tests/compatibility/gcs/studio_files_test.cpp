@@ -41,13 +41,13 @@ domain::Design reference_stone() {
   using test_support::degrees;
   using test_support::listed_tier;
   return test_support::design_of(
-      "studio", {listed_tier("table", FacetSide::table, 0.0, 0.55, {96}),
-                 listed_tier("crown", FacetSide::crown, degrees(35.0), 0.9,
-                             {6, 18, 30, 42, 54, 66, 78, 90}),
-                 listed_tier("girdle", FacetSide::girdle, degrees(90.0), 1.0,
-                             {12, 24, 36, 48, 60, 72, 84, 96}),
-                 listed_tier("pavilion", FacetSide::pavilion, degrees(41.0), 0.95,
-                             {3, 15, 27, 39, 51, 63, 75, 87})});
+      "studio",
+      {listed_tier("table", FacetSide::table, 0.0, 0.55, {96}),
+       listed_tier("crown", FacetSide::crown, degrees(35.0), 0.9, {6, 18, 30, 42, 54, 66, 78, 90}),
+       listed_tier("girdle", FacetSide::girdle, degrees(90.0), 1.0,
+                   {12, 24, 36, 48, 60, 72, 84, 96}),
+       listed_tier("pavilion", FacetSide::pavilion, degrees(41.0), 0.95,
+                   {3, 15, 27, 39, 51, 63, 75, 87})});
 }
 
 struct StudioFacet {
@@ -158,9 +158,9 @@ void expect_same_stone(const domain::Design& imported, const std::string& label)
   for (const geometry::Vertex& v : a.vertices) {
     double nearest = 1.0;
     for (const geometry::Vertex& w : b.vertices) {
-      nearest = std::min(nearest, std::hypot(v.position.x - w.position.x,
-                                             v.position.y - w.position.y,
-                                             v.position.z - w.position.z));
+      nearest =
+          std::min(nearest, std::hypot(v.position.x - w.position.x, v.position.y - w.position.y,
+                                       v.position.z - w.position.z));
     }
     EXPECT_LT(nearest, 1e-9) << label;
   }
@@ -260,7 +260,8 @@ TEST(GcsStudioFiles, ImportAsTheStoneOfTheirExactPlanes) {
     std::vector<StudioTier> tiers = written;
     c.alter(tiers);
     const ImportOutcome outcome = import_text(write(tiers));
-    ASSERT_NE(outcome.status, 2) << c.label << ": " << testing::PrintToString(codes_with_subjects(outcome));
+    ASSERT_NE(outcome.status, 2) << c.label << ": "
+                                 << testing::PrintToString(codes_with_subjects(outcome));
     EXPECT_EQ(outcome.status, c.warnings.empty() ? 0 : 1) << c.label;
     EXPECT_EQ(codes_with_subjects(outcome), c.warnings) << c.label;
     expect_same_stone(*outcome.design, c.label);
