@@ -23,8 +23,12 @@ namespace orvel::compatibility::gcs {
 inline constexpr std::string_view media_type = "application/x-gemcutstudio+xml";
 inline constexpr std::string_view component_version = "orvel-gcs-adapter-v1";
 inline constexpr std::string_view format_name = "Gem Cut Studio XML";
+// Index angle i puts a facet's normal at azimuth 270° + i on the crown and
+// 270° − i on the girdle and pavilion: index 0 points towards −Y, and the
+// index runs the other way round once the stone is turned over.
 inline constexpr std::string_view source_convention =
-    "GCS +Z degrees; -X index zero; stored normal plane authority";
+    "GCS +Z degrees; -Y index zero, azimuth 270+i on the crown and 270-i on the girdle and "
+    "pavilion; stored normal plane authority";
 
 // Bounds checked before any value of a file is used.
 struct ParseLimits {
@@ -46,10 +50,15 @@ struct ParsedVertex {
   friend bool operator==(const ParsedVertex&, const ParsedVertex&) = default;
 };
 
+// Frosting is a level from 0 to 1 in files as Gem Cut Studio writes them;
+// a facet or tier is frosted when its level is above 0. `frosting_text` keeps
+// the value as written (empty when absent), for the level the design cannot
+// hold.
 struct ParsedFacet {
   std::optional<std::array<double, 3>> stored_normal;
   std::optional<double> index_angle;  // degrees
   bool frosting = false;
+  std::string frosting_text;
   std::vector<ParsedVertex> vertices;
 
   friend bool operator==(const ParsedFacet&, const ParsedFacet&) = default;
@@ -63,6 +72,7 @@ struct ParsedTier {
   bool visible = true;
   bool guide = false;
   bool frosting = false;
+  std::string frosting_text;
   std::vector<ParsedFacet> facets;
 
   friend bool operator==(const ParsedTier&, const ParsedTier&) = default;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "compatibility/gcs/detail/places.hpp"
 #include "compatibility/gcs/gcs.hpp"
 #include "base/angle.hpp"
 #include "base/stable.hpp"
@@ -37,6 +38,10 @@ constexpr std::uint64_t entry_lane_b = 0xc1da517c8dd262aaULL;
 
 constexpr double tolerance = 1e-9;
 constexpr double least_agreement = 0.999999999;
+// Gem Cut Studio stores a welded display mesh whose corners merge points a
+// few 1e-5 of the stone's size apart: vertices are held to this share of
+// the stone's size, not to the precision of the numbers.
+constexpr double vertex_share = 1e-4;
 
 using Vector = std::array<double, 3>;
 
@@ -47,119 +52,214 @@ struct PlaneIr {
   double offset = 0.0;
 };
 
-using base::decimal;
-
 Diagnostic finding(base::Code code, Severity severity = Severity::error,
                    std::string_view subject = {}) {
   return base::raised("gcs", component_version, code, subject, severity);
 }
 
-Diagnostic preserved(std::string field) {
+// `value`, when given, is the value as the file wrote it.
+Diagnostic preserved(std::string field, std::string value = {}) {
   Diagnostic note = finding("gcs_preserved_source_metadata", Severity::note);
   note.parameters.push_back({"field", std::move(field)});
   note.parameters.push_back({"reason", "preserved_source_metadata_not_native_design"});
+  if (!value.empty()) note.parameters.push_back({"value", std::move(value)});
   return note;
+}
+
+// A frosting written as a level the design's yes or no cannot hold.
+bool frosting_level_written(const std::string& text) {
+  return !text.empty() && text != "0" && text != "1" && text != "true" && text != "false";
 }
 
 double dot(const Vector& a, const Vector& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double length(const Vector& a) { return std::sqrt(dot(a, a)); }
-Vector minus(const ParsedVertex& a, const ParsedVertex& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vector cross(const Vector& a, const Vector& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 using base::radians;
 
 // The outward direction of a tier angle and an index angle: index 0 points
-// towards -X.
+// towards -Y, and the index runs counter-clockwise (seen from above) on the
+// crown and clockwise on the girdle and pavilion, as the dial reads once
+// the stone is turned over for its other half.
 Vector direction(double tier_degrees, double index_degrees) {
   const double a = radians(tier_degrees);
-  const double i = radians(index_degrees + 180.0);
-  return {std::sin(a) * std::cos(i), std::sin(a) * std::sin(i), std::cos(a)};
+  const double azimuth =
+      radians(tier_degrees < 90.0 ? 270.0 + index_degrees : 270.0 - index_degrees);
+  return {std::sin(a) * std::cos(azimuth), std::sin(a) * std::sin(azimuth), std::cos(a)};
 }
 
 double along(const Vector& n, const ParsedVertex& v) {
   return n[0] * v.x + n[1] * v.y + n[2] * v.z;
 }
 
-// The facet's plane, or the finding that leaves it out.
-std::optional<PlaneIr> resolve(const ParsedTier& tier, const ParsedFacet& facet, Found& found) {
-  const double a = tier.angle_degrees;
+// The plane fitted to a facet's corners by Newell's method: the normal (as
+// long as twice the polygon's area, in the corners' winding) and the
+// corners' centroid. Every corner counts, so one welded corner moves the
+// plane by a share of its error, not all of it.
+struct Fit {
   Vector normal{};
-  bool from_vertices = false;
+  Vector centroid{};
+};
+
+Fit newell(const std::vector<ParsedVertex>& vertices) {
+  Fit fit;
+  const std::size_t count = vertices.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const ParsedVertex& p = vertices[k];
+    const ParsedVertex& q = vertices[(k + 1) % count];
+    fit.normal[0] += (p.y - q.y) * (p.z + q.z);
+    fit.normal[1] += (p.z - q.z) * (p.x + q.x);
+    fit.normal[2] += (p.x - q.x) * (p.y + q.y);
+    fit.centroid[0] += p.x;
+    fit.centroid[1] += p.y;
+    fit.centroid[2] += p.z;
+  }
+  const double n = static_cast<double>(count);
+  fit.centroid = {fit.centroid[0] / n, fit.centroid[1] / n, fit.centroid[2] / n};
+  return fit;
+}
+
+// How far a fitted normal may lean from the tier angle: the vertex
+// tolerance over the facet's reach from its centroid.
+double fitted_slack(const std::vector<ParsedVertex>& vertices, const Vector& centroid,
+                    double vertex_tolerance) {
+  double reach = 0.0;
+  for (const ParsedVertex& v : vertices) {
+    const Vector d{v.x - centroid[0], v.y - centroid[1], v.z - centroid[2]};
+    reach = std::max(reach, length(d));
+  }
+  return reach > 0.0 ? std::max(tolerance, vertex_tolerance / reach) : tolerance;
+}
+
+enum class NormalSource { stored, vertices, angles };
+
+// The facet's plane, or the finding that leaves it out. `subject` names the
+// facet; `vertex_tolerance` is how far a vertex may stand off its plane.
+std::optional<PlaneIr> resolve(const ParsedTier& tier, const ParsedFacet& facet,
+                               const std::string& subject, double vertex_tolerance, Found& found) {
+  const double a = tier.angle_degrees;
+  const double cos_a = std::cos(radians(a));
+  const double sin_a = std::sin(radians(a));
+  Vector normal{};
+  NormalSource source = NormalSource::stored;
+  std::optional<Fit> fit;
   if (facet.stored_normal) {
     normal = *facet.stored_normal;
   } else {
-    bool made = false;
     if (facet.vertices.size() >= 3) {
-      const ParsedVertex& v0 = facet.vertices[0];
-      for (std::size_t k = 1; k + 1 < facet.vertices.size(); ++k) {
-        const Vector c = cross(minus(facet.vertices[k], v0), minus(facet.vertices[k + 1], v0));
-        const double size = length(c);
-        if (size > tolerance) {
-          normal = {c[0] / size, c[1] / size, c[2] / size};
-          made = true;
-          break;
-        }
-      }
+      Fit candidate = newell(facet.vertices);
+      if (length(candidate.normal) > tolerance) fit = candidate;
     }
-    if (made) {
-      from_vertices = true;
-      const double cos_a = std::cos(radians(a));
+    if (fit) {
+      source = NormalSource::vertices;
+      normal = fit->normal;
+      // Turned to face outwards: the tier angle says which way up, and a
+      // girdle facet has only its index angle (or its corners' winding).
       bool flip = false;
-      if (facet.index_angle) {
-        flip = dot(normal, direction(a, *facet.index_angle)) < 0.0;
-      } else if (std::fabs(cos_a) > tolerance) {
+      if (std::fabs(cos_a) > tolerance) {
         flip = normal[2] * cos_a < 0.0;
+      } else if (facet.index_angle) {
+        flip = dot(normal, direction(a, *facet.index_angle)) < 0.0;
       }
       if (flip) normal = {-normal[0], -normal[1], -normal[2]};
     } else if (facet.index_angle) {
+      source = NormalSource::angles;
       normal = direction(a, *facet.index_angle);
+      found.push_back(finding("gcs_index_angle_convention_assumed", Severity::warning, subject));
     } else {
-      found.push_back(finding("gcs_facet_plane_unresolved"));
+      found.push_back(finding("gcs_facet_plane_unresolved", Severity::error, subject));
       return std::nullopt;
     }
   }
   const double size = length(normal);
   if (!(size > tolerance)) {
-    found.push_back(finding("gcs_facet_plane_unresolved"));
+    found.push_back(finding("gcs_facet_plane_unresolved", Severity::error, subject));
     return std::nullopt;
   }
   normal = {normal[0] / size, normal[1] / size, normal[2] / size};
-  if (std::fabs(normal[2] - std::cos(radians(a))) > tolerance) {
-    found.push_back(finding("gcs_stored_normal_index_disagreement"));
-    return std::nullopt;
-  }
-  double offset = 0.0;
-  if (facet.vertices.empty()) {
-    if (!tier.depth) {
-      found.push_back(finding("gcs_missing_depth"));
-      return std::nullopt;
-    }
-    offset = *tier.depth;
-  } else {
-    offset = along(normal, facet.vertices[0]);
+
+  if (fit) {
+    // A fitted normal is only as good as the corners: its lean from the tier
+    // angle is held to what the vertex tolerance allows, then the tier angle,
+    // stated exactly, fixes it and the corners give the azimuth.
     for (const ParsedVertex& v : facet.vertices) {
-      if (!(std::fabs(along(normal, v) - offset) <= tolerance)) {
-        found.push_back(finding("gcs_vertex_plane_disagreement"));
+      const Vector d{v.x - fit->centroid[0], v.y - fit->centroid[1], v.z - fit->centroid[2]};
+      if (!(std::fabs(dot(normal, d)) <= vertex_tolerance)) {
+        found.push_back(finding("gcs_vertex_plane_disagreement", Severity::error, subject));
         return std::nullopt;
       }
     }
-    if (tier.depth && !(std::fabs(offset - *tier.depth) <= tolerance)) {
-      found.push_back(finding("gcs_vertex_depth_disagreement"));
+    if (!(std::fabs(normal[2] - cos_a) <=
+          fitted_slack(facet.vertices, fit->centroid, vertex_tolerance))) {
+      found.push_back(finding("gcs_stored_normal_index_disagreement", Severity::error, subject));
       return std::nullopt;
+    }
+    const double across = std::hypot(normal[0], normal[1]);
+    normal = across > 0.0 ? Vector{normal[0] / across * sin_a, normal[1] / across * sin_a, cos_a}
+                          : Vector{sin_a, 0.0, cos_a};
+  } else if (std::fabs(normal[2] - cos_a) > tolerance) {
+    found.push_back(finding("gcs_stored_normal_index_disagreement", Severity::error, subject));
+    return std::nullopt;
+  }
+
+  double offset = 0.0;
+  if (facet.vertices.empty()) {
+    if (!tier.depth) {
+      found.push_back(finding("gcs_missing_depth", Severity::error, subject));
+      return std::nullopt;
+    }
+    offset = *tier.depth;
+  } else if (source == NormalSource::stored && tier.depth) {
+    // The stored normal and the tier depth state the plane; the welded
+    // display mesh only confirms it, and a corner far off is worth a warning,
+    // not the stone.
+    offset = *tier.depth;
+    const bool off =
+        std::any_of(facet.vertices.begin(), facet.vertices.end(), [&](const ParsedVertex& v) {
+          return !(std::fabs(along(normal, v) - offset) <= vertex_tolerance);
+        });
+    if (off) found.push_back(finding("gcs_vertex_plane_disagreement", Severity::warning, subject));
+  } else {
+    double sum = 0.0;
+    for (const ParsedVertex& v : facet.vertices) sum += along(normal, v);
+    offset = sum / static_cast<double>(facet.vertices.size());
+    for (const ParsedVertex& v : facet.vertices) {
+      if (!(std::fabs(along(normal, v) - offset) <= vertex_tolerance)) {
+        found.push_back(finding("gcs_vertex_plane_disagreement", Severity::error, subject));
+        return std::nullopt;
+      }
+    }
+    if (tier.depth) {
+      if (!(std::fabs(offset - *tier.depth) <= vertex_tolerance)) {
+        found.push_back(finding("gcs_vertex_depth_disagreement", Severity::error, subject));
+        return std::nullopt;
+      }
+      offset = *tier.depth;
     }
   }
-  if (facet.index_angle && (facet.stored_normal || from_vertices)) {
-    if (!(dot(normal, direction(a, *facet.index_angle)) >= least_agreement)) {
-      found.push_back(finding(facet.stored_normal
-                                  ? base::Code("gcs_stored_normal_index_disagreement")
-                                  : base::Code("gcs_vertex_index_disagreement")));
-      return std::nullopt;
-    }
+
+  // The stored normal or the corners decide; an index angle that disagrees
+  // is reported and left aside.
+  if (facet.index_angle && source != NormalSource::angles &&
+      !(dot(normal, direction(a, *facet.index_angle)) >= least_agreement)) {
+    found.push_back(finding(source == NormalSource::stored
+                                ? base::Code("gcs_stored_normal_index_disagreement")
+                                : base::Code("gcs_vertex_index_disagreement"),
+                            Severity::warning, subject));
   }
   return PlaneIr{normal[0], normal[1], normal[2], offset};
+}
+
+// The stone's size: the farthest vertex or tier depth from the origin.
+double stone_size(const ParseIr& ir) {
+  double size = 0.0;
+  for (const ParsedTier& tier : ir.tiers) {
+    if (tier.depth) size = std::max(size, std::fabs(*tier.depth));
+    for (const ParsedFacet& facet : tier.facets) {
+      for (const ParsedVertex& v : facet.vertices) {
+        size = std::max(size, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+      }
+    }
+  }
+  return size;
 }
 
 domain::FacetSide side_class(double nz) {
@@ -251,28 +351,31 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
 
   for (const std::string& entry : ir.render_metadata) diagnostics.push_back(preserved(entry));
 
+  const double vertex_tolerance = std::max(tolerance, vertex_share * stone_size(ir));
   std::set<std::string> taken;
   for (std::size_t position = 0; position < ir.tiers.size(); ++position) {
     const ParsedTier& parsed = ir.tiers[position];
-    const std::string n = decimal(position + 1);
-    // The slug, made unique by appending "-" and the tier's number until no
-    // earlier tier has it.
-    std::string tier_key = base::stable_slug(parsed.name.empty() ? "tier-" + n : parsed.name);
-    while (taken.contains(tier_key)) tier_key += "-" + n;
-    taken.insert(tier_key);
+    const std::string tier_key = detail::tier_key(parsed.name, position + 1, taken);
 
-    const std::string path = "tier." + tier_key;
+    const std::string path = detail::tier_path(tier_key);
     if (!parsed.visible) diagnostics.push_back(preserved(path + ".visible"));
     if (parsed.guide) diagnostics.push_back(preserved(path + ".guide"));
+    if (frosting_level_written(parsed.frosting_text)) {
+      diagnostics.push_back(preserved(path + ".frosting", parsed.frosting_text));
+    }
     for (std::size_t m = 0; m < parsed.facets.size(); ++m) {
-      if (parsed.facets[m].frosting != parsed.frosting) {
-        diagnostics.push_back(preserved(path + ".facet." + decimal(m + 1) + ".frosting"));
+      const ParsedFacet& facet = parsed.facets[m];
+      if (facet.frosting != parsed.frosting || frosting_level_written(facet.frosting_text)) {
+        diagnostics.push_back(
+            preserved(detail::facet_path(tier_key, m + 1) + ".frosting", facet.frosting_text));
       }
     }
 
     std::vector<PlaneIr> planes;
-    for (const ParsedFacet& facet : parsed.facets) {
-      if (std::optional<PlaneIr> plane = resolve(parsed, facet, diagnostics)) {
+    for (std::size_t m = 0; m < parsed.facets.size(); ++m) {
+      if (std::optional<PlaneIr> plane =
+              resolve(parsed, parsed.facets[m], detail::facet_path(tier_key, m + 1),
+                      vertex_tolerance, diagnostics)) {
         planes.push_back(*plane);
       }
     }
@@ -280,9 +383,12 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
     const domain::FacetSide side = side_class(planes.front().nz);
     const double angle = mast_angle(planes.front().nz);
     const double offset = planes.front().offset;
+    // Offsets taken from the tier depth agree exactly; offsets made from
+    // corners agree as far as the corners do.
+    const double offset_slack = parsed.depth ? tolerance : vertex_tolerance;
     const bool agree = std::all_of(planes.begin(), planes.end(), [&](const PlaneIr& plane) {
       return side_class(plane.nz) == side && std::fabs(mast_angle(plane.nz) - angle) <= tolerance &&
-             std::fabs(plane.offset - offset) <= tolerance;
+             std::fabs(plane.offset - offset) <= offset_slack;
     });
     if (!agree) {
       diagnostics.push_back(finding("gcs_tier_plane_disagreement", Severity::error, tier_key));

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/utf8.hpp"
+#include "compatibility/gcs/detail/places.hpp"
 #include "compatibility/gcs/gcs.hpp"
 
 namespace orvel::compatibility::gcs {
@@ -33,9 +34,10 @@ bool has_error(const Found& found) {
                      [](const Diagnostic& d) { return d.severity == Severity::error; });
 }
 
-// Strict UTF-8 over the whole text; a first byte of 0 is refused too.
+// Strict UTF-8 over the whole text, with no NUL anywhere: XML allows none,
+// and the tree parser would stop at one silently and leave the rest unread.
 bool well_formed_utf8(std::string_view text) {
-  if (!text.empty() && text.front() == '\0') return false;
+  if (text.find('\0') != std::string_view::npos) return false;
   return base::is_strict_utf8(text);
 }
 
@@ -144,19 +146,20 @@ bool read_double(std::string_view text, double& value) {
   return true;
 }
 
+// `subject` names the tier or facet the number belongs to, when it does.
 std::optional<double> number(std::string_view text, const ParseLimits& limits, bool coordinate,
-                             Found& found) {
+                             Found& found, std::string_view subject = {}) {
   if (text.find(',') != std::string_view::npos) {
-    found.push_back(diagnostic("locale_comma_numeric_token", Severity::error, {}));
+    found.push_back(diagnostic("locale_comma_numeric_token", Severity::error, subject));
     return std::nullopt;
   }
   double value = 0.0;
   if (!read_double(text, value)) {
-    found.push_back(diagnostic("non_finite_numeric_token", Severity::error, {}));
+    found.push_back(diagnostic("non_finite_numeric_token", Severity::error, subject));
     return std::nullopt;
   }
   if (coordinate && std::fabs(value) > limits.max_coordinate) {
-    found.push_back(diagnostic("gcs_coordinate_limit_exceeded", Severity::error, {}));
+    found.push_back(diagnostic("gcs_coordinate_limit_exceeded", Severity::error, subject));
     return std::nullopt;
   }
   return value;
@@ -170,6 +173,20 @@ std::optional<bool> boolean_attribute(const pugi::xml_attribute& attribute, bool
   if (value == "0" || value == "false") return false;
   found.push_back(diagnostic("gcs_invalid_boolean", Severity::error, attribute.name()));
   return std::nullopt;
+}
+
+// A frosting level: "0", "1", "true", "false" or a decimal from 0 to 1;
+// frosted when above 0. Anything else is not frosted, with a warning: a
+// frosting the design can only note is no reason to refuse a stone.
+bool frosting_level(const pugi::xml_attribute& attribute, std::string_view subject, Found& found) {
+  if (!attribute) return false;
+  const std::string_view value = attribute.value();
+  if (value == "1" || value == "true") return true;
+  if (value == "0" || value == "false") return false;
+  double level = 0.0;
+  if (read_double(value, level) && level >= 0.0 && level <= 1.0) return level > 0.0;
+  found.push_back(diagnostic("gcs_invalid_frosting", Severity::warning, subject));
+  return false;
 }
 
 // Optional leading zeros, then digits only, at most 4294967295, not 0.
@@ -281,75 +298,85 @@ class TreeReader {
       return;
     }
     tier.angle_degrees = *degrees;
-    if (const pugi::xml_attribute depth = node.attribute("depth")) {
-      tier.depth = number(depth.value(), limits_, true, found_);
-    }
     tier.name = node.attribute("name").value();
+    // The key the import will give this tier, should it be kept: findings
+    // about it and its facets name it, so a user can find the facet.
+    const std::string key = detail::tier_key(tier.name, ir_.tiers.size() + 1, keys_);
+    const std::string path = detail::tier_path(key);
+    if (const pugi::xml_attribute depth = node.attribute("depth")) {
+      tier.depth = number(depth.value(), limits_, true, found_, path);
+    }
     tier.instructions = node.attribute("instructions").value();
     const std::optional<bool> visible = boolean_attribute(node.attribute("visible"), true, found_);
     const std::optional<bool> guide = boolean_attribute(node.attribute("guide"), false, found_);
-    const std::optional<bool> frosting =
-        boolean_attribute(node.attribute("frosting"), false, found_);
-    if (!visible || !guide || !frosting) return;
+    if (!visible || !guide) {
+      keys_.erase(key);  // the tier is not kept, so its key stays free
+      return;
+    }
     tier.visible = *visible;
     tier.guide = *guide;
-    tier.frosting = *frosting;
+    tier.frosting = frosting_level(node.attribute("frosting"), path, found_);
+    tier.frosting_text = node.attribute("frosting").value();
     if (!tier.name.empty() && !names_.insert(tier.name).second) {
       found_.push_back(diagnostic("gcs_duplicate_tier_name", Severity::warning, tier.name));
     }
+    std::size_t facet_elements = 0;
     for (const pugi::xml_node& child : node.children()) {
       if (child.type() != pugi::node_element) continue;
       if (std::string_view(child.name()) == "facet") {
-        read_facet(child, tier);
+        read_facet(child, tier, detail::facet_path(key, ++facet_elements));
       } else {
-        found_.push_back(diagnostic("gcs_unknown_geometry_element", Severity::error, child.name()));
+        found_.push_back(
+            diagnostic("gcs_unknown_geometry_element", Severity::error, path + "." + child.name()));
       }
     }
-    if (tier.facets.empty()) {
+    // A tier whose facets were all dropped for their own findings is not
+    // also reported as empty.
+    if (facet_elements == 0) {
       found_.push_back(diagnostic("gcs_empty_tier", Severity::error, tier.name));
     }
     ir_.tiers.push_back(std::move(tier));
   }
 
-  void read_facet(const pugi::xml_node& node, ParsedTier& tier) {
+  // `path` names the facet by its tier's key and its place in the tier.
+  void read_facet(const pugi::xml_node& node, ParsedTier& tier, const std::string& path) {
     ParsedFacet facet;
     const pugi::xml_attribute nx = node.attribute("nx");
     const pugi::xml_attribute ny = node.attribute("ny");
     const pugi::xml_attribute nz = node.attribute("nz");
     if (nx || ny || nz) {
       if (!nx || !ny || !nz) {
-        found_.push_back(diagnostic("gcs_incomplete_stored_normal", Severity::error, {}));
+        found_.push_back(diagnostic("gcs_incomplete_stored_normal", Severity::error, path));
         return;
       }
-      const std::optional<double> x = number(nx.value(), limits_, true, found_);
-      const std::optional<double> y = number(ny.value(), limits_, true, found_);
-      const std::optional<double> z = number(nz.value(), limits_, true, found_);
+      const std::optional<double> x = number(nx.value(), limits_, true, found_, path);
+      const std::optional<double> y = number(ny.value(), limits_, true, found_, path);
+      const std::optional<double> z = number(nz.value(), limits_, true, found_, path);
       if (!x || !y || !z) return;
       facet.stored_normal = std::array<double, 3>{*x, *y, *z};
     }
     if (const pugi::xml_attribute index_angle = node.attribute("index_angle")) {
-      facet.index_angle = number(index_angle.value(), limits_, false, found_);
+      facet.index_angle = number(index_angle.value(), limits_, false, found_, path);
     }
-    const std::optional<bool> frosting =
-        boolean_attribute(node.attribute("frosting"), false, found_);
-    if (!frosting) return;
-    facet.frosting = *frosting;
+    facet.frosting = frosting_level(node.attribute("frosting"), path, found_);
+    facet.frosting_text = node.attribute("frosting").value();
     for (const pugi::xml_node& child : node.children()) {
       if (child.type() != pugi::node_element) continue;
       if (std::string_view(child.name()) != "vertex") {
-        found_.push_back(diagnostic("gcs_unknown_geometry_element", Severity::error, child.name()));
+        found_.push_back(
+            diagnostic("gcs_unknown_geometry_element", Severity::error, path + "." + child.name()));
         continue;
       }
       const pugi::xml_attribute x = child.attribute("x");
       const pugi::xml_attribute y = child.attribute("y");
       const pugi::xml_attribute z = child.attribute("z");
       if (!x || !y || !z) {
-        found_.push_back(diagnostic("gcs_missing_vertex_coordinate", Severity::error, {}));
+        found_.push_back(diagnostic("gcs_missing_vertex_coordinate", Severity::error, path));
         break;
       }
-      const std::optional<double> vx = number(x.value(), limits_, true, found_);
-      const std::optional<double> vy = number(y.value(), limits_, true, found_);
-      const std::optional<double> vz = number(z.value(), limits_, true, found_);
+      const std::optional<double> vx = number(x.value(), limits_, true, found_, path);
+      const std::optional<double> vy = number(y.value(), limits_, true, found_, path);
+      const std::optional<double> vz = number(z.value(), limits_, true, found_, path);
       if (vx && vy && vz) facet.vertices.push_back({*vx, *vy, *vz});
     }
     tier.facets.push_back(std::move(facet));
@@ -360,6 +387,7 @@ class TreeReader {
   Found& found_;
   bool index_seen_ = false;
   std::set<std::string> names_;
+  std::set<std::string> keys_;  // keys of the tiers kept so far
 };
 
 ParseOutcome refused(Diagnostic only) {

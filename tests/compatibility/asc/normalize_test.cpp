@@ -188,6 +188,15 @@ TEST(AscImportMends, RefusesAFacetCountBeyondTheBound) {
       base::find_diagnostic(huge.diagnostics, "asc_facet_count_limit_exceeded");
   ASSERT_NE(bound, nullptr);
   EXPECT_EQ(bound->parameters, (std::vector<base::DiagnosticParameter>{{"limit", "65536"}}));
+  // A mirrored tier counts its mirror images: 32,769 turns are within the
+  // bound, twice that is not.
+  const ImportOutcome mirrored = import_text("GemCad 5.0\ng 65538 0.0\ny 32769 y\na 30 1 1\n");
+  EXPECT_EQ(mirrored.status, 2);
+  EXPECT_NE(base::find_diagnostic(mirrored.diagnostics, "asc_facet_count_limit_exceeded"), nullptr);
+  EXPECT_EQ(base::find_diagnostic(
+                import_text("GemCad 5.0\ng 65538 0.0\ny 32769 n\na 30 1 1\n").diagnostics,
+                "asc_facet_count_limit_exceeded"),
+            nullptr);
   // The largest gear with a plain symmetry is laid out without trouble.
   const ImportOutcome wide =
       import_text("GemCad 5.0\ng 4294967295 0.0\ny 1 n\na 30 1 1 2 3\na -40 1 1 2 3 4294967295\n");

@@ -59,26 +59,53 @@ TEST(GcsImport, TableFromItsStoredNormal) {
   EXPECT_EQ(design.provenance.source_media_type, "application/x-gemcutstudio+xml");
   EXPECT_EQ(design.provenance.format, "Gem Cut Studio XML");
   EXPECT_EQ(design.provenance.source_convention,
-            "GCS +Z degrees; -X index zero; stored normal plane authority");
+            "GCS +Z degrees; -Y index zero, azimuth 270+i on the crown and 270-i on the girdle and "
+            "pavilion; stored normal plane authority");
   EXPECT_EQ(design.gear_rotation, 0);
   EXPECT_EQ(design.radial_fold, 1U);
 }
 
 TEST(GcsImport, PavilionFromAnglesAndVertices) {
   // Tier angle 139 from +Z: a pavilion facet of mast angle 41 degrees. Index
-  // angle 0 points the normal towards -X, so two vertices give the offset.
-  const ImportOutcome outcome = import_text(document(
-      "<tier angle=\"139\"><facet index_angle=\"0\"><vertex x=\"-1\" y=\"0\" z=\"0\"/><vertex "
-      "x=\"-1\" y=\"0.5\" z=\"0\"/></facet></tier>"));
-  ASSERT_EQ(outcome.status, 0);
+  // angle 0 points the normal towards -Y, so two vertices give the offset.
+  const ImportOutcome outcome = import_text(
+      document("<tier angle=\"139\" name=\"P\"><facet index_angle=\"0\"><vertex x=\"0\" y=\"-1\" "
+               "z=\"0\"/><vertex x=\"0.5\" y=\"-1\" z=\"0\"/></facet></tier>"));
+  ASSERT_EQ(outcome.status, 1);
+  const base::Diagnostic* assumed = find(outcome, "gcs_index_angle_convention_assumed");
+  ASSERT_NE(assumed, nullptr);
+  EXPECT_EQ(assumed->severity, base::Severity::warning);
+  EXPECT_EQ(assumed->subject, "tier.p.facet.1");
   const domain::Tier& tier = outcome.design->tiers[0];
   EXPECT_EQ(tier.side, domain::FacetSide::pavilion);
   EXPECT_NEAR(tier.generator.mast_angle_radians, 41.0 * std::numbers::pi / 180.0, 1e-12);
   EXPECT_NEAR(tier.generator.offset, std::sin(139.0 * std::numbers::pi / 180.0), 1e-12);
-  // Azimuth pi: position 48 on 96.
+  // Azimuth 3pi/2: position 72 on 96.
   ASSERT_EQ(tier.generator.listing.size(), 1U);
-  EXPECT_EQ(tier.generator.listing[0].index, 48U);
+  EXPECT_EQ(tier.generator.listing[0].index, 72U);
   EXPECT_NEAR(tier.generator.listing[0].fraction, 0.0, 1e-9);
+}
+
+// Index 0 points towards -Y; the index angle turns counter-clockwise (seen
+// from above) on the crown, clockwise on the girdle and pavilion.
+TEST(GcsImport, IndexAngleConvention) {
+  struct Case {
+    double tier_angle;
+    double index_angle;
+    std::uint32_t listed;  // on a gear of 96
+  };
+  for (const Case& c : {Case{35, 0, 72}, Case{35, 15, 76}, Case{35, 90, 96}, Case{90, 15, 68},
+                        Case{90, 90, 48}, Case{139, 15, 68}, Case{139, 300, 88}}) {
+    const std::string tier = "<tier angle=\"" + number(c.tier_angle) +
+                             "\" depth=\"1\"><facet index_angle=\"" + number(c.index_angle) +
+                             "\"/></tier>";
+    const ImportOutcome outcome = import_text(document(tier));
+    ASSERT_EQ(outcome.status, 1) << tier;
+    EXPECT_NE(find(outcome, "gcs_index_angle_convention_assumed"), nullptr) << tier;
+    const domain::ListedIndex entry = outcome.design->tiers[0].generator.listing.at(0);
+    EXPECT_EQ(entry.index, c.listed) << tier;
+    EXPECT_NEAR(entry.fraction, 0.0, 1e-9) << tier;
+  }
 }
 
 TEST(GcsImport, ListingFractions) {
@@ -96,8 +123,12 @@ TEST(GcsImport, ListingFractions) {
   EXPECT_LT(design.tiers[1].generator.listing[0].fraction, 0.0);
 }
 
+// Vertices are held to 1e-4 of the stone's size (here the farthest vertex,
+// about 2.3 from the origin): a welded display mesh merges corners. Where the
+// stored normal and the tier depth state the plane, a corner beyond that is
+// reported and the plane kept; where the corners give the offset, it refuses.
 TEST(GcsImport, StoredNormalDecidesAndVerticesConfirm) {
-  // Crown facet at 30 degrees pointing along +X, offset 1: vertices on the plane.
+  // Crown facet at 30 degrees pointing along +X, offset 1.
   const double s = std::sin(std::numbers::pi / 6.0);
   const double c = std::cos(std::numbers::pi / 6.0);
   const auto vertex = [&](double y, double z, double off) {
@@ -105,19 +136,65 @@ TEST(GcsImport, StoredNormalDecidesAndVerticesConfirm) {
     return "<vertex x=\"" + number(x) + "\" y=\"" + number(y) + "\" z=\"" + number(z) + "\"/>";
   };
   const std::string normal = "nx=\"" + number(s) + "\" ny=\"0\" nz=\"" + number(c) + "\"";
-  const ImportOutcome on =
-      import_text(document("<tier angle=\"30\"><facet " + normal + ">" + vertex(0, 0, 0) +
-                           vertex(1, 0.1, 0) + vertex(-1, 0.2, 0) + "</facet></tier>"));
-  ASSERT_EQ(on.status, 0);
-  EXPECT_NEAR(on.design->tiers[0].generator.offset, 1.0, 1e-12);
-  const ImportOutcome off =
-      import_text(document("<tier angle=\"30\"><facet " + normal + ">" + vertex(0, 0, 0) +
-                           vertex(1, 0.1, 4e-9) + "</facet></tier>"));
-  EXPECT_NE(find(off, "gcs_vertex_plane_disagreement"), nullptr);
-  const ImportOutcome deep =
-      import_text(document("<tier angle=\"30\" depth=\"1.1\"><facet " + normal + ">" +
-                           vertex(0, 0, 0) + "</facet></tier>"));
-  EXPECT_NE(find(deep, "gcs_vertex_depth_disagreement"), nullptr);
+  struct Case {
+    const char* depth;  // the tier's depth attribute, or none
+    double off;         // how far the second vertex stands off the plane
+    const char* code;   // the finding, or none
+    base::Severity severity;
+    double offset;  // the tier's offset when imported
+  };
+  for (const Case& k :
+       {Case{"", 0.0, nullptr, base::Severity::note, 1.0},
+        Case{"", 1e-5, nullptr, base::Severity::note, 1.0 + 0.5e-5},
+        Case{"", 1e-3, "gcs_vertex_plane_disagreement", base::Severity::error, 0.0},
+        Case{" depth=\"1\"", 1e-5, nullptr, base::Severity::note, 1.0},
+        Case{" depth=\"1\"", 1e-3, "gcs_vertex_plane_disagreement", base::Severity::warning, 1.0},
+        Case{" depth=\"1.1\"", 0.0, "gcs_vertex_plane_disagreement", base::Severity::warning,
+             1.1}}) {
+    const std::string text =
+        document(std::string("<tier angle=\"30\" name=\"C\"") + k.depth + "><facet " + normal +
+                 ">" + vertex(0, 0, 0) + vertex(1, 0.1, k.off) + "</facet></tier>");
+    const ImportOutcome outcome = import_text(text);
+    const std::string label = std::string(k.depth) + " " + number(k.off);
+    if (k.code == nullptr) {
+      ASSERT_EQ(outcome.status, 0) << label;
+    } else {
+      const base::Diagnostic* d = find(outcome, k.code);
+      ASSERT_NE(d, nullptr) << label;
+      EXPECT_EQ(d->severity, k.severity) << label;
+      EXPECT_EQ(d->subject, "tier.c.facet.1") << label;
+    }
+    if (outcome.design) EXPECT_NEAR(outcome.design->tiers[0].generator.offset, k.offset, 1e-12);
+  }
+}
+
+// A stored normal, or a normal fitted to the corners, decides the plane: an
+// index angle that disagrees is reported and left aside.
+TEST(GcsImport, DisagreeingIndexAngleWarns) {
+  struct Case {
+    std::string tier;
+    const char* code;
+  };
+  const std::vector<Case> cases{
+      {"<tier angle=\"30\" depth=\"1\"><facet nx=\"-0.5\" ny=\"0\" nz=\"0.8660254037844386\" "
+       "index_angle=\"0\"/></tier>",
+       "gcs_stored_normal_index_disagreement"},
+      // Corners wound to face -X; index 0 on the girdle would face -Y.
+      {"<tier angle=\"90\" depth=\"1\"><facet index_angle=\"0\"><vertex x=\"-1\" y=\"0\" "
+       "z=\"0\"/><vertex x=\"-1\" y=\"0\" z=\"1\"/><vertex x=\"-1\" y=\"1\" z=\"0\"/></facet></tier>",
+       "gcs_vertex_index_disagreement"},
+  };
+  for (const Case& c : cases) {
+    const ImportOutcome outcome = import_text(document(c.tier));
+    EXPECT_EQ(outcome.status, 1) << c.tier;
+    const base::Diagnostic* d = find(outcome, c.code);
+    ASSERT_NE(d, nullptr) << c.tier;
+    EXPECT_EQ(d->severity, base::Severity::warning);
+    EXPECT_EQ(d->subject, "tier.tier-1.facet.1");
+    ASSERT_TRUE(outcome.design.has_value());
+    // The plane points towards -X, as the normal or the corners say.
+    EXPECT_EQ(outcome.design->tiers[0].generator.listing.at(0).index, 48U) << c.tier;
+  }
 }
 
 TEST(GcsImport, PlaneRefusals) {
@@ -132,12 +209,18 @@ TEST(GcsImport, PlaneRefusals) {
       {"<tier angle=\"30\" depth=\"1\"><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>",
        "gcs_stored_normal_index_disagreement"},
       {"<tier angle=\"30\"><facet index_angle=\"10\"/></tier>", "gcs_missing_depth"},
-      {"<tier angle=\"30\" depth=\"1\"><facet nx=\"-0.5\" ny=\"0\" nz=\"0.8660254037844386\" "
-       "index_angle=\"90\"/></tier>",
+      // Corners off the plane fitted to them, or the fitted plane off the
+      // tier depth, by more than 1e-4 of the stone's size.
+      {"<tier angle=\"0\"><facet><vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"1\" y=\"0\" "
+       "z=\"1\"/><vertex x=\"1\" y=\"1\" z=\"1.01\"/><vertex x=\"0\" y=\"1\" z=\"1\"/></facet></tier>",
+       "gcs_vertex_plane_disagreement"},
+      {"<tier angle=\"0\" depth=\"1.01\"><facet><vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"1\" "
+       "y=\"0\" z=\"1\"/><vertex x=\"0\" y=\"1\" z=\"1\"/></facet></tier>",
+       "gcs_vertex_depth_disagreement"},
+      // Corners that fit a plane, but not one at the tier angle.
+      {"<tier angle=\"10\"><facet><vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"1\" y=\"0\" "
+       "z=\"1\"/><vertex x=\"0\" y=\"1\" z=\"1\"/></facet></tier>",
        "gcs_stored_normal_index_disagreement"},
-      {"<tier angle=\"90\" depth=\"1\"><facet index_angle=\"90\"><vertex x=\"-1\" y=\"0\" "
-       "z=\"0\"/><vertex x=\"-1\" y=\"1\" z=\"0\"/><vertex x=\"-1\" y=\"0\" z=\"1\"/></facet></tier>",
-       "gcs_vertex_index_disagreement"},
       // Two table facets at different heights.
       {"<tier angle=\"0\" name=\"T\"><facet nx=\"0\" ny=\"0\" nz=\"1\"><vertex x=\"0\" y=\"0\" "
        "z=\"1\"/></facet><facet nx=\"0\" ny=\"0\" nz=\"1\"><vertex x=\"0\" y=\"0\" "
@@ -161,10 +244,15 @@ TEST(GcsImport, NotesForWhatTheDesignCannotHold) {
   for (const base::Diagnostic& d : outcome.diagnostics) {
     ASSERT_EQ(d.code, "gcs_preserved_source_metadata");
     EXPECT_EQ(d.severity, base::Severity::note);
-    ASSERT_EQ(d.parameters.size(), 2U);
+    ASSERT_GE(d.parameters.size(), 2U);
     EXPECT_EQ(d.parameters[1].name, "reason");
     EXPECT_EQ(d.parameters[1].value, "preserved_source_metadata_not_native_design");
     fields.push_back(d.parameters[0].value);
+    // The facet's frosting keeps its value as written.
+    if (d.parameters.size() == 3) {
+      EXPECT_EQ(d.parameters[0].value, "tier.tier-1.facet.1.frosting");
+      EXPECT_EQ(d.parameters[2], (base::DiagnosticParameter{"value", "1"}));
+    }
   }
   std::sort(fields.begin(), fields.end());
   EXPECT_EQ(fields, (std::vector<std::string>{"render.density", "render.dispersion",
@@ -184,18 +272,63 @@ TEST(GcsImport, NotesForWhatTheDesignCannotHold) {
 }
 
 // A normal made from vertices, with no index angle, is turned to face the
-// side its tier angle says, whichever way the vertices run.
+// side its tier angle says, whichever way the vertices run: up for a table,
+// down for a pavilion facet at tier angle 139 (mast angle 41).
 TEST(GcsImport, VertexNormalTurnedOutwards) {
-  for (const char* corners : {"<vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"0\" y=\"1\" z=\"1\"/>"
-                              "<vertex x=\"1\" y=\"0\" z=\"1\"/>",
-                              "<vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"1\" y=\"0\" z=\"1\"/>"
-                              "<vertex x=\"0\" y=\"1\" z=\"1\"/>"}) {
-    const ImportOutcome outcome = import_text(
-        document(std::string("<tier angle=\"0\"><facet>") + corners + "</facet></tier>"));
-    ASSERT_EQ(outcome.status, 0) << corners;
+  const double a = 139.0 * std::numbers::pi / 180.0;
+  // Points of the plane with normal (sin a, 0, cos a) at offset 1.
+  const auto pavilion = [&](double y, double z) {
+    return "<vertex x=\"" + number((1.0 - std::cos(a) * z) / std::sin(a)) + "\" y=\"" + number(y) +
+           "\" z=\"" + number(z) + "\"/>";
+  };
+  struct Case {
+    double tier_angle;
+    std::string corners;
+    domain::FacetSide side;
+    double mast_degrees;
+  };
+  const std::vector<Case> cases{
+      {0,
+       "<vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"0\" y=\"1\" z=\"1\"/><vertex x=\"1\" y=\"0\" "
+       "z=\"1\"/>",
+       domain::FacetSide::table, 0},
+      {0,
+       "<vertex x=\"0\" y=\"0\" z=\"1\"/><vertex x=\"1\" y=\"0\" z=\"1\"/><vertex x=\"0\" y=\"1\" "
+       "z=\"1\"/>",
+       domain::FacetSide::table, 0},
+      {139, pavilion(0, 0) + pavilion(1, 0) + pavilion(0, -0.5), domain::FacetSide::pavilion, 41},
+      {139, pavilion(0, 0) + pavilion(0, -0.5) + pavilion(1, 0), domain::FacetSide::pavilion, 41},
+  };
+  for (const Case& c : cases) {
+    const ImportOutcome outcome = import_text(document(
+        "<tier angle=\"" + number(c.tier_angle) + "\"><facet>" + c.corners + "</facet></tier>"));
+    ASSERT_EQ(outcome.status, 0) << c.corners;
     const domain::Tier& tier = outcome.design->tiers[0];
-    EXPECT_EQ(tier.side, domain::FacetSide::table);
-    EXPECT_EQ(tier.generator.offset, 1.0);
+    EXPECT_EQ(tier.side, c.side) << c.corners;
+    EXPECT_NEAR(tier.generator.mast_angle_radians, c.mast_degrees * std::numbers::pi / 180.0,
+                1e-12);
+    // Facing outwards puts the plane at offset 1, not -1, and a pavilion
+    // normal pointing along +X lists at index 96.
+    EXPECT_NEAR(tier.generator.offset, 1.0, 1e-12) << c.corners;
+    EXPECT_EQ(tier.generator.listing.at(0).index, 96U) << c.corners;
+  }
+}
+
+// The tier's frosting is the cutting-sequence entry's: "1" or any level
+// above 0 frosts it.
+TEST(GcsImport, TierFrostingFrostsItsEntry) {
+  struct Case {
+    const char* frosting;
+    bool frosted;
+  };
+  for (const Case& c : {Case{"1", true}, Case{"true", true}, Case{"0.5", true}, Case{"0", false},
+                        Case{"false", false}, Case{"7", false}}) {
+    const ImportOutcome outcome =
+        import_text(document(std::string("<tier angle=\"0\" depth=\"1\" frosting=\"") + c.frosting +
+                             "\"><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>"));
+    ASSERT_TRUE(outcome.design.has_value()) << c.frosting;
+    ASSERT_EQ(outcome.design->cutting_sequence.entries.size(), 1U);
+    EXPECT_EQ(outcome.design->cutting_sequence.entries[0].frosted, c.frosted) << c.frosting;
   }
 }
 

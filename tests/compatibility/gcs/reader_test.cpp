@@ -15,6 +15,7 @@ namespace {
 
 using fixture::bytes_of;
 using fixture::document;
+using namespace std::string_literals;
 
 ParseOutcome read(std::string_view text, const ParseLimits& limits = {}) {
   return parse(bytes_of(text), limits);
@@ -62,6 +63,14 @@ TEST(GcsReader, HardeningTable) {
       {"<GemCutStudio title=\"\xC0\xAF\"/>", "gcs_unsupported_encoding"},      // overlong
       {"<GemCutStudio title=\"\xED\xA0\x80\"/>", "gcs_unsupported_encoding"},  // surrogate
       {std::string("\0<GemCutStudio/>", 16), "gcs_unsupported_encoding"},
+      // A NUL anywhere, where the tree parser would stop and leave the rest
+      // of the file unread.
+      {"\xEF\xBB\xBF\0<GemCutStudio/>"s, "gcs_unsupported_encoding"},
+      {document(std::string(fixture::table_tier) + "\0<tier angle=\"90\"><facet/></tier>"s),
+       "gcs_unsupported_encoding"},
+      {document("<info title=\"a\0b\"/>"s + std::string(fixture::table_tier)),
+       "gcs_unsupported_encoding"},
+      {document(fixture::table_tier) + "\0"s, "gcs_unsupported_encoding"},
       {"<GemCutStudio><tier>", "gcs_invalid_xml"},
       {"", "gcs_invalid_xml"},
       {"<Gem/>", "gcs_missing_or_incorrect_root"},
@@ -73,6 +82,20 @@ TEST(GcsReader, HardeningTable) {
     EXPECT_EQ(outcome.diagnostics[0].code, c.code) << c.text.substr(0, 80);
     EXPECT_EQ(outcome.diagnostics[0].message_key, std::string("gcs.") + c.code);
     EXPECT_EQ(outcome.diagnostics[0].component_version, "orvel-gcs-adapter-v1");
+  }
+}
+
+// The declarations read as UTF-8: either spelling of the name, either quote,
+// or no encoding at all.
+TEST(GcsReader, AcceptedDeclarations) {
+  for (const char* declaration :
+       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+        "<?xml version='1.0' encoding='utf-8'?>", "<?xml version=\"1.0\"?>", ""}) {
+    const std::string text = std::string(declaration) + "<GemCutStudio><index gear=\"96\"/>" +
+                             std::string(fixture::table_tier) + "</GemCutStudio>";
+    const ParseOutcome outcome = read(text);
+    EXPECT_EQ(outcome.status, 0) << declaration;
+    EXPECT_TRUE(outcome.diagnostics.empty()) << declaration;
   }
 }
 
@@ -192,6 +215,10 @@ TEST(GcsReader, ValueFindings) {
       {"<tier angle=\"1\" depth=\"0.5 \"><facet/></tier>", gear, "non_finite_numeric_token"},
       {"<tier angle=\"1\"><facet><vertex x=\"2e9\" y=\"0\" z=\"0\"/></facet></tier>", gear,
        "gcs_coordinate_limit_exceeded"},
+      {"<tier angle=\"1\"><facet><vertex x=\"0\" y=\"-2e9\" z=\"0\"/></facet></tier>", gear,
+       "gcs_coordinate_limit_exceeded"},
+      {"<tier angle=\"1\"><facet nx=\"0\" ny=\"0\" nz=\"-2e9\"/></tier>", gear,
+       "gcs_coordinate_limit_exceeded"},
       {"<tier angle=\"1\" visible=\"TRUE\"><facet/></tier>", gear, "gcs_invalid_boolean"},
       {"<tier angle=\"1\"><facet nx=\"0\" ny=\"1\"/></tier>", gear, "gcs_incomplete_stored_normal"},
       {"<tier angle=\"1\"><facet><vertex x=\"0\" y=\"0\"/></facet></tier>", gear,
@@ -217,6 +244,64 @@ TEST(GcsReader, ValueFindings) {
   EXPECT_EQ(
       read(document("<tier angle=\"180\" depth=\"1\"><facet index_angle=\"2e9\"/></tier>")).status,
       0);
+}
+
+// Frosting is a level from 0 to 1; frosted above 0. Anything else is a
+// warning and not frosted, never a refusal, and the value is kept as written.
+TEST(GcsReader, FrostingLevels) {
+  struct Case {
+    const char* value;
+    bool frosted;
+    bool warned;
+  };
+  for (const Case& c :
+       {Case{"0", false, false}, Case{"1", true, false}, Case{"true", true, false},
+        Case{"false", false, false}, Case{"0.5", true, false}, Case{"0.0", false, false},
+        Case{"1e-3", true, false}, Case{"1.0", true, false}, Case{"2", false, true},
+        Case{"-0.5", false, true}, Case{"0,5", false, true}, Case{"TRUE", false, true},
+        Case{"", false, true}, Case{"nan", false, true}, Case{"0.5 ", false, true}}) {
+    const std::string frosting = std::string(" frosting=\"") + c.value + "\"";
+    const ParseOutcome outcome =
+        read(document("<tier angle=\"0\" depth=\"1\" name=\"T\"" + frosting +
+                      "><facet nx=\"0\" ny=\"0\" nz=\"1\"" + frosting + "/></tier>"));
+    ASSERT_TRUE(outcome.ir.has_value()) << c.value;
+    EXPECT_EQ(outcome.status, c.warned ? 1 : 0) << c.value;
+    const ParsedTier& tier = outcome.ir->tiers.at(0);
+    EXPECT_EQ(tier.frosting, c.frosted) << c.value;
+    EXPECT_EQ(tier.frosting_text, c.value);
+    ASSERT_EQ(tier.facets.size(), 1U) << c.value;
+    EXPECT_EQ(tier.facets[0].frosting, c.frosted) << c.value;
+    EXPECT_EQ(tier.facets[0].frosting_text, c.value);
+    if (c.warned) {
+      ASSERT_EQ(outcome.diagnostics.size(), 2U) << c.value;
+      EXPECT_EQ(outcome.diagnostics[0].code, "gcs_invalid_frosting");
+      EXPECT_EQ(outcome.diagnostics[0].severity, base::Severity::warning);
+      EXPECT_EQ(outcome.diagnostics[0].subject, "tier.t");
+      EXPECT_EQ(outcome.diagnostics[1].subject, "tier.t.facet.1");
+    }
+  }
+}
+
+// A finding about a facet names it by its tier's key (the key the import
+// gives that tier) and its place in the tier, and a tier whose facets were
+// dropped for their own findings is not also reported empty.
+TEST(GcsReader, FacetFindingsNameTheirFacet) {
+  const ParseOutcome outcome = read(document(
+      "<tier angle=\"0\" depth=\"1\" name=\"Main\"><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>"
+      "<tier angle=\"10\" name=\"main\"><facet nx=\"0\" ny=\"0\" nz=\"1\"/>"
+      "<facet nx=\"0\" nz=\"1\"/><facet><vertex x=\"1\" y=\"0\"/></facet>"
+      "<facet index_angle=\"x\"><edge/></facet></tier>"
+      "<tier angle=\"20\"><facet ny=\"1\"/></tier>"));
+  std::vector<std::string> found;
+  for (const base::Diagnostic& d : outcome.diagnostics)
+    found.push_back(d.code.string() + " " + d.subject);
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "gcs_incomplete_stored_normal tier.main-2.facet.2",
+                       "gcs_incomplete_stored_normal tier.tier-3.facet.1",
+                       "gcs_missing_vertex_coordinate tier.main-2.facet.3",
+                       "gcs_unknown_geometry_element tier.main-2.facet.4.edge",
+                       "non_finite_numeric_token tier.main-2.facet.4",
+                   }));
 }
 
 TEST(GcsReader, DuplicateTierNameWarnsAndKeepsBoth) {
@@ -255,7 +340,16 @@ TEST(GcsReaderMutation, SurvivesMutatedFiles) {
       document(
           "<tier angle=\"90\" name=\"G\" visible=\"0\" frosting=\"true\"><facet nx=\"1\" ny=\"0\" "
           "nz=\"0\"><vertex x=\"1\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"1\" z=\"0\"/><vertex "
-          "x=\"1\" y=\"0\" z=\"1\"/></facet></tier>")};
+          "x=\"1\" y=\"0\" z=\"1\"/></facet></tier>"),
+      // As Gem Cut Studio writes: frosting levels, a welded corner, index
+      // angles beside stored normals, and corners alone.
+      document(
+          "<tier angle=\"90\" depth=\"1\" name=\"G\" frosting=\"0.5\"><facet nx=\"0\" ny=\"-1\" "
+          "nz=\"0\" index_angle=\"0\" frosting=\"0.25\"><vertex x=\"0\" y=\"-1.00001\" z=\"0\"/>"
+          "<vertex x=\"1\" y=\"-1\" z=\"0\"/><vertex x=\"0\" y=\"-1\" z=\"1\"/></facet></tier>"
+          "<tier angle=\"139\" name=\"P\"><facet><vertex x=\"1.5243\" y=\"0\" z=\"0\"/><vertex "
+          "x=\"1.5243\" y=\"1\" z=\"0\"/><vertex x=\"1.1928\" y=\"0\" z=\"-0.5\"/></facet>"
+          "<facet index_angle=\"15\"><vertex x=\"0\" y=\"-1\" z=\"0\"/></facet></tier>")};
   const std::size_t seen = test_support::run_mutations(
       fixtures, 0x67637301, test_support::mutation_runs(4000), [](std::string_view input) {
         const ParseOutcome outcome = read(input);
