@@ -115,8 +115,8 @@ TEST(TraceRay, FollowsExactlyMaxBouncesInternalHits) {
       (k % 2 == 1 ? leaked : returned) += inside * 0.96;
       inside *= 0.04;
     }
-    const RayTraceResult ray = trace_ray(planes, {0.1, 0.2, 5.0}, {0.0, 0.0, -1.0},
-                                         {0.0, 0.0, 1.0}, 1.5, 0.0, 1.0, limit, 0.0);
+    const RayTraceResult ray = trace_ray(planes, {0.1, 0.2, 5.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0},
+                                         1.5, 0.0, 1.0, limit, 0.0);
     EXPECT_NEAR(ray.returned, returned, 1e-15);
     EXPECT_NEAR(ray.leaked, leaked, 1e-15);
     EXPECT_NEAR(ray.residual, inside, 1e-17 + 1e-12 * inside);

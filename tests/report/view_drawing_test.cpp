@@ -181,8 +181,8 @@ TEST(OnLeader, NoTwoLeadersCross) {
     for (int j = 0; j < 5; ++j) {
       const Point anchor{32.0 + 4.0 * i, 32.0 + 4.0 * j};
       const std::string id = "report.view.crown.label." + std::to_string(5 * i + j);
-      if (s.d.on_leader(id, "C" + std::to_string(5 * i + j), {anchor}, id + ".leader", false, 0,
-                        "", {s.face})) {
+      if (s.d.on_leader(id, "C" + std::to_string(5 * i + j), {anchor}, id + ".leader", false, 0, "",
+                        {s.face})) {
         ++placed;
       }
     }
