@@ -78,7 +78,9 @@ std::vector<std::string> wrapped(std::string_view utf8, double page_width) {
       current.clear();
       current_width = 0.0;
     }
-    while (ww > limit) {
+    // A width of 24 or less leaves a limit below 0, which even an empty rest
+    // exceeds: the rest running out, not its width, ends the loop then.
+    while (ww > limit && !word.empty()) {
       // The longest run of whole code points within the limit, at least one.
       std::size_t taken = 0;
       double taken_units = 0.0;

@@ -63,6 +63,9 @@ TEST(Bench, NavigationWorksFromTheFirstOccurrence) {
   EXPECT_FALSE(previous_row_id(repeated, row(1)));
   EXPECT_EQ(previous_row_id(repeated, row(3)), row(1));
   EXPECT_EQ(find_row(repeated, row(9)), nullptr);
+  // A row the package does not hold has no neighbours, least of all its last row.
+  EXPECT_FALSE(previous_row_id(repeated, row(9)));
+  EXPECT_FALSE(next_row_id(repeated, row(9)));
 
   const PackagePin pin{{1, 2}, 3, "f", row(1)};
   PackagePin other_row = pin;

@@ -76,6 +76,53 @@ TEST(TraceRay, FirstHitIsFollowedEvenWithoutBounces) {
   EXPECT_NEAR(ray.residual, 0.0384, 1e-15);
 }
 
+// A ray entering the cube's top at a slant: inside it only ever meets the
+// sides beyond the critical angle (their cosine is at most sin(40°)/1.5 =
+// 0.43, below the critical 0.745), so light leaves upwards only through the
+// top, always at the angle it came in at. Every returned amount is weighted
+// by that exit's z, cos(tilt), so COS is ISO times cos(tilt), below it at
+// every slant and equal to it straight down.
+TEST(TraceRay, CosWeightsEachReturnedAmountByItsExitDirection) {
+  const std::vector<Plane> planes = cube();
+  const double pi = 3.14159265358979323846;
+  for (const double tilt : {0.0, 20.0, 30.0, 40.0}) {
+    SCOPED_TRACE(tilt);
+    const double t = tilt * pi / 180.0;
+    const Vec3 direction{std::sin(t), 0.0, -std::cos(t)};
+    const Vec3 entry{-0.9, 0.1, 1.0};
+    const RayTraceResult ray = trace_ray(planes, add(entry, scale(direction, -5.0)), direction,
+                                         {0.0, 0.0, 1.0}, 1.5, 0.0, 1.0, 16, 1e-6);
+    ASSERT_TRUE(ray.entered);
+    EXPECT_GT(ray.iso, 0.04);
+    EXPECT_NEAR(ray.cos, std::cos(t) * ray.iso, 1e-14);
+    EXPECT_NEAR(ray.direction_sum.z, std::cos(t) * ray.upward, 1e-14);
+  }
+}
+
+// The slab straight down with no energy floor: hit k (odd on the floor, even
+// on the top) lets out 0.96 of the 0.96 * 0.04^(k-1) still inside and keeps
+// 0.04 of it. A limit of N stops the ray right after its N-th internal hit
+// with 0.96 * 0.04^N left inside; 0 follows the first hit all the same.
+TEST(TraceRay, FollowsExactlyMaxBouncesInternalHits) {
+  const std::vector<Plane> planes = cube();
+  for (const std::size_t limit : {0u, 1u, 2u, 3u, 6u}) {
+    SCOPED_TRACE(limit);
+    const std::size_t hits = std::max<std::size_t>(limit, 1);
+    double returned = 0.04;
+    double leaked = 0.0;
+    double inside = 0.96;
+    for (std::size_t k = 1; k <= hits; ++k) {
+      (k % 2 == 1 ? leaked : returned) += inside * 0.96;
+      inside *= 0.04;
+    }
+    const RayTraceResult ray = trace_ray(planes, {0.1, 0.2, 5.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0},
+                                         1.5, 0.0, 1.0, limit, 0.0);
+    EXPECT_NEAR(ray.returned, returned, 1e-15);
+    EXPECT_NEAR(ray.leaked, leaked, 1e-15);
+    EXPECT_NEAR(ray.residual, inside, 1e-17 + 1e-12 * inside);
+  }
+}
+
 TEST(TraceRay, HeadConeBlocksLightSentStraightBack) {
   const std::vector<Plane> planes = cube();
   const double head = std::cos(20.0 * 3.14159265358979323846 / 180.0);
@@ -341,6 +388,86 @@ TEST(Analysis, MissedRaysPaintTheBackground) {
     const std::size_t centre = (16 * 32 + 16) * 4;
     EXPECT_EQ(map->rgba[centre + 3], 255);
     EXPECT_FALSE(map->rgba[centre] == 14 && map->rgba[centre + 1] == 17);
+  }
+}
+
+// The octahedron |x| + |y| + |z| <= 1 cut by a table at z = 0.5: four
+// crown facets, four pavilion facets and the table, with its nine corners.
+struct SmallStone {
+  std::vector<Plane> planes;
+  std::vector<Vec3> vertices;
+};
+
+SmallStone tabled_octahedron() {
+  SmallStone stone;
+  const double s = 1.0 / std::sqrt(3.0);
+  for (const double z : {1.0, -1.0}) {
+    for (const double x : {1.0, -1.0}) {
+      for (const double y : {1.0, -1.0}) stone.planes.push_back({{x * s, y * s, z * s}, s});
+    }
+  }
+  stone.planes.push_back({{0.0, 0.0, 1.0}, 0.5});
+  stone.vertices = {{0.5, 0, 0.5}, {-0.5, 0, 0.5}, {0, 0.5, 0.5}, {0, -0.5, 0.5}, {1, 0, 0},
+                    {-1, 0, 0},    {0, 1, 0},      {0, -1, 0},    {0, 0, -1}};
+  return stone;
+}
+
+// The known number comes from data/scintillation_by_script.py, which traces
+// the same stone's eighteen tilted views on its own (8 x 8 rays each, index
+// 1.54) and compares neighbouring views over the cells both views' rays
+// entered: twice the mean root mean square difference of their COS values.
+TEST(Analysis, ScintillationOfAStoneWorkedOutByAnIndependentScript) {
+  const SmallStone stone = tabled_octahedron();
+  AnalysisConfig config = full_config(1.54);
+  config.dispersion = 0.0;
+  config.grid = 4;
+  config.tilt_grid = 8;
+  config.with_fire = false;
+  config.with_maps = false;
+  const OpticalReport report = analyze_stone(stone.planes, stone.vertices, config);
+  ASSERT_EQ(report.tilt_views.size(), 19u);
+  EXPECT_NEAR(report.scintillation, 0.79952553209651, 1e-12);
+}
+
+// A cube straight down: every ray enters the top square on, so its glare and
+// all it returns go straight up. Glare alone is R = ((n - 1)/(n + 1))², below
+// 5 % up to n = 1.5760; a second internal hit adds R(1 - R)² more. A ray
+// counts toward fire (here at a threshold of 0 degrees, so every counted ray
+// adds its ISO) and the dispersion angle only when both its red and its blue
+// trace send more than 5 % upwards.
+TEST(Analysis, FireCountsOnlyRaysWhoseRedAndBlueBothReturnMoreThanFivePercent) {
+  const std::vector<Plane> planes = cube();
+  const std::vector<Vec3> corners{{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1},
+                                  {-1, -1, 1},  {1, -1, 1},  {-1, 1, 1},  {1, 1, 1}};
+  struct Case {
+    const char* what;
+    double nd;
+    std::size_t bounces;
+    bool counted;
+  };
+  const Case cases[] = {
+      // n red 1.4454, blue 1.4654: glare 3.3 % and 3.5 %.
+      {"both below", 1.45, 1, false},
+      // n red 1.5714, blue 1.5914: glare 4.94 % and 5.21 %.
+      {"only blue above", 1.576, 1, false},
+      {"both above after a second hit", 1.45, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnalysisConfig config = full_config(c.nd);
+    config.dispersion = 0.02;
+    config.grid = 4;
+    config.max_bounces = c.bounces;
+    config.min_energy = 0.0;
+    config.fire_threshold_degrees = 0.0;
+    config.with_tilt_views = false;
+    config.with_maps = false;
+    const OpticalReport report = analyze_stone(planes, corners, config);
+    ASSERT_EQ(report.rays_entered, 16u);
+    EXPECT_TRUE(std::isfinite(report.dispersion_angle_degrees));
+    EXPECT_EQ(report.dispersion_angle_degrees, 0.0);
+    EXPECT_EQ(report.fire, c.counted ? report.iso_brightness : 0.0);
+    EXPECT_GT(report.iso_brightness, 0.03);
   }
 }
 

@@ -149,14 +149,20 @@ std::vector<Case> cases() {
                      "it"}}});
   }
   {
+    // C3's row shows no face in this view: where its leader ends is not
+    // judged.
     const double c1 = text_width("C1");
     const double c2 = text_width("C2");
+    const double c3 = text_width("C3");
     Figure f;
-    f.labels = {{"report.crown.C1", "C1", 0, 10}, {"report.crown.C2", "C2", 0, 30}};
+    f.labels = {{"report.crown.C1", "C1", 0, 10},
+                {"report.crown.C2", "C2", 0, 30},
+                {"report.crown.C3", "C3", 0, 50}};
     f.paths = {path("crown.face.1", {{20, 0}, {30, 0}, {30, 10}, {20, 10}}, true),
                path("crown.face.2", {{20, 20}, {30, 20}, {30, 30}, {20, 30}}, true),
                path("report.crown.C1.leader", {{c1 + 0.25, 8.6875}, {25, 5}}),
-               path("report.crown.C2.leader", {{c2 + 0.25, 28.6875}, {35, 28}})};
+               path("report.crown.C2.leader", {{c2 + 0.25, 28.6875}, {35, 28}}),
+               path("report.crown.C3.leader", {{c3 + 0.25, 48.6875}, {35, 48}})};
     ViewItems items{"crown", {{"crown.face.1", "C1"}, {"crown.face.2", "C2"}}, {}};
     all.push_back({"a leader ending off its row's faces",
                    f,

@@ -217,6 +217,51 @@ TEST(Layout, ARunOfFiguresIsLaidOutInRows) {
   EXPECT_EQ(page.dots[2], (FigureDot{"dot", 14, 89, 1}));
 }
 
+TEST(Layout, AGroupedFigureWithoutItsOwnWidthWrapsAtThePagesTextWidth) {
+  // Three words to a line at the text width of A4 (186 mm): two lines each.
+  Figure f = view_figure(0, 0, 40, lines_of_text(2));
+  f.width = 0;
+  TypedReport report;
+  report.elements = {ReportElement{"report.view.crown", lines_of_text(2), f, false},
+                     text_element("after", "x")};
+  const auto pages = lay_out(report, a4);
+  ASSERT_EQ(pages.size(), 1u);
+  const Page& page = pages[0];
+  const std::string line = "mmmmmmmmmmmmmmmmmmm mmmmmmmmmmmmmmmmmmm mmmmmmmmmmmmmmmmmmm";
+  EXPECT_EQ(page.elements[0], (LaidElement{"report.view.crown", 12, 15.5, {line, line}}));
+  // Figure top 15.5 + 5 + 1.5 = 22; the key 3.5 below the figure's 40.
+  EXPECT_EQ(page.elements[2], (LaidElement{"report.view.crown.key", 12, 65.5, {line, line}}));
+  // y = 15.5 + 5 + 1.5 + (40 + 10) + 3.5 + 1.5.
+  EXPECT_EQ(page.elements[3].y, 77);
+}
+
+TEST(Layout, ARowIsAsTallAsItsLongestWrappingCaptionWhereverItStands) {
+  // Three 50 mm columns; one caption wraps to several lines at 50 mm.
+  const std::string long_caption =
+      "Pavilion mains cut at 41 degrees to meet the girdle and the culet point";
+  const std::size_t lines = wrapped(long_caption, 50 + 24).size();
+  ASSERT_GE(lines, 3u);
+  for (std::size_t at = 0; at < 3; ++at) {
+    SCOPED_TRACE(at);
+    TypedReport report;
+    for (std::size_t k = 0; k < 3; ++k) {
+      Figure f = view_figure(k, 62.0 * static_cast<double>(k), 30);
+      f.width = 50;
+      report.elements.push_back(ReportElement{"report.view." + std::to_string(k),
+                                              k == at ? long_caption : "Crown", f, false});
+    }
+    report.elements.push_back(text_element("after", "x"));
+    const auto pages = lay_out(report, a4);
+    ASSERT_EQ(pages.size(), 1u);
+    const double top = 15.5 + 5.0 * static_cast<double>(lines - 1) + 1.5;
+    ASSERT_EQ(pages[0].paths.size(), 3u);
+    for (const LaidPath& outline : pages[0].paths) EXPECT_EQ(outline.points[0].second, top);
+    // After the row: its figures' 30 mm, 3.5 and 1.5 below their top.
+    EXPECT_EQ(pages[0].elements[6].key, "after");
+    EXPECT_EQ(pages[0].elements[6].y, top + 30 + 3.5 + 1.5);
+  }
+}
+
 TEST(Layout, ARunThatDoesNotFitStartsANewPageWhole) {
   TypedReport report;
   report.page_size = PageSize::a4;

@@ -139,5 +139,14 @@ TEST(Wrapped, SplitsAWordWiderThanTheLineBetweenCodePoints) {
   EXPECT_THAT(wrapped("mmmi i", 29), ElementsAre("m", "m", "mi", "i"));
 }
 
+TEST(Wrapped, WithoutRoomForAnyTextEveryCodePointTakesALineAndTheWrappingEnds) {
+  // A page of 24 mm or less leaves a limit below 0: once a word's code
+  // points are used up its empty rest must not ask for a further line.
+  EXPECT_THAT(wrapped("ab c", 24), ElementsAre("a", "b", "c"));
+  EXPECT_THAT(wrapped("a  b", 0), ElementsAre("a", "b"));
+  EXPECT_THAT(wrapped("", -5), ElementsAre(""));
+  EXPECT_THAT(wrapped(" ", 10), ElementsAre(""));
+}
+
 }  // namespace
 }  // namespace orvel::report

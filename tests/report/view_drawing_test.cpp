@@ -172,6 +172,36 @@ TEST(OnLeader, RefusesWithoutAnchorsOrPathsAndChangesNothing) {
   EXPECT_FALSE(empty.on_leader("a", "A", {{5, 5}}, "a.leader", false, 0, "", {}));
 }
 
+// Labels for a cluster of anchors, each placed on its leader in turn: each
+// new leader keeps off those before it, so no two leaders cross.
+TEST(OnLeader, NoTwoLeadersCross) {
+  LeaderScene s;
+  std::size_t placed = 0;
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j) {
+      const Point anchor{32.0 + 4.0 * i, 32.0 + 4.0 * j};
+      const std::string id = "report.view.crown.label." + std::to_string(5 * i + j);
+      if (s.d.on_leader(id, "C" + std::to_string(5 * i + j), {anchor}, id + ".leader", false, 0, "",
+                        {s.face})) {
+        ++placed;
+      }
+    }
+  }
+  EXPECT_GE(placed, 10u);
+  std::vector<const FigurePath*> leaders;
+  for (const FigurePath& path : s.d.figure.paths) {
+    if (path.id.ends_with(".leader")) leaders.push_back(&path);
+  }
+  ASSERT_EQ(leaders.size(), placed);
+  for (std::size_t a = 0; a < leaders.size(); ++a) {
+    for (std::size_t b = a + 1; b < leaders.size(); ++b) {
+      EXPECT_FALSE(detail::crosses_properly(leaders[a]->points[0], leaders[a]->points[1],
+                                            leaders[b]->points[0], leaders[b]->points[1]))
+          << leaders[a]->id << " crosses " << leaders[b]->id;
+    }
+  }
+}
+
 TEST(OnLeader, ADotLeaderKeepsItsAnchorAwayFromOtherLabels) {
   // The only anchor lies 0.25 mm, or 0.3125 mm, below another placed
   // label's box: both are nearer than 0.35 mm.

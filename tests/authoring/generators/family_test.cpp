@@ -278,6 +278,31 @@ TEST(Family, TriangularBrilliantShoulders) {
   EXPECT_NEAR(laid[1].index + laid[1].fraction, 20.0 / 3.75, 1e-9);
 }
 
+// Notch 0 and notch 96 are the same place on a 96 gear; a facet laid at
+// azimuth 0 is listed, and named, by the gear count.
+TEST(Family, AFacetAtAzimuthZeroIsListedAsTheGearCount) {
+  const FamilyKind kinds[] = {FamilyKind::round_brilliant, FamilyKind::step, FamilyKind::portuguese,
+                              FamilyKind::cut_corner_cushion, FamilyKind::triangular_brilliant};
+  for (const FamilyKind kind : kinds) {
+    SCOPED_TRACE(family_label(kind));
+    const domain::Design design = made(spec_of(kind));
+    std::size_t at_zero = 0;
+    for (const domain::Tier& tier : design.tiers) {
+      const domain::FacetGenerator& generator = tier.generator;
+      ASSERT_EQ(generator.original_names.size(), generator.listing.size()) << tier.name;
+      for (std::size_t i = 0; i < generator.listing.size(); ++i) {
+        const std::uint32_t index = generator.listing[i].index;
+        EXPECT_GE(index, 1u) << tier.name;
+        EXPECT_LE(index, 96u) << tier.name;
+        if (index != 96) continue;
+        ++at_zero;
+        EXPECT_EQ(generator.original_names[i], tier.name + "96");
+      }
+    }
+    EXPECT_GT(at_zero, 0u);
+  }
+}
+
 TEST(Family, RefusesABadGearAndAnUnknownKind) {
   FamilySpec spec = spec_of(FamilyKind::step);
   spec.gear = 6;

@@ -206,6 +206,29 @@ TEST(Choose, EqualMeritKeepsTheFirstAndCloseMeasuresShareTheFront) {
   EXPECT_EQ(pareto, (std::vector<std::size_t>{0, 1, 2}));
 }
 
+// Better by 0.1 in one measure and worse by 0.00005 (within the 1e-4 slack)
+// in another still dominates: the second candidate leaves the front,
+// whichever measure it is slightly better in.
+TEST(Choose, BetterInOneMeasureAndWorseWithinTheSlackInAnotherDominates) {
+  for (std::size_t worse = 0; worse < 4; ++worse) {
+    for (std::size_t better = 0; better < 4; ++better) {
+      if (better == worse) continue;
+      SCOPED_TRACE(testing::Message() << "worse in " << worse << ", better in " << better);
+      double strong[4] = {0.5, 0.5, 0.5, 0.5};
+      double weak[4] = {0.5, 0.5, 0.5, 0.5};
+      strong[better] = 0.6;
+      weak[worse] = 0.50005;
+      std::vector<AngleMeritCandidate> candidates{
+          candidate(0.4, weak[0], weak[1], weak[2], weak[3]),
+          candidate(0.5, strong[0], strong[1], strong[2], strong[3])};
+      std::vector<std::size_t> pareto;
+      EXPECT_EQ(detail::choose(candidates, pareto), 1u);
+      EXPECT_EQ(pareto, (std::vector<std::size_t>{1}));
+      EXPECT_FALSE(candidates[0].on_pareto_front);
+    }
+  }
+}
+
 TEST(Choose, NothingValidMeansNoBestAndNoFront) {
   std::vector<AngleMeritCandidate> candidates(4);
   std::vector<std::size_t> pareto{7};

@@ -134,6 +134,30 @@ TEST(RoughFit, DoublingTheWidthScalesVolumeAndDimensions) {
   EXPECT_EQ(large.vertices_below_clearance, 0u);
 }
 
+// A box 2 wide, 3 long and 1 deep (L/W 1.5), placed 4 mm wide: 6 mm long
+// and 2 mm deep, 48 mm³, whichever way it is turned.
+TEST(RoughFit, ANonRoundStoneIsReportedLongerThanItsWidthByItsRatio) {
+  std::vector<geometry::Plane> planes = geometry::cube_planes(1.0, "stone");
+  planes[2].offset = 1.5;  // +y
+  planes[3].offset = 1.5;  // -y
+  planes[4].offset = 0.5;  // +z
+  planes[5].offset = 0.5;  // -z
+  auto built = geometry::reconstruct(planes, geometry::design_reconstruction_options());
+  ASSERT_TRUE(built.solid);
+  const RoughMesh rough = box({-10, -10, -10}, {10, 10, 10});
+  for (const double yaw : {0.0, 90.0, 30.0}) {
+    SCOPED_TRACE(yaw);
+    RoughPlacement placement;
+    placement.width_mm = 4.0;
+    placement.yaw_degrees = yaw;
+    const RoughFitEvaluation fit = evaluate_rough_fit(rough, *built.solid, placement, 1.0);
+    EXPECT_NEAR(fit.stone_width_mm, 4.0, 1e-12);
+    EXPECT_NEAR(fit.stone_length_mm, 6.0, 1e-12);
+    EXPECT_NEAR(fit.stone_depth_mm, 2.0, 1e-12);
+    EXPECT_NEAR(fit.stone_volume_mm3, 48.0, 1e-9);
+  }
+}
+
 TEST(RoughFit, FlatRoughAndNegativeGravity) {
   // Two triangles back to back enclose nothing.
   RoughMesh flat;

@@ -155,6 +155,55 @@ TEST(Carry, FixedPointsFollowTheirTiersMap) {
             (domain::FixedPoint{0.5, 0.25, -0.2}));
 }
 
+// A point held by a crown tier's construction is a corner of the table. A
+// turn of 3 notches (11.25 degrees, no symmetry of the stone) that moves the
+// crown moves the corner with it, so the carried point is a corner of the
+// turned stone and no longer where it was; a turn of the pavilion alone
+// leaves it where it is.
+TEST(Carry, AFixedPointTurnsWithTheFacetsOfItsTier) {
+  domain::Design design = transform_fixture::brilliant();
+  const auto solid = transform_fixture::solid_of(design);
+  ASSERT_TRUE(solid);
+  geometry::Vec3 corner = solid->vertices.front().position;
+  for (const auto& vertex : solid->vertices) {
+    const geometry::Vec3& p = vertex.position;
+    if (p.z > corner.z + 1e-9 || (p.z > corner.z - 1e-9 && p.x > corner.x)) corner = p;
+  }
+  domain::Construction construction;
+  construction.kind = domain::ConstructionKind::angle_index_point;
+  construction.held = true;
+  construction.points.push_back(domain::FixedPoint{corner.x, corner.y, corner.z});
+  tier_by_key(design, "stars").generator.construction = construction;
+
+  struct Case {
+    DesignHalf half;
+    bool turns;
+  };
+  for (const Case c : {Case{DesignHalf::whole, true}, Case{DesignHalf::crown, true},
+                       Case{DesignHalf::pavilion, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.half));
+    const Transformed result = applied(design, Rotate{3.0, c.half, false});
+    const auto& carried = tier_by_key(result.design, "stars").generator.construction;
+    ASSERT_TRUE(carried);
+    const auto point = std::get<domain::FixedPoint>(carried->points.front());
+    const geometry::Vec3 moved{point.x, point.y, point.z};
+    if (!c.turns) {
+      EXPECT_EQ(point, (domain::FixedPoint{corner.x, corner.y, corner.z}));
+      continue;
+    }
+    EXPECT_NEAR(std::hypot(moved.x, moved.y), std::hypot(corner.x, corner.y), 1e-12);
+    EXPECT_GT(std::hypot(moved.x - corner.x, moved.y - corner.y), 0.01);
+    const auto turned = transform_fixture::solid_of(result.design);
+    ASSERT_TRUE(turned);
+    const bool on_a_corner =
+        std::any_of(turned->vertices.begin(), turned->vertices.end(), [&](const auto& v) {
+          return std::hypot(v.position.x - moved.x, v.position.y - moved.y,
+                            v.position.z - moved.z) < 1e-9;
+        });
+    EXPECT_TRUE(on_a_corner);
+  }
+}
+
 TEST(Carry, ATierOffItsRoundingStepLosesTheStepOnce) {
   domain::Design design = transform_fixture::brilliant();
   tier_by_key(design, "stars").generator.angle_rounding_step_radians = degrees(22.0);

@@ -404,6 +404,11 @@ TEST(Transform, RefusesBadRequestsWithTheirCodes) {
       {"gear 0", round, Regear{0}, "transform_gear_zero"},
       {"half turn breaking the outline", round, Rotate{0.5, DesignHalf::crown, true},
        "rotation_breaks_outline"},
+      // Each rounds to a turn that keeps the outline (a multiple of 6).
+      {"fraction off an outline-keeping turn", round, Rotate{6.25, DesignHalf::crown, true},
+       "rotation_breaks_outline"},
+      {"fraction below an outline-keeping turn backwards", round,
+       Rotate{-5.9, DesignHalf::pavilion, true}, "rotation_breaks_outline"},
       {"pushing the centre out", round, Center{{true, true, true}, CenterOn::point, {0, 0, 5}, {}},
        "transform_moves_origin_outside"},
   };
