@@ -42,17 +42,23 @@ StoneScene stone_scene(const domain::Design& design) {
 
 domain::Design brilliant_193() {
   using domain::FacetSide;
+  // Every plane touches the unit sphere, so none is cut away and each shows
+  // as a face; tiers alternate between index 0 and index 3 so that the rows
+  // of facets interlock like a brilliant's.
   std::vector<domain::Tier> tiers;
-  tiers.push_back(listed_tier("table", FacetSide::table, 0.0, 0.4, {96}));
-  for (int i = 0; i < 4; ++i) {
-    const std::string n = std::to_string(i + 1);
-    const bool mirrored = i % 2 == 0;
-    tiers.push_back(orbit_tier("crown-" + n, FacetSide::crown, degrees(20.0 + 6.0 * i),
-                               0.5 + 0.15 * i, mirrored ? 3 : 96, mirrored ? 8 : 16, mirrored));
-    tiers.push_back(orbit_tier("girdle-" + n, FacetSide::girdle, degrees(90.0), 1.0 + 0.002 * i,
-                               mirrored ? 3 : 96, mirrored ? 8 : 16, mirrored));
-    tiers.push_back(orbit_tier("pavilion-" + n, FacetSide::pavilion, degrees(38.0 + 2.0 * i),
-                               0.62 + 0.1 * i, mirrored ? 3 : 96, mirrored ? 8 : 16, mirrored));
+  tiers.push_back(listed_tier("table", FacetSide::table, 0.0, 1.0, {96}));
+  int row = 0;
+  for (const double angle : {12.0, 24.0, 36.0, 48.0, 60.0, 72.0}) {
+    tiers.push_back(orbit_tier("crown-" + std::to_string(row), FacetSide::crown, degrees(angle), 1.0,
+                               row % 2 == 0 ? 96 : 3, 16));
+    ++row;
+  }
+  tiers.push_back(orbit_tier("girdle", FacetSide::girdle, degrees(90.0), 1.0, row % 2 == 0 ? 96 : 3, 16));
+  ++row;
+  for (const double angle : {78.0, 64.0, 50.0, 36.0, 22.0}) {
+    tiers.push_back(orbit_tier("pavilion-" + std::to_string(row), FacetSide::pavilion, degrees(angle),
+                               1.0, row % 2 == 0 ? 96 : 3, 16));
+    ++row;
   }
   return design_of("brilliant-193", std::move(tiers));
 }

@@ -21,7 +21,8 @@ struct StoneScene {
 // Throws when the design does not close into a solid.
 StoneScene stone_scene(const domain::Design& design);
 
-// Twelve 16-facet tiers and a table: 193 facets.
+// A table and twelve tiers of sixteen facets, every one of them on the
+// stone: 193 faces.
 domain::Design brilliant_193();
 
 // A scene of the stone seen from above and aside by a perspective camera,
