@@ -4,6 +4,7 @@
 // the same bytes.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <limits>
 #include <optional>
 #include <string>
@@ -50,6 +51,12 @@ constexpr inst::MetricId frame_bytes_gauge =
     metric_named("resource.renderer.reference_cpu.frame_rgba8_bytes");
 
 constexpr std::string_view adapter_text = "deterministic software reference";
+
+// The largest frame drawn: 16384 x 16384 pixels, 4 GiB of colour, depth and
+// pick buffers. A valid scene may ask for up to 2^32 - 1 pixels each way,
+// whose buffers could not be allocated, and whose byte count would not even
+// fit in 64 bits.
+constexpr std::uint64_t max_frame_pixels = 16384ull * 16384ull;
 
 Diagnostic own(DiagnosticCode code, std::uint32_t severity, std::string stage,
                std::string message, std::string reason, bool recoverable) {
@@ -272,6 +279,12 @@ class ReferenceBackend::Impl {
     if (std::vector<Diagnostic> findings = validate(*scene); !findings.empty()) {
       return refuse(std::move(findings));
     }
+    // Room for the frame is made before anything changes, so a frame that
+    // does not fit fails like any other refused render.
+    if (!reserve(scene->display)) {
+      return refuse({own(DiagnosticCode::out_of_memory, severity_error, "render",
+                         "The frame does not fit in memory.", "frame too large", false)});
+    }
 
     inst::Counter(context_, submitted_metric).add(1);
     ++status_.frames_submitted;
@@ -332,6 +345,24 @@ class ReferenceBackend::Impl {
 
  private:
   static constexpr std::uint32_t no_triangle = std::numeric_limits<std::uint32_t>::max();
+
+  // Reserves the buffers of a frame of the display's size; false when it is
+  // larger than the largest frame drawn or cannot be allocated. The buffers'
+  // contents are untouched either way.
+  bool reserve(const DisplaySettings& display) {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(display.width) * display.height;
+    if (pixels > max_frame_pixels) return false;
+    try {
+      frame_.rgba.reserve(pixels * 4);
+      depth_.reserve(pixels);
+      pick_triangle_.reserve(pixels);
+    } catch (const std::bad_alloc&) {
+      return false;
+    } catch (const std::length_error&) {
+      return false;
+    }
+    return true;
+  }
 
   void draw() {
     const SceneSnapshot& scene = *scene_;

@@ -136,7 +136,9 @@ Ray pixel_ray(const SceneSnapshot& scene, double px, double py) noexcept;
 
 // The reference image of a gem scene, one sample per pixel, offset by
 // `jitter` pixels. When `entries` is given it receives, per pixel, the plane
-// the pixel's ray entered through, or -1.
+// the pixel's ray entered through, or -1. The scene must have gem preview
+// input; a frame whose byte count would not fit in a size_t throws
+// std::length_error.
 ConformanceFrame reference_frame(const SceneSnapshot& scene, std::vector<int>* entries,
                                  std::array<double, 2> jitter);
 

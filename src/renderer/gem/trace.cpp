@@ -1,6 +1,8 @@
 // A ray through the stone and the reference image made of such rays.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 #include "renderer/gem/detail/vector.hpp"
 #include "renderer/gem/gem.hpp"
@@ -120,6 +122,10 @@ ConformanceFrame reference_frame(const SceneSnapshot& scene, std::vector<int>* e
   frame.height = scene.display.height;
   const std::size_t width = frame.width;
   const std::size_t height = frame.height;
+  // 2^32 - 1 pixels each way would wrap the byte count round 2^64.
+  if (width != 0 && height > std::numeric_limits<std::size_t>::max() / 4 / width) {
+    throw std::length_error("reference_frame: the frame is too large");
+  }
   frame.rgba.assign(width * height * 4, 0);
   if (entries) entries->assign(width * height, -1);
 

@@ -502,6 +502,28 @@ TEST(ReferenceBackend, ValidationFailureLeavesTheLastFrame) {
   EXPECT_FALSE(next->frame.has_value());
 }
 
+TEST(ReferenceBackend, RefusesAFrameTooLargeToHold) {
+  ReferenceBackend backend = ready_backend();
+  ASSERT_TRUE(backend.render(fixture_scene(96, 96), false).has_value());
+  // Each side is valid; together they are 17 gigapixels.
+  for (const auto& [w, h] : {std::pair{0xffffffffu, 0xffffffffu}, std::pair{131072u, 131072u}}) {
+    const auto refused = backend.render(fixture_scene(w, h), true);
+    ASSERT_FALSE(refused.has_value());
+    ASSERT_EQ(refused.error().size(), 1u);
+    const Diagnostic& d = refused.error()[0];
+    EXPECT_EQ(d.code, DiagnosticCode::out_of_memory);
+    EXPECT_EQ(d.stage, "render");
+    EXPECT_EQ(d.message, "The frame does not fit in memory.");
+    EXPECT_EQ(d.reason, "frame too large");
+  }
+  // The last frame stays, and nothing was counted.
+  const auto picked = backend.pick({48, 48});
+  ASSERT_TRUE(picked.has_value() && picked->has_value());
+  const auto next = backend.render(fixture_scene(96, 96), false);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(next->status.frames_submitted, 2u);
+}
+
 TEST(ReferenceBackend, StatusOfAFreshBackend) {
   ReferenceBackend backend;
   DisplaySettings settings;

@@ -1,8 +1,10 @@
 // The reference image of the gem preview.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 
 #include "renderer/gem/gem.hpp"
 #include "support/png.hpp"
@@ -93,6 +95,11 @@ TEST(ReferenceFrame, CameraLookingAwayShowsOnlyTheBackdrop) {
       for (int k = 0; k < 4; ++k) EXPECT_EQ(frame.rgba[(y * 12 + x) * 4 + k], expected[k]);
     }
   }
+}
+
+TEST(ReferenceFrame, RefusesAFrameWhoseSizeWrapsRound) {
+  SceneSnapshot scene = diamond_cube(0xffffffffu, 0xffffffffu);
+  EXPECT_THROW(reference_frame(scene, nullptr, {0.0, 0.0}), std::length_error);
 }
 
 TEST(ReferenceFrame, TintedStoneDarkensItsAbsorbedChannels) {
