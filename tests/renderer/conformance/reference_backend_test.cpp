@@ -165,7 +165,9 @@ TEST(ReferenceBackend, PerspectiveDropsWholeTrianglesAtNearAndFar) {
     for (std::uint32_t x = 0; x < 41; ++x) {
       const auto picked = backend.pick({x, y});
       ASSERT_TRUE(picked.has_value());
-      if (picked->has_value()) EXPECT_EQ((*picked)->facet, "second");
+      if (picked->has_value()) {
+        EXPECT_EQ((*picked)->facet, "second");
+      }
     }
   }
 
