@@ -1,0 +1,97 @@
+// Renderer scenes of reconstructed stones.
+#include "support/stone_scene.hpp"
+
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "geometry/reconstruction.hpp"
+#include "support/design_builder.hpp"
+
+namespace orvel::test_support {
+
+StoneScene stone_scene(const domain::Design& design) {
+  const geometry::DesignReconstruction built = geometry::reconstruct_design(design);
+  if (!built.reconstruction.solid ||
+      built.reconstruction.status != geometry::ReconstructionStatus::closed) {
+    throw std::runtime_error("stone_scene: the design does not close");
+  }
+  const geometry::Solid& solid = *built.reconstruction.solid;
+  std::unordered_map<std::string, const geometry::Plane*> plane_of;
+  for (const geometry::Plane& plane : built.expansion.planes) plane_of[plane.id.to_string()] = &plane;
+
+  auto mesh = std::make_shared<renderer::MeshSnapshot>();
+  mesh->revision = 1;
+  auto planes = std::make_shared<std::vector<renderer::FacetPlane>>();
+  for (const geometry::Face& face : solid.faces) {
+    const geometry::Plane& plane = *plane_of.at(face.id);
+    const renderer::Vec3 normal{plane.normal.x, plane.normal.y, plane.normal.z};
+    planes->push_back({normal, plane.offset, face.id});
+    const auto first = static_cast<std::uint32_t>(mesh->vertices.size());
+    for (const std::uint64_t corner : face.loop) {
+      const geometry::Vec3& p = solid.vertices[corner].position;
+      mesh->vertices.push_back({{p.x, p.y, p.z}, normal});
+    }
+    for (std::uint32_t k = 1; k + 1 < face.loop.size(); ++k) {
+      mesh->triangles.push_back({first, first + k, first + k + 1, face.id});
+    }
+  }
+  return {std::move(mesh), std::move(planes), solid.faces.size()};
+}
+
+domain::Design brilliant_193() {
+  using domain::FacetSide;
+  // Every plane touches the unit sphere, so none is cut away and each shows
+  // as a face; tiers alternate between index 0 and index 3 so that the rows
+  // of facets interlock like a brilliant's.
+  std::vector<domain::Tier> tiers;
+  tiers.push_back(listed_tier("table", FacetSide::table, 0.0, 1.0, {96}));
+  int row = 0;
+  for (const double angle : {12.0, 24.0, 36.0, 48.0, 60.0, 72.0}) {
+    tiers.push_back(orbit_tier("crown-" + std::to_string(row), FacetSide::crown, degrees(angle), 1.0,
+                               row % 2 == 0 ? 96 : 3, 16));
+    ++row;
+  }
+  tiers.push_back(orbit_tier("girdle", FacetSide::girdle, degrees(90.0), 1.0, row % 2 == 0 ? 96 : 3, 16));
+  ++row;
+  for (const double angle : {78.0, 64.0, 50.0, 36.0, 22.0}) {
+    tiers.push_back(orbit_tier("pavilion-" + std::to_string(row), FacetSide::pavilion, degrees(angle),
+                               1.0, row % 2 == 0 ? 96 : 3, 16));
+    ++row;
+  }
+  return design_of("brilliant-193", std::move(tiers));
+}
+
+std::shared_ptr<const renderer::SceneSnapshot> stone_view(const StoneScene& stone,
+                                                          std::uint32_t width,
+                                                          std::uint32_t height,
+                                                          renderer::ViewMode mode) {
+  auto scene = std::make_shared<renderer::SceneSnapshot>();
+  scene->sequence = 1;
+  scene->mesh = stone.mesh;
+  scene->camera.orthographic = false;
+  scene->camera.eye = {2.2, -3.0, 2.4};
+  scene->camera.target = {0.0, 0.0, 0.0};
+  scene->camera.up = {0.0, 0.0, 1.0};
+  scene->camera.fov_y = 0.6;
+  scene->camera.near = 0.1;
+  scene->camera.far = 50.0;
+  scene->display.width = width;
+  scene->display.height = height;
+  scene->mode = mode;
+  if (!stone.mesh->triangles.empty()) scene->selected = {stone.mesh->triangles.front().facet};
+  if (mode == renderer::ViewMode::gem) {
+    renderer::GemPreview gem;
+    gem.planes = stone.planes;
+    gem.material = {"Diamond", 2.417, 0.044, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0};
+    gem.lighting = renderer::LightingModel::studio;
+    gem.bounce_cap = 16;
+    gem.exposure = 1.0;
+    gem.samples = 1;
+    scene->gem = gem;
+  }
+  return scene;
+}
+
+}  // namespace orvel::test_support
