@@ -24,8 +24,8 @@ char lower(char c) noexcept {
 
 std::string prefixed_sha256(std::string_view hash) {
   const bool bare = hash.size() == 64 && std::all_of(hash.begin(), hash.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-  });
+                      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                    });
   return bare ? "sha256:" + std::string(hash) : std::string(hash);
 }
 

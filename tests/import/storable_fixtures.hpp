@@ -120,14 +120,13 @@ inline std::vector<NamedFile> storable_files() {
                               {0, "0.6", {96}, "Table"}})},
       // A crown tier a hair under 90 degrees, a negative depth, a title past
       // the GemCad reader's 1024 characters and a name beyond Unicode.
-      {"edges.gcs",
-       gcs_text({{180, "1", {96}, "Culet"},
-                 {136, "1", every(24), "Pavilion"},
-                 {89.99999999999401, "1.2", every(24), "Near girdle"},
-                 {40, "-0.05", every(24), "Deep"},
-                 {30, "1.1", every(24), "Crown &#x110000;"},
-                 {0, "0.6", {96}, "Table"}},
-                std::string(1100, 'T'))},
+      {"edges.gcs", gcs_text({{180, "1", {96}, "Culet"},
+                              {136, "1", every(24), "Pavilion"},
+                              {89.99999999999401, "1.2", every(24), "Near girdle"},
+                              {40, "-0.05", every(24), "Deep"},
+                              {30, "1.1", every(24), "Crown &#x110000;"},
+                              {0, "0.6", {96}, "Table"}},
+                             std::string(1100, 'T'))},
   };
 }
 

@@ -47,7 +47,8 @@ TEST(StorableImport, SourceHashIsTheStoredForm) {
 
 bool all_utf8(const domain::Design& design) {
   std::vector<std::string> texts{design.name, design.stable_key};
-  for (const auto* list : {&design.headings, &design.footnotes, &design.continuation_instructions}) {
+  for (const auto* list :
+       {&design.headings, &design.footnotes, &design.continuation_instructions}) {
     texts.insert(texts.end(), list->begin(), list->end());
   }
   for (const domain::Tier& tier : design.tiers) {
@@ -119,8 +120,8 @@ TEST(StorableImport, PrecisionIsOneTheProjectKeeps) {
   ASSERT_TRUE(coarse.design);
   EXPECT_LT(coarse.design->precision, 0.01);
   EXPECT_EQ(coarse.design->precision, std::nextafter(0.01, 0.0));
-  const DesignImportOutcome fine = fixture::import_file(
-      {"fine.asc", "GemCad 5.0\ng 96 0.0\ny 1 n\na 30.25 1.0625 3\n"});
+  const DesignImportOutcome fine =
+      fixture::import_file({"fine.asc", "GemCad 5.0\ng 96 0.0\ny 1 n\na 30.25 1.0625 3\n"});
   ASSERT_TRUE(fine.design);
   EXPECT_DOUBLE_EQ(fine.design->precision, 0.01 * std::numbers::pi / 180.0);
 }
@@ -154,9 +155,9 @@ plan::CutPlan plan_of(const domain::Design& design) {
     const auto& listing = tier->generator.listing;
     for (std::size_t i = 0; i < listing.size(); ++i) {
       const auto& names = tier->generator.original_names;
-      step.facets.push_back({domain::IndexPosition{listing[i].index, listing[i].fraction,
-                                                   tier->gear.count},
-                             i < names.size() ? names[i] : std::string()});
+      step.facets.push_back(
+          {domain::IndexPosition{listing[i].index, listing[i].fraction, tier->gear.count},
+           i < names.size() ? names[i] : std::string()});
     }
     plan.steps.push_back(std::move(step));
   }
@@ -180,9 +181,8 @@ bool listed(const std::vector<std::string>& account, const std::string& label) {
 std::size_t check_written_back(const domain::Design& design) {
   const plan::CutPlan plan = plan_of(design);
   const compatibility::asc::WriteOutcome written = compatibility::asc::write(plan);
-  const DesignImportOutcome again =
-      import_design(DesignImportRequest{fixture::bytes_of(written.text), "again.asc", "again", "",
-                                        ""});
+  const DesignImportOutcome again = import_design(
+      DesignImportRequest{fixture::bytes_of(written.text), "again.asc", "again", "", ""});
   EXPECT_LE(again.status, 1) << written.text << "\n"
                              << (again.diagnostics.empty() ? "" : again.diagnostics[0].message_key);
   if (!again.design) return 0;
@@ -214,8 +214,8 @@ std::size_t check_written_back(const domain::Design& design) {
       EXPECT_LT(std::min(apart, gear - apart), 1e-9) << step.label;
     }
     const bool instruction_changed =
-        std::find(written.changed_texts.begin(), written.changed_texts.end(),
-                  step.instruction) != written.changed_texts.end() ||
+        std::find(written.changed_texts.begin(), written.changed_texts.end(), step.instruction) !=
+            written.changed_texts.end() ||
         std::find(written.cut_texts.begin(), written.cut_texts.end(), step.instruction) !=
             written.cut_texts.end();
     if (!instruction_changed) EXPECT_EQ(tier.original_instruction, step.instruction);
@@ -237,7 +237,8 @@ TEST(GemcadWriteBack, FixturesImportAgainAsTheSameDesign) {
 TEST(GemcadWriteBack, TheAccountNamesWhatGemcadCannotCarry) {
   const DesignImportOutcome outcome = fixture::import_file(file_named("edges.gcs"));
   ASSERT_TRUE(outcome.design);
-  const compatibility::asc::WriteOutcome written = compatibility::asc::write(plan_of(*outcome.design));
+  const compatibility::asc::WriteOutcome written =
+      compatibility::asc::write(plan_of(*outcome.design));
   EXPECT_TRUE(listed(written.changed_tiers, "Deep")) << written.text;
   EXPECT_EQ(written.cut_texts, std::vector<std::string>{std::string(1100, 'T')});
 }
@@ -252,8 +253,8 @@ TEST(GemcadWriteBack, MutatedFilesThatImportWriteBack) {
   std::size_t turn = 0;
   std::size_t imported = 0;
   const std::size_t runs = test_support::mutation_runs(1500);
-  const std::size_t seen = test_support::run_mutations(
-      texts, 0x77726974, runs, [&](std::string_view input) {
+  const std::size_t seen =
+      test_support::run_mutations(texts, 0x77726974, runs, [&](std::string_view input) {
         if (::testing::Test::HasFailure()) return;  // the first failing input says enough
         const NamedFile file{names[turn++ % names.size()], std::string(input)};
         const DesignImportOutcome outcome = fixture::import_file(file);

@@ -65,8 +65,9 @@ std::string first_difference(const domain::Design& a, const domain::Design& b) {
 // their blob. Returns false (with a failure) when the save or load failed.
 bool saves_and_loads_back(const std::vector<domain::Design>& designs) {
   const auto bytes = encode(holding(designs), limits);
-  EXPECT_TRUE(bytes.has_value()) << (bytes ? "" : bytes.error()[0].code.string() + " " +
-                                                      bytes.error()[0].subject);
+  EXPECT_TRUE(bytes.has_value()) << (bytes ? ""
+                                           : bytes.error()[0].code.string() + " " +
+                                                 bytes.error()[0].subject);
   if (!bytes) return false;
   const auto loaded = decode(*bytes, limits);
   EXPECT_TRUE(loaded.has_value()) << (loaded ? "" : loaded.error()[0].code.string());
@@ -135,8 +136,7 @@ TEST(ImportedDesigns, MutatedFilesThatImportSaveAndLoadBack) {
   const std::size_t runs = test_support::mutation_runs(1500);
   const std::size_t seen =
       test_support::run_mutations(texts, 0x70726f6a, runs, [&](std::string_view input) {
-        const importing::fixture::NamedFile file{names[turn++ % names.size()],
-                                                 std::string(input)};
+        const importing::fixture::NamedFile file{names[turn++ % names.size()], std::string(input)};
         if (::testing::Test::HasFailure()) return;  // the first failing input says enough
         const importing::DesignImportOutcome outcome = importing::fixture::import_file(file);
         if (!outcome.design) return;

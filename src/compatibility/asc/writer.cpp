@@ -245,9 +245,8 @@ class Writer {
     for (const Piece& piece : pieces) {
       if (current.empty()) {
         current = piece.text;  // the record's letter
-      } else if (holds_piece &&
-                 ((piece.index && indexes == dialect.indexes_per_line) ||
-                  current.size() + 1 + piece.text.size() > dialect.line_width)) {
+      } else if (holds_piece && ((piece.index && indexes == dialect.indexes_per_line) ||
+                                 current.size() + 1 + piece.text.size() > dialect.line_width)) {
         line(current);
         current = std::string(1, dialect.continuation.front()) + piece.text;
         indexes = 0;
@@ -352,10 +351,9 @@ class Writer {
     if (!found) {
       double read_angle = 0.0;
       detail::parse_decimal(numbers.angle, read_angle);
-      numbers.changes.push_back(step.label + ": reads back as a " +
-                                std::string(domain::side_name(read_side(read_angle,
-                                                                        read_distance))) +
-                                " tier");
+      numbers.changes.push_back(
+          step.label + ": reads back as a " +
+          std::string(domain::side_name(read_side(read_angle, read_distance))) + " tier");
     }
     if (step.offset * scale < 0.0) {
       numbers.changes.push_back(step.label + ": depth " + general(step.offset * scale) +
@@ -469,11 +467,10 @@ class Writer {
         if (i > 0) entry += ", ";
         entry += "\"" + beyond_steps_[i] + "\"";
       }
-      outcome_.left_out.push_back(entry + " (a GemCad file is read with at most " +
-                                  decimal(static_cast<std::int64_t>(read_limits().max_tiers)) +
-                                  " tiers and " +
-                                  decimal(static_cast<std::int64_t>(read_limits().max_indexes)) +
-                                  " indexes)");
+      outcome_.left_out.push_back(
+          entry + " (a GemCad file is read with at most " +
+          decimal(static_cast<std::int64_t>(read_limits().max_tiers)) + " tiers and " +
+          decimal(static_cast<std::int64_t>(read_limits().max_indexes)) + " indexes)");
     }
   }
 

@@ -352,11 +352,13 @@ TEST(AscWriterMends, WrapsRecordsOntoContinuationLines) {
   plan::CutStep girdle = step(1, "Girdle", FacetSide::girdle).angle(deg(90)).offset(1.0);
   for (std::uint32_t i = 2; i <= 96; i += 2) girdle.facets.push_back({plan::fixture::place(i), ""});
   std::string words;
-  for (int i = 0; i < 200; ++i) words += (i == 0 ? "" : i % 7 == 0 ? "  " : " ") + std::to_string(i);
+  for (int i = 0; i < 200; ++i)
+    words += (i == 0 ? "" : i % 7 == 0 ? "  " : " ") + std::to_string(i);
   girdle.instruction = words;
   const WriteOutcome outcome = write(plan_of({girdle}));
-  EXPECT_NE(outcome.text.find("\na 90 1 2 n Girdle 4 6 8 10 12 14 16 18 20 22 24 26 28 30 32\n 34 "),
-            std::string::npos)
+  EXPECT_NE(
+      outcome.text.find("\na 90 1 2 n Girdle 4 6 8 10 12 14 16 18 20 22 24 26 28 30 32\n 34 "),
+      std::string::npos)
       << outcome.text;
   EXPECT_TRUE(outcome.view.long_line_numbers.empty());
   EXPECT_TRUE(outcome.changed_texts.empty());
@@ -365,6 +367,24 @@ TEST(AscWriterMends, WrapsRecordsOntoContinuationLines) {
   ASSERT_EQ(read.ir->tiers.size(), 1U);
   EXPECT_EQ(read.ir->tiers[0].listing.size(), 48U);
   EXPECT_EQ(read.ir->tiers[0].instruction, words);
+}
+
+// A tier of 300 named facets once made one line of more than 4096 bytes,
+// which the reader refuses; wrapped, every line is within GemCad's width and
+// the file reads back with every index and name.
+TEST(AscWriterMends, ATierOfVeryManyIndexesReadsBack) {
+  plan::CutStep many = step(1, "Many", FacetSide::crown).angle(deg(30)).offset(1.0);
+  for (std::uint32_t i = 1; i <= 300; ++i) {
+    many.facets.push_back({plan::fixture::place(i, 0.0, 360), "Facet" + std::to_string(i)});
+  }
+  const WriteOutcome outcome = write(plan_of({many}, 360));
+  EXPECT_TRUE(outcome.view.long_line_numbers.empty());
+  const ParseOutcome read = parse(fixture::bytes_of(outcome.text), ParseLimits{});
+  ASSERT_EQ(read.status, 0);
+  ASSERT_EQ(read.ir->tiers.size(), 1U);
+  ASSERT_EQ(read.ir->tiers[0].listing.size(), 300U);
+  EXPECT_EQ(read.ir->tiers[0].listing[299].index, 300U);
+  EXPECT_EQ(read.ir->tiers[0].index_names[299], "Facet300");
 }
 
 // Texts past the reader's limits: a heading of 1025 characters is cut to
