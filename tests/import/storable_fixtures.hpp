@@ -113,6 +113,23 @@ inline std::vector<NamedFile> storable_files() {
        "56 58 60 62 64 66 68 70 72 74 76 78 80 82 84 86 88 90 92 94 96\n"
        "a 38 1.2 96 24 48 72\n"
        "a 0 0.6 96\n"},
+      // The smallest files either reader takes.
+      {"small.asc", "GemCad 5.0\ng 96 0.0\ny 1 n\na 30 1 3\n"},
+      {"small.gcs", gcs_text({{0, "1", {96}, ""}})},
+      // A gear numbered the other way round, half indexes, a refractive
+      // index, a tab inside an instruction and texts of every kind.
+      {"turned.asc",
+       "GemCad 5.0\n"
+       "g -96 2\n"
+       "y 2 n\n"
+       "I 1.76\n"
+       "H Turned\n"
+       "G before\n"
+       "a -40.25 1.0625 12.5 n A 60.5 G polish\tlast\n"
+       "G after\n"
+       "a 35 0.9 12.5 60.5\n"
+       "a 0 0.55 96\n"
+       "F note\n"},
       // A round preform from Gem Cut Studio.
       {"round.gcs", gcs_text({{138.5, "1", every(12), "Pavilion"},
                               {90, "1.05", every(6), "Girdle"},
