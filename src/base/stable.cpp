@@ -1,6 +1,7 @@
 // Text that is the same on every machine: numbers, case folding and slugs.
 #include "base/stable.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <limits>
@@ -20,6 +21,13 @@ char lower(char c) noexcept {
 }
 
 }  // namespace
+
+std::string prefixed_sha256(std::string_view hash) {
+  const bool bare = hash.size() == 64 && std::all_of(hash.begin(), hash.end(), [](char c) {
+                      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                    });
+  return bare ? "sha256:" + std::string(hash) : std::string(hash);
+}
 
 std::string stable_double(double value) {
   // Infinity and every NaN have a magnitude bit pattern at or above that of

@@ -18,6 +18,11 @@ std::string sha256(std::span<const std::byte> bytes);
 std::string sha256(std::span<const std::uint8_t> bytes);
 std::string sha256(std::string_view bytes);
 
+// A stored hash in the form above: 64 bare lower-case hexadecimal digits, as
+// older files wrote a source file's hash, gain the "sha256:" prefix; any
+// other text comes back unchanged.
+std::string prefixed_sha256(std::string_view hash);
+
 // A finite double with 17 significant digits, as printf "%.17g" writes it in
 // the C locale ("0.10000000000000001", "1e+17", "-0"). A non-finite value is
 // a programming error: throws std::invalid_argument.

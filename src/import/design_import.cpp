@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "base/stable.hpp"
+#include "base/utf8.hpp"
 #include "compatibility/asc/asc.hpp"
 #include "compatibility/gcs/gcs.hpp"
 
@@ -52,6 +57,120 @@ DesignImportOutcome outcome_of(Outcome adapted) {
   outcome.design = std::move(adapted.design);
   outcome.diagnostics = std::move(adapted.diagnostics);
   return outcome;
+}
+
+// The Unicode replacement character, put in place of each byte that starts
+// no well-formed sequence.
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+// Replaces in place what is not strict UTF-8 (overlong forms, surrogates
+// and code points past U+10FFFF included); true when anything changed.
+bool make_utf8(std::string& text) {
+  if (base::is_strict_utf8(text)) return false;
+  std::string written;
+  written.reserve(text.size() + 16);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = base::utf8_sequence_at(text, at).length;
+    if (length == 0) {
+      written += replacement;
+      ++at;
+    } else {
+      written.append(text, at, length);
+      at += length;
+    }
+  }
+  text = std::move(written);
+  return true;
+}
+
+// Makes every text of an imported design strict UTF-8, so that whatever an
+// adapter accepts the project file can store: the readers check texts for
+// their structure only, and a character reference may name a code point
+// past Unicode. Each kind of text replaced is named once, by `subject`.
+class TextRepair {
+ public:
+  void text(std::string& value, std::string_view subject) {
+    if (make_utf8(value)) note(subject);
+  }
+  void texts(std::vector<std::string>& values, std::string_view subject) {
+    for (std::string& value : values) text(value, subject);
+  }
+  void diagnostic(base::Diagnostic& found, std::string_view subject) {
+    text(found.message_key, subject);
+    text(found.subject, subject);
+    text(found.component_version, subject);
+    texts(found.related_semantic_ids, subject);
+    for (base::DiagnosticParameter& parameter : found.parameters) {
+      text(parameter.name, subject);
+      text(parameter.value, subject);
+    }
+  }
+
+  void design(domain::Design& design) {
+    text(design.stable_key, "design.stable_key");
+    text(design.name, "design.name");
+    texts(design.headings, "design.headings");
+    texts(design.continuation_instructions, "design.continuation_instructions");
+    texts(design.footnotes, "design.footnotes");
+    for (domain::Tier& tier : design.tiers) {
+      text(tier.stable_key, "tier.stable_key");
+      text(tier.name, "tier.name");
+      text(tier.original_name, "tier.original_name");
+      text(tier.original_instruction, "tier.original_instruction");
+      texts(tier.continuation_instructions, "tier.continuation_instructions");
+      text(tier.authored_instruction, "tier.authored_instruction");
+      text(tier.generator.stable_key, "generator.stable_key");
+      texts(tier.generator.original_names, "generator.original_names");
+    }
+    for (domain::CuttingSequenceEntry& entry : design.cutting_sequence.entries) {
+      text(entry.instruction, "cutting_sequence.instruction");
+    }
+    domain::SourceProvenance& provenance = design.provenance;
+    text(provenance.original_filename, "provenance.original_filename");
+    text(provenance.format, "provenance.format");
+    text(provenance.declared_rights, "provenance.declared_rights");
+    for (base::Diagnostic& loss : provenance.losses) diagnostic(loss, "provenance.losses");
+  }
+
+  const std::vector<std::string>& subjects() const { return subjects_; }
+
+ private:
+  void note(std::string_view subject) {
+    if (std::find(subjects_.begin(), subjects_.end(), subject) == subjects_.end()) {
+      subjects_.emplace_back(subject);
+    }
+  }
+
+  std::vector<std::string> subjects_;
+};
+
+// The largest precision the designs document keeps (it keeps those below
+// 0.01); a coarser one would load back as the finest.
+const double coarsest_stored_precision = std::nextafter(0.01, 0.0);
+
+// What the project file needs of an imported design, applied the same way to
+// both adapters' designs: the source hash in the stored "sha256:" form that
+// names the file's blob, a precision the designs document keeps, and texts
+// that are strict UTF-8. Replaced texts are warnings of the outcome and
+// losses of the import.
+void make_storable(DesignImportOutcome& outcome) {
+  TextRepair repair;
+  for (base::Diagnostic& found : outcome.diagnostics) repair.diagnostic(found, "diagnostics");
+  if (!outcome.design) return;
+  domain::Design& design = *outcome.design;
+  design.provenance.source_hash = base::prefixed_sha256(design.provenance.source_hash);
+  design.precision = std::min(design.precision, coarsest_stored_precision);
+  repair.design(design);
+  for (const std::string& subject : repair.subjects()) {
+    base::Diagnostic warning = base::raised("import", component_version, "design_text_not_utf8",
+                                            subject, base::Severity::warning);
+    design.provenance.losses.push_back(warning);
+    outcome.diagnostics.push_back(std::move(warning));
+  }
+  if (!repair.subjects().empty()) {
+    outcome.status = std::max(outcome.status, 1);
+    base::canonicalize(outcome.diagnostics);
+  }
 }
 
 constexpr std::array<Adapter, 2> registry{{
@@ -104,6 +223,7 @@ DesignImportOutcome import_gcs(const DesignImportRequest& request) {
 
 DesignImportOutcome run_adapter(const Adapter& adapter, const DesignImportRequest& request) {
   DesignImportOutcome outcome = adapter.import(request);
+  make_storable(outcome);
   outcome.media_type = std::string(adapter.media_type);
   if (outcome.design) outcome.design->provenance.source_media_type = outcome.media_type;
   return outcome;
@@ -120,6 +240,7 @@ DesignImportOutcome import_design(const DesignImportRequest& request) {
   outcome.status = 2;
   outcome.diagnostics.push_back(base::raised("import", component_version,
                                              "unsupported_design_media_type", request.file_name));
+  make_storable(outcome);
   base::canonicalize(outcome.diagnostics);
   return outcome;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/stable.hpp"
 #include "domain/gear.hpp"
 #include "domain/layout.hpp"
 #include "domain/validation.hpp"
@@ -126,7 +127,8 @@ Json provenance_json(const domain::SourceProvenance& provenance) {
   for (const base::Diagnostic& loss : provenance.losses) losses.push_back(diagnostic_json(loss));
   Json object = Json::object();
   object["id"] = provenance.id.to_string();
-  object["source_hash"] = provenance.source_hash;
+  // The stored form names the source file's blob.
+  object["source_hash"] = base::prefixed_sha256(provenance.source_hash);
   object["source_media_type"] = provenance.source_media_type;
   object["original_filename"] = provenance.original_filename;
   object["format"] = provenance.format;
@@ -342,7 +344,8 @@ base::Expected<domain::SourceProvenance> read_provenance(const Json& object) {
   const auto id = parse_id<base::ProvenanceIdTag>(member_or_null(object, "id"), "provenance.id");
   if (!id) return std::unexpected(id.error());
   provenance.id = *id;
-  provenance.source_hash = text_or(object, "source_hash");
+  // Older text held the bare digits; the stored form names the blob.
+  provenance.source_hash = base::prefixed_sha256(text_or(object, "source_hash"));
   provenance.source_media_type = text_or(object, "source_media_type");
   provenance.original_filename = text_or(object, "original_filename");
   provenance.format = text_or(object, "format");

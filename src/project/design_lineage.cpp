@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "base/stable.hpp"
+
 #include "project/detail/design_parts.hpp"
 #include "project/detail/field_readers.hpp"
 #include "project/detail/json_members.hpp"
@@ -266,6 +268,8 @@ base::Expected<domain::Lineage> parse_lineage(const Json& value, std::string_vie
     if (!found->is_string()) return refuse(bad);
     *target = found->get<std::string>();
   }
+  // Older text held the source file's hash as the bare digits.
+  lineage.source_hash = base::prefixed_sha256(lineage.source_hash);
 
   const double step = index_step(gear);
   if (const auto found = value.find("source_tiers"); found != value.end()) {

@@ -335,6 +335,8 @@ struct BlobWriter {
                            std::string expected_hash) {
     const std::string computed = content_hash(bytes);
     if (expected_hash.empty()) expected_hash = computed;
+    // A source hash held as the bare digits names the same blob.
+    expected_hash = base::prefixed_sha256(expected_hash);
     if (expected_hash != computed) return failure("blob_hash_mismatch", expected_hash);
     const std::string name = "blobs/" + expected_hash.substr(7);
     if (members.contains(name)) return {};
@@ -505,7 +507,7 @@ base::Expected<void> check_room_for_blob(const Project& project,
                                          const archive::Limits& limits) {
   std::set<std::string> names;
   const auto name_of = [](std::span<const std::uint8_t> content, const std::string& hash) {
-    return hash.empty() ? content_hash(content) : hash;
+    return hash.empty() ? content_hash(content) : base::prefixed_sha256(hash);
   };
   for (const domain::Design& design : project.designs) {
     if (design.provenance.source_bytes.empty()) continue;

@@ -67,6 +67,18 @@ TEST(Sha256, HashesEveryByteValueTheSameThroughEachOverload) {
   EXPECT_EQ(sha256(text), expected);
 }
 
+// Older files stored a source file's hash as the bare digits; only exactly
+// those gain the prefix.
+TEST(Sha256, PrefixesOnlyBareLowerCaseDigests) {
+  const std::string digits("785b0751fc2c53dc14a4ce3d800e69ef9ce1009eb327ccf458afe09c242c26c9");
+  const std::string upper("785B0751FC2C53DC14A4CE3D800E69EF9CE1009EB327CCF458AFE09C242C26C9");
+  EXPECT_EQ(prefixed_sha256(digits), "sha256:" + digits);
+  EXPECT_EQ(prefixed_sha256("sha256:" + digits), "sha256:" + digits);
+  EXPECT_EQ(prefixed_sha256(upper), upper);
+  EXPECT_EQ(prefixed_sha256(digits.substr(1)), digits.substr(1));
+  EXPECT_EQ(prefixed_sha256(""), "");
+}
+
 struct DoubleCase {
   double value;
   const char* text;

@@ -65,6 +65,24 @@ bool read_leading_integer(std::string_view token, std::int64_t& value) {
   return ec == std::errc();
 }
 
+// Largest coordinate magnitude a rough may have, in millimetres. Far beyond
+// any stone, and far enough inside the range of a double that centring, the
+// differences of two vertices, their products in the volume and the vertex
+// merge key (a coordinate in units of 0.00001 mm, a 64-bit integer) all stay
+// finite and exact enough to tell vertices apart.
+constexpr double coordinate_limit = 1e9;
+
+std::string too_far_out() {
+  return "Rough mesh has a coordinate beyond 1000 km (1e9 mm) from the origin, too large to "
+         "measure.";
+}
+
+// Every coordinate within the limit; a NaN fails too.
+bool measurable(const Vec3& v) {
+  return std::fabs(v.x) <= coordinate_limit && std::fabs(v.y) <= coordinate_limit &&
+         std::fabs(v.z) <= coordinate_limit;
+}
+
 // Centred before the winding is judged: the signed volume of a mesh that is
 // not closed changes when it moves, and the mesh handed out must have a
 // signed volume that is not negative where it ends up. For a closed mesh
@@ -169,6 +187,7 @@ RoughRead read_binary_stl(std::span<const std::byte> bytes, std::uint32_t count,
       if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
         return std::unexpected(std::string("Binary STL contains non-finite coordinates."));
       }
+      if (!measurable(v)) return std::unexpected(too_far_out());
       triangle[corner] = merge.add(v);
     }
     mesh.triangles.push_back(triangle);
@@ -195,7 +214,9 @@ RoughRead read_ascii_stl(std::string_view text, std::string name, std::size_t li
         return std::unexpected(std::string("Malformed vertex in ASCII STL."));
       }
     }
-    pending[collected++] = merge.add({c[0], c[1], c[2]});
+    const Vec3 v{c[0], c[1], c[2]};
+    if (!measurable(v)) return std::unexpected(too_far_out());
+    pending[collected++] = merge.add(v);
     if (collected == 3) {
       if (mesh.triangles.size() >= limit) return std::unexpected(too_many_triangles(limit));
       mesh.triangles.push_back(pending);
@@ -233,7 +254,11 @@ RoughRead read_rough_obj(std::string_view text, std::string name, std::size_t li
           break;
         }
       }
-      if (read) mesh.vertices.push_back({c[0], c[1], c[2]});
+      if (read) {
+        const Vec3 v{c[0], c[1], c[2]};
+        if (!measurable(v)) return std::unexpected(too_far_out());
+        mesh.vertices.push_back(v);
+      }
     } else if (token == "f") {
       face.clear();
       const auto count = static_cast<std::int64_t>(mesh.vertices.size());

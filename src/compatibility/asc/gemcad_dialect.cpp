@@ -90,4 +90,13 @@ double signed_distance(domain::FacetSide side, double distance) noexcept {
   return side == domain::FacetSide::culet ? -magnitude : magnitude;
 }
 
+domain::FacetSide read_side(double angle, double distance) noexcept {
+  if (angle < 0.0) return domain::FacetSide::pavilion;
+  if (std::fabs(angle - 90.0) <= 1e-12) return domain::FacetSide::girdle;
+  if (std::fabs(angle) <= 1e-12) {
+    return distance < 0.0 ? domain::FacetSide::culet : domain::FacetSide::table;
+  }
+  return domain::FacetSide::crown;
+}
+
 }  // namespace orvel::compatibility::asc

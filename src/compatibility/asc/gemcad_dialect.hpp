@@ -61,4 +61,9 @@ bool continues_record(std::string_view raw_line) noexcept;
 double signed_angle(domain::FacetSide side, double angle) noexcept;
 double signed_distance(domain::FacetSide side, double distance) noexcept;
 
+// The reading half: the side a written angle and distance stand for. An
+// angle below 0 is a pavilion; within 1e-12 of 90 a girdle; within 1e-12 of
+// 0 a culet when the distance is below 0, else a table; any other a crown.
+domain::FacetSide read_side(double angle, double distance) noexcept;
+
 }  // namespace orvel::compatibility::asc

@@ -73,10 +73,7 @@ struct Record {
 };
 
 std::string side_word(double angle, double distance) {
-  if (angle < 0.0) return "pavilion";
-  if (std::fabs(angle - 90.0) <= 1e-12) return "girdle";
-  if (std::fabs(angle) <= 1e-12) return distance < 0.0 ? "culet" : "table";
-  return "crown";
+  return std::string(domain::side_name(read_side(angle, distance)));
 }
 
 class Reader {

@@ -13,6 +13,9 @@
 
 #include "base/angle.hpp"
 #include "base/stable.hpp"
+#include "base/utf8.hpp"
+#include "compatibility/asc/asc.hpp"
+#include "compatibility/asc/detail/text.hpp"
 #include "domain/gear.hpp"
 #include "domain/index_text.hpp"
 #include "geometry/dimensions.hpp"
@@ -47,6 +50,100 @@ std::string fixed(double value, int places) {
 }
 
 std::string decimal(std::int64_t value) { return base::signed_decimal(value); }
+
+// The shortest text that reads back as exactly this value.
+std::string shortest(double value) {
+  std::array<char, 64> buffer{};
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+  return std::string(buffer.data(), end);
+}
+
+// The limits the import reads a GemCad file under: what the writer writes
+// must stay within them.
+const ParseLimits& read_limits() {
+  static const ParseLimits limits{};
+  return limits;
+}
+
+// The number of characters of a strict UTF-8 text.
+std::size_t characters(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++count) {
+    at += std::max<std::size_t>(base::utf8_sequence_at(text, at).length, 1);
+  }
+  return count;
+}
+
+// The first `count` characters of a strict UTF-8 text, and at most `bytes`
+// bytes of it, never splitting a character.
+std::string first_characters(std::string_view text, std::size_t count, std::size_t bytes) {
+  std::size_t at = 0;
+  for (std::size_t taken = 0; taken < count && at < text.size(); ++taken) {
+    const std::size_t length = std::max<std::size_t>(base::utf8_sequence_at(text, at).length, 1);
+    if (at + length > bytes) break;
+    at += length;
+  }
+  return std::string(text.substr(0, at));
+}
+
+// Bytes that are not strict UTF-8 become "?": the reader would refuse them.
+bool make_utf8(std::string& text) {
+  bool changed = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = base::utf8_sequence_at(text, at).length;
+    if (length == 0) {
+      text[at++] = '?';
+      changed = true;
+    } else {
+      at += length;
+    }
+  }
+  return changed;
+}
+
+// The longest piece of a record one line can hold after the continuation
+// byte.
+std::size_t longest_piece() { return read_limits().max_line_bytes - 1; }
+
+// One item of a record; the pieces of a record are joined by single blanks
+// and the record wraps between them.
+struct Piece {
+  std::string text;
+  bool index = false;
+};
+
+// A free text as pieces: it is split only at single blanks between two other
+// characters, so that the reader, which trims a continuation line and joins
+// it with one blank, gives the text back whole. A piece too long for one line
+// is split between characters; each such split adds a blank when read back,
+// and `splits` counts them.
+void add_text(std::vector<Piece>& pieces, const std::string& text, std::size_t& splits) {
+  std::size_t start = 0;
+  const auto add = [&](std::string_view piece) {
+    while (piece.size() > longest_piece()) {
+      const std::string head = first_characters(piece, piece.size(), longest_piece());
+      pieces.push_back({head});
+      piece.remove_prefix(head.size());
+      ++splits;
+    }
+    pieces.push_back({std::string(piece)});
+  };
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == ' ' && text[i - 1] != ' ' && text[i + 1] != ' ') {
+      add(std::string_view(text).substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  add(std::string_view(text).substr(start));
+}
+
+// The written angle and distance of a step as texts, chosen so that the
+// reader finds the step's side again, and what the reader will find changed.
+struct TierNumbers {
+  std::string angle;
+  std::string distance;
+  std::vector<std::string> changes;
+};
 
 bool has_high_byte(std::string_view text) {
   return std::any_of(text.begin(), text.end(),
@@ -100,10 +197,15 @@ class Writer {
   WriteOutcome run() {
     const GemcadDialect& dialect = gemcad_dialect();
     const double scale = plan_.written_scale;
+    std::uint64_t indexes = 0;
     for (const plan::CutStep& step : plan_.steps) {
       if (step.facets.empty()) {
         empty_steps_.push_back(step.label);
+      } else if (steps_.size() >= read_limits().max_tiers ||
+                 indexes + step.facets.size() > read_limits().max_indexes) {
+        beyond_steps_.push_back(step.label);
       } else {
+        indexes += step.facets.size();
         steps_.push_back(&step);
       }
     }
@@ -112,13 +214,13 @@ class Writer {
     line("g " + decimal(plan_.gear) + " " + decimal(plan_.gear_rotation) + ".0");
     line("y " + decimal(plan_.radial_fold) + " " +
          std::string(write_mirror(plan_.bilateral_mirror)));
-    if (plan_.designed_refractive_index) line("I " + general(*plan_.designed_refractive_index));
-    for (const std::string& heading : plan_.written_headings()) line("H " + free_text(heading));
-    for (const std::string& text : plan_.continuation_instructions) line("G " + free_text(text));
+    if (plan_.designed_refractive_index) refractive_index(*plan_.designed_refractive_index);
+    for (const std::string& heading : plan_.written_headings()) text_record("H", heading);
+    for (const std::string& text : plan_.continuation_instructions) text_record("G", text);
     for (const plan::CutStep* step : steps_) write_step(*step, scale);
-    for (const std::string& footnote : plan_.footnotes) line("F " + free_text(footnote));
+    for (const std::string& footnote : plan_.footnotes) text_record("F", footnote);
     const plan::WrittenAccount account = plan_.written_account();
-    for (const std::string& footnote : account.lines) line("F " + free_text(footnote, false));
+    for (const std::string& footnote : account.lines) text_record("F", footnote, false);
     account_provenance(account);
     leave_out(account);
     view(dialect, scale);
@@ -131,11 +233,47 @@ class Writer {
     outcome_.text += '\n';
   }
 
+  // One record, wrapped onto continuation lines as GemCad wraps its own: a
+  // new line before every seventeenth index, and before a piece that would
+  // take the line past GemCad's line width (a piece longer than that stands
+  // on a line of its own, within the reader's line limit).
+  void record(const std::vector<Piece>& pieces) {
+    const GemcadDialect& dialect = gemcad_dialect();
+    std::string current;
+    bool holds_piece = false;
+    std::uint64_t indexes = 0;
+    for (const Piece& piece : pieces) {
+      if (current.empty()) {
+        current = piece.text;  // the record's letter
+      } else if (holds_piece && ((piece.index && indexes == dialect.indexes_per_line) ||
+                                 current.size() + 1 + piece.text.size() > dialect.line_width)) {
+        line(current);
+        current = std::string(1, dialect.continuation.front()) + piece.text;
+        indexes = 0;
+      } else {
+        current += ' ';
+        current += piece.text;
+      }
+      holds_piece = true;
+      if (piece.index) ++indexes;
+    }
+    line(current);
+  }
+
+  // A letter and a free text as one record.
+  void text_record(std::string_view letter, const std::string& text, bool tested = true) {
+    std::vector<Piece> pieces{{std::string(letter)}};
+    add_free_text(pieces, text, tested);
+    record(pieces);
+  }
+
   // A free text as written: control characters become blanks, so that no
-  // text can end its line and start a record of its own.
-  std::string free_text(const std::string& text, bool tested = true) {
+  // text can end its line and start a record of its own, and bytes that are
+  // not UTF-8 become "?"; a text the reader would trim or split is listed as
+  // changed, and one longer than the reader takes is cut and listed.
+  void add_free_text(std::vector<Piece>& pieces, const std::string& text, bool tested) {
     std::string written = text;
-    bool changed = false;
+    bool changed = make_utf8(written);
     for (char& c : written) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte < 0x20 || byte == 0x7F) {
@@ -143,24 +281,104 @@ class Writer {
         changed = true;
       }
     }
-    if (changed) add_once(outcome_.changed_texts, text);
+    if (detail::trim(written).size() != written.size()) changed = true;
+    // Each split of a word too long for a line adds a blank when read back:
+    // those count against the reader's limit too.
+    const std::uint64_t limit = read_limits().max_string_characters;
+    std::vector<Piece> text_pieces;
+    std::size_t splits = 0;
+    while (true) {
+      text_pieces.clear();
+      splits = 0;
+      add_text(text_pieces, written, splits);
+      const std::size_t count = characters(written) + splits;
+      if (count <= limit) break;
+      written = first_characters(written, characters(written) - (count - limit), written.size());
+      add_once(outcome_.cut_texts, text);
+    }
+    const bool split = splits > 0;
+    pieces.insert(pieces.end(), text_pieces.begin(), text_pieces.end());
+    if (changed || split) add_once(outcome_.changed_texts, text);
     if (tested && has_high_byte(written)) add_once(outcome_.not_ascii, written);
-    return written;
+  }
+
+  void refractive_index(double value) {
+    const std::string text = general(value);
+    double read = 0.0;
+    if (detail::parse_decimal(text, read) && read > 0.0) {
+      line("I " + text);
+    } else {
+      outcome_.left_out.push_back("the refractive index " + text +
+                                  " (GemCad reads only a positive one)");
+    }
+  }
+
+  TierNumbers tier_numbers(const plan::CutStep& step, double scale) const {
+    TierNumbers numbers;
+    const double distance = written_distance(step, scale);
+    numbers.distance = general(distance);
+    double read_distance = 0.0;
+    if (!detail::parse_decimal(numbers.distance, read_distance)) {
+      // Too small for the reader to take (a subnormal number).
+      numbers.distance = "0";
+      read_distance = 0.0;
+    }
+    // The angle rounded to ten places first, as GemCad shows it; when that
+    // states another side (a pavilion a hair below 0, a crown a hair below
+    // 90), the angle exactly; a girdle, table or culet a hair off its own
+    // angle (within a billionth of a degree) is written at that angle.
+    const double exact = signed_angle(step.side, base::degrees(step.mast_angle));
+    std::vector<std::string> candidates{general(written_angle(step)), shortest(exact)};
+    const double near = 1e-9;
+    if (step.side == domain::FacetSide::girdle && std::fabs(exact - 90.0) <= near) {
+      candidates.push_back("90");
+    } else if ((step.side == domain::FacetSide::table || step.side == domain::FacetSide::culet) &&
+               std::fabs(exact) <= near) {
+      candidates.push_back("0");
+    }
+    bool found = false;
+    for (const std::string& candidate : candidates) {
+      double read_angle = 0.0;
+      if (!detail::parse_decimal(candidate, read_angle)) continue;
+      if (numbers.angle.empty()) numbers.angle = candidate;
+      if (read_side(read_angle, read_distance) == step.side) {
+        numbers.angle = candidate;
+        found = true;
+        break;
+      }
+    }
+    if (numbers.angle.empty()) numbers.angle = "0";
+    if (!found) {
+      double read_angle = 0.0;
+      detail::parse_decimal(numbers.angle, read_angle);
+      numbers.changes.push_back(
+          step.label + ": reads back as a " +
+          std::string(domain::side_name(read_side(read_angle, read_distance))) + " tier");
+    }
+    if (step.offset * scale < 0.0) {
+      numbers.changes.push_back(step.label + ": depth " + general(step.offset * scale) +
+                                " reads back as " + general(std::fabs(read_distance)));
+    }
+    return numbers;
   }
 
   void write_step(const plan::CutStep& step, double scale) {
     const GemcadDialect& dialect = gemcad_dialect();
-    std::string text =
-        "a " + general(written_angle(step)) + " " + general(written_distance(step, scale));
+    TierNumbers numbers = tier_numbers(step, scale);
+    for (std::string& change : numbers.changes) add_once(outcome_.changed_tiers, change);
+    std::vector<Piece> pieces{{"a"}, {numbers.angle}, {numbers.distance}};
     const bool file_names =
         std::any_of(step.facets.begin(), step.facets.end(),
                     [](const plan::StepFacet& f) { return !f.file_name.empty(); });
     for (std::size_t i = 0; i < step.facets.size(); ++i) {
       const plan::StepFacet& facet = step.facets[i];
-      text += " " + index_of(facet);
+      pieces.push_back({index_of(facet), true});
       const std::string name = plan::written_name(step, static_cast<unsigned>(i));
       if (name.empty()) continue;
-      const std::string token = name_token(name);
+      std::string token = name_token(name);
+      // A name the reader takes: UTF-8, within its text limit and one line.
+      make_utf8(token);
+      token = first_characters(token, read_limits().max_string_characters, longest_piece());
       if (token.empty()) {
         add_once(outcome_.unwritten_names, name);
         continue;
@@ -174,7 +392,8 @@ class Writer {
         }
         add_once(outcome_.changed_names, change);
       }
-      text += " n " + token;
+      pieces.push_back({"n"});
+      pieces.push_back({token});
       if (has_high_byte(token)) add_once(outcome_.not_ascii, token);
       if (token.size() > dialect.name_width) {
         if (from_label_and_index && plan::written_name(step.label).size() <= dialect.name_width) {
@@ -184,9 +403,12 @@ class Writer {
         }
       }
     }
-    if (!step.instruction.empty()) text += " G " + free_text(step.instruction);
-    line(text);
-    for (const std::string& more : step.continuation_instructions) line("G " + free_text(more));
+    if (!step.instruction.empty()) {
+      pieces.push_back({"G"});
+      add_free_text(pieces, step.instruction, true);
+    }
+    record(pieces);
+    for (const std::string& more : step.continuation_instructions) text_record("G", more);
   }
 
   void account_provenance(const plan::WrittenAccount& account) {
@@ -239,6 +461,17 @@ class Writer {
       }
       outcome_.left_out.push_back(entry + " (a tier without facets cannot be read)");
     }
+    if (!beyond_steps_.empty()) {
+      std::string entry = beyond_steps_.size() == 1 ? "the step " : "the steps ";
+      for (std::size_t i = 0; i < beyond_steps_.size(); ++i) {
+        if (i > 0) entry += ", ";
+        entry += "\"" + beyond_steps_[i] + "\"";
+      }
+      outcome_.left_out.push_back(
+          entry + " (a GemCad file is read with at most " +
+          decimal(static_cast<std::int64_t>(read_limits().max_tiers)) + " tiers and " +
+          decimal(static_cast<std::int64_t>(read_limits().max_indexes)) + " indexes)");
+    }
   }
 
   void view(const GemcadDialect& dialect, double scale) {
@@ -254,18 +487,23 @@ class Writer {
 
     std::uint64_t number = 0;
     std::uint64_t tier_lines = 0;
+    bool in_tier = false;  // the line belongs to a tier record
     std::size_t start = 0;
     const std::string& text = outcome_.text;
     while (start < text.size()) {
       const std::size_t end = text.find('\n', start);
       const std::string_view current(text.data() + start, end - start);
       ++number;
-      const bool tier_line = current.starts_with("a ");
-      if (tier_line) ++tier_lines;
+      if (current.starts_with("a ")) {
+        ++tier_lines;
+        in_tier = true;
+      } else if (!continues_record(current)) {
+        in_tier = false;
+      }
       if (current.size() > dialect.line_width) {
         view.long_line_numbers.push_back(number);
         plan::GemcadView::LongLine long_line;
-        if (tier_line && tier_lines <= steps_.size()) {
+        if (in_tier && tier_lines <= steps_.size()) {
           long_line.label = steps_[tier_lines - 1]->label;
           long_line.facet_count = steps_[tier_lines - 1]->facets.size();
         }
@@ -366,6 +604,7 @@ class Writer {
   WriteOutcome outcome_;
   std::vector<const plan::CutStep*> steps_;  // the steps written: those with facets
   std::vector<std::string> empty_steps_;
+  std::vector<std::string> beyond_steps_;  // past the reader's tier or index count
 };
 
 }  // namespace

@@ -28,9 +28,22 @@ struct WriteOutcome {
   // characters replaced by blanks, as given; a line break in them would
   // otherwise start a record of its own.
   std::vector<std::string> changed_texts;
+  // Free texts longer than a GemCad reader takes (1024 characters), as given;
+  // each is written cut to its first 1024 characters.
+  std::vector<std::string> cut_texts;
+  // Tiers that read back otherwise than the plan holds them, one text each:
+  // the step's label, a colon and what changes (a side that the signs of the
+  // angle and distance cannot state, or a negative depth GemCad writes as its
+  // magnitude).
+  std::vector<std::string> changed_tiers;
   plan::GemcadView view;
 };
 
+// Writes only what the GemCad reader accepts: records wrap onto
+// continuation lines (16 indexes a line, and within GemCad's line width where
+// a text allows), texts are cut to the reader's limit, and tiers or indexes
+// beyond the reader's counts are left out; each such change is in the
+// account.
 WriteOutcome write(const plan::CutPlan& plan);
 
 // The name without spaces, tabs and other control characters; empty when

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -247,6 +248,30 @@ TEST(RoughStl, FailureSentences) {
   }
 }
 
+// Coordinates whose centring or merge key would overflow (1e308 and
+// 1.5e308 once became one vertex, and a centred vertex -inf) are refused
+// before any arithmetic, in every reader; 1e9 mm itself is still read.
+TEST(RoughReaders, RefuseCoordinatesTooLargeToMeasure) {
+  const std::string sentence =
+      "Rough mesh has a coordinate beyond 1000 km (1e9 mm) from the origin, too large to "
+      "measure.";
+  const std::string far_obj = "v 1e308 0 0\nv 1.5e308 0 0\nv 0 1 0\nf 1 2 3\n";
+  const std::string unused_far_obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 -2e9\nf 1 2 3\n";
+  const std::string far_stl =
+      "solid s\nvertex 1e308 0 0\nvertex 1.5e308 0 0\nvertex 0 1 0\nendsolid s\n";
+  std::vector<std::array<float, 9>> far_binary = tetrahedron();
+  far_binary[2][4] = 3e38F;
+  EXPECT_EQ(load_rough_obj(far_obj, "far.obj").error(), sentence);
+  EXPECT_EQ(load_rough_obj(unused_far_obj, "far.obj").error(), sentence);
+  EXPECT_EQ(load_rough_stl(bytes_of(far_stl), "far.stl").error(), sentence);
+  EXPECT_EQ(load_rough_stl(bytes_of(binary_stl(far_binary)), "far.stl").error(), sentence);
+
+  const RoughRead edge = load_rough_obj("v -1e9 0 0\nv 1e9 0 0\nv 0 1 0\nf 1 2 3\n", "edge.obj");
+  ASSERT_TRUE(edge);
+  EXPECT_EQ(edge->vertices[0].x, -1e9);
+  EXPECT_EQ(edge->vertices[1].x, 1e9);
+}
+
 TEST(RoughReaders, RefuseMeshesAboveTheTriangleLimit) {
   const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3 4 2 3\n";
   const std::string ascii = ascii_tetrahedron;
@@ -312,11 +337,19 @@ TEST_F(RoughFileTest, RefusesAFileAboveTheSizeLimitWithoutReadingIt) {
 }
 
 TEST(RoughReaders, SurviveMutatedInput) {
-  const std::vector<std::string> fixtures{obj_cube, ascii_tetrahedron, binary_stl(tetrahedron())};
+  // Large coordinates in the fixtures let the mutations reach past the limit.
+  const std::vector<std::string> fixtures{
+      obj_cube, ascii_tetrahedron, binary_stl(tetrahedron()),
+      "v 9e8 0 0\nv -9e8 1 0\nv 0 9.9e8 1e-300\nv 0 0 -9e8\nf 1 2 3\nf 1 3 4\n",
+      "solid s\nvertex 9e8 0 0\nvertex -9e8 0 0\nvertex 0 9e8 0\nendsolid s\n"};
   std::size_t meshes = 0;
   const auto check = [&](const RoughRead& read) {
     if (!read) return;
     ++meshes;
+    // Every vertex handed out is finite, centring included.
+    for (const geometry::Vec3& v : read->vertices) {
+      ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+    }
     // Whatever was read indexes only its own vertices.
     for (const auto& t : read->triangles) {
       for (const auto index : t) ASSERT_LT(index, read->vertices.size());

@@ -95,7 +95,11 @@ TEST(AscWriter, AngleRoundingAndHeadingsLeftOut) {
   plan.headings = {"1", "2", "3", "4", "5", "6"};
   const WriteOutcome outcome = write(plan);
   EXPECT_NE(outcome.text.find("a 41.5 1 96 n A96\n"), std::string::npos) << outcome.text;
-  EXPECT_NE(outcome.text.find("a 0 1 48 n B48\n"), std::string::npos) << outcome.text;
+  // Rounded to ten places the pavilion's angle would be 0, read back as a
+  // table: it is written exactly instead, and reads back on its side.
+  EXPECT_NE(outcome.text.find("a -5.729577951308232e-12 1 48 n B48\n"), std::string::npos)
+      << outcome.text;
+  EXPECT_TRUE(outcome.changed_tiers.empty());
   EXPECT_EQ(outcome.left_out,
             std::vector<std::string>{"the headings \"5\", \"6\" (GemCad prints four headings)"});
 }
@@ -193,10 +197,13 @@ TEST(AscWriter, ScaleJoinedTiersLongLinesAndIndexPlaces) {
       plan_of({step(1, "Crown A", FacetSide::crown).angle(deg(40.0000001)).offset(1.25).at({3}),
                step(2, "Crown B", FacetSide::crown).angle(deg(40.0000003)).offset(1.25).at({9}),
                step(3, "Star", FacetSide::crown).angle(deg(20)).offset(1.25).at(12, 0.125)});
+  // Records wrap at sixteen indexes, so only a name wider than GemCad's line
+  // makes a long line; it stays in its tier's record.
   plan::CutStep wide = step(4, "Wide", FacetSide::pavilion).angle(deg(42));
   for (std::uint32_t i = 1; i <= 40; ++i) {
     wide.facets.push_back({plan::fixture::place(i), "LongerName" + std::to_string(i)});
   }
+  wide.facets[20].file_name = std::string(600, 'w');
   plan.steps.push_back(wide);
   plan.written_scale = 0.62;
   const WriteOutcome outcome = write(plan);
@@ -206,7 +213,7 @@ TEST(AscWriter, ScaleJoinedTiersLongLinesAndIndexPlaces) {
   EXPECT_EQ(outcome.view.scale_places, 2);
   EXPECT_EQ(outcome.view.joined, std::vector<std::string>{"Crown A and Crown B"});
   EXPECT_TRUE(outcome.view.index_places_exceeded);
-  ASSERT_EQ(outcome.view.long_line_numbers, std::vector<std::uint64_t>{7});
+  ASSERT_EQ(outcome.view.long_line_numbers, std::vector<std::uint64_t>{9}) << outcome.text;
   EXPECT_EQ(outcome.view.long_lines, (std::vector<plan::GemcadView::LongLine>{{"Wide", 40}}));
   EXPECT_EQ(outcome.view.long_names.size(), 40U);  // every token passes ten bytes
   // Half a notch and a quarter notch keep within two places.
@@ -216,13 +223,16 @@ TEST(AscWriter, ScaleJoinedTiersLongLinesAndIndexPlaces) {
   EXPECT_FALSE(write(quarter).view.index_places_exceeded);
 }
 
-// A line of exactly 511 bytes is within GemCad's width; 512 is not. A line
-// that is not a tier line gives an empty label and no facets.
+// A line of exactly 511 bytes is within GemCad's width; 512 is not. A text
+// wraps before a word that would pass the width, so only a word of 511 bytes
+// on its continuation line makes a long line. A line that is not a tier line
+// gives an empty label and no facets.
 TEST(AscWriter, LineWidthBoundary) {
   plan::CutPlan plan = plan_of({step(1, "T", FacetSide::table).at({96})});
-  plan.headings = {std::string(509, 'h'), std::string(510, 'h')};  // "H " makes 511 and 512
+  plan.headings = {std::string(509, 'h'), std::string(511, 'h')};  // 511, then "H" and 512
   const WriteOutcome outcome = write(plan);
-  EXPECT_EQ(outcome.view.long_line_numbers, std::vector<std::uint64_t>{5});
+  EXPECT_NE(outcome.text.find("\nH\n " + std::string(511, 'h') + "\n"), std::string::npos);
+  EXPECT_EQ(outcome.view.long_line_numbers, std::vector<std::uint64_t>{6});
   EXPECT_EQ(outcome.view.long_lines, (std::vector<plan::GemcadView::LongLine>{{"", 0}}));
 }
 
@@ -333,6 +343,136 @@ TEST(AscWriter, NameTokens) {
   EXPECT_TRUE(name_writable("Star"));
   EXPECT_FALSE(name_writable("St ar"));
   EXPECT_FALSE(name_writable(""));
+}
+
+// What the writer writes, the reader takes: a tier of 48 indexes wraps
+// onto continuation lines sixteen indexes at a time, a long instruction wraps
+// between its words, and both read back whole.
+TEST(AscWriterMends, WrapsRecordsOntoContinuationLines) {
+  plan::CutStep girdle = step(1, "Girdle", FacetSide::girdle).angle(deg(90)).offset(1.0);
+  for (std::uint32_t i = 2; i <= 96; i += 2) girdle.facets.push_back({plan::fixture::place(i), ""});
+  std::string words;
+  for (int i = 0; i < 200; ++i)
+    words += (i == 0 ? "" : i % 7 == 0 ? "  " : " ") + std::to_string(i);
+  girdle.instruction = words;
+  const WriteOutcome outcome = write(plan_of({girdle}));
+  EXPECT_NE(
+      outcome.text.find("\na 90 1 2 n Girdle 4 6 8 10 12 14 16 18 20 22 24 26 28 30 32\n 34 "),
+      std::string::npos)
+      << outcome.text;
+  EXPECT_TRUE(outcome.view.long_line_numbers.empty());
+  EXPECT_TRUE(outcome.changed_texts.empty());
+  const ParseOutcome read = parse(fixture::bytes_of(outcome.text), ParseLimits{});
+  ASSERT_EQ(read.status, 0) << outcome.text;
+  ASSERT_EQ(read.ir->tiers.size(), 1U);
+  EXPECT_EQ(read.ir->tiers[0].listing.size(), 48U);
+  EXPECT_EQ(read.ir->tiers[0].instruction, words);
+}
+
+// A tier of 300 named facets once made one line of more than 4096 bytes,
+// which the reader refuses; wrapped, every line is within GemCad's width and
+// the file reads back with every index and name.
+TEST(AscWriterMends, ATierOfVeryManyIndexesReadsBack) {
+  plan::CutStep many = step(1, "Many", FacetSide::crown).angle(deg(30)).offset(1.0);
+  for (std::uint32_t i = 1; i <= 300; ++i) {
+    many.facets.push_back({plan::fixture::place(i, 0.0, 360), "Facet" + std::to_string(i)});
+  }
+  const WriteOutcome outcome = write(plan_of({many}, 360));
+  EXPECT_TRUE(outcome.view.long_line_numbers.empty());
+  const ParseOutcome read = parse(fixture::bytes_of(outcome.text), ParseLimits{});
+  ASSERT_EQ(read.status, 0);
+  ASSERT_EQ(read.ir->tiers.size(), 1U);
+  ASSERT_EQ(read.ir->tiers[0].listing.size(), 300U);
+  EXPECT_EQ(read.ir->tiers[0].listing[299].index, 300U);
+  EXPECT_EQ(read.ir->tiers[0].index_names[299], "Facet300");
+}
+
+// Texts past the reader's limits: a heading of 1025 characters is cut to
+// 1024 and listed; a word of 1024 four-byte characters is longer than a line
+// may be, and splitting it would add a blank past the limit, so it is cut to
+// 1023; a name token is cut likewise. The file always reads.
+TEST(AscWriterMends, TextsPastTheReadersLimitsAreCutAndListed) {
+  const std::string long_heading(1025, 'x');
+  std::string wide_word;
+  for (int i = 0; i < 1024; ++i) wide_word += "\xF0\x9F\x92\x8E";  // a gem stone emoji
+  plan::CutPlan plan =
+      plan_of({step(1, "T", FacetSide::table).at(96, 0.0, std::string(1100, 'n'))});
+  plan.headings = {long_heading, wide_word};
+  const WriteOutcome outcome = write(plan);
+  // The word is cut to 1023 characters: 4092 bytes fit on one line.
+  EXPECT_TRUE(outcome.changed_texts.empty());
+  EXPECT_TRUE(outcome.cut_texts == (std::vector<std::string>{long_heading, wide_word}));
+  EXPECT_EQ(outcome.changed_names,
+            std::vector<std::string>{std::string(1100, 'n') + " as " + std::string(1024, 'n')});
+  const ParseOutcome read = parse(fixture::bytes_of(outcome.text), ParseLimits{});
+  ASSERT_EQ(read.status, 0) << read.diagnostics.size();
+  EXPECT_EQ(read.ir->headings.at(0), std::string(1024, 'x'));
+  EXPECT_TRUE(read.ir->headings.at(1) == wide_word.substr(0, 4092));
+  EXPECT_EQ(read.ir->tiers.at(0).index_names, std::vector<std::string>{std::string(1024, 'n')});
+}
+
+// A plan with more tiers than the reader takes: the steps past the 256th are
+// left out and named, and the file reads.
+TEST(AscWriterMends, TiersPastTheReadersCountAreLeftOut) {
+  std::vector<plan::CutStep> steps;
+  for (std::uint64_t i = 1; i <= 258; ++i) {
+    steps.push_back(step(i, "S" + std::to_string(i), FacetSide::crown)
+                        .angle(deg(10.0 + static_cast<double>(i) / 10.0))
+                        .at({96}));
+  }
+  const WriteOutcome outcome = write(plan_of(steps));
+  EXPECT_EQ(outcome.left_out,
+            std::vector<std::string>{"the steps \"S257\", \"S258\" (a GemCad file is read with at "
+                                     "most 256 tiers and 4096 indexes)"});
+  const ParseOutcome read = parse(fixture::bytes_of(outcome.text), ParseLimits{});
+  ASSERT_EQ(read.status, 0);
+  EXPECT_EQ(read.ir->tiers.size(), 256U);
+}
+
+// The side GemCad reads from the signs of a written angle and distance:
+// steps that the rounded angle would move to another side are written with
+// their exact angle; steps no written form can keep are listed.
+TEST(AscWriterMends, EveryTierReadsBackOnItsSideOrIsListed) {
+  struct Case {
+    FacetSide side;
+    double radians;
+    double offset;
+    FacetSide read_side;
+    std::string change;  // empty when the step reads back as it is
+  };
+  const double hair_under_right = 1.57079632679385;
+  const std::vector<Case> cases{
+      {FacetSide::pavilion, deg(1e-11), 1.0, FacetSide::pavilion, ""},
+      {FacetSide::crown, hair_under_right, 1.0, FacetSide::crown, ""},
+      {FacetSide::girdle, hair_under_right, 1.0, FacetSide::girdle, ""},
+      {FacetSide::table, deg(1e-11), 1.0, FacetSide::table, ""},
+      {FacetSide::crown, deg(89.99999999999), 1.0, FacetSide::crown, ""},
+      {FacetSide::girdle, std::numbers::pi / 2, 1.0, FacetSide::girdle, ""},
+      {FacetSide::culet, 0.0, 0.3, FacetSide::culet, ""},
+      {FacetSide::crown, deg(30), -0.5, FacetSide::crown, "S: depth -0.5 reads back as 0.5"},
+      {FacetSide::culet, 0.0, 0.0, FacetSide::table, "S: reads back as a table tier"},
+      {FacetSide::crown, 0.0, 1.0, FacetSide::table, "S: reads back as a table tier"},
+      {FacetSide::girdle, deg(89), 1.0, FacetSide::crown, "S: reads back as a crown tier"},
+      {FacetSide::table, deg(5), 1.0, FacetSide::crown, "S: reads back as a crown tier"},
+      {FacetSide::pavilion, 0.0, 1.0, FacetSide::table, "S: reads back as a table tier"},
+  };
+  for (const Case& c : cases) {
+    const WriteOutcome outcome =
+        write(plan_of({step(1, "S", c.side).angle(c.radians).offset(c.offset).at({12})}));
+    const ParseOutcome read = parse(fixture::bytes_of(outcome.text), ParseLimits{});
+    ASSERT_EQ(read.status, 0) << outcome.text;
+    const ParsedTier& tier = read.ir->tiers.at(0);
+    EXPECT_EQ(tier.side, domain::side_name(c.read_side)) << outcome.text;
+    EXPECT_EQ(outcome.changed_tiers,
+              c.change.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.change})
+        << outcome.text;
+    if (c.change.empty()) {
+      // Within the written places: ten decimals of a degree, or a
+      // billionth of a degree where a girdle or table is snapped to its own.
+      EXPECT_NEAR(deg(std::fabs(tier.angle_degrees)), c.radians, deg(1e-9)) << outcome.text;
+      EXPECT_EQ(std::fabs(tier.distance), std::fabs(c.offset));
+    }
+  }
 }
 
 // Written and read again: the same tiers and the same stone.
