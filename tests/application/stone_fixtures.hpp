@@ -24,3 +24,21 @@ domain::Design round_with_lost_tier();
 domain::Tier blank_tier(std::string key, double angle_radians, double offset);
 
 }  // namespace orvel::application::testing
+
+namespace orvel::application::testing {
+
+// The desktop's starter design, "Reference Cut": crown mains, girdle and
+// pavilion mains at indexes 96, 24, 48 and 72, 4-fold with a mirror.
+domain::Design starter_design();
+
+// The first built-in library design (a classic round brilliant).
+domain::Design library_round_brilliant();
+
+}  // namespace orvel::application::testing
+
+namespace orvel::application::testing {
+
+// A brilliant of twelve 16-facet tiers and a table: 193 facets.
+domain::Design brilliant_193();
+
+}  // namespace orvel::application::testing
