@@ -1,7 +1,8 @@
 // The cost of the Work's history: heap bytes per recorded angle edit on a
 // Work of one and of ten 193-facet brilliants (a step must cost what it
 // changed, not the size of the Work), undo and redo of one step, the
-// resident memory after 10,000 steps, and a cached read of a design's facts.
+// resident memory after 10,000 steps, and cached reads of a design's facts
+// and cutting plan.
 //
 //   build/release/bench/application/orvel_bench_application
 #include <benchmark/benchmark.h>
@@ -151,6 +152,15 @@ void BM_CachedFactsRead(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(application.stone_facts(id));
 }
 BENCHMARK(BM_CachedFactsRead)->Unit(benchmark::kMicrosecond);
+
+// A read of a design's cutting plan that the cache already holds.
+void BM_CachedPlanRead(benchmark::State& state) {
+  Application application = work_of(10);
+  const base::DesignId id = application.project().designs[3].id;
+  if (application.cut_plan(id).steps.empty()) state.SkipWithError("the plan has no steps");
+  for (auto _ : state) benchmark::DoNotOptimize(application.cut_plan(id));
+}
+BENCHMARK(BM_CachedPlanRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace orvel::application

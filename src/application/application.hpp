@@ -18,6 +18,7 @@
 #include "application/command_registry.hpp"
 #include "application/design_source.hpp"
 #include "application/selection.hpp"
+#include "application/cut_plan.hpp"
 #include "application/stone_facts.hpp"
 #include "archive/archive.hpp"
 #include "base/diagnostic.hpp"
@@ -39,10 +40,6 @@ namespace orvel::application {
 // the Work; the history keeps a copy with every step.
 using WorkProjectionStates = std::array<machine::ProjectionState, 3>;
 
-// The host's wording of one construction point of a tier, for printed plans.
-using PointWords = std::function<std::string(const domain::Design&, const domain::ConstructionPoint&,
-                                             const base::TierId&)>;
-
 class Application;
 
 namespace detail {
@@ -52,6 +49,10 @@ struct ImplAccess;
 class Application {
  public:
   struct Impl;
+
+  // The host's wording of one construction point of a tier, for printed plans.
+  using PointWords = std::function<std::string(
+      const domain::Design&, const domain::ConstructionPoint&, const base::TierId&)>;
 
   // A port the layer needs from its host, the commands that need it and the
   // code they report when it is missing (empty when none is declared).

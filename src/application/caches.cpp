@@ -1,4 +1,4 @@
-// The per-design caches of stone facts, stamped with the
+// The per-design caches of stone facts and cutting plans, stamped with the
 // Work's revision, and the design as cut. The document mutex is held only to
 // copy the design and read the stamp; reconstructing, computing facts and
 // assembling plans run with no lock held, and the cache mutex is held only
@@ -62,12 +62,56 @@ StoneFacts Application::Impl::stone_facts_of(const base::DesignId& id) const {
   return facts;
 }
 
+plan::CutPlan Application::Impl::cached_plan(const base::DesignId& id) const {
+  const Stamped read = read_design(*this, id);
+  if (!read.design) return plan::CutPlan{};
+  {
+    std::lock_guard lock(cache_mutex);
+    const auto entry = plan_cache.find(id);
+    if (entry != plan_cache.end() && entry->second.first == read.stamp) return entry->second.second;
+  }
+  const StoneFacts facts = stone_facts_of(id);
+  plan::CutPlan plan = cut_plan_of(*read.design, facts);
+  // The stamp stored is the one read first, even when the Work has changed
+  // meanwhile: such an entry is stale at once and is recomputed next time.
+  std::lock_guard lock(cache_mutex);
+  plan_cache.insert_or_assign(id, std::pair{read.stamp, plan});
+  return plan;
+}
+
+plan::CutPlan Application::Impl::cut_plan_of(const domain::Design& design,
+                                             const StoneFacts& facts) const {
+  PlanContext context;
+  Application::PointWords words;
+  {
+    std::lock_guard lock(document_mutex);
+    context.revision = revision_counter;
+    words = point_words;
+  }
+  if (words) {
+    context.point_words = [words = std::move(words)](const domain::Design& of,
+                                                     const domain::ConstructionPoint& point,
+                                                     const domain::Tier& tier) {
+      return words(of, point, tier.id);
+    };
+  }
+  return assemble_cut_plan(design, facts, context);
+}
+
+plan::CutPlan Application::Impl::cut_plan_of(const domain::Design& design) const {
+  return cut_plan_of(design, reconstructed_facts(design));
+}
+
 AsCut Application::Impl::as_cut_of(const domain::Design& design) const {
   return as_cut(design, reconstructed_facts(design));
 }
 
 StoneFacts Application::stone_facts(const base::DesignId& id) const {
   return impl_->stone_facts_of(id);
+}
+
+plan::CutPlan Application::cut_plan(const base::DesignId& id) const {
+  return impl_->cached_plan(id);
 }
 
 namespace detail {

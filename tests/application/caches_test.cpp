@@ -48,6 +48,80 @@ TEST(FactsCache, AnUnknownDesignGivesEmptyFactsAndStoresNothing) {
   EXPECT_TRUE(impl(work).facts_cache.empty());
 }
 
+// The round stone with its crown mains built through a meet of the girdle
+// and the pavilion, so that its plan words a construction point.
+domain::Design constructed_round() {
+  using test_support::tier_id_for;
+  domain::Design design = test_support::round_design();
+  domain::Tier& crown = test_support::tier_by_key(design, "crown-mains");
+  const domain::MeetPoint meet{{domain::FacetReference{tier_id_for("girdle"), 96, 96},
+                                domain::FacetReference{tier_id_for("girdle"), 6, 96},
+                                domain::FacetReference{tier_id_for("pavilion-mains"), 3, 96}}};
+  crown.generator.construction =
+      domain::Construction{.points = {domain::FixedPoint{0.0, 0.0, 1.0}, meet}};
+  return design;
+}
+
+std::vector<std::string> crown_words(const plan::CutPlan& plan) {
+  for (const plan::CutStep& step : plan.steps) {
+    if (step.tier_id != test_support::tier_id_for("crown-mains")) continue;
+    if (const auto* built = std::get_if<plan::BuiltThrough>(&step.kind)) return built->words;
+  }
+  return {"no built-through step"};
+}
+
+TEST(PlanCache, TwoReadsWithNoChangeReconstructOnce) {
+  Application work = work_of({constructed_round(), round_named("a")});
+  const base::DesignId id = work.project().designs[0].id;
+  const plan::CutPlan first = work.cut_plan(id);
+  EXPECT_FALSE(first.steps.empty());
+  const plan::CutPlan second = work.cut_plan(id);
+  EXPECT_EQ(reconstructions(work), 1u);
+  EXPECT_EQ(second.steps.size(), first.steps.size());
+  EXPECT_EQ(second.title, first.title);
+  (void)work.stone_facts(id);
+  EXPECT_EQ(reconstructions(work), 1u) << "the plan's facts come from the facts cache";
+
+  // A change of another design, an undo and a redo each make it recompute.
+  commit(work, set_angle(tier_of("a-crown"), 0.5));
+  (void)work.cut_plan(id);
+  EXPECT_EQ(reconstructions(work), 2u);
+  ASSERT_TRUE(work.undo());
+  (void)work.cut_plan(id);
+  EXPECT_EQ(reconstructions(work), 3u);
+  ASSERT_TRUE(work.redo());
+  (void)work.cut_plan(id);
+  (void)work.cut_plan(id);
+  EXPECT_EQ(reconstructions(work), 4u);
+}
+
+TEST(PlanCache, NewPointWordsRebuildThePlanAndKeepTheFacts) {
+  Application work = work_of({constructed_round()});
+  const base::DesignId id = work.project().designs[0].id;
+  EXPECT_TRUE(crown_words(work.cut_plan(id)).empty()) << "no wording installed yet";
+  const std::uint64_t revision = work.revision();
+  work.set_point_words([](const domain::Design&, const domain::ConstructionPoint& point,
+                          const base::TierId& tier) {
+    EXPECT_EQ(tier, test_support::tier_id_for("crown-mains"));
+    return std::holds_alternative<domain::MeetPoint>(point) ? std::string("the girdle corner")
+                                                            : std::string("elsewhere");
+  });
+  EXPECT_TRUE(impl(work).plan_cache.empty());
+  EXPECT_EQ(impl(work).facts_cache.size(), 1u);
+  EXPECT_EQ(crown_words(work.cut_plan(id)), std::vector<std::string>{"the girdle corner"});
+  EXPECT_EQ(work.revision(), revision);
+  EXPECT_EQ(reconstructions(work), 1u) << "the facts stayed cached";
+}
+
+TEST(PlanCache, AnUnknownDesignGivesTheDefaultPlanAndStoresNothing) {
+  Application work = work_of({round_named("a")});
+  const plan::CutPlan plan = work.cut_plan(design_id_of("unknown"));
+  EXPECT_TRUE(plan.steps.empty());
+  EXPECT_EQ(plan.title, plan::CutPlan{}.title);
+  EXPECT_TRUE(impl(work).plan_cache.empty());
+  EXPECT_EQ(reconstructions(work), 0u);
+}
+
 TEST(AsCut, ADesignThatDoesNotReconstructStaysAsItIs) {
   domain::Design open = round_named("open");
   open.tiers.erase(open.tiers.begin());  // no pavilion: the body is unbounded

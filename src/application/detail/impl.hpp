@@ -104,7 +104,7 @@ struct Application::Impl {
 
   std::shared_ptr<report::OpenExternalPort> open_external;
   std::filesystem::path print_directory;
-  PointWords point_words;
+  Application::PointWords point_words;
   std::filesystem::path autosave_path;  // empty = no autosave
   // The last authoring report joins here with the authoring transaction.
 
@@ -166,6 +166,7 @@ struct Application::Impl {
   StoneFacts stone_facts_of(const base::DesignId& id) const;
   plan::CutPlan cached_plan(const base::DesignId& id) const;
   AsCut as_cut_of(const domain::Design& design) const;
+  // Takes the document mutex briefly to read the revision and the wording.
   plan::CutPlan cut_plan_of(const domain::Design& design, const StoneFacts& facts) const;
   plan::CutPlan cut_plan_of(const domain::Design& design) const;
   // The design's stone facts, reconstructed now and counted.
