@@ -109,6 +109,69 @@ TEST(ProjectFiles, AFailedSaveChangesNothing) {
   EXPECT_EQ(work.revision(), 7u);
 }
 
+// The spans of opening and saving and the archive-size gauge, as one
+// collector sees them.
+struct Measured {
+  std::shared_ptr<instrumentation::InMemoryCollector> collector =
+      std::make_shared<instrumentation::InMemoryCollector>(64);
+  instrumentation::Context context{collector, std::make_shared<instrumentation::SteadyClock>()};
+
+  // The outcome of every span of this scope, in order.
+  std::vector<std::optional<instrumentation::MetadataValue>> outcomes(std::string_view scope) const {
+    std::vector<std::optional<instrumentation::MetadataValue>> found;
+    for (const instrumentation::Record& record : collector->snapshot()) {
+      const auto* span = std::get_if<instrumentation::SpanRecord>(&record);
+      if (span == nullptr || instrumentation::name(span->scope) != scope) continue;
+      std::optional<instrumentation::MetadataValue> outcome;
+      for (std::size_t i = 0; i < span->metadata.count; ++i) {
+        if (span->metadata.entries[i].key == instrumentation::MetadataKey::outcome) {
+          outcome = span->metadata.entries[i].value;
+        }
+      }
+      found.push_back(outcome);
+    }
+    return found;
+  }
+  std::vector<double> archive_bytes() const {
+    std::vector<double> values;
+    for (const instrumentation::Record& record : collector->snapshot()) {
+      const auto* gauge = std::get_if<instrumentation::GaugeRecord>(&record);
+      if (gauge != nullptr &&
+          instrumentation::name(gauge->metric) == "resource.project.archive_bytes") {
+        values.push_back(gauge->value);
+      }
+    }
+    return values;
+  }
+};
+
+TEST(ProjectFiles, SpansAndTheArchiveGaugeRecordWhatSucceeded) {
+  using instrumentation::MetadataValue;
+  test_support::TemporaryFolder folder("application-files");
+  const std::filesystem::path path = folder.path() / "measured.korvand";
+  Measured measured;
+  Application work(project_of({round_named("a")}), measured.context, nullptr, {}, nullptr, nullptr);
+  EXPECT_FALSE(work.save(folder.path() / "missing" / "w.korvand", project::SaveOptions{}));
+  EXPECT_TRUE(measured.archive_bytes().empty()) << "a failed save sets no size";
+  ASSERT_TRUE(work.save(path, project::SaveOptions{}));
+  ASSERT_TRUE(work.autosave(path, project::SaveOptions{}));
+  ASSERT_TRUE(Application::open(path, archive::Limits{}, measured.context, nullptr, nullptr,
+                                nullptr));
+  EXPECT_FALSE(Application::open(folder.path() / "none.korvand", archive::Limits{},
+                                 measured.context, nullptr, nullptr, nullptr));
+
+  using Outcomes = std::vector<std::optional<MetadataValue>>;
+  EXPECT_EQ(measured.outcomes("application.project.save"),
+            (Outcomes{MetadataValue::failure, MetadataValue::success}));
+  EXPECT_EQ(measured.outcomes("application.project.autosave"), Outcomes{MetadataValue::success});
+  EXPECT_EQ(measured.outcomes("application.project.open"),
+            (Outcomes{MetadataValue::success, MetadataValue::failure}));
+  const double saved = static_cast<double>(std::filesystem::file_size(path));
+  const double autosaved =
+      static_cast<double>(std::filesystem::file_size(project::autosave_path(path)));
+  EXPECT_EQ(measured.archive_bytes(), (std::vector<double>{saved, autosaved, saved}));
+}
+
 TEST(DesignSource, ReadsUpToEightMebibytesAndRefusesOneByteMore) {
   test_support::TemporaryFolder folder("application-source");
   const auto source = detail::make_filesystem_design_source();

@@ -185,7 +185,9 @@ TEST(History, EntriesShareTheDesignsAStepLeftAlone) {
     EXPECT_EQ(entry.after.designs[2], stack[0].before.designs[2]);
     EXPECT_NE(entry.after.designs[1], entry.before.designs[1]);
     EXPECT_EQ(entry.after.frame, stack[0].before.frame);
-    if (i > 0) EXPECT_EQ(entry.before.designs[1], stack[i - 1].after.designs[1]);
+    if (i > 0) {
+      EXPECT_EQ(entry.before.designs[1], stack[i - 1].after.designs[1]);
+    }
   }
   // Sharing changes nothing that undo and redo give back.
   const project::Project latest = work.project();
