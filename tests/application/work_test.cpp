@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "application/detail/diagnostics.hpp"
+#include "support/temporary_folder.hpp"
 #include "work_fixture.hpp"
 
 namespace orvel::application {
@@ -198,6 +199,18 @@ TEST(Work, MachineLinkStateOfAPinWithoutAStore) {
     Application work(project, {}, nullptr, {}, nullptr, nullptr);
     EXPECT_EQ(work.machine_link_state(), machine::LinkState::absent);
   }
+}
+
+TEST(Work, MachineLinkStateOfAPinTheStoreCannotResolveIsUnreadable) {
+  test_support::TemporaryFolder folder("application-store");
+  project::Project project = project_of({});
+  project.machine_profiles.active = machine::FrozenPin{};
+  project.machine_profiles.active->machine_id = base::MachineId{5, 6};
+  const auto store = std::make_shared<machine::MachineStore>(folder.path());
+  ASSERT_FALSE(store->resolve(*project.machine_profiles.active).has_value())
+      << "the fixture must be a pin the store refuses";
+  Application work(project, {}, nullptr, {}, store, nullptr);
+  EXPECT_EQ(work.machine_link_state(), machine::LinkState::unreadable);
 }
 
 class NoOpener final : public report::OpenExternalPort {
