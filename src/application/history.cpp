@@ -80,13 +80,11 @@ namespace {
 // Which way a step is being crossed.
 enum class Crossing { back, forth };
 
-}  // namespace
-
 // Undo and redo stage the Work they restore and write its autosave before
 // anything changes: recovering from the autosave must never bring back a
 // step the user undid, and a refused write leaves the Work, the history and
 // the revision as they were.
-static base::Expected<void> cross(Application::Impl& work, Crossing crossing) {
+base::Expected<void> cross(Application::Impl& work, Crossing crossing) {
   std::vector<Application::Impl::UndoEntry>& from =
       crossing == Crossing::back ? work.undo_stack : work.redo_stack;
   std::vector<Application::Impl::UndoEntry>& to =
@@ -130,6 +128,8 @@ static base::Expected<void> cross(Application::Impl& work, Crossing crossing) {
   work.after_document_change();
   return {};
 }
+
+}  // namespace
 
 base::Expected<void> Application::Impl::undo() { return cross(*this, Crossing::back); }
 base::Expected<void> Application::Impl::redo() { return cross(*this, Crossing::forth); }

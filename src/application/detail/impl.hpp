@@ -5,7 +5,6 @@
 // the Work run on the UI thread with the document mutex held.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
