@@ -160,6 +160,17 @@ base::Expected<void> add_views(Builder& b, const plan::CutPlan& plan, const Buil
     for (std::size_t k = 1; k < factors.size(); ++k) {
       if (drawing(factors[k]).height < drawing(*chosen).height) chosen = factors[k];
     }
+    // A stone tall for its width can be taller than a whole page even at
+    // the smallest factor; laid out as it is, its lower row would run over
+    // the page foot. Shrink the whole drawing, one scale for all views, until
+    // it fits the content height of a fresh page.
+    for (int attempt = 0; attempt < 12 && on_fresh_page > 0.0; ++attempt) {
+      const double height = drawing(*chosen).height;
+      if (!(height > on_fresh_page)) break;
+      const double t = *chosen * std::min(on_fresh_page / height, 0.97);
+      if (!(t > 0.0)) break;
+      chosen = t;
+    }
   }
   DrawnViews views = drawing(*chosen);
   for (const ReportElement& element : views.elements) {

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "domain/display.hpp"
 #include "plan/plan_builder.hpp"
 #include "report/detail/figure_geometry.hpp"
 #include "report/layout.hpp"
@@ -275,11 +276,11 @@ TEST(BuildReport, AViewWithAFaultRefusesTheReport) {
   EXPECT_EQ(refused.error()[0].subject, "C1 seen in the crown view, neither labelled nor keyed");
 }
 
-TEST(BuildReport, WhenNoFactorFitsAPageTheLowestDrawingWins) {
+TEST(BuildReport, AStoneTallerThanAnyFactorAllowsIsShrunkToFitAPage) {
   // A stone 1 unit wide and 100 tall: the base scale is (90 - 20) / 1 = 70
-  // mm per unit, so even at factor 0.3 the view is 2100 mm tall. The lowest
-  // drawing is the one at 0.3: 70 x 0.3 x 1 / 10 = 2.1 times the planning
-  // width of 10 mm.
+  // mm per unit, so even at factor 0.3 the view is 2100 mm tall. Drawn so,
+  // its lower row would run over the page foot; it is drawn smaller instead,
+  // at one scale for all views, until it fits a fresh page.
   plan::CutPlan plan;
   plan::DiagramView view;
   view.outline = {{0, 0}, {1, 0}, {1, 100}, {0, 100}};
@@ -291,11 +292,23 @@ TEST(BuildReport, WhenNoFactorFitsAPageTheLowestDrawingWins) {
   plan.planned_size = plan::PlannedSize{};
   plan.planned_size->size.width_mm = 10.0;
   const TypedReport report = built(request_for(plan));
-  EXPECT_EQ(element(report, "report.view.scale")->text,
-            "The four views at one scale. Drawn at 2.10 times the planning size.");
   const ReportElement* crown = element(report, "report.view.crown");
   ASSERT_NE(crown, nullptr);
-  EXPECT_NEAR(crown->figure->height, 2100.0 + 2.0, 1e-6);
+  const PageGeometry page = page_geometry(report.page_size);
+  const double bottom = detail::content_foot(report, page);
+  EXPECT_LE(crown->figure->height, bottom - first_baseline_mm);
+  EXPECT_GT(crown->figure->height, 0.5 * (bottom - first_baseline_mm));
+  // The scale line tells the smaller scale: height - 2 = 70 x t x 100 mm.
+  const double t = (crown->figure->height - 2.0) / 7000.0;
+  EXPECT_EQ(element(report, "report.view.scale")->text,
+            "The four views at one scale. Drawn at " +
+                domain::display::shown(domain::display::Quantity::scale, 70.0 * t / 10.0, '.') +
+                " times the planning size.");
+  for (const Page& laid : lay_out(report, page)) {
+    for (const LaidPath& path : laid.paths) {
+      for (const Point& p : path.points) EXPECT_LE(p.second, bottom) << path.id;
+    }
+  }
 }
 
 // Reads a binary PGM (P5) written by pdftoppm.

@@ -1,0 +1,157 @@
+#pragma once
+
+// The one owner of the open Work. Every part of the workstation reads the
+// Work through an Application and changes it only through its operations:
+// the selection, the undo history, opening and saving, and the per-design
+// caches of stone facts and cutting plans.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "application/command_registry.hpp"
+#include "application/design_source.hpp"
+#include "application/selection.hpp"
+#include "application/cut_plan.hpp"
+#include "application/stone_facts.hpp"
+#include "archive/archive.hpp"
+#include "base/diagnostic.hpp"
+#include "base/id.hpp"
+#include "domain/model.hpp"
+#include "geometry/solid.hpp"
+#include "instrumentation/instrumentation.hpp"
+#include "machine/configuration.hpp"
+#include "machine/store.hpp"
+#include "plan/plan.hpp"
+#include "project/project.hpp"
+#include "project/save.hpp"
+#include "report/typed_report.hpp"
+
+namespace orvel::application {
+
+
+// The three projection states the machine and instruction commands keep for
+// the Work; the history keeps a copy with every step.
+using WorkProjectionStates = std::array<machine::ProjectionState, 3>;
+
+class Application;
+
+namespace detail {
+struct ImplAccess;
+}  // namespace detail
+
+class Application {
+ public:
+  struct Impl;
+
+  // The host's wording of one construction point of a tier, for printed plans.
+  using PointWords = std::function<std::string(
+      const domain::Design&, const domain::ConstructionPoint&, const base::TierId&)>;
+
+  // A port the layer needs from its host, the commands that need it and the
+  // code they report when it is missing (empty when none is declared).
+  struct DeclaredPort {
+    std::string_view name;
+    std::vector<std::string_view> commands;
+    std::optional<base::Code> failure;
+  };
+
+  // Makes the Work. An empty design source becomes the file-system reader,
+  // an empty identifier generator a new one over the system's entropy.
+  Application(project::Project project, instrumentation::Context instrumentation,
+              std::shared_ptr<const DesignSourcePort> design_source,
+              std::vector<base::Diagnostic> open_diagnostics,
+              std::shared_ptr<machine::MachineStore> machine_store,
+              std::shared_ptr<base::IdGenerator> id_generator);
+  ~Application();
+  Application(Application&& other) noexcept;
+  // Takes the other's Work, then ends the one held before.
+  Application& operator=(Application&& other) noexcept;
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // ---- Project files ------------------------------------------------------
+
+  // The Work of a project file, its first design entered. A file that fails
+  // to load and is named like a design file (".asc", ".gcs") is refused with
+  // "project_open_design_file" naming the file.
+  static base::Expected<Application> open(const std::filesystem::path& path,
+                                          const archive::Limits& limits,
+                                          instrumentation::Context instrumentation,
+                                          std::shared_ptr<const DesignSourcePort> design_source,
+                                          std::shared_ptr<machine::MachineStore> machine_store,
+                                          std::shared_ptr<base::IdGenerator> id_generator);
+  base::Expected<void> save(const std::filesystem::path& path, const project::SaveOptions& options);
+  // Writes the autosave beside the project file `path`.
+  base::Expected<void> autosave(const std::filesystem::path& path,
+                                const project::SaveOptions& options);
+
+  // ---- Reads (those without a lock are for the UI thread, the only one
+  // that changes the Work) ---------------------------------------------------
+
+  const project::Project& project() const;
+  std::uint64_t revision() const;
+  std::uint64_t history_token() const;
+  const SelectionModel& selection() const;
+  const std::vector<base::Diagnostic>& diagnostics() const;
+  const CommandRegistry& registry() const;
+  const WorkProjectionStates& work_projection_states() const;
+  const std::optional<geometry::Solid>& accepted_geometry() const;
+  std::shared_ptr<const DesignSourcePort> design_source() const;
+  std::shared_ptr<machine::MachineStore> machine_store() const;
+  std::shared_ptr<base::IdGenerator> id_generator() const;
+  std::uint64_t first_design_fallbacks() const;
+  // The current design, or null without one; valid until the Work changes.
+  const domain::Design* current_design() const;
+  // How the Work's machine pin stands against the store; nothing unpinned.
+  std::optional<machine::LinkState> machine_link_state() const;
+
+  // ---- Per-design caches ----------------------------------------------------
+
+  StoneFacts stone_facts(const base::DesignId& id) const;
+  plan::CutPlan cut_plan(const base::DesignId& id) const;
+
+  // ---- Selection ----------------------------------------------------------
+
+  void set_selection(SelectionObject object, SelectionSource source, bool extend);
+  void clear_selection(SelectionSource source);
+  // Puts back a kept selection, less what no longer exists.
+  void restore_selection(const SelectionModel& kept);
+
+  // ---- History --------------------------------------------------------------
+
+  base::Expected<void> undo();
+  base::Expected<void> redo();
+  std::string undo_label() const;
+  std::string redo_label() const;
+  bool can_undo() const;
+  bool can_redo() const;
+
+  // ---- Host ports -----------------------------------------------------------
+
+  static const std::vector<DeclaredPort>& declared_ports();
+  // The declared ports the host has not set, in table order.
+  std::vector<std::string> unset_ports() const;
+  // Installs the wording of construction points (empty uninstalls it); the
+  // cached plans are worded anew on their next read.
+  void set_point_words(PointWords point_words);
+  // Committed final steps, undo and redo then rewrite the autosave beside
+  // this project path; an empty path turns autosave off.
+  void set_autosave_path(std::filesystem::path path);
+  void set_open_external(std::shared_ptr<report::OpenExternalPort> port);
+  void set_print_directory(std::filesystem::path directory);
+
+ private:
+  friend struct detail::ImplAccess;
+  explicit Application(std::unique_ptr<Impl> impl) noexcept;
+
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvel::application

@@ -1,0 +1,142 @@
+// The per-design caches of stone facts and cutting plans, stamped with the
+// Work's revision, and the design as cut. The document mutex is held only to
+// copy the design and read the stamp; reconstructing, computing facts and
+// assembling plans run with no lock held, and the cache mutex is held only
+// to look up or store an entry.
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "application/application.hpp"
+#include "application/detail/impl.hpp"
+#include "domain/expansion.hpp"
+#include "domain/index_class.hpp"
+#include "geometry/reconstruction.hpp"
+
+namespace orvel::application {
+namespace {
+
+// A copy of the design and the revision it was read at.
+struct Stamped {
+  std::optional<domain::Design> design;
+  std::uint64_t stamp = 0;
+};
+
+Stamped read_design(const Application::Impl& work, const base::DesignId& id) {
+  std::lock_guard lock(work.document_mutex);
+  Stamped read;
+  if (const domain::Design* design = work.design_of(id)) {
+    read.design = *design;
+    read.stamp = work.revision_counter;
+  }
+  return read;
+}
+
+// The design's solid as one shared immutable value, or empty when the
+// design does not reconstruct.
+std::shared_ptr<const geometry::Solid> solid_of(const domain::Design& design) {
+  geometry::DesignReconstruction reconstruction = geometry::reconstruct_design(design);
+  if (!reconstruction.reconstruction.solid) return nullptr;
+  return std::make_shared<const geometry::Solid>(std::move(*reconstruction.reconstruction.solid));
+}
+
+}  // namespace
+
+StoneFacts Application::Impl::reconstructed_facts(const domain::Design& design) const {
+  cache_reconstructions.fetch_add(1, std::memory_order_relaxed);
+  return application::stone_facts(design, solid_of(design));
+}
+
+StoneFacts Application::Impl::stone_facts_of(const base::DesignId& id) const {
+  const Stamped read = read_design(*this, id);
+  if (!read.design) return StoneFacts{};
+  {
+    std::lock_guard lock(cache_mutex);
+    const auto entry = facts_cache.find(id);
+    if (entry != facts_cache.end() && entry->second.first == read.stamp) return entry->second.second;
+  }
+  StoneFacts facts = reconstructed_facts(*read.design);
+  std::lock_guard lock(cache_mutex);
+  facts_cache.insert_or_assign(id, std::pair{read.stamp, facts});
+  return facts;
+}
+
+plan::CutPlan Application::Impl::cached_plan(const base::DesignId& id) const {
+  const Stamped read = read_design(*this, id);
+  if (!read.design) return plan::CutPlan{};
+  {
+    std::lock_guard lock(cache_mutex);
+    const auto entry = plan_cache.find(id);
+    if (entry != plan_cache.end() && entry->second.first == read.stamp) return entry->second.second;
+  }
+  const StoneFacts facts = stone_facts_of(id);
+  plan::CutPlan plan = cut_plan_of(*read.design, facts);
+  // The stamp stored is the one read first, even when the Work has changed
+  // meanwhile: such an entry is stale at once and is recomputed next time.
+  std::lock_guard lock(cache_mutex);
+  plan_cache.insert_or_assign(id, std::pair{read.stamp, plan});
+  return plan;
+}
+
+plan::CutPlan Application::Impl::cut_plan_of(const domain::Design& design,
+                                             const StoneFacts& facts) const {
+  PlanContext context;
+  Application::PointWords words;
+  {
+    std::lock_guard lock(document_mutex);
+    context.revision = revision_counter;
+    words = point_words;
+  }
+  if (words) {
+    context.point_words = [words = std::move(words)](const domain::Design& of,
+                                                     const domain::ConstructionPoint& point,
+                                                     const domain::Tier& tier) {
+      return words(of, point, tier.id);
+    };
+  }
+  return assemble_cut_plan(design, facts, context);
+}
+
+plan::CutPlan Application::Impl::cut_plan_of(const domain::Design& design) const {
+  return cut_plan_of(design, reconstructed_facts(design));
+}
+
+AsCut Application::Impl::as_cut_of(const domain::Design& design) const {
+  return as_cut(design, reconstructed_facts(design));
+}
+
+StoneFacts Application::stone_facts(const base::DesignId& id) const {
+  return impl_->stone_facts_of(id);
+}
+
+plan::CutPlan Application::cut_plan(const base::DesignId& id) const {
+  return impl_->cached_plan(id);
+}
+
+namespace detail {
+
+IndexedFacets indexed_facets_on_stone(const domain::Design& design, const geometry::Solid* solid) {
+  std::set<std::string> on_stone;
+  if (solid != nullptr) {
+    for (const geometry::Face& face : solid->faces) on_stone.insert(face.id);
+  }
+  IndexedFacets indexed;
+  for (const domain::FacetInstance& facet : domain::expand_facets(design).facets) {
+    if (!on_stone.contains(facet.semantic_id.to_string())) continue;
+    // A facet parallel to the girdle plane has no azimuth to rank.
+    if (std::abs(std::sin(facet.mast_angle_radians)) < 1e-12) continue;
+    indexed.azimuths.push_back(facet.azimuth_radians);
+    indexed.facets.push_back(facet.semantic_id);
+  }
+  for (const domain::Tier& tier : design.tiers) {
+    if (tier.kind == domain::TierKind::preform) continue;
+    const domain::IndexSymmetry symmetry = domain::classify_indexes(tier);
+    if (symmetry.pattern == domain::IndexPattern::irregular) continue;
+    indexed.folds.push_back(static_cast<std::int32_t>(std::max<std::uint32_t>(symmetry.fold, 1)));
+  }
+  return indexed;
+}
+
+}  // namespace detail
+}  // namespace orvel::application

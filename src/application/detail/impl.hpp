@@ -1,0 +1,207 @@
+#pragma once
+
+// The Work state behind the Application facade. Members are grouped by
+// concern; each group names the mutex that guards it. Operations that change
+// the Work run on the UI thread with the document mutex held.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "application/application.hpp"
+#include "application/detail/shared_project.hpp"
+#include "geometry/reconstruction.hpp"
+#include "machine/prep_session.hpp"
+
+namespace orvel::application {
+
+struct Application::Impl {
+  // ---- History --------------------------------------------------------------
+
+  // What a step is called: the command, its subject, or else the name the
+  // tier had before the step.
+  struct HistoryLabel {
+    std::string command;
+    std::string subject;
+    std::optional<base::TierId> tier;
+  };
+
+  // One step of the history. The states before and after are shared pieces
+  // (see SharedProject): entries hold the designs and solids a step did not
+  // change in common with their neighbours instead of copies of their own.
+  struct UndoEntry {
+    detail::SharedProject before;
+    detail::SharedProject after;
+    std::shared_ptr<const geometry::Solid> solid_before;
+    std::shared_ptr<const geometry::Solid> solid_after;
+    WorkProjectionStates projection_before{};
+    WorkProjectionStates projection_after{};
+    std::optional<std::string> merge_key;
+    bool sealed = false;
+    std::uint64_t token_before = 0;
+    std::uint64_t token_after = 0;
+    std::string label;
+    SelectionModel selection_before;
+    std::optional<SelectionModel> selection_after;  // set by undo, given back by redo
+    std::optional<base::DesignId> current_design_before;
+    std::optional<base::DesignId> current_design_after;
+  };
+
+  // What the history last recorded or restored, and the last token handed out.
+  std::uint64_t history_token = 0;
+  std::uint64_t token_counter = 0;
+
+  // ---- The Work (document_mutex) ----------------------------------------------
+
+  // Guards the Work, the history, the replay state, the ports, the autosave
+  // path and the current-design fields.
+  mutable std::mutex document_mutex;
+  project::Project project;
+  std::uint64_t revision_counter = 0;  // mirrored into project.revision; never goes down
+  CommandRegistry registry;
+  SelectionModel selection;
+  std::optional<geometry::Solid> accepted_solid;
+  WorkProjectionStates projection_states{};
+  std::vector<UndoEntry> undo_stack;  // top at the end, no depth limit
+  std::vector<UndoEntry> redo_stack;
+  // The shared form of the Work as the history last recorded or restored
+  // it: a new step's state before takes over its unchanged pieces.
+  detail::SharedProject history_mirror;
+  std::shared_ptr<const geometry::Solid> history_mirror_solid;
+
+  // The background rebuild job's fields (its mutexes, status, snapshot,
+  // provisional result and cancel flag) join here, ahead of the ports.
+
+  // ---- Host services ----------------------------------------------------------
+
+  instrumentation::Context instrumentation;
+  std::shared_ptr<const DesignSourcePort> design_source;
+  std::vector<base::Diagnostic> open_diagnostics;  // the host's load warnings
+
+  // ---- Machine preparation (machine_mutex) ----------------------------------
+
+  mutable std::mutex machine_mutex;
+  std::optional<machine::MachinePrepSession> prep_session;
+  std::shared_ptr<machine::MachineStore> machine_store;  // may be empty
+  std::shared_ptr<base::IdGenerator> id_generator;
+
+  // ---- Replay (document_mutex) ----------------------------------------------
+
+  std::uint64_t replay_cursor = 0;  // 0 = no replay
+  bool reverse_print = false;
+  std::optional<geometry::Reconstruction> replay_prefix;
+  std::vector<std::string> replayed_entries;
+
+  // ---- Ports and settings (document_mutex) ----------------------------------
+
+  std::shared_ptr<report::OpenExternalPort> open_external;
+  std::filesystem::path print_directory;
+  Application::PointWords point_words;
+  std::filesystem::path autosave_path;  // empty = no autosave
+  // The last authoring report joins here with the authoring transaction.
+
+  // ---- Per-design caches (cache_mutex) ----------------------------------------
+
+  mutable std::mutex cache_mutex;
+  mutable std::map<base::DesignId, std::pair<std::uint64_t, StoneFacts>> facts_cache;
+  mutable std::map<base::DesignId, std::pair<std::uint64_t, plan::CutPlan>> plan_cache;
+  // How many reconstructions the caches have run; a measure for tests.
+  mutable std::atomic<std::uint64_t> cache_reconstructions{0};
+
+  // ---- Current design (document_mutex) ----------------------------------------
+
+  // The last export's outcome joins here with the export commands.
+  base::DesignId replay_design{};
+  std::optional<base::DesignId> current_design;
+  bool opened_or_saved = false;
+  mutable std::atomic<std::uint64_t> first_design_fallbacks{0};
+
+  // Transforms, command handlers, authoring transactions and the rebuild
+  // job add their operations below, beside the ones they build on.
+
+  Impl(project::Project project, instrumentation::Context instrumentation,
+       std::shared_ptr<const DesignSourcePort> design_source,
+       std::vector<base::Diagnostic> open_diagnostics,
+       std::shared_ptr<machine::MachineStore> machine_store,
+       std::shared_ptr<base::IdGenerator> id_generator);
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  // ---- Current design (document mutex held) ---------------------------------
+
+  const domain::Design* design_of(const base::DesignId& id) const;
+  const domain::Design* selected_design_of() const;
+  const domain::Design* current_design_of() const;
+  void settle_current();
+  void enter_design(const base::DesignId& id, std::optional<SelectionModel> given);
+  domain::Design* current_design_in(project::Project& other) const;
+  bool untouched_starter(const project::Project& candidate) const;
+  void detach_design(const base::DesignId& id);
+  void detach_designs_leaving(const project::Project& before, const project::Project& after);
+
+  // ---- History (document mutex held) ------------------------------------------
+
+  // Records the step just committed; the state after is read from the Work.
+  void record(const HistoryLabel& label, project::Project before,
+              std::optional<geometry::Solid> solid_before, WorkProjectionStates projection_before,
+              std::optional<std::string> merge_key, bool final);
+  // Settles the selection and the current design after any change of the Work.
+  void after_document_change();
+  base::Expected<void> undo();
+  base::Expected<void> redo();
+  // Writes the Work's Project to the autosave when a path is set.
+  base::Expected<void> write_autosave(const project::Project& state) const;
+
+  // ---- Caches (no lock held by the caller) ------------------------------------
+
+  StoneFacts stone_facts_of(const base::DesignId& id) const;
+  plan::CutPlan cached_plan(const base::DesignId& id) const;
+  AsCut as_cut_of(const domain::Design& design) const;
+  // Takes the document mutex briefly to read the revision and the wording.
+  plan::CutPlan cut_plan_of(const domain::Design& design, const StoneFacts& facts) const;
+  plan::CutPlan cut_plan_of(const domain::Design& design) const;
+  // The design's stone facts, reconstructed now and counted.
+  StoneFacts reconstructed_facts(const domain::Design& design) const;
+};
+
+namespace detail {
+
+// The Work state behind a facade, for the module's own tests and benchmarks.
+struct ImplAccess {
+  static Application::Impl& of(Application& application) { return *application.impl_; }
+  static const Application::Impl& of(const Application& application) {
+    return *application.impl_;
+  }
+};
+
+// The options every autosave is written with: the archive limits of every
+// reader, no fault hook, the last good copy kept.
+project::SaveOptions autosave_options();
+
+// Sets the archive-size gauge from the size of the file at `path`.
+void record_archive_bytes(const instrumentation::Context& context,
+                          const std::filesystem::path& path);
+
+// The on-stone facets of a design with their azimuths, and the radial fold
+// of each of its tiers whose indexes form a symmetric orbit.
+struct IndexedFacets {
+  std::vector<double> azimuths;  // radians, parallel to `facets`
+  std::vector<domain::FacetSemanticId> facets;
+  std::vector<std::int32_t> folds;
+};
+IndexedFacets indexed_facets_on_stone(const domain::Design& design, const geometry::Solid* solid);
+
+// The registered scope or metric of this name.
+instrumentation::ScopeId scope_named(std::string_view name);
+instrumentation::MetricId metric_named(std::string_view name);
+
+}  // namespace detail
+}  // namespace orvel::application
