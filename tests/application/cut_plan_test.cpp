@@ -367,3 +367,17 @@ TEST(CutPlan, TiersInOrderAndTheDesignAsCut) {
 
 }  // namespace
 }  // namespace orvel::application
+
+namespace orvel::application {
+namespace {
+
+TEST(CutPlan, TheBenchmarksBrilliantPlansEveryOneOfIts193Facets) {
+  const plan::CutPlan plan = assemble_cut_plan(testing::brilliant_193(), PlanContext{});
+  EXPECT_EQ(plan.header.other_faces + plan.header.girdle_faces, 193u);
+  EXPECT_EQ(plan.facet_count(), 193u);
+  EXPECT_TRUE(plan.cut_away.empty());
+  EXPECT_EQ(plan.views.size(), 4u);
+}
+
+}  // namespace
+}  // namespace orvel::application
