@@ -3,7 +3,8 @@
 #include "optics/analysis.hpp"
 
 #include "base/angle.hpp"
-#include "optics/detail/exit_search.hpp"
+#include "optics/detail/analysis_search.hpp"
+#include "optics/detail/stone_walk.hpp"
 
 #include <algorithm>
 #include <array>
@@ -208,16 +209,30 @@ RayTraceResult trace_with(std::span<const Plane> planes, const ExitSearch& find_
   return result;
 }
 
+// The searches of one analysis: the stone's walk and what it remembers
+// from ray to ray.
+struct WalkingSearch {
+  const detail::StoneWalk* walk = nullptr;
+  detail::WalkMemory* memory = nullptr;
+
+  std::optional<PlaneHit> entry(Vec3 origin, Vec3 direction) const {
+    return walk->entry(origin, direction, *memory);
+  }
+  std::optional<PlaneHit> operator()(Vec3 origin, Vec3 direction, std::size_t skip) const {
+    return walk->exit(origin, direction, skip, *memory);
+  }
+};
+
 struct Tracer {
   std::span<const Plane> planes;
-  const detail::ExitSearch* table = nullptr;
+  WalkingSearch search;
   double absorption = 0.0;
   double head_cosine = 1.0;
   std::size_t max_bounces = 0;
   double min_energy = 0.0;
 
   RayTraceResult trace(Vec3 origin, Vec3 direction, Vec3 view, double n) const {
-    return trace_with(planes, *table, origin, direction, view, n, absorption, head_cosine,
+    return trace_with(planes, search, origin, direction, view, n, absorption, head_cosine,
                       max_bounces, min_energy);
   }
 };
@@ -337,6 +352,12 @@ RayTraceResult trace_ray(std::span<const Plane> planes, Vec3 origin, Vec3 direct
 
 OpticalReport analyze_stone(std::span<const Plane> planes, std::span<const Vec3> vertices,
                             const AnalysisConfig& config) {
+  return detail::analyze_stone(planes, vertices, config, detail::StoneWalk::Method::walk, nullptr);
+}
+
+OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<const Vec3> vertices,
+                                    const AnalysisConfig& config, StoneWalk::Method method,
+                                    SearchCounts* counts) {
   OpticalReport report;
   report.refractive_index = config.refractive_index;
   report.dispersion = config.dispersion;
@@ -346,10 +367,11 @@ OpticalReport analyze_stone(std::span<const Plane> planes, std::span<const Vec3>
   const double n = config.refractive_index;
   if (planes.empty() || !std::isfinite(n) || !(n > 1.0)) return report;
 
-  const detail::ExitSearch table(planes);
+  const detail::StoneWalk walk(planes, method);
+  detail::WalkMemory memory(walk);
   Tracer tracer;
   tracer.planes = planes;
-  tracer.table = &table;
+  tracer.search = {&walk, &memory};
   tracer.absorption = config.absorption;
   tracer.head_cosine =
       config.head_cone_degrees > 0.0 ? std::cos(radians(config.head_cone_degrees)) : 1.0;
@@ -452,6 +474,12 @@ OpticalReport analyze_stone(std::span<const Plane> planes, std::span<const Vec3>
   if (fire_pairs > 0) report.dispersion_angle_degrees = angle_sum / static_cast<double>(fire_pairs);
 
   if (config.with_tilt_views) analyze_tilt_views(tracer, vertices, n, config.tilt_grid, report);
+  if (counts != nullptr) {
+    counts->searches += memory.searches;
+    counts->plane_tests += memory.plane_tests;
+    counts->steps += memory.steps;
+    counts->scans += memory.scans;
+  }
   return report;
 }
 

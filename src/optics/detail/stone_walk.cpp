@@ -1,0 +1,712 @@
+// The walking searches: the faces of the stone worked out from its planes,
+// the planes near each face as lanes, and the walks themselves.
+//
+// Why the answer is the scan's. A walk stops on a face w, at the point x
+// where the ray meets w's plane, once no plane near w is reached sooner (or
+// as soon with a lower index). The planes near w are compared with the
+// scan's own operands and quotients, so among them the winner is the
+// scan's. Every other plane keeps, on the whole of face w widened by
+// `slack_` past its edges, a clearance of at least `near_` = 100 `slack_`;
+// the walk has checked that x lies on that widened face, so such a plane is
+// reached later than x by a margin that dwarfs every rounding error of the
+// quotients (origins and distances are held within `reach_` of the stone for
+// that reason). So no plane left out can win, nor tie.
+#include "optics/detail/stone_walk.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/processor.hpp"
+
+namespace orvel::optics::detail {
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr std::uint32_t no_plane = 0xffffffffu;
+constexpr std::size_t step = 4;
+constexpr std::size_t columns = 6;  // nx, ny, nz, offset, index, bounds the face
+
+// Relative to the size of the stone: how far a face is widened, how near a
+// plane must come to the widened face to be compared, and how far origins
+// and distances may reach.
+constexpr double slack_ratio = 1e-7;
+constexpr double near_ratio = 1e-5;
+constexpr double reach_ratio = 1e4;
+// Corners where three planes meet at too slight an angle are not trusted.
+constexpr double least_corner_volume = 1e-6;
+// The quotients of a plane whose distance from the point exceeds this
+// share of the product are surely apart from the point's own.
+constexpr double quotient_margin = 0x1p-40;
+constexpr double tiniest = 1e-300;
+
+// The thresholds of the plain scans.
+constexpr double exit_facing = 1e-6;
+constexpr double entry_level = 1e-12;
+
+constexpr std::size_t bins = StoneWalk::direction_bins;
+constexpr double half_bins = static_cast<double>(bins / 2);
+
+std::size_t direction_cell(Vec3 d) {
+  // Each component of the direction in its bins; no division on the way.
+  const auto bin = [](double c) {
+    return static_cast<std::size_t>(std::clamp((c + 1.0) * half_bins, 0.0, 2.0 * half_bins));
+  };
+  return (bin(d.x) * bins + bin(d.y)) * bins + bin(d.z);
+}
+
+Vec3 cell_direction(std::size_t cell) {
+  const auto middle = [](std::size_t b) {
+    return (static_cast<double>(b) + 0.5) / half_bins - 1.0;
+  };
+  return normalized({middle(cell / (bins * bins)), middle(cell / bins % bins), middle(cell % bins)});
+}
+
+struct Corner {
+  Vec3 p;
+  std::uint32_t edge = no_plane;  // the plane of the edge from this corner to the next
+};
+
+double length(Vec3 v) { return std::sqrt(dot(v, v)); }
+
+// The convex polygon of one plane clipped by half-spaces, each edge knowing
+// the plane it lies on. A ball around the polygon passes over the planes
+// that cannot reach it, so a face costs little more than one test per plane
+// once it has shrunk to its size.
+class Polygon {
+ public:
+  Polygon(const Plane& plane, double half_side) {
+    const Vec3 n = plane.normal;
+    const double nn = dot(n, n);
+    const Vec3 centre = scale(n, plane.offset / nn);
+    const Vec3 s = std::abs(n.x) < 0.6 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+    const Vec3 u = scale(normalized(cross(n, s)), half_side);
+    const Vec3 v = scale(normalized(cross(n, u)), half_side);
+    corners_ = {{add(centre, add(u, v)), no_plane},
+                {add(centre, subtract(v, u)), no_plane},
+                {subtract(centre, add(u, v)), no_plane},
+                {add(centre, subtract(u, v)), no_plane}};
+    settle();
+  }
+
+  // Keeps the part where dot(n, p) <= bound; the new edge lies on `plane`.
+  void clip(Vec3 n, double n_length, double bound, std::uint32_t plane) {
+    if (corners_.empty()) return;
+    const double centre_side = dot(n, centre_) - bound;
+    if (centre_side + radius_ * n_length * 1.000001 <= 0.0) return;  // wholly inside
+    if (centre_side - radius_ * n_length * 1.000001 > 0.0) {         // wholly outside
+      corners_.clear();
+      return;
+    }
+    const std::size_t count = corners_.size();
+    side_.resize(count);
+    bool any_out = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      side_[i] = dot(n, corners_[i].p) - bound;
+      any_out = any_out || side_[i] > 0.0;
+    }
+    if (!any_out) return;
+    kept_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t j = (i + 1) % count;
+      const Corner& a = corners_[i];
+      const Corner& b = corners_[j];
+      const bool a_in = side_[i] <= 0.0;
+      const bool b_in = side_[j] <= 0.0;
+      if (a_in) kept_.push_back(a);
+      if (a_in != b_in) {
+        const double f = side_[i] / (side_[i] - side_[j]);
+        const Vec3 crossing = add(a.p, scale(subtract(b.p, a.p), f));
+        // Leaving the half-space, the edge that follows runs along `plane`;
+        // entering it, the rest of the old edge follows.
+        kept_.push_back({crossing, a_in ? plane : a.edge});
+      }
+    }
+    // A corner between two pieces of one edge is no corner.
+    corners_.clear();
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      const std::uint32_t before = kept_[(i + kept_.size() - 1) % kept_.size()].edge;
+      if (kept_.size() > 1 && kept_[i].edge == before && before != no_plane) continue;
+      corners_.push_back(kept_[i]);
+    }
+    if (corners_.size() < 3) corners_.clear();
+    settle();
+  }
+
+  const std::vector<Corner>& corners() const { return corners_; }
+
+ private:
+  void settle() {
+    if (corners_.empty()) return;
+    Vec3 sum;
+    for (const Corner& c : corners_) sum = add(sum, c.p);
+    centre_ = scale(sum, 1.0 / static_cast<double>(corners_.size()));
+    radius_ = 0.0;
+    for (const Corner& c : corners_) radius_ = std::max(radius_, length(subtract(c.p, centre_)));
+  }
+
+  std::vector<Corner> corners_;
+  std::vector<Corner> kept_;
+  std::vector<double> side_;
+  Vec3 centre_;
+  double radius_ = 0.0;
+};
+
+struct LongVec {
+  long double x = 0, y = 0, z = 0;
+};
+
+LongVec widen(Vec3 v) { return {v.x, v.y, v.z}; }
+long double dot(LongVec a, LongVec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+LongVec cross(LongVec a, LongVec b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// The point on three planes, in extended precision; empty where they meet
+// at too slight an angle for the point to be trusted.
+std::optional<LongVec> meet(const Plane& a, long double a_offset, const Plane& b,
+                            long double b_offset, const Plane& c, long double c_offset) {
+  const LongVec na = widen(a.normal);
+  const LongVec nb = widen(b.normal);
+  const LongVec nc = widen(c.normal);
+  const LongVec bc = cross(nb, nc);
+  const long double volume = dot(na, bc);
+  const long double norms = std::sqrt(dot(na, na) * dot(nb, nb) * dot(nc, nc));
+  if (!(std::abs(volume) >= least_corner_volume * norms)) return std::nullopt;
+  const LongVec ca = cross(nc, na);
+  const LongVec ab = cross(na, nb);
+  return LongVec{(a_offset * bc.x + b_offset * ca.x + c_offset * ab.x) / volume,
+                 (a_offset * bc.y + b_offset * ca.y + c_offset * ab.y) / volume,
+                 (a_offset * bc.z + b_offset * ca.z + c_offset * ab.z) / volume};
+}
+
+using Two = double __attribute__((vector_size(2 * sizeof(double))));
+using TwoMask = std::int64_t __attribute__((vector_size(2 * sizeof(double))));
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORVEL_OPTICS_WIDE_WALK 1
+using Four = double __attribute__((vector_size(4 * sizeof(double))));
+using FourMask = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
+#endif
+
+// Whether any lane of a mask is set.
+template <class Mask, std::size_t L>
+[[gnu::always_inline]] inline bool any_lane(Mask m) {
+  if constexpr (L == 4) {
+    return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
+  } else {
+    return (m[0] | m[1]) != 0;
+  }
+}
+
+}  // namespace
+
+WalkMemory::WalkMemory(const StoneWalk& walk)
+    : exit_from_(walk.walks() ? (walk.size() + 1) * StoneWalk::direction_cells : 0, none),
+      first_exit_(walk.walks() ? StoneWalk::direction_cells : 0, none),
+      first_entry_(walk.walks() ? StoneWalk::direction_cells : 0, none) {}
+
+StoneWalk::StoneWalk(std::span<const Plane> planes, Method method)
+    : planes_(planes.begin(), planes.end()), scan_(planes) {
+  if (method == Method::walk) build();
+}
+
+std::size_t StoneWalk::walkable_faces() const {
+  return static_cast<std::size_t>(
+      std::count_if(faces_.begin(), faces_.end(), [](const Face& f) { return f.usable; }));
+}
+
+void StoneWalk::build() {
+  const std::size_t n = planes_.size();
+  if (n < 4 || n >= WalkMemory::none) return;
+  double largest_offset = 0.0;
+  std::vector<double> lengths(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Plane& p = planes_[i];
+    lengths[i] = length(p.normal);
+    if (!std::isfinite(p.offset) || !(lengths[i] >= 0.5 && lengths[i] <= 2.0)) return;
+    largest_offset = std::max(largest_offset, std::abs(p.offset));
+  }
+  if (!(largest_offset > 0.0)) return;
+
+  // First the faces as the planes cut them, for the stone's size and each
+  // face's edges; a face left with an edge of the starting square means the
+  // square was too small or the stone is open.
+  std::vector<std::vector<std::uint32_t>> edges(n);
+  double size = 0.0;
+  bool closed = false;
+  for (double half_side = 8.0 * largest_offset; !closed && half_side < 1e12 * largest_offset;
+       half_side *= 1e4) {
+    closed = true;
+    size = 0.0;
+    for (std::size_t w = 0; w < n && closed; ++w) {
+      Polygon polygon(planes_[w], half_side);
+      for (std::size_t k = 0; k < n; ++k) {
+        if (k == w) continue;
+        polygon.clip(planes_[k].normal, lengths[k], planes_[k].offset,
+                     static_cast<std::uint32_t>(k));
+      }
+      edges[w].clear();
+      for (const Corner& c : polygon.corners()) {
+        if (c.edge == no_plane) closed = false;
+        edges[w].push_back(c.edge);
+        size = std::max({size, std::abs(c.p.x), std::abs(c.p.y), std::abs(c.p.z)});
+      }
+    }
+  }
+  if (!closed || !(size > 0.0) || !std::isfinite(size)) return;
+  scale_ = size;
+  reach_ = reach_ratio * size;
+  slack_ = slack_ratio * size;
+  const double near = near_ratio * size;
+
+  // Then each face widened by the slack: every other plane moved out by it.
+  // Its corners, recomputed from their three planes in extended precision,
+  // give each plane's clearance from the widened face.
+  faces_.assign(n, Face{});
+  std::vector<std::vector<std::uint32_t>> neighbours(n);
+  std::vector<std::vector<bool>> bounding(n);
+  std::vector<LongVec> corners;
+  std::vector<bool> clipped;
+  for (std::size_t w = 0; w < n; ++w) {
+    if (edges[w].size() < 3) continue;
+    Polygon polygon(planes_[w], 16.0 * size + 4.0 * largest_offset);
+    // The planes of the face's edges first, so the polygon is small from
+    // the start and the ball passes over most of the others.
+    clipped.assign(n, false);
+    for (const std::uint32_t k : edges[w]) {
+      if (clipped[k]) continue;
+      clipped[k] = true;
+      polygon.clip(planes_[k].normal, lengths[k], planes_[k].offset + slack_, k);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k == w || clipped[k]) continue;
+      polygon.clip(planes_[k].normal, lengths[k], planes_[k].offset + slack_,
+                   static_cast<std::uint32_t>(k));
+    }
+    const std::vector<Corner>& ring = polygon.corners();
+    if (ring.size() < 3) continue;
+    corners.clear();
+    bool trusted = true;
+    for (std::size_t i = 0; i < ring.size() && trusted; ++i) {
+      const std::uint32_t before = ring[(i + ring.size() - 1) % ring.size()].edge;
+      const std::uint32_t after = ring[i].edge;
+      if (before == no_plane || after == no_plane || before == after) {
+        trusted = false;
+        break;
+      }
+      const long double slack = slack_;
+      const std::optional<LongVec> p =
+          meet(planes_[w], planes_[w].offset, planes_[before], planes_[before].offset + slack,
+               planes_[after], planes_[after].offset + slack);
+      if (!p) {
+        trusted = false;
+        break;
+      }
+      corners.push_back(*p);
+    }
+    if (!trusted) continue;
+    // A ball around the corners passes over the far planes at once.
+    LongVec middle;
+    for (const LongVec& c : corners) {
+      middle.x += c.x;
+      middle.y += c.y;
+      middle.z += c.z;
+    }
+    const long double count = static_cast<long double>(corners.size());
+    middle = {middle.x / count, middle.y / count, middle.z / count};
+    long double radius = 0;
+    for (const LongVec& c : corners) {
+      const LongVec r{c.x - middle.x, c.y - middle.y, c.z - middle.z};
+      radius = std::max(radius, std::sqrt(dot(r, r)));
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k == w) continue;
+      const LongVec nk = widen(planes_[k].normal);
+      const long double offset = planes_[k].offset;
+      if (offset - dot(nk, middle) - radius * lengths[k] * 1.000001L > 2.0L * near) continue;
+      long double clearance = std::numeric_limits<long double>::infinity();
+      for (const LongVec& c : corners) clearance = std::min(clearance, offset - dot(nk, c));
+      if (clearance <= near) {
+        neighbours[w].push_back(static_cast<std::uint32_t>(k));
+        bounding[w].push_back(std::find(edges[w].begin(), edges[w].end(), k) != edges[w].end() ||
+                              std::any_of(ring.begin(), ring.end(), [&](const Corner& c) {
+                                return c.edge == k;
+                              }));
+      }
+    }
+    // Every plane of an edge of the widened face must be among them.
+    for (const Corner& c : ring) {
+      if (std::find(neighbours[w].begin(), neighbours[w].end(), c.edge) == neighbours[w].end()) {
+        trusted = false;
+      }
+    }
+    if (!trusted || neighbours[w].empty()) {
+      neighbours[w].clear();
+      continue;
+    }
+    faces_[w].usable = true;
+  }
+
+  // The lanes: per face, the columns of its neighbours, padded with planes
+  // the ray never moves towards and that bound nothing.
+  for (std::size_t w = 0; w < n; ++w) {
+    if (!faces_[w].usable) continue;
+    const std::size_t count = neighbours[w].size();
+    const std::size_t padded = (count + step - 1) / step * step;
+    faces_[w].block = static_cast<std::uint32_t>(columns_.size());
+    faces_[w].padded = static_cast<std::uint32_t>(padded);
+    columns_.resize(columns_.size() + columns * padded, 0.0);
+    double* block = columns_.data() + faces_[w].block;
+    for (std::size_t i = 0; i < padded; ++i) {
+      if (i < count) {
+        const Plane& p = planes_[neighbours[w][i]];
+        block[i] = p.normal.x;
+        block[padded + i] = p.normal.y;
+        block[2 * padded + i] = p.normal.z;
+        block[3 * padded + i] = p.offset;
+        block[4 * padded + i] = static_cast<double>(neighbours[w][i]);
+        block[5 * padded + i] = bounding[w][i] ? 1.0 : 0.0;
+      } else {
+        block[3 * padded + i] = 1.0;
+        block[4 * padded + i] = -1.0;
+      }
+    }
+  }
+  walks_ = walkable_faces() > 0;
+  wide_ = base::processor_has_four_double_lanes();
+}
+
+bool StoneWalk::ray_in_reach(Vec3 origin, Vec3 direction) const {
+  return std::abs(origin.x) <= reach_ && std::abs(origin.y) <= reach_ &&
+         std::abs(origin.z) <= reach_ && std::abs(direction.x) <= 2.0 &&
+         std::abs(direction.y) <= 2.0 && std::abs(direction.z) <= 2.0;
+}
+
+std::size_t StoneWalk::first_face(std::vector<std::uint16_t>& table, std::size_t cell,
+                                  bool exit) const {
+  if (table[cell] != WalkMemory::none) return table[cell];
+  // The face most along the cell's direction for an exit, most against it
+  // for an entry.
+  const Vec3 d = cell_direction(cell);
+  std::size_t best = faces_.size();
+  double best_score = -infinity;
+  for (std::size_t i = 0; i < faces_.size(); ++i) {
+    if (!faces_[i].usable) continue;
+    const double along = dot(planes_[i].normal, d) / length(planes_[i].normal);
+    const double score = exit ? along : -along;
+    if (best == faces_.size() || score > best_score) {
+      best = i;
+      best_score = score;
+    }
+  }
+  table[cell] = static_cast<std::uint16_t>(best);
+  return best;
+}
+
+// Both walks compare a neighbour k with the face w by the sign of
+// h = A_k D_w - A_w D_k, where A is a plane's distance from the origin and D
+// its direction term, the scan's own operands: h / (D_k D_w) is the
+// difference of the two quotients, so no division stands between a face and
+// the verdict on its neighbours. Where |h| exceeds 2^-40 of the products'
+// sizes the quotients, even once rounded, are surely apart; only the other
+// lanes are divided, exactly as the scan divides.
+template <class Lanes, class Mask, std::size_t L>
+std::optional<PlaneHit> StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip,
+                                             WalkMemory& memory) const {
+  const std::size_t n = planes_.size();
+  const std::size_t cell = direction_cell(d);
+  std::uint16_t& remembered = memory.exit_from_[std::min(skip, n) * direction_cells + cell];
+  std::size_t w = remembered != WalkMemory::none ? remembered
+                                                 : first_face(memory.first_exit_, cell, true);
+  const auto reach = [&](const Plane& p) { return p.offset - dot(p.normal, o); };
+  double a_w = reach(planes_[w]);
+  double d_w = dot(planes_[w].normal, d);
+  ++memory.plane_tests;
+  if (!(d_w > exit_facing) || w == skip) {
+    // Not a face the ray leaves through: the best of its neighbours.
+    const Face& face = faces_[w];
+    const double* block = columns_.data() + face.block;
+    std::size_t best = n;
+    double best_t = infinity;
+    for (std::size_t i = 0; i < face.padded && block[4 * face.padded + i] >= 0.0; ++i) {
+      const auto k = static_cast<std::size_t>(block[4 * face.padded + i]);
+      const double dk = dot(planes_[k].normal, d);
+      ++memory.plane_tests;
+      if (!(dk > exit_facing) || k == skip) continue;
+      const double tk = reach(planes_[k]) / dk;
+      if (tk < best_t || (tk == best_t && k < best)) {
+        best = k;
+        best_t = tk;
+      }
+    }
+    if (best == n || !faces_[best].usable) return std::nullopt;
+    w = best;
+    a_w = reach(planes_[w]);
+    d_w = dot(planes_[w].normal, d);
+    ++memory.steps;
+  }
+  const Lanes zero{};
+#define splat(value) ((value)-zero)
+  const Lanes dx = splat(d.x), dy = splat(d.y), dz = splat(d.z);
+  const Lanes ox = splat(o.x), oy = splat(o.y), oz = splat(o.z);
+  const Lanes facing = splat(exit_facing);
+  const Lanes skipped = splat(static_cast<double>(skip));
+  const Lanes margin = splat(quotient_margin);
+  const Lanes least = splat(tiniest);
+  for (std::size_t walked = 0; walked <= n; ++walked) {
+    const double t = a_w / d_w;
+    const Face& face = faces_[w];
+    const double* block = columns_.data() + face.block;
+    const std::size_t padded = face.padded;
+    const Lanes av = splat(a_w);
+    const Lanes dv = splat(d_w);
+    // A point off the face by the slack has h = -slack D_w.
+    const Lanes below = splat(-0.5 * slack_ * d_w);
+    std::size_t best = w;
+    double best_t = t;
+    double best_a = a_w;
+    double best_d = d_w;
+    bool off_face = false;
+    for (std::size_t i = 0; i < padded; i += L) {
+      Lanes nx, ny, nz, offset, index, bounds;
+      std::memcpy(&nx, block + i, sizeof(Lanes));
+      std::memcpy(&ny, block + padded + i, sizeof(Lanes));
+      std::memcpy(&nz, block + 2 * padded + i, sizeof(Lanes));
+      std::memcpy(&offset, block + 3 * padded + i, sizeof(Lanes));
+      std::memcpy(&index, block + 4 * padded + i, sizeof(Lanes));
+      std::memcpy(&bounds, block + 5 * padded + i, sizeof(Lanes));
+      const Lanes denom = nx * dx + ny * dy + nz * dz;
+      const Lanes ahead = offset - (nx * ox + ny * oy + nz * oz);
+      const Lanes left = ahead * dv;
+      const Lanes right = av * denom;
+      const Lanes h = left - right;
+      const Lanes size = (left < zero ? zero - left : left) + (right < zero ? zero - right : right);
+      const Mask counted = (denom > facing) & (index != skipped);
+      const Mask later = h > size * margin + least;
+      const Mask unsure = counted & ~later;
+      const Mask outside = ~counted & (bounds != zero) & ~(h >= below);
+      if (!any_lane<Mask, L>(unsure | outside)) continue;
+      for (std::size_t k = 0; k < L; ++k) {
+        if (outside[k] != 0) off_face = true;
+        if (unsure[k] == 0) continue;
+        const double tk = ahead[k] / denom[k];
+        const auto plane = static_cast<std::size_t>(index[k]);
+        if (tk < best_t || (tk == best_t && plane < best)) {
+          best = plane;
+          best_t = tk;
+          best_a = ahead[k];
+          best_d = denom[k];
+        }
+      }
+    }
+    memory.plane_tests += padded;
+    if (best != w) {
+      if (!faces_[best].usable) return std::nullopt;
+      w = best;
+      a_w = best_a;
+      d_w = best_d;
+      ++memory.steps;
+      continue;
+    }
+    if (off_face || !(std::abs(t) <= reach_)) return std::nullopt;
+    remembered = static_cast<std::uint16_t>(w);
+    return PlaneHit{std::max(t, 0.0), w};
+  }
+#undef splat
+  return std::nullopt;
+}
+
+template <class Lanes, class Mask, std::size_t L>
+std::optional<PlaneHit> StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory) const {
+  // Empty here means the walk could not decide; a miss it has shown is
+  // the distance -infinity on plane `n`.
+  const std::size_t n = planes_.size();
+  const PlaneHit missed{-infinity, n};
+  const auto reach = [&](const Plane& p) { return p.offset - dot(p.normal, o); };
+  const auto incoming = [](double denom) {
+    return !(std::abs(denom) < entry_level) && denom < 0.0;
+  };
+  // The planes that showed the last miss may show this one too.
+  if (memory.miss_in_ != WalkMemory::none) {
+    const Plane& a = planes_[memory.miss_in_];
+    const double da = dot(a.normal, d);
+    const double ra = reach(a);
+    memory.plane_tests += 1;
+    if (memory.miss_out_ == WalkMemory::none) {
+      if (std::abs(da) < entry_level && ra < 0.0) return missed;
+    } else {
+      const Plane& b = planes_[memory.miss_out_];
+      const double db = dot(b.normal, d);
+      memory.plane_tests += 1;
+      if (incoming(da) && !(std::abs(db) < entry_level) && !(db < 0.0) &&
+          ra / da > reach(b) / db) {
+        return missed;
+      }
+    }
+  }
+  // The face the last ray came in through, or, when the ray does not
+  // come in through that one (a new view), the face most against it.
+  std::size_t w = memory.last_entry_;
+  double a_w = 0.0;
+  double d_w = 0.0;
+  if (w != WalkMemory::none) d_w = dot(planes_[w].normal, d);
+  if (w == WalkMemory::none || !incoming(d_w)) {
+    w = first_face(memory.first_entry_, direction_cell(d), false);
+    d_w = dot(planes_[w].normal, d);
+    ++memory.plane_tests;
+    if (!incoming(d_w)) {
+      memory.last_entry_ = WalkMemory::none;
+      return std::nullopt;
+    }
+  }
+  a_w = reach(planes_[w]);
+  ++memory.plane_tests;
+  const Lanes zero{};
+#define splat(value) ((value)-zero)
+  const Lanes dx = splat(d.x), dy = splat(d.y), dz = splat(d.z);
+  const Lanes ox = splat(o.x), oy = splat(o.y), oz = splat(o.z);
+  const Lanes level = splat(entry_level);
+  const Lanes margin = splat(quotient_margin);
+  const Lanes least = splat(tiniest);
+  for (std::size_t walked = 0; walked <= n; ++walked) {
+    const double t = a_w / d_w;
+    const Face& face = faces_[w];
+    const double* block = columns_.data() + face.block;
+    const std::size_t padded = face.padded;
+    const Lanes av = splat(a_w);
+    const Lanes dv = splat(d_w);
+    // D_w is below 0: a point off the face by the slack has h = slack |D_w|.
+    const Lanes above = splat(-0.5 * slack_ * d_w);
+    std::size_t best = w;
+    double best_t = t;
+    double best_a = a_w;
+    double best_d = d_w;
+    bool off_face = false;
+    for (std::size_t i = 0; i < padded; i += L) {
+      Lanes nx, ny, nz, offset, index, bounds;
+      std::memcpy(&nx, block + i, sizeof(Lanes));
+      std::memcpy(&ny, block + padded + i, sizeof(Lanes));
+      std::memcpy(&nz, block + 2 * padded + i, sizeof(Lanes));
+      std::memcpy(&offset, block + 3 * padded + i, sizeof(Lanes));
+      std::memcpy(&index, block + 4 * padded + i, sizeof(Lanes));
+      std::memcpy(&bounds, block + 5 * padded + i, sizeof(Lanes));
+      const Lanes denom = nx * dx + ny * dy + nz * dz;
+      const Lanes ahead = offset - (nx * ox + ny * oy + nz * oz);
+      const Lanes left = ahead * dv;
+      const Lanes right = av * denom;
+      const Lanes h = left - right;
+      const Lanes size = (left < zero ? zero - left : left) + (right < zero ? zero - right : right);
+      const Mask along = (denom < zero ? zero - denom : denom) < level;
+      // An incoming plane surely entered before w's, an outgoing one
+      // surely left after it.
+      const Mask apart = h < zero - (size * margin + least);
+      const Mask unsure = ~along & ~apart;
+      const Mask outside_along = along & ~(ahead >= zero);
+      const Mask off = along & (bounds != zero) & ~(h <= above);
+      if (!any_lane<Mask, L>(unsure | outside_along | off)) continue;
+      for (std::size_t k = 0; k < L; ++k) {
+        const auto plane = static_cast<std::size_t>(index[k]);
+        if (outside_along[k] != 0) {
+          // Running along a plane outside it: the scan finds no entry.
+          memory.miss_in_ = static_cast<std::uint16_t>(plane);
+          memory.miss_out_ = WalkMemory::none;
+          memory.plane_tests += padded;
+          return missed;
+        }
+        if (off[k] != 0) off_face = true;
+        if (unsure[k] == 0) continue;
+        const double tk = ahead[k] / denom[k];
+        if (denom[k] < 0.0) {
+          if (tk > best_t || (tk == best_t && plane < best)) {
+            best = plane;
+            best_t = tk;
+            best_a = ahead[k];
+            best_d = denom[k];
+          }
+        } else if (tk < t) {
+          // Out through this plane before in through w's: a miss.
+          memory.miss_in_ = static_cast<std::uint16_t>(w);
+          memory.miss_out_ = static_cast<std::uint16_t>(plane);
+          memory.plane_tests += padded;
+          return missed;
+        }
+      }
+    }
+    memory.plane_tests += padded;
+    if (best != w) {
+      if (!faces_[best].usable) break;
+      w = best;
+      a_w = best_a;
+      d_w = best_d;
+      ++memory.steps;
+      continue;
+    }
+    if (off_face || !(std::abs(t) <= reach_)) break;
+    memory.last_entry_ = static_cast<std::uint16_t>(w);
+    if (t < 0.0) return missed;
+    return PlaneHit{t, w};
+  }
+#undef splat
+  // Undecided: the next ray starts afresh.
+  memory.last_entry_ = WalkMemory::none;
+  return std::nullopt;
+}
+
+#ifdef ORVEL_OPTICS_WIDE_WALK
+// Built for 256-bit registers and called only where the processor has
+// them; without contraction the lanes round as single numbers do.
+[[gnu::target("avx2")]] std::optional<PlaneHit> StoneWalk::walk_exit_wide(
+    Vec3 origin, Vec3 direction, std::size_t skip, WalkMemory& memory) const {
+  return walk_exit<Four, FourMask, 4>(origin, direction, skip, memory);
+}
+
+[[gnu::target("avx2")]] std::optional<PlaneHit> StoneWalk::walk_entry_wide(
+    Vec3 origin, Vec3 direction, WalkMemory& memory) const {
+  return walk_entry<Four, FourMask, 4>(origin, direction, memory);
+}
+#else
+std::optional<PlaneHit> StoneWalk::walk_exit_wide(Vec3 origin, Vec3 direction, std::size_t skip,
+                                                  WalkMemory& memory) const {
+  return walk_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
+}
+
+std::optional<PlaneHit> StoneWalk::walk_entry_wide(Vec3 origin, Vec3 direction,
+                                                   WalkMemory& memory) const {
+  return walk_entry<Two, TwoMask, 2>(origin, direction, memory);
+}
+#endif
+
+std::optional<PlaneHit> StoneWalk::exit(Vec3 origin, Vec3 direction, std::size_t skip,
+                                        WalkMemory& memory) const {
+  ++memory.searches;
+  if (walks_ && ray_in_reach(origin, direction)) {
+    const std::optional<PlaneHit> hit =
+        wide_ ? walk_exit_wide(origin, direction, skip, memory)
+              : walk_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
+    if (hit) return hit;
+  }
+  ++memory.scans;
+  memory.plane_tests += planes_.size();
+  return scan_(origin, direction, skip);
+}
+
+std::optional<PlaneHit> StoneWalk::entry(Vec3 origin, Vec3 direction, WalkMemory& memory) const {
+  ++memory.searches;
+  if (walks_ && ray_in_reach(origin, direction)) {
+    const std::optional<PlaneHit> hit = wide_
+                                            ? walk_entry_wide(origin, direction, memory)
+                                            : walk_entry<Two, TwoMask, 2>(origin, direction, memory);
+    if (hit) {
+      if (hit->plane == planes_.size()) return std::nullopt;
+      return hit;
+    }
+  }
+  ++memory.scans;
+  memory.plane_tests += planes_.size();
+  return scan_.entry(origin, direction);
+}
+
+}  // namespace orvel::optics::detail

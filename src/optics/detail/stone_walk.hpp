@@ -1,0 +1,123 @@
+#pragma once
+
+// The entry and exit searches by walking over the stone's faces. The stone is
+// convex, so the face a ray inside leaves through is the one whose plane it
+// reaches first among the faces around it: a search starts at a likely face
+// and steps to a neighbour while the ray reaches the neighbour's plane
+// sooner. Where it stops, the planes near that face are compared with the
+// very arithmetic and tie rule of the plain scans (`enter`, `exit`), and the
+// planes farther off are left out only where the geometry shows, with a
+// margin far above rounding, that they cannot win. Where it cannot show that
+// (a ray too far from the stone, a face too thin to trust, a stone that does
+// not close), the search is the plain scan. Either way the plane and the
+// distance are those of the scan, bit for bit.
+//
+// A `StoneWalk` is built once per stone and never changes afterwards, so
+// threads may share it; what a walk learns from one ray for the next lives
+// in a `WalkMemory`, one per thread of work.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "optics/detail/exit_search.hpp"
+#include "optics/optics.hpp"
+
+namespace orvel::optics::detail {
+
+class StoneWalk;
+
+// Where the last searches ended, as starting points for the next ones, and
+// counts of the work done. Sized for one stone.
+class WalkMemory {
+ public:
+  explicit WalkMemory(const StoneWalk& walk);
+
+  std::uint64_t searches = 0;     // entry and exit searches answered
+  std::uint64_t plane_tests = 0;  // planes whose distance along the ray was worked out
+  std::uint64_t steps = 0;        // moves from one face to a neighbour
+  std::uint64_t scans = 0;        // searches answered by the plain scan
+
+ private:
+  friend class StoneWalk;
+  static constexpr std::uint16_t none = 0xffff;
+  std::vector<std::uint16_t> exit_from_;   // last exit per (face left, direction cell)
+  std::vector<std::uint16_t> first_exit_;  // per direction cell, the face most along it
+  std::vector<std::uint16_t> first_entry_;
+  std::uint16_t last_entry_ = none;
+  // The planes that showed the last miss: an incoming plane reached after
+  // an outgoing one, or (with `miss_out_` none) a plane the ray runs along
+  // outside of.
+  std::uint16_t miss_in_ = none;
+  std::uint16_t miss_out_ = none;
+};
+
+class StoneWalk {
+ public:
+  enum class Method { walk, scan };
+
+  // `scan` answers every search with the plain scan's lanes, for comparison.
+  explicit StoneWalk(std::span<const Plane> planes, Method method = Method::walk);
+
+  // As `enter(planes, origin, direction)`.
+  std::optional<PlaneHit> entry(Vec3 origin, Vec3 direction, WalkMemory& memory) const;
+
+  // As `exit(planes, origin, direction, skip)`.
+  std::optional<PlaneHit> exit(Vec3 origin, Vec3 direction, std::size_t skip,
+                               WalkMemory& memory) const;
+
+  // Whether searches walk at all; false for a stone that does not close, an
+  // unusual plane set, or the `scan` method.
+  bool walks() const { return walks_; }
+
+  // Faces a walk may stop on.
+  std::size_t walkable_faces() const;
+
+  std::size_t size() const { return planes_.size(); }
+
+  // Cells of the table of directions a walk starts from: each component
+  // of the direction in as many bins.
+  static constexpr std::size_t direction_bins = 9;
+  static constexpr std::size_t direction_cells = direction_bins * direction_bins * direction_bins;
+
+ private:
+  struct Face {
+    std::uint32_t block = 0;     // start of its neighbours' columns in `columns_`
+    std::uint32_t padded = 0;    // neighbours rounded up to whole steps of four lanes
+    bool usable = false;
+  };
+
+  // Inlined into the paths built for each register width.
+  template <class Lanes, class Mask, std::size_t L>
+  [[gnu::always_inline]] inline std::optional<PlaneHit> walk_exit(Vec3 origin, Vec3 direction,
+                                                                  std::size_t skip,
+                                                                  WalkMemory& memory) const;
+  template <class Lanes, class Mask, std::size_t L>
+  [[gnu::always_inline]] inline std::optional<PlaneHit> walk_entry(Vec3 origin, Vec3 direction,
+                                                                   WalkMemory& memory) const;
+
+  std::optional<PlaneHit> walk_exit_wide(Vec3 origin, Vec3 direction, std::size_t skip,
+                                         WalkMemory& memory) const;
+  std::optional<PlaneHit> walk_entry_wide(Vec3 origin, Vec3 direction, WalkMemory& memory) const;
+
+  bool ray_in_reach(Vec3 origin, Vec3 direction) const;
+  std::size_t first_face(std::vector<std::uint16_t>& table, std::size_t cell, bool exit) const;
+
+  void build();
+
+  std::vector<Plane> planes_;
+  ExitSearch scan_;
+  bool walks_ = false;
+  bool wide_ = false;
+  double scale_ = 0.0;  // the largest coordinate of any corner of the stone
+  double reach_ = 0.0;  // origins and distances beyond this are left to the scan
+  double slack_ = 0.0;  // how far past a face's edges a point may lie and still be on it
+  std::vector<Face> faces_;
+  // For each face, its neighbours as lanes: nx, ny, nz, offset, index and a
+  // flag for the planes that bound the face, each `padded` long.
+  std::vector<double> columns_;
+};
+
+}  // namespace orvel::optics::detail
