@@ -136,6 +136,8 @@ class Polygon {
   }
 
   const std::vector<Corner>& corners() const { return corners_; }
+  Vec3 centre() const { return centre_; }
+  double radius() const { return radius_; }
 
  private:
   void settle() {
@@ -231,62 +233,121 @@ void StoneWalk::build() {
   }
   if (!(largest_offset > 0.0)) return;
 
-  // First the faces as the planes cut them, for the stone's size and each
-  // face's edges; a face left with an edge of the starting square means the
-  // square was too small or the stone is open.
-  std::vector<std::vector<std::uint32_t>> edges(n);
+  // Each face as the other planes cut it, every other plane moved out by the
+  // slack: the face widened. The faces are cut in the order they are met
+  // across the stone, each first by the planes around a face met before it,
+  // so its polygon is small from the start and a ball around it passes
+  // over most planes with one test. The slack is a share of the stone's
+  // size, first guessed from the offsets and checked once the corners are
+  // known; a face left with an edge of the starting square means the square
+  // was too small or the stone is open.
+  std::vector<double> nxs(n), nys(n), nzs(n), offsets(n), reaches(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    nxs[k] = planes_[k].normal.x;
+    nys[k] = planes_[k].normal.y;
+    nzs[k] = planes_[k].normal.z;
+    offsets[k] = planes_[k].offset;
+  }
+  // The planes (moved out by `shift`) that come within `radius` of `centre`,
+  // or within `beyond` past it.
+  std::vector<std::uint32_t> shortlist;
+  const auto reaching = [&](Vec3 centre, double radius, double shift,
+                            std::vector<std::uint32_t>& found, double beyond = 0.0) {
+    const double r = radius * 1.000001 + 1e-12 * largest_offset;
+    for (std::size_t k = 0; k < n; ++k) {
+      reaches[k] = offsets[k] + shift - (nxs[k] * centre.x + nys[k] * centre.y + nzs[k] * centre.z) -
+                   r * lengths[k];
+    }
+    found.clear();
+    for (std::size_t k = 0; k < n; ++k) {
+      if (reaches[k] <= beyond) found.push_back(static_cast<std::uint32_t>(k));
+    }
+  };
+  std::vector<std::vector<Corner>> rings(n);
   double size = 0.0;
   bool closed = false;
-  for (double half_side = 8.0 * largest_offset; !closed && half_side < 1e12 * largest_offset;
-       half_side *= 1e4) {
+  double slack = slack_ratio * largest_offset;
+  std::vector<std::uint32_t> order;
+  std::vector<std::vector<std::uint32_t>> met_from(n);
+  std::vector<std::size_t> stamp(n, 0);
+  std::size_t round = 0;
+  for (double half_side = 8.0 * largest_offset; half_side < 1e12 * largest_offset;) {
     closed = true;
     size = 0.0;
-    for (std::size_t w = 0; w < n && closed; ++w) {
-      Polygon polygon(planes_[w], half_side);
-      for (std::size_t k = 0; k < n; ++k) {
-        if (k == w) continue;
-        polygon.clip(planes_[k].normal, lengths[k], planes_[k].offset,
-                     static_cast<std::uint32_t>(k));
-      }
-      edges[w].clear();
-      for (const Corner& c : polygon.corners()) {
-        if (c.edge == no_plane) closed = false;
-        edges[w].push_back(c.edge);
-        size = std::max({size, std::abs(c.p.x), std::abs(c.p.y), std::abs(c.p.z)});
+    order.clear();
+    for (auto& from : met_from) from.clear();
+    std::vector<bool> queued(n, false);
+    for (std::size_t start = 0; start < n && closed; ++start) {
+      if (queued[start]) continue;
+      queued[start] = true;
+      order.push_back(static_cast<std::uint32_t>(start));
+      for (std::size_t next = order.size() - 1; next < order.size() && closed; ++next) {
+        const std::size_t w = order[next];
+        Polygon polygon(planes_[w], half_side);
+        ++round;
+        stamp[w] = round;
+        const auto cut = [&](std::size_t k) {
+          if (stamp[k] == round) return;
+          stamp[k] = round;
+          polygon.clip(planes_[k].normal, lengths[k], planes_[k].offset + slack,
+                       static_cast<std::uint32_t>(k));
+        };
+        for (const std::uint32_t v : met_from[w]) {
+          cut(v);
+          for (const Corner& c : rings[v]) {
+            if (c.edge != no_plane) cut(c.edge);
+          }
+        }
+        if (met_from[w].empty()) {
+          for (std::size_t k = 0; k < n; ++k) cut(k);
+        } else {
+          // The polygon only shrinks, so the planes that miss its ball now
+          // miss it for good: one pass over all planes, in lanes, finds
+          // the few left to cut by.
+          reaching(polygon.centre(), polygon.radius(), slack, shortlist);
+          for (const std::uint32_t k : shortlist) cut(k);
+        }
+        rings[w] = polygon.corners();
+        for (const Corner& c : rings[w]) {
+          if (c.edge == no_plane) {
+            closed = false;
+            break;
+          }
+          size = std::max({size, std::abs(c.p.x), std::abs(c.p.y), std::abs(c.p.z)});
+          met_from[c.edge].push_back(static_cast<std::uint32_t>(w));
+          if (!queued[c.edge]) {
+            queued[c.edge] = true;
+            order.push_back(c.edge);
+          }
+        }
       }
     }
+    if (!closed) {
+      half_side *= 1e4;
+      continue;
+    }
+    // Offsets far below the size (a stone far from the origin's planes'
+    // reach) leave the slack too small: once more with the size known.
+    if (size > 0.0 && slack < 0.1 * slack_ratio * size) {
+      slack = slack_ratio * size;
+      continue;
+    }
+    break;
   }
   if (!closed || !(size > 0.0) || !std::isfinite(size)) return;
   scale_ = size;
   reach_ = reach_ratio * size;
-  slack_ = slack_ratio * size;
+  slack_ = slack;
   const double near = near_ratio * size;
 
-  // Then each face widened by the slack: every other plane moved out by it.
-  // Its corners, recomputed from their three planes in extended precision,
-  // give each plane's clearance from the widened face.
+  // Each widened face's corners, recomputed from their three planes in
+  // extended precision, give each plane's clearance from it.
   faces_.assign(n, Face{});
   std::vector<std::vector<std::uint32_t>> neighbours(n);
   std::vector<std::vector<bool>> bounding(n);
   std::vector<LongVec> corners;
-  std::vector<bool> clipped;
   for (std::size_t w = 0; w < n; ++w) {
-    if (edges[w].size() < 3) continue;
-    Polygon polygon(planes_[w], 16.0 * size + 4.0 * largest_offset);
-    // The planes of the face's edges first, so the polygon is small from
-    // the start and the ball passes over most of the others.
-    clipped.assign(n, false);
-    for (const std::uint32_t k : edges[w]) {
-      if (clipped[k]) continue;
-      clipped[k] = true;
-      polygon.clip(planes_[k].normal, lengths[k], planes_[k].offset + slack_, k);
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-      if (k == w || clipped[k]) continue;
-      polygon.clip(planes_[k].normal, lengths[k], planes_[k].offset + slack_,
-                   static_cast<std::uint32_t>(k));
-    }
-    const std::vector<Corner>& ring = polygon.corners();
+    const std::vector<Corner>& ring = rings[w];
     if (ring.size() < 3) continue;
     corners.clear();
     bool trusted = true;
@@ -297,10 +358,10 @@ void StoneWalk::build() {
         trusted = false;
         break;
       }
-      const long double slack = slack_;
+      const long double widening = slack_;
       const std::optional<LongVec> p =
-          meet(planes_[w], planes_[w].offset, planes_[before], planes_[before].offset + slack,
-               planes_[after], planes_[after].offset + slack);
+          meet(planes_[w], planes_[w].offset, planes_[before], planes_[before].offset + widening,
+               planes_[after], planes_[after].offset + widening);
       if (!p) {
         trusted = false;
         break;
@@ -322,19 +383,19 @@ void StoneWalk::build() {
       const LongVec r{c.x - middle.x, c.y - middle.y, c.z - middle.z};
       radius = std::max(radius, std::sqrt(dot(r, r)));
     }
-    for (std::size_t k = 0; k < n; ++k) {
+    const Vec3 ball{static_cast<double>(middle.x), static_cast<double>(middle.y),
+                    static_cast<double>(middle.z)};
+    reaching(ball, static_cast<double>(radius) + 1e-9 * size, 0.0, shortlist, 2.0 * near);
+    for (const std::uint32_t k : shortlist) {
       if (k == w) continue;
       const LongVec nk = widen(planes_[k].normal);
       const long double offset = planes_[k].offset;
-      if (offset - dot(nk, middle) - radius * lengths[k] * 1.000001L > 2.0L * near) continue;
       long double clearance = std::numeric_limits<long double>::infinity();
       for (const LongVec& c : corners) clearance = std::min(clearance, offset - dot(nk, c));
       if (clearance <= near) {
         neighbours[w].push_back(static_cast<std::uint32_t>(k));
-        bounding[w].push_back(std::find(edges[w].begin(), edges[w].end(), k) != edges[w].end() ||
-                              std::any_of(ring.begin(), ring.end(), [&](const Corner& c) {
-                                return c.edge == k;
-                              }));
+        bounding[w].push_back(std::any_of(ring.begin(), ring.end(),
+                                          [&](const Corner& c) { return c.edge == k; }));
       }
     }
     // Every plane of an edge of the widened face must be among them.
