@@ -49,7 +49,7 @@ constexpr double entry_level = 1e-12;
 constexpr std::size_t bins = StoneWalk::direction_bins;
 constexpr double half_bins = static_cast<double>(bins / 2);
 
-std::size_t direction_cell(Vec3 d) {
+[[gnu::always_inline]] inline std::size_t direction_cell(Vec3 d) {
   // Each component of the direction in its bins; no division on the way.
   const auto bin = [](double c) {
     return static_cast<std::size_t>(std::clamp((c + 1.0) * half_bins, 0.0, 2.0 * half_bins));
@@ -203,10 +203,32 @@ template <class Mask, std::size_t L>
   }
 }
 
+// Every lane of (t, index) pairs holding the lexicographic least (or, with
+// `Greatest`, the greatest t with the least index), by swapping halves:
+// no branch on the values.
+template <bool Greatest, class Lanes, class Mask, std::size_t L>
+[[gnu::always_inline]] inline void merge_lanes(Lanes& t, Lanes& index) {
+  const auto step = [&](Lanes other_t, Lanes other_index) {
+    const Mask better = Greatest ? (other_t > t) : (other_t < t);
+    const Mask chosen = better | ((other_t == t) & (other_index < index));
+    t = chosen ? other_t : t;
+    index = chosen ? other_index : index;
+  };
+  if constexpr (L == 4) {
+    using Order = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
+    step(__builtin_shuffle(t, Order{2, 3, 0, 1}), __builtin_shuffle(index, Order{2, 3, 0, 1}));
+    step(__builtin_shuffle(t, Order{1, 0, 3, 2}), __builtin_shuffle(index, Order{1, 0, 3, 2}));
+  } else {
+    using Order = std::int64_t __attribute__((vector_size(2 * sizeof(double))));
+    step(__builtin_shuffle(t, Order{1, 0}), __builtin_shuffle(index, Order{1, 0}));
+  }
+}
+
 }  // namespace
 
 WalkMemory::WalkMemory(const StoneWalk& walk)
     : exit_from_(walk.walks() ? (walk.size() + 1) * StoneWalk::direction_cells : 0, none),
+      exit_in_cell_(walk.walks() ? StoneWalk::direction_cells : 0, none),
       first_exit_(walk.walks() ? StoneWalk::direction_cells : 0, none),
       first_entry_(walk.walks() ? StoneWalk::direction_cells : 0, none) {}
 
@@ -228,7 +250,8 @@ void StoneWalk::build() {
   for (std::size_t i = 0; i < n; ++i) {
     const Plane& p = planes_[i];
     lengths[i] = length(p.normal);
-    if (!std::isfinite(p.offset) || !(lengths[i] >= 0.5 && lengths[i] <= 2.0)) return;
+    // Unit normals, as the stone's planes have: the margins rest on them.
+    if (!std::isfinite(p.offset) || !(std::abs(lengths[i] - 1.0) <= 1e-6)) return;
     largest_offset = std::max(largest_offset, std::abs(p.offset));
   }
   if (!(largest_offset > 0.0)) return;
@@ -392,11 +415,20 @@ void StoneWalk::build() {
       const long double offset = planes_[k].offset;
       long double clearance = std::numeric_limits<long double>::infinity();
       for (const LongVec& c : corners) clearance = std::min(clearance, offset - dot(nk, c));
+      if (k > w && (neighbours[w].empty() || neighbours[w].back() < w)) {
+        // The face itself among its neighbours, so one pass weighs it too.
+        neighbours[w].push_back(static_cast<std::uint32_t>(w));
+        bounding[w].push_back(false);
+      }
       if (clearance <= near) {
         neighbours[w].push_back(static_cast<std::uint32_t>(k));
         bounding[w].push_back(std::any_of(ring.begin(), ring.end(),
                                           [&](const Corner& c) { return c.edge == k; }));
       }
+    }
+    if (neighbours[w].empty() || neighbours[w].back() < w) {
+      neighbours[w].push_back(static_cast<std::uint32_t>(w));
+      bounding[w].push_back(false);
     }
     // Every plane of an edge of the widened face must be among them.
     for (const Corner& c : ring) {
@@ -442,8 +474,8 @@ void StoneWalk::build() {
 
 bool StoneWalk::ray_in_reach(Vec3 origin, Vec3 direction) const {
   return std::abs(origin.x) <= reach_ && std::abs(origin.y) <= reach_ &&
-         std::abs(origin.z) <= reach_ && std::abs(direction.x) <= 2.0 &&
-         std::abs(direction.y) <= 2.0 && std::abs(direction.z) <= 2.0;
+         std::abs(origin.z) <= reach_ && std::abs(direction.x) <= 1.01 &&
+         std::abs(direction.y) <= 1.01 && std::abs(direction.z) <= 1.01;
 }
 
 std::size_t StoneWalk::first_face(std::vector<std::uint16_t>& table, std::size_t cell,
@@ -467,47 +499,23 @@ std::size_t StoneWalk::first_face(std::vector<std::uint16_t>& table, std::size_t
   return best;
 }
 
-// Both walks compare a neighbour k with the face w by the sign of
-// h = A_k D_w - A_w D_k, where A is a plane's distance from the origin and D
-// its direction term, the scan's own operands: h / (D_k D_w) is the
-// difference of the two quotients, so no division stands between a face and
-// the verdict on its neighbours. Where |h| exceeds 2^-40 of the products'
-// sizes the quotients, even once rounded, are surely apart; only the other
-// lanes are divided, exactly as the scan divides.
+// Both walks weigh a face together with the planes near it in one pass of
+// lanes, with the scan's own arithmetic and tie rule: the quotient of every
+// plane, the nearest (or for an entry the farthest incoming) kept lane by
+// lane with the lower index winning a tie, the lanes merged at the end. The
+// pass has no branch; a walk moves on when the winner is another face.
 template <class Lanes, class Mask, std::size_t L>
 std::optional<PlaneHit> StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip,
                                              WalkMemory& memory) const {
   const std::size_t n = planes_.size();
   const std::size_t cell = direction_cell(d);
   std::uint16_t& remembered = memory.exit_from_[std::min(skip, n) * direction_cells + cell];
-  std::size_t w = remembered != WalkMemory::none ? remembered
-                                                 : first_face(memory.first_exit_, cell, true);
-  const auto reach = [&](const Plane& p) { return p.offset - dot(p.normal, o); };
-  double a_w = reach(planes_[w]);
-  double d_w = dot(planes_[w].normal, d);
-  ++memory.plane_tests;
-  if (!(d_w > exit_facing) || w == skip) {
-    // Not a face the ray leaves through: the best of its neighbours.
-    const Face& face = faces_[w];
-    const double* block = columns_.data() + face.block;
-    std::size_t best = n;
-    double best_t = infinity;
-    for (std::size_t i = 0; i < face.padded && block[4 * face.padded + i] >= 0.0; ++i) {
-      const auto k = static_cast<std::size_t>(block[4 * face.padded + i]);
-      const double dk = dot(planes_[k].normal, d);
-      ++memory.plane_tests;
-      if (!(dk > exit_facing) || k == skip) continue;
-      const double tk = reach(planes_[k]) / dk;
-      if (tk < best_t || (tk == best_t && k < best)) {
-        best = k;
-        best_t = tk;
-      }
-    }
-    if (best == n || !faces_[best].usable) return std::nullopt;
-    w = best;
-    a_w = reach(planes_[w]);
-    d_w = dot(planes_[w].normal, d);
-    ++memory.steps;
+  // The last face rays from this face in this direction left through, or
+  // failing that the last in this direction at all.
+  std::size_t w = remembered;
+  if (w == WalkMemory::none) {
+    w = memory.exit_in_cell_[cell];
+    if (w == WalkMemory::none) w = first_face(memory.first_exit_, cell, true);
   }
   const Lanes zero{};
 #define splat(value) ((value)-zero)
@@ -515,22 +523,22 @@ std::optional<PlaneHit> StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip,
   const Lanes ox = splat(o.x), oy = splat(o.y), oz = splat(o.z);
   const Lanes facing = splat(exit_facing);
   const Lanes skipped = splat(static_cast<double>(skip));
-  const Lanes margin = splat(quotient_margin);
-  const Lanes least = splat(tiniest);
+  const Lanes inf = splat(infinity);
+  const Lanes unplaced = splat(static_cast<double>(n));
+  // Where a plane the ray does not reach bounds the face, the origin must
+  // lie inside it.
+  const Lanes inside = splat(-0.25 * slack_);
   for (std::size_t walked = 0; walked <= n; ++walked) {
-    const double t = a_w / d_w;
+    // The face's own quotient, worked out apart from the pass: where the
+    // pass confirms the face, as it mostly does, what follows the search
+    // need not wait for the pass.
+    const double t_w = (planes_[w].offset - dot(planes_[w].normal, o)) / dot(planes_[w].normal, d);
     const Face& face = faces_[w];
     const double* block = columns_.data() + face.block;
     const std::size_t padded = face.padded;
-    const Lanes av = splat(a_w);
-    const Lanes dv = splat(d_w);
-    // A point off the face by the slack has h = -slack D_w.
-    const Lanes below = splat(-0.5 * slack_ * d_w);
-    std::size_t best = w;
-    double best_t = t;
-    double best_a = a_w;
-    double best_d = d_w;
-    bool off_face = false;
+    Lanes best = inf;
+    Lanes winner = unplaced;
+    Mask careful{};
     for (std::size_t i = 0; i < padded; i += L) {
       Lanes nx, ny, nz, offset, index, bounds;
       std::memcpy(&nx, block + i, sizeof(Lanes));
@@ -541,40 +549,28 @@ std::optional<PlaneHit> StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip,
       std::memcpy(&bounds, block + 5 * padded + i, sizeof(Lanes));
       const Lanes denom = nx * dx + ny * dy + nz * dz;
       const Lanes ahead = offset - (nx * ox + ny * oy + nz * oz);
-      const Lanes left = ahead * dv;
-      const Lanes right = av * denom;
-      const Lanes h = left - right;
-      const Lanes size = (left < zero ? zero - left : left) + (right < zero ? zero - right : right);
+      const Lanes t = ahead / denom;
       const Mask counted = (denom > facing) & (index != skipped);
-      const Mask later = h > size * margin + least;
-      const Mask unsure = counted & ~later;
-      const Mask outside = ~counted & (bounds != zero) & ~(h >= below);
-      if (!any_lane<Mask, L>(unsure | outside)) continue;
-      for (std::size_t k = 0; k < L; ++k) {
-        if (outside[k] != 0) off_face = true;
-        if (unsure[k] == 0) continue;
-        const double tk = ahead[k] / denom[k];
-        const auto plane = static_cast<std::size_t>(index[k]);
-        if (tk < best_t || (tk == best_t && plane < best)) {
-          best = plane;
-          best_t = tk;
-          best_a = ahead[k];
-          best_d = denom[k];
-        }
-      }
+      const Mask closer = counted & ((t < best) | ((t == best) & (index < winner)));
+      best = closer ? t : best;
+      winner = closer ? index : winner;
+      careful |= ~counted & (bounds != zero) & ((denom > zero) | (ahead < inside));
     }
     memory.plane_tests += padded;
-    if (best != w) {
-      if (!faces_[best].usable) return std::nullopt;
-      w = best;
-      a_w = best_a;
-      d_w = best_d;
+    merge_lanes<false, Lanes, Mask, L>(best, winner);
+    const double plane = winner[0];
+    if (plane == static_cast<double>(n)) return std::nullopt;
+    const auto found = static_cast<std::size_t>(plane);
+    if (found != w) {
+      if (!faces_[found].usable) return std::nullopt;
+      w = found;
       ++memory.steps;
       continue;
     }
-    if (off_face || !(std::abs(t) <= reach_)) return std::nullopt;
+    if (any_lane<Mask, L>(careful) || !(t_w >= -0.125 * slack_ && t_w <= reach_)) return std::nullopt;
     remembered = static_cast<std::uint16_t>(w);
-    return PlaneHit{std::max(t, 0.0), w};
+    memory.exit_in_cell_[cell] = static_cast<std::uint16_t>(w);
+    return PlaneHit{std::max(t_w, 0.0), w};
   }
 #undef splat
   return std::nullopt;
@@ -590,125 +586,87 @@ std::optional<PlaneHit> StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory
   const auto incoming = [](double denom) {
     return !(std::abs(denom) < entry_level) && denom < 0.0;
   };
-  // The planes that showed the last miss may show this one too.
+  // The planes that showed the last miss may show this one too: an
+  // incoming plane reached after an outgoing one.
   if (memory.miss_in_ != WalkMemory::none) {
     const Plane& a = planes_[memory.miss_in_];
+    const Plane& b = planes_[memory.miss_out_];
     const double da = dot(a.normal, d);
-    const double ra = reach(a);
-    memory.plane_tests += 1;
-    if (memory.miss_out_ == WalkMemory::none) {
-      if (std::abs(da) < entry_level && ra < 0.0) return missed;
-    } else {
-      const Plane& b = planes_[memory.miss_out_];
-      const double db = dot(b.normal, d);
-      memory.plane_tests += 1;
-      if (incoming(da) && !(std::abs(db) < entry_level) && !(db < 0.0) &&
-          ra / da > reach(b) / db) {
-        return missed;
-      }
+    const double db = dot(b.normal, d);
+    memory.plane_tests += 2;
+    if (incoming(da) && !(std::abs(db) < entry_level) && !(db < 0.0) &&
+        reach(a) / da > reach(b) / db) {
+      return missed;
     }
   }
-  // The face the last ray came in through, or, when the ray does not
-  // come in through that one (a new view), the face most against it.
   std::size_t w = memory.last_entry_;
-  double a_w = 0.0;
-  double d_w = 0.0;
-  if (w != WalkMemory::none) d_w = dot(planes_[w].normal, d);
-  if (w == WalkMemory::none || !incoming(d_w)) {
+  if (w == WalkMemory::none || !incoming(dot(planes_[w].normal, d))) {
     w = first_face(memory.first_entry_, direction_cell(d), false);
-    d_w = dot(planes_[w].normal, d);
-    ++memory.plane_tests;
-    if (!incoming(d_w)) {
-      memory.last_entry_ = WalkMemory::none;
-      return std::nullopt;
-    }
   }
-  a_w = reach(planes_[w]);
-  ++memory.plane_tests;
   const Lanes zero{};
 #define splat(value) ((value)-zero)
   const Lanes dx = splat(d.x), dy = splat(d.y), dz = splat(d.z);
   const Lanes ox = splat(o.x), oy = splat(o.y), oz = splat(o.z);
   const Lanes level = splat(entry_level);
-  const Lanes margin = splat(quotient_margin);
-  const Lanes least = splat(tiniest);
+  const Lanes inf = splat(infinity);
+  const Lanes unplaced = splat(static_cast<double>(n));
   for (std::size_t walked = 0; walked <= n; ++walked) {
-    const double t = a_w / d_w;
+    const double t_w = (planes_[w].offset - dot(planes_[w].normal, o)) / dot(planes_[w].normal, d);
     const Face& face = faces_[w];
     const double* block = columns_.data() + face.block;
     const std::size_t padded = face.padded;
-    const Lanes av = splat(a_w);
-    const Lanes dv = splat(d_w);
-    // D_w is below 0: a point off the face by the slack has h = slack |D_w|.
-    const Lanes above = splat(-0.5 * slack_ * d_w);
-    std::size_t best = w;
-    double best_t = t;
-    double best_a = a_w;
-    double best_d = d_w;
-    bool off_face = false;
+    Lanes latest = zero - inf;
+    Lanes entered = unplaced;
+    Lanes earliest = inf;
+    Lanes left = unplaced;
+    Mask outside_along{};
     for (std::size_t i = 0; i < padded; i += L) {
-      Lanes nx, ny, nz, offset, index, bounds;
+      Lanes nx, ny, nz, offset, index;
       std::memcpy(&nx, block + i, sizeof(Lanes));
       std::memcpy(&ny, block + padded + i, sizeof(Lanes));
       std::memcpy(&nz, block + 2 * padded + i, sizeof(Lanes));
       std::memcpy(&offset, block + 3 * padded + i, sizeof(Lanes));
       std::memcpy(&index, block + 4 * padded + i, sizeof(Lanes));
-      std::memcpy(&bounds, block + 5 * padded + i, sizeof(Lanes));
       const Lanes denom = nx * dx + ny * dy + nz * dz;
       const Lanes ahead = offset - (nx * ox + ny * oy + nz * oz);
-      const Lanes left = ahead * dv;
-      const Lanes right = av * denom;
-      const Lanes h = left - right;
-      const Lanes size = (left < zero ? zero - left : left) + (right < zero ? zero - right : right);
+      const Lanes t = ahead / denom;
       const Mask along = (denom < zero ? zero - denom : denom) < level;
-      // An incoming plane surely entered before w's, an outgoing one
-      // surely left after it.
-      const Mask apart = h < zero - (size * margin + least);
-      const Mask unsure = ~along & ~apart;
-      const Mask outside_along = along & ~(ahead >= zero);
-      const Mask off = along & (bounds != zero) & ~(h <= above);
-      if (!any_lane<Mask, L>(unsure | outside_along | off)) continue;
-      for (std::size_t k = 0; k < L; ++k) {
-        const auto plane = static_cast<std::size_t>(index[k]);
-        if (outside_along[k] != 0) {
-          // Running along a plane outside it: the scan finds no entry.
-          memory.miss_in_ = static_cast<std::uint16_t>(plane);
-          memory.miss_out_ = WalkMemory::none;
-          memory.plane_tests += padded;
-          return missed;
-        }
-        if (off[k] != 0) off_face = true;
-        if (unsure[k] == 0) continue;
-        const double tk = ahead[k] / denom[k];
-        if (denom[k] < 0.0) {
-          if (tk > best_t || (tk == best_t && plane < best)) {
-            best = plane;
-            best_t = tk;
-            best_a = ahead[k];
-            best_d = denom[k];
-          }
-        } else if (tk < t) {
-          // Out through this plane before in through w's: a miss.
-          memory.miss_in_ = static_cast<std::uint16_t>(w);
-          memory.miss_out_ = static_cast<std::uint16_t>(plane);
-          memory.plane_tests += padded;
-          return missed;
-        }
-      }
+      const Mask in = ~along & (denom < zero);
+      const Mask later = in & ((t > latest) | ((t == latest) & (index < entered)));
+      latest = later ? t : latest;
+      entered = later ? index : entered;
+      const Mask sooner = ~along & ~(denom < zero) & (t < earliest);
+      earliest = sooner ? t : earliest;
+      left = sooner ? index : left;
+      outside_along |= along & (ahead < zero);
     }
     memory.plane_tests += padded;
-    if (best != w) {
-      if (!faces_[best].usable) break;
-      w = best;
-      a_w = best_a;
-      d_w = best_d;
+    merge_lanes<true, Lanes, Mask, L>(latest, entered);
+    merge_lanes<false, Lanes, Mask, L>(earliest, left);
+    const double t_near = latest[0];
+    const double plane = entered[0];
+    const double t_far = earliest[0];
+    const double out = left[0];
+    // Running along a plane outside it: the scan finds no entry.
+    if (any_lane<Mask, L>(outside_along)) return missed;
+    if (plane == static_cast<double>(n)) break;
+    const auto found = static_cast<std::size_t>(plane);
+    if (found != w) {
+      if (!faces_[found].usable) break;
+      w = found;
       ++memory.steps;
       continue;
     }
-    if (off_face || !(std::abs(t) <= reach_)) break;
+    if (t_near > t_far) {
+      // Out through a plane before in through w's: a miss.
+      memory.miss_in_ = static_cast<std::uint16_t>(w);
+      memory.miss_out_ = static_cast<std::uint16_t>(out);
+      return missed;
+    }
+    if (!(std::abs(t_w) <= reach_)) break;
     memory.last_entry_ = static_cast<std::uint16_t>(w);
-    if (t < 0.0) return missed;
-    return PlaneHit{t, w};
+    if (t_w < 0.0) return missed;
+    return PlaneHit{t_w, w};
   }
 #undef splat
   // Undecided: the next ray starts afresh.
