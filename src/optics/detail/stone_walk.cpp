@@ -1,16 +1,20 @@
 // The walking searches: the faces of the stone worked out from its planes,
 // the planes near each face as lanes, and the walks themselves.
 //
-// Why the answer is the scan's. A walk stops on a face w, at the point x
-// where the ray meets w's plane, once no plane near w is reached sooner (or
-// as soon with a lower index). The planes near w are compared with the
-// scan's own operands and quotients, so among them the winner is the
-// scan's. Every other plane keeps, on the whole of face w widened by
-// `slack_` past its edges, a clearance of at least `near_` = 100 `slack_`;
-// the walk has checked that x lies on that widened face, so such a plane is
-// reached later than x by a margin that dwarfs every rounding error of the
-// quotients (origins and distances are held within `reach_` of the stone for
-// that reason). So no plane left out can win, nor tie.
+// Why the answer is the scan's. A walk stops on a face w once, among w and
+// the planes near it, w's plane is the one the scan would pick: the same
+// operands, the same quotients, the same tie rule. Every plane not near w
+// keeps a clearance of at least 100 slacks (`near_ratio` of the stone's
+// size) from the whole of face w widened by one slack past its edges. The
+// walk has made sure the ray meets w's plane on that widened face: the
+// planes along w's edges that the ray moves towards are reached no sooner,
+// and the origin lies inside the others. So a plane left out is reached
+// later by a margin that dwarfs every rounding error of the quotients
+// (origins and distances are held within `reach_` of the stone for that
+// reason, directions and normals to unit length), and can neither win nor
+// tie. An entry is shown the same way from the farthest incoming plane; a
+// miss is shown by a pair of planes whose quotients the scan would compare
+// the same way.
 #include "optics/detail/stone_walk.hpp"
 
 #include <algorithm>
@@ -37,10 +41,6 @@ constexpr double near_ratio = 1e-5;
 constexpr double reach_ratio = 1e4;
 // Corners where three planes meet at too slight an angle are not trusted.
 constexpr double least_corner_volume = 1e-6;
-// The quotients of a plane whose distance from the point exceeds this
-// share of the product are surely apart from the point's own.
-constexpr double quotient_margin = 0x1p-40;
-constexpr double tiniest = 1e-300;
 
 // The thresholds of the plain scans.
 constexpr double exit_facing = 1e-6;
@@ -358,7 +358,6 @@ void StoneWalk::build() {
     break;
   }
   if (!closed || !(size > 0.0) || !std::isfinite(size)) return;
-  scale_ = size;
   reach_ = reach_ratio * size;
   slack_ = slack;
   const double near = near_ratio * size;

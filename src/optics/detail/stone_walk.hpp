@@ -2,15 +2,17 @@
 
 // The entry and exit searches by walking over the stone's faces. The stone is
 // convex, so the face a ray inside leaves through is the one whose plane it
-// reaches first among the faces around it: a search starts at a likely face
-// and steps to a neighbour while the ray reaches the neighbour's plane
-// sooner. Where it stops, the planes near that face are compared with the
-// very arithmetic and tie rule of the plain scans (`enter`, `exit`), and the
-// planes farther off are left out only where the geometry shows, with a
-// margin far above rounding, that they cannot win. Where it cannot show that
-// (a ray too far from the stone, a face too thin to trust, a stone that does
-// not close), the search is the plain scan. Either way the plane and the
-// distance are those of the scan, bit for bit.
+// reaches first among the faces around it: a search starts at the face a
+// like ray last left through and steps to a neighbour while the ray reaches
+// the neighbour's plane sooner. Each face is weighed together with the
+// planes near it, with the very arithmetic and tie rule of the plain scans
+// (`enter`, `exit`); the planes farther off are left out only where the
+// geometry shows, with a margin far above rounding, that they can neither
+// win nor tie. Where it cannot show that (a ray far from the stone, a ray
+// grazing a face's edge plane, a face too thin to trust, a stone that does
+// not close, normals not of unit length), the search is the plain scan.
+// Either way the plane and the distance are the scan's, bit for bit, and a
+// search costs about the same on a stone of 57 planes as on one of 505.
 //
 // A `StoneWalk` is built once per stone and never changes afterwards, so
 // threads may share it; what a walk learns from one ray for the next lives
@@ -84,8 +86,8 @@ class StoneWalk {
 
  private:
   struct Face {
-    std::uint32_t block = 0;     // start of its neighbours' columns in `columns_`
-    std::uint32_t padded = 0;    // neighbours rounded up to whole steps of four lanes
+    std::uint32_t block = 0;   // start of its columns in `columns_`
+    std::uint32_t padded = 0;  // its lanes rounded up to whole steps of four
     bool usable = false;
   };
 
@@ -111,12 +113,12 @@ class StoneWalk {
   ExitSearch scan_;
   bool walks_ = false;
   bool wide_ = false;
-  double scale_ = 0.0;  // the largest coordinate of any corner of the stone
   double reach_ = 0.0;  // origins and distances beyond this are left to the scan
   double slack_ = 0.0;  // how far past a face's edges a point may lie and still be on it
   std::vector<Face> faces_;
-  // For each face, its neighbours as lanes: nx, ny, nz, offset, index and a
-  // flag for the planes that bound the face, each `padded` long.
+  // For each face, itself and the planes near it as lanes: nx, ny, nz,
+  // offset, index and a flag for the planes along its edges, each `padded`
+  // long.
   std::vector<double> columns_;
 };
 

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -238,8 +239,9 @@ TEST(StoneWalk, PlanesMeetingInOneCornerTieAsInTheScan) {
 }
 
 TEST(StoneWalk, PlaneSetsAWalkRefusesAreScanned) {
-  // An open set (a slab), too few planes, a plane of zero normal and an
-  // infinite offset: no walk, and every answer still the scan's.
+  // An open set (a slab), too few planes, a plane of zero normal, an
+  // infinite offset and normals twice unit length: no walk, and every
+  // answer still the scan's.
   const std::vector<std::vector<Plane>> sets{
       {{{0, 0, 1}, 1}, {{0, 0, -1}, 1}, {{1, 0, 0}, 1}, {{-1, 0, 0}, 1}},
       {{{0, 0, 1}, 1}, {{0, 0, -1}, 1}},
@@ -247,6 +249,8 @@ TEST(StoneWalk, PlaneSetsAWalkRefusesAreScanned) {
        {{0, -1, 0}, 1}, {{0, 0, 0}, 1}},
       {{{0, 0, 1}, 1}, {{0, 0, -1}, 1}, {{1, 0, 0}, 1}, {{-1, 0, 0}, 1}, {{0, 1, 0}, 1},
        {{0, -1, 0}, std::numeric_limits<double>::infinity()}},
+      {{{0, 0, 2}, 2}, {{0, 0, -2}, 2}, {{2, 0, 0}, 2}, {{-2, 0, 0}, 2}, {{0, 2, 0}, 2},
+       {{0, -2, 0}, 2}},
   };
   for (std::size_t i = 0; i < sets.size(); ++i) {
     SCOPED_TRACE("set " + std::to_string(i));
