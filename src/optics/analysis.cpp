@@ -140,73 +140,110 @@ void size_map(DiagnosticMap& map, std::size_t grid) {
   map.rgba.assign(grid * grid * 4, 0);
 }
 
-// One ray's trace, with the search for the next exit passed in so the
-// analysis can use its column-wise copy of the planes; both searches give
-// the same hits.
+// One ray's trace as steps: `begin` finds the entry and the first exit,
+// each `bounce` follows one internal hit to the next exit. A trace alone is
+// `begin` then `bounce` until done; two traces run side by side do the same
+// arithmetic each, interleaved, so the processor can work on one while the
+// other waits on a search. The search for the next exit is passed in so the
+// analysis can use its walk; every search gives the same hits.
+struct TraceSettings {
+  std::span<const Plane> planes;
+  Vec3 view;
+  double n = 0.0;
+  double absorption = 0.0;
+  double head_cosine = 1.0;
+  std::size_t max_bounces = 0;
+  double min_energy = 0.0;
+};
+
+struct TraceState {
+  RayTraceResult result;
+  Vec3 p;
+  Vec3 d;
+  double energy = 0.0;
+  std::optional<PlaneHit> hit;
+  std::size_t bounces = 0;
+  bool done = true;
+};
+
+template <class ExitSearch>
+void begin_trace(TraceState& s, const TraceSettings& k, const ExitSearch& find_exit, Vec3 origin,
+                 Vec3 direction) {
+  s = TraceState{};
+  if (k.planes.empty() || !std::isfinite(k.n) || !(k.n > 1.0)) return;
+  const std::optional<PlaneHit> entry = find_exit.entry(origin, direction);
+  if (!entry) return;
+  s.result.entered = true;
+  s.p = add(origin, scale(direction, entry->t));
+  const Vec3 normal = k.planes[entry->plane].normal;
+
+  // Light glancing off the facet it meets counts like any other exit.
+  const double cos_i = std::clamp(-dot(normal, direction), 0.0, 1.0);
+  const double reflected = fresnel_unpolarized(cos_i, 1.0, k.n);
+  record_exit(s.result, normalized(reflect(direction, normal)), reflected, k.view, k.head_cosine);
+
+  s.energy = 1.0 - reflected;
+  if (s.energy <= k.min_energy) {
+    s.result.residual += s.energy;
+    return;
+  }
+  const std::optional<Vec3> inside = refract(direction, normal, 1.0 / k.n);
+  if (!inside) {
+    s.result.residual += s.energy;
+    return;
+  }
+  s.d = normalized(*inside);
+  s.hit = find_exit(s.p, s.d, entry->plane);
+  if (!s.hit) {
+    s.result.residual += s.energy;
+    return;
+  }
+  s.done = false;
+}
+
+template <class ExitSearch>
+void bounce_trace(TraceState& s, const TraceSettings& k, const ExitSearch& find_exit) {
+  const auto finish = [&] {
+    s.result.residual += s.energy;
+    s.done = true;
+  };
+  if (k.absorption > 0.0 && s.hit->t > 0.0) {
+    const double kept = std::exp(-k.absorption * s.hit->t);
+    s.result.absorbed += s.energy * (1.0 - kept);
+    s.energy *= kept;
+    if (s.energy < k.min_energy) return finish();
+  }
+  s.p = add(s.p, scale(s.d, s.hit->t));
+  const Vec3 normal = k.planes[s.hit->plane].normal;
+  const double c = std::clamp(dot(normal, s.d), 0.0, 1.0);
+  const double r = fresnel_unpolarized(c, k.n, 1.0);
+  if (r < 1.0) {
+    const double out = s.energy * (1.0 - r);
+    const std::optional<Vec3> outside = refract(s.d, scale(normal, -1.0), k.n);
+    if (outside) {
+      record_exit(s.result, normalized(*outside), out, k.view, k.head_cosine);
+    } else {
+      s.result.residual += out;
+    }
+  }
+  s.energy *= r;
+  ++s.bounces;
+  if (s.energy < k.min_energy || s.bounces >= k.max_bounces) return finish();
+  s.d = normalized(reflect(s.d, scale(normal, -1.0)));
+  const std::size_t left = s.hit->plane;
+  s.hit = find_exit(s.p, s.d, left);
+  if (!s.hit) return finish();
+}
+
 template <class ExitSearch>
 RayTraceResult trace_with(std::span<const Plane> planes, const ExitSearch& find_exit, Vec3 origin,
                           Vec3 direction, Vec3 view, double n, double absorption,
                           double head_cosine, std::size_t max_bounces, double min_energy) {
-  RayTraceResult result;
-  if (planes.empty() || !std::isfinite(n) || !(n > 1.0)) return result;
-  const std::optional<PlaneHit> entry = find_exit.entry(origin, direction);
-  if (!entry) return result;
-  result.entered = true;
-  Vec3 p = add(origin, scale(direction, entry->t));
-  Vec3 normal = planes[entry->plane].normal;
-
-  // Light glancing off the facet it meets counts like any other exit.
-  const double cos_i = std::clamp(-dot(normal, direction), 0.0, 1.0);
-  const double reflected = fresnel_unpolarized(cos_i, 1.0, n);
-  record_exit(result, normalized(reflect(direction, normal)), reflected, view, head_cosine);
-
-  double energy = 1.0 - reflected;
-  if (energy <= min_energy) {
-    result.residual += energy;
-    return result;
-  }
-  const std::optional<Vec3> inside = refract(direction, normal, 1.0 / n);
-  if (!inside) {
-    result.residual += energy;
-    return result;
-  }
-  Vec3 d = normalized(*inside);
-  std::optional<PlaneHit> hit = find_exit(p, d, entry->plane);
-  if (!hit) {
-    result.residual += energy;
-    return result;
-  }
-  std::size_t bounces = 0;
-  for (;;) {
-    if (absorption > 0.0 && hit->t > 0.0) {
-      const double kept = std::exp(-absorption * hit->t);
-      result.absorbed += energy * (1.0 - kept);
-      energy *= kept;
-      if (energy < min_energy) break;
-    }
-    p = add(p, scale(d, hit->t));
-    normal = planes[hit->plane].normal;
-    const double c = std::clamp(dot(normal, d), 0.0, 1.0);
-    const double r = fresnel_unpolarized(c, n, 1.0);
-    if (r < 1.0) {
-      const double out = energy * (1.0 - r);
-      const std::optional<Vec3> outside = refract(d, scale(normal, -1.0), n);
-      if (outside) {
-        record_exit(result, normalized(*outside), out, view, head_cosine);
-      } else {
-        result.residual += out;
-      }
-    }
-    energy *= r;
-    ++bounces;
-    if (energy < min_energy || bounces >= max_bounces) break;
-    d = normalized(reflect(d, scale(normal, -1.0)));
-    const std::size_t left = hit->plane;
-    hit = find_exit(p, d, left);
-    if (!hit) break;
-  }
-  result.residual += energy;
-  return result;
+  const TraceSettings settings{planes, view, n, absorption, head_cosine, max_bounces, min_energy};
+  TraceState state;
+  begin_trace(state, settings, find_exit, origin, direction);
+  while (!state.done) bounce_trace(state, settings, find_exit);
+  return state.result;
 }
 
 // The searches of one analysis: the stone's walk and what it remembers
@@ -235,6 +272,27 @@ struct Tracer {
     return trace_with(planes, search, origin, direction, view, n, absorption, head_cosine,
                       max_bounces, min_energy);
   }
+
+  // Two rays side by side; each result is that of `trace` alone.
+  void trace_two(Vec3 origin_a, Vec3 direction_a, double n_a, Vec3 origin_b, Vec3 direction_b,
+                 double n_b, Vec3 view, RayTraceResult& a, RayTraceResult& b) const {
+    const TraceSettings settings_a{planes, view, n_a, absorption, head_cosine, max_bounces,
+                                   min_energy};
+    TraceSettings settings_b = settings_a;
+    settings_b.n = n_b;
+    TraceState state_a;
+    TraceState state_b;
+    begin_trace(state_a, settings_a, search, origin_a, direction_a);
+    begin_trace(state_b, settings_b, search, origin_b, direction_b);
+    while (!state_a.done && !state_b.done) {
+      bounce_trace(state_a, settings_a, search);
+      bounce_trace(state_b, settings_b, search);
+    }
+    while (!state_a.done) bounce_trace(state_a, settings_a, search);
+    while (!state_b.done) bounce_trace(state_b, settings_b, search);
+    a = state_a.result;
+    b = state_b.result;
+  }
 };
 
 // Evaluates one view at grid g; `cos_cells` (g² long, or empty) receives each
@@ -248,19 +306,30 @@ TiltViewResult evaluate_view(const Tracer& tracer, std::span<const Vec3> vertice
   double cos = 0.0;
   double leaked = 0.0;
   std::size_t entered = 0;
+  const auto add_ray = [&](const RayTraceResult& ray, std::size_t cell) {
+    if (!ray.entered) {
+      if (!cos_cells.empty()) cos_cells[cell] = -1.0;
+      return;
+    }
+    ++entered;
+    iso += ray.iso;
+    cos += ray.cos;
+    leaked += ray.leaked;
+    if (!cos_cells.empty()) cos_cells[cell] = ray.cos;
+  };
+  // Two columns at a time, summed in column order.
+  RayTraceResult left;
+  RayTraceResult right;
   for (std::size_t row = 0; row < g; ++row) {
-    for (std::size_t column = 0; column < g; ++column) {
-      const RayTraceResult ray = tracer.trace(view.origin(row, column, g), direction, view.w, n);
-      const std::size_t cell = row * g + column;
-      if (!ray.entered) {
-        if (!cos_cells.empty()) cos_cells[cell] = -1.0;
-        continue;
-      }
-      ++entered;
-      iso += ray.iso;
-      cos += ray.cos;
-      leaked += ray.leaked;
-      if (!cos_cells.empty()) cos_cells[cell] = ray.cos;
+    std::size_t column = 0;
+    for (; column + 1 < g; column += 2) {
+      tracer.trace_two(view.origin(row, column, g), direction, n, view.origin(row, column + 1, g),
+                       direction, n, view.w, left, right);
+      add_ray(left, row * g + column);
+      add_ray(right, row * g + column + 1);
+    }
+    if (column < g) {
+      add_ray(tracer.trace(view.origin(row, column, g), direction, view.w, n), row * g + column);
     }
   }
   TiltViewResult result;
@@ -451,8 +520,9 @@ OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<con
       beyond_45 += ray.beyond_45;
 
       if (fire) {
-        const RayTraceResult red = tracer.trace(origin, direction, view.w, n_red);
-        const RayTraceResult blue = tracer.trace(origin, direction, view.w, n_blue);
+        RayTraceResult red;
+        RayTraceResult blue;
+        tracer.trace_two(origin, direction, n_red, origin, direction, n_blue, view.w, red, blue);
         if (red.upward > 0.05 && blue.upward > 0.05) {
           const double c = std::clamp(
               dot(normalized(red.direction_sum), normalized(blue.direction_sum)), -1.0, 1.0);
