@@ -4,12 +4,14 @@
 
 #include "base/angle.hpp"
 #include "optics/detail/analysis_search.hpp"
+#include "optics/detail/exit_search.hpp"
 #include "optics/detail/stone_walk.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace orvel::optics {
 
@@ -247,22 +249,28 @@ RayTraceResult trace_with(std::span<const Plane> planes, const ExitSearch& find_
 }
 
 // The searches of one analysis: the stone's walk and what it remembers
-// from ray to ray.
-struct WalkingSearch {
+// from ray to ray, or else the plain scan's lanes, counted when asked.
+struct AnalysisSearch {
   const detail::StoneWalk* walk = nullptr;
   detail::WalkMemory* memory = nullptr;
+  const detail::ExitSearch* lanes = nullptr;
+  std::uint64_t* scanned = nullptr;
 
   std::optional<PlaneHit> entry(Vec3 origin, Vec3 direction) const {
-    return walk->entry(origin, direction, *memory);
+    if (walk != nullptr) return walk->entry(origin, direction, *memory);
+    if (scanned != nullptr) ++*scanned;
+    return lanes->entry(origin, direction);
   }
   std::optional<PlaneHit> operator()(Vec3 origin, Vec3 direction, std::size_t skip) const {
-    return walk->exit(origin, direction, skip, *memory);
+    if (walk != nullptr) return walk->exit(origin, direction, skip, *memory);
+    if (scanned != nullptr) ++*scanned;
+    return (*lanes)(origin, direction, skip);
   }
 };
 
 struct Tracer {
   std::span<const Plane> planes;
-  WalkingSearch search;
+  AnalysisSearch search;
   double absorption = 0.0;
   double head_cosine = 1.0;
   std::size_t max_bounces = 0;
@@ -458,11 +466,20 @@ OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<con
   const double n = config.refractive_index;
   if (planes.empty() || !std::isfinite(n) || !(n > 1.0)) return report;
 
-  const detail::StoneWalk walk(planes, method);
-  detail::WalkMemory memory(walk);
+  std::optional<detail::StoneWalk> walk;
+  std::optional<detail::WalkMemory> memory;
+  std::optional<detail::ExitSearch> lanes;
+  std::uint64_t scanned = 0;
   Tracer tracer;
   tracer.planes = planes;
-  tracer.search = {&walk, &memory};
+  if (method == detail::StoneWalk::Method::walk) {
+    walk.emplace(planes);
+    memory.emplace(*walk);
+    tracer.search = {&*walk, &*memory, nullptr, nullptr};
+  } else {
+    lanes.emplace(planes);
+    tracer.search = {nullptr, nullptr, &*lanes, counts != nullptr ? &scanned : nullptr};
+  }
   tracer.absorption = config.absorption;
   tracer.head_cosine =
       config.head_cone_degrees > 0.0 ? std::cos(radians(config.head_cone_degrees)) : 1.0;
@@ -566,11 +583,15 @@ OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<con
   if (fire_pairs > 0) report.dispersion_angle_degrees = angle_sum / static_cast<double>(fire_pairs);
 
   if (config.with_tilt_views) analyze_tilt_views(tracer, vertices, n, config.tilt_grid, report);
-  if (counts != nullptr) {
-    counts->searches += memory.searches;
-    counts->plane_tests += memory.plane_tests;
-    counts->steps += memory.steps;
-    counts->scans += memory.scans;
+  if (counts != nullptr && memory) {
+    counts->searches += memory->searches;
+    counts->plane_tests += memory->plane_tests;
+    counts->steps += memory->steps;
+    counts->scans += memory->scans;
+  } else if (counts != nullptr) {
+    counts->searches += scanned;
+    counts->plane_tests += scanned * planes.size();
+    counts->scans += scanned;
   }
   return report;
 }
