@@ -232,9 +232,10 @@ WalkMemory::WalkMemory(const StoneWalk& walk)
       first_exit_(walk.walks() ? StoneWalk::direction_cells : 0, none),
       first_entry_(walk.walks() ? StoneWalk::direction_cells : 0, none) {}
 
-StoneWalk::StoneWalk(std::span<const Plane> planes, Method method)
-    : planes_(planes.begin(), planes.end()), scan_(planes) {
+StoneWalk::StoneWalk(std::span<const Plane> planes, Method method, Width width)
+    : planes_(planes.begin(), planes.end()), scan_(planes, width) {
   if (method == Method::walk) build();
+  wide_ = wide_ && width == Width::widest;
 }
 
 std::size_t StoneWalk::walkable_faces() const {

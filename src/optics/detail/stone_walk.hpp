@@ -59,9 +59,13 @@ class WalkMemory {
 class StoneWalk {
  public:
   enum class Method { walk, scan };
+  using Width = ExitSearch::Width;
 
-  // `scan` answers every search with the plain scan's lanes, for comparison.
-  explicit StoneWalk(std::span<const Plane> planes, Method method = Method::walk);
+  // `scan` answers every search with the plain scan's lanes, for comparison;
+  // `two_lanes` forces the narrow path, so that both paths can be compared
+  // with the scan on any machine.
+  explicit StoneWalk(std::span<const Plane> planes, Method method = Method::walk,
+                     Width width = Width::widest);
 
   // As `enter(planes, origin, direction)`.
   std::optional<PlaneHit> entry(Vec3 origin, Vec3 direction, WalkMemory& memory) const;

@@ -91,8 +91,9 @@ struct Tally {
 // Every search of the walk against the plain scan over rays of all the
 // kinds above; `corners` are points to aim at (may be empty).
 Tally compare_with_scan(std::span<const Plane> planes, std::span<const Vec3> corners,
-                        std::uint64_t seed, std::size_t rays) {
-  const StoneWalk walk(planes);
+                        std::uint64_t seed, std::size_t rays,
+                        StoneWalk::Width width = StoneWalk::Width::widest) {
+  const StoneWalk walk(planes, StoneWalk::Method::walk, width);
   WalkMemory memory(walk);
   // Rays skipping a plane they do not start on are no trace's, and the walk
   // often leaves them to the scan: they keep a memory of their own.
@@ -169,16 +170,30 @@ Tally compare_with_scan(std::span<const Plane> planes, std::span<const Vec3> cor
   return tally;
 }
 
-TEST(StoneWalk, BrilliantFindsTheScansPlanes) {
+class WalkWidths : public ::testing::TestWithParam<StoneWalk::Width> {};
+
+TEST_P(WalkWidths, BrilliantFindsTheScansPlanes) {
   const auto stone = test_support::optic_stone(test_support::brilliant_design());
   const StoneWalk walk(stone.planes);
   EXPECT_TRUE(walk.walks());
   EXPECT_EQ(walk.walkable_faces(), 57u);
-  const Tally tally = compare_with_scan(stone.planes, stone.vertices, 20261214, 3000);
+  const Tally tally = compare_with_scan(stone.planes, stone.vertices, 20261214, 3000, GetParam());
   EXPECT_GT(tally.exits, 10000u);
   EXPECT_GT(tally.misses, 100u);
   EXPECT_LT(tally.misses, tally.entries);
 }
+
+TEST_P(WalkWidths, LargeRandomStoneFindsTheScansPlanes) {
+  const std::vector<Plane> planes = random_stone(2026, 505, {1.0, 0.9, 0.6}, 0.02);
+  compare_with_scan(planes, {}, 11, 600, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WalkWidths,
+                         ::testing::Values(StoneWalk::Width::widest, StoneWalk::Width::two_lanes),
+                         [](const auto& info) {
+                           return std::string(info.param == StoneWalk::Width::widest ? "Widest"
+                                                                                     : "TwoLanes");
+                         });
 
 TEST(StoneWalk, RandomStonesFindTheScansPlanes) {
   struct Case {
