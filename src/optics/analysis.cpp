@@ -142,12 +142,13 @@ void size_map(DiagnosticMap& map, std::size_t grid) {
   map.rgba.assign(grid * grid * 4, 0);
 }
 
-// One ray's trace as steps: `begin` finds the entry and the first exit,
-// each `bounce` follows one internal hit to the next exit. A trace alone is
-// `begin` then `bounce` until done; two traces run side by side do the same
-// arithmetic each, interleaved, so the processor can work on one while the
-// other waits on a search. The search for the next exit is passed in so the
-// analysis can use its walk; every search gives the same hits.
+// One ray's trace as steps, for two traces run side by side: `begin` finds
+// the entry and the first exit, each `bounce` follows one internal hit to
+// the next exit. Interleaved, the processor works on one trace while the
+// other waits on a walk's search. Each step does the arithmetic of
+// `trace_with` below, in the same order, so a trace gives the same result
+// either way (the tests compare whole reports of both); a trace alone runs
+// faster as the one loop there.
 struct TraceSettings {
   std::span<const Plane> planes;
   Vec3 view;
@@ -237,15 +238,72 @@ void bounce_trace(TraceState& s, const TraceSettings& k, const ExitSearch& find_
   if (!s.hit) return finish();
 }
 
+// One ray's trace, with the search for the next exit passed in so the
+// analysis can use its walk or its lanes; every search gives the same hits.
 template <class ExitSearch>
 RayTraceResult trace_with(std::span<const Plane> planes, const ExitSearch& find_exit, Vec3 origin,
                           Vec3 direction, Vec3 view, double n, double absorption,
                           double head_cosine, std::size_t max_bounces, double min_energy) {
-  const TraceSettings settings{planes, view, n, absorption, head_cosine, max_bounces, min_energy};
-  TraceState state;
-  begin_trace(state, settings, find_exit, origin, direction);
-  while (!state.done) bounce_trace(state, settings, find_exit);
-  return state.result;
+  RayTraceResult result;
+  if (planes.empty() || !std::isfinite(n) || !(n > 1.0)) return result;
+  const std::optional<PlaneHit> entry = find_exit.entry(origin, direction);
+  if (!entry) return result;
+  result.entered = true;
+  Vec3 p = add(origin, scale(direction, entry->t));
+  Vec3 normal = planes[entry->plane].normal;
+
+  // Light glancing off the facet it meets counts like any other exit.
+  const double cos_i = std::clamp(-dot(normal, direction), 0.0, 1.0);
+  const double reflected = fresnel_unpolarized(cos_i, 1.0, n);
+  record_exit(result, normalized(reflect(direction, normal)), reflected, view, head_cosine);
+
+  double energy = 1.0 - reflected;
+  if (energy <= min_energy) {
+    result.residual += energy;
+    return result;
+  }
+  const std::optional<Vec3> inside = refract(direction, normal, 1.0 / n);
+  if (!inside) {
+    result.residual += energy;
+    return result;
+  }
+  Vec3 d = normalized(*inside);
+  std::optional<PlaneHit> hit = find_exit(p, d, entry->plane);
+  if (!hit) {
+    result.residual += energy;
+    return result;
+  }
+  std::size_t bounces = 0;
+  for (;;) {
+    if (absorption > 0.0 && hit->t > 0.0) {
+      const double kept = std::exp(-absorption * hit->t);
+      result.absorbed += energy * (1.0 - kept);
+      energy *= kept;
+      if (energy < min_energy) break;
+    }
+    p = add(p, scale(d, hit->t));
+    normal = planes[hit->plane].normal;
+    const double c = std::clamp(dot(normal, d), 0.0, 1.0);
+    const double r = fresnel_unpolarized(c, n, 1.0);
+    if (r < 1.0) {
+      const double out = energy * (1.0 - r);
+      const std::optional<Vec3> outside = refract(d, scale(normal, -1.0), n);
+      if (outside) {
+        record_exit(result, normalized(*outside), out, view, head_cosine);
+      } else {
+        result.residual += out;
+      }
+    }
+    energy *= r;
+    ++bounces;
+    if (energy < min_energy || bounces >= max_bounces) break;
+    d = normalized(reflect(d, scale(normal, -1.0)));
+    const std::size_t left = hit->plane;
+    hit = find_exit(p, d, left);
+    if (!hit) break;
+  }
+  result.residual += energy;
+  return result;
 }
 
 // The searches of one analysis: the stone's walk and what it remembers
@@ -325,18 +383,19 @@ TiltViewResult evaluate_view(const Tracer& tracer, std::span<const Vec3> vertice
     leaked += ray.leaked;
     if (!cos_cells.empty()) cos_cells[cell] = ray.cos;
   };
-  // Two columns at a time, summed in column order.
+  // A walk's searches wait on one another, so two columns at a time when
+  // walking; summed in column order either way.
   RayTraceResult left;
   RayTraceResult right;
   for (std::size_t row = 0; row < g; ++row) {
     std::size_t column = 0;
-    for (; column + 1 < g; column += 2) {
+    for (; tracer.search.walk != nullptr && column + 1 < g; column += 2) {
       tracer.trace_two(view.origin(row, column, g), direction, n, view.origin(row, column + 1, g),
                        direction, n, view.w, left, right);
       add_ray(left, row * g + column);
       add_ray(right, row * g + column + 1);
     }
-    if (column < g) {
+    for (; column < g; ++column) {
       add_ray(tracer.trace(view.origin(row, column, g), direction, view.w, n), row * g + column);
     }
   }
@@ -539,7 +598,12 @@ OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<con
       if (fire) {
         RayTraceResult red;
         RayTraceResult blue;
-        tracer.trace_two(origin, direction, n_red, origin, direction, n_blue, view.w, red, blue);
+        if (tracer.search.walk != nullptr) {
+          tracer.trace_two(origin, direction, n_red, origin, direction, n_blue, view.w, red, blue);
+        } else {
+          red = tracer.trace(origin, direction, view.w, n_red);
+          blue = tracer.trace(origin, direction, view.w, n_blue);
+        }
         if (red.upward > 0.05 && blue.upward > 0.05) {
           const double c = std::clamp(
               dot(normalized(red.direction_sum), normalized(blue.direction_sum)), -1.0, 1.0);

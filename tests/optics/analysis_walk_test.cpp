@@ -58,7 +58,10 @@ TEST(AnalysisWalk, BrilliantReportIsTheScansAtEveryIndex) {
   const auto stone = test_support::optic_stone(test_support::brilliant_design());
   for (const double n : {1.45, 1.76, 2.417}) {
     SCOPED_TRACE(n);
-    expect_same_report(stone.planes, stone.vertices, config(n, 24));
+    AnalysisConfig c = config(n, 24);
+    // An odd side leaves a column to trace alone in every row of a view.
+    if (n > 2.0) c.tilt_grid = 9;
+    expect_same_report(stone.planes, stone.vertices, c);
   }
 }
 
