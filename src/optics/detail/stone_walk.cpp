@@ -522,7 +522,6 @@ std::optional<PlaneHit> StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip,
   const Lanes dx = splat(d.x), dy = splat(d.y), dz = splat(d.z);
   const Lanes ox = splat(o.x), oy = splat(o.y), oz = splat(o.z);
   const Lanes facing = splat(exit_facing);
-  const Lanes skipped = splat(static_cast<double>(skip));
   const Lanes inf = splat(infinity);
   const Lanes unplaced = splat(static_cast<double>(n));
   // Where a plane the ray does not reach bounds the face, the origin must
@@ -550,7 +549,9 @@ std::optional<PlaneHit> StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip,
       const Lanes denom = nx * dx + ny * dy + nz * dz;
       const Lanes ahead = offset - (nx * ox + ny * oy + nz * oz);
       const Lanes t = ahead / denom;
-      const Mask counted = (denom > facing) & (index != skipped);
+      // The plane just left is weighed too: it never faces a ray leaving
+      // it, and if it did and won, the scan (which passes over it) decides.
+      const Mask counted = denom > facing;
       const Mask closer = counted & ((t < best) | ((t == best) & (index < winner)));
       best = closer ? t : best;
       winner = closer ? index : winner;
@@ -561,6 +562,7 @@ std::optional<PlaneHit> StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip,
     const double plane = winner[0];
     if (plane == static_cast<double>(n)) return std::nullopt;
     const auto found = static_cast<std::size_t>(plane);
+    if (found == skip) return std::nullopt;
     if (found != w) {
       if (!faces_[found].usable) return std::nullopt;
       w = found;
