@@ -47,8 +47,8 @@ class WalkMemory {
   static constexpr std::uint16_t none = 0xffff;
   std::vector<std::uint16_t> exit_from_;     // last exit per (face left, direction cell)
   std::vector<std::uint16_t> exit_in_cell_;  // last exit per direction cell
-  std::vector<std::uint16_t> first_exit_;  // per direction cell, the face most along it
-  std::vector<std::uint16_t> first_entry_;
+  std::vector<std::uint16_t> first_exit_;    // per direction cell, the face most along it
+  std::vector<std::uint16_t> first_entry_;   // per direction cell, the face most against it
   std::uint16_t last_entry_ = none;
   // The planes that showed the last miss: an incoming plane reached after
   // an outgoing one.
