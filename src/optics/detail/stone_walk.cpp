@@ -227,7 +227,12 @@ template <bool Greatest, class Lanes, class Mask, std::size_t L>
 }  // namespace
 
 WalkMemory::WalkMemory(const StoneWalk& walk)
-    : exit_from_(walk.walks() ? (walk.size() + 1) * StoneWalk::direction_cells : 0, none),
+    // Per face left only while the table stays within a few megabytes;
+    // beyond, the last exit per direction serves alone.
+    : exit_from_(walk.walks() && walk.size() <= 2048
+                     ? (walk.size() + 1) * StoneWalk::direction_cells
+                     : 0,
+                 none),
       exit_in_cell_(walk.walks() ? StoneWalk::direction_cells : 0, none),
       first_exit_(walk.walks() ? StoneWalk::direction_cells : 0, none),
       first_entry_(walk.walks() ? StoneWalk::direction_cells : 0, none) {}
@@ -509,7 +514,9 @@ std::optional<PlaneHit> StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip,
                                              WalkMemory& memory) const {
   const std::size_t n = planes_.size();
   const std::size_t cell = direction_cell(d);
-  std::uint16_t& remembered = memory.exit_from_[std::min(skip, n) * direction_cells + cell];
+  std::uint16_t& remembered =
+      memory.exit_from_.empty() ? memory.exit_in_cell_[cell]
+                                : memory.exit_from_[std::min(skip, n) * direction_cells + cell];
   // The last face rays from this face in this direction left through, or
   // failing that the last in this direction at all.
   std::size_t w = remembered;

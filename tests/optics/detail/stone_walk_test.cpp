@@ -188,6 +188,14 @@ TEST_P(WalkWidths, LargeRandomStoneFindsTheScansPlanes) {
   compare_with_scan(planes, {}, 11, 600, GetParam());
 }
 
+TEST(StoneWalk, StoneOfThousandsOfPlanesRemembersByDirectionAlone) {
+  // Past 2048 planes the memory keeps no table per face left.
+  const std::vector<Plane> planes = random_stone(2027, 2100, {1.0, 1.0, 0.7}, 0.0);
+  const StoneWalk walk(planes);
+  EXPECT_TRUE(walk.walks());
+  compare_with_scan(planes, {}, 12, 150);
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, WalkWidths,
                          ::testing::Values(StoneWalk::Width::widest, StoneWalk::Width::two_lanes),
                          [](const auto& info) {
