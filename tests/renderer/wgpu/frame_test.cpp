@@ -3,6 +3,8 @@
 // reference image; progressive accumulation, skipped uploads and picking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +122,101 @@ TEST(WgpuFrame, SemanticStoneAgreesWithTheReferenceBackend) {
   const auto stone = test_support::stone_scene(test_support::brilliant_193());
   expect_agreement(test_support::stone_view(stone, 160, 120, ViewMode::semantic), "brilliant",
                    false, 5);
+}
+
+// The lit colour of a flat facet seen by an orthographic camera, as the
+// mesh shader works it out, in bytes.
+std::array<int, 3> lit(const Camera& camera, Vec3 n, Color c) {
+  const auto unit = [](Vec3 v) {
+    const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return Vec3{v.x / l, v.y / l, v.z / l};
+  };
+  const auto dot = [](Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+  const auto cross = [](Vec3 a, Vec3 b) {
+    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  };
+  const Vec3 f = unit({camera.target.x - camera.eye.x, camera.target.y - camera.eye.y,
+                       camera.target.z - camera.eye.z});
+  const Vec3 r = unit(cross(f, camera.up));
+  const Vec3 u = cross(r, f);
+  const Vec3 l = unit({0.65 * u.x - 0.45 * r.x - 0.6 * f.x, 0.65 * u.y - 0.45 * r.y - 0.6 * f.y,
+                       0.65 * u.z - 0.45 * r.z - 0.6 * f.z});
+  const Vec3 v{-f.x, -f.y, -f.z};
+  const double key = std::max(dot(n, l), 0.0);
+  const double facing = std::max(dot(n, v), 0.0);
+  const Vec3 h = unit({l.x + v.x, l.y + v.y, l.z + v.z});
+  const double specular = std::pow(std::max(dot(n, h), 0.0), 64.0) * 0.30;
+  const double shade = 0.16 + 0.56 * key + 0.30 * facing;
+  const auto byte = [&](double channel) {
+    return static_cast<int>(std::lround(std::clamp(channel * shade + specular, 0.0, 1.0) * 255.0));
+  };
+  return {byte(c.r), byte(c.g), byte(c.b)};
+}
+
+TEST(WgpuFrame, EngineeringModeLightsStyledSelectedAndHoveredFacets) {
+  auto scene = std::make_shared<SceneSnapshot>(*fixture_scene(96, 96));
+  scene->mode = ViewMode::engineering;
+  // Every facet grey but the west one, which falls back to its semantic colour.
+  auto styles = std::make_shared<std::vector<FacetStyle>>();
+  for (const char* facet : {"facet.table", "facet.north", "facet.east", "facet.south"}) {
+    styles->push_back({facet, {0.5f, 0.5f, 0.5f, 1.0f}});
+  }
+  scene->facet_styles = styles;
+  auto backend = ready_backend(96, 96);
+  const ConformanceFrame gpu = capture(*backend, scene);
+  keep("engineering-webgpu.png", gpu);
+
+  // Where each facet lies, from the reference backend's semantic frame.
+  auto semantic = std::make_shared<SceneSnapshot>(*scene);
+  semantic->mode = ViewMode::semantic;
+  const ConformanceFrame cpu = reference_capture(semantic);
+  const std::vector<bool> edge = near_edges(cpu, 3);
+  conformance::ReferenceBackend reference;
+  ASSERT_TRUE(reference.initialize(scene->display).has_value());
+  ASSERT_TRUE(reference.render(semantic, false).has_value());
+
+  const struct {
+    const char* facet;
+    Vec3 normal;
+    Color color;
+  } cases[] = {
+      {"facet.table", {0, 0, 1}, {0.85f, 0.654f, 0.262f, 1.0f}},   // selected: toward amber
+      {"facet.north", {0, 1, 0}, {0.356f, 0.671f, 0.725f, 1.0f}},  // hovered: toward cyan
+      {"facet.east", {1, 0, 0}, {0.5f, 0.5f, 0.5f, 1.0f}},
+  };
+  for (const auto& c : cases) {
+    const std::array<int, 3> want = lit(scene->camera, c.normal, c.color);
+    int checked = 0;
+    for (std::uint32_t pixel = 0; pixel < 96u * 96u; ++pixel) {
+      if (edge[pixel]) continue;
+      const auto picked = reference.pick({pixel % 96, pixel / 96});
+      if (!picked || !picked->has_value() || (*picked)->facet != c.facet) continue;
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(gpu.rgba[pixel * 4 + k], want[k], 2) << c.facet << " channel " << k;
+      }
+      if (++checked == 20) break;
+    }
+    EXPECT_EQ(checked, 20) << c.facet;
+  }
+  // Without the selection outline and the axis, the boundary between the
+  // north and east faces shows as a dark edge line across the stone.
+  auto plain = std::make_shared<SceneSnapshot>(*scene);
+  plain->sequence = scene->sequence + 1;
+  plain->selected.clear();
+  plain->hovered.reset();
+  plain->overlays.clear();
+  const ConformanceFrame lines = capture(*backend, plain);
+  keep("engineering-plain-webgpu.png", lines);
+  const int darkest_face = std::min(lit(scene->camera, {0, 1, 0}, {0.5f, 0.5f, 0.5f, 1.0f})[0],
+                                    lit(scene->camera, {1, 0, 0}, {0.5f, 0.5f, 0.5f, 1.0f})[0]);
+  int dark = 0;
+  for (std::uint32_t pixel = 0; pixel < 96u * 96u; ++pixel) {
+    const auto picked = reference.pick({pixel % 96, pixel / 96});
+    if (!picked || !picked->has_value()) continue;  // only on the stone
+    const std::uint8_t* p = &lines.rgba[pixel * 4];
+    if (p[0] < darkest_face - 10 && p[1] < darkest_face - 10 && p[2] < darkest_face - 10) ++dark;
+  }
+  EXPECT_GT(dark, 20);
 }
 
 std::shared_ptr<SceneSnapshot> gem_scene(std::uint32_t width, std::uint32_t height,
