@@ -8,6 +8,7 @@
 
 #include "renderer/wgpu/gpu.hpp"
 #include "renderer/wgpu/wgpu.hpp"
+#include "support/mutation.hpp"
 
 namespace orvel::renderer::wgpu {
 namespace {
@@ -47,6 +48,28 @@ TEST(BackendsNamed, TheFirstUnknownWordFails) {
   EXPECT_EQ(d.reason,
             "WGPU_BACKEND names no WebGPU backend: \"foo\" (wgpu's are vulkan, dx12, metal and gl)");
   EXPECT_FALSE(d.recoverable);
+}
+
+// The variable's text comes from outside the program: damaged texts give a
+// mask of known flags or one diagnostic that names the word, never more.
+TEST(BackendsNamed, SurvivesMutatedTexts) {
+  const std::vector<std::string> fixtures{"vulkan", " Metal , VK", "gl,gles,opengl",
+                                          "dx12,\td3d12,mtl", ""};
+  std::size_t refused = 0;
+  const std::size_t seen = test_support::run_mutations(
+      fixtures, 0x5eed0b4c, test_support::mutation_runs(4000), [&](std::string_view text) {
+        const auto mask = backends_named(text);
+        if (mask) {
+          EXPECT_EQ(*mask & ~std::uint64_t{15}, 0u) << text;
+          return;
+        }
+        ++refused;
+        ASSERT_EQ(mask.error().size(), 1u) << text;
+        EXPECT_EQ(mask.error()[0].code, DiagnosticCode::invalid_input);
+        EXPECT_EQ(mask.error()[0].reason.rfind("WGPU_BACKEND names no WebGPU backend: \"", 0), 0u);
+      });
+  EXPECT_GE(seen, 4000u);
+  EXPECT_GT(refused, 0u);
 }
 
 TEST(Context, NoAdapterOnTheBackendsNamed) {
