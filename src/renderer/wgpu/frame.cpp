@@ -257,6 +257,17 @@ bool Backend::Impl::upload_scene(const std::shared_ptr<const SceneSnapshot>& sce
   const SceneSnapshot& scene = *scene_pointer;
   const MeshSnapshot& mesh = *scene.mesh;
   const bool engineering = scene.mode == ViewMode::engineering;
+  // The pick target holds a triangle's number + 1 in 24 bits: a larger mesh
+  // would pick the wrong triangle. Nor may the vertex buffer outgrow what
+  // the device allows in one buffer.
+  WGPULimits limits = WGPU_LIMITS_INIT;
+  const std::uint64_t most_bytes =
+      wgpuDeviceGetLimits(device(), &limits) == WGPUStatus_Success ? limits.maxBufferSize
+                                                                   : std::uint64_t{1} << 28;
+  if (mesh.triangles.size() >= (std::size_t{1} << 24) ||
+      mesh.triangles.size() * 3 * detail::vertex_bytes > most_bytes) {
+    return false;
+  }
 
   std::unordered_map<std::string_view, Color> styles;
   if (engineering && scene.facet_styles) {
@@ -335,6 +346,7 @@ bool Backend::Impl::upload_scene(const std::shared_ptr<const SceneSnapshot>& sce
   std::vector<detail::VertexRecord> lines;
   for (const Overlay& overlay : scene.overlays) {
     if (overlay.kind != OverlayKind::polyline && overlay.kind != OverlayKind::measurement) continue;
+    if ((lines.size() + 2 * overlay.points.size()) * detail::vertex_bytes > most_bytes) return false;
     for (std::size_t k = 1; k < overlay.points.size(); ++k) {
       lines.push_back(line_vertex(overlay.points[k - 1], overlay.color));
       lines.push_back(line_vertex(overlay.points[k], overlay.color));

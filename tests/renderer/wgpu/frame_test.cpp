@@ -365,5 +365,26 @@ TEST(WgpuFrame, PicksOnlyWhatTheLastFrameShows) {
   }
 }
 
+TEST(WgpuFrame, OverlaysBeyondTheDeviceBufferLimitFailTheFrameCleanly) {
+  auto backend = ready_backend(32, 32);
+  const auto scene = fixture_scene(32, 32);
+  ASSERT_TRUE(backend->render(scene, false).has_value());
+  WGPULimits limits = WGPU_LIMITS_INIT;
+  ASSERT_EQ(wgpuDeviceGetLimits(testing::shared_context()->device(), &limits), WGPUStatus_Success);
+  auto huge = std::make_shared<SceneSnapshot>(*scene);
+  huge->sequence = scene->sequence + 1;
+  Overlay line = conformance::measurement_overlay();
+  line.points.assign(limits.maxBufferSize / 128 + 1, Vec3{0.0, 0.0, 0.5});
+  huge->overlays.push_back(std::move(line));
+  const auto refused = backend->render(huge, false);
+  ASSERT_FALSE(refused.has_value());
+  ASSERT_EQ(refused.error().size(), 1u);
+  EXPECT_EQ(refused.error()[0].code, DiagnosticCode::frame_failed);
+  EXPECT_EQ(refused.error()[0].reason, "vertex upload failed");
+  // The device took no harm and the earlier scene still draws.
+  EXPECT_EQ(backend->status().state, DeviceState::ready);
+  EXPECT_TRUE(backend->render(scene, false).has_value());
+}
+
 }  // namespace
 }  // namespace orvel::renderer::wgpu
