@@ -62,7 +62,10 @@ void SemanticFrame193Facets1280x800(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(scene->mesh->triangles.size());
   state.SetLabel(backend.status().adapter);
 }
-BENCHMARK(SemanticFrame193Facets1280x800)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+BENCHMARK(SemanticFrame193Facets1280x800)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 void GemSample193Facets640x480(benchmark::State& state) {

@@ -340,7 +340,8 @@ Result<RenderStatus> Context::request_device(WGPUSurface surface) {
   note.backend = self.backend;
   note.adapter = self.adapter_name;
   note.driver = self.driver;
-  note.fields = {{"adapter_type", self.adapter_type}, {"surface", surface != nullptr ? "yes" : "no"}};
+  note.fields = {{"adapter_type", self.adapter_type},
+                 {"surface", surface != nullptr ? "yes" : "no"}};
   status.diagnostics.push_back(std::move(note));
   return status;
 }

@@ -101,8 +101,7 @@ FrameBlock frame_block(const SceneSnapshot& scene, const DisplaySettings& displa
   block.light = vec4(normalized(key), 0.0);
   block.eye = camera.orthographic ? vec4({-f.x, -f.y, -f.z}, 0.0) : vec4(camera.eye, 0.0);
   block.params = {static_cast<float>(static_cast<std::uint32_t>(scene.mode)),
-                  static_cast<float>(1.1 * display.scale), camera.orthographic ? 1.0f : 0.0f,
-                  0.0f};
+                  static_cast<float>(1.1 * display.scale), camera.orthographic ? 1.0f : 0.0f, 0.0f};
   block.edge_color = {0.04f, 0.05f, 0.07f, 0.85f};
   const auto jitter = gem::sample_jitter(sample);
   block.jitter = {static_cast<float>(2.0 * jitter[0] / width),
@@ -208,8 +207,8 @@ bool Backend::Impl::take_device_failure(std::string_view stage, std::vector<Diag
   if (!context) return false;
   if (context->device_lost()) {
     status.state = DeviceState::lost;
-    status.diagnostics = {error(DiagnosticCode::device_lost, std::string(stage),
-                                context->take_error(), true)};
+    status.diagnostics = {
+        error(DiagnosticCode::device_lost, std::string(stage), context->take_error(), true)};
     out = status.diagnostics;
     return true;
   }
@@ -223,9 +222,9 @@ bool Backend::Impl::upload_planes(const std::shared_ptr<const std::vector<FacetP
   if (planes == uploaded_planes && uploaded_planes) return true;
   const std::size_t count = planes ? planes->size() : 0;
   if (count > plane_capacity) {
-    detail::Buffer grown = make_buffer("orvel-gem-planes",
-                                       WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst,
-                                       detail::plane_bytes * count);
+    detail::Buffer grown =
+        make_buffer("orvel-gem-planes", WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst,
+                    detail::plane_bytes * count);
     if (!grown) return false;
     std::swap(planes_buffer, grown);
     const std::uint64_t previous_capacity = std::exchange(plane_capacity, count);
@@ -261,9 +260,9 @@ bool Backend::Impl::upload_scene(const std::shared_ptr<const SceneSnapshot>& sce
   // would pick the wrong triangle. Nor may the vertex buffer outgrow what
   // the device allows in one buffer.
   WGPULimits limits = WGPU_LIMITS_INIT;
-  const std::uint64_t most_bytes =
-      wgpuDeviceGetLimits(device(), &limits) == WGPUStatus_Success ? limits.maxBufferSize
-                                                                   : std::uint64_t{1} << 28;
+  const std::uint64_t most_bytes = wgpuDeviceGetLimits(device(), &limits) == WGPUStatus_Success
+                                       ? limits.maxBufferSize
+                                       : std::uint64_t{1} << 28;
   if (mesh.triangles.size() >= (std::size_t{1} << 24) ||
       mesh.triangles.size() * 3 * detail::vertex_bytes > most_bytes) {
     return false;
@@ -346,7 +345,8 @@ bool Backend::Impl::upload_scene(const std::shared_ptr<const SceneSnapshot>& sce
   std::vector<detail::VertexRecord> lines;
   for (const Overlay& overlay : scene.overlays) {
     if (overlay.kind != OverlayKind::polyline && overlay.kind != OverlayKind::measurement) continue;
-    if ((lines.size() + 2 * overlay.points.size()) * detail::vertex_bytes > most_bytes) return false;
+    if ((lines.size() + 2 * overlay.points.size()) * detail::vertex_bytes > most_bytes)
+      return false;
     for (std::size_t k = 1; k < overlay.points.size(); ++k) {
       lines.push_back(line_vertex(overlay.points[k - 1], overlay.color));
       lines.push_back(line_vertex(overlay.points[k], overlay.color));
@@ -356,14 +356,16 @@ bool Backend::Impl::upload_scene(const std::shared_ptr<const SceneSnapshot>& sce
   release_scene();
   const WGPUBufferUsage usage = WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst;
   if (!vertices.empty()) {
-    mesh_vertices = make_buffer("orvel-mesh-vertices", usage, vertices.size() * detail::vertex_bytes);
+    mesh_vertices =
+        make_buffer("orvel-mesh-vertices", usage, vertices.size() * detail::vertex_bytes);
     if (mesh_vertices) {
       wgpuQueueWriteBuffer(queue(), mesh_vertices.get(), 0, vertices.data(),
                            vertices.size() * detail::vertex_bytes);
     }
   }
   if (!lines.empty()) {
-    overlay_vertices = make_buffer("orvel-overlay-vertices", usage, lines.size() * detail::vertex_bytes);
+    overlay_vertices =
+        make_buffer("orvel-overlay-vertices", usage, lines.size() * detail::vertex_bytes);
     if (overlay_vertices) {
       wgpuQueueWriteBuffer(queue(), overlay_vertices.get(), 0, lines.data(),
                            lines.size() * detail::vertex_bytes);
@@ -429,15 +431,17 @@ bool Backend::Impl::build_mark(const std::shared_ptr<const SceneSnapshot>& scene
       const double ny = ux;
       const Screen a2{a.x - h * ux, a.y - h * uy};
       const Screen b2{b.x + h * ux, b.y + h * uy};
-      const Vec3 corners[6] = {clip(a2.x - h * nx, a2.y - h * ny), clip(a2.x + h * nx, a2.y + h * ny),
-                               clip(b2.x + h * nx, b2.y + h * ny), clip(a2.x - h * nx, a2.y - h * ny),
-                               clip(b2.x + h * nx, b2.y + h * ny), clip(b2.x - h * nx, b2.y - h * ny)};
+      const Vec3 corners[6] = {
+          clip(a2.x - h * nx, a2.y - h * ny), clip(a2.x + h * nx, a2.y + h * ny),
+          clip(b2.x + h * nx, b2.y + h * ny), clip(a2.x - h * nx, a2.y - h * ny),
+          clip(b2.x + h * nx, b2.y + h * ny), clip(b2.x - h * nx, b2.y - h * ny)};
       for (const Vec3& corner : corners) vertices.push_back(line_vertex(corner, pass.color));
     }
   }
   if (vertices.empty()) return true;
-  mark_vertices = make_buffer("orvel-mark-vertices", WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst,
-                              vertices.size() * detail::vertex_bytes);
+  mark_vertices =
+      make_buffer("orvel-mark-vertices", WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst,
+                  vertices.size() * detail::vertex_bytes);
   if (!mark_vertices) return false;
   wgpuQueueWriteBuffer(queue(), mark_vertices.get(), 0, vertices.data(),
                        vertices.size() * detail::vertex_bytes);
@@ -462,8 +466,7 @@ void Backend::Impl::encode_gem_sample(WGPUCommandEncoder encoder, std::uint32_t 
               WGPUStoreOp_Store, transparent, msaa_depth.view.get());
     wgpuRenderPassEncoderSetPipeline(pass.encoder, gem_pipeline.get());
     wgpuRenderPassEncoderSetBindGroup(pass.encoder, 0, stone_bind_group.get(), 0, nullptr);
-    wgpuRenderPassEncoderSetVertexBuffer(pass.encoder, 0, mesh_vertices.get(), 0,
-                                         WGPU_WHOLE_SIZE);
+    wgpuRenderPassEncoderSetVertexBuffer(pass.encoder, 0, mesh_vertices.get(), 0, WGPU_WHOLE_SIZE);
     wgpuRenderPassEncoderDraw(pass.encoder, mesh_vertex_count, 1, 0, 0);
   }
   {
@@ -491,7 +494,8 @@ void Backend::Impl::encode_tonemap(WGPUCommandEncoder encoder) {
   Pass pass(encoder, "orvel-tonemap-pass", color.view.get(), nullptr, WGPULoadOp_Clear,
             WGPUStoreOp_Store, {0.0, 0.0, 0.0, 1.0}, nullptr);
   wgpuRenderPassEncoderSetPipeline(pass.encoder, tonemap_pipeline.get());
-  wgpuRenderPassEncoderSetBindGroup(pass.encoder, 0, post_accumulation_bind_group.get(), 0, nullptr);
+  wgpuRenderPassEncoderSetBindGroup(pass.encoder, 0, post_accumulation_bind_group.get(), 0,
+                                    nullptr);
   wgpuRenderPassEncoderDraw(pass.encoder, 3, 1, 0, 0);
 }
 
@@ -530,7 +534,8 @@ void Backend::Impl::encode_pick(WGPUCommandEncoder encoder) {
   ++counts.picks;
 }
 
-Result<FrameResult> Backend::Impl::render(std::shared_ptr<const SceneSnapshot> scene, bool capture) {
+Result<FrameResult> Backend::Impl::render(std::shared_ptr<const SceneSnapshot> scene,
+                                          bool capture) {
   if (status.state != DeviceState::ready) return fail<FrameResult>(not_ready("render"));
   if (!scene) {
     return fail<FrameResult>({error(DiagnosticCode::invalid_input, "render", "null scene", false)});

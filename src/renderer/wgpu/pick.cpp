@@ -67,7 +67,8 @@ Result<std::vector<std::uint8_t>> Backend::Impl::map_rows(WGPUBuffer buffer, std
     return fail<std::vector<std::uint8_t>>(
         {error(DiagnosticCode::readback_failed, "readback", std::move(message), false)});
   }
-  const auto* range = static_cast<const std::uint8_t*>(wgpuBufferGetConstMappedRange(buffer, 0, size));
+  const auto* range =
+      static_cast<const std::uint8_t*>(wgpuBufferGetConstMappedRange(buffer, 0, size));
   if (range == nullptr) {
     wgpuBufferUnmap(buffer);
     return fail<std::vector<std::uint8_t>>(
@@ -164,7 +165,9 @@ Result<RenderStatus> Backend::Impl::inject_conformance_fault(ConformanceFault fa
   return status;
 }
 
-Result<std::optional<PickResult>> Backend::pick(PickQuery query) const { return impl_->pick(query); }
+Result<std::optional<PickResult>> Backend::pick(PickQuery query) const {
+  return impl_->pick(query);
+}
 Result<RenderStatus> Backend::inject_conformance_fault(ConformanceFault fault) {
   return impl_->inject_conformance_fault(fault);
 }

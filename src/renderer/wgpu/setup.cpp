@@ -35,7 +35,7 @@ constexpr std::array<WGPUVertexAttribute, 2> mark_attributes{{
     {nullptr, WGPUVertexFormat_Float32x4, 24, 1},
 }};
 
-struct PipelineSpec {
+struct PipelineShape {
   std::string_view label;
   WGPUPipelineLayout layout = nullptr;
   WGPUShaderModule module = nullptr;
@@ -54,42 +54,42 @@ struct PipelineSpec {
   const WGPUBlendState* blend = nullptr;
 };
 
-detail::RenderPipeline make_pipeline(WGPUDevice device, const PipelineSpec& spec) {
-  if (spec.layout == nullptr || spec.module == nullptr) return {};
+detail::RenderPipeline make_pipeline(WGPUDevice device, const PipelineShape& shape) {
+  if (shape.layout == nullptr || shape.module == nullptr) return {};
   WGPUVertexBufferLayout buffer = WGPU_VERTEX_BUFFER_LAYOUT_INIT;
   buffer.stepMode = WGPUVertexStepMode_Vertex;
   buffer.arrayStride = detail::vertex_bytes;
-  buffer.attributeCount = spec.attribute_count;
-  buffer.attributes = spec.attributes;
+  buffer.attributeCount = shape.attribute_count;
+  buffer.attributes = shape.attributes;
 
   WGPUColorTargetState target = WGPU_COLOR_TARGET_STATE_INIT;
-  target.format = spec.format;
-  target.blend = spec.blend;
+  target.format = shape.format;
+  target.blend = shape.blend;
   target.writeMask = WGPUColorWriteMask_All;
   WGPUFragmentState fragment = WGPU_FRAGMENT_STATE_INIT;
-  fragment.module = spec.module;
-  fragment.entryPoint = view_of(spec.fragment_entry);
+  fragment.module = shape.module;
+  fragment.entryPoint = view_of(shape.fragment_entry);
   fragment.targetCount = 1;
   fragment.targets = &target;
 
   WGPUDepthStencilState depth = WGPU_DEPTH_STENCIL_STATE_INIT;
   depth.format = WGPUTextureFormat_Depth32Float;
-  depth.depthWriteEnabled = spec.depth_write ? WGPUOptionalBool_True : WGPUOptionalBool_False;
-  depth.depthCompare = spec.depth_compare;
+  depth.depthWriteEnabled = shape.depth_write ? WGPUOptionalBool_True : WGPUOptionalBool_False;
+  depth.depthCompare = shape.depth_compare;
 
   WGPURenderPipelineDescriptor descriptor = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
-  descriptor.label = view_of(spec.label);
-  descriptor.layout = spec.layout;
-  descriptor.vertex.module = spec.module;
-  descriptor.vertex.entryPoint = view_of(spec.vertex_entry);
-  descriptor.vertex.bufferCount = spec.attributes != nullptr ? 1 : 0;
-  descriptor.vertex.buffers = spec.attributes != nullptr ? &buffer : nullptr;
-  descriptor.primitive.topology = spec.topology;
+  descriptor.label = view_of(shape.label);
+  descriptor.layout = shape.layout;
+  descriptor.vertex.module = shape.module;
+  descriptor.vertex.entryPoint = view_of(shape.vertex_entry);
+  descriptor.vertex.bufferCount = shape.attributes != nullptr ? 1 : 0;
+  descriptor.vertex.buffers = shape.attributes != nullptr ? &buffer : nullptr;
+  descriptor.primitive.topology = shape.topology;
   descriptor.primitive.stripIndexFormat = WGPUIndexFormat_Undefined;
-  descriptor.primitive.frontFace = spec.front_face;
-  descriptor.primitive.cullMode = spec.cull;
-  descriptor.depthStencil = spec.depth ? &depth : nullptr;
-  descriptor.multisample.count = spec.samples;
+  descriptor.primitive.frontFace = shape.front_face;
+  descriptor.primitive.cullMode = shape.cull;
+  descriptor.depthStencil = shape.depth ? &depth : nullptr;
+  descriptor.multisample.count = shape.samples;
   descriptor.multisample.mask = 0xFFFFFFFFu;
   descriptor.multisample.alphaToCoverageEnabled = WGPU_FALSE;
   descriptor.fragment = &fragment;
@@ -179,7 +179,8 @@ Backend::Impl::Target make_target(WGPUDevice device, std::string_view label,
   return target;
 }
 
-Diagnostic note(const Context& context, DiagnosticCode code, std::string message, bool recoverable) {
+Diagnostic note(const Context& context, DiagnosticCode code, std::string message,
+                bool recoverable) {
   Diagnostic d;
   d.code = code;
   d.severity = severity_note;
@@ -195,7 +196,8 @@ Diagnostic note(const Context& context, DiagnosticCode code, std::string message
 }  // namespace
 
 Backend::Impl::Impl(std::shared_ptr<Context> shared, bool owns)
-    : context(std::move(shared)), owns_context(owns) {
+    : context(std::move(shared)),
+      owns_context(owns) {
   status.state = DeviceState::uninitialized;
 }
 
@@ -282,9 +284,8 @@ Result<RenderStatus> Backend::Impl::initialize(const DisplaySettings& settings) 
     }
     set_up_notes = std::move(requested->diagnostics);
   } else if (!context || context->device() == nullptr) {
-    return refuse(
-        {error(DiagnosticCode::initialization_failed, "initialize", "shared context has no device",
-               false)});
+    return refuse({error(DiagnosticCode::initialization_failed, "initialize",
+                         "shared context has no device", false)});
   }
 
   if (create_pipelines() && create_targets(settings)) {
@@ -300,16 +301,14 @@ Result<RenderStatus> Backend::Impl::initialize(const DisplaySettings& settings) 
     if (owns_context) {
       ready.diagnostics = std::move(set_up_notes);
     } else {
-      ready.diagnostics.push_back(note(*context, DiagnosticCode::adapter_selected,
-                                       std::string(implementation_name) +
-                                           " renderer uses the shared device.",
-                                       false));
+      ready.diagnostics.push_back(
+          note(*context, DiagnosticCode::adapter_selected,
+               std::string(implementation_name) + " renderer uses the shared device.", false));
     }
     if (previous == DeviceState::lost) {
-      ready.diagnostics.push_back(note(*context, DiagnosticCode::recovery_succeeded,
-                                       std::string(implementation_name) +
-                                           " recreated the device and all GPU resources.",
-                                       true));
+      ready.diagnostics.push_back(note(
+          *context, DiagnosticCode::recovery_succeeded,
+          std::string(implementation_name) + " recreated the device and all GPU resources.", true));
     }
     status = std::move(ready);
     return status;
@@ -372,7 +371,8 @@ bool Backend::Impl::create_pipelines() {
       texture_entry(0, false),
       buffer_entry(1, fragment, WGPUBufferBindingType_Uniform, detail::post_bytes)};
   post_layout = make_layout(dev, "orvel-post-layout", post_entries.data(), post_entries.size());
-  stone_pipeline_layout = make_pipeline_layout(dev, "orvel-stone-pipeline-layout", stone_layout.get());
+  stone_pipeline_layout =
+      make_pipeline_layout(dev, "orvel-stone-pipeline-layout", stone_layout.get());
   post_pipeline_layout = make_pipeline_layout(dev, "orvel-post-pipeline-layout", post_layout.get());
 
   const WGPUBufferUsage uniform = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
@@ -391,7 +391,8 @@ bool Backend::Impl::create_pipelines() {
       rows[i * 4 + 1] = static_cast<float>(table[i].y);
       rows[i * 4 + 2] = static_cast<float>(table[i].z);
     }
-    wgpuQueueWriteBuffer(queue(), spectrum_buffer.get(), 0, rows.data(), rows.size() * sizeof(float));
+    wgpuQueueWriteBuffer(queue(), spectrum_buffer.get(), 0, rows.data(),
+                         rows.size() * sizeof(float));
   }
   if (!frame_uniforms || !gem_uniforms || !post_uniforms || !planes_buffer || !spectrum_buffer ||
       !stone_layout) {
@@ -402,14 +403,14 @@ bool Backend::Impl::create_pipelines() {
   const WGPUBlendState running_mean{
       {WGPUBlendOperation_Add, WGPUBlendFactor_Constant, WGPUBlendFactor_OneMinusConstant},
       {WGPUBlendOperation_Add, WGPUBlendFactor_Constant, WGPUBlendFactor_OneMinusConstant}};
-  PipelineSpec scene;
+  PipelineShape scene;
   scene.layout = stone_pipeline_layout.get();
   scene.module = stone_shader.get();
   scene.vertex_entry = "vs_main";
   scene.attributes = scene_attributes.data();
   scene.attribute_count = scene_attributes.size();
 
-  PipelineSpec mesh = scene;
+  PipelineShape mesh = scene;
   mesh.label = "orvel-mesh-pipeline";
   mesh.fragment_entry = "fs_color";
   mesh.depth = true;
@@ -417,7 +418,7 @@ bool Backend::Impl::create_pipelines() {
   mesh.samples = detail::msaa_samples;
   mesh_pipeline = make_pipeline(dev, mesh);
 
-  PipelineSpec overlay = mesh;
+  PipelineShape overlay = mesh;
   overlay.label = "orvel-overlay-pipeline";
   overlay.fragment_entry = "fs_overlay";
   overlay.topology = WGPUPrimitiveTopology_LineList;
@@ -425,14 +426,14 @@ bool Backend::Impl::create_pipelines() {
   overlay.depth_compare = WGPUCompareFunction_Always;
   overlay_pipeline = make_pipeline(dev, overlay);
 
-  PipelineSpec gem = mesh;
+  PipelineShape gem = mesh;
   gem.label = "orvel-gem-pipeline";
   gem.fragment_entry = "fs_gem";
   gem.cull = WGPUCullMode_Back;
   gem.format = WGPUTextureFormat_RGBA16Float;
   gem_pipeline = make_pipeline(dev, gem);
 
-  PipelineSpec pick = scene;
+  PipelineShape pick = scene;
   pick.label = "orvel-pick-pipeline";
   pick.fragment_entry = "fs_pick";
   pick.depth = true;
@@ -440,19 +441,19 @@ bool Backend::Impl::create_pipelines() {
   pick.format = WGPUTextureFormat_RGBA8Uint;
   pick_pipeline = make_pipeline(dev, pick);
 
-  PipelineSpec fullscreen;
+  PipelineShape fullscreen;
   fullscreen.layout = post_pipeline_layout.get();
   fullscreen.module = post_shader.get();
   fullscreen.vertex_entry = "vs_fullscreen";
 
-  PipelineSpec accumulate = fullscreen;
+  PipelineShape accumulate = fullscreen;
   accumulate.label = "orvel-accumulate-pipeline";
   accumulate.fragment_entry = "fs_copy";
   accumulate.format = WGPUTextureFormat_RGBA16Float;
   accumulate.blend = &running_mean;
   accumulate_pipeline = make_pipeline(dev, accumulate);
 
-  PipelineSpec tonemap = fullscreen;
+  PipelineShape tonemap = fullscreen;
   tonemap.label = "orvel-tonemap-pipeline";
   tonemap.fragment_entry = "fs_tonemap";
   tonemap_pipeline = make_pipeline(dev, tonemap);
@@ -461,7 +462,7 @@ bool Backend::Impl::create_pipelines() {
   resolve_layout = make_layout(dev, "orvel-resolve-layout", &resolve_entry, 1);
   resolve_pipeline_layout =
       make_pipeline_layout(dev, "orvel-resolve-pipeline-layout", resolve_layout.get());
-  PipelineSpec resolve;
+  PipelineShape resolve;
   resolve.label = "orvel-resolve-pipeline";
   resolve.layout = resolve_pipeline_layout.get();
   resolve.module = resolve_shader.get();
@@ -472,7 +473,7 @@ bool Backend::Impl::create_pipelines() {
 
   mark_shader = make_shader("orvel-mark-wgsl", detail::mark_wgsl);
   mark_pipeline_layout = make_pipeline_layout(dev, "orvel-mark-pipeline-layout", nullptr);
-  PipelineSpec mark;
+  PipelineShape mark;
   mark.label = "orvel-mark-pipeline";
   mark.layout = mark_pipeline_layout.get();
   mark.module = mark_shader.get();
@@ -520,16 +521,16 @@ bool Backend::Impl::create_targets(const DisplaySettings& settings) {
                            detail::msaa_samples, attachment);
   pick_target = make_target(dev, "orvel-pick", settings, WGPUTextureFormat_RGBA8Uint, 1,
                             attachment | WGPUTextureUsage_CopySrc);
-  pick_depth = make_target(dev, "orvel-pick-depth", settings, WGPUTextureFormat_Depth32Float, 1,
-                           attachment);
+  pick_depth =
+      make_target(dev, "orvel-pick-depth", settings, WGPUTextureFormat_Depth32Float, 1, attachment);
   hdr_msaa = make_target(dev, "orvel-hdr-msaa", settings, WGPUTextureFormat_RGBA16Float,
                          detail::msaa_samples, attachment | binding);
   hdr = make_target(dev, "orvel-hdr", settings, WGPUTextureFormat_RGBA16Float, 1,
                     attachment | binding);
-  accumulation = make_target(dev, "orvel-accumulation", settings, WGPUTextureFormat_RGBA16Float,
-                             1, attachment | binding);
-  for (Target* target :
-       {&msaa_color, &color, &msaa_depth, &pick_target, &pick_depth, &hdr_msaa, &hdr, &accumulation}) {
+  accumulation = make_target(dev, "orvel-accumulation", settings, WGPUTextureFormat_RGBA16Float, 1,
+                             attachment | binding);
+  for (Target* target : {&msaa_color, &color, &msaa_depth, &pick_target, &pick_depth, &hdr_msaa,
+                         &hdr, &accumulation}) {
     if (target->texture) target->view.reset(wgpuTextureCreateView(target->texture.get(), nullptr));
   }
   if (hdr.view && accumulation.view) {
@@ -550,8 +551,8 @@ bool Backend::Impl::create_targets(const DisplaySettings& settings) {
     resolve_bind_group =
         make_bind_group(dev, "orvel-resolve-bind-group", resolve_layout.get(), &entry, 1);
   }
-  for (const Target* target :
-       {&msaa_color, &color, &msaa_depth, &pick_target, &pick_depth, &hdr_msaa, &hdr, &accumulation}) {
+  for (const Target* target : {&msaa_color, &color, &msaa_depth, &pick_target, &pick_depth,
+                               &hdr_msaa, &hdr, &accumulation}) {
     if (!target->view) return false;
   }
   return post_hdr_bind_group && post_accumulation_bind_group && resolve_bind_group;
@@ -561,8 +562,8 @@ void Backend::Impl::release_targets() {
   post_hdr_bind_group.reset();
   post_accumulation_bind_group.reset();
   resolve_bind_group.reset();
-  for (Target* target :
-       {&msaa_color, &color, &msaa_depth, &pick_target, &pick_depth, &hdr_msaa, &hdr, &accumulation}) {
+  for (Target* target : {&msaa_color, &color, &msaa_depth, &pick_target, &pick_depth, &hdr_msaa,
+                         &hdr, &accumulation}) {
     target->view.reset();
     target->texture.reset();
   }
@@ -598,9 +599,8 @@ void Backend::Impl::release_gpu() {
         &accumulate_pipeline, &tonemap_pipeline, &resolve_pipeline}) {
     pipeline->reset();
   }
-  for (detail::PipelineLayout* layout :
-       {&stone_pipeline_layout, &post_pipeline_layout, &resolve_pipeline_layout,
-        &mark_pipeline_layout}) {
+  for (detail::PipelineLayout* layout : {&stone_pipeline_layout, &post_pipeline_layout,
+                                         &resolve_pipeline_layout, &mark_pipeline_layout}) {
     layout->reset();
   }
   stone_layout.reset();

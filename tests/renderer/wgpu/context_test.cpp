@@ -18,16 +18,9 @@ TEST(BackendsNamed, ReadsTheWordsOfTheVariable) {
     const char* text;
     std::uint64_t mask;
   } cases[] = {
-      {"", 0},
-      {",, , ,", 0},
-      {"\t", 0},
-      {" Metal , VK", 5},
-      {"me tal", 4},
-      {"vulkan,vulkan", 1},
-      {"DX12,d3d12", 8},
-      {"gl", 2},
-      {"GLES\t", 2},
-      {"OpenGL,mtl", 6},
+      {"", 0},       {",, , ,", 0},        {"\t", 0},         {" Metal , VK", 5},
+      {"me tal", 4}, {"vulkan,vulkan", 1}, {"DX12,d3d12", 8}, {"gl", 2},
+      {"GLES\t", 2}, {"OpenGL,mtl", 6},
   };
   for (const auto& c : cases) {
     const auto mask = backends_named(c.text);
@@ -45,8 +38,9 @@ TEST(BackendsNamed, TheFirstUnknownWordFails) {
   EXPECT_EQ(d.severity, severity_error);
   EXPECT_EQ(d.backend, BackendKind::unknown);
   EXPECT_EQ(d.message, "wgpu-native renderer operation failed.");
-  EXPECT_EQ(d.reason,
-            "WGPU_BACKEND names no WebGPU backend: \"foo\" (wgpu's are vulkan, dx12, metal and gl)");
+  EXPECT_EQ(
+      d.reason,
+      "WGPU_BACKEND names no WebGPU backend: \"foo\" (wgpu's are vulkan, dx12, metal and gl)");
   EXPECT_FALSE(d.recoverable);
 }
 
@@ -102,7 +96,8 @@ TEST(Context, RequestsTheCpuVulkanDeviceAndReplacesItOnASecondRequest) {
   EXPECT_EQ(note.message, "wgpu-native selected an adapter.");
   EXPECT_EQ(note.adapter, context.adapter_name());
   EXPECT_NE(note.adapter.find("llvmpipe"), std::string::npos) << note.adapter;
-  EXPECT_EQ(note.fields, (std::vector<DiagnosticField>{{"adapter_type", "cpu"}, {"surface", "no"}}));
+  EXPECT_EQ(note.fields,
+            (std::vector<DiagnosticField>{{"adapter_type", "cpu"}, {"surface", "no"}}));
   ASSERT_NE(context.device(), nullptr);
   ASSERT_NE(context.queue(), nullptr);
   EXPECT_FALSE(context.device_lost());

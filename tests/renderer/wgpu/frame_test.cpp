@@ -84,7 +84,8 @@ void expect_agreement(const std::shared_ptr<const SceneSnapshot>& scene, const s
   }
   ASSERT_GT(compared, edge.size() / 2) << name;
   EXPECT_GE(close * 100, compared * 99) << name << ": " << close << " of " << compared;
-  ::testing::Test::RecordProperty(name + "_close_permille", std::to_string(close * 1000 / compared));
+  ::testing::Test::RecordProperty(name + "_close_permille",
+                                  std::to_string(close * 1000 / compared));
 
   conformance::ReferenceBackend reference;
   ASSERT_TRUE(reference.initialize(scene->display).has_value());
@@ -352,7 +353,8 @@ TEST(WgpuFrame, PicksOnlyWhatTheLastFrameShows) {
   // Without the north face the same pixel cannot name it any more.
   auto fewer = std::make_shared<SceneSnapshot>(*scene);
   auto mesh_without = std::make_shared<MeshSnapshot>(mesh);
-  std::erase_if(mesh_without->triangles, [](const Triangle& x) { return x.facet == "facet.north"; });
+  std::erase_if(mesh_without->triangles,
+                [](const Triangle& x) { return x.facet == "facet.north"; });
   fewer->mesh = mesh_without;
   fewer->hovered.reset();
   fewer->sequence = scene->sequence + 1;
