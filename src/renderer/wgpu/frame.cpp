@@ -536,6 +536,7 @@ void Backend::Impl::encode_pick(WGPUCommandEncoder encoder) {
 
 Result<FrameResult> Backend::Impl::render(std::shared_ptr<const SceneSnapshot> scene,
                                           bool capture) {
+  notice_released_device("render");
   if (status.state != DeviceState::ready) return fail<FrameResult>(not_ready("render"));
   if (!scene) {
     return fail<FrameResult>({error(DiagnosticCode::invalid_input, "render", "null scene", false)});

@@ -87,6 +87,9 @@ Result<std::vector<std::uint8_t>> Backend::Impl::map_rows(WGPUBuffer buffer, std
 Result<std::optional<PickResult>> Backend::Impl::pick(PickQuery query) const {
   using Picked = std::optional<PickResult>;
   if (status.state != DeviceState::ready) return fail<Picked>(not_ready("pick"));
+  if (device() == nullptr) {
+    return fail<Picked>({error(DiagnosticCode::device_lost, "pick", "device lost", true)});
+  }
   if (!last_scene || !pick_target.texture || query.x >= display.width ||
       query.y >= display.height) {
     return fail<Picked>(

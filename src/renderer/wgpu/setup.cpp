@@ -226,6 +226,16 @@ Diagnostic Backend::Impl::error(DiagnosticCode code, std::string stage, std::str
   return d;
 }
 
+void Backend::Impl::notice_released_device(std::string_view stage) {
+  // The owner of a shared context may drop its device under a ready backend;
+  // that is a loss, recovered from like any other, never a crash.
+  if (status.state == DeviceState::ready && device() == nullptr) {
+    status.state = DeviceState::lost;
+    status.diagnostics = {
+        error(DiagnosticCode::device_lost, std::string(stage), "device lost", true)};
+  }
+}
+
 std::vector<Diagnostic> Backend::Impl::not_ready(std::string stage) const {
   if (status.state == DeviceState::lost) {
     return {error(DiagnosticCode::device_lost, std::move(stage), "device lost", true)};
@@ -323,6 +333,7 @@ Result<RenderStatus> Backend::Impl::initialize(const DisplaySettings& settings) 
 }
 
 Result<RenderStatus> Backend::Impl::resize(const DisplaySettings& settings) {
+  notice_released_device("resize");
   if (status.state != DeviceState::ready) return fail<RenderStatus>(not_ready("resize"));
   if (settings.width == 0 || settings.height == 0) {
     return fail<RenderStatus>(
@@ -628,7 +639,8 @@ Result<RenderStatus> Backend::resize(const DisplaySettings& settings) {
 void Backend::shutdown() { impl_->shutdown(); }
 
 WGPUTextureView Backend::color_view() const noexcept {
-  return impl_->status.state == DeviceState::ready ? impl_->color.view.get() : nullptr;
+  const bool ready = impl_->status.state == DeviceState::ready && impl_->device() != nullptr;
+  return ready ? impl_->color.view.get() : nullptr;
 }
 const RenderStatus& Backend::status() const noexcept { return impl_->status; }
 UploadCounts Backend::upload_counts() const noexcept { return impl_->counts; }

@@ -185,6 +185,34 @@ TEST(WgpuBackend, InjectedLossKeepsTheSharedDeviceAndInitialiseRecovers) {
   EXPECT_EQ(capture(*backend, scene).hash, before.hash);
 }
 
+TEST(WgpuBackend, ASharedDeviceDroppedByItsOwnerIsALoss) {
+  const auto created = Context::create(backend_vulkan);
+  ASSERT_TRUE(created.has_value());
+  const std::shared_ptr<Context> context = *created;
+  ASSERT_TRUE(context->request_device(nullptr).has_value());
+  Backend backend(context);
+  ASSERT_TRUE(backend.initialize(extent(16, 16)).has_value());
+  const auto scene = fixture_scene(16, 16);
+  ASSERT_TRUE(backend.render(scene, false).has_value());
+
+  context->release_device();
+  EXPECT_EQ(backend.color_view(), nullptr);
+  const auto picked = backend.pick({8, 8});
+  ASSERT_FALSE(picked.has_value());
+  expect_one(picked.error(), DiagnosticCode::device_lost, "pick", "device lost", true);
+  const auto render = backend.render(scene, true);
+  ASSERT_FALSE(render.has_value());
+  expect_one(render.error(), DiagnosticCode::device_lost, "render", "device lost", true);
+  EXPECT_EQ(backend.status().state, DeviceState::lost);
+
+  // The owner makes a new device; setting up again recovers.
+  ASSERT_TRUE(context->request_device(nullptr).has_value());
+  const auto recovered = backend.initialize(extent(16, 16));
+  ASSERT_TRUE(recovered.has_value());
+  EXPECT_EQ(recovered->diagnostics.back().code, DiagnosticCode::recovery_succeeded);
+  EXPECT_EQ(capture(backend, scene).width, 16u);
+}
+
 TEST(WgpuBackend, AnOwnDeviceIsReleasedOnInjectedLossAndMadeAgain) {
   Backend backend;
   const auto started = backend.initialize(extent(16, 16));

@@ -111,6 +111,8 @@ class Backend::Impl {
   Diagnostic error(DiagnosticCode code, std::string stage, std::string reason,
                    bool recoverable) const;
   std::vector<Diagnostic> not_ready(std::string stage) const;
+  // A ready backend whose shared device is gone becomes lost.
+  void notice_released_device(std::string_view stage);
   detail::ShaderModule make_shader(std::string_view label, std::string_view wgsl) const;
   detail::Buffer make_buffer(std::string_view label, WGPUBufferUsage usage,
                              std::uint64_t size) const;
