@@ -10,6 +10,7 @@
 
 #include "authoring_fixture.hpp"
 #include "application/detail/diagnostics.hpp"
+#include "domain/expansion.hpp"
 #include "geometry/reconstruction.hpp"
 #include "project/save.hpp"
 #include "support/temporary_folder.hpp"
@@ -348,6 +349,57 @@ TEST(Transaction, SourceTiersLeaveOutPreformTiers) {
   EXPECT_EQ(detail::source_tiers(design).size(), design.tiers.size());
   for (domain::Tier& tier : design.tiers) tier.kind = domain::TierKind::preform;
   EXPECT_TRUE(detail::source_tiers(design).empty());
+}
+
+}  // namespace
+}  // namespace orvel::application
+
+namespace orvel::application {
+namespace {
+
+using namespace testing;
+using test_support::degrees;
+using test_support::tier_id_for;
+
+TEST(Transaction, APreviewThatLeavesNoSolidIsWordedByTheReconstruction) {
+  const auto refusal_of = [](const domain::Design& design, const char* tier) {
+    return detail::not_solid(design, geometry::reconstruct_design(design).reconstruction,
+                             tier_id_for(tier));
+  };
+  domain::Design empty = crown_stone();
+  test_support::tier_by_key(empty, "table").generator.offset = -5.0;
+  EXPECT_EQ(refusal_of(empty, "table").code, "preview_removes_stone");
+
+  domain::Design open = crown_stone();
+  std::erase_if(open.tiers, [](const domain::Tier& t) { return t.stable_key == "pavilion"; });
+  std::erase_if(open.cutting_sequence.entries, [](const domain::CuttingSequenceEntry& e) {
+    return e.tier_id == tier_id_for("pavilion");
+  });
+  EXPECT_EQ(refusal_of(open, "girdle").code, "preview_not_closed");
+
+  // A near-parallel rejection names the tier whose facet "near" repeats.
+  const domain::Tier upper = test_support::tier_by_key(crown_stone(), "upper-girdle");
+  const domain::Design repeated = crown_stone({test_support::listed_tier(
+      "near", domain::FacetSide::crown, upper.generator.mast_angle_radians,
+      upper.generator.offset * 0.999, {3})});
+  geometry::Reconstruction rejected;
+  rejected.status = geometry::ReconstructionStatus::near_parallel_planes;
+  base::Diagnostic near_parallel = detail::error("design_required", "");
+  near_parallel.code = *base::Code::listed("near_parallel");
+  for (const domain::FacetInstance& facet : domain::expand_facets(repeated).facets) {
+    if (facet.index == 3u &&
+        (facet.semantic_id.tier_key == "near" || facet.semantic_id.tier_key == "upper-girdle")) {
+      near_parallel.related_semantic_ids.push_back(facet.semantic_id.to_string());
+    }
+  }
+  ASSERT_EQ(near_parallel.related_semantic_ids.size(), 2u);
+  rejected.diagnostics.push_back(near_parallel);
+  const base::Diagnostic repeats = detail::not_solid(repeated, rejected, tier_id_for("near"));
+  ASSERT_EQ(repeats.code, "preview_repeats_facet");
+  EXPECT_EQ(repeats.subject, "upper-girdle");
+  ASSERT_TRUE(parameter(repeats, "tier_name") && parameter(repeats, "index"));
+  EXPECT_EQ(parameter(repeats, "tier_name")->value, "upper-girdle");
+  EXPECT_EQ(parameter(repeats, "index")->value, "3");
 }
 
 }  // namespace
