@@ -32,7 +32,13 @@ void drag_steps(benchmark::State& state, domain::Design design, const std::strin
   for (auto _ : state) {
     // Alternating values, so every step is a change.
     const double angle = start + (step++ % 2 == 0 ? 1e-4 : -1e-4);
-    if (!work.set_angle(tier, angle, "drag", false)) state.SkipWithError("the step was refused");
+    const base::Expected<AuthoringReport> done = work.set_angle(tier, angle, "drag", false);
+    if (!done) {
+      const std::string refusal = "the step was refused: " + done.error().front().code.string() +
+                                  " " + done.error().front().subject;
+      state.SkipWithError(refusal.c_str());
+      break;
+    }
   }
   state.counters["undo_entries"] = static_cast<double>(work.undo_stack.size());
 }
