@@ -133,6 +133,12 @@ TEST(Transaction, OnlyTheInstructionPackagesDesignGoesStale) {
   EXPECT_EQ(work.work_projection_states(), stale);
   ASSERT_TRUE(work.undo());
   EXPECT_EQ(work.work_projection_states(), fresh);
+
+  // A new cutting order alone makes the package stale too.
+  ASSERT_TRUE(impl(work).author(
+      {"tier.move", "", tier_of("b-crown")}, Impl::design_holding(tier_of("b-crown")),
+      Impl::move_edit({tier_of("b-crown"), true, false}), false, std::nullopt, true));
+  EXPECT_EQ(work.work_projection_states(), stale);
 }
 
 TEST(Transaction, DesignFindersRefuseWhatTheWorkDoesNotHold) {
