@@ -18,9 +18,9 @@ base::Expected<void> refuse(base::Code code, std::string subject = {}) {
 // The pin of the Work's package, after checking that the bench stands on
 // it; the bench's own refusals pass through as it raises them.
 base::Expected<bench::PackagePin> require_package_pin(const project::Project& work) {
-  const std::optional<instruction::InstructionPackage>& package =
-      work.instruction_packages.current;
-  if (!package) return base::failure<bench::PackagePin>(detail::error("instruction_package_required", ""));
+  const std::optional<instruction::InstructionPackage>& package = work.instruction_packages.current;
+  if (!package)
+    return base::failure<bench::PackagePin>(detail::error("instruction_package_required", ""));
   base::Expected<bench::CurrentRowFacts> facts = bench::current_row_facts(work.bench, *package);
   if (!facts) return std::unexpected(std::move(facts.error()));
   bench::PackagePin pin;
@@ -74,10 +74,11 @@ base::Expected<void> Application::Impl::handle_bench_start(const StartBench& req
           return refuse("package_mismatch_refuse_without_ordinal_guess");
         }
         document.started = true;
-        document.current = bench::PackagePin{package->id, package->version, package->fingerprint, row};
+        document.current =
+            bench::PackagePin{package->id, package->version, package->fingerprint, row};
         document.half_on_dop = request.half_on_dop.value_or(bench::HalfOnDop::unknown);
-        document.place_keeper = bench::PlaceKeeper{bench::PlaceChannel::software, package->version,
-                                                   row, std::string()};
+        document.place_keeper =
+            bench::PlaceKeeper{bench::PlaceChannel::software, package->version, row, std::string()};
         return {};
       },
       true);
@@ -121,13 +122,13 @@ base::Expected<void> step_row(project::Project& work, Way way) {
 }  // namespace
 
 base::Expected<void> Application::Impl::handle_bench_next() {
-  return change_work({"bench.next", "", std::nullopt}, [&] { return step_row(project, Way::next); },
-                     true);
+  return change_work(
+      {"bench.next", "", std::nullopt}, [&] { return step_row(project, Way::next); }, true);
 }
 
 base::Expected<void> Application::Impl::handle_bench_previous() {
-  return change_work({"bench.previous", "", std::nullopt},
-                     [&] { return step_row(project, Way::previous); }, true);
+  return change_work(
+      {"bench.previous", "", std::nullopt}, [&] { return step_row(project, Way::previous); }, true);
 }
 
 base::Expected<void> Application::Impl::handle_bench_record_cheater(

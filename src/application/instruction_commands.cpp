@@ -36,11 +36,9 @@ base::Expected<void> Application::Impl::replace_instruction_package(
   PlanContext context;
   context.revision = revision_counter;
   if (point_words) {
-    context.point_words = [words = point_words](const domain::Design& of,
-                                                const domain::ConstructionPoint& point,
-                                                const domain::Tier& tier) {
-      return words(of, point, tier.id);
-    };
+    context.point_words = [words = point_words](
+                              const domain::Design& of, const domain::ConstructionPoint& point,
+                              const domain::Tier& tier) { return words(of, point, tier.id); };
   }
   const plan::CutPlan plan = assemble_cut_plan(*design, reconstructed_facts(*design), context);
 

@@ -71,7 +71,8 @@ base::Expected<void> Application::Impl::handle_machine_adopt_revision(
   if (*state != machine::LinkState::newer_available) {
     return refuse("machine_revision_not_newer_available");
   }
-  base::Expected<machine::ArchiveLoadResult> stored = machine_store->load_active(*pinned.machine_id);
+  base::Expected<machine::ArchiveLoadResult> stored =
+      machine_store->load_active(*pinned.machine_id);
   if (!stored) return std::unexpected(std::move(stored.error()));
   if (stored->archive.machine.current_configuration_revision_id !=
       request.configuration_revision_id) {

@@ -2,7 +2,6 @@
 // n entries of its cutting sequence. The cursor and the partly cut stone live
 // beside the Work: moving it changes no revision, no autosave and no history.
 #include <algorithm>
-#include <limits>
 #include <set>
 #include <utility>
 
@@ -75,14 +74,13 @@ base::Expected<void> Application::Impl::apply_replay_cursor(std::uint64_t count)
 
 base::Expected<void> Application::Impl::handle_replay_step(const ReplayStep& request) {
   std::lock_guard lock(document_mutex);
-  const std::uint64_t length =
-      project.designs.empty() ? 0 : sequence_length(current_design_of());
-  // Worked in signed 64 bits: no cursor and delta can overflow it.
-  const std::int64_t wanted = static_cast<std::int64_t>(
-                                  std::min<std::uint64_t>(replay_cursor, std::numeric_limits<std::int64_t>::max() / 2)) +
-                              request.delta;
+  const std::uint64_t length = project.designs.empty() ? 0 : sequence_length(current_design_of());
+  // The cursor never exceeds the length of some sequence, so the sum fits
+  // in signed 64 bits; it is then clamped to the current sequence.
+  const std::int64_t wanted =
+      static_cast<std::int64_t>(replay_cursor) + static_cast<std::int64_t>(request.delta);
   const std::uint64_t target =
-      std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(wanted, 0)), length);
+      std::min(static_cast<std::uint64_t>(std::max<std::int64_t>(wanted, 0)), length);
   return apply_replay_cursor(target);
 }
 
@@ -134,7 +132,8 @@ ReplaySnapshot Application::replay_snapshot() const {
   if (design != nullptr) {
     const auto& entries = design->cutting_sequence.entries;
     const std::uint64_t shown = std::min<std::uint64_t>(snapshot.cursor, entries.size());
-    for (std::uint64_t i = 0; i < shown; ++i) snapshot.cut_entries.push_back(entries[i].id.to_string());
+    for (std::uint64_t i = 0; i < shown; ++i)
+      snapshot.cut_entries.push_back(entries[i].id.to_string());
   }
   return snapshot;
 }

@@ -149,8 +149,8 @@ struct ReplayRewind {};
 // design.
 struct ReplaySnapshot {
   std::uint64_t cursor = 0;
-  std::string key;                       // "replay:<design key or none>:<cursor>"
-  std::string completeness = "partial";  // or "complete"
+  std::string key;                        // "replay:<design key or none>:<cursor>"
+  std::string completeness = "partial";   // or "complete"
   std::string boundedness = "unbounded";  // or "bounded"
   std::vector<std::string> cut_facets;
   std::vector<std::string> cut_entries;

@@ -20,13 +20,12 @@ domain::Design six_step_round() {
   std::vector<std::uint32_t> girdle;
   for (std::uint32_t i = 6; i <= 96; i += 6) girdle.push_back(i);
   return test_support::design_of(
-      "six",
-      {listed_tier("six-pavilion", FacetSide::pavilion, degrees(41.0), 1.0,
-                   {96, 12, 24, 36, 48, 60, 72, 84}),
-       listed_tier("six-girdle", FacetSide::girdle, degrees(90.0), 1.0, girdle),
-       listed_tier("six-crown", FacetSide::crown, degrees(35.0), 1.0,
-                   {6, 18, 30, 42, 54, 66, 78, 90}),
-       listed_tier("six-table", FacetSide::table, 0.0, 0.6, {96})});
+      "six", {listed_tier("six-pavilion", FacetSide::pavilion, degrees(41.0), 1.0,
+                          {96, 12, 24, 36, 48, 60, 72, 84}),
+              listed_tier("six-girdle", FacetSide::girdle, degrees(90.0), 1.0, girdle),
+              listed_tier("six-crown", FacetSide::crown, degrees(35.0), 1.0,
+                          {6, 18, 30, 42, 54, 66, 78, 90}),
+              listed_tier("six-table", FacetSide::table, 0.0, 0.6, {96})});
 }
 
 std::vector<std::vector<std::uint32_t>> published(const Application& work) {
@@ -56,8 +55,8 @@ const std::vector<std::vector<std::uint32_t>> reversed_on_80{
 TEST(InstructionCommands, ReversePrintOnADesignRegearedFrom96To80) {
   // The design itself regeared, then built with reverse print.
   authoring::TransformRequest regear = authoring::Regear{80};
-  const auto regeared = authoring::transform(six_step_round(), regear,
-                                             authoring::IndexPolicy::between, authoring::Tolerances{});
+  const auto regeared = authoring::transform(
+      six_step_round(), regear, authoring::IndexPolicy::between, authoring::Tolerances{});
   ASSERT_TRUE(regeared);
   Application moved = work_of({regeared->design});
   ASSERT_TRUE(moved.reverse_index_print({true}));
@@ -106,7 +105,8 @@ TEST(InstructionCommands, Refusals) {
   EXPECT_EQ(codes_of(work.bump_instruction_version({})), codes({"instruction_package_absent"}));
   EXPECT_EQ(codes_of(work.apply_current_quill_projection({})),
             codes({"current_quill_projection_obsolete"}));
-  EXPECT_EQ(codes_of(work.reorder_instruction({0, 4})), codes({"instruction_reorder_out_of_range"}));
+  EXPECT_EQ(codes_of(work.reorder_instruction({0, 4})),
+            codes({"instruction_reorder_out_of_range"}));
   EXPECT_FALSE(work.can_undo());
   EXPECT_EQ(work.revision(), 7u);
 

@@ -259,8 +259,9 @@ TEST(MachineCommands, ASaveAfterAFailedReloadStandsOnWhatTheStoreHolds) {
         << "the store committed the save";
 
     ASSERT_EQ(codes_of(work.set_machine_gear({72})), codes({}));
-    ASSERT_EQ(codes_of(work.save_machine_snapshot({std::string("Renamed"), "2026-12-14T04:02:00Z"})),
-              codes({}));
+    ASSERT_EQ(
+        codes_of(work.save_machine_snapshot({std::string("Renamed"), "2026-12-14T04:02:00Z"})),
+        codes({}));
     EXPECT_EQ(store->discover()->size(), c.saved_before ? machines_before : machines_before + 1)
         << "no second machine";
     const auto id = work.machine_prep_session()->machine_id();

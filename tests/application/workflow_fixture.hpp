@@ -20,7 +20,8 @@ namespace orvel::application::testing {
 inline std::vector<std::string> codes_of(const base::Expected<void>& result) {
   std::vector<std::string> codes;
   if (!result) {
-    for (const base::Diagnostic& diagnostic : result.error()) codes.push_back(diagnostic.code.string());
+    for (const base::Diagnostic& diagnostic : result.error())
+      codes.push_back(diagnostic.code.string());
   }
   return codes;
 }

@@ -50,16 +50,20 @@ TEST(WorkflowHistory, WhichCommandsAreStepsOfTheWork) {
   const auto nothing = [](Workshop&) {};
   const std::vector<Row> rows{
       // command                  before                                      run
-      {"machine.unbind", nothing, [](Workshop& w) { return w.work.unbind_machine(); }, true, true, true},
-      {"machine.bind",
-       [](Workshop& w) { impl(w.work).project.machine_profiles.active.reset(); },
-       [](Workshop& w) { return w.work.bind_machine({w.first.machine, w.first.revision}); }, true,
-       true, false},
+      {"machine.unbind", nothing, [](Workshop& w) { return w.work.unbind_machine(); }, true, true,
+       true},
+      {"machine.bind", [](Workshop& w) { impl(w.work).project.machine_profiles.active.reset(); },
+       [](Workshop& w) {
+         return w.work.bind_machine({w.first.machine, w.first.revision});
+       },
+       true, true, false},
       {"machine.adoptRevision", nothing,
        [](Workshop& w) { return w.work.adopt_machine_revision({w.newer}); }, true, true, false},
       {"machine.rebind", nothing,
-       [](Workshop& w) { return w.work.rebind_machine({w.other.machine, w.other.revision}); }, true,
-       true, false},
+       [](Workshop& w) {
+         return w.work.rebind_machine({w.other.machine, w.other.revision});
+       },
+       true, true, false},
       {"machine.linkDetached",
        [](Workshop& w) { impl(w.work).project.machine_profiles.active->machine_id.reset(); },
        [](Workshop& w) {
@@ -74,11 +78,14 @@ TEST(WorkflowHistory, WhichCommandsAreStepsOfTheWork) {
       {"machine.setGear", nothing, [](Workshop& w) { return w.work.set_machine_gear({72}); }, false,
        false, false},
       {"machine.saveSnapshot", nothing,
-       [](Workshop& w) { return w.work.save_machine_snapshot({"Renamed", "2026-12-14T04:06:00Z"}); },
+       [](Workshop& w) {
+         return w.work.save_machine_snapshot({"Renamed", "2026-12-14T04:06:00Z"});
+       },
        false, false, false},
       {"machine.export", nothing,
        [](Workshop& w) {
-         return w.work.export_machine({w.first.machine, w.folder.path() / "copy.kormachine", false});
+         return w.work.export_machine(
+             {w.first.machine, w.folder.path() / "copy.kormachine", false});
        },
        false, false, false},
       {"instruction.build", nothing,
@@ -88,13 +95,18 @@ TEST(WorkflowHistory, WhichCommandsAreStepsOfTheWork) {
       {"instruction.reverseIndexPrint", nothing,
        [](Workshop& w) { return w.work.reverse_index_print({true}); }, false, false, false},
       {"instruction.reorder", nothing,
-       [](Workshop& w) { return w.work.reorder_instruction({0, 1}); }, true, true, false},
+       [](Workshop& w) {
+         return w.work.reorder_instruction({0, 1});
+       },
+       true, true, false},
       {"instruction.bumpVersion", nothing,
        [](Workshop& w) { return w.work.bump_instruction_version({}); }, true, true, true},
-      {"bench.start", nothing, [](Workshop& w) { return w.work.start_bench({}); }, true, true, true},
+      {"bench.start", nothing, [](Workshop& w) { return w.work.start_bench({}); }, true, true,
+       true},
       {"bench.setCurrent", nothing,
        [](Workshop& w) { return w.work.set_current_bench_row({w.row(2)}); }, true, true, true},
-      {"bench.next", nothing, [](Workshop& w) { return w.work.next_bench_row(); }, true, true, true},
+      {"bench.next", nothing, [](Workshop& w) { return w.work.next_bench_row(); }, true, true,
+       true},
       {"bench.previous", [](Workshop& w) { EXPECT_TRUE(w.work.next_bench_row()); },
        [](Workshop& w) { return w.work.previous_bench_row(); }, true, true, true},
       {"bench.recordCheater", nothing,
@@ -107,7 +119,10 @@ TEST(WorkflowHistory, WhichCommandsAreStepsOfTheWork) {
       {"bench.checkoff", nothing, [](Workshop& w) { return w.work.checkoff_bench({}); }, true, true,
        true},
       {"bench.setPaperChannel", nothing,
-       [](Workshop& w) { return w.work.set_paper_channel({"sheet", w.row(1)}); }, true, true, true},
+       [](Workshop& w) {
+         return w.work.set_paper_channel({"sheet", w.row(1)});
+       },
+       true, true, true},
       {"replay.step", nothing, [](Workshop& w) { return w.work.replay_step({}); }, false, false,
        false},
       {"replay.jump", nothing, [](Workshop& w) { return w.work.replay_jump({3}); }, false, false,
