@@ -19,6 +19,7 @@
 #include "application/design_source.hpp"
 #include "application/selection.hpp"
 #include "application/cut_plan.hpp"
+#include "application/lineage.hpp"
 #include "application/stone_facts.hpp"
 #include "application/workflow_commands.hpp"
 #include "archive/archive.hpp"
@@ -36,7 +37,6 @@
 #include "report/typed_report.hpp"
 
 namespace orvel::application {
-
 
 // The three projection states the machine and instruction commands keep for
 // the Work; the history keeps a copy with every step.
@@ -118,6 +118,14 @@ class Application {
 
   StoneFacts stone_facts(const base::DesignId& id) const;
   plan::CutPlan cut_plan(const base::DesignId& id) const;
+  // The design as cut, from the facts cache; an unknown design gives a
+  // default design with nothing cut away.
+  AsCut as_cut(const base::DesignId& id) const;
+  // Every tier of the design once, in the order its cached plan cuts them;
+  // empty for an unknown design.
+  std::vector<base::TierId> tiers_in_order(const base::DesignId& id) const;
+  // What changed against the design's source; empty for an unknown design.
+  std::vector<LineageChange> lineage_changes(const base::DesignId& id) const;
 
   // ---- Selection ----------------------------------------------------------
 
