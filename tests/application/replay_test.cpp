@@ -57,6 +57,11 @@ TEST(Replay, TheSnapshotAndFactsFollowTheSequence) {
   ASSERT_TRUE(facts.current_step);
   EXPECT_EQ(facts.current_step->tier_id, tier_of("a-girdle"));
 
+  // The crown mains close the stone before the table is cut.
+  ASSERT_TRUE(work.replay_jump({3}));
+  EXPECT_EQ(work.replay_snapshot().completeness, "complete");
+  EXPECT_EQ(work.replay_snapshot().boundedness, "bounded");
+
   ASSERT_TRUE(work.replay_jump({4}));
   snapshot = work.replay_snapshot();
   EXPECT_EQ(snapshot.completeness, "complete");
@@ -66,6 +71,19 @@ TEST(Replay, TheSnapshotAndFactsFollowTheSequence) {
   EXPECT_TRUE(facts.complete);
   EXPECT_EQ(facts.current_step->tier_id, tier_of("a-table"));
   EXPECT_FALSE(work.replay_facts(design_id_of("missing")).current_step);
+}
+
+TEST(Replay, ATierCutTwiceCountsAtItsFirstPlace) {
+  domain::Design design = round_named("a");
+  domain::CuttingSequenceEntry again = design.cutting_sequence.entries[0];
+  again.id = test_support::entry_id_for("a-pavilion-again");
+  design.cutting_sequence.entries.push_back(again);
+  Application work = work_of({design});
+  ASSERT_TRUE(work.replay_jump({5}));
+  const ReplayFacts facts = work.replay_facts(design_id_of("a"));
+  EXPECT_EQ(facts.steps_done, facts.step_count);
+  ASSERT_TRUE(facts.current_step);
+  EXPECT_EQ(facts.current_step->tier_id, tier_of("a-table"));
 }
 
 // A refused move must not leave one design's prefix shown under another.
