@@ -8,7 +8,7 @@ namespace orvel::base::detail {
 
 // Every diagnostic code name the system may raise or meet in a stored file,
 // in stored order. Lookups go by text, so the order carries no meaning.
-inline constexpr std::array<std::string_view, 685> listed_codes{
+inline constexpr std::array<std::string_view, 686> listed_codes{
     "construction_facet_not_found",
     "construction_meet_repeats_facet",
     "construction_points_coincide",
@@ -694,6 +694,7 @@ inline constexpr std::array<std::string_view, 685> listed_codes{
     "asc_facet_count_limit_exceeded",
     "asc_text_read_as_windows_1252",
     "asc_repeated_index",
+    "asc_tier_split",
 };
 
 }  // namespace orvel::base::detail

@@ -228,61 +228,85 @@ Corners welded(const NearPlanes& found, double fraction) {
   return corners;
 }
 
-// A face's ring from the edges it shares with other planes.
-class Rings {
+// The edges the planes share: the corners on two planes, in order along the
+// line where the two meet, joined in turn. The order is taken along one
+// direction for the pair, so both planes of an edge see it alike.
+class SharedEdges {
  public:
-  Rings(const Corners& corners, std::span<const HalfSpace> planes,
-        const std::vector<bool>& covered)
-      : corners_(corners), planes_(planes), covered_(covered) {}
-
-  // Plane m's ring, its corners (`on`) joined along every other plane they
-  // share; false when those edges do not close one ring through them.
-  bool ring(std::size_t m, std::span<const std::uint64_t> on, std::vector<std::uint64_t>& out) {
-    entries_.clear();
-    for (const std::uint64_t v : on) {
-      for (const std::uint32_t q : corners_.planes_of(v)) {
-        if (q == m || covered_[q]) continue;
-        // The same direction, to the bit, from either plane of the pair,
-        // so both order their shared corners alike.
-        const std::size_t low = std::min<std::size_t>(m, q);
-        const std::size_t high = std::max<std::size_t>(m, q);
-        const Vec3 along = cross(planes_[low].normal, planes_[high].normal);
-        if (along.x == 0.0 && along.y == 0.0 && along.z == 0.0) continue;
-        entries_.push_back({q, dot(along, corners_.points[v]), v});
+  SharedEdges(const Corners& corners, std::span<const HalfSpace> planes,
+              const std::vector<bool>& covered) {
+    struct Meet {
+      std::uint64_t pair;  // the smaller plane above, the larger below
+      double along;
+      std::uint32_t corner;
+    };
+    std::vector<Meet> meets;
+    meets.reserve(corners.planes.size() * 2);
+    for (std::size_t v = 0; v < corners.points.size(); ++v) {
+      const auto on = corners.planes_of(v);
+      for (std::size_t y = 1; y < on.size(); ++y) {
+        if (covered[on[y]]) continue;
+        for (std::size_t x = 0; x < y; ++x) {
+          if (covered[on[x]]) continue;
+          const Vec3 along = cross(planes[on[x]].normal, planes[on[y]].normal);
+          if (along.x == 0.0 && along.y == 0.0 && along.z == 0.0) continue;
+          meets.push_back({(std::uint64_t{on[x]} << 32) | on[y], dot(along, corners.points[v]),
+                           static_cast<std::uint32_t>(v)});
+        }
       }
     }
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-      return std::tie(a.plane, a.along, a.corner) < std::tie(b.plane, b.along, b.corner);
+    std::sort(meets.begin(), meets.end(), [](const Meet& a, const Meet& b) {
+      return std::tie(a.pair, a.along, a.corner) < std::tie(b.pair, b.along, b.corner);
     });
+    // Each edge goes to both its planes, gathered plane by plane.
+    const std::size_t plane_count = planes.size();
+    start_.assign(plane_count + 1, 0);
+    for (std::size_t x = 1; x < meets.size(); ++x) {
+      if (meets[x].pair != meets[x - 1].pair) continue;
+      ++start_[(meets[x].pair >> 32) + 1];
+      ++start_[(meets[x].pair & 0xffffffffu) + 1];
+    }
+    for (std::size_t m = 0; m < plane_count; ++m) start_[m + 1] += start_[m];
+    edges_.resize(start_[plane_count]);
+    std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+    for (std::size_t x = 1; x < meets.size(); ++x) {
+      if (meets[x].pair != meets[x - 1].pair) continue;
+      const std::pair<std::uint32_t, std::uint32_t> edge{meets[x - 1].corner, meets[x].corner};
+      edges_[next[meets[x].pair >> 32]++] = edge;
+      edges_[next[meets[x].pair & 0xffffffffu]++] = edge;
+    }
+  }
+
+  // Plane m's ring: its edges joined end to end; false when they do not
+  // close one ring in which every corner ends exactly two edges.
+  bool ring(std::size_t m, std::vector<std::uint64_t>& out) {
     ends_.clear();
-    for (std::size_t x = 1; x < entries_.size(); ++x) {
-      if (entries_[x].plane != entries_[x - 1].plane) continue;
-      const std::uint64_t a = entries_[x - 1].corner;
-      const std::uint64_t b = entries_[x].corner;
+    for (std::uint32_t x = start_[m]; x < start_[m + 1]; ++x) {
+      const auto [a, b] = edges_[x];
       ends_.emplace_back(a, b);
       ends_.emplace_back(b, a);
     }
     std::sort(ends_.begin(), ends_.end());
+    // An edge that two pairs of planes share is one edge.
     ends_.erase(std::unique(ends_.begin(), ends_.end()), ends_.end());
-    // Every corner met ends exactly two edges.
     const std::size_t edges = ends_.size() / 2;
     if (edges < 3) return false;
     for (std::size_t x = 0; x < ends_.size(); x += 2) {
       if (ends_[x].first != ends_[x + 1].first) return false;
       if (x + 2 < ends_.size() && ends_[x + 2].first == ends_[x].first) return false;
     }
-    // One ring through them all.
     out.clear();
-    const std::uint64_t first = ends_[0].first;
-    std::uint64_t before = first;
-    std::uint64_t at = ends_[0].second;
+    const std::uint32_t first = ends_[0].first;
+    std::uint32_t before = first;
+    std::uint32_t at = ends_[0].second;
     out.push_back(first);
     while (at != first) {
-      if (out.size() > edges) return false;
+      if (out.size() >= edges) return false;
       out.push_back(at);
+      // Corner `at` ends two edges, side by side in the sorted ends.
       const auto it = std::lower_bound(ends_.begin(), ends_.end(),
-                                       std::pair<std::uint64_t, std::uint64_t>{at, 0});
-      const std::uint64_t next = it->second == before ? (it + 1)->second : it->second;
+                                       std::pair<std::uint32_t, std::uint32_t>{at, 0});
+      const std::uint32_t next = it->second == before ? (it + 1)->second : it->second;
       before = at;
       at = next;
     }
@@ -290,16 +314,9 @@ class Rings {
   }
 
  private:
-  struct Entry {
-    std::uint32_t plane;
-    double along;
-    std::uint64_t corner;
-  };
-  const Corners& corners_;
-  std::span<const HalfSpace> planes_;
-  const std::vector<bool>& covered_;
-  std::vector<Entry> entries_;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> ends_;
+  std::vector<std::uint32_t> start_;  // plane m's edges: [start_[m], start_[m + 1])
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ends_;
 };
 
 // A face's corners in order of their angle about the middle, for faces
@@ -343,19 +360,17 @@ bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
   const std::size_t plane_count = planes.size();
   const std::size_t point_count = points.size();
 
-  // Of coinciding planes the first bounds the face; the rest are covered.
-  // Coinciding planes share every corner, so only planes met at a corner
-  // are compared.
+  // Planes with the same normal (normals within the same-normal tolerance
+  // were snapped equal) that a corner lies on coincide: their offsets differ
+  // by at most twice the vertex-plane distance. Of coinciding planes the
+  // first bounds the face; the rest are covered.
   std::vector<bool> covered(plane_count, false);
   for (std::size_t v = 0; v < point_count; ++v) {
     const auto on = corners.planes_of(v);
     for (std::size_t x = 1; x < on.size(); ++x) {
       if (covered[on[x]]) continue;
       for (std::size_t y = 0; y < x; ++y) {
-        const HalfSpace& a = planes[on[y]];
-        const HalfSpace& b = planes[on[x]];
-        if (same_bits(a.normal, b.normal) &&
-            std::fabs(a.offset - b.offset) <= policy.vertex_plane_distance) {
+        if (same_bits(planes[on[y]].normal, planes[on[x]].normal)) {
           covered[on[x]] = true;
           break;
         }
@@ -378,7 +393,7 @@ bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
     }
   }
 
-  Rings rings(corners, planes, covered);
+  SharedEdges shared(corners, planes, covered);
   std::vector<std::pair<double, std::uint64_t>> around;
   std::vector<std::uint64_t> loop;
   std::vector<std::string>& inactive = solid.inactive_planes;
@@ -396,7 +411,7 @@ bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
       continue;
     }
     const Vec3& n = planes[m].normal;
-    if (!rings.ring(m, on, loop)) {
+    if (!shared.ring(m, loop)) {
       loop.assign(on.begin(), on.end());
       ring_by_angle(n, points, loop, around);
     }
@@ -452,6 +467,14 @@ bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
     for (const std::uint32_t m : on) vertex.planes.push_back(ids[m]);
   }
   const std::size_t vertex_count = solid.vertices.size();
+  // Welding can leave too little of a stone thinner than the merge
+  // distance to close it.
+  if (!prefix && solid.faces.size() < 4) {
+    status = ReconstructionStatus::degenerate;
+    diagnostics.push_back(finding("degenerate_intersection", ""));
+    solid = Solid{};
+    return false;
+  }
 
   // The planes come sorted by id, so the inactive planes and the faces are
   // in order already; the sorts only stand guard.
