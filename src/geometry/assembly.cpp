@@ -2,6 +2,7 @@
 #include "geometry/detail/assembly.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -121,15 +122,22 @@ Corners welded(const NearPlanes& found, double fraction) {
   const std::size_t count = found.points.size();
   // The candidates by position, ties in the order found: the place found
   // breaks ties, so a plain sort gives the stable order.
-  std::vector<std::uint32_t> order(count);
-  std::iota(order.begin(), order.end(), std::uint32_t{0});
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const Vec3& pa = found.points[a];
-    const Vec3& pb = found.points[b];
-    if (by_position(pa, pb)) return true;
-    if (by_position(pb, pa)) return false;
-    return a < b;
+  struct Found {
+    Vec3 at;
+    std::uint32_t place = 0;
+  };
+  std::vector<Found> sorted(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    sorted[i] = {found.points[i], static_cast<std::uint32_t>(i)};
+  }
+  std::sort(sorted.begin(), sorted.end(), [](const Found& a, const Found& b) {
+    if (a.at.x != b.at.x) return a.at.x < b.at.x;
+    if (a.at.y != b.at.y) return a.at.y < b.at.y;
+    if (a.at.z != b.at.z) return a.at.z < b.at.z;
+    return a.place < b.place;
   });
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = sorted[i].place;
 
   double extent = 0.0;
   if (count > 0) {
@@ -235,88 +243,143 @@ class SharedEdges {
  public:
   SharedEdges(const Corners& corners, std::span<const HalfSpace> planes,
               const std::vector<bool>& covered) {
-    struct Meet {
-      std::uint64_t pair;  // the smaller plane above, the larger below
-      double along;
-      std::uint32_t corner;
+    // The meetings of two planes at a corner, gathered by the smaller plane
+    // and ordered by the larger, then along their line; the runs of one
+    // pair are short, so each plane's few are sorted in place.
+    const std::size_t plane_count = planes.size();
+    const auto usable = [&](std::uint32_t a, std::uint32_t b, Vec3& along) {
+      if (covered[a] || covered[b]) return false;
+      along = cross(planes[a].normal, planes[b].normal);
+      return !(along.x == 0.0 && along.y == 0.0 && along.z == 0.0);
     };
-    std::vector<Meet> meets;
-    meets.reserve(corners.planes.size() * 2);
+    std::vector<std::uint32_t> first(plane_count + 1, 0);
     for (std::size_t v = 0; v < corners.points.size(); ++v) {
       const auto on = corners.planes_of(v);
-      for (std::size_t y = 1; y < on.size(); ++y) {
-        if (covered[on[y]]) continue;
-        for (std::size_t x = 0; x < y; ++x) {
-          if (covered[on[x]]) continue;
-          const Vec3 along = cross(planes[on[x]].normal, planes[on[y]].normal);
-          if (along.x == 0.0 && along.y == 0.0 && along.z == 0.0) continue;
-          meets.push_back({(std::uint64_t{on[x]} << 32) | on[y], dot(along, corners.points[v]),
-                           static_cast<std::uint32_t>(v)});
+      for (std::size_t x = 0; x + 1 < on.size(); ++x) {
+        first[on[x] + 1] += static_cast<std::uint32_t>(on.size() - 1 - x);
+      }
+    }
+    for (std::size_t m = 0; m < plane_count; ++m) first[m + 1] += first[m];
+    meets_.resize(first[plane_count]);
+    {
+      std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+      for (std::size_t v = 0; v < corners.points.size(); ++v) {
+        const auto on = corners.planes_of(v);
+        for (std::size_t x = 0; x + 1 < on.size(); ++x) {
+          for (std::size_t y = x + 1; y < on.size(); ++y) {
+            Vec3 along;
+            const bool kept = usable(on[x], on[y], along);
+            meets_[next[on[x]]++] = {kept ? on[y] : none, kept ? dot(along, corners.points[v]) : 0.0,
+                                     static_cast<std::uint32_t>(v)};
+          }
         }
       }
     }
-    std::sort(meets.begin(), meets.end(), [](const Meet& a, const Meet& b) {
-      return std::tie(a.pair, a.along, a.corner) < std::tie(b.pair, b.along, b.corner);
-    });
-    // Each edge goes to both its planes, gathered plane by plane.
-    const std::size_t plane_count = planes.size();
-    start_.assign(plane_count + 1, 0);
-    for (std::size_t x = 1; x < meets.size(); ++x) {
-      if (meets[x].pair != meets[x - 1].pair) continue;
-      ++start_[(meets[x].pair >> 32) + 1];
-      ++start_[(meets[x].pair & 0xffffffffu) + 1];
+    const auto before = [](const Meet& a, const Meet& b) {
+      return std::tie(a.other, a.along, a.corner) < std::tie(b.other, b.along, b.corner);
+    };
+    for (std::size_t m = 0; m < plane_count; ++m) {
+      const auto from = meets_.begin() + first[m];
+      const auto to = meets_.begin() + first[m + 1];
+      if (to - from > 24) {
+        std::sort(from, to, before);
+        continue;
+      }
+      for (auto it = from + (from != to ? 1 : 0); it < to; ++it) {
+        const Meet meet = *it;
+        auto at = it;
+        for (; at != from && before(meet, *(at - 1)); --at) *at = *(at - 1);
+        *at = meet;
+      }
     }
+    // Each edge goes to both its planes, gathered plane by plane.
+    start_.assign(plane_count + 1, 0);
+    const auto each_edge = [&](auto take) {
+      for (std::size_t m = 0; m < plane_count; ++m) {
+        for (std::uint32_t x = first[m] + 1; x < first[m + 1]; ++x) {
+          const Meet& a = meets_[x - 1];
+          const Meet& b = meets_[x];
+          if (a.other == b.other && b.other != none) take(m, b.other, a.corner, b.corner);
+        }
+      }
+    };
+    each_edge([&](std::size_t m, std::uint32_t other, std::uint32_t, std::uint32_t) {
+      ++start_[m + 1];
+      ++start_[other + 1];
+    });
     for (std::size_t m = 0; m < plane_count; ++m) start_[m + 1] += start_[m];
     edges_.resize(start_[plane_count]);
     std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
-    for (std::size_t x = 1; x < meets.size(); ++x) {
-      if (meets[x].pair != meets[x - 1].pair) continue;
-      const std::pair<std::uint32_t, std::uint32_t> edge{meets[x - 1].corner, meets[x].corner};
-      edges_[next[meets[x].pair >> 32]++] = edge;
-      edges_[next[meets[x].pair & 0xffffffffu]++] = edge;
-    }
+    each_edge([&](std::size_t m, std::uint32_t other, std::uint32_t a, std::uint32_t b) {
+      edges_[next[m]++] = {a, b};
+      edges_[next[other]++] = {a, b};
+    });
   }
-
   // Plane m's ring: its edges joined end to end; false when they do not
   // close one ring in which every corner ends exactly two edges.
   bool ring(std::size_t m, std::vector<std::uint64_t>& out) {
+    // Each corner with the (at most two) other ends of its edges; a face
+    // has few corners, so they are found by a plain search.
     ends_.clear();
+    const auto note = [&](std::uint32_t a, std::uint32_t b) {
+      for (Ends& e : ends_) {
+        if (e.corner != a) continue;
+        if (e.count > 0 && e.other[0] == b) return true;  // an edge two pairs share
+        if (e.count > 1 && e.other[1] == b) return true;
+        if (e.count == 2) return false;
+        e.other[e.count++] = b;
+        return true;
+      }
+      ends_.push_back({a, {b, none}, 1});
+      return true;
+    };
     for (std::uint32_t x = start_[m]; x < start_[m + 1]; ++x) {
       const auto [a, b] = edges_[x];
-      ends_.emplace_back(a, b);
-      ends_.emplace_back(b, a);
+      if (!note(a, b) || !note(b, a)) return false;
     }
-    std::sort(ends_.begin(), ends_.end());
-    // An edge that two pairs of planes share is one edge.
-    ends_.erase(std::unique(ends_.begin(), ends_.end()), ends_.end());
-    const std::size_t edges = ends_.size() / 2;
-    if (edges < 3) return false;
-    for (std::size_t x = 0; x < ends_.size(); x += 2) {
-      if (ends_[x].first != ends_[x + 1].first) return false;
-      if (x + 2 < ends_.size() && ends_[x + 2].first == ends_[x].first) return false;
+    if (ends_.size() < 3) return false;
+    for (const Ends& e : ends_) {
+      if (e.count != 2) return false;
     }
+    // Walk round from the first corner; the ring must take in every one.
+    const auto find = [&](std::uint32_t corner) -> const Ends& {
+      for (const Ends& e : ends_) {
+        if (e.corner == corner) return e;
+      }
+      return ends_.front();
+    };
     out.clear();
-    const std::uint32_t first = ends_[0].first;
-    std::uint32_t before = first;
-    std::uint32_t at = ends_[0].second;
-    out.push_back(first);
-    while (at != first) {
-      if (out.size() >= edges) return false;
+    const std::uint32_t start = ends_.front().corner;
+    std::uint32_t before = start;
+    std::uint32_t at = ends_.front().other[0];
+    out.push_back(start);
+    while (at != start) {
+      if (out.size() >= ends_.size()) return false;
       out.push_back(at);
-      // Corner `at` ends two edges, side by side in the sorted ends.
-      const auto it = std::lower_bound(ends_.begin(), ends_.end(),
-                                       std::pair<std::uint32_t, std::uint32_t>{at, 0});
-      const std::uint32_t next = it->second == before ? (it + 1)->second : it->second;
+      const Ends& e = find(at);
+      const std::uint32_t next = e.other[0] == before ? e.other[1] : e.other[0];
       before = at;
       at = next;
     }
-    return out.size() == edges;
+    return out.size() == ends_.size();
   }
 
  private:
+  static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+  struct Meet {
+    std::uint32_t other;  // the larger plane; none for a pair that shares no line
+    double along;
+    std::uint32_t corner;
+  };
+  struct Ends {
+    std::uint32_t corner;
+    std::array<std::uint32_t, 2> other;
+    std::uint32_t count;
+  };
+  std::vector<Meet> meets_;
   std::vector<std::uint32_t> start_;  // plane m's edges: [start_[m], start_[m + 1])
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> ends_;
+  std::vector<Ends> ends_;
 };
 
 // A face's corners in order of their angle about the middle, for faces
