@@ -316,26 +316,51 @@ class SharedEdges {
     });
   }
   // Plane m's ring: its edges joined end to end; false when they do not
-  // close one ring in which every corner ends exactly two edges.
+  // close one ring in which every corner ends exactly two edges. An edge
+  // left hanging from the ring is dropped first: where welding joins two
+  // corners of a sharp spike of the face, the spike folds onto one edge
+  // that the faces on either side of it now share between them.
   bool ring(std::size_t m, std::vector<std::uint64_t>& out) {
-    // Each corner with the (at most two) other ends of its edges; a face
-    // has few corners, so they are found by a plain search.
-    ends_.clear();
-    const auto note = [&](std::uint32_t a, std::uint32_t b) {
-      for (Ends& e : ends_) {
-        if (e.corner != a) continue;
-        if (e.count > 0 && e.other[0] == b) return true;  // an edge two pairs share
-        if (e.count > 1 && e.other[1] == b) return true;
-        if (e.count == 2) return false;
-        e.other[e.count++] = b;
-        return true;
-      }
-      ends_.push_back({a, {b, none}, 1});
-      return true;
-    };
+    links_.clear();
     for (std::uint32_t x = start_[m]; x < start_[m + 1]; ++x) {
       const auto [a, b] = edges_[x];
-      if (!note(a, b) || !note(b, a)) return false;
+      links_.push_back(a < b ? std::pair{a, b} : std::pair{b, a});
+    }
+    // An edge that two pairs of planes share is one edge.
+    std::sort(links_.begin(), links_.end());
+    links_.erase(std::unique(links_.begin(), links_.end()), links_.end());
+    // Each corner with the ends of its edges; a face has few corners, so
+    // they are found by a plain search.
+    const auto tally = [&] {
+      ends_.clear();
+      for (const auto& [a, b] : links_) {
+        for (const std::uint32_t c : {a, b}) {
+          const std::uint32_t other = c == a ? b : a;
+          auto it = std::find_if(ends_.begin(), ends_.end(),
+                                 [&](const Ends& e) { return e.corner == c; });
+          if (it == ends_.end()) {
+            ends_.push_back({c, {other, none}, 0});
+            it = ends_.end() - 1;
+          } else if (it->count < 2) {
+            it->other[it->count] = other;
+          }
+          ++it->count;
+        }
+      }
+    };
+    const auto count_of = [&](std::uint32_t corner) {
+      for (const Ends& e : ends_) {
+        if (e.corner == corner) return e.count;
+      }
+      return std::uint32_t{0};
+    };
+    for (;;) {
+      tally();
+      const std::size_t before = links_.size();
+      std::erase_if(links_, [&](const auto& link) {
+        return count_of(link.first) == 1 || count_of(link.second) == 1;
+      });
+      if (links_.size() == before) break;
     }
     if (ends_.size() < 3) return false;
     for (const Ends& e : ends_) {
@@ -379,6 +404,7 @@ class SharedEdges {
   std::vector<Meet> meets_;
   std::vector<std::uint32_t> start_;  // plane m's edges: [start_[m], start_[m + 1])
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;
   std::vector<Ends> ends_;
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,61 @@ TEST(Manifold, AWholeTierTwiceGivesEachFaceOnce) {
   inactive.insert(inactive.end(), twins.begin(), twins.end());
   std::sort(inactive.begin(), inactive.end());
   EXPECT_EQ(r.solid->inactive_planes, inactive);
+}
+
+// Stones whose corners crowd at every scale: several points where many
+// facets are meant to meet, each facet moved by a spread drawn from 1e-13
+// to 1e-3 of the stone's size, and facets meant to touch a corner or an edge
+// moved as little. Every stone that closes is one closed surface.
+TEST(Manifold, CornersCrowdedAtEveryScale) {
+  std::mt19937_64 random(0x37);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int closed = 0;
+  for (int draw = 0; draw < 400; ++draw) {
+    SCOPED_TRACE("draw " + std::to_string(draw));
+    const double spread = std::pow(10.0, -13.0 + 10.0 * unit(random));
+    const auto jitter = [&] { return spread * (2.0 * unit(random) - 1.0); };
+    std::vector<Plane> planes = fixture::cube(1.0);
+    int name = 0;
+    const auto add_plane = [&](const Vec3& n, double offset) {
+      planes.push_back(plane("c" + std::to_string(1000 + name++), n, offset));
+    };
+    // Up to three apexes, each a cone of facets through one point.
+    const int apexes = 1 + draw % 3;
+    for (int a = 0; a < apexes; ++a) {
+      const Vec3 axis = fixture::random_unit(random);
+      const Vec3 apex = scaled(axis, 0.8 + 0.2 * unit(random));
+      const Vec3 helper = std::fabs(axis.z) < 0.9 ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
+      const Vec3 u = divided(cross(helper, axis), length(cross(helper, axis)));
+      const Vec3 w = cross(axis, u);
+      const int sides = 3 + static_cast<int>(unit(random) * 14);
+      const double tilt = 0.5 + 0.6 * unit(random);
+      for (int i = 0; i < sides; ++i) {
+        const double turn = 2.0 * std::numbers::pi * (i + 0.3 * unit(random)) / sides;
+        const Vec3 side = add(scaled(u, std::cos(turn)), scaled(w, std::sin(turn)));
+        const Vec3 n = add(scaled(axis, std::cos(tilt)), scaled(side, std::sin(tilt)));
+        add_plane(n, dot(n, apex) + jitter());
+      }
+    }
+    const Reconstruction first = reconstruct(planes, options());
+    if (first.status != ReconstructionStatus::closed) continue;
+    // Facets that touch a corner or an edge of the stone, within the spread.
+    for (int t = 0; t < 2 && !first.solid->edges.empty(); ++t) {
+      const Solid& solid = *first.solid;
+      const Edge& edge = solid.edges[static_cast<std::size_t>(unit(random) * solid.edges.size())];
+      const Vec3 at = t == 0 ? solid.vertices[edge.first].position
+                             : scaled(add(solid.vertices[edge.first].position,
+                                          solid.vertices[edge.second].position),
+                                      0.5);
+      const Vec3 n = divided(at, length(at));
+      add_plane(n, dot(n, at) + jitter());
+    }
+    const Reconstruction r = reconstruct(planes, options());
+    if (r.status != ReconstructionStatus::closed) continue;
+    ++closed;
+    EXPECT_EQ(manifold_fault(*r.solid), "") << "spread " << spread;
+  }
+  EXPECT_GE(closed, 300);
 }
 
 }  // namespace
