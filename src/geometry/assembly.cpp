@@ -321,6 +321,56 @@ class SharedEdges {
   // corners of a sharp spike of the face, the spike folds onto one edge
   // that the faces on either side of it now share between them.
   bool ring(std::size_t m, std::vector<std::uint64_t>& out) {
+    if (!two_ends_each(m) && !pruned(m)) return false;
+    // Walk round from the first corner; the ring must take in every one.
+    const auto find = [&](std::uint32_t corner) -> const Ends& {
+      for (const Ends& e : ends_) {
+        if (e.corner == corner) return e;
+      }
+      return ends_.front();
+    };
+    out.clear();
+    const std::uint32_t start = ends_.front().corner;
+    std::uint32_t before = start;
+    std::uint32_t at = ends_.front().other[0];
+    out.push_back(start);
+    while (at != start) {
+      if (out.size() >= ends_.size()) return false;
+      out.push_back(at);
+      const Ends& e = find(at);
+      const std::uint32_t next = e.other[0] == before ? e.other[1] : e.other[0];
+      before = at;
+      at = next;
+    }
+    return out.size() == ends_.size();
+  }
+
+  // The ends of plane m's edges when every corner ends exactly two: the
+  // common case, found without sorting.
+  bool two_ends_each(std::size_t m) {
+    ends_.clear();
+    const auto note = [&](std::uint32_t a, std::uint32_t b) {
+      for (Ends& e : ends_) {
+        if (e.corner != a) continue;
+        if (e.other[0] == b || (e.count > 1 && e.other[1] == b)) return true;  // shared by two pairs
+        if (e.count == 2) return false;
+        e.other[e.count++] = b;
+        return true;
+      }
+      ends_.push_back({a, {b, none}, 1});
+      return true;
+    };
+    for (std::uint32_t x = start_[m]; x < start_[m + 1]; ++x) {
+      const auto [a, b] = edges_[x];
+      if (!note(a, b) || !note(b, a)) return false;
+    }
+    if (ends_.size() < 3) return false;
+    return std::all_of(ends_.begin(), ends_.end(), [](const Ends& e) { return e.count == 2; });
+  }
+
+  // The same after dropping, again and again, every edge with an end that
+  // ends no other edge; false when a corner still ends other than two.
+  bool pruned(std::size_t m) {
     links_.clear();
     for (std::uint32_t x = start_[m]; x < start_[m + 1]; ++x) {
       const auto [a, b] = edges_[x];
@@ -329,8 +379,6 @@ class SharedEdges {
     // An edge that two pairs of planes share is one edge.
     std::sort(links_.begin(), links_.end());
     links_.erase(std::unique(links_.begin(), links_.end()), links_.end());
-    // Each corner with the ends of its edges; a face has few corners, so
-    // they are found by a plain search.
     const auto tally = [&] {
       ends_.clear();
       for (const auto& [a, b] : links_) {
@@ -363,30 +411,7 @@ class SharedEdges {
       if (links_.size() == before) break;
     }
     if (ends_.size() < 3) return false;
-    for (const Ends& e : ends_) {
-      if (e.count != 2) return false;
-    }
-    // Walk round from the first corner; the ring must take in every one.
-    const auto find = [&](std::uint32_t corner) -> const Ends& {
-      for (const Ends& e : ends_) {
-        if (e.corner == corner) return e;
-      }
-      return ends_.front();
-    };
-    out.clear();
-    const std::uint32_t start = ends_.front().corner;
-    std::uint32_t before = start;
-    std::uint32_t at = ends_.front().other[0];
-    out.push_back(start);
-    while (at != start) {
-      if (out.size() >= ends_.size()) return false;
-      out.push_back(at);
-      const Ends& e = find(at);
-      const std::uint32_t next = e.other[0] == before ? e.other[1] : e.other[0];
-      before = at;
-      at = next;
-    }
-    return out.size() == ends_.size();
+    return std::all_of(ends_.begin(), ends_.end(), [](const Ends& e) { return e.count == 2; });
   }
 
  private:
