@@ -244,14 +244,10 @@ class SharedEdges {
   SharedEdges(const Corners& corners, std::span<const HalfSpace> planes,
               const std::vector<bool>& covered) {
     // The meetings of two planes at a corner, gathered by the smaller plane
-    // and ordered by the larger, then along their line; the runs of one
-    // pair are short, so each plane's few are sorted in place.
+    // and ordered by the larger, then by corner; each plane's few are
+    // sorted in place. Most pairs meet at two corners, which need no order
+    // along their line.
     const std::size_t plane_count = planes.size();
-    const auto usable = [&](std::uint32_t a, std::uint32_t b, Vec3& along) {
-      if (covered[a] || covered[b]) return false;
-      along = cross(planes[a].normal, planes[b].normal);
-      return !(along.x == 0.0 && along.y == 0.0 && along.z == 0.0);
-    };
     std::vector<std::uint32_t> first(plane_count + 1, 0);
     for (std::size_t v = 0; v < corners.points.size(); ++v) {
       const auto on = corners.planes_of(v);
@@ -260,61 +256,82 @@ class SharedEdges {
       }
     }
     for (std::size_t m = 0; m < plane_count; ++m) first[m + 1] += first[m];
-    meets_.resize(first[plane_count]);
+    std::vector<std::uint64_t> meets(first[plane_count]);
     {
       std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
       for (std::size_t v = 0; v < corners.points.size(); ++v) {
         const auto on = corners.planes_of(v);
         for (std::size_t x = 0; x + 1 < on.size(); ++x) {
           for (std::size_t y = x + 1; y < on.size(); ++y) {
-            Vec3 along;
-            const bool kept = usable(on[x], on[y], along);
-            meets_[next[on[x]]++] = {kept ? on[y] : none, kept ? dot(along, corners.points[v]) : 0.0,
-                                     static_cast<std::uint32_t>(v)};
+            meets[next[on[x]]++] = (std::uint64_t{on[y]} << 32) | v;
           }
         }
       }
     }
-    const auto before = [](const Meet& a, const Meet& b) {
-      return std::tie(a.other, a.along, a.corner) < std::tie(b.other, b.along, b.corner);
-    };
+    std::vector<std::array<std::uint32_t, 4>> found;  // plane, other plane, corners
+    found.reserve(meets.size());
+    std::vector<std::pair<double, std::uint32_t>> line;
     for (std::size_t m = 0; m < plane_count; ++m) {
-      const auto from = meets_.begin() + first[m];
-      const auto to = meets_.begin() + first[m + 1];
+      const auto from = meets.begin() + first[m];
+      const auto to = meets.begin() + first[m + 1];
       if (to - from > 24) {
-        std::sort(from, to, before);
-        continue;
+        std::sort(from, to);
+      } else {
+        for (auto it = from + (from != to ? 1 : 0); it < to; ++it) {
+          const std::uint64_t meet = *it;
+          auto at = it;
+          for (; at != from && meet < *(at - 1); --at) *at = *(at - 1);
+          *at = meet;
+        }
       }
-      for (auto it = from + (from != to ? 1 : 0); it < to; ++it) {
-        const Meet meet = *it;
-        auto at = it;
-        for (; at != from && before(meet, *(at - 1)); --at) *at = *(at - 1);
-        *at = meet;
+      if (covered[m]) continue;
+      for (auto run = from; run != to;) {
+        const auto other = static_cast<std::uint32_t>(*run >> 32);
+        auto end = run + 1;
+        while (end != to && (*end >> 32) == other) ++end;
+        const std::ptrdiff_t count = end - run;
+        if (count >= 2 && !covered[other]) {
+          // The same direction, to the bit, whichever plane asks.
+          const Vec3 along = cross(planes[m].normal, planes[other].normal);
+          const auto corner = [](std::uint64_t meet) {
+            return static_cast<std::uint32_t>(meet & 0xffffffffu);
+          };
+          if (along.x == 0.0 && along.y == 0.0 && along.z == 0.0) {
+            // Planes facing straight apart share no line.
+          } else if (count == 2) {
+            found.push_back({static_cast<std::uint32_t>(m), other, corner(*run), corner(run[1])});
+          } else {
+            line.clear();
+            for (auto it = run; it != end; ++it) {
+              line.emplace_back(dot(along, corners.points[corner(*it)]), corner(*it));
+            }
+            std::sort(line.begin(), line.end());
+            for (std::size_t x = 1; x < line.size(); ++x) {
+              found.push_back(
+                  {static_cast<std::uint32_t>(m), other, line[x - 1].second, line[x].second});
+            }
+          }
+        }
+        run = end;
       }
     }
     // Each edge goes to both its planes, gathered plane by plane.
     start_.assign(plane_count + 1, 0);
-    const auto each_edge = [&](auto take) {
-      for (std::size_t m = 0; m < plane_count; ++m) {
-        for (std::uint32_t x = first[m] + 1; x < first[m + 1]; ++x) {
-          const Meet& a = meets_[x - 1];
-          const Meet& b = meets_[x];
-          if (a.other == b.other && b.other != none) take(m, b.other, a.corner, b.corner);
-        }
-      }
-    };
-    each_edge([&](std::size_t m, std::uint32_t other, std::uint32_t, std::uint32_t) {
-      ++start_[m + 1];
-      ++start_[other + 1];
-    });
+    for (const auto& edge : found) {
+      ++start_[edge[0] + 1];
+      ++start_[edge[1] + 1];
+    }
     for (std::size_t m = 0; m < plane_count; ++m) start_[m + 1] += start_[m];
     edges_.resize(start_[plane_count]);
     std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
-    each_edge([&](std::size_t m, std::uint32_t other, std::uint32_t a, std::uint32_t b) {
-      edges_[next[m]++] = {a, b};
-      edges_[next[other]++] = {a, b};
-    });
+    for (const auto& edge : found) {
+      edges_[next[edge[0]]++] = {edge[2], edge[3]};
+      edges_[next[edge[1]]++] = {edge[2], edge[3]};
+    }
+    ends_.reserve(32);
+    links_.reserve(32);
   }
+
   // Plane m's ring: its edges joined end to end; false when they do not
   // close one ring in which every corner ends exactly two edges. An edge
   // left hanging from the ring is dropped first: where welding joins two
@@ -416,17 +433,11 @@ class SharedEdges {
 
  private:
   static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
-  struct Meet {
-    std::uint32_t other;  // the larger plane; none for a pair that shares no line
-    double along;
-    std::uint32_t corner;
-  };
   struct Ends {
     std::uint32_t corner;
     std::array<std::uint32_t, 2> other;
     std::uint32_t count;
   };
-  std::vector<Meet> meets_;
   std::vector<std::uint32_t> start_;  // plane m's edges: [start_[m], start_[m + 1])
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;
