@@ -136,12 +136,9 @@ Corners welded(const NearPlanes& found, double fraction) {
     if (a.at.z != b.at.z) return a.at.z < b.at.z;
     return a.place < b.place;
   });
-  std::vector<std::uint32_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = sorted[i].place;
-
   double extent = 0.0;
   if (count > 0) {
-    Vec3 low = found.points[order.front()];
+    Vec3 low = sorted.front().at;
     Vec3 high = low;
     for (const Vec3& p : found.points) {
       low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
@@ -157,9 +154,9 @@ Corners welded(const NearPlanes& found, double fraction) {
   bool any = false;
   if (distance > 0.0 && std::isfinite(distance)) {
     for (std::size_t a = 0; a < count; ++a) {
-      const Vec3& pa = found.points[order[a]];
+      const Vec3& pa = sorted[a].at;
       for (std::size_t b = a + 1; b < count; ++b) {
-        const Vec3& pb = found.points[order[b]];
+        const Vec3& pb = sorted[b].at;
         if (!(pb.x - pa.x <= distance)) break;
         const Vec3 d = subtract(pa, pb);
         if (std::sqrt(dot(d, d)) <= distance) {
@@ -179,9 +176,10 @@ Corners welded(const NearPlanes& found, double fraction) {
     corners.points.reserve(count);
     corners.start.reserve(count + 1);
     corners.start.push_back(0);
-    for (const std::uint32_t place : order) {
-      corners.points.push_back(found.points[place]);
-      const auto on = planes_found(place);
+    corners.planes.reserve(found.planes.size());
+    for (const Found& f : sorted) {
+      corners.points.push_back(f.at);
+      const auto on = planes_found(f.place);
       corners.planes.insert(corners.planes.end(), on.begin(), on.end());
       corners.start.push_back(static_cast<std::uint32_t>(corners.planes.size()));
     }
@@ -204,13 +202,13 @@ Corners welded(const NearPlanes& found, double fraction) {
     }
     const std::uint32_t g = group_of_root[r];
     group[a] = g;
-    sum[g] = add(sum[g], found.points[order[a]]);
+    sum[g] = add(sum[g], sorted[a].at);
     members[g] += 1.0;
   }
   const std::size_t groups = sum.size();
   std::vector<std::vector<std::uint32_t>> on(groups);
   for (std::size_t a = 0; a < count; ++a) {
-    const auto planes = planes_found(order[a]);
+    const auto planes = planes_found(sorted[a].place);
     on[group[a]].insert(on[group[a]].end(), planes.begin(), planes.end());
   }
   std::vector<Vec3> at(groups);
@@ -503,19 +501,11 @@ bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
     }
   }
 
-  // Each plane's corners, in order: the run of `on_plane` from
-  // `on_plane_start[m]`.
-  std::vector<std::size_t> on_plane_start(plane_count + 1, 0);
+  // How many corners each plane has; the corners themselves are listed
+  // only for a face whose edges do not close a ring.
+  std::vector<std::uint32_t> on_count(plane_count, 0);
   for (std::size_t v = 0; v < point_count; ++v) {
-    for (const std::uint32_t m : corners.planes_of(v)) ++on_plane_start[m + 1];
-  }
-  for (std::size_t m = 0; m < plane_count; ++m) on_plane_start[m + 1] += on_plane_start[m];
-  std::vector<std::uint64_t> on_plane(on_plane_start[plane_count]);
-  {
-    std::vector<std::size_t> next(on_plane_start.begin(), on_plane_start.end() - 1);
-    for (std::size_t v = 0; v < point_count; ++v) {
-      for (const std::uint32_t m : corners.planes_of(v)) on_plane[next[m]++] = v;
-    }
+    for (const std::uint32_t m : corners.planes_of(v)) ++on_count[m];
   }
 
   SharedEdges shared(corners, planes, covered);
@@ -529,15 +519,19 @@ bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
     }
   };
   for (std::size_t m = 0; m < plane_count; ++m) {
-    const std::span<const std::uint64_t> on(on_plane.data() + on_plane_start[m],
-                                            on_plane.data() + on_plane_start[m + 1]);
-    if (covered[m] || on.size() < 3) {
+    if (covered[m] || on_count[m] < 3) {
       not_on_stone(m);
       continue;
     }
     const Vec3& n = planes[m].normal;
     if (!shared.ring(m, loop)) {
-      loop.assign(on.begin(), on.end());
+      loop.clear();
+      for (std::size_t v = 0; v < point_count; ++v) {
+        const auto on = corners.planes_of(v);
+        if (std::binary_search(on.begin(), on.end(), static_cast<std::uint32_t>(m))) {
+          loop.push_back(v);
+        }
+      }
       ring_by_angle(n, points, loop, around);
     }
     // Each side runs from the corner at x to the next, the last side back
