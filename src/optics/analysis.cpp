@@ -142,13 +142,16 @@ void size_map(DiagnosticMap& map, std::size_t grid) {
   map.rgba.assign(grid * grid * 4, 0);
 }
 
-// One ray's trace as steps, for two traces run side by side: `begin` finds
-// the entry and the first exit, each `bounce` follows one internal hit to
-// the next exit. Interleaved, the processor works on one trace while the
-// other waits on a walk's search. Each step does the arithmetic of
-// `trace_with` below, in the same order, so a trace gives the same result
-// either way (the tests compare whole reports of both); a trace alone runs
-// faster as the one loop there.
+// A plane met, or none: the searches answer in registers, with the plane
+// `no_hit` for no plane at all.
+constexpr std::size_t no_hit = detail::StoneWalk::no_hit;
+
+// One ray's trace as steps: `begin_trace` finds the entry and the first
+// exit, each `bounce_trace` follows one internal hit to the next exit. A
+// trace alone runs the steps one after the other; several traces run side
+// by side (`trace_together`), so that the processor works on one while
+// another waits on its search. A trace's arithmetic is the same either
+// way, so its result is too.
 struct TraceSettings {
   std::span<const Plane> planes;
   Vec3 view;
@@ -164,21 +167,22 @@ struct TraceState {
   Vec3 p;
   Vec3 d;
   double energy = 0.0;
-  std::optional<PlaneHit> hit;
+  PlaneHit hit{0.0, no_hit};
   std::size_t bounces = 0;
   bool done = true;
 };
 
-template <class ExitSearch>
-void begin_trace(TraceState& s, const TraceSettings& k, const ExitSearch& find_exit, Vec3 origin,
-                 Vec3 direction) {
+template <class Search>
+[[gnu::always_inline]] inline void begin_trace(TraceState& s, const TraceSettings& k,
+                                               const Search& search, Vec3 origin,
+                                               Vec3 direction) {
   s = TraceState{};
   if (k.planes.empty() || !std::isfinite(k.n) || !(k.n > 1.0)) return;
-  const std::optional<PlaneHit> entry = find_exit.entry(origin, direction);
-  if (!entry) return;
+  const PlaneHit entry = search.entry(origin, direction);
+  if (entry.plane == no_hit) return;
   s.result.entered = true;
-  s.p = add(origin, scale(direction, entry->t));
-  const Vec3 normal = k.planes[entry->plane].normal;
+  s.p = add(origin, scale(direction, entry.t));
+  const Vec3 normal = k.planes[entry.plane].normal;
 
   // Light glancing off the facet it meets counts like any other exit.
   const double cos_i = std::clamp(-dot(normal, direction), 0.0, 1.0);
@@ -196,28 +200,29 @@ void begin_trace(TraceState& s, const TraceSettings& k, const ExitSearch& find_e
     return;
   }
   s.d = normalized(*inside);
-  s.hit = find_exit(s.p, s.d, entry->plane);
-  if (!s.hit) {
+  s.hit = search(s.p, s.d, entry.plane);
+  if (s.hit.plane == no_hit) {
     s.result.residual += s.energy;
     return;
   }
   s.done = false;
 }
 
-template <class ExitSearch>
-void bounce_trace(TraceState& s, const TraceSettings& k, const ExitSearch& find_exit) {
+template <class Search>
+[[gnu::always_inline]] inline void bounce_trace(TraceState& s, const TraceSettings& k,
+                                                const Search& search) {
   const auto finish = [&] {
     s.result.residual += s.energy;
     s.done = true;
   };
-  if (k.absorption > 0.0 && s.hit->t > 0.0) {
-    const double kept = std::exp(-k.absorption * s.hit->t);
+  if (k.absorption > 0.0 && s.hit.t > 0.0) {
+    const double kept = std::exp(-k.absorption * s.hit.t);
     s.result.absorbed += s.energy * (1.0 - kept);
     s.energy *= kept;
     if (s.energy < k.min_energy) return finish();
   }
-  s.p = add(s.p, scale(s.d, s.hit->t));
-  const Vec3 normal = k.planes[s.hit->plane].normal;
+  s.p = add(s.p, scale(s.d, s.hit.t));
+  const Vec3 normal = k.planes[s.hit.plane].normal;
   const double c = std::clamp(dot(normal, s.d), 0.0, 1.0);
   const double r = fresnel_unpolarized(c, k.n, 1.0);
   if (r < 1.0) {
@@ -233,77 +238,36 @@ void bounce_trace(TraceState& s, const TraceSettings& k, const ExitSearch& find_
   ++s.bounces;
   if (s.energy < k.min_energy || s.bounces >= k.max_bounces) return finish();
   s.d = normalized(reflect(s.d, scale(normal, -1.0)));
-  const std::size_t left = s.hit->plane;
-  s.hit = find_exit(s.p, s.d, left);
-  if (!s.hit) return finish();
+  const std::size_t left = s.hit.plane;
+  s.hit = search(s.p, s.d, left);
+  if (s.hit.plane == no_hit) return finish();
 }
 
 // One ray's trace, with the search for the next exit passed in so the
 // analysis can use its walk or its lanes; every search gives the same hits.
-template <class ExitSearch>
-RayTraceResult trace_with(std::span<const Plane> planes, const ExitSearch& find_exit, Vec3 origin,
-                          Vec3 direction, Vec3 view, double n, double absorption,
-                          double head_cosine, std::size_t max_bounces, double min_energy) {
-  RayTraceResult result;
-  if (planes.empty() || !std::isfinite(n) || !(n > 1.0)) return result;
-  const std::optional<PlaneHit> entry = find_exit.entry(origin, direction);
-  if (!entry) return result;
-  result.entered = true;
-  Vec3 p = add(origin, scale(direction, entry->t));
-  Vec3 normal = planes[entry->plane].normal;
+template <class Search>
+RayTraceResult trace_with(const TraceSettings& settings, const Search& search, Vec3 origin,
+                          Vec3 direction) {
+  TraceState state;
+  begin_trace(state, settings, search, origin, direction);
+  while (!state.done) bounce_trace(state, settings, search);
+  return state.result;
+}
 
-  // Light glancing off the facet it meets counts like any other exit.
-  const double cos_i = std::clamp(-dot(normal, direction), 0.0, 1.0);
-  const double reflected = fresnel_unpolarized(cos_i, 1.0, n);
-  record_exit(result, normalized(reflect(direction, normal)), reflected, view, head_cosine);
-
-  double energy = 1.0 - reflected;
-  if (energy <= min_energy) {
-    result.residual += energy;
-    return result;
-  }
-  const std::optional<Vec3> inside = refract(direction, normal, 1.0 / n);
-  if (!inside) {
-    result.residual += energy;
-    return result;
-  }
-  Vec3 d = normalized(*inside);
-  std::optional<PlaneHit> hit = find_exit(p, d, entry->plane);
-  if (!hit) {
-    result.residual += energy;
-    return result;
-  }
-  std::size_t bounces = 0;
+// The traces already begun in `states`, run side by side until all are done.
+template <class Search, std::size_t N>
+[[gnu::always_inline]] inline void trace_together(std::array<TraceState, N>& states,
+                                                  const std::array<TraceSettings, N>& settings,
+                                                  std::size_t count, const Search& search) {
   for (;;) {
-    if (absorption > 0.0 && hit->t > 0.0) {
-      const double kept = std::exp(-absorption * hit->t);
-      result.absorbed += energy * (1.0 - kept);
-      energy *= kept;
-      if (energy < min_energy) break;
+    bool running = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (states[i].done) continue;
+      bounce_trace(states[i], settings[i], search);
+      running = true;
     }
-    p = add(p, scale(d, hit->t));
-    normal = planes[hit->plane].normal;
-    const double c = std::clamp(dot(normal, d), 0.0, 1.0);
-    const double r = fresnel_unpolarized(c, n, 1.0);
-    if (r < 1.0) {
-      const double out = energy * (1.0 - r);
-      const std::optional<Vec3> outside = refract(d, scale(normal, -1.0), n);
-      if (outside) {
-        record_exit(result, normalized(*outside), out, view, head_cosine);
-      } else {
-        result.residual += out;
-      }
-    }
-    energy *= r;
-    ++bounces;
-    if (energy < min_energy || bounces >= max_bounces) break;
-    d = normalized(reflect(d, scale(normal, -1.0)));
-    const std::size_t left = hit->plane;
-    hit = find_exit(p, d, left);
-    if (!hit) break;
+    if (!running) return;
   }
-  result.residual += energy;
-  return result;
 }
 
 // The searches of one analysis: the stone's walk and what it remembers
@@ -314,15 +278,18 @@ struct AnalysisSearch {
   const detail::ExitSearch* lanes = nullptr;
   std::uint64_t* scanned = nullptr;
 
-  std::optional<PlaneHit> entry(Vec3 origin, Vec3 direction) const {
-    if (walk != nullptr) return walk->entry(origin, direction, *memory);
-    if (scanned != nullptr) ++*scanned;
-    return lanes->entry(origin, direction);
+  static PlaneHit told(const std::optional<PlaneHit>& hit) {
+    return hit ? *hit : PlaneHit{0.0, no_hit};
   }
-  std::optional<PlaneHit> operator()(Vec3 origin, Vec3 direction, std::size_t skip) const {
-    if (walk != nullptr) return walk->exit(origin, direction, skip, *memory);
+  PlaneHit entry(Vec3 origin, Vec3 direction) const {
+    if (walk != nullptr) return walk->entry_hit(origin, direction, *memory);
     if (scanned != nullptr) ++*scanned;
-    return (*lanes)(origin, direction, skip);
+    return told(lanes->entry(origin, direction));
+  }
+  PlaneHit operator()(Vec3 origin, Vec3 direction, std::size_t skip) const {
+    if (walk != nullptr) return walk->exit_hit(origin, direction, skip, *memory);
+    if (scanned != nullptr) ++*scanned;
+    return told((*lanes)(origin, direction, skip));
   }
 };
 
@@ -334,30 +301,44 @@ struct Tracer {
   std::size_t max_bounces = 0;
   double min_energy = 0.0;
 
-  RayTraceResult trace(Vec3 origin, Vec3 direction, Vec3 view, double n) const {
-    return trace_with(planes, search, origin, direction, view, n, absorption, head_cosine,
-                      max_bounces, min_energy);
+  TraceSettings settings(Vec3 view, double n) const {
+    return {planes, view, n, absorption, head_cosine, max_bounces, min_energy};
   }
 
-  // Two rays side by side; each result is that of `trace` alone.
-  void trace_two(Vec3 origin_a, Vec3 direction_a, double n_a, Vec3 origin_b, Vec3 direction_b,
-                 double n_b, Vec3 view, RayTraceResult& a, RayTraceResult& b) const {
-    const TraceSettings settings_a{planes, view, n_a, absorption, head_cosine, max_bounces,
-                                   min_energy};
-    TraceSettings settings_b = settings_a;
-    settings_b.n = n_b;
-    TraceState state_a;
-    TraceState state_b;
-    begin_trace(state_a, settings_a, search, origin_a, direction_a);
-    begin_trace(state_b, settings_b, search, origin_b, direction_b);
-    while (!state_a.done && !state_b.done) {
-      bounce_trace(state_a, settings_a, search);
-      bounce_trace(state_b, settings_b, search);
+  RayTraceResult trace(Vec3 origin, Vec3 direction, Vec3 view, double n) const {
+    return trace_with(settings(view, n), search, origin, direction);
+  }
+
+  // `N` rays of one view side by side; each result is that of `trace` alone.
+  template <std::size_t N>
+  void trace_many(const std::array<Vec3, N>& origins, Vec3 direction, Vec3 view, double n,
+                  std::array<RayTraceResult, N>& results) const {
+    std::array<TraceSettings, N> all;
+    all.fill(settings(view, n));
+    std::array<TraceState, N> states;
+    for (std::size_t i = 0; i < N; ++i) begin_trace(states[i], all[i], search, origins[i], direction);
+    trace_together(states, all, N, search);
+    for (std::size_t i = 0; i < N; ++i) results[i] = states[i].result;
+  }
+
+  // A face-up ray and, should it enter, its red and blue traces, the three
+  // side by side.
+  void trace_fire(Vec3 origin, Vec3 direction, Vec3 view, double n, double n_red, double n_blue,
+                  RayTraceResult& ray, RayTraceResult& red, RayTraceResult& blue) const {
+    const std::array<TraceSettings, 3> all{settings(view, n), settings(view, n_red),
+                                           settings(view, n_blue)};
+    std::array<TraceState, 3> states;
+    begin_trace(states[0], all[0], search, origin, direction);
+    std::size_t count = 1;
+    if (states[0].result.entered) {
+      begin_trace(states[1], all[1], search, origin, direction);
+      begin_trace(states[2], all[2], search, origin, direction);
+      count = 3;
     }
-    while (!state_a.done) bounce_trace(state_a, settings_a, search);
-    while (!state_b.done) bounce_trace(state_b, settings_b, search);
-    a = state_a.result;
-    b = state_b.result;
+    trace_together(states, all, count, search);
+    ray = states[0].result;
+    red = states[1].result;
+    blue = states[2].result;
   }
 };
 
@@ -383,17 +364,17 @@ TiltViewResult evaluate_view(const Tracer& tracer, std::span<const Vec3> vertice
     leaked += ray.leaked;
     if (!cos_cells.empty()) cos_cells[cell] = ray.cos;
   };
-  // A walk's searches wait on one another, so two columns at a time when
-  // walking; summed in column order either way.
-  RayTraceResult left;
-  RayTraceResult right;
+  // A search waits on the one before it in its trace, so a row's columns
+  // are traced a few at a time; summed in column order all the same.
+  constexpr std::size_t together = 4;
+  std::array<Vec3, together> origins;
+  std::array<RayTraceResult, together> rays;
   for (std::size_t row = 0; row < g; ++row) {
     std::size_t column = 0;
-    for (; tracer.search.walk != nullptr && column + 1 < g; column += 2) {
-      tracer.trace_two(view.origin(row, column, g), direction, n, view.origin(row, column + 1, g),
-                       direction, n, view.w, left, right);
-      add_ray(left, row * g + column);
-      add_ray(right, row * g + column + 1);
+    for (; column + together <= g; column += together) {
+      for (std::size_t i = 0; i < together; ++i) origins[i] = view.origin(row, column + i, g);
+      tracer.trace_many(origins, direction, view.w, n, rays);
+      for (std::size_t i = 0; i < together; ++i) add_ray(rays[i], row * g + column + i);
     }
     for (; column < g; ++column) {
       add_ray(tracer.trace(view.origin(row, column, g), direction, view.w, n), row * g + column);
@@ -497,14 +478,17 @@ RayTraceResult trace_ray(std::span<const Plane> planes, Vec3 origin, Vec3 direct
   // The plain scans, one plane after another.
   struct PlainSearch {
     std::span<const Plane> planes;
-    std::optional<PlaneHit> entry(Vec3 p, Vec3 d) const { return enter(planes, p, d); }
-    std::optional<PlaneHit> operator()(Vec3 p, Vec3 d, std::size_t skip) const {
-      return exit(planes, p, d, skip);
+    static PlaneHit told(const std::optional<PlaneHit>& hit) {
+      return hit ? *hit : PlaneHit{0.0, no_hit};
+    }
+    PlaneHit entry(Vec3 p, Vec3 d) const { return told(enter(planes, p, d)); }
+    PlaneHit operator()(Vec3 p, Vec3 d, std::size_t skip) const {
+      return told(exit(planes, p, d, skip));
     }
   };
-  const PlainSearch find_exit{planes};
-  return trace_with(planes, find_exit, origin, direction, view, n, absorption, head_cosine,
-                    max_bounces, min_energy);
+  const TraceSettings settings{planes,     view,        n,         absorption,
+                               head_cosine, max_bounces, min_energy};
+  return trace_with(settings, PlainSearch{planes}, origin, direction);
 }
 
 OpticalReport analyze_stone(std::span<const Plane> planes, std::span<const Vec3> vertices,
@@ -573,7 +557,14 @@ OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<con
     for (std::size_t column = 0; column < grid; ++column) {
       const std::size_t cell = row * grid + column;
       const Vec3 origin = view.origin(row, column, grid);
-      const RayTraceResult ray = tracer.trace(origin, direction, view.w, n);
+      RayTraceResult ray;
+      RayTraceResult red;
+      RayTraceResult blue;
+      if (fire) {
+        tracer.trace_fire(origin, direction, view.w, n, n_red, n_blue, ray, red, blue);
+      } else {
+        ray = tracer.trace(origin, direction, view.w, n);
+      }
       if (!ray.entered) {
         if (config.with_maps) {
           put_miss(report.angular_map, cell);
@@ -596,14 +587,6 @@ OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<con
       beyond_45 += ray.beyond_45;
 
       if (fire) {
-        RayTraceResult red;
-        RayTraceResult blue;
-        if (tracer.search.walk != nullptr) {
-          tracer.trace_two(origin, direction, n_red, origin, direction, n_blue, view.w, red, blue);
-        } else {
-          red = tracer.trace(origin, direction, view.w, n_red);
-          blue = tracer.trace(origin, direction, view.w, n_blue);
-        }
         if (red.upward > 0.05 && blue.upward > 0.05) {
           const double c = std::clamp(
               dot(normalized(red.direction_sum), normalized(blue.direction_sum)), -1.0, 1.0);

@@ -30,6 +30,8 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t no_plane = 0xffffffffu;
+// What a search answers where it finds no plane, or a walk cannot decide.
+constexpr PlaneHit undecided{0.0, StoneWalk::no_hit};
 constexpr std::size_t step = 4;
 constexpr std::size_t columns = 6;  // nx, ny, nz, offset, index, bounds the face
 
@@ -510,8 +512,7 @@ std::size_t StoneWalk::first_face(std::vector<std::uint16_t>& table, std::size_t
 // lane with the lower index winning a tie, the lanes merged at the end. The
 // pass has no branch; a walk moves on when the winner is another face.
 template <class Lanes, class Mask, std::size_t L>
-std::optional<PlaneHit> StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip,
-                                             WalkMemory& memory) const {
+PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, WalkMemory& memory) const {
   const std::size_t n = planes_.size();
   const std::size_t cell = direction_cell(d);
   std::uint16_t& remembered =
@@ -567,28 +568,28 @@ std::optional<PlaneHit> StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip,
     memory.plane_tests += padded;
     merge_lanes<false, Lanes, Mask, L>(best, winner);
     const double plane = winner[0];
-    if (plane == static_cast<double>(n)) return std::nullopt;
+    if (plane == static_cast<double>(n)) return undecided;
     const auto found = static_cast<std::size_t>(plane);
-    if (found == skip) return std::nullopt;
+    if (found == skip) return undecided;
     if (found != w) {
-      if (!faces_[found].usable) return std::nullopt;
+      if (!faces_[found].usable) return undecided;
       w = found;
       ++memory.steps;
       continue;
     }
-    if (any_lane<Mask, L>(careful) || !(t_w >= -0.125 * slack_ && t_w <= reach_)) return std::nullopt;
+    if (any_lane<Mask, L>(careful) || !(t_w >= -0.125 * slack_ && t_w <= reach_)) return undecided;
     remembered = static_cast<std::uint16_t>(w);
     memory.exit_in_cell_[cell] = static_cast<std::uint16_t>(w);
     return PlaneHit{std::max(t_w, 0.0), w};
   }
 #undef splat
-  return std::nullopt;
+  return undecided;
 }
 
 template <class Lanes, class Mask, std::size_t L>
-std::optional<PlaneHit> StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory) const {
-  // Empty here means the walk could not decide; a miss it has shown is
-  // the distance -infinity on plane `n`.
+PlaneHit StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory) const {
+  // The plane `no_hit` here means the walk could not decide; a miss it has
+  // shown is the distance -infinity on plane `n`.
   const std::size_t n = planes_.size();
   const PlaneHit missed{-infinity, n};
   const auto reach = [&](const Plane& p) { return p.offset - dot(p.normal, o); };
@@ -680,61 +681,72 @@ std::optional<PlaneHit> StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory
 #undef splat
   // Undecided: the next ray starts afresh.
   memory.last_entry_ = WalkMemory::none;
-  return std::nullopt;
+  return undecided;
 }
 
 #ifdef ORVEL_OPTICS_WIDE_WALK
 // Built for 256-bit registers and called only where the processor has
 // them; without contraction the lanes round as single numbers do.
-[[gnu::target("avx2")]] std::optional<PlaneHit> StoneWalk::walk_exit_wide(
+[[gnu::target("avx2")]] PlaneHit StoneWalk::walk_exit_wide(
     Vec3 origin, Vec3 direction, std::size_t skip, WalkMemory& memory) const {
   return walk_exit<Four, FourMask, 4>(origin, direction, skip, memory);
 }
 
-[[gnu::target("avx2")]] std::optional<PlaneHit> StoneWalk::walk_entry_wide(
+[[gnu::target("avx2")]] PlaneHit StoneWalk::walk_entry_wide(
     Vec3 origin, Vec3 direction, WalkMemory& memory) const {
   return walk_entry<Four, FourMask, 4>(origin, direction, memory);
 }
 #else
-std::optional<PlaneHit> StoneWalk::walk_exit_wide(Vec3 origin, Vec3 direction, std::size_t skip,
+PlaneHit StoneWalk::walk_exit_wide(Vec3 origin, Vec3 direction, std::size_t skip,
                                                   WalkMemory& memory) const {
   return walk_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
 }
 
-std::optional<PlaneHit> StoneWalk::walk_entry_wide(Vec3 origin, Vec3 direction,
+PlaneHit StoneWalk::walk_entry_wide(Vec3 origin, Vec3 direction,
                                                    WalkMemory& memory) const {
   return walk_entry<Two, TwoMask, 2>(origin, direction, memory);
 }
 #endif
 
-std::optional<PlaneHit> StoneWalk::exit(Vec3 origin, Vec3 direction, std::size_t skip,
-                                        WalkMemory& memory) const {
+PlaneHit StoneWalk::exit_hit(Vec3 origin, Vec3 direction, std::size_t skip,
+                            WalkMemory& memory) const {
   ++memory.searches;
   if (walks_ && ray_in_reach(origin, direction)) {
-    const std::optional<PlaneHit> hit =
-        wide_ ? walk_exit_wide(origin, direction, skip, memory)
-              : walk_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
-    if (hit) return hit;
+    const PlaneHit hit = wide_ ? walk_exit_wide(origin, direction, skip, memory)
+                               : walk_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
+    if (hit.plane != no_hit) return hit;
   }
   ++memory.scans;
   memory.plane_tests += planes_.size();
-  return scan_(origin, direction, skip);
+  const std::optional<PlaneHit> hit = scan_(origin, direction, skip);
+  return hit ? *hit : undecided;
+}
+
+PlaneHit StoneWalk::entry_hit(Vec3 origin, Vec3 direction, WalkMemory& memory) const {
+  ++memory.searches;
+  if (walks_ && ray_in_reach(origin, direction)) {
+    const PlaneHit hit = wide_ ? walk_entry_wide(origin, direction, memory)
+                               : walk_entry<Two, TwoMask, 2>(origin, direction, memory);
+    if (hit.plane == planes_.size()) return undecided;  // a miss shown
+    if (hit.plane != no_hit) return hit;
+  }
+  ++memory.scans;
+  memory.plane_tests += planes_.size();
+  const std::optional<PlaneHit> hit = scan_.entry(origin, direction);
+  return hit ? *hit : undecided;
+}
+
+std::optional<PlaneHit> StoneWalk::exit(Vec3 origin, Vec3 direction, std::size_t skip,
+                                        WalkMemory& memory) const {
+  const PlaneHit hit = exit_hit(origin, direction, skip, memory);
+  if (hit.plane == no_hit) return std::nullopt;
+  return hit;
 }
 
 std::optional<PlaneHit> StoneWalk::entry(Vec3 origin, Vec3 direction, WalkMemory& memory) const {
-  ++memory.searches;
-  if (walks_ && ray_in_reach(origin, direction)) {
-    const std::optional<PlaneHit> hit = wide_
-                                            ? walk_entry_wide(origin, direction, memory)
-                                            : walk_entry<Two, TwoMask, 2>(origin, direction, memory);
-    if (hit) {
-      if (hit->plane == planes_.size()) return std::nullopt;
-      return hit;
-    }
-  }
-  ++memory.scans;
-  memory.plane_tests += planes_.size();
-  return scan_.entry(origin, direction);
+  const PlaneHit hit = entry_hit(origin, direction, memory);
+  if (hit.plane == no_hit) return std::nullopt;
+  return hit;
 }
 
 }  // namespace orvel::optics::detail

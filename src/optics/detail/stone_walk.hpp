@@ -67,12 +67,21 @@ class StoneWalk {
   explicit StoneWalk(std::span<const Plane> planes, Method method = Method::walk,
                      Width width = Width::widest);
 
+  // No plane: what `entry_hit` and `exit_hit` answer where `entry` and
+  // `exit` answer nothing.
+  static constexpr std::size_t no_hit = static_cast<std::size_t>(-1);
+
   // As `enter(planes, origin, direction)`.
   std::optional<PlaneHit> entry(Vec3 origin, Vec3 direction, WalkMemory& memory) const;
 
   // As `exit(planes, origin, direction, skip)`.
   std::optional<PlaneHit> exit(Vec3 origin, Vec3 direction, std::size_t skip,
                                WalkMemory& memory) const;
+
+  // As `entry` and `exit`, with the plane `no_hit` for none: a hit comes
+  // back in registers, which the analysis's tight loops want.
+  PlaneHit entry_hit(Vec3 origin, Vec3 direction, WalkMemory& memory) const;
+  PlaneHit exit_hit(Vec3 origin, Vec3 direction, std::size_t skip, WalkMemory& memory) const;
 
   // Whether searches walk at all; false for a stone that does not close, an
   // unusual plane set, or the `scan` method.
@@ -97,16 +106,16 @@ class StoneWalk {
 
   // Inlined into the paths built for each register width.
   template <class Lanes, class Mask, std::size_t L>
-  [[gnu::always_inline]] inline std::optional<PlaneHit> walk_exit(Vec3 origin, Vec3 direction,
+  [[gnu::always_inline]] inline PlaneHit walk_exit(Vec3 origin, Vec3 direction,
                                                                   std::size_t skip,
                                                                   WalkMemory& memory) const;
   template <class Lanes, class Mask, std::size_t L>
-  [[gnu::always_inline]] inline std::optional<PlaneHit> walk_entry(Vec3 origin, Vec3 direction,
+  [[gnu::always_inline]] inline PlaneHit walk_entry(Vec3 origin, Vec3 direction,
                                                                    WalkMemory& memory) const;
 
-  std::optional<PlaneHit> walk_exit_wide(Vec3 origin, Vec3 direction, std::size_t skip,
+  PlaneHit walk_exit_wide(Vec3 origin, Vec3 direction, std::size_t skip,
                                          WalkMemory& memory) const;
-  std::optional<PlaneHit> walk_entry_wide(Vec3 origin, Vec3 direction, WalkMemory& memory) const;
+  PlaneHit walk_entry_wide(Vec3 origin, Vec3 direction, WalkMemory& memory) const;
 
   bool ray_in_reach(Vec3 origin, Vec3 direction) const;
   std::size_t first_face(std::vector<std::uint16_t>& table, std::size_t cell, bool exit) const;
