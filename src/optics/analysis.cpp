@@ -24,7 +24,8 @@ using base::degrees;
 using base::radians;
 
 // Books one exit of energy `energy` along unit direction `e`.
-void record_exit(RayTraceResult& result, Vec3 e, double energy, Vec3 view, double head_cosine) {
+[[gnu::always_inline]] inline void record_exit(RayTraceResult& result, Vec3 e, double energy,
+                                               Vec3 view, double head_cosine) {
   if (energy <= 0.0) return;
   if (e.z <= 0.0) {
     result.leaked += energy;
@@ -163,6 +164,7 @@ struct TraceSettings {
 };
 
 struct TraceState {
+  PlaneHit entry{0.0, no_hit};
   RayTraceResult result;
   Vec3 p;
   Vec3 d;
@@ -172,13 +174,18 @@ struct TraceState {
   bool done = true;
 };
 
+// `known` (may be null) is where the ray enters, already found by a trace
+// of the same ray in another colour: where a ray enters does not depend on
+// the index.
 template <class Search>
 [[gnu::always_inline]] inline void begin_trace(TraceState& s, const TraceSettings& k,
                                                const Search& search, Vec3 origin,
-                                               Vec3 direction) {
+                                               Vec3 direction,
+                                               const PlaneHit* known = nullptr) {
   s = TraceState{};
   if (k.planes.empty() || !std::isfinite(k.n) || !(k.n > 1.0)) return;
-  const PlaneHit entry = search.entry(origin, direction);
+  s.entry = known != nullptr ? *known : search.entry(origin, direction);
+  const PlaneHit entry = s.entry;
   if (entry.plane == no_hit) return;
   s.result.entered = true;
   s.p = add(origin, scale(direction, entry.t));
@@ -331,8 +338,8 @@ struct Tracer {
     begin_trace(states[0], all[0], search, origin, direction);
     std::size_t count = 1;
     if (states[0].result.entered) {
-      begin_trace(states[1], all[1], search, origin, direction);
-      begin_trace(states[2], all[2], search, origin, direction);
+      begin_trace(states[1], all[1], search, origin, direction, &states[0].entry);
+      begin_trace(states[2], all[2], search, origin, direction, &states[0].entry);
       count = 3;
     }
     trace_together(states, all, count, search);

@@ -479,7 +479,7 @@ void StoneWalk::build() {
   wide_ = base::processor_has_four_double_lanes();
 }
 
-bool StoneWalk::ray_in_reach(Vec3 origin, Vec3 direction) const {
+bool StoneWalk::ray_in_reach(const Vec3& origin, const Vec3& direction) const {
   return std::abs(origin.x) <= reach_ && std::abs(origin.y) <= reach_ &&
          std::abs(origin.z) <= reach_ && std::abs(direction.x) <= 1.01 &&
          std::abs(direction.y) <= 1.01 && std::abs(direction.z) <= 1.01;
@@ -687,28 +687,31 @@ PlaneHit StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory) const {
 #ifdef ORVEL_OPTICS_WIDE_WALK
 // Built for 256-bit registers and called only where the processor has
 // them; without contraction the lanes round as single numbers do.
-[[gnu::target("avx2")]] PlaneHit StoneWalk::walk_exit_wide(
-    Vec3 origin, Vec3 direction, std::size_t skip, WalkMemory& memory) const {
+[[gnu::target("avx2")]] PlaneHit StoneWalk::walk_exit_wide(const Vec3& origin,
+                                                           const Vec3& direction,
+                                                           std::size_t skip,
+                                                           WalkMemory& memory) const {
   return walk_exit<Four, FourMask, 4>(origin, direction, skip, memory);
 }
 
-[[gnu::target("avx2")]] PlaneHit StoneWalk::walk_entry_wide(
-    Vec3 origin, Vec3 direction, WalkMemory& memory) const {
+[[gnu::target("avx2")]] PlaneHit StoneWalk::walk_entry_wide(const Vec3& origin,
+                                                            const Vec3& direction,
+                                                            WalkMemory& memory) const {
   return walk_entry<Four, FourMask, 4>(origin, direction, memory);
 }
 #else
-PlaneHit StoneWalk::walk_exit_wide(Vec3 origin, Vec3 direction, std::size_t skip,
-                                                  WalkMemory& memory) const {
+PlaneHit StoneWalk::walk_exit_wide(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                                   WalkMemory& memory) const {
   return walk_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
 }
 
-PlaneHit StoneWalk::walk_entry_wide(Vec3 origin, Vec3 direction,
-                                                   WalkMemory& memory) const {
+PlaneHit StoneWalk::walk_entry_wide(const Vec3& origin, const Vec3& direction,
+                                    WalkMemory& memory) const {
   return walk_entry<Two, TwoMask, 2>(origin, direction, memory);
 }
 #endif
 
-PlaneHit StoneWalk::exit_hit(Vec3 origin, Vec3 direction, std::size_t skip,
+PlaneHit StoneWalk::exit_hit(const Vec3& origin, const Vec3& direction, std::size_t skip,
                             WalkMemory& memory) const {
   ++memory.searches;
   if (walks_ && ray_in_reach(origin, direction)) {
@@ -722,7 +725,8 @@ PlaneHit StoneWalk::exit_hit(Vec3 origin, Vec3 direction, std::size_t skip,
   return hit ? *hit : undecided;
 }
 
-PlaneHit StoneWalk::entry_hit(Vec3 origin, Vec3 direction, WalkMemory& memory) const {
+PlaneHit StoneWalk::entry_hit(const Vec3& origin, const Vec3& direction,
+                              WalkMemory& memory) const {
   ++memory.searches;
   if (walks_ && ray_in_reach(origin, direction)) {
     const PlaneHit hit = wide_ ? walk_entry_wide(origin, direction, memory)

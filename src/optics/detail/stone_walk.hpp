@@ -80,8 +80,11 @@ class StoneWalk {
 
   // As `entry` and `exit`, with the plane `no_hit` for none: a hit comes
   // back in registers, which the analysis's tight loops want.
-  PlaneHit entry_hit(Vec3 origin, Vec3 direction, WalkMemory& memory) const;
-  PlaneHit exit_hit(Vec3 origin, Vec3 direction, std::size_t skip, WalkMemory& memory) const;
+  // The vectors come by reference: copied by value they would travel
+  // through the stack, and reading them back stalls every search.
+  PlaneHit entry_hit(const Vec3& origin, const Vec3& direction, WalkMemory& memory) const;
+  PlaneHit exit_hit(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                    WalkMemory& memory) const;
 
   // Whether searches walk at all; false for a stone that does not close, an
   // unusual plane set, or the `scan` method.
@@ -113,11 +116,11 @@ class StoneWalk {
   [[gnu::always_inline]] inline PlaneHit walk_entry(Vec3 origin, Vec3 direction,
                                                                    WalkMemory& memory) const;
 
-  PlaneHit walk_exit_wide(Vec3 origin, Vec3 direction, std::size_t skip,
-                                         WalkMemory& memory) const;
-  PlaneHit walk_entry_wide(Vec3 origin, Vec3 direction, WalkMemory& memory) const;
+  PlaneHit walk_exit_wide(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                          WalkMemory& memory) const;
+  PlaneHit walk_entry_wide(const Vec3& origin, const Vec3& direction, WalkMemory& memory) const;
 
-  bool ray_in_reach(Vec3 origin, Vec3 direction) const;
+  bool ray_in_reach(const Vec3& origin, const Vec3& direction) const;
   std::size_t first_face(std::vector<std::uint16_t>& table, std::size_t cell, bool exit) const;
 
   void build();
