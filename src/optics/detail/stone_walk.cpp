@@ -51,10 +51,14 @@ constexpr double entry_level = 1e-12;
 constexpr std::size_t bins = StoneWalk::direction_bins;
 constexpr double half_bins = static_cast<double>(bins / 2);
 
+// Asked only of directions whose components lie within 1.01 (a walk is
+// tried for no other), so each lands in its bins without clamping: from
+// -0.04 to 8.04 before truncation towards zero.
 [[gnu::always_inline]] inline std::size_t direction_cell(Vec3 d) {
   // Each component of the direction in its bins; no division on the way.
+  static_assert(bins == 9);
   const auto bin = [](double c) {
-    return static_cast<std::size_t>(std::clamp((c + 1.0) * half_bins, 0.0, 2.0 * half_bins));
+    return static_cast<std::size_t>(static_cast<std::int32_t>((c + 1.0) * half_bins));
   };
   return (bin(d.x) * bins + bin(d.y)) * bins + bin(d.z);
 }
