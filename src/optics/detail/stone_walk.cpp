@@ -454,8 +454,10 @@ void StoneWalk::build() {
     faces_[w].usable = true;
   }
 
-  // The lanes: per face, the columns of its neighbours, padded with planes
-  // the ray never moves towards and that bound nothing.
+  // The lanes: per face, the columns of its neighbours in rising index
+  // order, padded with planes the ray never moves towards and that bound
+  // nothing. The bounds column holds a lane mask, all bits set for a plane
+  // along an edge.
   for (std::size_t w = 0; w < n; ++w) {
     if (!faces_[w].usable) continue;
     const std::size_t count = neighbours[w].size();
@@ -472,7 +474,8 @@ void StoneWalk::build() {
         block[2 * padded + i] = p.normal.z;
         block[3 * padded + i] = p.offset;
         block[4 * padded + i] = static_cast<double>(neighbours[w][i]);
-        block[5 * padded + i] = bounding[w][i] ? 1.0 : 0.0;
+        const std::int64_t bounds = bounding[w][i] ? -1 : 0;
+        std::memcpy(block + 5 * padded + i, &bounds, sizeof bounds);
       } else {
         block[3 * padded + i] = 1.0;
         block[4 * padded + i] = -1.0;
@@ -513,7 +516,9 @@ std::size_t StoneWalk::first_face(std::vector<std::uint16_t>& table, std::size_t
 // Both walks weigh a face together with the planes near it in one pass of
 // lanes, with the scan's own arithmetic and tie rule: the quotient of every
 // plane, the nearest (or for an entry the farthest incoming) kept lane by
-// lane with the lower index winning a tie, the lanes merged at the end. The
+// lane, the lanes merged at the end with the lower index winning a tie.
+// Within a lane the indexes rise from step to step, so there a strict
+// comparison keeps the lower index on a tie, as the scan's does. The
 // pass has no branch; a walk moves on when the winner is another face.
 template <class Lanes, class Mask, std::size_t L>
 PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, WalkMemory& memory) const {
@@ -551,23 +556,24 @@ PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, WalkMemory& memo
     Lanes winner = unplaced;
     Mask careful{};
     for (std::size_t i = 0; i < padded; i += L) {
-      Lanes nx, ny, nz, offset, index, bounds;
+      Lanes nx, ny, nz, offset, index;
+      Mask bounds;
       std::memcpy(&nx, block + i, sizeof(Lanes));
       std::memcpy(&ny, block + padded + i, sizeof(Lanes));
       std::memcpy(&nz, block + 2 * padded + i, sizeof(Lanes));
       std::memcpy(&offset, block + 3 * padded + i, sizeof(Lanes));
       std::memcpy(&index, block + 4 * padded + i, sizeof(Lanes));
-      std::memcpy(&bounds, block + 5 * padded + i, sizeof(Lanes));
+      std::memcpy(&bounds, block + 5 * padded + i, sizeof(Mask));
       const Lanes denom = nx * dx + ny * dy + nz * dz;
       const Lanes ahead = offset - (nx * ox + ny * oy + nz * oz);
       const Lanes t = ahead / denom;
       // The plane just left is weighed too: it never faces a ray leaving
       // it, and if it did and won, the scan (which passes over it) decides.
       const Mask counted = denom > facing;
-      const Mask closer = counted & ((t < best) | ((t == best) & (index < winner)));
+      const Mask closer = counted & (t < best);
       best = closer ? t : best;
       winner = closer ? index : winner;
-      careful |= ~counted & (bounds != zero) & ((denom > zero) | (ahead < inside));
+      careful |= ~counted & bounds & ((denom > zero) | (ahead < inside));
     }
     memory.plane_tests += padded;
     merge_lanes<false, Lanes, Mask, L>(best, winner);
@@ -646,7 +652,7 @@ PlaneHit StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory) const {
       const Lanes t = ahead / denom;
       const Mask along = (denom < zero ? zero - denom : denom) < level;
       const Mask in = ~along & (denom < zero);
-      const Mask later = in & ((t > latest) | ((t == latest) & (index < entered)));
+      const Mask later = in & (t > latest);
       latest = later ? t : latest;
       entered = later ? index : entered;
       const Mask sooner = ~along & ~(denom < zero) & (t < earliest);
