@@ -694,39 +694,16 @@ PlaneHit StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory) const {
   return undecided;
 }
 
-#ifdef ORVEL_OPTICS_WIDE_WALK
-// Built for 256-bit registers and called only where the processor has
-// them; without contraction the lanes round as single numbers do.
-[[gnu::target("avx2")]] PlaneHit StoneWalk::walk_exit_wide(const Vec3& origin,
-                                                           const Vec3& direction,
-                                                           std::size_t skip,
-                                                           WalkMemory& memory) const {
-  return walk_exit<Four, FourMask, 4>(origin, direction, skip, memory);
-}
-
-[[gnu::target("avx2")]] PlaneHit StoneWalk::walk_entry_wide(const Vec3& origin,
-                                                            const Vec3& direction,
-                                                            WalkMemory& memory) const {
-  return walk_entry<Four, FourMask, 4>(origin, direction, memory);
-}
-#else
-PlaneHit StoneWalk::walk_exit_wide(const Vec3& origin, const Vec3& direction, std::size_t skip,
-                                   WalkMemory& memory) const {
-  return walk_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
-}
-
-PlaneHit StoneWalk::walk_entry_wide(const Vec3& origin, const Vec3& direction,
-                                    WalkMemory& memory) const {
-  return walk_entry<Two, TwoMask, 2>(origin, direction, memory);
-}
-#endif
-
-PlaneHit StoneWalk::exit_hit(const Vec3& origin, const Vec3& direction, std::size_t skip,
-                            WalkMemory& memory) const {
+// A whole search: the walk where it may go, else the scan. Inlined into
+// one function per register width, so that a search is a single call.
+template <class Lanes, class Mask, std::size_t L>
+[[gnu::always_inline]] inline PlaneHit StoneWalk::search_exit(const Vec3& origin,
+                                                              const Vec3& direction,
+                                                              std::size_t skip,
+                                                              WalkMemory& memory) const {
   ++memory.searches;
   if (walks_ && ray_in_reach(origin, direction)) {
-    const PlaneHit hit = wide_ ? walk_exit_wide(origin, direction, skip, memory)
-                               : walk_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
+    const PlaneHit hit = walk_exit<Lanes, Mask, L>(origin, direction, skip, memory);
     if (hit.plane != no_hit) return hit;
   }
   ++memory.scans;
@@ -735,12 +712,13 @@ PlaneHit StoneWalk::exit_hit(const Vec3& origin, const Vec3& direction, std::siz
   return hit ? *hit : undecided;
 }
 
-PlaneHit StoneWalk::entry_hit(const Vec3& origin, const Vec3& direction,
-                              WalkMemory& memory) const {
+template <class Lanes, class Mask, std::size_t L>
+[[gnu::always_inline]] inline PlaneHit StoneWalk::search_entry(const Vec3& origin,
+                                                               const Vec3& direction,
+                                                               WalkMemory& memory) const {
   ++memory.searches;
   if (walks_ && ray_in_reach(origin, direction)) {
-    const PlaneHit hit = wide_ ? walk_entry_wide(origin, direction, memory)
-                               : walk_entry<Two, TwoMask, 2>(origin, direction, memory);
+    const PlaneHit hit = walk_entry<Lanes, Mask, L>(origin, direction, memory);
     if (hit.plane == planes_.size()) return undecided;  // a miss shown
     if (hit.plane != no_hit) return hit;
   }
@@ -748,6 +726,41 @@ PlaneHit StoneWalk::entry_hit(const Vec3& origin, const Vec3& direction,
   memory.plane_tests += planes_.size();
   const std::optional<PlaneHit> hit = scan_.entry(origin, direction);
   return hit ? *hit : undecided;
+}
+
+#ifdef ORVEL_OPTICS_WIDE_WALK
+// Built for 256-bit registers and called only where the processor has
+// them; without contraction the lanes round as single numbers do.
+[[gnu::target("avx2")]] PlaneHit StoneWalk::exit_wide(const Vec3& origin, const Vec3& direction,
+                                                      std::size_t skip,
+                                                      WalkMemory& memory) const {
+  return search_exit<Four, FourMask, 4>(origin, direction, skip, memory);
+}
+
+[[gnu::target("avx2")]] PlaneHit StoneWalk::entry_wide(const Vec3& origin, const Vec3& direction,
+                                                       WalkMemory& memory) const {
+  return search_entry<Four, FourMask, 4>(origin, direction, memory);
+}
+#else
+PlaneHit StoneWalk::exit_wide(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                              WalkMemory& memory) const {
+  return search_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
+}
+
+PlaneHit StoneWalk::entry_wide(const Vec3& origin, const Vec3& direction,
+                               WalkMemory& memory) const {
+  return search_entry<Two, TwoMask, 2>(origin, direction, memory);
+}
+#endif
+
+PlaneHit StoneWalk::exit_narrow(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                                WalkMemory& memory) const {
+  return search_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
+}
+
+PlaneHit StoneWalk::entry_narrow(const Vec3& origin, const Vec3& direction,
+                                 WalkMemory& memory) const {
+  return search_entry<Two, TwoMask, 2>(origin, direction, memory);
 }
 
 std::optional<PlaneHit> StoneWalk::exit(Vec3 origin, Vec3 direction, std::size_t skip,
