@@ -147,12 +147,11 @@ void size_map(DiagnosticMap& map, std::size_t grid) {
 // `no_hit` for no plane at all.
 constexpr std::size_t no_hit = detail::StoneWalk::no_hit;
 
-// One ray's trace as steps: `begin_trace` finds the entry and the first
-// exit, each `bounce_trace` follows one internal hit to the next exit. A
-// trace alone runs the steps one after the other; several traces run side
-// by side (`trace_together`), so that the processor works on one while
-// another waits on its search. A trace's arithmetic is the same either
-// way, so its result is too.
+// One ray's trace in steps: `begin_trace` finds the entry and the first
+// exit, each `bounce_trace` follows one internal hit to the next exit.
+// Traces run one after the other. Run in turns, two or four side by side,
+// they measured slower: the processor overlapped little of them, and their
+// states no longer fitted in registers.
 struct TraceSettings {
   std::span<const Plane> planes;
   Vec3 view;
@@ -261,22 +260,6 @@ RayTraceResult trace_with(const TraceSettings& settings, const Search& search, V
   return state.result;
 }
 
-// The traces already begun in `states`, run side by side until all are done.
-template <class Search, std::size_t N>
-[[gnu::always_inline]] inline void trace_together(std::array<TraceState, N>& states,
-                                                  const std::array<TraceSettings, N>& settings,
-                                                  std::size_t count, const Search& search) {
-  for (;;) {
-    bool running = false;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (states[i].done) continue;
-      bounce_trace(states[i], settings[i], search);
-      running = true;
-    }
-    if (!running) return;
-  }
-}
-
 // The searches of one analysis: the stone's walk and what it remembers
 // from ray to ray, or else the plain scan's lanes, counted when asked.
 struct AnalysisSearch {
@@ -316,36 +299,24 @@ struct Tracer {
     return trace_with(settings(view, n), search, origin, direction);
   }
 
-  // `N` rays of one view side by side; each result is that of `trace` alone.
-  template <std::size_t N>
-  void trace_many(const std::array<Vec3, N>& origins, Vec3 direction, Vec3 view, double n,
-                  std::array<RayTraceResult, N>& results) const {
-    std::array<TraceSettings, N> all;
-    all.fill(settings(view, n));
-    std::array<TraceState, N> states;
-    for (std::size_t i = 0; i < N; ++i) begin_trace(states[i], all[i], search, origins[i], direction);
-    trace_together(states, all, N, search);
-    for (std::size_t i = 0; i < N; ++i) results[i] = states[i].result;
-  }
-
-  // A face-up ray and, should it enter, its red and blue traces, the three
-  // side by side.
+  // A face-up ray and, should it enter, its red and blue traces, which
+  // start from its entry: where a ray enters does not depend on the index.
   void trace_fire(Vec3 origin, Vec3 direction, Vec3 view, double n, double n_red, double n_blue,
                   RayTraceResult& ray, RayTraceResult& red, RayTraceResult& blue) const {
     const std::array<TraceSettings, 3> all{settings(view, n), settings(view, n_red),
                                            settings(view, n_blue)};
-    std::array<TraceState, 3> states;
-    begin_trace(states[0], all[0], search, origin, direction);
-    std::size_t count = 1;
-    if (states[0].result.entered) {
-      begin_trace(states[1], all[1], search, origin, direction, &states[0].entry);
-      begin_trace(states[2], all[2], search, origin, direction, &states[0].entry);
-      count = 3;
-    }
-    trace_together(states, all, count, search);
-    ray = states[0].result;
-    red = states[1].result;
-    blue = states[2].result;
+    TraceState state;
+    begin_trace(state, all[0], search, origin, direction);
+    const PlaneHit entry = state.entry;
+    while (!state.done) bounce_trace(state, all[0], search);
+    ray = state.result;
+    if (!ray.entered) return;
+    begin_trace(state, all[1], search, origin, direction, &entry);
+    while (!state.done) bounce_trace(state, all[1], search);
+    red = state.result;
+    begin_trace(state, all[2], search, origin, direction, &entry);
+    while (!state.done) bounce_trace(state, all[2], search);
+    blue = state.result;
   }
 };
 
@@ -371,19 +342,8 @@ TiltViewResult evaluate_view(const Tracer& tracer, std::span<const Vec3> vertice
     leaked += ray.leaked;
     if (!cos_cells.empty()) cos_cells[cell] = ray.cos;
   };
-  // A search waits on the one before it in its trace, so a row's columns
-  // are traced a few at a time; summed in column order all the same.
-  constexpr std::size_t together = 4;
-  std::array<Vec3, together> origins;
-  std::array<RayTraceResult, together> rays;
   for (std::size_t row = 0; row < g; ++row) {
-    std::size_t column = 0;
-    for (; column + together <= g; column += together) {
-      for (std::size_t i = 0; i < together; ++i) origins[i] = view.origin(row, column + i, g);
-      tracer.trace_many(origins, direction, view.w, n, rays);
-      for (std::size_t i = 0; i < together; ++i) add_ray(rays[i], row * g + column + i);
-    }
-    for (; column < g; ++column) {
+    for (std::size_t column = 0; column < g; ++column) {
       add_ray(tracer.trace(view.origin(row, column, g), direction, view.w, n), row * g + column);
     }
   }

@@ -94,13 +94,12 @@ TEST(AnalysisWalk, RandomStonesReportAsWithTheScan) {
   }
 }
 
-// The analysis traces several rays side by side (a face-up ray with its red
-// and blue traces, which share its entry; a view's columns four at a time)
-// and starts its searches from what earlier rays found. Each ray traced
-// alone with the plain scan, summed in the same order, gives the same
-// numbers bit for bit: the face-up means, the fire, and the face-up view
-// of the tilt grid, whose odd side leaves a column traced alone.
-TEST(AnalysisWalk, SideBySideTracesAreThoseOfSingleTraces) {
+// The analysis's red and blue traces start from the face-up ray's entry,
+// and its searches from what earlier rays found. Each ray traced alone
+// with the plain scan, summed in the same order, gives the same numbers
+// bit for bit: the face-up means, the fire, and the face-up view of the
+// tilt grid.
+TEST(AnalysisWalk, EveryRayIsThatOfATraceAlone) {
   const auto stone = test_support::optic_stone(test_support::brilliant_design());
   for (const Method method : {Method::walk, Method::scan}) {
     SCOPED_TRACE(method == Method::walk ? "walk" : "scan");
