@@ -486,7 +486,9 @@ void StoneWalk::build() {
   wide_ = base::processor_has_four_double_lanes();
 }
 
-bool StoneWalk::ray_in_reach(const Vec3& origin, const Vec3& direction) const {
+// Inlined into each search.
+[[gnu::always_inline]] inline bool StoneWalk::ray_in_reach(const Vec3& origin,
+                                                          const Vec3& direction) const {
   return std::abs(origin.x) <= reach_ && std::abs(origin.y) <= reach_ &&
          std::abs(origin.z) <= reach_ && std::abs(direction.x) <= 1.01 &&
          std::abs(direction.y) <= 1.01 && std::abs(direction.z) <= 1.01;
