@@ -147,11 +147,9 @@ void size_map(DiagnosticMap& map, std::size_t grid) {
 // `no_hit` for no plane at all.
 constexpr std::size_t no_hit = detail::StoneWalk::no_hit;
 
-// One ray's trace in steps: `begin_trace` finds the entry and the first
-// exit, each `bounce_trace` follows one internal hit to the next exit.
-// Traces run one after the other. Run in turns, two or four side by side,
-// they measured slower: the processor overlapped little of them, and their
-// states no longer fitted in registers.
+// What the traces of one analysis share. The traces run one after the
+// other, each as one loop: run in turns, two or four side by side, they
+// measured slower, the processor overlapping little of them.
 struct TraceSettings {
   std::span<const Plane> planes;
   Vec3 view;
@@ -162,102 +160,76 @@ struct TraceSettings {
   double min_energy = 0.0;
 };
 
-struct TraceState {
-  PlaneHit entry{0.0, no_hit};
-  RayTraceResult result;
-  Vec3 p;
-  Vec3 d;
-  double energy = 0.0;
-  PlaneHit hit{0.0, no_hit};
-  std::size_t bounces = 0;
-  bool done = true;
-};
-
+// One ray's trace, with the search for the next exit passed in so the
+// analysis can use its walk or its lanes; every search gives the same hits.
 // `known` (may be null) is where the ray enters, already found by a trace
 // of the same ray in another colour: where a ray enters does not depend on
-// the index.
+// the index. `entered` (may be null) receives the entry.
 template <class Search>
-[[gnu::always_inline]] inline void begin_trace(TraceState& s, const TraceSettings& k,
-                                               const Search& search, Vec3 origin,
-                                               Vec3 direction,
-                                               const PlaneHit* known = nullptr) {
-  s = TraceState{};
-  if (k.planes.empty() || !std::isfinite(k.n) || !(k.n > 1.0)) return;
-  s.entry = known != nullptr ? *known : search.entry(origin, direction);
-  const PlaneHit entry = s.entry;
-  if (entry.plane == no_hit) return;
-  s.result.entered = true;
-  s.p = add(origin, scale(direction, entry.t));
-  const Vec3 normal = k.planes[entry.plane].normal;
+RayTraceResult trace_with(const TraceSettings& k, const Search& search, Vec3 origin,
+                          Vec3 direction, const PlaneHit* known = nullptr,
+                          PlaneHit* entered = nullptr) {
+  RayTraceResult result;
+  if (k.planes.empty() || !std::isfinite(k.n) || !(k.n > 1.0)) return result;
+  const PlaneHit entry = known != nullptr ? *known : search.entry(origin, direction);
+  if (entered != nullptr) *entered = entry;
+  if (entry.plane == no_hit) return result;
+  result.entered = true;
+  Vec3 p = add(origin, scale(direction, entry.t));
+  Vec3 normal = k.planes[entry.plane].normal;
 
   // Light glancing off the facet it meets counts like any other exit.
   const double cos_i = std::clamp(-dot(normal, direction), 0.0, 1.0);
   const double reflected = fresnel_unpolarized(cos_i, 1.0, k.n);
-  record_exit(s.result, normalized(reflect(direction, normal)), reflected, k.view, k.head_cosine);
+  record_exit(result, normalized(reflect(direction, normal)), reflected, k.view, k.head_cosine);
 
-  s.energy = 1.0 - reflected;
-  if (s.energy <= k.min_energy) {
-    s.result.residual += s.energy;
-    return;
+  double energy = 1.0 - reflected;
+  if (energy <= k.min_energy) {
+    result.residual += energy;
+    return result;
   }
   const std::optional<Vec3> inside = refract(direction, normal, 1.0 / k.n);
   if (!inside) {
-    s.result.residual += s.energy;
-    return;
+    result.residual += energy;
+    return result;
   }
-  s.d = normalized(*inside);
-  s.hit = search(s.p, s.d, entry.plane);
-  if (s.hit.plane == no_hit) {
-    s.result.residual += s.energy;
-    return;
+  Vec3 d = normalized(*inside);
+  PlaneHit hit = search(p, d, entry.plane);
+  if (hit.plane == no_hit) {
+    result.residual += energy;
+    return result;
   }
-  s.done = false;
-}
-
-template <class Search>
-[[gnu::always_inline]] inline void bounce_trace(TraceState& s, const TraceSettings& k,
-                                                const Search& search) {
-  const auto finish = [&] {
-    s.result.residual += s.energy;
-    s.done = true;
-  };
-  if (k.absorption > 0.0 && s.hit.t > 0.0) {
-    const double kept = std::exp(-k.absorption * s.hit.t);
-    s.result.absorbed += s.energy * (1.0 - kept);
-    s.energy *= kept;
-    if (s.energy < k.min_energy) return finish();
-  }
-  s.p = add(s.p, scale(s.d, s.hit.t));
-  const Vec3 normal = k.planes[s.hit.plane].normal;
-  const double c = std::clamp(dot(normal, s.d), 0.0, 1.0);
-  const double r = fresnel_unpolarized(c, k.n, 1.0);
-  if (r < 1.0) {
-    const double out = s.energy * (1.0 - r);
-    const std::optional<Vec3> outside = refract(s.d, scale(normal, -1.0), k.n);
-    if (outside) {
-      record_exit(s.result, normalized(*outside), out, k.view, k.head_cosine);
-    } else {
-      s.result.residual += out;
+  std::size_t bounces = 0;
+  for (;;) {
+    if (k.absorption > 0.0 && hit.t > 0.0) {
+      const double kept = std::exp(-k.absorption * hit.t);
+      result.absorbed += energy * (1.0 - kept);
+      energy *= kept;
+      if (energy < k.min_energy) break;
     }
+    p = add(p, scale(d, hit.t));
+    normal = k.planes[hit.plane].normal;
+    const double c = std::clamp(dot(normal, d), 0.0, 1.0);
+    const double r = fresnel_unpolarized(c, k.n, 1.0);
+    if (r < 1.0) {
+      const double out = energy * (1.0 - r);
+      const std::optional<Vec3> outside = refract(d, scale(normal, -1.0), k.n);
+      if (outside) {
+        record_exit(result, normalized(*outside), out, k.view, k.head_cosine);
+      } else {
+        result.residual += out;
+      }
+    }
+    energy *= r;
+    ++bounces;
+    if (energy < k.min_energy || bounces >= k.max_bounces) break;
+    d = normalized(reflect(d, scale(normal, -1.0)));
+    const std::size_t left = hit.plane;
+    hit = search(p, d, left);
+    if (hit.plane == no_hit) break;
   }
-  s.energy *= r;
-  ++s.bounces;
-  if (s.energy < k.min_energy || s.bounces >= k.max_bounces) return finish();
-  s.d = normalized(reflect(s.d, scale(normal, -1.0)));
-  const std::size_t left = s.hit.plane;
-  s.hit = search(s.p, s.d, left);
-  if (s.hit.plane == no_hit) return finish();
-}
-
-// One ray's trace, with the search for the next exit passed in so the
-// analysis can use its walk or its lanes; every search gives the same hits.
-template <class Search>
-RayTraceResult trace_with(const TraceSettings& settings, const Search& search, Vec3 origin,
-                          Vec3 direction) {
-  TraceState state;
-  begin_trace(state, settings, search, origin, direction);
-  while (!state.done) bounce_trace(state, settings, search);
-  return state.result;
+  result.residual += energy;
+  return result;
 }
 
 // The searches of one analysis: the stone's walk and what it remembers
@@ -305,18 +277,11 @@ struct Tracer {
                   RayTraceResult& ray, RayTraceResult& red, RayTraceResult& blue) const {
     const std::array<TraceSettings, 3> all{settings(view, n), settings(view, n_red),
                                            settings(view, n_blue)};
-    TraceState state;
-    begin_trace(state, all[0], search, origin, direction);
-    const PlaneHit entry = state.entry;
-    while (!state.done) bounce_trace(state, all[0], search);
-    ray = state.result;
+    PlaneHit entry;
+    ray = trace_with(all[0], search, origin, direction, nullptr, &entry);
     if (!ray.entered) return;
-    begin_trace(state, all[1], search, origin, direction, &entry);
-    while (!state.done) bounce_trace(state, all[1], search);
-    red = state.result;
-    begin_trace(state, all[2], search, origin, direction, &entry);
-    while (!state.done) bounce_trace(state, all[2], search);
-    blue = state.result;
+    red = trace_with(all[1], search, origin, direction, &entry);
+    blue = trace_with(all[2], search, origin, direction, &entry);
   }
 };
 
