@@ -24,7 +24,8 @@ using base::degrees;
 using base::radians;
 
 // Books one exit of energy `energy` along unit direction `e`.
-void record_exit(RayTraceResult& result, Vec3 e, double energy, Vec3 view, double head_cosine) {
+[[gnu::always_inline]] inline void record_exit(RayTraceResult& result, Vec3 e, double energy,
+                                               Vec3 view, double head_cosine) {
   if (energy <= 0.0) return;
   if (e.z <= 0.0) {
     result.leaked += energy;
@@ -142,13 +143,13 @@ void size_map(DiagnosticMap& map, std::size_t grid) {
   map.rgba.assign(grid * grid * 4, 0);
 }
 
-// One ray's trace as steps, for two traces run side by side: `begin` finds
-// the entry and the first exit, each `bounce` follows one internal hit to
-// the next exit. Interleaved, the processor works on one trace while the
-// other waits on a walk's search. Each step does the arithmetic of
-// `trace_with` below, in the same order, so a trace gives the same result
-// either way (the tests compare whole reports of both); a trace alone runs
-// faster as the one loop there.
+// A plane met, or none: the searches answer in registers, with the plane
+// `no_hit` for no plane at all.
+constexpr std::size_t no_hit = detail::StoneWalk::no_hit;
+
+// What the traces of one analysis share. The traces run one after the
+// other, each as one loop: run in turns, two or four side by side, they
+// measured slower, the processor overlapping little of them.
 struct TraceSettings {
   std::span<const Plane> planes;
   Vec3 view;
@@ -159,148 +160,73 @@ struct TraceSettings {
   double min_energy = 0.0;
 };
 
-struct TraceState {
+// One ray's trace, with the search for the next exit passed in so the
+// analysis can use its walk or its lanes; every search gives the same hits.
+// `known` (may be null) is where the ray enters, already found by a trace
+// of the same ray in another colour: where a ray enters does not depend on
+// the index. `entered` (may be null) receives the entry.
+template <class Search>
+RayTraceResult trace_with(const TraceSettings& k, const Search& search, Vec3 origin,
+                          Vec3 direction, const PlaneHit* known = nullptr,
+                          PlaneHit* entered = nullptr) {
   RayTraceResult result;
-  Vec3 p;
-  Vec3 d;
-  double energy = 0.0;
-  std::optional<PlaneHit> hit;
-  std::size_t bounces = 0;
-  bool done = true;
-};
-
-template <class ExitSearch>
-void begin_trace(TraceState& s, const TraceSettings& k, const ExitSearch& find_exit, Vec3 origin,
-                 Vec3 direction) {
-  s = TraceState{};
-  if (k.planes.empty() || !std::isfinite(k.n) || !(k.n > 1.0)) return;
-  const std::optional<PlaneHit> entry = find_exit.entry(origin, direction);
-  if (!entry) return;
-  s.result.entered = true;
-  s.p = add(origin, scale(direction, entry->t));
-  const Vec3 normal = k.planes[entry->plane].normal;
+  if (k.planes.empty() || !std::isfinite(k.n) || !(k.n > 1.0)) return result;
+  const PlaneHit entry = known != nullptr ? *known : search.entry(origin, direction);
+  if (entered != nullptr) *entered = entry;
+  if (entry.plane == no_hit) return result;
+  result.entered = true;
+  Vec3 p = add(origin, scale(direction, entry.t));
+  Vec3 normal = k.planes[entry.plane].normal;
 
   // Light glancing off the facet it meets counts like any other exit.
   const double cos_i = std::clamp(-dot(normal, direction), 0.0, 1.0);
   const double reflected = fresnel_unpolarized(cos_i, 1.0, k.n);
-  record_exit(s.result, normalized(reflect(direction, normal)), reflected, k.view, k.head_cosine);
-
-  s.energy = 1.0 - reflected;
-  if (s.energy <= k.min_energy) {
-    s.result.residual += s.energy;
-    return;
-  }
-  const std::optional<Vec3> inside = refract(direction, normal, 1.0 / k.n);
-  if (!inside) {
-    s.result.residual += s.energy;
-    return;
-  }
-  s.d = normalized(*inside);
-  s.hit = find_exit(s.p, s.d, entry->plane);
-  if (!s.hit) {
-    s.result.residual += s.energy;
-    return;
-  }
-  s.done = false;
-}
-
-template <class ExitSearch>
-void bounce_trace(TraceState& s, const TraceSettings& k, const ExitSearch& find_exit) {
-  const auto finish = [&] {
-    s.result.residual += s.energy;
-    s.done = true;
-  };
-  if (k.absorption > 0.0 && s.hit->t > 0.0) {
-    const double kept = std::exp(-k.absorption * s.hit->t);
-    s.result.absorbed += s.energy * (1.0 - kept);
-    s.energy *= kept;
-    if (s.energy < k.min_energy) return finish();
-  }
-  s.p = add(s.p, scale(s.d, s.hit->t));
-  const Vec3 normal = k.planes[s.hit->plane].normal;
-  const double c = std::clamp(dot(normal, s.d), 0.0, 1.0);
-  const double r = fresnel_unpolarized(c, k.n, 1.0);
-  if (r < 1.0) {
-    const double out = s.energy * (1.0 - r);
-    const std::optional<Vec3> outside = refract(s.d, scale(normal, -1.0), k.n);
-    if (outside) {
-      record_exit(s.result, normalized(*outside), out, k.view, k.head_cosine);
-    } else {
-      s.result.residual += out;
-    }
-  }
-  s.energy *= r;
-  ++s.bounces;
-  if (s.energy < k.min_energy || s.bounces >= k.max_bounces) return finish();
-  s.d = normalized(reflect(s.d, scale(normal, -1.0)));
-  const std::size_t left = s.hit->plane;
-  s.hit = find_exit(s.p, s.d, left);
-  if (!s.hit) return finish();
-}
-
-// One ray's trace, with the search for the next exit passed in so the
-// analysis can use its walk or its lanes; every search gives the same hits.
-template <class ExitSearch>
-RayTraceResult trace_with(std::span<const Plane> planes, const ExitSearch& find_exit, Vec3 origin,
-                          Vec3 direction, Vec3 view, double n, double absorption,
-                          double head_cosine, std::size_t max_bounces, double min_energy) {
-  RayTraceResult result;
-  if (planes.empty() || !std::isfinite(n) || !(n > 1.0)) return result;
-  const std::optional<PlaneHit> entry = find_exit.entry(origin, direction);
-  if (!entry) return result;
-  result.entered = true;
-  Vec3 p = add(origin, scale(direction, entry->t));
-  Vec3 normal = planes[entry->plane].normal;
-
-  // Light glancing off the facet it meets counts like any other exit.
-  const double cos_i = std::clamp(-dot(normal, direction), 0.0, 1.0);
-  const double reflected = fresnel_unpolarized(cos_i, 1.0, n);
-  record_exit(result, normalized(reflect(direction, normal)), reflected, view, head_cosine);
+  record_exit(result, normalized(reflect(direction, normal)), reflected, k.view, k.head_cosine);
 
   double energy = 1.0 - reflected;
-  if (energy <= min_energy) {
+  if (energy <= k.min_energy) {
     result.residual += energy;
     return result;
   }
-  const std::optional<Vec3> inside = refract(direction, normal, 1.0 / n);
+  const std::optional<Vec3> inside = refract(direction, normal, 1.0 / k.n);
   if (!inside) {
     result.residual += energy;
     return result;
   }
   Vec3 d = normalized(*inside);
-  std::optional<PlaneHit> hit = find_exit(p, d, entry->plane);
-  if (!hit) {
+  PlaneHit hit = search(p, d, entry.plane);
+  if (hit.plane == no_hit) {
     result.residual += energy;
     return result;
   }
   std::size_t bounces = 0;
   for (;;) {
-    if (absorption > 0.0 && hit->t > 0.0) {
-      const double kept = std::exp(-absorption * hit->t);
+    if (k.absorption > 0.0 && hit.t > 0.0) {
+      const double kept = std::exp(-k.absorption * hit.t);
       result.absorbed += energy * (1.0 - kept);
       energy *= kept;
-      if (energy < min_energy) break;
+      if (energy < k.min_energy) break;
     }
-    p = add(p, scale(d, hit->t));
-    normal = planes[hit->plane].normal;
+    p = add(p, scale(d, hit.t));
+    normal = k.planes[hit.plane].normal;
     const double c = std::clamp(dot(normal, d), 0.0, 1.0);
-    const double r = fresnel_unpolarized(c, n, 1.0);
+    const double r = fresnel_unpolarized(c, k.n, 1.0);
     if (r < 1.0) {
       const double out = energy * (1.0 - r);
-      const std::optional<Vec3> outside = refract(d, scale(normal, -1.0), n);
+      const std::optional<Vec3> outside = refract(d, scale(normal, -1.0), k.n);
       if (outside) {
-        record_exit(result, normalized(*outside), out, view, head_cosine);
+        record_exit(result, normalized(*outside), out, k.view, k.head_cosine);
       } else {
         result.residual += out;
       }
     }
     energy *= r;
     ++bounces;
-    if (energy < min_energy || bounces >= max_bounces) break;
+    if (energy < k.min_energy || bounces >= k.max_bounces) break;
     d = normalized(reflect(d, scale(normal, -1.0)));
-    const std::size_t left = hit->plane;
-    hit = find_exit(p, d, left);
-    if (!hit) break;
+    const std::size_t left = hit.plane;
+    hit = search(p, d, left);
+    if (hit.plane == no_hit) break;
   }
   result.residual += energy;
   return result;
@@ -314,15 +240,18 @@ struct AnalysisSearch {
   const detail::ExitSearch* lanes = nullptr;
   std::uint64_t* scanned = nullptr;
 
-  std::optional<PlaneHit> entry(Vec3 origin, Vec3 direction) const {
-    if (walk != nullptr) return walk->entry(origin, direction, *memory);
-    if (scanned != nullptr) ++*scanned;
-    return lanes->entry(origin, direction);
+  static PlaneHit told(const std::optional<PlaneHit>& hit) {
+    return hit ? *hit : PlaneHit{0.0, no_hit};
   }
-  std::optional<PlaneHit> operator()(Vec3 origin, Vec3 direction, std::size_t skip) const {
-    if (walk != nullptr) return walk->exit(origin, direction, skip, *memory);
+  PlaneHit entry(Vec3 origin, Vec3 direction) const {
+    if (walk != nullptr) return walk->entry_hit(origin, direction, *memory);
     if (scanned != nullptr) ++*scanned;
-    return (*lanes)(origin, direction, skip);
+    return told(lanes->entry(origin, direction));
+  }
+  PlaneHit operator()(Vec3 origin, Vec3 direction, std::size_t skip) const {
+    if (walk != nullptr) return walk->exit_hit(origin, direction, skip, *memory);
+    if (scanned != nullptr) ++*scanned;
+    return told((*lanes)(origin, direction, skip));
   }
 };
 
@@ -334,30 +263,25 @@ struct Tracer {
   std::size_t max_bounces = 0;
   double min_energy = 0.0;
 
-  RayTraceResult trace(Vec3 origin, Vec3 direction, Vec3 view, double n) const {
-    return trace_with(planes, search, origin, direction, view, n, absorption, head_cosine,
-                      max_bounces, min_energy);
+  TraceSettings settings(Vec3 view, double n) const {
+    return {planes, view, n, absorption, head_cosine, max_bounces, min_energy};
   }
 
-  // Two rays side by side; each result is that of `trace` alone.
-  void trace_two(Vec3 origin_a, Vec3 direction_a, double n_a, Vec3 origin_b, Vec3 direction_b,
-                 double n_b, Vec3 view, RayTraceResult& a, RayTraceResult& b) const {
-    const TraceSettings settings_a{planes, view, n_a, absorption, head_cosine, max_bounces,
-                                   min_energy};
-    TraceSettings settings_b = settings_a;
-    settings_b.n = n_b;
-    TraceState state_a;
-    TraceState state_b;
-    begin_trace(state_a, settings_a, search, origin_a, direction_a);
-    begin_trace(state_b, settings_b, search, origin_b, direction_b);
-    while (!state_a.done && !state_b.done) {
-      bounce_trace(state_a, settings_a, search);
-      bounce_trace(state_b, settings_b, search);
-    }
-    while (!state_a.done) bounce_trace(state_a, settings_a, search);
-    while (!state_b.done) bounce_trace(state_b, settings_b, search);
-    a = state_a.result;
-    b = state_b.result;
+  RayTraceResult trace(Vec3 origin, Vec3 direction, Vec3 view, double n) const {
+    return trace_with(settings(view, n), search, origin, direction);
+  }
+
+  // A face-up ray and, should it enter, its red and blue traces, which
+  // start from its entry: where a ray enters does not depend on the index.
+  void trace_fire(Vec3 origin, Vec3 direction, Vec3 view, double n, double n_red, double n_blue,
+                  RayTraceResult& ray, RayTraceResult& red, RayTraceResult& blue) const {
+    const std::array<TraceSettings, 3> all{settings(view, n), settings(view, n_red),
+                                           settings(view, n_blue)};
+    PlaneHit entry;
+    ray = trace_with(all[0], search, origin, direction, nullptr, &entry);
+    if (!ray.entered) return;
+    red = trace_with(all[1], search, origin, direction, &entry);
+    blue = trace_with(all[2], search, origin, direction, &entry);
   }
 };
 
@@ -383,19 +307,8 @@ TiltViewResult evaluate_view(const Tracer& tracer, std::span<const Vec3> vertice
     leaked += ray.leaked;
     if (!cos_cells.empty()) cos_cells[cell] = ray.cos;
   };
-  // A walk's searches wait on one another, so two columns at a time when
-  // walking; summed in column order either way.
-  RayTraceResult left;
-  RayTraceResult right;
   for (std::size_t row = 0; row < g; ++row) {
-    std::size_t column = 0;
-    for (; tracer.search.walk != nullptr && column + 1 < g; column += 2) {
-      tracer.trace_two(view.origin(row, column, g), direction, n, view.origin(row, column + 1, g),
-                       direction, n, view.w, left, right);
-      add_ray(left, row * g + column);
-      add_ray(right, row * g + column + 1);
-    }
-    for (; column < g; ++column) {
+    for (std::size_t column = 0; column < g; ++column) {
       add_ray(tracer.trace(view.origin(row, column, g), direction, view.w, n), row * g + column);
     }
   }
@@ -497,14 +410,17 @@ RayTraceResult trace_ray(std::span<const Plane> planes, Vec3 origin, Vec3 direct
   // The plain scans, one plane after another.
   struct PlainSearch {
     std::span<const Plane> planes;
-    std::optional<PlaneHit> entry(Vec3 p, Vec3 d) const { return enter(planes, p, d); }
-    std::optional<PlaneHit> operator()(Vec3 p, Vec3 d, std::size_t skip) const {
-      return exit(planes, p, d, skip);
+    static PlaneHit told(const std::optional<PlaneHit>& hit) {
+      return hit ? *hit : PlaneHit{0.0, no_hit};
+    }
+    PlaneHit entry(Vec3 p, Vec3 d) const { return told(enter(planes, p, d)); }
+    PlaneHit operator()(Vec3 p, Vec3 d, std::size_t skip) const {
+      return told(exit(planes, p, d, skip));
     }
   };
-  const PlainSearch find_exit{planes};
-  return trace_with(planes, find_exit, origin, direction, view, n, absorption, head_cosine,
-                    max_bounces, min_energy);
+  const TraceSettings settings{planes,     view,        n,         absorption,
+                               head_cosine, max_bounces, min_energy};
+  return trace_with(settings, PlainSearch{planes}, origin, direction);
 }
 
 OpticalReport analyze_stone(std::span<const Plane> planes, std::span<const Vec3> vertices,
@@ -573,7 +489,14 @@ OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<con
     for (std::size_t column = 0; column < grid; ++column) {
       const std::size_t cell = row * grid + column;
       const Vec3 origin = view.origin(row, column, grid);
-      const RayTraceResult ray = tracer.trace(origin, direction, view.w, n);
+      RayTraceResult ray;
+      RayTraceResult red;
+      RayTraceResult blue;
+      if (fire) {
+        tracer.trace_fire(origin, direction, view.w, n, n_red, n_blue, ray, red, blue);
+      } else {
+        ray = tracer.trace(origin, direction, view.w, n);
+      }
       if (!ray.entered) {
         if (config.with_maps) {
           put_miss(report.angular_map, cell);
@@ -596,14 +519,6 @@ OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<con
       beyond_45 += ray.beyond_45;
 
       if (fire) {
-        RayTraceResult red;
-        RayTraceResult blue;
-        if (tracer.search.walk != nullptr) {
-          tracer.trace_two(origin, direction, n_red, origin, direction, n_blue, view.w, red, blue);
-        } else {
-          red = tracer.trace(origin, direction, view.w, n_red);
-          blue = tracer.trace(origin, direction, view.w, n_blue);
-        }
         if (red.upward > 0.05 && blue.upward > 0.05) {
           const double c = std::clamp(
               dot(normalized(red.direction_sum), normalized(blue.direction_sum)), -1.0, 1.0);

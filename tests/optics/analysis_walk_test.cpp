@@ -4,12 +4,14 @@
 // with the views, fire and maps on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "authoring/library/library.hpp"
+#include "base/angle.hpp"
 #include "optics/detail/analysis_search.hpp"
 #include "support/brilliant.hpp"
 #include "support/optic_stone.hpp"
@@ -89,6 +91,92 @@ TEST(AnalysisWalk, RandomStonesReportAsWithTheScan) {
     }
     // Without vertices the picture is framed by the planes alone.
     expect_same_report(planes, {}, config(1.7, 16));
+  }
+}
+
+// The analysis's red and blue traces start from the face-up ray's entry,
+// and its searches from what earlier rays found. Each ray traced alone
+// with the plain scan, summed in the same order, gives the same numbers
+// bit for bit: the face-up means, the fire, and the face-up view of the
+// tilt grid.
+TEST(AnalysisWalk, EveryRayIsThatOfATraceAlone) {
+  const auto stone = test_support::optic_stone(test_support::brilliant_design());
+  for (const Method method : {Method::walk, Method::scan}) {
+    SCOPED_TRACE(method == Method::walk ? "walk" : "scan");
+    AnalysisConfig c = config(1.76, 14);
+    c.with_maps = false;
+    c.tilt_grid = 9;
+    c.fire_threshold_degrees = 0.3;
+    const OpticalReport report = detail::analyze_stone(stone.planes, stone.vertices, c, method, nullptr);
+
+    // The picture of the face-up views: u = +x, v = +y, framed by the
+    // vertices, rays from above straight down.
+    double x_lo = 1e9, x_hi = -1e9, y_lo = 1e9, y_hi = -1e9, top = -1e9;
+    for (const Vec3& p : stone.vertices) {
+      x_lo = std::min(x_lo, p.x);
+      x_hi = std::max(x_hi, p.x);
+      y_lo = std::min(y_lo, p.y);
+      y_hi = std::max(y_hi, p.y);
+      top = std::max(top, p.z);
+    }
+    const double e = std::max({x_hi - x_lo, y_hi - y_lo, 0.001});
+    const double u_min = (x_lo + x_hi) / 2.0 - 0.54 * e;
+    const double u_max = (x_lo + x_hi) / 2.0 + 0.54 * e;
+    const double v_min = (y_lo + y_hi) / 2.0 - 0.54 * e;
+    const double v_max = (y_lo + y_hi) / 2.0 + 0.54 * e;
+    const double head = std::cos(base::radians(c.head_cone_degrees));
+    const auto trace = [&](std::size_t g, std::size_t row, std::size_t column, double n) {
+      const double gd = static_cast<double>(g);
+      const double v = v_max + (static_cast<double>(row) + 0.5) / gd * (v_min - v_max);
+      const double u = u_min + (static_cast<double>(column) + 0.5) / gd * (u_max - u_min);
+      return trace_ray(stone.planes, {u, v, top + e + 1.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0}, n,
+                       c.absorption, head, c.max_bounces, c.min_energy);
+    };
+
+    const double n_red = refractive_index(c.refractive_index, c.dispersion, wavelength_b_nm);
+    const double n_blue = refractive_index(c.refractive_index, c.dispersion, wavelength_g_nm);
+    double cos = 0.0, iso = 0.0, fire = 0.0, angles = 0.0;
+    std::size_t entered = 0, pairs = 0;
+    for (std::size_t row = 0; row < c.grid; ++row) {
+      for (std::size_t column = 0; column < c.grid; ++column) {
+        const RayTraceResult ray = trace(c.grid, row, column, c.refractive_index);
+        if (!ray.entered) continue;
+        ++entered;
+        cos += ray.cos;
+        iso += ray.iso;
+        const RayTraceResult red = trace(c.grid, row, column, n_red);
+        const RayTraceResult blue = trace(c.grid, row, column, n_blue);
+        if (red.upward > 0.05 && blue.upward > 0.05) {
+          const double angle = base::degrees(std::acos(std::clamp(
+              dot(normalized(red.direction_sum), normalized(blue.direction_sum)), -1.0, 1.0)));
+          angles += angle;
+          ++pairs;
+          if (angle >= c.fire_threshold_degrees) fire += ray.iso;
+        }
+      }
+    }
+    ASSERT_GT(pairs, 0u);
+    EXPECT_EQ(report.rays_entered, entered);
+    EXPECT_EQ(report.cos_brightness, cos / static_cast<double>(entered));
+    EXPECT_EQ(report.iso_brightness, iso / static_cast<double>(entered));
+    EXPECT_EQ(report.fire, fire / static_cast<double>(entered));
+    EXPECT_GT(report.fire, 0.0);
+    EXPECT_EQ(report.dispersion_angle_degrees, angles / static_cast<double>(pairs));
+
+    double view_cos = 0.0, view_leaked = 0.0;
+    std::size_t view_entered = 0;
+    for (std::size_t row = 0; row < c.tilt_grid; ++row) {
+      for (std::size_t column = 0; column < c.tilt_grid; ++column) {
+        const RayTraceResult ray = trace(c.tilt_grid, row, column, c.refractive_index);
+        if (!ray.entered) continue;
+        ++view_entered;
+        view_cos += ray.cos;
+        view_leaked += ray.leaked;
+      }
+    }
+    ASSERT_FALSE(report.tilt_views.empty());
+    EXPECT_EQ(report.tilt_views[0].cos_brightness, view_cos / static_cast<double>(view_entered));
+    EXPECT_EQ(report.tilt_views[0].leakage, view_leaked / static_cast<double>(view_entered));
   }
 }
 

@@ -30,6 +30,8 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t no_plane = 0xffffffffu;
+// What a search answers where it finds no plane, or a walk cannot decide.
+constexpr PlaneHit undecided{0.0, StoneWalk::no_hit};
 constexpr std::size_t step = 4;
 constexpr std::size_t columns = 6;  // nx, ny, nz, offset, index, bounds the face
 
@@ -49,10 +51,14 @@ constexpr double entry_level = 1e-12;
 constexpr std::size_t bins = StoneWalk::direction_bins;
 constexpr double half_bins = static_cast<double>(bins / 2);
 
+// Asked only of directions whose components lie within 1.01 (a walk is
+// tried for no other), so each lands in its bins without clamping: from
+// -0.04 to 8.04 before truncation towards zero.
 [[gnu::always_inline]] inline std::size_t direction_cell(Vec3 d) {
   // Each component of the direction in its bins; no division on the way.
+  static_assert(bins == 9);
   const auto bin = [](double c) {
-    return static_cast<std::size_t>(std::clamp((c + 1.0) * half_bins, 0.0, 2.0 * half_bins));
+    return static_cast<std::size_t>(static_cast<std::int32_t>((c + 1.0) * half_bins));
   };
   return (bin(d.x) * bins + bin(d.y)) * bins + bin(d.z);
 }
@@ -448,8 +454,10 @@ void StoneWalk::build() {
     faces_[w].usable = true;
   }
 
-  // The lanes: per face, the columns of its neighbours, padded with planes
-  // the ray never moves towards and that bound nothing.
+  // The lanes: per face, the columns of its neighbours in rising index
+  // order, padded with planes the ray never moves towards and that bound
+  // nothing. The bounds column holds a lane mask, all bits set for a plane
+  // along an edge.
   for (std::size_t w = 0; w < n; ++w) {
     if (!faces_[w].usable) continue;
     const std::size_t count = neighbours[w].size();
@@ -466,7 +474,8 @@ void StoneWalk::build() {
         block[2 * padded + i] = p.normal.z;
         block[3 * padded + i] = p.offset;
         block[4 * padded + i] = static_cast<double>(neighbours[w][i]);
-        block[5 * padded + i] = bounding[w][i] ? 1.0 : 0.0;
+        const std::int64_t bounds = bounding[w][i] ? -1 : 0;
+        std::memcpy(block + 5 * padded + i, &bounds, sizeof bounds);
       } else {
         block[3 * padded + i] = 1.0;
         block[4 * padded + i] = -1.0;
@@ -477,7 +486,9 @@ void StoneWalk::build() {
   wide_ = base::processor_has_four_double_lanes();
 }
 
-bool StoneWalk::ray_in_reach(Vec3 origin, Vec3 direction) const {
+// Inlined into each search.
+[[gnu::always_inline]] inline bool StoneWalk::ray_in_reach(const Vec3& origin,
+                                                          const Vec3& direction) const {
   return std::abs(origin.x) <= reach_ && std::abs(origin.y) <= reach_ &&
          std::abs(origin.z) <= reach_ && std::abs(direction.x) <= 1.01 &&
          std::abs(direction.y) <= 1.01 && std::abs(direction.z) <= 1.01;
@@ -507,11 +518,12 @@ std::size_t StoneWalk::first_face(std::vector<std::uint16_t>& table, std::size_t
 // Both walks weigh a face together with the planes near it in one pass of
 // lanes, with the scan's own arithmetic and tie rule: the quotient of every
 // plane, the nearest (or for an entry the farthest incoming) kept lane by
-// lane with the lower index winning a tie, the lanes merged at the end. The
+// lane, the lanes merged at the end with the lower index winning a tie.
+// Within a lane the indexes rise from step to step, so there a strict
+// comparison keeps the lower index on a tie, as the scan's does. The
 // pass has no branch; a walk moves on when the winner is another face.
 template <class Lanes, class Mask, std::size_t L>
-std::optional<PlaneHit> StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip,
-                                             WalkMemory& memory) const {
+PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, WalkMemory& memory) const {
   const std::size_t n = planes_.size();
   const std::size_t cell = direction_cell(d);
   std::uint16_t& remembered =
@@ -546,49 +558,50 @@ std::optional<PlaneHit> StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip,
     Lanes winner = unplaced;
     Mask careful{};
     for (std::size_t i = 0; i < padded; i += L) {
-      Lanes nx, ny, nz, offset, index, bounds;
+      Lanes nx, ny, nz, offset, index;
+      Mask bounds;
       std::memcpy(&nx, block + i, sizeof(Lanes));
       std::memcpy(&ny, block + padded + i, sizeof(Lanes));
       std::memcpy(&nz, block + 2 * padded + i, sizeof(Lanes));
       std::memcpy(&offset, block + 3 * padded + i, sizeof(Lanes));
       std::memcpy(&index, block + 4 * padded + i, sizeof(Lanes));
-      std::memcpy(&bounds, block + 5 * padded + i, sizeof(Lanes));
+      std::memcpy(&bounds, block + 5 * padded + i, sizeof(Mask));
       const Lanes denom = nx * dx + ny * dy + nz * dz;
       const Lanes ahead = offset - (nx * ox + ny * oy + nz * oz);
       const Lanes t = ahead / denom;
       // The plane just left is weighed too: it never faces a ray leaving
       // it, and if it did and won, the scan (which passes over it) decides.
       const Mask counted = denom > facing;
-      const Mask closer = counted & ((t < best) | ((t == best) & (index < winner)));
+      const Mask closer = counted & (t < best);
       best = closer ? t : best;
       winner = closer ? index : winner;
-      careful |= ~counted & (bounds != zero) & ((denom > zero) | (ahead < inside));
+      careful |= ~counted & bounds & ((denom > zero) | (ahead < inside));
     }
     memory.plane_tests += padded;
     merge_lanes<false, Lanes, Mask, L>(best, winner);
     const double plane = winner[0];
-    if (plane == static_cast<double>(n)) return std::nullopt;
+    if (plane == static_cast<double>(n)) return undecided;
     const auto found = static_cast<std::size_t>(plane);
-    if (found == skip) return std::nullopt;
+    if (found == skip) return undecided;
     if (found != w) {
-      if (!faces_[found].usable) return std::nullopt;
+      if (!faces_[found].usable) return undecided;
       w = found;
       ++memory.steps;
       continue;
     }
-    if (any_lane<Mask, L>(careful) || !(t_w >= -0.125 * slack_ && t_w <= reach_)) return std::nullopt;
+    if (any_lane<Mask, L>(careful) || !(t_w >= -0.125 * slack_ && t_w <= reach_)) return undecided;
     remembered = static_cast<std::uint16_t>(w);
     memory.exit_in_cell_[cell] = static_cast<std::uint16_t>(w);
     return PlaneHit{std::max(t_w, 0.0), w};
   }
 #undef splat
-  return std::nullopt;
+  return undecided;
 }
 
 template <class Lanes, class Mask, std::size_t L>
-std::optional<PlaneHit> StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory) const {
-  // Empty here means the walk could not decide; a miss it has shown is
-  // the distance -infinity on plane `n`.
+PlaneHit StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory) const {
+  // The plane `no_hit` here means the walk could not decide; a miss it has
+  // shown is the distance -infinity on plane `n`.
   const std::size_t n = planes_.size();
   const PlaneHit missed{-infinity, n};
   const auto reach = [&](const Plane& p) { return p.offset - dot(p.normal, o); };
@@ -641,7 +654,7 @@ std::optional<PlaneHit> StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory
       const Lanes t = ahead / denom;
       const Mask along = (denom < zero ? zero - denom : denom) < level;
       const Mask in = ~along & (denom < zero);
-      const Mask later = in & ((t > latest) | ((t == latest) & (index < entered)));
+      const Mask later = in & (t > latest);
       latest = later ? t : latest;
       entered = later ? index : entered;
       const Mask sooner = ~along & ~(denom < zero) & (t < earliest);
@@ -680,61 +693,89 @@ std::optional<PlaneHit> StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory
 #undef splat
   // Undecided: the next ray starts afresh.
   memory.last_entry_ = WalkMemory::none;
-  return std::nullopt;
+  return undecided;
+}
+
+// A whole search: the walk where it may go, else the scan. Inlined into
+// one function per register width, so that a search is a single call.
+template <class Lanes, class Mask, std::size_t L>
+[[gnu::always_inline]] inline PlaneHit StoneWalk::search_exit(const Vec3& origin,
+                                                              const Vec3& direction,
+                                                              std::size_t skip,
+                                                              WalkMemory& memory) const {
+  ++memory.searches;
+  if (walks_ && ray_in_reach(origin, direction)) {
+    const PlaneHit hit = walk_exit<Lanes, Mask, L>(origin, direction, skip, memory);
+    if (hit.plane != no_hit) return hit;
+  }
+  ++memory.scans;
+  memory.plane_tests += planes_.size();
+  const std::optional<PlaneHit> hit = scan_(origin, direction, skip);
+  return hit ? *hit : undecided;
+}
+
+template <class Lanes, class Mask, std::size_t L>
+[[gnu::always_inline]] inline PlaneHit StoneWalk::search_entry(const Vec3& origin,
+                                                               const Vec3& direction,
+                                                               WalkMemory& memory) const {
+  ++memory.searches;
+  if (walks_ && ray_in_reach(origin, direction)) {
+    const PlaneHit hit = walk_entry<Lanes, Mask, L>(origin, direction, memory);
+    if (hit.plane == planes_.size()) return undecided;  // a miss shown
+    if (hit.plane != no_hit) return hit;
+  }
+  ++memory.scans;
+  memory.plane_tests += planes_.size();
+  const std::optional<PlaneHit> hit = scan_.entry(origin, direction);
+  return hit ? *hit : undecided;
 }
 
 #ifdef ORVEL_OPTICS_WIDE_WALK
 // Built for 256-bit registers and called only where the processor has
 // them; without contraction the lanes round as single numbers do.
-[[gnu::target("avx2")]] std::optional<PlaneHit> StoneWalk::walk_exit_wide(
-    Vec3 origin, Vec3 direction, std::size_t skip, WalkMemory& memory) const {
-  return walk_exit<Four, FourMask, 4>(origin, direction, skip, memory);
+[[gnu::target("avx2")]] PlaneHit StoneWalk::exit_wide(const Vec3& origin, const Vec3& direction,
+                                                      std::size_t skip,
+                                                      WalkMemory& memory) const {
+  return search_exit<Four, FourMask, 4>(origin, direction, skip, memory);
 }
 
-[[gnu::target("avx2")]] std::optional<PlaneHit> StoneWalk::walk_entry_wide(
-    Vec3 origin, Vec3 direction, WalkMemory& memory) const {
-  return walk_entry<Four, FourMask, 4>(origin, direction, memory);
+[[gnu::target("avx2")]] PlaneHit StoneWalk::entry_wide(const Vec3& origin, const Vec3& direction,
+                                                       WalkMemory& memory) const {
+  return search_entry<Four, FourMask, 4>(origin, direction, memory);
 }
 #else
-std::optional<PlaneHit> StoneWalk::walk_exit_wide(Vec3 origin, Vec3 direction, std::size_t skip,
-                                                  WalkMemory& memory) const {
-  return walk_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
+PlaneHit StoneWalk::exit_wide(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                              WalkMemory& memory) const {
+  return search_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
 }
 
-std::optional<PlaneHit> StoneWalk::walk_entry_wide(Vec3 origin, Vec3 direction,
-                                                   WalkMemory& memory) const {
-  return walk_entry<Two, TwoMask, 2>(origin, direction, memory);
+PlaneHit StoneWalk::entry_wide(const Vec3& origin, const Vec3& direction,
+                               WalkMemory& memory) const {
+  return search_entry<Two, TwoMask, 2>(origin, direction, memory);
 }
 #endif
 
+PlaneHit StoneWalk::exit_narrow(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                                WalkMemory& memory) const {
+  return search_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
+}
+
+PlaneHit StoneWalk::entry_narrow(const Vec3& origin, const Vec3& direction,
+                                 WalkMemory& memory) const {
+  return search_entry<Two, TwoMask, 2>(origin, direction, memory);
+}
+
 std::optional<PlaneHit> StoneWalk::exit(Vec3 origin, Vec3 direction, std::size_t skip,
                                         WalkMemory& memory) const {
-  ++memory.searches;
-  if (walks_ && ray_in_reach(origin, direction)) {
-    const std::optional<PlaneHit> hit =
-        wide_ ? walk_exit_wide(origin, direction, skip, memory)
-              : walk_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
-    if (hit) return hit;
-  }
-  ++memory.scans;
-  memory.plane_tests += planes_.size();
-  return scan_(origin, direction, skip);
+  const PlaneHit hit = exit_hit(origin, direction, skip, memory);
+  if (hit.plane == no_hit) return std::nullopt;
+  return hit;
 }
 
 std::optional<PlaneHit> StoneWalk::entry(Vec3 origin, Vec3 direction, WalkMemory& memory) const {
-  ++memory.searches;
-  if (walks_ && ray_in_reach(origin, direction)) {
-    const std::optional<PlaneHit> hit = wide_
-                                            ? walk_entry_wide(origin, direction, memory)
-                                            : walk_entry<Two, TwoMask, 2>(origin, direction, memory);
-    if (hit) {
-      if (hit->plane == planes_.size()) return std::nullopt;
-      return hit;
-    }
-  }
-  ++memory.scans;
-  memory.plane_tests += planes_.size();
-  return scan_.entry(origin, direction);
+  const PlaneHit hit = entry_hit(origin, direction, memory);
+  if (hit.plane == no_hit) return std::nullopt;
+  return hit;
 }
 
 }  // namespace orvel::optics::detail

@@ -67,12 +67,31 @@ class StoneWalk {
   explicit StoneWalk(std::span<const Plane> planes, Method method = Method::walk,
                      Width width = Width::widest);
 
+  // No plane: what `entry_hit` and `exit_hit` answer where `entry` and
+  // `exit` answer nothing.
+  static constexpr std::size_t no_hit = static_cast<std::size_t>(-1);
+
   // As `enter(planes, origin, direction)`.
   std::optional<PlaneHit> entry(Vec3 origin, Vec3 direction, WalkMemory& memory) const;
 
   // As `exit(planes, origin, direction, skip)`.
   std::optional<PlaneHit> exit(Vec3 origin, Vec3 direction, std::size_t skip,
                                WalkMemory& memory) const;
+
+  // As `entry` and `exit`, with the plane `no_hit` for none: a hit comes
+  // back in registers, which the analysis's tight loops want. The vectors
+  // come by reference: copied by value they would travel through the
+  // stack, and reading them back stalls every search. One call each, to
+  // the search built for the processor's registers.
+  PlaneHit entry_hit(const Vec3& origin, const Vec3& direction, WalkMemory& memory) const {
+    return wide_ ? entry_wide(origin, direction, memory)
+                 : entry_narrow(origin, direction, memory);
+  }
+  PlaneHit exit_hit(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                    WalkMemory& memory) const {
+    return wide_ ? exit_wide(origin, direction, skip, memory)
+                 : exit_narrow(origin, direction, skip, memory);
+  }
 
   // Whether searches walk at all; false for a stone that does not close, an
   // unusual plane set, or the `scan` method.
@@ -97,18 +116,29 @@ class StoneWalk {
 
   // Inlined into the paths built for each register width.
   template <class Lanes, class Mask, std::size_t L>
-  [[gnu::always_inline]] inline std::optional<PlaneHit> walk_exit(Vec3 origin, Vec3 direction,
+  [[gnu::always_inline]] inline PlaneHit walk_exit(Vec3 origin, Vec3 direction,
                                                                   std::size_t skip,
                                                                   WalkMemory& memory) const;
   template <class Lanes, class Mask, std::size_t L>
-  [[gnu::always_inline]] inline std::optional<PlaneHit> walk_entry(Vec3 origin, Vec3 direction,
+  [[gnu::always_inline]] inline PlaneHit walk_entry(Vec3 origin, Vec3 direction,
                                                                    WalkMemory& memory) const;
 
-  std::optional<PlaneHit> walk_exit_wide(Vec3 origin, Vec3 direction, std::size_t skip,
-                                         WalkMemory& memory) const;
-  std::optional<PlaneHit> walk_entry_wide(Vec3 origin, Vec3 direction, WalkMemory& memory) const;
+  template <class Lanes, class Mask, std::size_t L>
+  [[gnu::always_inline]] inline PlaneHit search_exit(const Vec3& origin, const Vec3& direction,
+                                                     std::size_t skip, WalkMemory& memory) const;
+  template <class Lanes, class Mask, std::size_t L>
+  [[gnu::always_inline]] inline PlaneHit search_entry(const Vec3& origin, const Vec3& direction,
+                                                      WalkMemory& memory) const;
 
-  bool ray_in_reach(Vec3 origin, Vec3 direction) const;
+  // Whole searches for each register width.
+  PlaneHit exit_wide(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                     WalkMemory& memory) const;
+  PlaneHit entry_wide(const Vec3& origin, const Vec3& direction, WalkMemory& memory) const;
+  PlaneHit exit_narrow(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                       WalkMemory& memory) const;
+  PlaneHit entry_narrow(const Vec3& origin, const Vec3& direction, WalkMemory& memory) const;
+
+  bool ray_in_reach(const Vec3& origin, const Vec3& direction) const;
   std::size_t first_face(std::vector<std::uint16_t>& table, std::size_t cell, bool exit) const;
 
   void build();
