@@ -17,10 +17,12 @@
 
 #include "application/command_registry.hpp"
 #include "application/design_source.hpp"
+#include "application/exports.hpp"
 #include "application/selection.hpp"
 #include "application/cut_plan.hpp"
 #include "application/lineage.hpp"
 #include "application/stone_facts.hpp"
+#include "application/workflow.hpp"
 #include "archive/archive.hpp"
 #include "base/diagnostic.hpp"
 #include "base/id.hpp"
@@ -32,6 +34,7 @@
 #include "plan/plan.hpp"
 #include "project/project.hpp"
 #include "project/save.hpp"
+#include "report/mesh_export.hpp"
 #include "report/typed_report.hpp"
 
 namespace orvel::application {
@@ -154,6 +157,38 @@ class Application {
   void set_autosave_path(std::filesystem::path path);
   void set_open_external(std::shared_ptr<report::OpenExternalPort> port);
   void set_print_directory(std::filesystem::path directory);
+
+  // ---- Files for use outside the program ------------------------------------
+  // None of these changes the Work. An existing file is replaced, and an
+  // earlier page removed, only once the user confirmed it; every file is
+  // written beside its destination first and renamed into place, so a
+  // failed export leaves the files that were there as they were.
+
+  base::Expected<void> export_report_svg(const ExportReport& request);
+  base::Expected<void> export_report_pdf(const ExportReport& request);
+  base::Expected<void> export_report_asc(const ExportReport& request);
+  // Writes the report as a new PDF and hands it to the host's opener.
+  base::Expected<void> print_report(const ExportReport& request);
+  std::optional<ExportOutcome> last_export() const;
+  bool can_open_external() const;
+  // Why the host cannot hand off such a target now; nothing when it can.
+  std::optional<base::Diagnostic> open_external_unavailable(const report::OpenTarget& target) const;
+  base::Expected<void> open_folder(const std::filesystem::path& folder) const;
+  // The design's stone as a mesh file, replacing a file already there.
+  base::Expected<report::MeshExportStats> export_obj_file(const base::DesignId& design,
+                                                          const std::filesystem::path& file,
+                                                          const report::MeshExportOptions& options);
+  base::Expected<report::MeshExportStats> export_stl_file(const base::DesignId& design,
+                                                          const std::filesystem::path& file,
+                                                          const report::MeshExportOptions& options);
+
+  // ---- Frost and recovery -----------------------------------------------------
+
+  // Marks every entry of the current design's cutting sequence; one step.
+  base::Expected<void> set_design_frost(const SetDesignFrost& request);
+  // Replaces the Work by the autosave beside the project file and starts a
+  // fresh history; the revision still rises past every earlier one.
+  base::Expected<void> accept_recovery(const AcceptRecovery& request);
 
  private:
   friend struct detail::ImplAccess;

@@ -103,7 +103,7 @@ plan::CutPlan Application::Impl::cut_plan_of(const domain::Design& design) const
 }
 
 AsCut Application::Impl::as_cut_of(const domain::Design& design) const {
-  return as_cut(design, reconstructed_facts(design));
+  return application::as_cut(design, reconstructed_facts(design));
 }
 
 StoneFacts Application::stone_facts(const base::DesignId& id) const {
