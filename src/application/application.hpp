@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "application/authoring.hpp"
 #include "application/command_registry.hpp"
 #include "application/design_source.hpp"
 #include "application/exports.hpp"
@@ -22,6 +23,7 @@
 #include "application/cut_plan.hpp"
 #include "application/lineage.hpp"
 #include "application/stone_facts.hpp"
+#include "application/tier_edits.hpp"
 #include "application/workflow.hpp"
 #include "archive/archive.hpp"
 #include "base/diagnostic.hpp"
@@ -143,6 +145,23 @@ class Application {
   std::string redo_label() const;
   bool can_undo() const;
   bool can_redo() const;
+
+  // ---- Authoring --------------------------------------------------------------
+
+  // Sets a tier's mast angle (0 to pi/2, negative zero included) or its depth
+  // (any finite value) as one authoring step on the design holding the tier.
+  // A drag sends non-final steps sharing one merge key and a final step: the
+  // run is one undo entry, autosaved once at its final step. The step's
+  // report is read afterwards with `last_authoring_report`.
+  base::Expected<void> set_tier_angle(base::TierId tier, double angle_radians,
+                                      std::optional<std::string> merge_key, bool final);
+  base::Expected<void> set_tier_offset(base::TierId tier, double offset,
+                                       std::optional<std::string> merge_key, bool final);
+  // What the last committed authoring step reported.
+  AuthoringReport last_authoring_report() const;
+  // Whether the tier can move one cutting step in the current design, and
+  // which tier it passes; refused with "design_required" without a design.
+  base::Expected<MovePlace> assess_move(const MoveTier& request) const;
 
   // ---- Host ports -----------------------------------------------------------
 

@@ -179,8 +179,8 @@ const domain::Design* Application::Impl::design_of(const base::DesignId& id) con
 
 namespace {
 
-const domain::Design* design_holding(const std::vector<domain::Design>& designs,
-                                     const base::TierId& tier) {
+const domain::Design* first_design_holding(const std::vector<domain::Design>& designs,
+                                           const base::TierId& tier) {
   for (const domain::Design& design : designs) {
     for (const domain::Tier& candidate : design.tiers) {
       if (candidate.id == tier) return &design;
@@ -196,12 +196,12 @@ const domain::Design* Application::Impl::selected_design_of() const {
   const SelectionObject& primary = selection.primary;
   if (const auto* design = std::get_if<base::DesignId>(&primary)) return design_of(*design);
   if (const auto* tier = std::get_if<base::TierId>(&primary)) {
-    return design_holding(project.designs, *tier);
+    return first_design_holding(project.designs, *tier);
   }
   // A facet belongs to the design of its tier; the design named inside the
   // facet's identity is not consulted.
   if (const auto* facet = std::get_if<domain::FacetSemanticId>(&primary)) {
-    return design_holding(project.designs, facet->tier_id);
+    return first_design_holding(project.designs, facet->tier_id);
   }
   return nullptr;
 }

@@ -111,7 +111,9 @@ struct Application::Impl {
   // A seam for tests: consulted at every stage of an export's write, a
   // diagnostic returned stops the export there.
   std::function<std::optional<base::Diagnostic>(archive::SaveStage)> export_fault_hook;
-  // The last authoring report joins here with the authoring transaction.
+  // What the last committed authoring step reported; a refused autosave puts
+  // back the one before, with the Work.
+  AuthoringReport last_authoring_report;
 
   // ---- Per-design caches (cache_mutex) ----------------------------------------
 
@@ -165,6 +167,93 @@ struct Application::Impl {
   base::Expected<void> redo();
   // Writes the Work's Project to the autosave when a path is set.
   base::Expected<void> write_autosave(const project::Project& state) const;
+
+  // ---- Authoring transaction --------------------------------------------------
+
+  // A staged edit: the design after the edit, re-solved and through the
+  // gate, what staging reported, and whether any facet plane moved or the
+  // cutting sequence's entries changed.
+  struct Staged {
+    domain::Design design;
+    AuthoringReport report;
+    bool planes_moved = false;
+    bool sequence_changed = false;
+  };
+
+  // Design finders: the design with this id ("design_not_found"), the first
+  // design holding this tier ("tier_not_found").
+  static DesignFinder design_named(base::DesignId id);
+  static DesignFinder design_holding(base::TierId id);
+
+  // Runs the edit on a copy of `design` and stages it; touches no Work state
+  // and takes no lock. In preview mode a changed tier's coinciding facets are
+  // reported in the report instead of refused.
+  static base::Expected<Staged> stage(const domain::Design& design, const EditFunction& edit,
+                                      bool preview_mode);
+
+  // One committed authoring step; takes the document mutex itself. The
+  // located design is staged and replaces the Work's; the revision rises by
+  // one; `changes_the_stone` drops the accepted solid; a final step with an
+  // autosave path writes the autosave, whose refusal puts the Work and the
+  // last report back as they were; the step is recorded, merging into the
+  // open entry of the same merge key. A refusal changes nothing; a lone
+  // "authoring_no_change" is an empty success that seals the open entry of
+  // its key when final.
+  base::Expected<AuthoringReport> author(const HistoryLabel& label, DesignFinder locate,
+                                         EditFunction edit, bool changes_the_stone,
+                                         std::optional<std::string> merge_key, bool final);
+
+  // The generic transaction for changes of the Work that are not edits of
+  // one design (making a design, adopting and linking machines): under the
+  // document mutex for its whole run, `change` changes the live Project and
+  // must leave it untouched when it refuses; then the revision rises, the
+  // autosave is written when a path is set (a refusal puts the Project, the
+  // accepted solid, the projection states and the last report back), and
+  // the step is recorded as final. `drops_solid` drops the accepted solid:
+  // design creation and the design fork pass true (the fork commits a new
+  // design and drops the solid, as its own steps say, although the
+  // transaction's summary lists it among the steps that keep it); the
+  // machine commands pass false. Neither settles the selection: callers do
+  // what they need afterwards.
+  using ProjectChange = std::function<base::Expected<void>(project::Project&)>;
+  template <class Change>
+  base::Expected<void> mutate(const HistoryLabel& label, Change&& change,
+                              std::optional<std::string> merge_key, bool drops_solid) {
+    return mutate_project(label, ProjectChange(std::forward<Change>(change)), std::move(merge_key),
+                          drops_solid);
+  }
+  base::Expected<void> mutate_project(const HistoryLabel& label, const ProjectChange& change,
+                                      std::optional<std::string> merge_key, bool drops_solid);
+
+  // ---- Angle and offset edits -------------------------------------------------
+
+  // The steps behind `Application::set_tier_angle` and `set_tier_offset`,
+  // without the range checks.
+  base::Expected<AuthoringReport> set_angle(base::TierId tier, double angle,
+                                            std::optional<std::string> merge_key, bool final);
+  base::Expected<AuthoringReport> set_offset(base::TierId tier, double offset,
+                                             std::optional<std::string> merge_key, bool final);
+
+  // ---- Tier drafts and tier edits (edit functions for `author`) --------------
+
+  // A new tier and its cutting-sequence entry from a draft, drawing the
+  // tier's, its generator's and the entry's ids in this order. Refused with
+  // "construction_changes_index" (the new tier's key) when the draft's turn
+  // cannot be given to its indexes, as a re-cut refuses the same draft.
+  static base::Expected<std::pair<domain::Tier, domain::CuttingSequenceEntry>> tier_from_draft(
+      const domain::Design& design, const TierDraft& draft, base::IdGenerator& ids);
+  // The generator must outlive the edit.
+  static base::Expected<EditFunction> add_tier_edit(AddTier request, base::IdGenerator& ids);
+  static base::Expected<EditFunction> edit_tier_edit(EditTier request);
+  static EditFunction set_construction_edit(SetTierConstruction request);
+  static EditFunction set_indexes_edit(SetTierIndexes request);
+  static EditFunction follow_again_edit(base::TierId tier);
+  static EditFunction rename_edit(RenameTier request);
+  static EditFunction move_edit(MoveTier request);
+  static EditFunction remove_edit(RemoveTier request);
+  // Whether the move can be made on this design and its plan.
+  static base::Expected<MovePlace> assess_move(const domain::Design& design,
+                                               const plan::CutPlan& plan, const MoveTier& request);
 
   // ---- Caches (no lock held by the caller) ------------------------------------
 
@@ -259,6 +348,34 @@ struct IndexedFacets {
   std::vector<std::int32_t> folds;
 };
 IndexedFacets indexed_facets_on_stone(const domain::Design& design, const geometry::Solid* solid);
+
+// ---- Authoring helpers --------------------------------------------------------
+
+// Whether the reference names a facet the design has: a tier of that id on
+// that gear listing that index (0 read as the gear count).
+bool reference_resolves(const domain::Design& design, const domain::FacetReference& reference);
+// Whether every facet reference of every point resolves.
+bool construction_resolves(const domain::Design& design, const domain::Construction& construction);
+// Removes the constructions of tiers not in `changed` that no longer
+// resolve (each tier keeps its plane); returns those tiers in tier order.
+std::vector<base::TierId> detach_dangling(domain::Design& design,
+                                          const std::vector<base::TierId>& changed);
+// Whether any facet plane differs exactly (normal or offset), or the facets differ.
+bool planes_moved(const domain::Design& before, const domain::Design& after);
+// Whether both designs cut the same planes, in any order, within tolerance.
+bool same_planes(const domain::Design& a, const domain::Design& b);
+// Lineage upkeep after a step: an imported design without lineage starts
+// one ("reangled" when only planes moved, "based_on" when the topology
+// changed); a structural change turns "reangled" into "based_on".
+void record_reangled(domain::Design& design, const domain::Design& previous);
+void record_structural(domain::Design& design, const domain::Design& previous,
+                       const std::string& previous_topology_hash);
+// The design's tiers as a lineage keeps them, preform tiers left out.
+std::vector<domain::SourceTier> source_tiers(const domain::Design& design);
+// The refusal of a previewed step that leaves no solid.
+base::Diagnostic not_solid(const domain::Design& design,
+                           const geometry::Reconstruction& reconstruction,
+                           const base::TierId& tier);
 
 // The registered scope or metric of this name.
 instrumentation::ScopeId scope_named(std::string_view name);
