@@ -201,6 +201,14 @@ class Application {
                                                           const std::filesystem::path& file,
                                                           const report::MeshExportOptions& options);
 
+  // ---- Design import ----------------------------------------------------------
+
+  // Adds the design a GemCad or Gem Cut Studio file holds as one undoable
+  // step and makes it current; a first import into the untouched starter
+  // Work or an empty one replaces the starter and leaves nothing to undo.
+  // The reader's warnings are in the last authoring report afterwards.
+  base::Expected<void> import_design(const ImportDesignBytes& payload);
+
   // ---- Frost and recovery -----------------------------------------------------
 
   // Marks every entry of the current design's cutting sequence; one step.

@@ -12,30 +12,21 @@
 namespace orvel::application {
 
 base::Expected<void> Application::Impl::set_frost(const SetDesignFrost& request) {
+  base::Expected<void> committed = mutate(
+      HistoryLabel{"design.setFrost", "", std::nullopt},
+      [&](project::Project& live) -> base::Expected<void> {
+        domain::Design* design = current_design_in(live);
+        if (design == nullptr) return base::failure<void>(detail::error("design_required", ""));
+        // Only the marks change: the design's geometry is as it was, so it
+        // is not passed through the validation gate again.
+        for (domain::CuttingSequenceEntry& entry : design->cutting_sequence.entries) {
+          entry.frosted = request.frosted;
+        }
+        return {};
+      },
+      std::nullopt, true);
+  if (!committed) return committed;
   std::lock_guard lock(document_mutex);
-  domain::Design* design = current_design_in(project);
-  if (design == nullptr) return base::failure<void>(detail::error("design_required", ""));
-
-  project::Project before = project;
-  std::optional<geometry::Solid> solid_before = accepted_solid;
-  const WorkProjectionStates projection_before = projection_states;
-  // Only the marks change: the design's geometry is as it was, so it is not
-  // passed through the validation gate again.
-  for (domain::CuttingSequenceEntry& entry : design->cutting_sequence.entries) {
-    entry.frosted = request.frosted;
-  }
-  accepted_solid.reset();
-  const std::uint64_t revision = revision_counter + 1;
-  project.revision = revision;
-  if (base::Expected<void> written = write_autosave(project); !written) {
-    project = std::move(before);
-    accepted_solid = std::move(solid_before);
-    projection_states = projection_before;
-    return written;
-  }
-  revision_counter = revision;
-  record(HistoryLabel{"design.setFrost", "", std::nullopt}, std::move(before),
-         std::move(solid_before), projection_before, std::nullopt, true);
   after_document_change();
   return {};
 }
@@ -72,6 +63,7 @@ base::Expected<void> Application::Impl::take_recovery(const AcceptRecovery& requ
   replayed_entries.clear();
   replay_design = base::DesignId{};
   opened_or_saved = true;
+  last_authoring_report = {};
 
   after_document_change();
   if (!current_design && !project.designs.empty()) {

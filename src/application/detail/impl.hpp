@@ -313,6 +313,18 @@ struct Application::Impl {
                                  std::uint64_t revision,
                                  std::vector<std::filesystem::path> written) const;
 
+  // ---- Design import (takes the document mutex itself) ------------------------
+
+  // Adds the design the bytes hold as one step and makes it current; in the
+  // untouched starter Work it takes the starter design's place. `asc_only`
+  // reads the bytes as GemCad ASCII whatever they hold. The reader's
+  // warnings become the last authoring report's.
+  base::Expected<void> import_bytes(const ImportDesignBytes& payload, bool asc_only);
+  // Reads the file through the design source, then imports its bytes.
+  base::Expected<void> import_file(const ImportDesignFile& payload);
+  // Whether an import now would start the Work afresh (document mutex held).
+  bool import_starts_afresh() const;
+
   // The commands; each takes the document mutex itself.
   base::Expected<void> export_svg(const ExportReport& request);
   base::Expected<void> export_pdf(const ExportReport& request);
