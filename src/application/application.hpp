@@ -24,6 +24,7 @@
 #include "application/lineage.hpp"
 #include "application/stone_facts.hpp"
 #include "application/tier_edits.hpp"
+#include "application/workflow_commands.hpp"
 #include "application/workflow.hpp"
 #include "archive/archive.hpp"
 #include "base/diagnostic.hpp"
@@ -32,6 +33,7 @@
 #include "geometry/solid.hpp"
 #include "instrumentation/instrumentation.hpp"
 #include "machine/configuration.hpp"
+#include "machine/prep_session.hpp"
 #include "machine/store.hpp"
 #include "plan/plan.hpp"
 #include "project/project.hpp"
@@ -216,6 +218,71 @@ class Application {
   // Replaces the Work by the autosave beside the project file and starts a
   // fresh history; the revision still rises past every earlier one.
   base::Expected<void> accept_recovery(const AcceptRecovery& request);
+  // ---- Machine binding -----------------------------------------------------
+  // Each changes the Work's machine pin as one undoable, autosaved step; all
+  // but unbinding need the machine store.
+
+  base::Expected<void> unbind_machine();
+  base::Expected<void> bind_machine(BindMachine request);
+  base::Expected<void> adopt_machine_revision(AdoptMachineRevision request);
+  base::Expected<void> rebind_machine(RebindMachine request);
+  base::Expected<void> link_detached_machine(LinkDetachedMachine request);
+
+  // ---- Machine preparation and archives ------------------------------------
+  // Beside the Work: none of these changes it or its history.
+
+  void open_machine_prep_new(machine::DisplayMetadata metadata);
+  base::Expected<void> open_machine_prep(base::MachineId machine_id);
+  void close_machine_prep();
+  void discard_machine_prep();
+  base::Expected<void> machine_prep_undo();
+  base::Expected<void> machine_prep_redo();
+  // The open session, or null; for the UI thread, the only one that changes it.
+  const machine::MachinePrepSession* machine_prep_session() const;
+  base::Expected<void> set_machine_gear(SetMachineGear request);
+  base::Expected<void> set_machine_index_zero(SetMachineIndexZero request);
+  base::Expected<void> set_machine_winding(SetMachineWinding request);
+  base::Expected<void> set_machine_protractor(SetMachineProtractor request);
+  base::Expected<void> set_machine_exact_set_policy(SetMachineExactSetPolicy request);
+  base::Expected<void> set_machine_cheater_control_class(SetMachineCheaterControlClass request);
+  base::Expected<void> save_machine_snapshot(SaveMachineSnapshot request);
+  base::Expected<void> import_machine(ImportMachineFile request);
+  base::Expected<void> export_machine(ExportMachine request);
+  base::Expected<void> record_machine_alignment(RecordMachineAlignment request);
+
+  // ---- Instruction packages ------------------------------------------------
+
+  base::Expected<void> build_instruction_package(BuildInstructionPackage request);
+  base::Expected<void> apply_gear_projection(ApplyGearProjection request);
+  base::Expected<void> reverse_index_print(ReverseIndexPrint request);
+  base::Expected<void> reorder_instruction(ReorderInstruction request);
+  base::Expected<void> bump_instruction_version(BumpInstructionVersion request);
+  // Always refused: the current-quill projection has no formula.
+  base::Expected<void> apply_current_quill_projection(ApplyCurrentQuillProjection request);
+  bool reverse_print_active() const;
+
+  // ---- Bench ---------------------------------------------------------------
+
+  base::Expected<void> start_bench(StartBench request);
+  base::Expected<void> set_current_bench_row(SetCurrentBench request);
+  base::Expected<void> next_bench_row();
+  base::Expected<void> previous_bench_row();
+  base::Expected<void> record_bench_cheater(RecordBenchCheater request);
+  base::Expected<void> record_bench_grit(RecordBenchGrit request);
+  base::Expected<void> record_bench_transfer(RecordBenchTransfer request);
+  base::Expected<void> checkoff_bench(CheckoffBench request);
+  base::Expected<void> set_paper_channel(SetPaperChannel request);
+  const bench::BenchDocument& bench() const;
+  base::Expected<bench::CurrentRowFacts> bench_current_row() const;
+
+  // ---- Replay --------------------------------------------------------------
+  // Moves beside the Work: no revision, no autosave, no history step.
+
+  base::Expected<void> replay_step(ReplayStep request);
+  base::Expected<void> replay_jump(ReplayJump request);
+  base::Expected<void> replay_rewind(ReplayRewind request);
+  ReplaySnapshot replay_snapshot() const;
+  ReplayFacts replay_facts(const base::DesignId& design_id) const;
 
  private:
   friend struct detail::ImplAccess;

@@ -58,13 +58,12 @@ base::Expected<void> Application::Impl::take_recovery(const AcceptRecovery& requ
   // What was kept beside the old Work does not describe this one.
   accepted_solid.reset();
   projection_states = {};
-  replay_cursor = 0;
-  replay_prefix.reset();
-  replayed_entries.clear();
-  replay_design = base::DesignId{};
   opened_or_saved = true;
   last_authoring_report = {};
 
+  // Prunes the selection, settles the current design and applies the
+  // replay cursor again to the recovered design (a replay whose design left
+  // was ended above).
   after_document_change();
   if (!current_design && !project.designs.empty()) {
     enter_design(project.designs.front().id, std::nullopt);

@@ -227,12 +227,7 @@ void Application::Impl::settle_current() {
 void Application::Impl::enter_design(const base::DesignId& id,
                                      std::optional<SelectionModel> given) {
   if (last_export && last_export->design_id != id) last_export.reset();
-  if (replay_cursor != 0 && replay_design != id) {
-    replay_cursor = 0;
-    replay_prefix.reset();
-    replayed_entries.clear();
-    replay_design = base::DesignId{};
-  }
+  if (replay_cursor != 0 && replay_design != id) clear_replay();
   if (given) {
     selection = std::move(*given);
   } else {
@@ -259,12 +254,7 @@ bool Application::Impl::untouched_starter(const project::Project& candidate) con
 
 void Application::Impl::detach_design(const base::DesignId& id) {
   if (last_export && last_export->design_id == id) last_export.reset();
-  if (replay_design == id) {
-    replay_cursor = 0;
-    replay_prefix.reset();
-    replayed_entries.clear();
-    replay_design = base::DesignId{};
-  }
+  if (replay_design == id) clear_replay();
 }
 
 void Application::Impl::detach_designs_leaving(const project::Project& before,

@@ -327,7 +327,7 @@ TEST(CutPlan, AnInstructionWrittenBeforeAStageIsMarked) {
 TEST(CutPlan, PlannedSizeWithTheMaterialsGravity) {
   domain::Design design = testing::starter_design();
   design.planning_size = domain::PlanningSize{.width_mm = 8.0, .specific_gravity = std::nullopt};
-  design.working_material = domain::WorkingMaterial{.catalog_id = "diamond", .refractive_index = 2.417};
+  design.working_material = domain::WorkingMaterial{.catalog_id = "diamond", .refractive_index = 2.417, .dispersion = std::nullopt};
   const plan::CutPlan plan = assemble_cut_plan(design, PlanContext{});
   ASSERT_TRUE(plan.planned_size);
   EXPECT_EQ(plan.planned_size->material_name, "Diamond");

@@ -4,6 +4,7 @@
 // another state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "application/detail/diagnostics.hpp"
@@ -85,10 +86,17 @@ TEST(Recovery, TheRevisionRisesPastEveryEarlierOneAndCachesFollowTheRecoveredWor
   EXPECT_EQ(work.cut_plan(id).title, "Lost");
   retitle(work, "Lost again");
   EXPECT_EQ(work.cut_plan(id).title, "Lost again");
+  // The lost state cuts its tiers in the other order, and the replay
+  // shows the whole of it.
+  commit(work, [](project::Project& project) {
+    auto& entries = project.designs.front().cutting_sequence.entries;
+    std::reverse(entries.begin(), entries.end());
+  });
+  ASSERT_TRUE(work.replay_jump(ReplayJump{3}));
   work.set_selection(SelectionObject(starter_design().tiers.front().id), SelectionSource::program,
                      false);
   const std::uint64_t highest = work.revision();
-  ASSERT_EQ(highest, 10u);
+  ASSERT_EQ(highest, 11u);
 
   ASSERT_TRUE(work.accept_recovery(AcceptRecovery{path}));
   EXPECT_GT(work.revision(), highest);
@@ -100,6 +108,17 @@ TEST(Recovery, TheRevisionRisesPastEveryEarlierOneAndCachesFollowTheRecoveredWor
   ASSERT_NE(work.current_design(), nullptr);
   EXPECT_EQ(work.current_design()->id, id);
   EXPECT_FALSE(fs::exists(project::autosave_path(path)));
+  // The replay now shows the recovered design, as a Work opened from the
+  // recovered file shows it.
+  auto opened = Application::open(path, archive::Limits{}, instrumentation::Context{}, nullptr,
+                                  nullptr, nullptr);
+  ASSERT_TRUE(opened.has_value());
+  ASSERT_TRUE(opened->replay_jump(ReplayJump{3}));
+  ReplaySnapshot expected = opened->replay_snapshot();
+  ReplaySnapshot recovered = work.replay_snapshot();
+  EXPECT_EQ(recovered.cut_entries, expected.cut_entries);
+  EXPECT_EQ(recovered.cut_facets, expected.cut_facets);
+  EXPECT_EQ(recovered.cursor, 3u);
 
   // One more step: never a revision the cache has seen for other content.
   ASSERT_TRUE(work.set_design_frost(SetDesignFrost{true}));

@@ -413,3 +413,53 @@ TEST(TierEdits, AssessingAMoveNeedsACurrentDesignThatCutsTheTier) {
 
 }  // namespace
 }  // namespace orvel::application
+
+namespace orvel::application {
+namespace {
+
+using namespace testing;
+using test_support::tier_id_for;
+
+TEST(TierEdits, AMovePassesPreformEntriesWhichKeepTheirPlaces) {
+  domain::Tier block =
+      test_support::listed_tier("block", domain::FacetSide::temporary, 0.0, 3.0, {96});
+  block.kind = domain::TierKind::preform;
+  domain::Design design = crown_stone({block});
+  auto& entries = design.cutting_sequence.entries;
+  for (auto& entry : entries) {
+    if (entry.tier_id == tier_id_for("block")) entry.kind = domain::TierKind::preform;
+  }
+  std::vector<domain::CuttingSequenceEntry> order;
+  for (const char* key : {"girdle", "pavilion", "table", "block", "crown", "upper-girdle"}) {
+    for (const auto& entry : entries) {
+      if (entry.tier_id == tier_id_for(key)) order.push_back(entry);
+    }
+  }
+  entries = order;
+  Application work = work_of({design});
+  EXPECT_EQ(refusal_code(run(work, tier_id_for("block"),
+                             Impl::move_edit({tier_id_for("block"), true, false}), false)),
+            "tier_move_at_end")
+      << "a preform tier has no step";
+  ASSERT_TRUE(
+      run(work, tier_id_for("table"), Impl::move_edit({tier_id_for("table"), true, false}), false));
+  EXPECT_EQ(
+      sequence_keys(work.project().designs.front()),
+      (std::vector<std::string>{"girdle", "pavilion", "block", "crown", "table", "upper-girdle"}));
+}
+
+TEST(TierEdits, ARemovalTakesEveryEntryOfTheTier) {
+  Application work = work_of({round_named("a")});
+  impl(work).project.designs.front().cutting_sequence.entries.push_back(
+      {base::SequenceEntryId::from_stable_name("test-entry", "again"), tier_of("a-crown"),
+       domain::TierKind::meet, false, "again"});
+  const auto removed = run(work, tier_of("a-crown"), Impl::remove_edit({tier_of("a-crown")}));
+  ASSERT_TRUE(removed) << removed.error().front().code.string();
+  ASSERT_TRUE(removed->removed_tier);
+  EXPECT_EQ(removed->removed_tier->stable_key, "a-crown");
+  EXPECT_EQ(sequence_keys(work.project().designs.front()),
+            (std::vector<std::string>{"a-pavilion", "a-girdle", "a-table"}));
+}
+
+}  // namespace
+}  // namespace orvel::application

@@ -133,6 +133,12 @@ TEST(Transaction, OnlyTheInstructionPackagesDesignGoesStale) {
   EXPECT_EQ(work.work_projection_states(), stale);
   ASSERT_TRUE(work.undo());
   EXPECT_EQ(work.work_projection_states(), fresh);
+
+  // A new cutting order alone makes the package stale too.
+  ASSERT_TRUE(impl(work).author(
+      {"tier.move", "", tier_of("b-crown")}, Impl::design_holding(tier_of("b-crown")),
+      Impl::move_edit({tier_of("b-crown"), true, false}), false, std::nullopt, true));
+  EXPECT_EQ(work.work_projection_states(), stale);
 }
 
 TEST(Transaction, DesignFindersRefuseWhatTheWorkDoesNotHold) {
@@ -400,6 +406,101 @@ TEST(Transaction, APreviewThatLeavesNoSolidIsWordedByTheReconstruction) {
   ASSERT_TRUE(parameter(repeats, "tier_name") && parameter(repeats, "index"));
   EXPECT_EQ(parameter(repeats, "tier_name")->value, "upper-girdle");
   EXPECT_EQ(parameter(repeats, "index")->value, "3");
+}
+
+}  // namespace
+}  // namespace orvel::application
+
+namespace orvel::application {
+namespace {
+
+using namespace testing;
+using test_support::degrees;
+using test_support::tier_id_for;
+
+TEST(Transaction, AnImportedDesignStartsItsLineageAtItsFirstEdit) {
+  domain::Design imported = round_named("a");
+  imported.provenance.source_hash = "sha256:00";
+  const std::vector<domain::SourceTier> source = detail::source_tiers(imported);
+  Application work = work_of({imported});
+
+  ASSERT_TRUE(work.set_tier_angle(tier_of("a-crown"), degrees(36.0), std::nullopt, true));
+  const std::optional<domain::Lineage>& lineage = work.project().designs.front().lineage;
+  ASSERT_TRUE(lineage);
+  EXPECT_EQ(lineage->relation, domain::LineageRelation::reangled);
+  EXPECT_EQ(lineage->source_hash, "sha256:00");
+  EXPECT_EQ(lineage->source_tiers, source) << "the tiers as imported";
+
+  // A new tier changes the topology: the design is now based on its source.
+  base::IdGenerator ids;
+  TierDraft draft;
+  draft.name = "Stars";
+  draft.indexes = {6};
+  draft.representation = domain::IndexRepresentation::orbit;
+  draft.radial_fold = 8;
+  draft.mast_angle_radians = degrees(20.0);
+  draft.offset = 0.6;
+  ASSERT_TRUE(impl(work).author({"tier.add", "Stars", std::nullopt},
+                                Impl::design_named(design_id_of("a")),
+                                *Impl::add_tier_edit({design_id_of("a"), draft, std::nullopt}, ids),
+                                true, std::nullopt, true));
+  EXPECT_EQ(work.project().designs.front().lineage->relation, domain::LineageRelation::based_on);
+
+  // A design made here keeps no lineage.
+  Application own = work_of({round_named("b")});
+  ASSERT_TRUE(own.set_tier_angle(tier_of("b-crown"), degrees(36.0), std::nullopt, true));
+  EXPECT_FALSE(own.project().designs.front().lineage);
+}
+
+TEST(Transaction, AStageTheEditRecordsJoinsTheLineageWithItsTiersBeforeAndAfter) {
+  domain::Design design = crown_stone();
+  design.lineage = domain::Lineage{};
+  std::vector<domain::CuttingSequenceEntry> order;
+  for (const char* key : {"girdle", "pavilion", "table", "crown", "upper-girdle"}) {
+    for (const auto& entry : design.cutting_sequence.entries) {
+      if (entry.tier_id == tier_id_for(key)) order.push_back(entry);
+    }
+  }
+  design.cutting_sequence.entries = order;
+  Application work = work_of({design});
+  const auto moved = impl(work).author(
+      {"tier.move", "", tier_id_for("crown")}, Impl::design_holding(tier_id_for("crown")),
+      Impl::move_edit({tier_id_for("crown"), true, true}), false, std::nullopt, true);
+  ASSERT_TRUE(moved);
+  const domain::Lineage& lineage = *work.project().designs.front().lineage;
+  ASSERT_EQ(lineage.stages.size(), 1u);
+  EXPECT_EQ(lineage.stages.front().kind, domain::LineageStage::Kind::depth_kept);
+  EXPECT_EQ(lineage.stages.front().tiers_before, detail::source_tiers(design));
+  EXPECT_EQ(lineage.stages.front().tiers_after,
+            detail::source_tiers(work.project().designs.front()));
+}
+
+TEST(Transaction, ATierWhoseCutChangesNoLongerFollowsAnOlderInstruction) {
+  domain::Design design = round_named("a");
+  design.lineage = domain::Lineage{};
+  design.lineage->stages.push_back(domain::LineageStage{});
+  for (domain::Tier& tier : design.tiers) tier.instruction_predates_stage = 0;
+  Application work = work_of({design});
+  const auto angled = work.set_tier_angle(tier_of("a-crown"), degrees(36.0), std::nullopt, true);
+  ASSERT_TRUE(angled) << angled.error().front().code.string();
+  EXPECT_FALSE(tier_named(work, "a-crown").instruction_predates_stage);
+  EXPECT_TRUE(tier_named(work, "a-table").instruction_predates_stage);
+  ASSERT_TRUE(impl(work).author(
+      {"tier.rename", "", tier_of("a-table")}, Impl::design_holding(tier_of("a-table")),
+      Impl::rename_edit({tier_of("a-table"), "Top"}), false, std::nullopt, true));
+  EXPECT_TRUE(tier_named(work, "a-table").instruction_predates_stage) << "a rename cuts nothing";
+}
+
+TEST(Transaction, TheSelectionIsSettledAfterAStep) {
+  Application work = work_of({crown_stone()});
+  work.set_selection(SelectionObject(tier_id_for("table")), SelectionSource::tree, false);
+  ASSERT_TRUE(impl(work).author(
+      {"tier.remove", "", tier_id_for("table")}, Impl::design_holding(tier_id_for("table")),
+      Impl::remove_edit({tier_id_for("table")}), true, std::nullopt, true));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(work.selection().primary))
+      << "a removed tier leaves the selection";
+  ASSERT_TRUE(work.undo());
+  EXPECT_EQ(work.selection().primary, SelectionObject(tier_id_for("table")));
 }
 
 }  // namespace

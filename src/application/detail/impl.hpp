@@ -94,6 +94,11 @@ struct Application::Impl {
   std::optional<machine::MachinePrepSession> prep_session;
   std::shared_ptr<machine::MachineStore> machine_store;  // may be empty
   std::shared_ptr<base::IdGenerator> id_generator;
+  // A machine the store took from the session but that could not be read
+  // back: the next save bases the session on what the store holds first.
+  std::optional<base::MachineId> prep_reload_pending;
+  // Tests make reading a saved machine back fail with what this returns.
+  std::function<std::optional<base::Diagnostic>()> prep_reload_fault;
 
   // ---- Replay (document_mutex) ----------------------------------------------
 
@@ -101,6 +106,7 @@ struct Application::Impl {
   bool reverse_print = false;
   std::optional<geometry::Reconstruction> replay_prefix;
   std::vector<std::string> replayed_entries;
+  std::vector<std::string> replay_cut_facets;  // facet id texts, in expansion order
 
   // ---- Ports and settings (document_mutex) ----------------------------------
 
@@ -332,6 +338,59 @@ struct Application::Impl {
   base::Expected<void> print(ExportReport request);
   base::Expected<void> set_frost(const SetDesignFrost& request);
   base::Expected<void> take_recovery(const AcceptRecovery& request);
+
+  // ---- Workflow commands (each takes the locks it needs) ----------------------
+
+  // The mutation sequence of the workflow commands: under the document
+  // mutex, copy the Work, run `change` on it (a refusal puts the copies
+  // back), raise the revision, drop the accepted solid when asked, write the
+  // autosave (a refusal puts the copies back), record one final step and
+  // settle the Work.
+  base::Expected<void> change_work(const HistoryLabel& label,
+                                   const std::function<base::Expected<void>()>& change,
+                                   bool drop_accepted);
+
+  base::Expected<void> handle_machine_unbind();
+  base::Expected<void> handle_machine_bind(const BindMachine& request);
+  base::Expected<void> handle_machine_adopt_revision(const AdoptMachineRevision& request);
+  base::Expected<void> handle_machine_rebind(const RebindMachine& request);
+  base::Expected<void> handle_machine_link_detached(const LinkDetachedMachine& request);
+
+  // Runs one of the session's edits under the machine mutex.
+  base::Expected<void> edit_machine_prep(
+      const std::function<base::Expected<void>(machine::MachinePrepSession&)>& edit);
+  base::Expected<void> handle_machine_save_snapshot(const SaveMachineSnapshot& request);
+  base::Expected<void> handle_machine_import(const ImportMachineFile& request);
+  base::Expected<void> handle_machine_export(const ExportMachine& request);
+  base::Expected<void> handle_machine_record_alignment(const RecordMachineAlignment& request);
+
+  // Builds a package of the current design into `project`'s instruction
+  // document; changes nothing else (document mutex held).
+  base::Expected<void> replace_instruction_package(project::Project& project,
+                                                   const instruction::ProjectionInputs& inputs);
+  base::Expected<void> handle_instruction_build();
+  base::Expected<void> handle_instruction_apply_gear(const ApplyGearProjection& request);
+  base::Expected<void> handle_instruction_reverse_print(const ReverseIndexPrint& request);
+  base::Expected<void> handle_instruction_reorder(const ReorderInstruction& request);
+  base::Expected<void> handle_instruction_bump();
+
+  base::Expected<void> handle_bench_start(const StartBench& request);
+  base::Expected<void> handle_bench_set_current(const SetCurrentBench& request);
+  base::Expected<void> handle_bench_next();
+  base::Expected<void> handle_bench_previous();
+  base::Expected<void> handle_bench_record_cheater(const RecordBenchCheater& request);
+  base::Expected<void> handle_bench_record_grit(const RecordBenchGrit& request);
+  base::Expected<void> handle_bench_record_transfer(const RecordBenchTransfer& request);
+  base::Expected<void> handle_bench_checkoff();
+  base::Expected<void> handle_bench_set_paper_channel(const SetPaperChannel& request);
+
+  // Moves the replay cursor of the current design (document mutex held). A
+  // refusal changes nothing.
+  base::Expected<void> apply_replay_cursor(std::uint64_t count);
+  void clear_replay();
+  base::Expected<void> handle_replay_step(const ReplayStep& request);
+  base::Expected<void> handle_replay_jump(const ReplayJump& request);
+  base::Expected<void> handle_replay_rewind();
 };
 
 namespace detail {
