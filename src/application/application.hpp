@@ -18,12 +18,14 @@
 #include "application/authoring.hpp"
 #include "application/command_registry.hpp"
 #include "application/design_source.hpp"
+#include "application/exports.hpp"
 #include "application/selection.hpp"
 #include "application/cut_plan.hpp"
 #include "application/lineage.hpp"
 #include "application/stone_facts.hpp"
 #include "application/tier_edits.hpp"
 #include "application/workflow_commands.hpp"
+#include "application/workflow.hpp"
 #include "archive/archive.hpp"
 #include "base/diagnostic.hpp"
 #include "base/id.hpp"
@@ -36,6 +38,7 @@
 #include "plan/plan.hpp"
 #include "project/project.hpp"
 #include "project/save.hpp"
+#include "report/mesh_export.hpp"
 #include "report/typed_report.hpp"
 
 namespace orvel::application {
@@ -176,6 +179,45 @@ class Application {
   void set_open_external(std::shared_ptr<report::OpenExternalPort> port);
   void set_print_directory(std::filesystem::path directory);
 
+  // ---- Files for use outside the program ------------------------------------
+  // None of these changes the Work. An existing file is replaced, and an
+  // earlier page removed, only once the user confirmed it; every file is
+  // written beside its destination first and renamed into place, so a
+  // failed export leaves the files that were there as they were.
+
+  base::Expected<void> export_report_svg(const ExportReport& request);
+  base::Expected<void> export_report_pdf(const ExportReport& request);
+  base::Expected<void> export_report_asc(const ExportReport& request);
+  // Writes the report as a new PDF and hands it to the host's opener.
+  base::Expected<void> print_report(const ExportReport& request);
+  std::optional<ExportOutcome> last_export() const;
+  bool can_open_external() const;
+  // Why the host cannot hand off such a target now; nothing when it can.
+  std::optional<base::Diagnostic> open_external_unavailable(const report::OpenTarget& target) const;
+  base::Expected<void> open_folder(const std::filesystem::path& folder) const;
+  // The design's stone as a mesh file, replacing a file already there.
+  base::Expected<report::MeshExportStats> export_obj_file(const base::DesignId& design,
+                                                          const std::filesystem::path& file,
+                                                          const report::MeshExportOptions& options);
+  base::Expected<report::MeshExportStats> export_stl_file(const base::DesignId& design,
+                                                          const std::filesystem::path& file,
+                                                          const report::MeshExportOptions& options);
+
+  // ---- Design import ----------------------------------------------------------
+
+  // Adds the design a GemCad or Gem Cut Studio file holds as one undoable
+  // step and makes it current; a first import into the untouched starter
+  // Work or an empty one replaces the starter and leaves nothing to undo.
+  // The reader's warnings are in the last authoring report afterwards.
+  base::Expected<void> import_design(const ImportDesignBytes& payload);
+
+  // ---- Frost and recovery -----------------------------------------------------
+
+  // Marks every entry of the current design's cutting sequence; one step.
+  base::Expected<void> set_design_frost(const SetDesignFrost& request);
+  // Replaces the Work by the autosave beside the project file and starts a
+  // fresh history; the revision still rises past every earlier one.
+  base::Expected<void> accept_recovery(const AcceptRecovery& request);
   // ---- Machine binding -----------------------------------------------------
   // Each changes the Work's machine pin as one undoable, autosaved step; all
   // but unbinding need the machine store.

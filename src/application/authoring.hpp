@@ -67,6 +67,10 @@ struct AuthoringReport {
   // A lineage stage the step records; staging fills its tiers before and
   // after and appends it to the design's lineage.
   std::optional<domain::LineageStage> lineage_stage;
+  // What the reader warned of when the step imported a design file (text
+  // read as Windows-1252, a repeated index read once, a gear orientation
+  // not confirmed): the design came in, but not exactly as written.
+  std::vector<base::Diagnostic> warnings;
 
   friend bool operator==(const AuthoringReport&, const AuthoringReport&) = default;
 };

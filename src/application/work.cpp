@@ -226,7 +226,7 @@ void Application::Impl::settle_current() {
 
 void Application::Impl::enter_design(const base::DesignId& id,
                                      std::optional<SelectionModel> given) {
-  // The last export of another design joins this step with the export commands.
+  if (last_export && last_export->design_id != id) last_export.reset();
   if (replay_cursor != 0 && replay_design != id) clear_replay();
   if (given) {
     selection = std::move(*given);
@@ -253,8 +253,7 @@ bool Application::Impl::untouched_starter(const project::Project& candidate) con
 }
 
 void Application::Impl::detach_design(const base::DesignId& id) {
-  // The last export's outcome of this design is dropped here once the
-  // export commands keep one.
+  if (last_export && last_export->design_id == id) last_export.reset();
   if (replay_design == id) clear_replay();
 }
 

@@ -12,12 +12,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "application/application.hpp"
 #include "application/detail/shared_project.hpp"
+#include "archive/durable_file.hpp"
 #include "geometry/reconstruction.hpp"
 #include "machine/prep_session.hpp"
 
@@ -112,6 +114,9 @@ struct Application::Impl {
   std::filesystem::path print_directory;
   Application::PointWords point_words;
   std::filesystem::path autosave_path;  // empty = no autosave
+  // A seam for tests: consulted at every stage of an export's write, a
+  // diagnostic returned stops the export there.
+  std::function<std::optional<base::Diagnostic>(archive::SaveStage)> export_fault_hook;
   // What the last committed authoring step reported; a refused autosave puts
   // back the one before, with the Work.
   AuthoringReport last_authoring_report;
@@ -126,7 +131,7 @@ struct Application::Impl {
 
   // ---- Current design (document_mutex) ----------------------------------------
 
-  // The last export's outcome joins here with the export commands.
+  std::optional<ExportOutcome> last_export;
   base::DesignId replay_design{};
   std::optional<base::DesignId> current_design;
   bool opened_or_saved = false;
@@ -266,6 +271,73 @@ struct Application::Impl {
   plan::CutPlan cut_plan_of(const domain::Design& design) const;
   // The design's stone facts, reconstructed now and counted.
   StoneFacts reconstructed_facts(const domain::Design& design) const;
+
+  // ---- Files written for the user ---------------------------------------------
+
+  // One file of an export and its content.
+  struct ExportFile {
+    std::filesystem::path path;
+    std::span<const std::uint8_t> bytes;
+  };
+
+  // What an export is made from: the current design and its plan at the
+  // revision read when the document mutex was taken, which stays held.
+  struct ExportSubject {
+    domain::Design design;
+    plan::CutPlan plan;
+    std::uint64_t revision = 0;
+  };
+  // `lock` holds the document mutex on entry and on return; it is let go
+  // while the plan is read from its cache. Checks the expected revision
+  // ("export_mutated_work") before or after the design ("design_required")
+  // as `design_first` says; a Work changed meanwhile is "export_mutated_work".
+  base::Expected<ExportSubject> export_subject(std::unique_lock<std::mutex>& lock,
+                                               std::optional<std::uint64_t> expected_revision,
+                                               bool design_first) const;
+  // The report of the plan, as the request asks for it (document mutex held).
+  base::Expected<report::TypedReport> build_typed_report(const ExportReport& request,
+                                                         const plan::CutPlan& plan) const;
+  // Refuses with "export_overwrite_confirmation_required" when an existing
+  // file is to be replaced (or an earlier page removed) unconfirmed.
+  base::Expected<void> ask_unconfirmed(const ExportReport& request,
+                                       const std::vector<std::filesystem::path>& replaced,
+                                       const std::vector<std::filesystem::path>& removed,
+                                       std::uint64_t revision) const;
+  // Writes every file through a temporary beside it; only once all are
+  // written and flushed are they renamed into place, so a failure before
+  // then leaves every destination as it was. A link at a destination is
+  // replaced itself, never written through.
+  base::Expected<void> write_export_files(const std::vector<ExportFile>& files) const;
+  base::Expected<void> write_export_file(const std::filesystem::path& path,
+                                         std::span<const std::uint8_t> bytes,
+                                         bool overwrite_allowed) const;
+  // Creates the file, which must not exist, owner-only and closed on exec.
+  base::Expected<void> write_new_file(const std::filesystem::path& path,
+                                      std::span<const std::uint8_t> bytes) const;
+  ExportOutcome printout_outcome(std::string format, std::filesystem::path path,
+                                 const report::TypedReport& report, const domain::Design& design,
+                                 std::uint64_t revision,
+                                 std::vector<std::filesystem::path> written) const;
+
+  // ---- Design import (takes the document mutex itself) ------------------------
+
+  // Adds the design the bytes hold as one step and makes it current; in the
+  // untouched starter Work it takes the starter design's place. `asc_only`
+  // reads the bytes as GemCad ASCII whatever they hold. The reader's
+  // warnings become the last authoring report's.
+  base::Expected<void> import_bytes(const ImportDesignBytes& payload, bool asc_only);
+  // Reads the file through the design source, then imports its bytes.
+  base::Expected<void> import_file(const ImportDesignFile& payload);
+  // Whether an import now would start the Work afresh (document mutex held).
+  bool import_starts_afresh() const;
+
+  // The commands; each takes the document mutex itself.
+  base::Expected<void> export_svg(const ExportReport& request);
+  base::Expected<void> export_pdf(const ExportReport& request);
+  base::Expected<void> export_asc(const ExportReport& request);
+  base::Expected<void> print(ExportReport request);
+  base::Expected<void> set_frost(const SetDesignFrost& request);
+  base::Expected<void> take_recovery(const AcceptRecovery& request);
 
   // ---- Workflow commands (each takes the locks it needs) ----------------------
 

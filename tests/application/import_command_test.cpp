@@ -1,0 +1,178 @@
+// Importing design files into the Work: the starter Work replaced, a later
+// import added as a step, the reader's warnings kept for the caller, every
+// refusal leaving the Work as it was, and thousands of damaged files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "application/detail/diagnostics.hpp"
+#include "file_fixture.hpp"
+#include "support/mutation.hpp"
+#include "support/temporary_folder.hpp"
+
+namespace orvel::application {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+const fs::path data_folder = ORVEL_APPLICATION_TEST_DATA;
+
+ImportDesignBytes payload_of(const std::string& text, const std::string& key) {
+  ImportDesignBytes payload;
+  payload.bytes.assign(text.begin(), text.end());
+  payload.file_name = key + ".asc";
+  payload.design_key = key;
+  payload.declared_rights = "user-provided";
+  return payload;
+}
+
+std::string clockwise_1252() { return file_text(data_folder / "clockwise-1252.asc"); }
+
+bool has_code(const std::vector<base::Diagnostic>& diagnostics, std::string_view code) {
+  return base::find_diagnostic(diagnostics, code) != nullptr;
+}
+
+TEST(ImportCommand, AFirstImportReplacesTheStarterKeepsItsWarningsAndPrints) {
+  test_support::TemporaryFolder folder("application-import");
+  Application work = starter_work();
+  ASSERT_TRUE(work.import_design(payload_of(clockwise_1252(), "clockwise")));
+
+  ASSERT_EQ(work.project().designs.size(), 1u);
+  const domain::Design& design = work.project().designs.front();
+  EXPECT_EQ(design.stable_key, "clockwise");
+  EXPECT_EQ(work.current_design()->id, design.id);
+  EXPECT_EQ(work.selection().primary, SelectionObject(design.id));
+  EXPECT_EQ(work.revision(), 8u);
+  EXPECT_FALSE(work.can_undo()) << "the import is where the Work starts";
+  const AuthoringReport report = work.last_authoring_report();
+  EXPECT_TRUE(has_code(report.warnings, "asc_text_read_as_windows_1252"));
+  for (const base::Diagnostic& warning : report.warnings) {
+    EXPECT_EQ(warning.severity, base::Severity::warning) << warning.code.text();
+  }
+
+  // The imported design prints with its text made UTF-8.
+  ExportReport request;
+  request.path = folder.path() / "plan.pdf";
+  ASSERT_TRUE(work.export_report_pdf(request));
+  request.path = folder.path() / "plan.svg";
+  ASSERT_TRUE(work.export_report_svg(request));
+  EXPECT_EQ(work.last_export()->design_id, design.id);
+  const fs::path text = folder.path() / "plan.txt";
+  ASSERT_EQ(run_tool("pdftotext -enc UTF-8 '" + (folder.path() / "plan.pdf").string() + "' '" +
+                     text.string() + "'"),
+            0);
+  EXPECT_NE(file_text(text).find("Klärchen"), std::string::npos);
+}
+
+TEST(ImportCommand, ALaterImportIsAStepAndDuplicatesAreRefused) {
+  Application work = starter_work();
+  commit(work, set_angle(starter_design().tiers.front().id, 0.7));
+  const std::uint64_t revision = work.revision();
+  ASSERT_TRUE(work.import_design(payload_of(clockwise_1252(), "clockwise")));
+  ASSERT_EQ(work.project().designs.size(), 2u);
+  EXPECT_EQ(work.revision(), revision + 1);
+  EXPECT_EQ(work.undo_label(), "project.importDesign|Rundschliff für Klärchen – 41°");
+  EXPECT_EQ(work.current_design()->stable_key, "clockwise");
+
+  const project::Project before = work.project();
+  const auto duplicate = work.import_design(payload_of(clockwise_1252(), "clockwise"));
+  ASSERT_FALSE(duplicate.has_value());
+  EXPECT_EQ(duplicate.error(),
+            base::Diagnostics{detail::error("duplicate_design_identity",
+                                            work.project().designs.back().id.to_string())});
+  EXPECT_EQ(work.project(), before);
+
+  ASSERT_TRUE(work.undo());
+  ASSERT_EQ(work.project().designs.size(), 1u);
+  EXPECT_EQ(work.project().designs.front().stable_key, "desktop-starter");
+  EXPECT_TRUE(work.can_undo()) << "the edit before the import stays";
+}
+
+TEST(ImportCommand, RefusalsLeaveTheWorkAsItWas) {
+  test_support::TemporaryFolder folder("application-import");
+  Application work = starter_work();
+  impl(work).accepted_solid = geometry::Solid{};
+  const project::Project before = work.project();
+  const auto unchanged = [&] {
+    EXPECT_EQ(work.project(), before);
+    EXPECT_EQ(work.revision(), 7u);
+    EXPECT_TRUE(work.accepted_geometry().has_value());
+    EXPECT_FALSE(work.can_undo());
+  };
+
+  // Not a design file; no key.
+  EXPECT_FALSE(work.import_design(payload_of("no design here", "nothing")));
+  unchanged();
+  EXPECT_FALSE(work.import_design(payload_of(clockwise_1252(), "")));
+  unchanged();
+
+  // The design source's refusals pass on as they are.
+  Impl& state = impl(work);
+  const auto missing = state.import_file(ImportDesignFile{folder.path() / "none.asc", "k", "", ""});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), state.design_source->read(folder.path() / "none.asc").error());
+  const fs::path large = folder.path() / "large.asc";
+  put_file(large, "GemCad 5.0\n");
+  fs::resize_file(large, design_source_byte_limit + 1);
+  const auto too_large = state.import_file(ImportDesignFile{large, "k", "", ""});
+  ASSERT_FALSE(too_large.has_value());
+  EXPECT_EQ(too_large.error().front().code, base::Code("design_source_byte_limit_exceeded"));
+  unchanged();
+
+  // An autosave that cannot be written.
+  put_file(folder.path() / "file", "a file, not a folder");
+  work.set_autosave_path(folder.path() / "file" / "work.korvand");
+  EXPECT_FALSE(work.import_design(payload_of(clockwise_1252(), "clockwise")));
+  unchanged();
+  EXPECT_TRUE(work.last_authoring_report().warnings.empty()) << "no warnings of a refused import";
+}
+
+TEST(ImportCommand, AFileTheNextSaveCouldNotHoldIsRefusedUpFront) {
+  // An archive holds 128 members, six of them fixed: 122 blobs fill it.
+  project::Project project = project_of({round_named("a")});
+  for (int i = 0; i < 122; ++i) {
+    project::Blob blob;
+    blob.bytes = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 7};
+    project.blobs.push_back(blob);
+  }
+  Application work(project, instrumentation::Context{}, nullptr, {}, nullptr, nullptr);
+  const auto refused = work.import_design(payload_of(clockwise_1252(), "clockwise"));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().front().code, base::Code("archive_entry_count_limit_exceeded"));
+  EXPECT_EQ(work.project().designs.size(), 1u);
+
+  project.blobs.pop_back();
+  Application roomy(project, instrumentation::Context{}, nullptr, {}, nullptr, nullptr);
+  EXPECT_TRUE(roomy.import_design(payload_of(clockwise_1252(), "clockwise")));
+}
+
+TEST(ImportCommand, ReadsAFileThroughTheDesignSource) {
+  test_support::TemporaryFolder folder("application-import");
+  const fs::path path = folder.path() / "Clockwise Cut.asc";
+  put_file(path, clockwise_1252());
+  Application work = work_of({round_named("a")});
+  ASSERT_TRUE(impl(work).import_file(ImportDesignFile{path, "clockwise", "", "user-provided"}));
+  EXPECT_EQ(work.project().designs.back().provenance.original_filename, "Clockwise Cut.asc");
+}
+
+TEST(ImportCommand, DamagedFilesNeverCrashAndAddAtMostOneDesign) {
+  const std::vector<std::string> fixtures = {clockwise_1252()};
+  std::size_t imported = 0;
+  test_support::run_mutations(fixtures, 0x1e47, test_support::mutation_runs(1500),
+                              [&](std::string_view input) {
+                                Application work = work_of({});
+                                const bool ok =
+                                    work.import_design(payload_of(std::string(input), "damaged"))
+                                        .has_value();
+                                imported += ok ? 1 : 0;
+                                ASSERT_EQ(work.project().designs.size(), ok ? 1u : 0u);
+                                ASSERT_EQ(work.revision(), ok ? 8u : 7u);
+                              });
+  EXPECT_GT(imported, 0u);
+}
+
+}  // namespace
+}  // namespace orvel::application
