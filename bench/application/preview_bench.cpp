@@ -26,9 +26,9 @@ void run_previews(benchmark::State& state, Application& application,
   for (auto _ : state) {
     base::Expected<AuthoringPreview> previewed = application.preview(request);
     if (!previewed) {
-      const std::string refusal = "the preview was refused: " +
-                                  previewed.error().front().code.string() + " " +
-                                  previewed.error().front().subject;
+      const std::string refusal =
+          "the preview was refused: " + previewed.error().front().code.string() + " " +
+          previewed.error().front().subject;
       state.SkipWithError(refusal.c_str());
       break;
     }

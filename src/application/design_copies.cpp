@@ -196,9 +196,9 @@ base::Expected<AuthoringReport> Impl::fork_with(ForkDesign request, std::string_
   base::Expected<void> committed = mutate(
       label,
       [&](project::Project& work) -> base::Expected<void> {
-        const auto source = std::find_if(
-            work.designs.begin(), work.designs.end(),
-            [&](const domain::Design& design) { return design.id == request.source; });
+        const auto source =
+            std::find_if(work.designs.begin(), work.designs.end(),
+                         [&](const domain::Design& design) { return design.id == request.source; });
         if (source == work.designs.end()) {
           return base::failure<void>(detail::error("design_not_found", request.source.to_string()));
         }

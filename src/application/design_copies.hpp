@@ -1,10 +1,10 @@
 #pragma once
 
 // Named copies of designs (whether a design is one, and the title of the
-// design it came from, are read with the lineage: see lineage.hpp). A user keeps a design as it is and works on a
-// copy: the copy gets fresh identifiers, a stable key and a name of its own,
-// a first heading carrying its name, and a lineage that remembers the
-// design it came from and records the "forked" stage.
+// design it came from, are read with the lineage: see lineage.hpp). A user keeps a design as it is
+// and works on a copy: the copy gets fresh identifiers, a stable key and a name of its own, a first
+// heading carrying its name, and a lineage that remembers the design it came from and records the
+// "forked" stage.
 
 #include <optional>
 #include <string>

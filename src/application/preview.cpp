@@ -128,8 +128,8 @@ base::Expected<AuthoringPreview> Impl::preview(PreviewRequest request) const {
         } else if constexpr (std::is_same_v<Request, EditTier>) {
           made.locate = design_holding(alternative.tier);
           made.about = alternative.tier;
-          made.edit = [recut = std::move(alternative)](const domain::Design&,
-                                                       const domain::Design&, base::IdGenerator&) {
+          made.edit = [recut = std::move(alternative)](const domain::Design&, const domain::Design&,
+                                                       base::IdGenerator&) {
             return edit_tier_edit(recut);
           };
         } else {
@@ -137,10 +137,9 @@ base::Expected<AuthoringPreview> Impl::preview(PreviewRequest request) const {
           made.fork_name = alternative.name;
           made.edit = [](const domain::Design&, const domain::Design&,
                          base::IdGenerator&) -> base::Expected<EditFunction> {
-            return EditFunction([](domain::Design&, AuthoringReport&,
-                                   std::vector<base::TierId>&) -> base::Expected<void> {
-              return {};
-            });
+            return EditFunction(
+                [](domain::Design&, AuthoringReport&,
+                   std::vector<base::TierId>&) -> base::Expected<void> { return {}; });
           };
         }
         return made;
@@ -159,11 +158,13 @@ base::Expected<AuthoringPreview> Impl::preview_staged(const PreviewPlan& plan,
     if (!located) return std::unexpected(std::move(located.error()));
     const domain::Design* found = design_of(*located);
     if (found == nullptr) {
-      return base::failure<AuthoringPreview>(detail::error("design_not_found", located->to_string()));
+      return base::failure<AuthoringPreview>(
+          detail::error("design_not_found", located->to_string()));
     }
     source = *found;
     if (plan.fork_name) {
-      base::Expected<domain::Design> copy = detail::forked_copy(project, source, *plan.fork_name, ids);
+      base::Expected<domain::Design> copy =
+          detail::forked_copy(project, source, *plan.fork_name, ids);
       if (!copy) return std::unexpected(std::move(copy.error()));
       working = std::move(*copy);
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "authoring_fixture.hpp"
+#include "application/detail/diagnostics.hpp"
 #include "domain/topology.hpp"
 #include "project/save.hpp"
 #include "support/scripted_entropy.hpp"
@@ -124,10 +125,10 @@ TEST(Previews, APreformBroughtBackIsListedOnce) {
       test_support::orbit_tier("a-preform", domain::FacetSide::girdle, degrees(90.0), 1.2, 96, 16);
   preform.kind = domain::TierKind::preform;
   design.tiers.push_back(preform);
-  design.cutting_sequence.entries.insert(design.cutting_sequence.entries.begin(),
-                                         domain::CuttingSequenceEntry{
-                                             test_support::entry_id_for("a-preform"),
-                                             tier_id_for("a-preform"), domain::TierKind::preform});
+  design.cutting_sequence.entries.insert(
+      design.cutting_sequence.entries.begin(),
+      domain::CuttingSequenceEntry{test_support::entry_id_for("a-preform"),
+                                   tier_id_for("a-preform"), domain::TierKind::preform});
   base::Expected<domain::Design> gated = domain::canonicalize_design(design);
   ASSERT_TRUE(gated) << gated.error().front().code.string();
   Application work = work_of({*gated});
@@ -149,8 +150,8 @@ TEST(Previews, APreformBroughtBackIsListedOnce) {
 
 // The upper girdle is built through the girdle's top corner at index 3. A
 // near-vertical crown facet at index 3 reaching in to 1.0 cuts that corner
-// (1.02 out at height 0.52: 1.09 along the facet's normal) away: the point is listed; the new tier itself
-// is not examined.
+// (1.02 out at height 0.52: 1.09 along the facet's normal) away: the point is listed; the new tier
+// itself is not examined.
 TEST(Previews, APointCutOffTheStoneIsListedWithItsPosition) {
   Application work = work_of({crown_stone()});
   TierDraft bezel;
@@ -225,8 +226,7 @@ TEST(Placement, WhereANewTierGoes) {
   };
   for (const Case& c : cases) {
     Application work = work_of({c.design});
-    EXPECT_EQ(impl(work).placement(AddTier{c.design.id, c.draft, std::nullopt}), c.place)
-        << c.what;
+    EXPECT_EQ(impl(work).placement(AddTier{c.design.id, c.draft, std::nullopt}), c.place) << c.what;
   }
 }
 
@@ -376,8 +376,8 @@ TEST(Copies, TransformsAreRestatedOnTheCopyAndNamed) {
   authoring::RoundAngles round;
   round.step = degrees(0.5);
   round.tiers = {tier_id_for("crown"), tier_id_for("nowhere")};
-  const auto rounded = std::get<authoring::RoundAngles>(
-      detail::transform_on_copy(round, source, copy));
+  const auto rounded =
+      std::get<authoring::RoundAngles>(detail::transform_on_copy(round, source, copy));
   EXPECT_EQ(rounded.tiers, (std::vector<base::TierId>{crown, tier_id_for("nowhere")}));
 
   authoring::Center center;
@@ -409,6 +409,42 @@ TEST(Copies, AnImportedDesignsCopyIsReangledFromIt) {
   EXPECT_EQ(copy.lineage->source_design_key, "a");
   EXPECT_EQ(copy.lineage->source_topology_hash, domain::topology_hash(work.project().designs[0]));
   EXPECT_EQ(copy.lineage->source_name, "a");
+}
+
+// A change on the copy (as a whole-design transform plugs in): staged on the
+// copy only, named in the label; a change that leaves the copy as it is
+// makes no copy at all.
+TEST(Copies, AChangeIsStagedOnTheCopyOnly) {
+  Application work = work_of({round_named("a")});
+  const Impl::CopyEdit deeper_crown = [](const domain::Design& source, const domain::Design& copy) {
+    const base::TierId crown = detail::tier_on_copy(source, copy, tier_of("a-crown"));
+    return base::Expected<EditFunction>(
+        [crown](domain::Design& design, AuthoringReport&, std::vector<base::TierId>& changed) {
+          for (domain::Tier& tier : design.tiers) {
+            if (tier.id == crown) tier.generator.offset = 0.98;
+          }
+          changed.push_back(crown);
+          return base::Expected<void>();
+        });
+  };
+  ASSERT_TRUE(impl(work).fork_with({design_id_of("a"), "Deeper"}, "design.test", deeper_crown));
+  ASSERT_EQ(work.project().designs.size(), 2u);
+  EXPECT_EQ(tier_named(work, "a-crown").generator.offset, 1.0) << "the source is left alone";
+  EXPECT_EQ(test_support::tier_by_key(work.project().designs[1], "a-crown").generator.offset, 0.98);
+  EXPECT_EQ(work.undo_label(), "design.fork:design.test|Deeper");
+
+  const Impl::CopyEdit nothing = [](const domain::Design&, const domain::Design&) {
+    return base::Expected<EditFunction>(
+        [](domain::Design&, AuthoringReport&, std::vector<base::TierId>&) {
+          return base::failure<void>(detail::error("authoring_no_change", ""));
+        });
+  };
+  const std::uint64_t revision = work.revision();
+  const auto unchanged = impl(work).fork_with({design_id_of("a"), "Same"}, "design.test", nothing);
+  ASSERT_TRUE(unchanged);
+  EXPECT_EQ(*unchanged, AuthoringReport{});
+  EXPECT_EQ(work.project().designs.size(), 2u);
+  EXPECT_EQ(work.revision(), revision);
 }
 
 TEST(Copies, AForkPreviewShowsTheCopyWithoutMakingIt) {

@@ -267,9 +267,8 @@ struct Application::Impl {
     DesignFinder locate;
     std::optional<std::string> fork_name;
     std::optional<base::TierId> about;
-    std::function<base::Expected<EditFunction>(const domain::Design& source,
-                                                const domain::Design& working,
-                                                base::IdGenerator& ids)>
+    std::function<base::Expected<EditFunction>(
+        const domain::Design& source, const domain::Design& working, base::IdGenerator& ids)>
         edit;
   };
   base::Expected<AuthoringPreview> preview(PreviewRequest request) const;
