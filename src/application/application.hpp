@@ -17,11 +17,13 @@
 
 #include "application/authoring.hpp"
 #include "application/command_registry.hpp"
+#include "application/design_copies.hpp"
 #include "application/design_source.hpp"
 #include "application/exports.hpp"
 #include "application/selection.hpp"
 #include "application/cut_plan.hpp"
 #include "application/lineage.hpp"
+#include "application/preview.hpp"
 #include "application/stone_facts.hpp"
 #include "application/tier_edits.hpp"
 #include "application/workflow_commands.hpp"
@@ -164,6 +166,25 @@ class Application {
   // Whether the tier can move one cutting step in the current design, and
   // which tier it passes; refused with "design_required" without a design.
   base::Expected<MovePlace> assess_move(const MoveTier& request) const;
+
+  // ---- Tier commands, previews and copies -----------------------------------
+  // Each command is one undoable authoring step; a tier added without a
+  // place goes where a faceter would cut it.
+
+  base::Expected<AuthoringReport> add_tier(AddTier request);
+  base::Expected<AuthoringReport> edit_tier(EditTier request);
+  base::Expected<AuthoringReport> set_tier_construction(SetTierConstruction request);
+  base::Expected<AuthoringReport> set_tier_indexes(SetTierIndexes request);
+  base::Expected<AuthoringReport> follow_again(FollowAgain request);
+  // A name of only blanks and tabs is refused with "invalid_tier_name".
+  base::Expected<AuthoringReport> rename_tier(RenameTier request);
+  base::Expected<AuthoringReport> move_tier(MoveTier request);
+  base::Expected<AuthoringReport> remove_tier(RemoveTier request);
+  // What the edit would do, computed on copies: the Work, its history,
+  // selection and identifier generator are left as they are.
+  base::Expected<AuthoringPreview> preview(PreviewRequest request) const;
+  // A named copy right after its source, entered as the current design.
+  base::Expected<AuthoringReport> fork_design(ForkDesign request);
 
   // ---- Host ports -----------------------------------------------------------
 

@@ -261,6 +261,52 @@ struct Application::Impl {
   static base::Expected<MovePlace> assess_move(const domain::Design& design,
                                                const plan::CutPlan& plan, const MoveTier& request);
 
+  // ---- Previews (each takes the document mutex only to copy the design) -------
+
+  // How a preview finds and changes its design: the finder, the name of the
+  // copy a fork previews, the tier a re-cut is about, and what builds the
+  // edit from the design found, the design the edit runs on (the copy for a
+  // fork) and the preview's generator. A whole-design change plugs in here
+  // with its own edit.
+  struct PreviewPlan {
+    DesignFinder locate;
+    std::optional<std::string> fork_name;
+    std::optional<base::TierId> about;
+    std::function<base::Expected<EditFunction>(
+        const domain::Design& source, const domain::Design& working, base::IdGenerator& ids)>
+        edit;
+  };
+  base::Expected<AuthoringPreview> preview(PreviewRequest request) const;
+  base::Expected<AuthoringPreview> preview_staged(const PreviewPlan& plan,
+                                                  base::IdGenerator& ids) const;
+
+  // ---- Copies of designs ----------------------------------------------------
+
+  // The edit of a copy's change, built from the source and its fresh copy.
+  using CopyEdit = std::function<base::Expected<EditFunction>(const domain::Design& source,
+                                                              const domain::Design& copy)>;
+  // Makes the copy right after its source as one undoable step and enters it.
+  base::Expected<AuthoringReport> fork(ForkDesign request);
+  // The same with a change staged on the copy; `change_command` names the
+  // change in the history label. A change that leaves the copy as it is
+  // makes no copy and succeeds with an empty report.
+  base::Expected<AuthoringReport> fork_with(ForkDesign request, std::string_view change_command,
+                                            const CopyEdit& change);
+
+  // ---- Tier commands (each one authoring step) ---------------------------------
+
+  // The cutting-sequence place of a new tier, read from a preview of it
+  // appended; none leaves the add edit to append.
+  std::optional<std::size_t> placement(const AddTier& request) const;
+  base::Expected<AuthoringReport> add_tier(AddTier request);
+  base::Expected<AuthoringReport> edit(EditTier request);
+  base::Expected<AuthoringReport> set_construction(SetTierConstruction request);
+  base::Expected<AuthoringReport> set_indexes(SetTierIndexes request);
+  base::Expected<AuthoringReport> follow_again(base::TierId tier);
+  base::Expected<AuthoringReport> rename(RenameTier request);
+  base::Expected<AuthoringReport> move(MoveTier request);
+  base::Expected<AuthoringReport> remove(RemoveTier request);
+
   // ---- Caches (no lock held by the caller) ------------------------------------
 
   StoneFacts stone_facts_of(const base::DesignId& id) const;
@@ -447,6 +493,17 @@ std::vector<domain::SourceTier> source_tiers(const domain::Design& design);
 base::Diagnostic not_solid(const domain::Design& design,
                            const geometry::Reconstruction& reconstruction,
                            const base::TierId& tier);
+
+// The counting identifier source of a preview: every preview draws the
+// same identifiers in the same order, and none from the Work's generator.
+base::IdGenerator preview_ids();
+// The construction points of tiers the step left alone that were on the
+// stone before and are cut off after; tiers the step moved (`tier` and the
+// re-solved ones) and points built on them are not examined.
+std::vector<AuthoringReport::PointCutOff> points_cut_off(const domain::Design& before,
+                                                         const domain::Design& after,
+                                                         const AuthoringReport& report,
+                                                         const base::TierId& tier);
 
 // The registered scope or metric of this name.
 instrumentation::ScopeId scope_named(std::string_view name);
