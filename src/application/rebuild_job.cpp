@@ -173,8 +173,21 @@ base::Expected<JobSnapshot> Application::start_rebuild(const base::DesignId& des
                                         detail::scope_named("application.rebuild.queue_wait"));
   // The thread handle is written under job_thread_mutex, still held; the
   // worker never reads it.
-  run->thread = std::thread(&Impl::run_rebuild, &work, run, snapshot, std::move(design),
-                            std::move(total), std::move(queue_wait));
+  try {
+    run->thread = std::thread(&Impl::run_rebuild, &work, run, snapshot, std::move(design),
+                              std::move(total), std::move(queue_wait));
+  } catch (...) {
+    // No worker will ever end this job: end it here, so that neither the
+    // status nor a waiter is left with a job that never finishes.
+    {
+      std::lock_guard end_lock(work.job_mutex);
+      work.job_status.phase = JobPhase::failed;
+      work.job_status.outcome = JobOutcome::failed;
+      run->final_status = work.job_status;
+    }
+    work.job_changed.notify_all();
+    throw;
+  }
   span.set_outcome(true);
   return snapshot;
 }

@@ -88,7 +88,7 @@ TEST(Dispatch, RefusesInItsFixedOrder) {
   }
 }
 
-TEST(Dispatch, EveryRowIsRegisteredAndNoRowRunsItsselfWithoutAHandler) {
+TEST(Dispatch, EveryRowIsRegisteredAndNoCommandTakesAPendingPayload) {
   const CommandRegistry registry;
   std::set<std::string_view> seen;
   for (const std::string_view id : detail::dispatched_commands) {
