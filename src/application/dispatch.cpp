@@ -343,6 +343,11 @@ bool Application::command_enabled(std::string_view id) const {
 
 // ---- Dispatch ------------------------------------------------------------------
 
+bool Impl::import_starts_history() const {
+  std::lock_guard lock(document_mutex);
+  return (project.designs.empty() && undo_stack.empty()) || untouched_starter(project);
+}
+
 base::Expected<void> Application::dispatch(CommandRequest request) {
   Impl& work = *impl_;
   if (work.registry.find(request.id) == nullptr) return refuse("unknown_command", request.id);
@@ -350,12 +355,8 @@ base::Expected<void> Application::dispatch(CommandRequest request) {
 
   // Decided before anything runs: an import into an empty or untouched
   // starter Work becomes the first state of its history.
-  bool starter_import = false;
-  if (request.id == "project.importDesign") {
-    std::lock_guard lock(work.document_mutex);
-    starter_import = (work.project.designs.empty() && work.undo_stack.empty()) ||
-                     work.untouched_starter(work.project);
-  }
+  const bool starter_import =
+      request.id == "project.importDesign" && work.import_starts_history();
 
   for (const HandlerRow& row : handlers) {
     if (row.id.size() != request.id.size() || row.id != request.id) continue;

@@ -218,3 +218,30 @@ TEST(Availability, MachineKindsFollowTheStore) {
 
 }  // namespace
 }  // namespace orvel::application::testing
+
+namespace orvel::application::testing {
+namespace {
+
+// An import into these Works replaces nothing the user made, so it becomes
+// the first state of the history instead of an undoable step.
+TEST(Dispatch, AnImportStartsTheHistoryOnlyOfAnEmptyOrUntouchedStarterWork) {
+  domain::Design design = round_named("starter");
+  design.stable_key = "desktop-starter";
+  project::Project starter = project_of({design});
+  starter.id = base::ProjectId::from_stable_name("project", "desktop-starter");
+
+  Application untouched(starter, {}, nullptr, {}, nullptr, nullptr);
+  EXPECT_TRUE(impl(untouched).import_starts_history());
+  Application edited(starter, {}, nullptr, {}, nullptr, nullptr);
+  commit(edited, set_angle(tier_of("starter-crown"), 0.5));
+  EXPECT_FALSE(impl(edited).import_starts_history());
+  Application empty = work_of({});
+  EXPECT_TRUE(impl(empty).import_starts_history());
+  Application other = work_of({round_named("a")});
+  EXPECT_FALSE(impl(other).import_starts_history());
+  ASSERT_TRUE(other.remove_design({design_id_of("a")}));
+  EXPECT_FALSE(impl(other).import_starts_history()) << "the removal is still undoable";
+}
+
+}  // namespace
+}  // namespace orvel::application::testing

@@ -380,6 +380,10 @@ struct Application::Impl {
     return {};
   }
   static base::Expected<void> invalid_payload(std::string_view command);
+  // Whether a design imported now becomes the first state of the Work's
+  // history: the Work is empty with nothing to undo, or is the untouched
+  // starter. Takes the document mutex.
+  bool import_starts_history() const;
 };
 
 // What a JobHold reaches the Work through. `mutex` is taken before the
