@@ -9,9 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "authoring/kernel/resolve.hpp"
-#include "geometry/reconstruction.hpp"
-#include "geometry/vec3.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "geometry/geometry.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::authoring::transform_fixture {
