@@ -42,9 +42,7 @@ geometry::Vec3 meet_of(const geometry::Vec3& a, double da, const geometry::Vec3&
           det({a.x, a.y, da}, {b.x, b.y, db}, {c.x, c.y, dc}) / d};
 }
 
-double dot(const geometry::Vec3& a, const geometry::Vec3& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+using geometry::dot;
 
 }  // namespace
 
