@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -82,6 +83,45 @@ std::vector<Plane> brilliant(int fold, bool girdle_facets = true) {
   return planes;
 }
 
+// A brilliant as a design file writes it: the pavilion mains at angles that
+// differ round the stone (an oval's), each placed to pass through one culet
+// point, then every angle (in degrees) and offset written to `decimals`.
+// The mains then meet in a cluster of corners instead of one point.
+std::vector<Plane> rounded_culet(int fold, int decimals) {
+  std::vector<Plane> planes = brilliant(fold);
+  const double scale = std::pow(10.0, decimals);
+  const auto written = [&](double value) { return std::round(value * scale) / scale; };
+  const double culet = -0.651 / std::cos(radians(40.75));
+  for (Plane& p : planes) {
+    const Vec3 n = p.normal;
+    const double across = std::hypot(n.x, n.y);
+    const double azimuth = std::atan2(n.y, n.x);
+    double angle = std::atan2(across, std::fabs(n.z)) * 180.0 / pi;
+    if (p.id.tier_key == "pavilion-main") {
+      angle += 0.37 * std::cos(2.0 * azimuth);
+      p.offset = -culet * std::cos(radians(angle));
+    }
+    const double a = radians(written(angle));
+    const double up = n.z < 0.0 ? -1.0 : 1.0;
+    p.normal = across > 0.0 ? Vec3{std::sin(a) * std::cos(azimuth), std::sin(a) * std::sin(azimuth),
+                                   up * std::cos(a)}
+                            : Vec3{0.0, 0.0, up};
+    p.offset = written(p.offset);
+  }
+  return planes;
+}
+
+// 512 planes: the rounded-culet brilliant of 505 and seven preform facets of
+// a larger stone around it that no longer touch it.
+std::vector<Plane> rounded_512() {
+  std::vector<Plane> planes = rounded_culet(56, 4);
+  for (int k = 0; k < 7; ++k) {
+    planes.push_back(facet("preform", k, orvel::domain::FacetSide::pavilion, 45.0,
+                           2.0 * pi * k / 7.0, 1.5));
+  }
+  return planes;
+}
+
 // Planes with random normals at distances drawn from [near, far]: a wide
 // range leaves most planes redundant, a narrow one makes nearly every plane
 // a face.
@@ -106,7 +146,9 @@ std::vector<Plane> random_polytope(int count, double near, double far) {
 }
 
 void run(benchmark::State& state, const std::vector<Plane>& planes) {
-  const ReconstructionOptions options = design_reconstruction_options();
+  ReconstructionOptions options = design_reconstruction_options();
+  // The sweep goes past the plane limit of designs.
+  options.plane_limit = std::max<std::uint64_t>(options.plane_limit, planes.size());
   const Reconstruction check = reconstruct(planes, options);
   if (check.status != ReconstructionStatus::closed) {
     state.SkipWithError("the planes do not close");
@@ -163,10 +205,16 @@ void run_qhull(benchmark::State& state, const std::vector<Plane>& planes) {
 }
 
 // The inputs measured against qhull, by name: brilliants of 57, 73, 190 and
-// 505 planes, 512 random planes tangent to the unit sphere (all faces), and
-// 512 random planes at distances 0.5 to 1.5 (most of them redundant).
+// 505 planes, 512 random planes tangent to the unit sphere (all faces),
+// 512 random planes at distances 0.99 to 1 and 0.5 to 1.5 (most of them
+// redundant), the 73-plane brilliant with its culet rounded to four
+// decimals, and the 512-plane stone rounded to four decimals.
 std::vector<Plane> compared_input(int which) {
   switch (which) {
+    case 7:
+      return rounded_culet(8, 4);
+    case 8:
+      return rounded_512();
     case 0:
       return brilliant(8, false);
     case 1:
@@ -187,12 +235,12 @@ std::vector<Plane> compared_input(int which) {
 void BM_Compared_Ours(benchmark::State& state) {
   run(state, compared_input(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_Compared_Ours)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Compared_Ours)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 
 void BM_Compared_Qhull(benchmark::State& state) {
   run_qhull(state, compared_input(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_Compared_Qhull)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Compared_Qhull)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 
 // The same inputs in eight orientations about the origin, taken in turn:
 // a loop over one input lets the processor learn every branch of it, which
@@ -233,7 +281,7 @@ void BM_Compared_OursTurned(benchmark::State& state) {
     next = (next + 1) % inputs.size();
   }
 }
-BENCHMARK(BM_Compared_OursTurned)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Compared_OursTurned)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 
 void BM_Compared_QhullTurned(benchmark::State& state) {
   const std::vector<std::vector<Plane>> inputs = turned_inputs(static_cast<int>(state.range(0)));
@@ -247,7 +295,7 @@ void BM_Compared_QhullTurned(benchmark::State& state) {
     next = (next + 1) % inputs.size();
   }
 }
-BENCHMARK(BM_Compared_QhullTurned)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Compared_QhullTurned)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 
 // Folds 4, 7, 14, 28 and 56 give 37, 64, 127, 253 and 505 planes.
 void BM_ReconstructBrilliant(benchmark::State& state) {
@@ -260,6 +308,33 @@ BENCHMARK(BM_ReconstructBrilliant)
     ->Arg(28)
     ->Arg(56)
     ->Unit(benchmark::kMillisecond);
+
+// The size sweep side by side: brilliants of folds 8 … 222, 73 to 1,999
+// planes, ours and qhull's; the growth exponent is the slope of log time
+// against log planes.
+void BM_Sweep_Ours(benchmark::State& state) {
+  run(state, brilliant(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_Sweep_Ours)
+    ->Arg(8)
+    ->Arg(14)
+    ->Arg(28)
+    ->Arg(56)
+    ->Arg(111)
+    ->Arg(222)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_Sweep_Qhull(benchmark::State& state) {
+  run_qhull(state, brilliant(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_Sweep_Qhull)
+    ->Arg(8)
+    ->Arg(14)
+    ->Arg(28)
+    ->Arg(56)
+    ->Arg(111)
+    ->Arg(222)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ReconstructRandom(benchmark::State& state) {
   run(state, random_polytope(static_cast<int>(state.range(0)), 0.5, 1.5));
@@ -326,5 +401,5 @@ void BM_Compared_Candidates(benchmark::State& state) {
     benchmark::DoNotOptimize(candidates);
   }
 }
-BENCHMARK(BM_Compared_Candidates)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Compared_Candidates)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -1,20 +1,51 @@
-// Speed of the ray-traced analysis on a 57-facet round brilliant: one full
-// analysis (grid 64, fire, 19 tilted views at grid 32) and single traces.
-// Counters report rays per second and facet-plane tests per ray.
+// Speed of the ray-traced analysis: one full analysis (grid 64, fire, 19
+// tilted views at grid 32) of the 57-facet round brilliant and of stones of
+// 193 and 505 planes, each with the walking searches and with the plain
+// scan for comparison, and single traces. Counters report rays per second,
+// facet-plane tests per ray, walk steps per search and the share of searches
+// left to the scan.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "optics/analysis.hpp"
+#include "optics/detail/analysis_search.hpp"
 #include "support/brilliant.hpp"
 #include "support/optic_stone.hpp"
 
 namespace {
 
 using namespace orvel;
+using Method = optics::detail::StoneWalk::Method;
 
-test_support::OpticStone brilliant() {
-  return test_support::optic_stone(test_support::brilliant_design());
+struct BenchStone {
+  std::vector<optics::Plane> planes;
+  std::vector<optics::Vec3> vertices;
+};
+
+BenchStone brilliant() {
+  const test_support::OpticStone stone = test_support::optic_stone(test_support::brilliant_design());
+  return {stone.planes, stone.vertices};
+}
+
+// `count` planes tangent to a spheroid flattened like a stone (half-axes 1,
+// 1 and 0.6) at evenly spread normals: every plane is a face. The points of
+// tangency frame the pictures.
+BenchStone spheroid_stone(std::size_t count) {
+  BenchStone stone;
+  const double golden = M_PI * (3.0 - std::sqrt(5.0));
+  const double c = 0.6;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double z = 1.0 - (static_cast<double>(i) + 0.5) * 2.0 / static_cast<double>(count);
+    const double r = std::sqrt(1.0 - z * z);
+    const double a = golden * static_cast<double>(i);
+    const optics::Vec3 n{r * std::cos(a), r * std::sin(a), z};
+    const double support = std::sqrt(n.x * n.x + n.y * n.y + c * c * n.z * n.z);
+    stone.planes.push_back({n, support});
+    stone.vertices.push_back({n.x / support, n.y / support, c * c * n.z / support});
+  }
+  return stone;
 }
 
 optics::AnalysisConfig full_config() {
@@ -31,55 +62,63 @@ optics::AnalysisConfig full_config() {
   return config;
 }
 
-// Internal facet hits of one ray: the fewest bounces after which allowing
-// more changes nothing.
-std::size_t internal_hits(const test_support::OpticStone& stone, optics::Vec3 origin, double n) {
-  const auto full =
-      optics::trace_ray(stone.planes, origin, {0, 0, -1}, {0, 0, 1}, n, 0.0, 1.0, 16, 1e-4);
-  for (std::size_t b = 1; b < 16; ++b) {
-    const auto cut =
-        optics::trace_ray(stone.planes, origin, {0, 0, -1}, {0, 0, 1}, n, 0.0, 1.0, b, 1e-4);
-    if (cut.residual == full.residual && cut.returned == full.returned) return b;
-  }
-  return 16;
-}
-
-void BM_AnalyzeBrilliantFull(benchmark::State& state) {
-  const test_support::OpticStone stone = brilliant();
+void analyze(benchmark::State& state, const BenchStone& stone, Method method) {
   const optics::AnalysisConfig config = full_config();
   // Traces per analysis: every face-up ray, a red and a blue trace of each
   // ray that entered, and the 19 views of 32² rays.
-  const optics::OpticalReport once = optics::analyze_stone(stone.planes, stone.vertices, config);
+  optics::detail::SearchCounts counts;
+  const optics::OpticalReport once =
+      optics::detail::analyze_stone(stone.planes, stone.vertices, config, method, &counts);
   const double traces =
       static_cast<double>(once.rays_cast + 2 * once.rays_entered) + 19.0 * 32.0 * 32.0;
   for (auto _ : state) {
-    optics::OpticalReport report = optics::analyze_stone(stone.planes, stone.vertices, config);
+    optics::OpticalReport report =
+        optics::detail::analyze_stone(stone.planes, stone.vertices, config, method, nullptr);
     benchmark::DoNotOptimize(report);
   }
+  const auto searches = static_cast<double>(counts.searches);
   state.counters["rays_per_second"] = benchmark::Counter(
       traces * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  // Facet tests per ray: the entry scans every plane, each internal hit
-  // scans all but one. Sampled over the face-up grid at nD.
-  double tests = 0.0;
-  double rays = 0.0;
-  for (int row = 0; row < 64; ++row) {
-    for (int column = 0; column < 64; ++column) {
-      const optics::Vec3 origin{-1.08 + (column + 0.5) * 2.16 / 64.0,
-                                1.08 - (row + 0.5) * 2.16 / 64.0, 10.0};
-      const auto ray =
-          optics::trace_ray(stone.planes, origin, {0, 0, -1}, {0, 0, 1}, 1.76, 0.0, 1.0, 16, 1e-4);
-      if (!ray.entered) continue;
-      rays += 1.0;
-      tests += static_cast<double>(stone.planes.size()) +
-               static_cast<double>(internal_hits(stone, origin, 1.76) * (stone.planes.size() - 1));
-    }
-  }
-  state.counters["facet_tests_per_ray"] = tests / rays;
+  state.counters["facet_tests_per_ray"] = static_cast<double>(counts.plane_tests) / traces;
+  state.counters["searches_per_ray"] = searches / traces;
+  state.counters["steps_per_search"] = static_cast<double>(counts.steps) / searches;
+  state.counters["scanned_share"] = static_cast<double>(counts.scans) / searches;
+}
+
+void BM_AnalyzeBrilliantFull(benchmark::State& state) {
+  analyze(state, brilliant(), Method::walk);
 }
 BENCHMARK(BM_AnalyzeBrilliantFull)->Unit(benchmark::kMillisecond);
 
+void BM_AnalyzeBrilliantFullScan(benchmark::State& state) {
+  analyze(state, brilliant(), Method::scan);
+}
+BENCHMARK(BM_AnalyzeBrilliantFullScan)->Unit(benchmark::kMillisecond);
+
+void BM_AnalyzeStoneFull(benchmark::State& state) {
+  analyze(state, spheroid_stone(static_cast<std::size_t>(state.range(0))), Method::walk);
+}
+BENCHMARK(BM_AnalyzeStoneFull)->Arg(57)->Arg(193)->Arg(505)->Unit(benchmark::kMillisecond);
+
+void BM_AnalyzeStoneFullScan(benchmark::State& state) {
+  analyze(state, spheroid_stone(static_cast<std::size_t>(state.range(0))), Method::scan);
+}
+BENCHMARK(BM_AnalyzeStoneFullScan)->Arg(57)->Arg(193)->Arg(505)->Unit(benchmark::kMillisecond);
+
+// Building the faces and their neighbours, paid once per analysis.
+void BM_BuildWalk(benchmark::State& state) {
+  const BenchStone stone = state.range(0) == 0
+                               ? brilliant()
+                               : spheroid_stone(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    optics::detail::StoneWalk walk(stone.planes);
+    benchmark::DoNotOptimize(walk);
+  }
+}
+BENCHMARK(BM_BuildWalk)->Arg(0)->Arg(193)->Arg(505)->Unit(benchmark::kMicrosecond);
+
 void BM_TraceOneRay(benchmark::State& state) {
-  const test_support::OpticStone stone = brilliant();
+  const BenchStone stone = brilliant();
   for (auto _ : state) {
     auto ray = optics::trace_ray(stone.planes, {0.31, 0.17, 10.0}, {0, 0, -1}, {0, 0, 1}, 1.76, 0.0,
                                  1.0, 16, 1e-4);

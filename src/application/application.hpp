@@ -15,11 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "application/authoring.hpp"
 #include "application/command_registry.hpp"
 #include "application/design_source.hpp"
 #include "application/selection.hpp"
 #include "application/cut_plan.hpp"
+#include "application/lineage.hpp"
 #include "application/stone_facts.hpp"
+#include "application/tier_edits.hpp"
+#include "application/workflow_commands.hpp"
 #include "archive/archive.hpp"
 #include "base/diagnostic.hpp"
 #include "base/id.hpp"
@@ -27,6 +31,7 @@
 #include "geometry/solid.hpp"
 #include "instrumentation/instrumentation.hpp"
 #include "machine/configuration.hpp"
+#include "machine/prep_session.hpp"
 #include "machine/store.hpp"
 #include "plan/plan.hpp"
 #include "project/project.hpp"
@@ -34,7 +39,6 @@
 #include "report/typed_report.hpp"
 
 namespace orvel::application {
-
 
 // The three projection states the machine and instruction commands keep for
 // the Work; the history keeps a copy with every step.
@@ -116,6 +120,14 @@ class Application {
 
   StoneFacts stone_facts(const base::DesignId& id) const;
   plan::CutPlan cut_plan(const base::DesignId& id) const;
+  // The design as cut, from the facts cache; an unknown design gives a
+  // default design with nothing cut away.
+  AsCut as_cut(const base::DesignId& id) const;
+  // Every tier of the design once, in the order its cached plan cuts them;
+  // empty for an unknown design.
+  std::vector<base::TierId> tiers_in_order(const base::DesignId& id) const;
+  // What changed against the design's source; empty for an unknown design.
+  std::vector<LineageChange> lineage_changes(const base::DesignId& id) const;
 
   // ---- Selection ----------------------------------------------------------
 
@@ -133,6 +145,23 @@ class Application {
   bool can_undo() const;
   bool can_redo() const;
 
+  // ---- Authoring --------------------------------------------------------------
+
+  // Sets a tier's mast angle (0 to pi/2, negative zero included) or its depth
+  // (any finite value) as one authoring step on the design holding the tier.
+  // A drag sends non-final steps sharing one merge key and a final step: the
+  // run is one undo entry, autosaved once at its final step. The step's
+  // report is read afterwards with `last_authoring_report`.
+  base::Expected<void> set_tier_angle(base::TierId tier, double angle_radians,
+                                      std::optional<std::string> merge_key, bool final);
+  base::Expected<void> set_tier_offset(base::TierId tier, double offset,
+                                       std::optional<std::string> merge_key, bool final);
+  // What the last committed authoring step reported.
+  AuthoringReport last_authoring_report() const;
+  // Whether the tier can move one cutting step in the current design, and
+  // which tier it passes; refused with "design_required" without a design.
+  base::Expected<MovePlace> assess_move(const MoveTier& request) const;
+
   // ---- Host ports -----------------------------------------------------------
 
   static const std::vector<DeclaredPort>& declared_ports();
@@ -146,6 +175,72 @@ class Application {
   void set_autosave_path(std::filesystem::path path);
   void set_open_external(std::shared_ptr<report::OpenExternalPort> port);
   void set_print_directory(std::filesystem::path directory);
+
+  // ---- Machine binding -----------------------------------------------------
+  // Each changes the Work's machine pin as one undoable, autosaved step; all
+  // but unbinding need the machine store.
+
+  base::Expected<void> unbind_machine();
+  base::Expected<void> bind_machine(BindMachine request);
+  base::Expected<void> adopt_machine_revision(AdoptMachineRevision request);
+  base::Expected<void> rebind_machine(RebindMachine request);
+  base::Expected<void> link_detached_machine(LinkDetachedMachine request);
+
+  // ---- Machine preparation and archives ------------------------------------
+  // Beside the Work: none of these changes it or its history.
+
+  void open_machine_prep_new(machine::DisplayMetadata metadata);
+  base::Expected<void> open_machine_prep(base::MachineId machine_id);
+  void close_machine_prep();
+  void discard_machine_prep();
+  base::Expected<void> machine_prep_undo();
+  base::Expected<void> machine_prep_redo();
+  // The open session, or null; for the UI thread, the only one that changes it.
+  const machine::MachinePrepSession* machine_prep_session() const;
+  base::Expected<void> set_machine_gear(SetMachineGear request);
+  base::Expected<void> set_machine_index_zero(SetMachineIndexZero request);
+  base::Expected<void> set_machine_winding(SetMachineWinding request);
+  base::Expected<void> set_machine_protractor(SetMachineProtractor request);
+  base::Expected<void> set_machine_exact_set_policy(SetMachineExactSetPolicy request);
+  base::Expected<void> set_machine_cheater_control_class(SetMachineCheaterControlClass request);
+  base::Expected<void> save_machine_snapshot(SaveMachineSnapshot request);
+  base::Expected<void> import_machine(ImportMachineFile request);
+  base::Expected<void> export_machine(ExportMachine request);
+  base::Expected<void> record_machine_alignment(RecordMachineAlignment request);
+
+  // ---- Instruction packages ------------------------------------------------
+
+  base::Expected<void> build_instruction_package(BuildInstructionPackage request);
+  base::Expected<void> apply_gear_projection(ApplyGearProjection request);
+  base::Expected<void> reverse_index_print(ReverseIndexPrint request);
+  base::Expected<void> reorder_instruction(ReorderInstruction request);
+  base::Expected<void> bump_instruction_version(BumpInstructionVersion request);
+  // Always refused: the current-quill projection has no formula.
+  base::Expected<void> apply_current_quill_projection(ApplyCurrentQuillProjection request);
+  bool reverse_print_active() const;
+
+  // ---- Bench ---------------------------------------------------------------
+
+  base::Expected<void> start_bench(StartBench request);
+  base::Expected<void> set_current_bench_row(SetCurrentBench request);
+  base::Expected<void> next_bench_row();
+  base::Expected<void> previous_bench_row();
+  base::Expected<void> record_bench_cheater(RecordBenchCheater request);
+  base::Expected<void> record_bench_grit(RecordBenchGrit request);
+  base::Expected<void> record_bench_transfer(RecordBenchTransfer request);
+  base::Expected<void> checkoff_bench(CheckoffBench request);
+  base::Expected<void> set_paper_channel(SetPaperChannel request);
+  const bench::BenchDocument& bench() const;
+  base::Expected<bench::CurrentRowFacts> bench_current_row() const;
+
+  // ---- Replay --------------------------------------------------------------
+  // Moves beside the Work: no revision, no autosave, no history step.
+
+  base::Expected<void> replay_step(ReplayStep request);
+  base::Expected<void> replay_jump(ReplayJump request);
+  base::Expected<void> replay_rewind(ReplayRewind request);
+  ReplaySnapshot replay_snapshot() const;
+  ReplayFacts replay_facts(const base::DesignId& design_id) const;
 
  private:
   friend struct detail::ImplAccess;

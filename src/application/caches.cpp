@@ -103,7 +103,7 @@ plan::CutPlan Application::Impl::cut_plan_of(const domain::Design& design) const
 }
 
 AsCut Application::Impl::as_cut_of(const domain::Design& design) const {
-  return as_cut(design, reconstructed_facts(design));
+  return application::as_cut(design, reconstructed_facts(design));
 }
 
 StoneFacts Application::stone_facts(const base::DesignId& id) const {
@@ -112,6 +112,28 @@ StoneFacts Application::stone_facts(const base::DesignId& id) const {
 
 plan::CutPlan Application::cut_plan(const base::DesignId& id) const {
   return impl_->cached_plan(id);
+}
+
+AsCut Application::as_cut(const base::DesignId& id) const {
+  const Stamped read = read_design(*impl_, id);
+  if (!read.design) return AsCut{};
+  return application::as_cut(*read.design, impl_->stone_facts_of(id));
+}
+
+std::vector<base::TierId> Application::tiers_in_order(const base::DesignId& id) const {
+  // The plan comes from the cache before the document mutex is taken: the
+  // cache takes that mutex itself.
+  const plan::CutPlan plan = impl_->cached_plan(id);
+  std::lock_guard lock(impl_->document_mutex);
+  const domain::Design* design = impl_->design_of(id);
+  if (design == nullptr) return {};
+  return application::tiers_in_order(*design, plan);
+}
+
+std::vector<LineageChange> Application::lineage_changes(const base::DesignId& id) const {
+  const Stamped read = read_design(*impl_, id);
+  if (!read.design) return {};
+  return lineage_changes_of(*read.design, impl_->as_cut_of(*read.design));
 }
 
 namespace detail {

@@ -1,5 +1,6 @@
 // The undo and redo history: recording and merging steps, swapping the
 // states of a step back in, and settling the Work after every change.
+#include <algorithm>
 #include <utility>
 
 #include "application/application.hpp"
@@ -137,8 +138,14 @@ base::Expected<void> Application::Impl::redo() { return cross(*this, Crossing::f
 void Application::Impl::after_document_change() {
   selection = surviving(project.designs, selection);
   settle_current();
-  // The replay cursor is settled here too once the replay commands can set
-  // it; until then it stays 0 and there is nothing to clamp.
+  // The replay follows the Work: the cursor is applied again to the design
+  // now current, lowered to its sequence; a replay that no longer applies
+  // ends.
+  if (replay_cursor != 0) {
+    const domain::Design* design = current_design_of();
+    const std::uint64_t length = design == nullptr ? 0 : design->cutting_sequence.entries.size();
+    if (!apply_replay_cursor(std::min(replay_cursor, length))) clear_replay();
+  }
 }
 
 // ---- Facade ------------------------------------------------------------------

@@ -179,8 +179,8 @@ const domain::Design* Application::Impl::design_of(const base::DesignId& id) con
 
 namespace {
 
-const domain::Design* design_holding(const std::vector<domain::Design>& designs,
-                                     const base::TierId& tier) {
+const domain::Design* first_design_holding(const std::vector<domain::Design>& designs,
+                                           const base::TierId& tier) {
   for (const domain::Design& design : designs) {
     for (const domain::Tier& candidate : design.tiers) {
       if (candidate.id == tier) return &design;
@@ -196,12 +196,12 @@ const domain::Design* Application::Impl::selected_design_of() const {
   const SelectionObject& primary = selection.primary;
   if (const auto* design = std::get_if<base::DesignId>(&primary)) return design_of(*design);
   if (const auto* tier = std::get_if<base::TierId>(&primary)) {
-    return design_holding(project.designs, *tier);
+    return first_design_holding(project.designs, *tier);
   }
   // A facet belongs to the design of its tier; the design named inside the
   // facet's identity is not consulted.
   if (const auto* facet = std::get_if<domain::FacetSemanticId>(&primary)) {
-    return design_holding(project.designs, facet->tier_id);
+    return first_design_holding(project.designs, facet->tier_id);
   }
   return nullptr;
 }
@@ -227,12 +227,7 @@ void Application::Impl::settle_current() {
 void Application::Impl::enter_design(const base::DesignId& id,
                                      std::optional<SelectionModel> given) {
   // The last export of another design joins this step with the export commands.
-  if (replay_cursor != 0 && replay_design != id) {
-    replay_cursor = 0;
-    replay_prefix.reset();
-    replayed_entries.clear();
-    replay_design = base::DesignId{};
-  }
+  if (replay_cursor != 0 && replay_design != id) clear_replay();
   if (given) {
     selection = std::move(*given);
   } else {
@@ -260,12 +255,7 @@ bool Application::Impl::untouched_starter(const project::Project& candidate) con
 void Application::Impl::detach_design(const base::DesignId& id) {
   // The last export's outcome of this design is dropped here once the
   // export commands keep one.
-  if (replay_design == id) {
-    replay_cursor = 0;
-    replay_prefix.reset();
-    replayed_entries.clear();
-    replay_design = base::DesignId{};
-  }
+  if (replay_design == id) clear_replay();
 }
 
 void Application::Impl::detach_designs_leaving(const project::Project& before,

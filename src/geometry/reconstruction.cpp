@@ -15,7 +15,7 @@
 
 #include "base/stable.hpp"
 #include "geometry/vector_ops.hpp"
-#include "geometry/detail/diamond_angle.hpp"
+#include "geometry/detail/assembly.hpp"
 #include "geometry/detail/direction_cells.hpp"
 #include "geometry/detail/vertex_candidates.hpp"
 
@@ -457,224 +457,6 @@ std::optional<Vec3> recession_direction(const std::vector<HalfSpace>& planes, do
   return std::nullopt;
 }
 
-// Orders a face's corners by their angle key, keeping corners of equal key
-// in the order given. Short runs of comparable keys (no NaN) are sorted in
-// place; anything else goes to the library's stable sort, which any stable
-// sort agrees with whenever the keys are comparable.
-void sort_around(std::vector<std::pair<double, std::uint64_t>>& around) {
-  const bool comparable = std::none_of(around.begin(), around.end(),
-                                       [](const auto& entry) { return std::isnan(entry.first); });
-  if (!comparable || around.size() > 32) {
-    std::stable_sort(around.begin(), around.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    return;
-  }
-  for (std::size_t x = 1; x < around.size(); ++x) {
-    const std::pair<double, std::uint64_t> entry = around[x];
-    std::size_t y = x;
-    for (; y > 0 && entry.first < around[y - 1].first; --y) around[y] = around[y - 1];
-    around[y] = entry;
-  }
-}
-
-// The corners of a face are ordered by the angle atan2(y, x) of each about
-// the face's middle. The diamond angle orders them the same way at a
-// fraction of the cost (see `detail::diamond_angle`): computed diamond
-// angles more than `apart` from one another belong to angles farther apart
-// than atan2's rounding can close, so both orders agree and neither has
-// ties; otherwise the angles themselves are used.
-
-// Whether keys in ascending order are finite and at least `apart` from one
-// another, so that the diamond order stands for the angle order.
-bool well_apart(const std::vector<std::pair<double, std::uint64_t>>& around) {
-  constexpr double apart = 1e-12;
-  for (std::size_t x = 0; x < around.size(); ++x) {
-    if (!std::isfinite(around[x].first)) return false;
-    if (x > 0 && !(around[x].first - around[x - 1].first > apart)) return false;
-  }
-  return true;
-}
-
-// Builds the solid from the candidate points. False when the assembly fails;
-// the status and the finding are then set on the result.
-bool assemble(detail::NearPlanes found, const PlaneSet& set, const ReconstructionOptions& options,
-              bool prefix, Reconstruction& result, Solid& solid) {
-  const TolerancePolicy& policy = options.policy;
-  if (found.points.size() <= 3 && !prefix) {
-    result.status = ReconstructionStatus::degenerate;
-    result.diagnostics.push_back(finding("degenerate_intersection", ""));
-    return false;
-  }
-  // The points in order of x, then y, then z, ties as found: the place
-  // found breaks ties, so a plain sort of the points themselves gives the
-  // stable order. The points are finite, so the order is total.
-  struct Found {
-    Vec3 at;
-    std::size_t place = 0;
-  };
-  std::vector<Found> sorted(found.points.size());
-  for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = {found.points[i], i};
-  std::sort(sorted.begin(), sorted.end(), [](const Found& a, const Found& b) {
-    if (a.at.x != b.at.x) return a.at.x < b.at.x;
-    if (a.at.y != b.at.y) return a.at.y < b.at.y;
-    if (a.at.z != b.at.z) return a.at.z < b.at.z;
-    return a.place < b.place;
-  });
-  std::vector<std::size_t> order(sorted.size());
-  std::vector<Vec3> points(sorted.size());
-  for (std::size_t v = 0; v < sorted.size(); ++v) {
-    order[v] = sorted[v].place;
-    points[v] = sorted[v].at;
-  }
-
-  const std::size_t plane_count = set.planes.size();
-  const std::size_t point_count = points.size();
-  // The search gives the planes each point lies on, in order; point v here
-  // is the search's point order[v].
-  const auto planes_of = [&](std::size_t v) {
-    const auto [first, last] = found.near[order[v]];
-    return std::span<const std::uint32_t>(found.planes.data() + first, last - first);
-  };
-  // The same incidences plane by plane: each plane's points, in order, are
-  // the run of `on_plane` from `on_plane_start[m]`.
-  std::vector<std::size_t> on_plane_start(plane_count + 1, 0);
-  for (std::size_t v = 0; v < point_count; ++v) {
-    for (const std::uint32_t m : planes_of(v)) ++on_plane_start[m + 1];
-  }
-  for (std::size_t m = 0; m < plane_count; ++m) on_plane_start[m + 1] += on_plane_start[m];
-  std::vector<std::uint64_t> on_plane(on_plane_start[plane_count]);
-  {
-    std::vector<std::size_t> next(on_plane_start.begin(), on_plane_start.end() - 1);
-    for (std::size_t v = 0; v < point_count; ++v) {
-      for (const std::uint32_t m : planes_of(v)) on_plane[next[m]++] = v;
-    }
-  }
-  solid.vertices.reserve(point_count);
-  for (std::size_t v = 0; v < point_count; ++v) {
-    Vertex& vertex = solid.vertices.emplace_back();
-    vertex.position = points[v];
-    vertex.planes.reserve(planes_of(v).size());
-    for (const std::uint32_t m : planes_of(v)) vertex.planes.push_back(set.ids[m]);
-  }
-
-  std::vector<std::pair<double, std::uint64_t>> around;
-  around.reserve(point_count);
-  std::size_t face_count = 0;
-  for (std::size_t m = 0; m < plane_count; ++m) {
-    face_count += on_plane_start[m + 1] - on_plane_start[m] >= 3 ? 1 : 0;
-  }
-  solid.faces.reserve(face_count);
-  for (std::size_t m = 0; m < plane_count; ++m) {
-    const auto first = on_plane.begin() + static_cast<std::ptrdiff_t>(on_plane_start[m]);
-    const auto last = on_plane.begin() + static_cast<std::ptrdiff_t>(on_plane_start[m + 1]);
-    if (last - first < 3) {
-      solid.inactive_planes.push_back(set.ids[m]);
-      if (options.warn_redundant_planes) {
-        result.diagnostics.push_back(
-            finding("inactive_redundant_plane", set.ids[m], base::Severity::warning));
-      }
-      continue;
-    }
-    std::vector<std::uint64_t> loop(first, last);
-    const Vec3& n = set.planes[m].normal;
-    Vec3 centroid;
-    for (const std::uint64_t v : loop) centroid = add(centroid, points[v]);
-    centroid = divided(centroid, static_cast<double>(loop.size()));
-    const Vec3 helper = std::fabs(n.z) < 0.9 ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
-    const Vec3 side = cross(helper, n);
-    const Vec3 u = divided(side, length(side));
-    const Vec3 w = cross(n, u);
-    const auto order_by = [&](auto angle) {
-      around.clear();
-      for (const std::uint64_t v : loop) {
-        const Vec3 r = subtract(points[v], centroid);
-        around.emplace_back(angle(dot(r, w), dot(r, u)), v);
-      }
-      sort_around(around);
-    };
-    order_by(detail::diamond_angle);
-    if (!well_apart(around)) order_by([](double y, double x) { return std::atan2(y, x); });
-    for (std::size_t x = 0; x < around.size(); ++x) loop[x] = around[x].second;
-
-    // Each side runs from the corner at x to the next, the last side back
-    // to the first corner; the sums are formed in that order.
-    const auto next = [&](std::size_t x) { return x + 1 == loop.size() ? 0 : x + 1; };
-    Vec3 turning;
-    for (std::size_t x = 0; x < loop.size(); ++x) {
-      const Vec3 a = subtract(points[loop[x]], centroid);
-      const Vec3 b = subtract(points[loop[next(x)]], centroid);
-      turning = add(turning, cross(a, b));
-    }
-    if (dot(n, turning) < 0.0) std::reverse(loop.begin(), loop.end());
-
-    Vec3 swept;
-    for (std::size_t x = 0; x < loop.size(); ++x) {
-      swept = add(swept, cross(points[loop[x]], points[loop[next(x)]]));
-    }
-    const double area = std::fabs(dot(n, swept)) / 2.0;
-    if (area <= policy.sliver_area) {
-      result.status = ReconstructionStatus::sliver_facet;
-      result.diagnostics.push_back(finding("sliver_or_vanishing_facet", set.ids[m]));
-      return false;
-    }
-    solid.faces.push_back(Face{.id = set.ids[m], .loop = std::move(loop), .area = area});
-  }
-
-  // The planes come sorted by id, so the inactive planes and the faces are
-  // in order already; the sorts only stand guard.
-  if (!std::is_sorted(solid.inactive_planes.begin(), solid.inactive_planes.end())) {
-    std::sort(solid.inactive_planes.begin(), solid.inactive_planes.end());
-  }
-  const auto by_id = [](const Face& a, const Face& b) { return a.id < b.id; };
-  if (!std::is_sorted(solid.faces.begin(), solid.faces.end(), by_id)) {
-    std::stable_sort(solid.faces.begin(), solid.faces.end(), by_id);
-  }
-
-  // Every edge once, in ascending order: the loops' sides gathered by their
-  // smaller end, then each end's other ends sorted and taken once.
-  std::size_t triangle_count = 0;
-  std::vector<std::size_t> edge_start(point_count + 1, 0);
-  for (const Face& face : solid.faces) {
-    const std::size_t k = face.loop.size();
-    triangle_count += k - 2;
-    for (std::size_t x = 0, before = k - 1; x < k; before = x++) {
-      ++edge_start[std::min(face.loop[before], face.loop[x]) + 1];
-    }
-  }
-  for (std::size_t v = 0; v < point_count; ++v) edge_start[v + 1] += edge_start[v];
-  std::vector<std::uint64_t> other_end(edge_start[point_count]);
-  {
-    std::vector<std::size_t> next(edge_start.begin(), edge_start.end() - 1);
-    for (const Face& face : solid.faces) {
-      const std::size_t k = face.loop.size();
-      for (std::size_t x = 0, before = k - 1; x < k; before = x++) {
-        const std::uint64_t a = face.loop[before];
-        const std::uint64_t b = face.loop[x];
-        other_end[next[std::min(a, b)]++] = std::max(a, b);
-      }
-    }
-  }
-  std::vector<Edge>& edges = solid.edges;
-  edges.reserve(other_end.size() / 2 + 1);
-  for (std::size_t v = 0; v < point_count; ++v) {
-    const auto first = other_end.begin() + static_cast<std::ptrdiff_t>(edge_start[v]);
-    const auto last = other_end.begin() + static_cast<std::ptrdiff_t>(edge_start[v + 1]);
-    std::sort(first, last);
-    for (auto it = first; it != last; ++it) {
-      if (it == first || *it != *(it - 1)) edges.emplace_back(v, *it);
-    }
-  }
-
-  solid.triangles.reserve(triangle_count);
-  for (const Face& face : solid.faces) {
-    for (std::size_t j = 0; j + 2 < face.loop.size(); ++j) {
-      solid.triangles.push_back(
-          Triangle{.corners = {face.loop[0], face.loop[j + 1], face.loop[j + 2]}, .face = face.id});
-    }
-  }
-  return true;
-}
-
 Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& options, bool prefix) {
   Reconstruction result;
   result.algorithm = std::string(reconstruction_algorithm);
@@ -726,12 +508,10 @@ Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& opt
     result.status = ReconstructionStatus::unbounded;
     if (prefix) {
       Solid solid;
-      if (assemble(detail::vertex_candidates_near(set->planes, policy, *options.kernel), *set,
-                   options, true, result, solid)) {
-        result.solid = std::move(solid);
-      } else {
-        result.solid = Solid{};
-      }
+      detail::assemble_solid(detail::vertex_candidates_near(set->planes, policy, *options.kernel),
+                             set->planes, set->ids, options, true, result.status,
+                             result.diagnostics, solid);
+      result.solid = std::move(solid);
     } else {
       base::Diagnostic d = finding("unbounded_intersection", "");
       d.parameters = {{"escape_x", base::stable_double(escape->x)},
@@ -744,8 +524,9 @@ Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& opt
   }
 
   Solid solid;
-  if (assemble(detail::vertex_candidates_near(set->planes, policy, *options.kernel), *set, options,
-               prefix, result, solid)) {
+  if (detail::assemble_solid(detail::vertex_candidates_near(set->planes, policy, *options.kernel),
+                             set->planes, set->ids, options, prefix, result.status,
+                             result.diagnostics, solid)) {
     result.status = ReconstructionStatus::closed;
     result.solid = std::move(solid);
   }

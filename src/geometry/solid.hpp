@@ -28,8 +28,11 @@ struct Plane {
 };
 
 struct Vertex {
+  // Candidates closer than the policy's corner merge distance are one
+  // corner, at their mean.
   Vec3 position;
-  // Id texts of every input plane the vertex lies on, sorted bytewise.
+  // Id texts of every input plane the vertex lies on (any of its
+  // candidates within the vertex-plane distance), sorted bytewise.
   std::vector<std::string> planes;
 
   friend bool operator==(const Vertex&, const Vertex&) = default;
@@ -63,7 +66,9 @@ struct Solid {
   std::vector<Face> faces;
   std::vector<Triangle> triangles;
   std::vector<Edge> edges;
-  // Id texts of planes that bound no face, sorted bytewise.
+  // Id texts of planes that bound no face, sorted bytewise: redundant ones,
+  // those touching the stone in a corner or an edge, those whose face has
+  // no area, and those coinciding with an earlier plane in id order.
   std::vector<std::string> inactive_planes;
 
   friend bool operator==(const Solid&, const Solid&) = default;

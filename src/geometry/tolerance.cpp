@@ -14,6 +14,7 @@ TolerancePolicy TolerancePolicy::version_1() {
       .parallel_cross = 1e-11,
       .same_normal_cross = 1e-14,
       .sliver_area = 1e-16,
+      .corner_merge_fraction = 2e-5,
   };
 }
 

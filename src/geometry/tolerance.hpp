@@ -27,8 +27,17 @@ struct TolerancePolicy {
   // Normals with a positive dot product and a cross product at most this
   // long are the same normal.
   double same_normal_cross = 0.0;
-  // A face of at most this area is a sliver.
+  // A face of at most this area is a sliver: its plane is not on the stone.
   double sliver_area = 0.0;
+  // Corners of a solid closer than this fraction of the stone's size (the
+  // largest extent of its corners along x, y or z) are one corner. Numbers
+  // a design file writes to a few decimals move the planes, and a point
+  // where four or more facets meet falls apart into a cluster of corners
+  // 1e-10 to 1e-5 of the size apart; welding them gives every face the same
+  // corners. 2e-5 lies well above what rounding to five decimals moves a
+  // corner by (about 5e-6) and well below what a faceter can cut (1e-4 of
+  // the size is a micrometre on a 10 mm stone).
+  double corner_merge_fraction = 0.0;
 
   // "orvel-tolerance-v1", the only policy in use; a fresh value each call.
   static TolerancePolicy version_1();

@@ -138,14 +138,15 @@ std::vector<Vec3> by_triples(const Planes& set) {
   // trying it first changes only how soon a rejection is found.
   std::size_t violator = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    std::erase_if(found, [&](const Vec3& p) { return set.outside(k, p); });
     for (std::size_t i = 1; i < k; ++i) {
       for (std::size_t j = 0; j < i; ++j) {
         const std::optional<Vec3> p = set.meeting_point(k, i, j);
         if (!p) continue;
-        if (violator <= k && set.outside(violator, *p)) continue;
+        if (set.outside(violator, *p)) continue;
+        // A meeting counts only when no plane, earlier or later, cuts it
+        // away; only such points hide the meetings that follow them.
         bool inside = true;
-        for (std::size_t m = 0; m <= k; ++m) {
+        for (std::size_t m = 0; m < n; ++m) {
           if (set.outside(m, *p)) {
             violator = m;
             inside = false;
@@ -166,15 +167,12 @@ std::vector<Vec3> by_triples(const Planes& set) {
 // ---------------------------------------------------------------------------
 // Pruned enumeration.
 //
-// A candidate that survives to the end lies inside every half-space, so the
-// final list consists of the meetings that satisfy all planes (call them
-// final points), taken in enumeration order, minus those that met an earlier
-// candidate within the merge distance. Such an earlier candidate is either
-// itself a final point, or a point removed later by some plane m; in the
-// second case the final point lies within the merge distance of plane m's
-// limit. Final points are therefore found directly, their merging replayed
-// among themselves as they come, and whenever a final point comes that close
-// to a limit the plain enumeration decides instead.
+// The candidates are the meetings that satisfy all planes (call them final
+// points), taken in enumeration order, minus those within the merge distance
+// of a final point kept before them. Only final points hide one another: a
+// meeting that some later plane cuts away hides nothing, or a true corner
+// next to a cut-away point would be lost. Final points are therefore found
+// directly and their merging replayed among themselves as they come.
 //
 // Final points are found plane by plane: for plane k, the polygon that the
 // other half-spaces (widened by a margin) cut from a large square on plane k
@@ -584,19 +582,15 @@ class PrunedEnumeration {
         pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
       }
       for (const std::uint64_t pair : pairs_) {
-        if (undecided_) break;
         evaluate(k, static_cast<std::size_t>(pair >> 32),
                  static_cast<std::size_t>(pair & 0xffffffffu));
       }
-      if (undecided_) break;
     }
-    return kind_ != Square::holds_stone || anchored_ || undecided_;
+    return kind_ != Square::holds_stone || anchored_;
   }
 
-  // None when a final point came within the merge distance of a limit.
   // Called once, at the end: the points and runs move out.
   std::optional<NearPlanes> kept() {
-    if (undecided_) return std::nullopt;
     NearPlanes found;
     found.points = kept_.take_points();
     found.near = std::move(kept_on_);
@@ -1193,7 +1187,6 @@ class PrunedEnumeration {
   // come: a point within the merge distance of a final point kept earlier
   // is dropped whatever else holds for it, and needs no further test.
   void evaluate(std::size_t k, std::size_t i, std::size_t j) {
-    if (undecided_) return;
     // A meeting is dropped, with nothing else changed, when it is no point,
     // strays from its planes, leaves the ball or a half-space, or merges;
     // the cheapest of these tests for the commonest outcome comes first.
@@ -1216,12 +1209,8 @@ class PrunedEnumeration {
       }
     }
     if (kept_.merges(*p)) return;
-    const double band =
-        2.0 * set_.merge +
-        16.0 * unit_roundoff * (std::fabs(p->x) + std::fabs(p->y) + std::fabs(p->z));
     // The planes the point lies on are noted on the way, each written and
     // kept only when it passes, by the same test as `Planes::on_plane`.
-    bool near_limit = false;
     std::size_t on_count = 0;
     for (const std::size_t m : which_) {
       const double reach = dot(set_.planes[m].normal, *p);
@@ -1229,7 +1218,6 @@ class PrunedEnumeration {
         violator_ = m;
         return;
       }
-      if (reach > set_.limit[m] - band) near_limit = true;
       lies_on_[on_count] = static_cast<std::uint32_t>(m);
       on_count += std::fabs(reach - set_.planes[m].offset) <= set_.on_plane_distance ? 1 : 0;
     }
@@ -1237,10 +1225,6 @@ class PrunedEnumeration {
     // to the square (see above).
     if (!anchored_ && length(*p) <= anchor_radius_) anchored_ = true;
     if (!set_.independent(k, i, j)) return;
-    if (near_limit) {
-      undecided_ = true;
-      return;
-    }
     kept_.add(*p);
     // A kept point lies within the ball about the face, so a plane that
     // passes within the vertex-plane distance of it comes near the ball by
@@ -1335,7 +1319,6 @@ class PrunedEnumeration {
   std::vector<std::size_t> cell_next_;
   std::vector<std::uint64_t> pairs_;
   std::size_t violator_ = 0;
-  bool undecided_ = false;
   bool anchored_ = false;  // a final point was met within `anchor_radius_`
   KeptPoints kept_;
   // The planes each kept point lies on: a run of the pool for each point.

@@ -3,12 +3,15 @@
 #include "optics/analysis.hpp"
 
 #include "base/angle.hpp"
+#include "optics/detail/analysis_search.hpp"
 #include "optics/detail/exit_search.hpp"
+#include "optics/detail/stone_walk.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace orvel::optics {
 
@@ -139,9 +142,104 @@ void size_map(DiagnosticMap& map, std::size_t grid) {
   map.rgba.assign(grid * grid * 4, 0);
 }
 
+// One ray's trace as steps, for two traces run side by side: `begin` finds
+// the entry and the first exit, each `bounce` follows one internal hit to
+// the next exit. Interleaved, the processor works on one trace while the
+// other waits on a walk's search. Each step does the arithmetic of
+// `trace_with` below, in the same order, so a trace gives the same result
+// either way (the tests compare whole reports of both); a trace alone runs
+// faster as the one loop there.
+struct TraceSettings {
+  std::span<const Plane> planes;
+  Vec3 view;
+  double n = 0.0;
+  double absorption = 0.0;
+  double head_cosine = 1.0;
+  std::size_t max_bounces = 0;
+  double min_energy = 0.0;
+};
+
+struct TraceState {
+  RayTraceResult result;
+  Vec3 p;
+  Vec3 d;
+  double energy = 0.0;
+  std::optional<PlaneHit> hit;
+  std::size_t bounces = 0;
+  bool done = true;
+};
+
+template <class ExitSearch>
+void begin_trace(TraceState& s, const TraceSettings& k, const ExitSearch& find_exit, Vec3 origin,
+                 Vec3 direction) {
+  s = TraceState{};
+  if (k.planes.empty() || !std::isfinite(k.n) || !(k.n > 1.0)) return;
+  const std::optional<PlaneHit> entry = find_exit.entry(origin, direction);
+  if (!entry) return;
+  s.result.entered = true;
+  s.p = add(origin, scale(direction, entry->t));
+  const Vec3 normal = k.planes[entry->plane].normal;
+
+  // Light glancing off the facet it meets counts like any other exit.
+  const double cos_i = std::clamp(-dot(normal, direction), 0.0, 1.0);
+  const double reflected = fresnel_unpolarized(cos_i, 1.0, k.n);
+  record_exit(s.result, normalized(reflect(direction, normal)), reflected, k.view, k.head_cosine);
+
+  s.energy = 1.0 - reflected;
+  if (s.energy <= k.min_energy) {
+    s.result.residual += s.energy;
+    return;
+  }
+  const std::optional<Vec3> inside = refract(direction, normal, 1.0 / k.n);
+  if (!inside) {
+    s.result.residual += s.energy;
+    return;
+  }
+  s.d = normalized(*inside);
+  s.hit = find_exit(s.p, s.d, entry->plane);
+  if (!s.hit) {
+    s.result.residual += s.energy;
+    return;
+  }
+  s.done = false;
+}
+
+template <class ExitSearch>
+void bounce_trace(TraceState& s, const TraceSettings& k, const ExitSearch& find_exit) {
+  const auto finish = [&] {
+    s.result.residual += s.energy;
+    s.done = true;
+  };
+  if (k.absorption > 0.0 && s.hit->t > 0.0) {
+    const double kept = std::exp(-k.absorption * s.hit->t);
+    s.result.absorbed += s.energy * (1.0 - kept);
+    s.energy *= kept;
+    if (s.energy < k.min_energy) return finish();
+  }
+  s.p = add(s.p, scale(s.d, s.hit->t));
+  const Vec3 normal = k.planes[s.hit->plane].normal;
+  const double c = std::clamp(dot(normal, s.d), 0.0, 1.0);
+  const double r = fresnel_unpolarized(c, k.n, 1.0);
+  if (r < 1.0) {
+    const double out = s.energy * (1.0 - r);
+    const std::optional<Vec3> outside = refract(s.d, scale(normal, -1.0), k.n);
+    if (outside) {
+      record_exit(s.result, normalized(*outside), out, k.view, k.head_cosine);
+    } else {
+      s.result.residual += out;
+    }
+  }
+  s.energy *= r;
+  ++s.bounces;
+  if (s.energy < k.min_energy || s.bounces >= k.max_bounces) return finish();
+  s.d = normalized(reflect(s.d, scale(normal, -1.0)));
+  const std::size_t left = s.hit->plane;
+  s.hit = find_exit(s.p, s.d, left);
+  if (!s.hit) return finish();
+}
+
 // One ray's trace, with the search for the next exit passed in so the
-// analysis can use its column-wise copy of the planes; both searches give
-// the same hits.
+// analysis can use its walk or its lanes; every search gives the same hits.
 template <class ExitSearch>
 RayTraceResult trace_with(std::span<const Plane> planes, const ExitSearch& find_exit, Vec3 origin,
                           Vec3 direction, Vec3 view, double n, double absorption,
@@ -208,17 +306,58 @@ RayTraceResult trace_with(std::span<const Plane> planes, const ExitSearch& find_
   return result;
 }
 
+// The searches of one analysis: the stone's walk and what it remembers
+// from ray to ray, or else the plain scan's lanes, counted when asked.
+struct AnalysisSearch {
+  const detail::StoneWalk* walk = nullptr;
+  detail::WalkMemory* memory = nullptr;
+  const detail::ExitSearch* lanes = nullptr;
+  std::uint64_t* scanned = nullptr;
+
+  std::optional<PlaneHit> entry(Vec3 origin, Vec3 direction) const {
+    if (walk != nullptr) return walk->entry(origin, direction, *memory);
+    if (scanned != nullptr) ++*scanned;
+    return lanes->entry(origin, direction);
+  }
+  std::optional<PlaneHit> operator()(Vec3 origin, Vec3 direction, std::size_t skip) const {
+    if (walk != nullptr) return walk->exit(origin, direction, skip, *memory);
+    if (scanned != nullptr) ++*scanned;
+    return (*lanes)(origin, direction, skip);
+  }
+};
+
 struct Tracer {
   std::span<const Plane> planes;
-  const detail::ExitSearch* table = nullptr;
+  AnalysisSearch search;
   double absorption = 0.0;
   double head_cosine = 1.0;
   std::size_t max_bounces = 0;
   double min_energy = 0.0;
 
   RayTraceResult trace(Vec3 origin, Vec3 direction, Vec3 view, double n) const {
-    return trace_with(planes, *table, origin, direction, view, n, absorption, head_cosine,
+    return trace_with(planes, search, origin, direction, view, n, absorption, head_cosine,
                       max_bounces, min_energy);
+  }
+
+  // Two rays side by side; each result is that of `trace` alone.
+  void trace_two(Vec3 origin_a, Vec3 direction_a, double n_a, Vec3 origin_b, Vec3 direction_b,
+                 double n_b, Vec3 view, RayTraceResult& a, RayTraceResult& b) const {
+    const TraceSettings settings_a{planes, view, n_a, absorption, head_cosine, max_bounces,
+                                   min_energy};
+    TraceSettings settings_b = settings_a;
+    settings_b.n = n_b;
+    TraceState state_a;
+    TraceState state_b;
+    begin_trace(state_a, settings_a, search, origin_a, direction_a);
+    begin_trace(state_b, settings_b, search, origin_b, direction_b);
+    while (!state_a.done && !state_b.done) {
+      bounce_trace(state_a, settings_a, search);
+      bounce_trace(state_b, settings_b, search);
+    }
+    while (!state_a.done) bounce_trace(state_a, settings_a, search);
+    while (!state_b.done) bounce_trace(state_b, settings_b, search);
+    a = state_a.result;
+    b = state_b.result;
   }
 };
 
@@ -233,19 +372,31 @@ TiltViewResult evaluate_view(const Tracer& tracer, std::span<const Vec3> vertice
   double cos = 0.0;
   double leaked = 0.0;
   std::size_t entered = 0;
+  const auto add_ray = [&](const RayTraceResult& ray, std::size_t cell) {
+    if (!ray.entered) {
+      if (!cos_cells.empty()) cos_cells[cell] = -1.0;
+      return;
+    }
+    ++entered;
+    iso += ray.iso;
+    cos += ray.cos;
+    leaked += ray.leaked;
+    if (!cos_cells.empty()) cos_cells[cell] = ray.cos;
+  };
+  // A walk's searches wait on one another, so two columns at a time when
+  // walking; summed in column order either way.
+  RayTraceResult left;
+  RayTraceResult right;
   for (std::size_t row = 0; row < g; ++row) {
-    for (std::size_t column = 0; column < g; ++column) {
-      const RayTraceResult ray = tracer.trace(view.origin(row, column, g), direction, view.w, n);
-      const std::size_t cell = row * g + column;
-      if (!ray.entered) {
-        if (!cos_cells.empty()) cos_cells[cell] = -1.0;
-        continue;
-      }
-      ++entered;
-      iso += ray.iso;
-      cos += ray.cos;
-      leaked += ray.leaked;
-      if (!cos_cells.empty()) cos_cells[cell] = ray.cos;
+    std::size_t column = 0;
+    for (; tracer.search.walk != nullptr && column + 1 < g; column += 2) {
+      tracer.trace_two(view.origin(row, column, g), direction, n, view.origin(row, column + 1, g),
+                       direction, n, view.w, left, right);
+      add_ray(left, row * g + column);
+      add_ray(right, row * g + column + 1);
+    }
+    for (; column < g; ++column) {
+      add_ray(tracer.trace(view.origin(row, column, g), direction, view.w, n), row * g + column);
     }
   }
   TiltViewResult result;
@@ -317,6 +468,27 @@ void analyze_tilt_views(const Tracer& tracer, std::span<const Vec3> vertices, do
   }
 }
 
+// Whether walking pays for one analysis. Both searches give the same
+// report; the walk costs about 3 µs per plane to prepare and then a search
+// costs about the same on any stone (some 65 ns measured on one core, where
+// the scan of lanes takes about 1.25 ns per plane). So on a small stone a
+// short analysis (an optimizer sweep's) is faster scanned, a long one or a
+// larger stone walked. The ray count is the config's; every trace makes
+// some eight searches.
+detail::StoneWalk::Method search_for(std::size_t planes, const AnalysisConfig& config) {
+  const auto rays = [](std::size_t side, std::size_t least) {
+    const double g = static_cast<double>(std::max(side, least));
+    return g * g;
+  };
+  const double traces = rays(config.grid, 4) * (config.with_fire ? 3.0 : 1.0) +
+                        (config.with_tilt_views ? 19.0 * rays(config.tilt_grid, 8) : 0.0);
+  const double n = static_cast<double>(planes);
+  const double saved_per_search_ns = 1.25 * n - 65.0;
+  const double preparing_ns = 3000.0 * n;
+  return traces * 8.0 * saved_per_search_ns > 2.0 * preparing_ns ? detail::StoneWalk::Method::walk
+                                                                 : detail::StoneWalk::Method::scan;
+}
+
 }  // namespace
 
 RayTraceResult trace_ray(std::span<const Plane> planes, Vec3 origin, Vec3 direction, Vec3 view,
@@ -337,6 +509,13 @@ RayTraceResult trace_ray(std::span<const Plane> planes, Vec3 origin, Vec3 direct
 
 OpticalReport analyze_stone(std::span<const Plane> planes, std::span<const Vec3> vertices,
                             const AnalysisConfig& config) {
+  return detail::analyze_stone(planes, vertices, config, search_for(planes.size(), config),
+                               nullptr);
+}
+
+OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<const Vec3> vertices,
+                                    const AnalysisConfig& config, StoneWalk::Method method,
+                                    SearchCounts* counts) {
   OpticalReport report;
   report.refractive_index = config.refractive_index;
   report.dispersion = config.dispersion;
@@ -346,10 +525,20 @@ OpticalReport analyze_stone(std::span<const Plane> planes, std::span<const Vec3>
   const double n = config.refractive_index;
   if (planes.empty() || !std::isfinite(n) || !(n > 1.0)) return report;
 
-  const detail::ExitSearch table(planes);
+  std::optional<detail::StoneWalk> walk;
+  std::optional<detail::WalkMemory> memory;
+  std::optional<detail::ExitSearch> lanes;
+  std::uint64_t scanned = 0;
   Tracer tracer;
   tracer.planes = planes;
-  tracer.table = &table;
+  if (method == detail::StoneWalk::Method::walk) {
+    walk.emplace(planes);
+    memory.emplace(*walk);
+    tracer.search = {&*walk, &*memory, nullptr, nullptr};
+  } else {
+    lanes.emplace(planes);
+    tracer.search = {nullptr, nullptr, &*lanes, counts != nullptr ? &scanned : nullptr};
+  }
   tracer.absorption = config.absorption;
   tracer.head_cosine =
       config.head_cone_degrees > 0.0 ? std::cos(radians(config.head_cone_degrees)) : 1.0;
@@ -407,8 +596,14 @@ OpticalReport analyze_stone(std::span<const Plane> planes, std::span<const Vec3>
       beyond_45 += ray.beyond_45;
 
       if (fire) {
-        const RayTraceResult red = tracer.trace(origin, direction, view.w, n_red);
-        const RayTraceResult blue = tracer.trace(origin, direction, view.w, n_blue);
+        RayTraceResult red;
+        RayTraceResult blue;
+        if (tracer.search.walk != nullptr) {
+          tracer.trace_two(origin, direction, n_red, origin, direction, n_blue, view.w, red, blue);
+        } else {
+          red = tracer.trace(origin, direction, view.w, n_red);
+          blue = tracer.trace(origin, direction, view.w, n_blue);
+        }
         if (red.upward > 0.05 && blue.upward > 0.05) {
           const double c = std::clamp(
               dot(normalized(red.direction_sum), normalized(blue.direction_sum)), -1.0, 1.0);
@@ -452,6 +647,16 @@ OpticalReport analyze_stone(std::span<const Plane> planes, std::span<const Vec3>
   if (fire_pairs > 0) report.dispersion_angle_degrees = angle_sum / static_cast<double>(fire_pairs);
 
   if (config.with_tilt_views) analyze_tilt_views(tracer, vertices, n, config.tilt_grid, report);
+  if (counts != nullptr && memory) {
+    counts->searches += memory->searches;
+    counts->plane_tests += memory->plane_tests;
+    counts->steps += memory->steps;
+    counts->scans += memory->scans;
+  } else if (counts != nullptr) {
+    counts->searches += scanned;
+    counts->plane_tests += scanned * planes.size();
+    counts->scans += scanned;
+  }
   return report;
 }
 

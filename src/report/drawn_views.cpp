@@ -173,7 +173,10 @@ DrawnView draw_view(const plan::CutPlan& plan, const plan::DiagramView& view, do
         spots.push_back(add(add(p0, scaled(u, l * t)), {dx * off, -dy * off}));
       }
     } else {
-      const double off = std::abs(u.second) * tw * 0.5 + 1.0 + std::abs(u.first) * 3.5 * 0.375;
+      // The letter stands 1.2 mm clear of its line's side, as beside a line
+      // set off the stone: at 1 mm its padded box would come within the
+      // 0.6 mm every dimension line keeps free, and no spot could ever hold.
+      const double off = std::abs(u.second) * tw * 0.5 + 1.2 + std::abs(u.first) * 3.5 * 0.375;
       for (const double t : {0.8, 0.2, 0.7, 0.3, 0.9, 0.1}) {
         const Point on = add(p0, scaled(u, l * t));
         spots.push_back(add(on, scaled({-u.second, u.first}, off)));

@@ -2,7 +2,10 @@
 // change, undo or redo, shared solids on a hit, and the design as cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "application/detail/impl.hpp"
+#include "application/stone_fixtures.hpp"
 #include "support/brilliant.hpp"
 #include "work_fixture.hpp"
 
@@ -132,6 +135,51 @@ TEST(AsCut, ADesignThatDoesNotReconstructStaysAsItIs) {
   EXPECT_EQ(cut.design, open);
   EXPECT_TRUE(cut.cut_away.empty());
   EXPECT_TRUE(cut.notes.empty());
+}
+
+// The reads the workstation tree makes of a design through the Work: the
+// design as cut, its tiers in cutting order and its lineage changes, each
+// over the caches, and each empty for a design the Work does not hold.
+TEST(WorkReads, AsCutTiersInOrderAndLineageChangesComeFromTheCaches) {
+  domain::Design lost = testing::round_with_lost_tier();
+  domain::Lineage lineage;
+  lineage.relation = domain::LineageRelation::based_on;
+  lineage.source_name = "Source cut";
+  for (const domain::Tier& tier : lost.tiers) {
+    if (tier.stable_key != "lost") lineage.source_tiers.push_back(detail::source_tier_of(tier));
+  }
+  lost.lineage = lineage;
+  Application work = work_of({lost});
+  const base::DesignId id = work.project().designs[0].id;
+
+  const AsCut cut = work.as_cut(id);
+  EXPECT_EQ(cut.cut_away, std::vector<base::TierId>{tier_of("lost")});
+  EXPECT_EQ(cut.design.tiers.size(), lost.tiers.size() - 1);
+
+  // The plan cuts the tiers in sequence order; the lost tier has no step and
+  // goes after every tier that has one.
+  const plan::CutPlan plan = work.cut_plan(id);
+  std::vector<base::TierId> stepped;
+  for (const plan::CutStep& step : plan.steps) {
+    if (std::find(stepped.begin(), stepped.end(), step.tier_id) == stepped.end()) {
+      stepped.push_back(step.tier_id);
+    }
+  }
+  std::vector<base::TierId> expected = stepped;
+  expected.push_back(tier_of("lost"));
+  EXPECT_EQ(work.tiers_in_order(id), expected);
+
+  // The lost tier is new against the source, and cut away.
+  const std::vector<LineageChange> changes = work.lineage_changes(id);
+  ASSERT_FALSE(changes.empty());
+  for (const LineageChange& change : changes) EXPECT_EQ(change.label, "lost");
+  EXPECT_EQ(reconstructions(work), 2u) << "facts once through the cache, once for the lineage";
+
+  const base::DesignId unknown = design_id_of("unknown");
+  EXPECT_EQ(work.as_cut(unknown).design, domain::Design{});
+  EXPECT_TRUE(work.as_cut(unknown).cut_away.empty());
+  EXPECT_TRUE(work.tiers_in_order(unknown).empty());
+  EXPECT_TRUE(work.lineage_changes(unknown).empty());
 }
 
 TEST(IndexedFacets, ListsTheFacetsOnTheStoneAndTheFoldsOfSymmetricTiers) {

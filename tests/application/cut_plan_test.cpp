@@ -240,6 +240,28 @@ domain::Design reworked_starter() {
   return design;
 }
 
+TEST(CutPlanGolden, StarterWithALineage) {
+  // The starter taken from a source whose girdle lay deeper, then turned by
+  // two notches and copied.
+  domain::Design design = reworked_starter();
+  domain::LineageStage turn;
+  turn.kind = domain::LineageStage::Kind::rotated;
+  turn.values = {{"notches", 2.0}, {"line_gear", 96.0}, {"meets_lost", 1.0}};
+  turn.tiers_before = design.lineage->source_tiers;
+  turn.tiers_after = design.lineage->source_tiers;
+  domain::LineageStage copy;
+  copy.kind = domain::LineageStage::Kind::forked;
+  copy.names = {"Reference Cut", "Reference"};
+  copy.tiers_after = design.lineage->source_tiers;
+  design.lineage->stages = {turn, copy};
+  design.tiers[0].authored_instruction = "Cut to the girdle corners";
+  design.tiers[0].instruction_predates_stage = 0;
+  const plan::CutPlan plan = assemble_cut_plan(design, PlanContext{.revision = 7});
+  EXPECT_TRUE(plan.copied);
+  EXPECT_FALSE(plan.change_words.empty());
+  testing::expect_golden("starter-lineage.plan.txt", testing::dump(plan));
+}
+
 TEST(CutPlan, ChangeClausesAreWrittenAtTheGemcadScale) {
   const plan::CutPlan plan = assemble_cut_plan(reworked_starter(), PlanContext{});
   ASSERT_LT(plan.written_scale, 1.0);
@@ -305,7 +327,7 @@ TEST(CutPlan, AnInstructionWrittenBeforeAStageIsMarked) {
 TEST(CutPlan, PlannedSizeWithTheMaterialsGravity) {
   domain::Design design = testing::starter_design();
   design.planning_size = domain::PlanningSize{.width_mm = 8.0, .specific_gravity = std::nullopt};
-  design.working_material = domain::WorkingMaterial{.catalog_id = "diamond", .refractive_index = 2.417};
+  design.working_material = domain::WorkingMaterial{.catalog_id = "diamond", .refractive_index = 2.417, .dispersion = std::nullopt};
   const plan::CutPlan plan = assemble_cut_plan(design, PlanContext{});
   ASSERT_TRUE(plan.planned_size);
   EXPECT_EQ(plan.planned_size->material_name, "Diamond");
@@ -363,6 +385,20 @@ TEST(CutPlan, TiersInOrderAndTheDesignAsCut) {
   EXPECT_EQ(again.header.other_faces, plan.header.other_faces);
   EXPECT_EQ(again.header.girdle_faces, plan.header.girdle_faces);
   EXPECT_NEAR(again.header.dimensions->volume, plan.header.dimensions->volume, 1e-9);
+}
+
+}  // namespace
+}  // namespace orvel::application
+
+namespace orvel::application {
+namespace {
+
+TEST(CutPlan, TheBenchmarksBrilliantPlansEveryOneOfIts193Facets) {
+  const plan::CutPlan plan = assemble_cut_plan(testing::brilliant_193(), PlanContext{});
+  EXPECT_EQ(plan.header.other_faces + plan.header.girdle_faces, 193u);
+  EXPECT_EQ(plan.facet_count(), 193u);
+  EXPECT_TRUE(plan.cut_away.empty());
+  EXPECT_EQ(plan.views.size(), 4u);
 }
 
 }  // namespace

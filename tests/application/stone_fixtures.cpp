@@ -5,6 +5,7 @@
 #include "authoring/library/library.hpp"
 #include "domain/gear.hpp"
 #include "geometry/reconstruction.hpp"
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include "support/design_builder.hpp"
@@ -97,27 +98,22 @@ namespace orvel::application::testing {
 domain::Design brilliant_193() {
   using domain::FacetSide;
   using test_support::degrees;
+  using test_support::listed_tier;
   using test_support::orbit_tier;
-  std::vector<domain::Tier> tiers;
-  tiers.push_back(test_support::listed_tier("table", FacetSide::table, 0.0, 0.4, {96}));
-  for (int i = 0; i < 4; ++i) {
-    const std::string n = std::to_string(i + 1);
-    tiers.push_back(orbit_tier("crown-" + n, FacetSide::crown, degrees(20.0 + 6.0 * i),
-                               0.5 + 0.15 * i, i % 2 == 0 ? 3 : 96, i % 2 == 0 ? 8 : 16,
-                               i % 2 == 0));
-  }
-  for (int i = 0; i < 4; ++i) {
-    const std::string n = std::to_string(i + 1);
-    tiers.push_back(orbit_tier("girdle-" + n, FacetSide::girdle, degrees(90.0), 1.0 + 0.002 * i,
-                               i % 2 == 0 ? 3 : 96, i % 2 == 0 ? 8 : 16, i % 2 == 0));
-  }
-  for (int i = 0; i < 4; ++i) {
-    const std::string n = std::to_string(i + 1);
-    tiers.push_back(orbit_tier("pavilion-" + n, FacetSide::pavilion, degrees(38.0 + 2.0 * i),
-                               0.62 + 0.1 * i, i % 2 == 0 ? 3 : 96, i % 2 == 0 ? 8 : 16,
-                               i % 2 == 0));
-  }
-  return test_support::design_of("brilliant-193", std::move(tiers));
+  // Every facet touches the unit sphere, so every one of them is on the
+  // stone: rings of 16, 32 and 16 facets on the crown and the pavilion, 64
+  // girdle facets (on a gear of 192: 96 notches do not hold them) and the
+  // table.
+  return test_support::design_of(
+      "brilliant-193",
+      {orbit_tier("pavilion-mains", FacetSide::pavilion, degrees(30.0), 1.0, 3, 16),
+       orbit_tier("pavilion-halves", FacetSide::pavilion, degrees(50.0), 1.0, 2, 16, true),
+       orbit_tier("pavilion-breaks", FacetSide::pavilion, degrees(70.0), 1.0, 96, 16),
+       orbit_tier("girdle", FacetSide::girdle, degrees(90.0), 1.0, 192, 64, false, 192),
+       orbit_tier("upper-halves", FacetSide::crown, degrees(60.0), 1.0, 96, 16),
+       orbit_tier("bezels", FacetSide::crown, degrees(40.0), 1.0, 2, 16, true),
+       orbit_tier("stars", FacetSide::crown, degrees(20.0), 1.0, 3, 16),
+       listed_tier("table", FacetSide::table, 0.0, 1.0, {96})});
 }
 
 }  // namespace orvel::application::testing

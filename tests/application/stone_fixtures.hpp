@@ -38,7 +38,9 @@ domain::Design library_round_brilliant();
 
 namespace orvel::application::testing {
 
-// A brilliant of twelve 16-facet tiers and a table: 193 facets.
+// A 193-facet brilliant on a 96 gear, every facet touching the unit sphere:
+// the table, rings of 16, 32 and 16 facets on crown and pavilion, and a
+// 64-facet girdle.
 domain::Design brilliant_193();
 
 }  // namespace orvel::application::testing

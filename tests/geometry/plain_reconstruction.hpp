@@ -2,14 +2,17 @@
 
 // The reconstruction written out plainly, step by step, as the reference the
 // production path must agree with bit for bit: every pair of planes in the
-// snapping, the pair test and the recession search, and a vertex enumeration
-// chosen by the caller (every triple, for inputs small enough).
+// snapping, the pair test and the recession search, a vertex enumeration
+// chosen by the caller (every triple, for inputs small enough) and every
+// plane tested against every candidate; the candidates are then welded and
+// assembled by the one shared assembly.
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -22,6 +25,7 @@
 #include "base/stable.hpp"
 #include "geometry/reconstruction.hpp"
 #include "geometry/vector_ops.hpp"
+#include "geometry/detail/assembly.hpp"
 #include "geometry/detail/vertex_candidates.hpp"
 
 namespace orvel::geometry::fixture::plain {
@@ -273,106 +277,25 @@ inline std::optional<Vec3> recession_direction(const std::vector<HalfSpace>& pla
   return std::nullopt;
 }
 
-// Builds the solid from the candidate points. False when the assembly fails;
-// the status and the finding are then set on the result.
-inline bool assemble(std::vector<Vec3> points, const PlaneSet& set,
+// The candidates with the planes each lies on, every plane tested, then
+// assembled as the reconstruction assembles them.
+inline bool assemble(const std::vector<Vec3>& points, const PlaneSet& set,
                      const ReconstructionOptions& options, bool prefix, Reconstruction& result,
                      Solid& solid) {
-  const TolerancePolicy& policy = options.policy;
-  if (points.size() <= 3 && !prefix) {
-    result.status = ReconstructionStatus::degenerate;
-    result.diagnostics.push_back(finding("degenerate_intersection", ""));
-    return false;
-  }
-  std::stable_sort(points.begin(), points.end(), [](const Vec3& a, const Vec3& b) {
-    if (a.x != b.x) return a.x < b.x;
-    if (a.y != b.y) return a.y < b.y;
-    return a.z < b.z;
-  });
-
-  const std::size_t plane_count = set.planes.size();
-  std::vector<std::vector<std::uint64_t>> on_plane(plane_count);
-  solid.vertices.reserve(points.size());
-  for (std::size_t v = 0; v < points.size(); ++v) {
-    Vertex vertex{.position = points[v], .planes = {}};
-    for (std::size_t m = 0; m < plane_count; ++m) {
+  detail::NearPlanes found;
+  found.points = points;
+  for (const Vec3& p : points) {
+    const auto first = static_cast<std::uint32_t>(found.planes.size());
+    for (std::size_t m = 0; m < set.planes.size(); ++m) {
       const HalfSpace& plane = set.planes[m];
-      if (std::fabs(dot(plane.normal, points[v]) - plane.offset) <= policy.vertex_plane_distance) {
-        vertex.planes.push_back(set.ids[m]);
-        on_plane[m].push_back(v);
+      if (std::fabs(dot(plane.normal, p) - plane.offset) <= options.policy.vertex_plane_distance) {
+        found.planes.push_back(static_cast<std::uint32_t>(m));
       }
     }
-    solid.vertices.push_back(std::move(vertex));
+    found.near.emplace_back(first, static_cast<std::uint32_t>(found.planes.size()));
   }
-
-  for (std::size_t m = 0; m < plane_count; ++m) {
-    std::vector<std::uint64_t>& loop = on_plane[m];
-    if (loop.size() < 3) {
-      solid.inactive_planes.push_back(set.ids[m]);
-      if (options.warn_redundant_planes) {
-        result.diagnostics.push_back(
-            finding("inactive_redundant_plane", set.ids[m], base::Severity::warning));
-      }
-      continue;
-    }
-    const Vec3& n = set.planes[m].normal;
-    Vec3 centroid;
-    for (const std::uint64_t v : loop) centroid = add(centroid, points[v]);
-    centroid = divided(centroid, static_cast<double>(loop.size()));
-    const Vec3 helper = std::fabs(n.z) < 0.9 ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
-    const Vec3 side = cross(helper, n);
-    const Vec3 u = divided(side, length(side));
-    const Vec3 w = cross(n, u);
-    std::vector<std::pair<double, std::uint64_t>> around;
-    around.reserve(loop.size());
-    for (const std::uint64_t v : loop) {
-      const Vec3 r = subtract(points[v], centroid);
-      around.emplace_back(std::atan2(dot(r, w), dot(r, u)), v);
-    }
-    std::stable_sort(around.begin(), around.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t x = 0; x < around.size(); ++x) loop[x] = around[x].second;
-
-    Vec3 turning;
-    for (std::size_t x = 0; x < loop.size(); ++x) {
-      const Vec3 a = subtract(points[loop[x]], centroid);
-      const Vec3 b = subtract(points[loop[(x + 1) % loop.size()]], centroid);
-      turning = add(turning, cross(a, b));
-    }
-    if (dot(n, turning) < 0.0) std::reverse(loop.begin(), loop.end());
-
-    Vec3 swept;
-    for (std::size_t x = 0; x < loop.size(); ++x) {
-      swept = add(swept, cross(points[loop[x]], points[loop[(x + 1) % loop.size()]]));
-    }
-    const double area = std::fabs(dot(n, swept)) / 2.0;
-    if (area <= policy.sliver_area) {
-      result.status = ReconstructionStatus::sliver_facet;
-      result.diagnostics.push_back(finding("sliver_or_vanishing_facet", set.ids[m]));
-      return false;
-    }
-    solid.faces.push_back(Face{.id = set.ids[m], .loop = std::move(loop), .area = area});
-  }
-
-  std::sort(solid.inactive_planes.begin(), solid.inactive_planes.end());
-  std::stable_sort(solid.faces.begin(), solid.faces.end(),
-                   [](const Face& a, const Face& b) { return a.id < b.id; });
-  std::vector<Edge>& edges = solid.edges;
-  for (const Face& face : solid.faces) {
-    const std::size_t k = face.loop.size();
-    for (std::size_t x = 0; x < k; ++x) {
-      const std::uint64_t a = face.loop[x];
-      const std::uint64_t b = face.loop[(x + 1) % k];
-      edges.emplace_back(std::min(a, b), std::max(a, b));
-    }
-    for (std::size_t j = 0; j + 2 < k; ++j) {
-      solid.triangles.push_back(
-          Triangle{.corners = {face.loop[0], face.loop[j + 1], face.loop[j + 2]}, .face = face.id});
-    }
-  }
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  return true;
+  return detail::assemble_solid(found, set.planes, set.ids, options, prefix, result.status,
+                                result.diagnostics, solid);
 }
 
 inline Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& options,
@@ -426,12 +349,8 @@ inline Reconstruction build(std::vector<Plane> planes, const ReconstructionOptio
     result.status = ReconstructionStatus::unbounded;
     if (prefix) {
       Solid solid;
-      if (assemble(enumerate(set->planes, policy, *options.kernel), *set, options, true, result,
-                   solid)) {
-        result.solid = std::move(solid);
-      } else {
-        result.solid = Solid{};
-      }
+      assemble(enumerate(set->planes, policy, *options.kernel), *set, options, true, result, solid);
+      result.solid = std::move(solid);
     } else {
       base::Diagnostic d = finding("unbounded_intersection", "");
       d.parameters = {{"escape_x", base::stable_double(escape->x)},

@@ -19,6 +19,7 @@
 #include "geometry/reconstruction.hpp"
 #include "geometry/detail/vertex_candidates.hpp"
 #include "support/design_builder.hpp"
+#include "support/solid_shape.hpp"
 
 namespace orvel::geometry {
 namespace {
@@ -39,6 +40,7 @@ TEST(PolytopeProperties, RandomPolytopesCloseAsConvexSolids) {
     ASSERT_EQ(r.status, ReconstructionStatus::closed);
     const Solid& s = *r.solid;
 
+    EXPECT_EQ(test_support::manifold_fault(s), "");
     // Closed surface of genus 0: every edge borders exactly two faces.
     const long euler = static_cast<long>(s.vertices.size()) - static_cast<long>(s.edges.size()) +
                        static_cast<long>(s.faces.size());
@@ -178,12 +180,15 @@ TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleOnDegenerateCorners) {
       planes.push_back(plane("box" + std::to_string(planes.size()), n, 2));
     }
     std::shuffle(planes.begin(), planes.end(), random);
-    // A point within the merge distance of some half-space's limit is left
-    // to the plain enumeration; clouds of thousands of corners spread over
-    // the slack hit that now and then. The others are decided by pruning.
+    // Only corners that survive hide one another, so the pruning decides
+    // every cloud of corners alone, however near a limit they crowd.
     if (expect_same_candidates(half_spaces(planes))) ++decided;
+    // The cloud at the apex welds into one corner of one closed surface.
+    const Reconstruction r = reconstruct(planes, design_reconstruction_options());
+    ASSERT_EQ(r.status, ReconstructionStatus::closed);
+    EXPECT_EQ(test_support::manifold_fault(*r.solid), "");
   }
-  EXPECT_GE(decided, 8);
+  EXPECT_EQ(decided, 12);
 }
 
 // Open stones reach the edge of the first search square and take the wide

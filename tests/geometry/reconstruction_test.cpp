@@ -97,6 +97,7 @@ TEST(Reconstruction, TolerancePolicyVersion1) {
   EXPECT_EQ(p.parallel_cross, 1e-11);
   EXPECT_EQ(p.same_normal_cross, 1e-14);
   EXPECT_EQ(p.sliver_area, 1e-16);
+  EXPECT_EQ(p.corner_merge_fraction, 2e-5);
   const ReconstructionOptions o = options();
   EXPECT_EQ(o.policy, p);
   EXPECT_EQ(o.kernel, default_predicates());
@@ -366,32 +367,43 @@ TEST(Reconstruction, EveryInvalidPlaneIsReported) {
   }
 }
 
-TEST(Reconstruction, AFacetShavedToASliverIsRefused) {
+TEST(Reconstruction, AFacetShavedToASliverIsNotOnTheStone) {
   // A plane that cuts a corner of the cube off by a few billionths leaves a
-  // face of about 1e-17 in area.
+  // face far smaller than the merge distance: its corners weld into one and
+  // the plane bounds no face; the cube stays whole.
   std::vector<Plane> planes = cube();
   const double s = 1.0 / std::sqrt(3.0);
   planes.push_back(plane("shave", {s, s, s}, (3.0 - 3e-9) * s));
   const Reconstruction r = reconstruct(planes, options());
-  EXPECT_EQ(r.status, ReconstructionStatus::sliver_facet);
-  EXPECT_FALSE(r.solid.has_value());
-  ASSERT_EQ(r.diagnostics.size(), 1u);
-  EXPECT_TRUE(r.diagnostics[0].code == "sliver_or_vanishing_facet");
-  EXPECT_EQ(r.diagnostics[0].subject, id_text("shave"));
+  ASSERT_EQ(r.status, ReconstructionStatus::closed);
+  EXPECT_TRUE(r.diagnostics.empty());
+  EXPECT_THAT(r.solid->inactive_planes, ElementsAre(id_text("shave")));
+  EXPECT_EQ(r.solid->vertices.size(), 8u);
+  EXPECT_EQ(r.solid->faces.size(), 6u);
+  EXPECT_EQ(r.solid->edges.size(), 12u);
+  // The welded corner lies on the shaving plane too.
+  const auto corner =
+      std::find_if(r.solid->vertices.begin(), r.solid->vertices.end(), [](const Vertex& v) {
+        return std::find(v.planes.begin(), v.planes.end(), id_text("shave")) != v.planes.end();
+      });
+  ASSERT_NE(corner, r.solid->vertices.end());
+  EXPECT_NEAR(corner->position.x, 1.0, 1e-8);
+  EXPECT_NEAR(corner->position.y, 1.0, 1e-8);
+  EXPECT_NEAR(corner->position.z, 1.0, 1e-8);
+  EXPECT_EQ(corner->planes.size(), 4u);
 }
 
-TEST(Reconstruction, ASliverInAnOpenPrefixLeavesAnEmptySolid) {
+TEST(Reconstruction, ASliverInAnOpenPrefixIsNotOnTheStone) {
   // The cube without its top, a bottom corner shaved by a few billionths.
   std::vector<Plane> planes = cube();
   planes.erase(planes.begin() + 4);
   const double s = 1.0 / std::sqrt(3.0);
   planes.push_back(plane("shave", {-s, -s, -s}, (3.0 - 3e-9) * s));
   const Reconstruction r = reconstruct_prefix(planes, options());
-  EXPECT_EQ(r.status, ReconstructionStatus::sliver_facet);
+  EXPECT_EQ(r.status, ReconstructionStatus::unbounded);
   ASSERT_TRUE(r.solid.has_value());
-  EXPECT_EQ(*r.solid, Solid{});
-  EXPECT_THAT(codes(r), ElementsAre("sliver_or_vanishing_facet"));
-  EXPECT_EQ(r.diagnostics[0].subject, id_text("shave"));
+  EXPECT_TRUE(r.diagnostics.empty());
+  EXPECT_THAT(r.solid->inactive_planes, testing::Contains(id_text("shave")));
 }
 
 TEST(Reconstruction, AStoneShrunkToAPointIsDegenerate) {

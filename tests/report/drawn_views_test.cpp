@@ -148,12 +148,11 @@ TEST(DrawViews, DimensionLines) {
   EXPECT_EQ(c->points[0], c->points[1]);
   EXPECT_EQ(path_named(f, "view.crown.dimension.C.arrow.1")->points.size(), 1u);
   EXPECT_EQ(path_named(f, "view.crown.dimension.C.arrow.2")->points.size(), 1u);
-  // P runs edge to edge through the stone with both arrowheads on the
-  // outline: no spot beside it is clear, and every leader to its middle that
-  // the search reaches crosses an arrowhead, so the key names it.
-  EXPECT_THAT(texts_of(f), ElementsAre("L"));
-  EXPECT_EQ(views.unlabelled, 1u);
-  EXPECT_EQ(f.key, "Not labelled in this view: the line P.");
+  // P runs edge to edge through the empty stone: its letter stands beside
+  // it, clear of the 0.6 mm every dimension line keeps free.
+  EXPECT_THAT(texts_of(f), ElementsAre("L", "P"));
+  EXPECT_EQ(views.unlabelled, 0u);
+  EXPECT_EQ(f.key, "");
   // Offset x = (90 - 20) / 2 = 35; the stone spans y 0 to 20 before the shift.
   const FigurePath* l = path_named(f, "view.crown.dimension.L");
   const FigurePath* p = path_named(f, "view.crown.dimension.P");

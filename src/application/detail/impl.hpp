@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,6 +92,11 @@ struct Application::Impl {
   std::optional<machine::MachinePrepSession> prep_session;
   std::shared_ptr<machine::MachineStore> machine_store;  // may be empty
   std::shared_ptr<base::IdGenerator> id_generator;
+  // A machine the store took from the session but that could not be read
+  // back: the next save bases the session on what the store holds first.
+  std::optional<base::MachineId> prep_reload_pending;
+  // Tests make reading a saved machine back fail with what this returns.
+  std::function<std::optional<base::Diagnostic>()> prep_reload_fault;
 
   // ---- Replay (document_mutex) ----------------------------------------------
 
@@ -98,6 +104,7 @@ struct Application::Impl {
   bool reverse_print = false;
   std::optional<geometry::Reconstruction> replay_prefix;
   std::vector<std::string> replayed_entries;
+  std::vector<std::string> replay_cut_facets;  // facet id texts, in expansion order
 
   // ---- Ports and settings (document_mutex) ----------------------------------
 
@@ -105,7 +112,9 @@ struct Application::Impl {
   std::filesystem::path print_directory;
   Application::PointWords point_words;
   std::filesystem::path autosave_path;  // empty = no autosave
-  // The last authoring report joins here with the authoring transaction.
+  // What the last committed authoring step reported; a refused autosave puts
+  // back the one before, with the Work.
+  AuthoringReport last_authoring_report;
 
   // ---- Per-design caches (cache_mutex) ----------------------------------------
 
@@ -160,6 +169,93 @@ struct Application::Impl {
   // Writes the Work's Project to the autosave when a path is set.
   base::Expected<void> write_autosave(const project::Project& state) const;
 
+  // ---- Authoring transaction --------------------------------------------------
+
+  // A staged edit: the design after the edit, re-solved and through the
+  // gate, what staging reported, and whether any facet plane moved or the
+  // cutting sequence's entries changed.
+  struct Staged {
+    domain::Design design;
+    AuthoringReport report;
+    bool planes_moved = false;
+    bool sequence_changed = false;
+  };
+
+  // Design finders: the design with this id ("design_not_found"), the first
+  // design holding this tier ("tier_not_found").
+  static DesignFinder design_named(base::DesignId id);
+  static DesignFinder design_holding(base::TierId id);
+
+  // Runs the edit on a copy of `design` and stages it; touches no Work state
+  // and takes no lock. In preview mode a changed tier's coinciding facets are
+  // reported in the report instead of refused.
+  static base::Expected<Staged> stage(const domain::Design& design, const EditFunction& edit,
+                                      bool preview_mode);
+
+  // One committed authoring step; takes the document mutex itself. The
+  // located design is staged and replaces the Work's; the revision rises by
+  // one; `changes_the_stone` drops the accepted solid; a final step with an
+  // autosave path writes the autosave, whose refusal puts the Work and the
+  // last report back as they were; the step is recorded, merging into the
+  // open entry of the same merge key. A refusal changes nothing; a lone
+  // "authoring_no_change" is an empty success that seals the open entry of
+  // its key when final.
+  base::Expected<AuthoringReport> author(const HistoryLabel& label, DesignFinder locate,
+                                         EditFunction edit, bool changes_the_stone,
+                                         std::optional<std::string> merge_key, bool final);
+
+  // The generic transaction for changes of the Work that are not edits of
+  // one design (making a design, adopting and linking machines): under the
+  // document mutex for its whole run, `change` changes the live Project and
+  // must leave it untouched when it refuses; then the revision rises, the
+  // autosave is written when a path is set (a refusal puts the Project, the
+  // accepted solid, the projection states and the last report back), and
+  // the step is recorded as final. `drops_solid` drops the accepted solid:
+  // design creation and the design fork pass true (the fork commits a new
+  // design and drops the solid, as its own steps say, although the
+  // transaction's summary lists it among the steps that keep it); the
+  // machine commands pass false. Neither settles the selection: callers do
+  // what they need afterwards.
+  using ProjectChange = std::function<base::Expected<void>(project::Project&)>;
+  template <class Change>
+  base::Expected<void> mutate(const HistoryLabel& label, Change&& change,
+                              std::optional<std::string> merge_key, bool drops_solid) {
+    return mutate_project(label, ProjectChange(std::forward<Change>(change)), std::move(merge_key),
+                          drops_solid);
+  }
+  base::Expected<void> mutate_project(const HistoryLabel& label, const ProjectChange& change,
+                                      std::optional<std::string> merge_key, bool drops_solid);
+
+  // ---- Angle and offset edits -------------------------------------------------
+
+  // The steps behind `Application::set_tier_angle` and `set_tier_offset`,
+  // without the range checks.
+  base::Expected<AuthoringReport> set_angle(base::TierId tier, double angle,
+                                            std::optional<std::string> merge_key, bool final);
+  base::Expected<AuthoringReport> set_offset(base::TierId tier, double offset,
+                                             std::optional<std::string> merge_key, bool final);
+
+  // ---- Tier drafts and tier edits (edit functions for `author`) --------------
+
+  // A new tier and its cutting-sequence entry from a draft, drawing the
+  // tier's, its generator's and the entry's ids in this order. Refused with
+  // "construction_changes_index" (the new tier's key) when the draft's turn
+  // cannot be given to its indexes, as a re-cut refuses the same draft.
+  static base::Expected<std::pair<domain::Tier, domain::CuttingSequenceEntry>> tier_from_draft(
+      const domain::Design& design, const TierDraft& draft, base::IdGenerator& ids);
+  // The generator must outlive the edit.
+  static base::Expected<EditFunction> add_tier_edit(AddTier request, base::IdGenerator& ids);
+  static base::Expected<EditFunction> edit_tier_edit(EditTier request);
+  static EditFunction set_construction_edit(SetTierConstruction request);
+  static EditFunction set_indexes_edit(SetTierIndexes request);
+  static EditFunction follow_again_edit(base::TierId tier);
+  static EditFunction rename_edit(RenameTier request);
+  static EditFunction move_edit(MoveTier request);
+  static EditFunction remove_edit(RemoveTier request);
+  // Whether the move can be made on this design and its plan.
+  static base::Expected<MovePlace> assess_move(const domain::Design& design,
+                                               const plan::CutPlan& plan, const MoveTier& request);
+
   // ---- Caches (no lock held by the caller) ------------------------------------
 
   StoneFacts stone_facts_of(const base::DesignId& id) const;
@@ -170,6 +266,59 @@ struct Application::Impl {
   plan::CutPlan cut_plan_of(const domain::Design& design) const;
   // The design's stone facts, reconstructed now and counted.
   StoneFacts reconstructed_facts(const domain::Design& design) const;
+
+  // ---- Workflow commands (each takes the locks it needs) ----------------------
+
+  // The mutation sequence of the workflow commands: under the document
+  // mutex, copy the Work, run `change` on it (a refusal puts the copies
+  // back), raise the revision, drop the accepted solid when asked, write the
+  // autosave (a refusal puts the copies back), record one final step and
+  // settle the Work.
+  base::Expected<void> change_work(const HistoryLabel& label,
+                                   const std::function<base::Expected<void>()>& change,
+                                   bool drop_accepted);
+
+  base::Expected<void> handle_machine_unbind();
+  base::Expected<void> handle_machine_bind(const BindMachine& request);
+  base::Expected<void> handle_machine_adopt_revision(const AdoptMachineRevision& request);
+  base::Expected<void> handle_machine_rebind(const RebindMachine& request);
+  base::Expected<void> handle_machine_link_detached(const LinkDetachedMachine& request);
+
+  // Runs one of the session's edits under the machine mutex.
+  base::Expected<void> edit_machine_prep(
+      const std::function<base::Expected<void>(machine::MachinePrepSession&)>& edit);
+  base::Expected<void> handle_machine_save_snapshot(const SaveMachineSnapshot& request);
+  base::Expected<void> handle_machine_import(const ImportMachineFile& request);
+  base::Expected<void> handle_machine_export(const ExportMachine& request);
+  base::Expected<void> handle_machine_record_alignment(const RecordMachineAlignment& request);
+
+  // Builds a package of the current design into `project`'s instruction
+  // document; changes nothing else (document mutex held).
+  base::Expected<void> replace_instruction_package(project::Project& project,
+                                                   const instruction::ProjectionInputs& inputs);
+  base::Expected<void> handle_instruction_build();
+  base::Expected<void> handle_instruction_apply_gear(const ApplyGearProjection& request);
+  base::Expected<void> handle_instruction_reverse_print(const ReverseIndexPrint& request);
+  base::Expected<void> handle_instruction_reorder(const ReorderInstruction& request);
+  base::Expected<void> handle_instruction_bump();
+
+  base::Expected<void> handle_bench_start(const StartBench& request);
+  base::Expected<void> handle_bench_set_current(const SetCurrentBench& request);
+  base::Expected<void> handle_bench_next();
+  base::Expected<void> handle_bench_previous();
+  base::Expected<void> handle_bench_record_cheater(const RecordBenchCheater& request);
+  base::Expected<void> handle_bench_record_grit(const RecordBenchGrit& request);
+  base::Expected<void> handle_bench_record_transfer(const RecordBenchTransfer& request);
+  base::Expected<void> handle_bench_checkoff();
+  base::Expected<void> handle_bench_set_paper_channel(const SetPaperChannel& request);
+
+  // Moves the replay cursor of the current design (document mutex held). A
+  // refusal changes nothing.
+  base::Expected<void> apply_replay_cursor(std::uint64_t count);
+  void clear_replay();
+  base::Expected<void> handle_replay_step(const ReplayStep& request);
+  base::Expected<void> handle_replay_jump(const ReplayJump& request);
+  base::Expected<void> handle_replay_rewind();
 };
 
 namespace detail {
@@ -198,6 +347,34 @@ struct IndexedFacets {
   std::vector<std::int32_t> folds;
 };
 IndexedFacets indexed_facets_on_stone(const domain::Design& design, const geometry::Solid* solid);
+
+// ---- Authoring helpers --------------------------------------------------------
+
+// Whether the reference names a facet the design has: a tier of that id on
+// that gear listing that index (0 read as the gear count).
+bool reference_resolves(const domain::Design& design, const domain::FacetReference& reference);
+// Whether every facet reference of every point resolves.
+bool construction_resolves(const domain::Design& design, const domain::Construction& construction);
+// Removes the constructions of tiers not in `changed` that no longer
+// resolve (each tier keeps its plane); returns those tiers in tier order.
+std::vector<base::TierId> detach_dangling(domain::Design& design,
+                                          const std::vector<base::TierId>& changed);
+// Whether any facet plane differs exactly (normal or offset), or the facets differ.
+bool planes_moved(const domain::Design& before, const domain::Design& after);
+// Whether both designs cut the same planes, in any order, within tolerance.
+bool same_planes(const domain::Design& a, const domain::Design& b);
+// Lineage upkeep after a step: an imported design without lineage starts
+// one ("reangled" when only planes moved, "based_on" when the topology
+// changed); a structural change turns "reangled" into "based_on".
+void record_reangled(domain::Design& design, const domain::Design& previous);
+void record_structural(domain::Design& design, const domain::Design& previous,
+                       const std::string& previous_topology_hash);
+// The design's tiers as a lineage keeps them, preform tiers left out.
+std::vector<domain::SourceTier> source_tiers(const domain::Design& design);
+// The refusal of a previewed step that leaves no solid.
+base::Diagnostic not_solid(const domain::Design& design,
+                           const geometry::Reconstruction& reconstruction,
+                           const base::TierId& tier);
 
 // The registered scope or metric of this name.
 instrumentation::ScopeId scope_named(std::string_view name);

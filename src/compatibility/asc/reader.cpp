@@ -233,7 +233,7 @@ class Reader {
     } else if (ir_.tiers.empty()) {
       ir_.continuation_instructions.push_back(std::move(text));
     } else {
-      ir_.tiers.back().continuation_instructions.push_back(std::move(text));
+      ir_.tiers[instruction_tier_].continuation_instructions.push_back(std::move(text));
     }
   }
 
@@ -341,15 +341,54 @@ class Reader {
       raise("empty_index_tier", line);
       return true;
     }
-    tier.name = plan::tier_name_from_file(tier.index_names, domain::notches(tier.listing),
-                                          static_cast<unsigned>(ir_.tiers.size()));
-    if (std::all_of(tier.index_names.begin(), tier.index_names.end(),
-                    [](const std::string& name) { return name.empty(); })) {
-      tier.index_names.clear();
-    }
     tier.side = side_word(angle, distance);
-    ir_.tiers.push_back(std::move(tier));
+    std::vector<ParsedTier> pieces = split_on_shared_notches(std::move(tier));
+    if (pieces.size() > 1) {
+      raise("asc_tier_split", line, "tiers", decimal(static_cast<std::int64_t>(pieces.size())),
+            Severity::warning);
+    }
+    // Text lines that follow belong to the tier as written: its first piece.
+    instruction_tier_ = ir_.tiers.size();
+    for (ParsedTier& piece : pieces) {
+      if (ir_.tiers.size() >= limits_.max_tiers) {
+        raise("asc_tier_count_limit_exceeded", line, "limit",
+              decimal(static_cast<std::int64_t>(limits_.max_tiers)));
+        return false;
+      }
+      piece.name = plan::tier_name_from_file(piece.index_names, domain::notches(piece.listing),
+                                             static_cast<unsigned>(ir_.tiers.size()));
+      if (std::all_of(piece.index_names.begin(), piece.index_names.end(),
+                      [](const std::string& name) { return name.empty(); })) {
+        piece.index_names.clear();
+      }
+      ir_.tiers.push_back(std::move(piece));
+    }
     return true;
+  }
+
+  // GemCad cuts two facets either side of one notch (48.2 and 47.8) in one
+  // tier, but a tier lays at most one facet per notch: each further position
+  // on a notch goes to a further tier of the same angle and depth, in the
+  // order listed. The first piece keeps the tier's instruction.
+  static std::vector<ParsedTier> split_on_shared_notches(ParsedTier tier) {
+    std::vector<ParsedTier> pieces;
+    std::vector<std::set<std::uint32_t>> notches;
+    for (std::size_t k = 0; k < tier.listing.size(); ++k) {
+      std::size_t piece = 0;
+      while (piece < notches.size() && notches[piece].contains(tier.listing[k].index)) ++piece;
+      if (piece == notches.size()) {
+        ParsedTier next = tier;
+        next.listing.clear();
+        next.index_names.clear();
+        if (piece > 0) next.instruction.clear();
+        pieces.push_back(std::move(next));
+        notches.emplace_back();
+      }
+      notches[piece].insert(tier.listing[k].index);
+      pieces[piece].listing.push_back(tier.listing[k]);
+      pieces[piece].index_names.push_back(std::move(tier.index_names[k]));
+    }
+    return pieces;
   }
 
   const ParseLimits& limits_;
@@ -360,6 +399,7 @@ class Reader {
   bool refractive_index_seen_ = false;
   bool clockwise_ = false;
   std::uint64_t index_count_ = 0;
+  std::size_t instruction_tier_ = 0;  // the tier text lines continue
 };
 
 ParseOutcome refused(std::vector<Diagnostic> found) {

@@ -3,11 +3,10 @@
 // The vertex candidates of a set of half-spaces: the points where three
 // planes meet inside every half-space, one per cluster of nearly coincident
 // points. The planes are taken one at a time in their given order; each new
-// plane removes the candidates it cuts off and adds its meetings with every
-// pair of earlier planes, a meeting being skipped when the predicate finds
-// the three normals coplanar, when rounding has carried it off its own three
-// planes, when it lies outside a plane taken so far, or when a candidate
-// already lies within the merge distance of it.
+// plane adds its meetings with every pair of earlier planes, a meeting being
+// skipped when the predicate finds the three normals coplanar, when rounding
+// has carried it off its own three planes, when it lies outside any plane,
+// or when a candidate kept before lies within the merge distance of it.
 
 #include <cstdint>
 #include <optional>
@@ -43,9 +42,9 @@ NearPlanes vertex_candidates_near(std::span<const HalfSpace> planes, const Toler
                                   const PredicateKernel& kernel);
 
 // The surviving candidates in the order they were found. Evaluates only the
-// triples whose meeting point can survive, and falls back to
-// `vertex_candidates_by_triples` when it cannot prove the two agree, so the
-// result is always that of the triple-by-triple enumeration.
+// triples whose meeting point can survive; the result is always that of the
+// triple-by-triple enumeration, which it turns to only for planes too far
+// out to be searched (offsets beyond 1e100).
 std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes,
                                     const TolerancePolicy& policy, const PredicateKernel& kernel);
 
@@ -54,9 +53,7 @@ std::vector<Vec3> vertex_candidates(std::span<const HalfSpace> planes,
 // planes.
 enum class Lanes { widest, one };
 
-// The pruned enumeration alone: none when a surviving point lies so close
-// to a half-space's limit that agreement with the plain enumeration cannot
-// be proven.
+// The pruned enumeration alone: none for planes too far out to be searched.
 std::optional<std::vector<Vec3>> pruned_vertex_candidates(std::span<const HalfSpace> planes,
                                                           const TolerancePolicy& policy,
                                                           const PredicateKernel& kernel,

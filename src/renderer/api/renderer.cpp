@@ -7,8 +7,8 @@ namespace orvel::renderer {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> backend_names{"unknown", "d3d12", "metal", "vulkan",
-                                                        "reference-cpu"};
+constexpr std::array<std::string_view, 6> backend_names{"unknown", "d3d12",         "metal",
+                                                        "vulkan",  "reference-cpu", "gl"};
 constexpr std::array<std::string_view, 8> lighting_names{
     "studio",      "iso-preview",           "cos-preview",            "sc2-preview",
     "rnd-preview", "angular-return-preview", "contrast-scope-preview", "jeweler-spot"};

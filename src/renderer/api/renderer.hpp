@@ -195,6 +195,7 @@ enum class BackendKind : std::uint32_t {
   metal = 2,
   vulkan = 3,
   reference_cpu = 4,
+  gl = 5,  // OpenGL and OpenGL ES; added last so no earlier value moves
 };
 
 enum class DiagnosticCode : std::uint32_t {

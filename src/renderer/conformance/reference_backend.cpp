@@ -79,6 +79,11 @@ Diagnostic lost_diagnostic() {
   return d;
 }
 
+Diagnostic not_initialized(std::string stage) {
+  return own(DiagnosticCode::initialization_failed, severity_error, std::move(stage),
+             "The renderer has not been initialized.", "invalid lifecycle state", false);
+}
+
 template <typename T>
 Result<T> fail(Diagnostic diagnostic) {
   return std::unexpected(std::vector<Diagnostic>{std::move(diagnostic)});
@@ -250,7 +255,10 @@ class ReferenceBackend::Impl {
   }
 
   Result<RenderStatus> resize(const DisplaySettings& settings) {
-    if (status_.state != DeviceState::ready) return fail<RenderStatus>(lost_diagnostic());
+    // Only a lost backend is recoverable; one never set up or shut down
+    // must be initialised, or a caller recovering from losses would loop.
+    if (status_.state == DeviceState::lost) return fail<RenderStatus>(lost_diagnostic());
+    if (status_.state != DeviceState::ready) return fail<RenderStatus>(not_initialized("resize"));
     if (settings.width == 0 || settings.height == 0) {
       return fail<RenderStatus>(own(DiagnosticCode::invalid_input, severity_error, "resize",
                                     "A renderer extent cannot be zero.", "zero extent", false));
@@ -267,11 +275,7 @@ class ReferenceBackend::Impl {
       return std::unexpected(std::move(diagnostics));
     };
     if (status_.state == DeviceState::lost) return refuse({lost_diagnostic()});
-    if (status_.state != DeviceState::ready) {
-      return refuse({own(DiagnosticCode::initialization_failed, severity_error, "render",
-                         "The renderer has not been initialized.", "invalid lifecycle state",
-                         false)});
-    }
+    if (status_.state != DeviceState::ready) return refuse({not_initialized("render")});
     if (!scene) {
       return refuse({own(DiagnosticCode::invalid_input, severity_error, "render",
                          "The immutable scene snapshot is null.", "null scene", false)});

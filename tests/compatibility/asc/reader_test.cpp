@@ -345,6 +345,38 @@ TEST(AscReaderMends, NegativeGearNumbersIndexesTheOtherWay) {
   EXPECT_EQ(read("GemCad 5.0\ng - 0\ny 8 y\na 30 1 3\n").status, 2);
 }
 
+TEST(AscReaderMends, TwoPositionsOnOneNotchSplitTheTier) {
+  // 48.2 and 47.8 are two facets either side of notch 48; a tier lays one
+  // facet per notch, so the second goes to a tier of its own.
+  const ParseOutcome outcome = read(file("a -41.5 1 12 48.2 n L 47.8 n R 60 G Cut\nG Evenly.\n"));
+  ASSERT_EQ(outcome.status, 1);
+  ASSERT_EQ(outcome.ir->tiers.size(), 2U);
+  const ParsedTier& first = outcome.ir->tiers[0];
+  const ParsedTier& second = outcome.ir->tiers[1];
+  ASSERT_EQ(first.listing.size(), 3U);
+  EXPECT_EQ(first.listing[1].index, 48U);
+  EXPECT_NEAR(first.listing[1].fraction, 0.2, 1e-12);
+  EXPECT_EQ(first.index_names, (std::vector<std::string>{"", "L", ""}));
+  EXPECT_EQ(first.instruction, "Cut");
+  EXPECT_EQ(first.continuation_instructions, std::vector<std::string>{"Evenly."});
+  ASSERT_EQ(second.listing.size(), 1U);
+  EXPECT_EQ(second.listing[0].index, 48U);
+  EXPECT_NEAR(second.listing[0].fraction, -0.2, 1e-12);
+  EXPECT_EQ(second.index_names, std::vector<std::string>{"R"});
+  EXPECT_EQ(second.angle_degrees, -41.5);
+  EXPECT_EQ(second.distance, 1.0);
+  EXPECT_TRUE(second.instruction.empty());
+  EXPECT_TRUE(second.continuation_instructions.empty());
+  const base::Diagnostic* split = find(outcome, "asc_tier_split");
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(split->severity, base::Severity::warning);
+  EXPECT_EQ(split->source_line, 4U);
+  // Exact repeats are still listed once and split nothing.
+  const ParseOutcome repeated = read(file("a 30 1 3 48.2 48.2\n"));
+  EXPECT_EQ(repeated.ir->tiers.size(), 1U);
+  EXPECT_EQ(find(repeated, "asc_tier_split"), nullptr);
+}
+
 TEST(AscReaderMends, RepeatedIndexIsListedOnce) {
   const ParseOutcome outcome = read(file("a 30 1 3 n A 9 n B\n 3 n A 9 n B 15\n"));
   ASSERT_EQ(outcome.status, 1);

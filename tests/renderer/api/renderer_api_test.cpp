@@ -16,7 +16,9 @@ namespace {
 TEST(RendererNames, OutOfRangeValuesFallBack) {
   EXPECT_EQ(name(BackendKind::reference_cpu), "reference-cpu");
   EXPECT_EQ(name(BackendKind{0}), "unknown");
-  EXPECT_EQ(name(BackendKind{5}), "unknown");
+  EXPECT_EQ(name(BackendKind::gl), "gl");
+  EXPECT_EQ(static_cast<std::uint32_t>(BackendKind::gl), 5u);
+  EXPECT_EQ(name(BackendKind{6}), "unknown");
   EXPECT_EQ(name(LightingModel::contrast_scope_preview), "contrast-scope-preview");
   EXPECT_EQ(name(LightingModel{7}), "jeweler-spot");
   EXPECT_EQ(name(LightingModel{8}), "studio");

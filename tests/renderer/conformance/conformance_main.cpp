@@ -1,9 +1,10 @@
-// orvel_renderer_conformance --backend reference --json FILE
+// orvel_renderer_conformance --backend reference|webgpu --json FILE
 //
 // Runs the conformance checks against the named backend and writes the
 // report as one compact JSON object to FILE. Exit status 0 when every check
-// passed, 1 when some failed or the file could not be written, 64 for a
-// usage error.
+// passed, 1 when some failed, the backend could not start or the file could
+// not be written, 64 for a usage error. The WebGPU backend makes its own
+// device on the implementation's default back-ends; rendering is offscreen.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -11,12 +12,13 @@
 #include <string_view>
 
 #include "renderer/conformance/conformance.hpp"
+#include "renderer/wgpu/wgpu.hpp"
 
 namespace {
 
 int usage(std::string_view problem) {
   std::cerr << "orvel_renderer_conformance: " << problem << "\n"
-            << "usage: orvel_renderer_conformance --backend reference --json FILE\n";
+            << "usage: orvel_renderer_conformance --backend reference|webgpu --json FILE\n";
   return 64;
 }
 
@@ -34,13 +36,28 @@ int main(int argc, char** argv) {
     }
   }
   if (backend_name.empty() || json_path.empty()) return usage("both --backend and --json are needed");
-  if (backend_name != "reference") return usage("unknown backend: " + backend_name);
+  if (backend_name != "reference" && backend_name != "webgpu") {
+    return usage("unknown backend: " + backend_name);
+  }
 
   using namespace orvel::renderer::conformance;
-  ReferenceBackend backend;
-  const Report report = run(backend);
-  const CandidateOutcome outcome = report.passed() ? CandidateOutcome::pass : CandidateOutcome::fail;
-  const std::string json = report_json("reference-cpu", outcome, report);
+  Report report;
+  std::string candidate;
+  if (backend_name == "reference") {
+    ReferenceBackend backend;
+    report = run(backend);
+    candidate = "reference-cpu";
+  } else {
+    orvel::renderer::wgpu::Backend backend;
+    report = run(backend);
+    candidate = "webgpu";
+  }
+  // A backend that could not even start is blocked rather than failed.
+  const bool blocked = report.checks.size() == 1 && !report.checks.front().passed;
+  const CandidateOutcome outcome = report.passed() ? CandidateOutcome::pass
+                                   : blocked       ? CandidateOutcome::blocked
+                                                   : CandidateOutcome::fail;
+  const std::string json = report_json(candidate, outcome, report);
 
   std::ofstream file(json_path, std::ios::binary | std::ios::trunc);
   file << json << '\n';

@@ -395,9 +395,14 @@ TEST(ReferenceBackend, NeverInitialisedShutDownAndLost) {
   DisplaySettings settings;
   settings.width = 8;
   settings.height = 8;
+  // Not recoverable: a caller that recovers from losses must not loop here.
   const auto resized = fresh.resize(settings);
   ASSERT_FALSE(resized.has_value());
-  EXPECT_EQ(resized.error().at(0).message, "The renderer device was lost.");
+  ASSERT_EQ(resized.error().size(), 1u);
+  EXPECT_EQ(resized.error()[0].code, DiagnosticCode::initialization_failed);
+  EXPECT_EQ(resized.error()[0].stage, "resize");
+  EXPECT_EQ(resized.error()[0].message, "The renderer has not been initialized.");
+  EXPECT_FALSE(resized.error()[0].recoverable);
   const auto rendered = fresh.render(fixture_scene(8, 8), true);
   ASSERT_FALSE(rendered.has_value());
   ASSERT_EQ(rendered.error().size(), 1u);
@@ -436,6 +441,10 @@ TEST(ReferenceBackend, NeverInitialisedShutDownAndLost) {
   const auto after = backend.render(fixture_scene(8, 8), true);
   ASSERT_FALSE(after.has_value());
   EXPECT_EQ(after.error().at(0).message, "The renderer has not been initialized.");
+  const auto stopped_resize = backend.resize(settings);
+  ASSERT_FALSE(stopped_resize.has_value());
+  EXPECT_EQ(stopped_resize.error().at(0).code, DiagnosticCode::initialization_failed);
+  EXPECT_FALSE(stopped_resize.error().at(0).recoverable);
   EXPECT_FALSE(backend.pick({0, 0}).has_value());
   // Initialising again is allowed after a shutdown.
   const auto restarted = backend.initialize(settings);

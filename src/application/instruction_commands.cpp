@@ -1,0 +1,166 @@
+// Instruction packages of the current design: building one for the Work's
+// machine, projecting it onto another gear, reverse index printing for the
+// next build, reordering the cutting steps and starting a new version. Every
+// package is built by one shared step from the design as its plan cuts it.
+#include <utility>
+
+#include "application/application.hpp"
+#include "application/detail/diagnostics.hpp"
+#include "application/detail/impl.hpp"
+
+namespace orvel::application {
+namespace {
+
+base::Expected<void> refuse(base::Code code, std::string subject = {}) {
+  return base::failure<void>(detail::error(code, std::move(subject)));
+}
+
+instruction::ProjectionInputs plain_inputs(bool reverse_print) {
+  instruction::ProjectionInputs inputs;
+  inputs.reverse_print = reverse_print;
+  inputs.current_quill = false;
+  inputs.gear_remap_class = instruction::GearRemapClass::none;
+  inputs.target_gear_count = 0;
+  return inputs;
+}
+
+}  // namespace
+
+base::Expected<void> Application::Impl::replace_instruction_package(
+    project::Project& target, const instruction::ProjectionInputs& inputs) {
+  const domain::Design* design = target.designs.empty() ? nullptr : current_design_in(target);
+  if (design == nullptr) return refuse("design_required");
+
+  // The plan is assembled afresh, not read from the cache: the document
+  // mutex is held, and the design may be the changed copy of a command.
+  PlanContext context;
+  context.revision = revision_counter;
+  if (point_words) {
+    context.point_words = [words = point_words](
+                              const domain::Design& of, const domain::ConstructionPoint& point,
+                              const domain::Tier& tier) { return words(of, point, tier.id); };
+  }
+  const plan::CutPlan plan = assemble_cut_plan(*design, reconstructed_facts(*design), context);
+
+  instruction::InstructionPackages& packages = target.instruction_packages;
+  instruction::BuildRequest request;
+  request.design = cut_design(*design, plan);
+  request.pin = target.machine_profiles.active;
+  request.inputs = inputs;
+  request.package_id = id_generator->generate<base::InstructionPackageIdTag>();
+  request.version = packages.current ? packages.current->version + 1 : 1;
+  base::Expected<instruction::InstructionPackage> built = instruction::build_package(request);
+  if (!built) return std::unexpected(std::move(built.error()));
+
+  if (packages.current) {
+    instruction::InstructionPackage superseded = std::move(*packages.current);
+    superseded.state = instruction::PackageState::superseded;
+    packages.superseded.push_back(std::move(superseded));
+  }
+  packages.current = std::move(*built);
+  return {};
+}
+
+base::Expected<void> Application::Impl::handle_instruction_build() {
+  return change_work(
+      {"instruction.build", "", std::nullopt},
+      [&] { return replace_instruction_package(project, plain_inputs(reverse_print)); }, true);
+}
+
+base::Expected<void> Application::Impl::handle_instruction_apply_gear(
+    const ApplyGearProjection& request) {
+  if (request.target_gear_count && *request.target_gear_count == 0) {
+    return refuse("invalid_target_gear");
+  }
+  instruction::ProjectionInputs inputs = plain_inputs(false);
+  inputs.gear_remap_class = request.accept_rounding ? instruction::GearRemapClass::rounded
+                                                    : instruction::GearRemapClass::none;
+  inputs.target_gear_count = request.target_gear_count.value_or(0);
+  return change_work(
+      {"instruction.applyGearProjection", "", std::nullopt},
+      [&]() -> base::Expected<void> {
+        inputs.reverse_print = reverse_print;
+        if (auto built = replace_instruction_package(project, inputs); !built) return built;
+        // The gear projection brings the first two projections up to date;
+        // the third is not about the gear.
+        projection_states[0] = machine::ProjectionState::fresh;
+        projection_states[1] = machine::ProjectionState::fresh;
+        return {};
+      },
+      true);
+}
+
+base::Expected<void> Application::Impl::handle_instruction_reverse_print(
+    const ReverseIndexPrint& request) {
+  std::lock_guard lock(document_mutex);
+  reverse_print = request.enabled;
+  return {};
+}
+
+base::Expected<void> Application::Impl::handle_instruction_reorder(
+    const ReorderInstruction& request) {
+  return change_work(
+      {"instruction.reorder", "", std::nullopt},
+      [&]() -> base::Expected<void> {
+        domain::Design* design = project.designs.empty() ? nullptr : current_design_in(project);
+        if (design == nullptr) return refuse("design_required");
+        std::vector<domain::CuttingSequenceEntry>& entries = design->cutting_sequence.entries;
+        if (request.first_index >= entries.size() || request.second_index >= entries.size()) {
+          return refuse("instruction_reorder_out_of_range");
+        }
+        std::swap(entries[request.first_index], entries[request.second_index]);
+        // A failed rebuild is a refusal: the change puts the swap back.
+        if (project.instruction_packages.current) {
+          return replace_instruction_package(project, plain_inputs(reverse_print));
+        }
+        return {};
+      },
+      false);
+}
+
+base::Expected<void> Application::Impl::handle_instruction_bump() {
+  return change_work(
+      {"instruction.bumpVersion", "", std::nullopt},
+      [&]() -> base::Expected<void> {
+        const std::optional<instruction::InstructionPackage>& current =
+            project.instruction_packages.current;
+        if (!current) return refuse("instruction_package_absent");
+        // The package's own projection, as it was built. Its remap class is
+        // what the builder found: "none" and "rounded" ask for what they
+        // name, and "exact" or "fractional" ask the builder to check the
+        // remap without rounding, which is how such a package was built (a
+        // package whose rounding found nothing between notches is "exact"
+        // and stays so). The target gear is the one the package used.
+        instruction::ProjectionInputs inputs;
+        inputs.reverse_print = current->reverse_print;
+        inputs.current_quill = current->current_quill;
+        inputs.gear_remap_class = current->gear_remap_class;
+        inputs.target_gear_count = current->target_gear_count;
+        return replace_instruction_package(project, inputs);
+      },
+      true);
+}
+
+// ---- Facade ------------------------------------------------------------------
+
+base::Expected<void> Application::build_instruction_package(BuildInstructionPackage) {
+  return impl_->handle_instruction_build();
+}
+base::Expected<void> Application::apply_gear_projection(ApplyGearProjection request) {
+  return impl_->handle_instruction_apply_gear(request);
+}
+base::Expected<void> Application::reverse_index_print(ReverseIndexPrint request) {
+  return impl_->handle_instruction_reverse_print(request);
+}
+base::Expected<void> Application::reorder_instruction(ReorderInstruction request) {
+  return impl_->handle_instruction_reorder(request);
+}
+base::Expected<void> Application::bump_instruction_version(BumpInstructionVersion) {
+  return impl_->handle_instruction_bump();
+}
+base::Expected<void> Application::apply_current_quill_projection(ApplyCurrentQuillProjection) {
+  return refuse("current_quill_projection_obsolete");
+}
+bool Application::reverse_print_active() const { return impl_->reverse_print; }
+
+}  // namespace orvel::application

@@ -1,0 +1,129 @@
+#pragma once
+
+// The entry and exit searches by walking over the stone's faces. The stone is
+// convex, so the face a ray inside leaves through is the one whose plane it
+// reaches first among the faces around it: a search starts at the face a
+// like ray last left through and steps to a neighbour while the ray reaches
+// the neighbour's plane sooner. Each face is weighed together with the
+// planes near it, with the very arithmetic and tie rule of the plain scans
+// (`enter`, `exit`); the planes farther off are left out only where the
+// geometry shows, with a margin far above rounding, that they can neither
+// win nor tie. Where it cannot show that (a ray far from the stone, a ray
+// grazing a face's edge plane, a face too thin to trust, a stone that does
+// not close, normals not of unit length), the search is the plain scan.
+// Either way the plane and the distance are the scan's, bit for bit, and a
+// search costs about the same on a stone of 57 planes as on one of 505.
+//
+// A `StoneWalk` is built once per stone and never changes afterwards, so
+// threads may share it; what a walk learns from one ray for the next lives
+// in a `WalkMemory`, one per thread of work.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "optics/detail/exit_search.hpp"
+#include "optics/optics.hpp"
+
+namespace orvel::optics::detail {
+
+class StoneWalk;
+
+// Where the last searches ended, as starting points for the next ones, and
+// counts of the work done. Sized for one stone.
+class WalkMemory {
+ public:
+  explicit WalkMemory(const StoneWalk& walk);
+
+  std::uint64_t searches = 0;     // entry and exit searches answered
+  std::uint64_t plane_tests = 0;  // planes whose distance along the ray was worked out
+  std::uint64_t steps = 0;        // moves from one face to a neighbour
+  std::uint64_t scans = 0;        // searches answered by the plain scan
+
+ private:
+  friend class StoneWalk;
+  static constexpr std::uint16_t none = 0xffff;
+  std::vector<std::uint16_t> exit_from_;     // last exit per (face left, direction cell)
+  std::vector<std::uint16_t> exit_in_cell_;  // last exit per direction cell
+  std::vector<std::uint16_t> first_exit_;    // per direction cell, the face most along it
+  std::vector<std::uint16_t> first_entry_;   // per direction cell, the face most against it
+  std::uint16_t last_entry_ = none;
+  // The planes that showed the last miss: an incoming plane reached after
+  // an outgoing one.
+  std::uint16_t miss_in_ = none;
+  std::uint16_t miss_out_ = none;
+};
+
+class StoneWalk {
+ public:
+  enum class Method { walk, scan };
+  using Width = ExitSearch::Width;
+
+  // `scan` answers every search with the plain scan's lanes, for comparison;
+  // `two_lanes` forces the narrow path, so that both paths can be compared
+  // with the scan on any machine.
+  explicit StoneWalk(std::span<const Plane> planes, Method method = Method::walk,
+                     Width width = Width::widest);
+
+  // As `enter(planes, origin, direction)`.
+  std::optional<PlaneHit> entry(Vec3 origin, Vec3 direction, WalkMemory& memory) const;
+
+  // As `exit(planes, origin, direction, skip)`.
+  std::optional<PlaneHit> exit(Vec3 origin, Vec3 direction, std::size_t skip,
+                               WalkMemory& memory) const;
+
+  // Whether searches walk at all; false for a stone that does not close, an
+  // unusual plane set, or the `scan` method.
+  bool walks() const { return walks_; }
+
+  // Faces a walk may stop on.
+  std::size_t walkable_faces() const;
+
+  std::size_t size() const { return planes_.size(); }
+
+  // Cells of the table of directions a walk starts from: each component
+  // of the direction in as many bins.
+  static constexpr std::size_t direction_bins = 9;
+  static constexpr std::size_t direction_cells = direction_bins * direction_bins * direction_bins;
+
+ private:
+  struct Face {
+    std::uint32_t block = 0;   // start of its columns in `columns_`
+    std::uint32_t padded = 0;  // its lanes rounded up to whole steps of four
+    bool usable = false;
+  };
+
+  // Inlined into the paths built for each register width.
+  template <class Lanes, class Mask, std::size_t L>
+  [[gnu::always_inline]] inline std::optional<PlaneHit> walk_exit(Vec3 origin, Vec3 direction,
+                                                                  std::size_t skip,
+                                                                  WalkMemory& memory) const;
+  template <class Lanes, class Mask, std::size_t L>
+  [[gnu::always_inline]] inline std::optional<PlaneHit> walk_entry(Vec3 origin, Vec3 direction,
+                                                                   WalkMemory& memory) const;
+
+  std::optional<PlaneHit> walk_exit_wide(Vec3 origin, Vec3 direction, std::size_t skip,
+                                         WalkMemory& memory) const;
+  std::optional<PlaneHit> walk_entry_wide(Vec3 origin, Vec3 direction, WalkMemory& memory) const;
+
+  bool ray_in_reach(Vec3 origin, Vec3 direction) const;
+  std::size_t first_face(std::vector<std::uint16_t>& table, std::size_t cell, bool exit) const;
+
+  void build();
+
+  std::vector<Plane> planes_;
+  ExitSearch scan_;
+  bool walks_ = false;
+  bool wide_ = false;
+  double reach_ = 0.0;  // origins and distances beyond this are left to the scan
+  double slack_ = 0.0;  // how far past a face's edges a point may lie and still be on it
+  std::vector<Face> faces_;
+  // For each face, itself and the planes near it as lanes: nx, ny, nz,
+  // offset, index and a flag for the planes along its edges, each `padded`
+  // long.
+  std::vector<double> columns_;
+};
+
+}  // namespace orvel::optics::detail

@@ -1,0 +1,392 @@
+// Frames of the WebGPU backend against the CPU references: the semantic
+// fixture against the reference backend, the gem preview against the gem
+// reference image; progressive accumulation, skipped uploads and picking.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "renderer/conformance/conformance.hpp"
+#include "renderer/gem/gem.hpp"
+#include "renderer/wgpu/gpu.hpp"
+#include "renderer/wgpu/wgpu.hpp"
+#include "support/png.hpp"
+#include "support/stone_scene.hpp"
+
+namespace orvel::renderer::wgpu {
+namespace {
+
+using conformance::fixture_scene;
+using testing::capture;
+using testing::near_edges;
+using testing::ready_backend;
+
+ConformanceFrame reference_capture(const std::shared_ptr<const SceneSnapshot>& scene) {
+  conformance::ReferenceBackend reference;
+  EXPECT_TRUE(reference.initialize(scene->display).has_value());
+  auto rendered = reference.render(scene, true);
+  EXPECT_TRUE(rendered.has_value());
+  return rendered && rendered->frame ? *rendered->frame : ConformanceFrame{};
+}
+
+void keep(const std::string& name, const ConformanceFrame& frame) {
+  test_support::write_png(std::filesystem::path(ORVEL_RENDERER_IMAGE_DIR) / name, frame.width,
+                          frame.height, frame.rgba);
+}
+
+// The nearest pixel to (x, y), within 6 pixels, that lies away from every
+// colour edge of the reference frame.
+std::optional<PickQuery> interior_near(const std::vector<bool>& edge, std::uint32_t width,
+                                       std::uint32_t height, std::uint32_t x, std::uint32_t y) {
+  for (int r = 0; r <= 6; ++r) {
+    for (int dy = -r; dy <= r; ++dy) {
+      for (int dx = -r; dx <= r; ++dx) {
+        const int nx = static_cast<int>(x) + dx;
+        const int ny = static_cast<int>(y) + dy;
+        if (nx < 0 || ny < 0 || nx >= static_cast<int>(width) || ny >= static_cast<int>(height)) {
+          continue;
+        }
+        if (!edge[static_cast<std::size_t>(ny) * width + nx]) {
+          return PickQuery{static_cast<std::uint32_t>(nx), static_cast<std::uint32_t>(ny)};
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Away from colour edges the two backends agree to within 2 per channel on
+// at least 99 % of the pixels, and pick the same facet at a 5 x 5 grid of
+// interior points (where the facets are too small to have an interior near
+// a grid point, that point is left out unless `whole_grid`).
+void expect_agreement(const std::shared_ptr<const SceneSnapshot>& scene, const std::string& name,
+                      bool whole_grid, int least_hits) {
+  auto backend = ready_backend(scene->display.width, scene->display.height);
+  const ConformanceFrame gpu = capture(*backend, scene);
+  const ConformanceFrame cpu = reference_capture(scene);
+  ASSERT_EQ(gpu.rgba.size(), cpu.rgba.size());
+  keep(name + "-webgpu.png", gpu);
+  keep(name + "-reference.png", cpu);
+  const std::vector<bool> edge = near_edges(cpu, 2);
+  std::size_t compared = 0;
+  std::size_t close = 0;
+  for (std::size_t pixel = 0; pixel < edge.size(); ++pixel) {
+    if (edge[pixel]) continue;
+    ++compared;
+    bool near = true;
+    for (int k = 0; k < 4; ++k) {
+      near = near && std::abs(int(gpu.rgba[pixel * 4 + k]) - int(cpu.rgba[pixel * 4 + k])) <= 2;
+    }
+    close += near;
+  }
+  ASSERT_GT(compared, edge.size() / 2) << name;
+  EXPECT_GE(close * 100, compared * 99) << name << ": " << close << " of " << compared;
+  ::testing::Test::RecordProperty(name + "_close_permille",
+                                  std::to_string(close * 1000 / compared));
+
+  conformance::ReferenceBackend reference;
+  ASSERT_TRUE(reference.initialize(scene->display).has_value());
+  ASSERT_TRUE(reference.render(scene, false).has_value());
+  const std::uint32_t width = scene->display.width;
+  const std::uint32_t height = scene->display.height;
+  int hits = 0;
+  for (std::uint32_t i = 1; i <= 5; ++i) {
+    for (std::uint32_t j = 1; j <= 5; ++j) {
+      const auto at = interior_near(edge, width, height, width * i / 6, height * j / 6);
+      if (!whole_grid && !at) continue;
+      ASSERT_TRUE(at.has_value());
+      const auto gpu_pick = backend->pick(*at);
+      const auto cpu_pick = reference.pick(*at);
+      ASSERT_TRUE(gpu_pick.has_value()) << gpu_pick.error().front().reason;
+      ASSERT_TRUE(cpu_pick.has_value());
+      ASSERT_EQ(gpu_pick->has_value(), cpu_pick->has_value()) << at->x << "," << at->y;
+      if (gpu_pick->has_value()) {
+        EXPECT_EQ((*gpu_pick)->facet, (*cpu_pick)->facet) << at->x << "," << at->y;
+        ++hits;
+      }
+    }
+  }
+  EXPECT_GE(hits, least_hits) << name;
+}
+
+TEST(WgpuFrame, SemanticFixtureAgreesWithTheReferenceBackend) {
+  expect_agreement(fixture_scene(96, 96), "fixture-96", true, 9);
+  // A width whose rows need padding in the copy: 300 pixels are 1200 bytes,
+  // read from rows of 1280.
+  expect_agreement(fixture_scene(300, 64), "fixture-300", true, 5);
+}
+
+TEST(WgpuFrame, SemanticStoneAgreesWithTheReferenceBackend) {
+  const auto stone = test_support::stone_scene(test_support::brilliant_193());
+  expect_agreement(test_support::stone_view(stone, 160, 120, ViewMode::semantic), "brilliant",
+                   false, 5);
+}
+
+// The lit colour of a flat facet seen by an orthographic camera, as the
+// mesh shader works it out, in bytes.
+std::array<int, 3> lit(const Camera& camera, Vec3 n, Color c) {
+  const auto unit = [](Vec3 v) {
+    const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return Vec3{v.x / l, v.y / l, v.z / l};
+  };
+  const auto dot = [](Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+  const auto cross = [](Vec3 a, Vec3 b) {
+    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  };
+  const Vec3 f = unit({camera.target.x - camera.eye.x, camera.target.y - camera.eye.y,
+                       camera.target.z - camera.eye.z});
+  const Vec3 r = unit(cross(f, camera.up));
+  const Vec3 u = cross(r, f);
+  const Vec3 l = unit({0.65 * u.x - 0.45 * r.x - 0.6 * f.x, 0.65 * u.y - 0.45 * r.y - 0.6 * f.y,
+                       0.65 * u.z - 0.45 * r.z - 0.6 * f.z});
+  const Vec3 v{-f.x, -f.y, -f.z};
+  const double key = std::max(dot(n, l), 0.0);
+  const double facing = std::max(dot(n, v), 0.0);
+  const Vec3 h = unit({l.x + v.x, l.y + v.y, l.z + v.z});
+  const double specular = std::pow(std::max(dot(n, h), 0.0), 64.0) * 0.30;
+  const double shade = 0.16 + 0.56 * key + 0.30 * facing;
+  const auto byte = [&](double channel) {
+    return static_cast<int>(std::lround(std::clamp(channel * shade + specular, 0.0, 1.0) * 255.0));
+  };
+  return {byte(c.r), byte(c.g), byte(c.b)};
+}
+
+TEST(WgpuFrame, EngineeringModeLightsStyledSelectedAndHoveredFacets) {
+  auto scene = std::make_shared<SceneSnapshot>(*fixture_scene(96, 96));
+  scene->mode = ViewMode::engineering;
+  // Every facet grey but the west one, which falls back to its semantic colour.
+  auto styles = std::make_shared<std::vector<FacetStyle>>();
+  for (const char* facet : {"facet.table", "facet.north", "facet.east", "facet.south"}) {
+    styles->push_back({facet, {0.5f, 0.5f, 0.5f, 1.0f}});
+  }
+  scene->facet_styles = styles;
+  auto backend = ready_backend(96, 96);
+  const ConformanceFrame gpu = capture(*backend, scene);
+  keep("engineering-webgpu.png", gpu);
+
+  // Where each facet lies, from the reference backend's semantic frame.
+  auto semantic = std::make_shared<SceneSnapshot>(*scene);
+  semantic->mode = ViewMode::semantic;
+  const ConformanceFrame cpu = reference_capture(semantic);
+  const std::vector<bool> edge = near_edges(cpu, 3);
+  conformance::ReferenceBackend reference;
+  ASSERT_TRUE(reference.initialize(scene->display).has_value());
+  ASSERT_TRUE(reference.render(semantic, false).has_value());
+
+  const struct {
+    const char* facet;
+    Vec3 normal;
+    Color color;
+  } cases[] = {
+      {"facet.table", {0, 0, 1}, {0.85f, 0.654f, 0.262f, 1.0f}},   // selected: toward amber
+      {"facet.north", {0, 1, 0}, {0.356f, 0.671f, 0.725f, 1.0f}},  // hovered: toward cyan
+      {"facet.east", {1, 0, 0}, {0.5f, 0.5f, 0.5f, 1.0f}},
+  };
+  for (const auto& c : cases) {
+    const std::array<int, 3> want = lit(scene->camera, c.normal, c.color);
+    int checked = 0;
+    for (std::uint32_t pixel = 0; pixel < 96u * 96u; ++pixel) {
+      if (edge[pixel]) continue;
+      const auto picked = reference.pick({pixel % 96, pixel / 96});
+      if (!picked || !picked->has_value() || (*picked)->facet != c.facet) continue;
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(gpu.rgba[pixel * 4 + k], want[k], 2) << c.facet << " channel " << k;
+      }
+      if (++checked == 20) break;
+    }
+    EXPECT_EQ(checked, 20) << c.facet;
+  }
+  // Without the selection outline and the axis, the boundary between the
+  // north and east faces shows as a dark edge line across the stone.
+  auto plain = std::make_shared<SceneSnapshot>(*scene);
+  plain->sequence = scene->sequence + 1;
+  plain->selected.clear();
+  plain->hovered.reset();
+  plain->overlays.clear();
+  const ConformanceFrame lines = capture(*backend, plain);
+  keep("engineering-plain-webgpu.png", lines);
+  const int darkest_face = std::min(lit(scene->camera, {0, 1, 0}, {0.5f, 0.5f, 0.5f, 1.0f})[0],
+                                    lit(scene->camera, {1, 0, 0}, {0.5f, 0.5f, 0.5f, 1.0f})[0]);
+  int dark = 0;
+  for (std::uint32_t pixel = 0; pixel < 96u * 96u; ++pixel) {
+    const auto picked = reference.pick({pixel % 96, pixel / 96});
+    if (!picked || !picked->has_value()) continue;  // only on the stone
+    const std::uint8_t* p = &lines.rgba[pixel * 4];
+    if (p[0] < darkest_face - 10 && p[1] < darkest_face - 10 && p[2] < darkest_face - 10) ++dark;
+  }
+  EXPECT_GT(dark, 20);
+}
+
+std::shared_ptr<SceneSnapshot> gem_scene(std::uint32_t width, std::uint32_t height,
+                                         std::uint32_t samples) {
+  static const auto stone = test_support::stone_scene(test_support::brilliant_193());
+  auto scene = std::make_shared<SceneSnapshot>(
+      *test_support::stone_view(stone, width, height, ViewMode::gem));
+  scene->gem->samples = samples;
+  return scene;
+}
+
+TEST(WgpuFrame, OneGemSampleMatchesTheReferenceImage) {
+  // Without a selection: the reference image has no selection outline.
+  const auto scene = gem_scene(96, 96, 1);
+  scene->selected.clear();
+  auto backend = ready_backend(96, 96);
+  const ConformanceFrame gpu = capture(*backend, scene);
+  std::vector<int> entries;
+  const ConformanceFrame cpu = gem::reference_frame(*scene, &entries, gem::sample_jitter(0));
+  ASSERT_EQ(gpu.rgba.size(), cpu.rgba.size());
+  keep("gem-webgpu.png", gpu);
+  keep("gem-reference.png", cpu);
+
+  // Pixels whose 3 x 3 neighbourhood is all stone: the edges' coverage is
+  // the GPU's multisampling, which the reference does not have.
+  const int width = 96;
+  const int height = 96;
+  double error = 0.0;
+  std::size_t pixels = 0;
+  for (int y = 1; y + 1 < height; ++y) {
+    for (int x = 1; x + 1 < width; ++x) {
+      bool stone = true;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) stone = stone && entries[(y + dy) * width + x + dx] >= 0;
+      }
+      if (!stone) continue;
+      ++pixels;
+      for (int k = 0; k < 3; ++k) {
+        const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4 + k;
+        error += std::abs(int(gpu.rgba[at]) - int(cpu.rgba[at]));
+      }
+    }
+  }
+  ASSERT_GT(pixels, 1000u);
+  const double mean = error / (3.0 * pixels) / 255.0;
+  RecordProperty("mean_absolute_error_of_255", std::to_string(mean * 255.0));
+  EXPECT_LE(mean, 3.0 / 255.0) << "mean absolute error " << mean * 255.0 << "/255";
+
+  // Off the stone both show the same backdrop.
+  EXPECT_EQ(gpu.rgba[0], cpu.rgba[0]);
+  EXPECT_EQ(gpu.rgba[(95 * 96) * 4 + 2], cpu.rgba[(95 * 96) * 4 + 2]);
+}
+
+TEST(WgpuFrame, EightSamplesAccumulateAndThenTheImageStays) {
+  const auto scene = gem_scene(48, 48, 8);
+  auto backend = ready_backend(48, 48);
+  std::string first_hash;
+  for (std::uint32_t n = 1; n <= 8; ++n) {
+    auto rendered = backend->render(scene, n == 1 || n == 8);
+    ASSERT_TRUE(rendered.has_value());
+    EXPECT_EQ(rendered->status.samples_accumulated, n);
+    EXPECT_EQ(rendered->status.samples_target, 8u);
+    if (n == 1) first_hash = rendered->frame->hash;
+  }
+  const ConformanceFrame settled = capture(*backend, scene);
+  EXPECT_NE(settled.hash, first_hash);  // the samples did change the image
+  EXPECT_EQ(backend->status().samples_accumulated, 8u);
+  const std::uint64_t traced = backend->upload_counts().samples;
+  for (int extra = 0; extra < 2; ++extra) EXPECT_EQ(capture(*backend, scene).hash, settled.hash);
+  EXPECT_EQ(backend->upload_counts().samples, traced);  // no more tracing
+  keep("gem-8-samples.png", settled);
+}
+
+TEST(WgpuFrame, ANewSceneSharingEverythingUploadsNothingButRestartsAndRepicks) {
+  const auto scene = gem_scene(48, 48, 4);
+  auto backend = ready_backend(48, 48);
+  ASSERT_TRUE(backend->render(scene, false).has_value());
+  const auto second = backend->render(scene, false);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->status.samples_accumulated, 2u);
+  const UploadCounts before = backend->upload_counts();
+  EXPECT_EQ(before.planes, 1u);
+  EXPECT_EQ(before.vertices, 1u);
+  EXPECT_EQ(before.picks, 1u);
+
+  auto again = std::make_shared<SceneSnapshot>(*scene);  // shares mesh, styles and planes
+  again->sequence = scene->sequence + 1;
+  const auto restarted = backend->render(again, false);
+  ASSERT_TRUE(restarted.has_value());
+  EXPECT_EQ(restarted->status.samples_accumulated, 1u);
+  const UploadCounts after = backend->upload_counts();
+  EXPECT_EQ(after.planes, before.planes);
+  EXPECT_EQ(after.vertices, before.vertices);
+  EXPECT_EQ(after.picks, before.picks + 1);
+  EXPECT_EQ(after.marks, before.marks + 1);
+
+  // Another selection is another set of vertex colours.
+  auto selected = std::make_shared<SceneSnapshot>(*again);
+  selected->sequence = again->sequence + 1;
+  selected->selected.clear();
+  ASSERT_TRUE(backend->render(selected, false).has_value());
+  EXPECT_EQ(backend->upload_counts().vertices, before.vertices + 1);
+  EXPECT_EQ(backend->upload_counts().planes, before.planes);
+}
+
+TEST(WgpuFrame, PicksOnlyWhatTheLastFrameShows) {
+  auto backend = ready_backend(96, 96);
+  const auto before = backend->pick({10, 10});
+  ASSERT_FALSE(before.has_value());
+  EXPECT_EQ(before.error()[0].reason, "pick outside rendered frame");
+
+  const auto scene = fixture_scene(96, 96);
+  ASSERT_TRUE(backend->render(scene, false).has_value());
+  const auto outside = backend->pick({96, 10});
+  ASSERT_FALSE(outside.has_value());
+  EXPECT_EQ(outside.error()[0].code, DiagnosticCode::invalid_input);
+  EXPECT_EQ(outside.error()[0].stage, "pick");
+
+  const auto backdrop = backend->pick({1, 1});
+  ASSERT_TRUE(backdrop.has_value());
+  EXPECT_FALSE(backdrop->has_value());
+
+  const auto centre = backend->pick({48, 48});
+  ASSERT_TRUE(centre.has_value() && centre->has_value());
+  EXPECT_EQ((*centre)->facet, "facet.north");
+  const std::uint32_t t = (*centre)->triangle;
+  const MeshSnapshot& mesh = *scene->mesh;
+  const Triangle& triangle = mesh.triangles[t];
+  EXPECT_DOUBLE_EQ((*centre)->point.z, mesh.vertices[triangle.a].position.z / 3.0 +
+                                           mesh.vertices[triangle.b].position.z / 3.0 +
+                                           mesh.vertices[triangle.c].position.z / 3.0);
+
+  // Without the north face the same pixel cannot name it any more.
+  auto fewer = std::make_shared<SceneSnapshot>(*scene);
+  auto mesh_without = std::make_shared<MeshSnapshot>(mesh);
+  std::erase_if(mesh_without->triangles,
+                [](const Triangle& x) { return x.facet == "facet.north"; });
+  fewer->mesh = mesh_without;
+  fewer->hovered.reset();
+  fewer->sequence = scene->sequence + 1;
+  ASSERT_TRUE(backend->render(fewer, false).has_value());
+  const auto after = backend->pick({48, 48});
+  ASSERT_TRUE(after.has_value());
+  if (after->has_value()) {
+    EXPECT_NE((*after)->facet, "facet.north");
+    EXPECT_LT((*after)->triangle, mesh_without->triangles.size());
+  }
+}
+
+TEST(WgpuFrame, OverlaysBeyondTheDeviceBufferLimitFailTheFrameCleanly) {
+  auto backend = ready_backend(32, 32);
+  const auto scene = fixture_scene(32, 32);
+  ASSERT_TRUE(backend->render(scene, false).has_value());
+  WGPULimits limits = WGPU_LIMITS_INIT;
+  ASSERT_EQ(wgpuDeviceGetLimits(testing::shared_context()->device(), &limits), WGPUStatus_Success);
+  auto huge = std::make_shared<SceneSnapshot>(*scene);
+  huge->sequence = scene->sequence + 1;
+  Overlay line = conformance::measurement_overlay();
+  line.points.assign(limits.maxBufferSize / 128 + 1, Vec3{0.0, 0.0, 0.5});
+  huge->overlays.push_back(std::move(line));
+  const auto refused = backend->render(huge, false);
+  ASSERT_FALSE(refused.has_value());
+  ASSERT_EQ(refused.error().size(), 1u);
+  EXPECT_EQ(refused.error()[0].code, DiagnosticCode::frame_failed);
+  EXPECT_EQ(refused.error()[0].reason, "vertex upload failed");
+  // The device took no harm and the earlier scene still draws.
+  EXPECT_EQ(backend->status().state, DeviceState::ready);
+  EXPECT_TRUE(backend->render(scene, false).has_value());
+}
+
+}  // namespace
+}  // namespace orvel::renderer::wgpu
