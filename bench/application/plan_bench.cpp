@@ -6,7 +6,7 @@
 
 #include "application/cut_plan.hpp"
 #include "application/stone_fixtures.hpp"
-#include "report/pdf.hpp"
+#include "report/report.hpp"
 #include "report/typed_report.hpp"
 
 namespace orvel::application {

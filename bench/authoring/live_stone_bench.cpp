@@ -14,9 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include "authoring/live_facet/live_facet.hpp"
-#include "base/id.hpp"
-#include "domain/layout.hpp"
-#include "domain/model.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
 
 namespace {
 

@@ -5,13 +5,14 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "authoring/rough_fit/rough_fit.hpp"
-#include "authoring/rough_fit/rough_readers.hpp"
-#include "geometry/reconstruction.hpp"
+#include "geometry/geometry.hpp"
 #include "support/brilliant.hpp"
 
 namespace {
@@ -19,6 +20,10 @@ namespace {
 using namespace orvel;
 
 constexpr double pi = 3.14159265358979323846;
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 // A closed, outward-wound lumpy ellipsoid of 2·segments·(rings − 1)
 // triangles, about 10 mm across.
@@ -103,7 +108,7 @@ void BM_ReadBinaryStlMillionTriangles(benchmark::State& state) {
     bytes.append(2, '\0');
   }
   for (auto _ : state) {
-    auto read = authoring::load_rough_stl(std::as_bytes(std::span<const char>(bytes)), "scan.stl");
+    auto read = authoring::load_rough_stl(bytes_of(bytes), "scan.stl");
     if (!read) state.SkipWithError(read.error().c_str());
     benchmark::DoNotOptimize(read);
   }

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "authoring/transform/transform.hpp"
-#include "base/id.hpp"
-#include "domain/layout.hpp"
-#include "domain/model.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
 
 namespace {
 

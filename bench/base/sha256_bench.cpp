@@ -4,7 +4,7 @@
 // the portable one.
 
 #include "base/detail/sha256_paths.hpp"
-#include "base/stable.hpp"
+#include "base/base.hpp"
 
 #include <benchmark/benchmark.h>
 

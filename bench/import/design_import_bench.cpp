@@ -14,8 +14,8 @@ namespace {
 
 using orvel::importing::DesignImportRequest;
 
-std::span<const std::byte> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // A round of 100 facets: 32 pavilion, 32 girdle and 32 crown facets, three

@@ -1,5 +1,4 @@
 // Benchmarks of recording scopes and metrics and of writing the performance trace.
-#include "instrumentation/chrome_trace.hpp"
 #include "instrumentation/instrumentation.hpp"
 
 #include <benchmark/benchmark.h>

@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "domain/validation.hpp"
-#include "project/project_archive.hpp"
-#include "project/save.hpp"
+#include "domain/domain.hpp"
+#include "project/project.hpp"
 #include "support/design_builder.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "report/plan_fixture.hpp"
-#include "report/typed_report.hpp"
+#include "report/report.hpp"
 
 namespace {
 

@@ -6,9 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "report/layout.hpp"
-#include "report/pdf.hpp"
-#include "report/svg.hpp"
+#include "report/report.hpp"
 
 namespace {
 

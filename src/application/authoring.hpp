@@ -20,8 +20,8 @@
 #include <optional>
 #include <vector>
 
-#include "authoring/kernel/resolve.hpp"
-#include "authoring/live_facet/cut_outcome.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "authoring/live_facet/live_facet.hpp"
 #include "base/diagnostic.hpp"
 #include "base/id.hpp"
 #include "domain/model.hpp"

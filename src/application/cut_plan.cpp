@@ -14,7 +14,7 @@
 #include "application/planning_gravity.hpp"
 #include "application/plan_views.hpp"
 #include "authoring/meets/meets.hpp"
-#include "compatibility/asc/writer.hpp"
+#include "compatibility/asc/asc.hpp"
 #include "domain/expansion.hpp"
 #include "domain/file_names.hpp"
 #include "domain/gear.hpp"

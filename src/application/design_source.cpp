@@ -8,9 +8,9 @@
 
 namespace orvel::application::detail {
 
-base::Expected<std::vector<std::byte>> FilesystemDesignSource::read(
+base::Expected<std::vector<std::uint8_t>> FilesystemDesignSource::read(
     const std::filesystem::path& path) const {
-  using Bytes = std::vector<std::byte>;
+  using Bytes = std::vector<std::uint8_t>;
   std::error_code size_error;
   const std::uintmax_t size = std::filesystem::file_size(path, size_error);
   if (size_error) return base::failure<Bytes>(error("design_source_unreadable", path_utf8(path)));

@@ -21,7 +21,7 @@ class DesignSourcePort {
  public:
   virtual ~DesignSourcePort() = default;
   // The whole file, or why it could not be read.
-  virtual base::Expected<std::vector<std::byte>> read(const std::filesystem::path& path) const = 0;
+  virtual base::Expected<std::vector<std::uint8_t>> read(const std::filesystem::path& path) const = 0;
 };
 
 namespace detail {
@@ -30,7 +30,7 @@ namespace detail {
 // before anything is allocated or read.
 class FilesystemDesignSource final : public DesignSourcePort {
  public:
-  base::Expected<std::vector<std::byte>> read(const std::filesystem::path& path) const override;
+  base::Expected<std::vector<std::uint8_t>> read(const std::filesystem::path& path) const override;
 };
 
 std::shared_ptr<const DesignSourcePort> make_filesystem_design_source();

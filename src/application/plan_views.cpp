@@ -6,7 +6,7 @@
 #include <numbers>
 #include <string>
 
-#include "compatibility/asc/gemcad_dialect.hpp"
+#include "compatibility/asc/asc.hpp"
 #include "domain/expansion.hpp"
 #include "domain/readers.hpp"
 #include "geometry/views.hpp"

@@ -10,7 +10,7 @@
 #include "application/cut_plan.hpp"
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
-#include "authoring/kernel/followers.hpp"
+#include "authoring/kernel/kernel.hpp"
 #include "domain/construction.hpp"
 #include "domain/file_names.hpp"
 #include "domain/gear.hpp"

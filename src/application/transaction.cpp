@@ -11,7 +11,7 @@
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
 #include "authoring/kernel/kernel.hpp"
-#include "authoring/live_facet/live_stone.hpp"
+#include "authoring/live_facet/live_facet.hpp"
 #include "domain/topology.hpp"
 #include "domain/validation.hpp"
 

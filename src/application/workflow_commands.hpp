@@ -14,7 +14,7 @@
 #include "base/id.hpp"
 #include "bench/bench.hpp"
 #include "machine/configuration.hpp"
-#include "machine/saved_machine.hpp"
+#include "machine/machine.hpp"
 #include "plan/plan.hpp"
 
 namespace orvel::application {

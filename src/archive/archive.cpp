@@ -1,5 +1,5 @@
 // Zip containers read and written through libzip, under size and count limits.
-#include "archive/archive.hpp"
+#include "archive/detail/zip_container.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <set>
 #include <utility>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 
 namespace orvel::archive {
 namespace {

@@ -1,5 +1,5 @@
 // Durable replacement of a file: write beside it, flush, then rename into place.
-#include "archive/durable_file.hpp"
+#include "archive/detail/durable_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "archive/exclusive_rename.hpp"
+#include "archive/detail/exclusive_rename.hpp"
 
 namespace orvel::archive {
 namespace {

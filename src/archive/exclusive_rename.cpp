@@ -1,5 +1,5 @@
 // The rename that never replaces an existing target, on Linux.
-#include "archive/exclusive_rename.hpp"
+#include "archive/detail/exclusive_rename.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -265,11 +265,6 @@ std::string sha256_on(Sha256Path path, std::span<const std::uint8_t> bytes) {
 
 }  // namespace detail
 
-std::string sha256(std::span<const std::byte> bytes) {
-  return hash(chosen_compress(), reinterpret_cast<const unsigned char*>(bytes.data()),
-              bytes.size());
-}
-
 std::string sha256(std::span<const std::uint8_t> bytes) {
   return hash(chosen_compress(), reinterpret_cast<const unsigned char*>(bytes.data()),
               bytes.size());

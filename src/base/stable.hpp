@@ -14,7 +14,6 @@ namespace orvel::base {
 
 // "sha256:" followed by the 64 lower-case hexadecimal digits of the SHA-256
 // digest (71 characters). The prefix is part of every stored hash.
-std::string sha256(std::span<const std::byte> bytes);
 std::string sha256(std::span<const std::uint8_t> bytes);
 std::string sha256(std::string_view bytes);
 

@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/diagnostic.hpp"
-#include "base/id.hpp"
+#include "base/base.hpp"
 #include "instruction/instruction.hpp"
 
 namespace orvel::bench {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 
 namespace orvel::document {
 

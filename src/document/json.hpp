@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/diagnostic.hpp"
+#include "base/base.hpp"
 #include "document/detail/indexed_ordered_map.hpp"
 
 namespace orvel::document {

@@ -2,8 +2,7 @@
 
 // An independent copy of a design with fresh identities, as a fork makes.
 
-#include "base/diagnostic.hpp"
-#include "base/id.hpp"
+#include "base/base.hpp"
 #include "domain/model.hpp"
 
 namespace orvel::domain {

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <utility>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 #include "domain/layout.hpp"
 
 namespace orvel::domain {

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/diagnostic.hpp"
-#include "base/id.hpp"
+#include "base/base.hpp"
 #include "domain/layout.hpp"  // the tier layout every expansion is made of
 #include "domain/model.hpp"
 

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <set>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 #include "domain/finding.hpp"
 #include "domain/gear.hpp"
 #include "domain/index_class.hpp"

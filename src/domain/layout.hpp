@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/diagnostic.hpp"
+#include "base/base.hpp"
 #include "domain/model.hpp"
 
 namespace orvel::domain {

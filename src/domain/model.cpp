@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <numbers>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 #include "domain/finding.hpp"
 
 namespace orvel::domain {

@@ -19,8 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "base/diagnostic.hpp"
-#include "base/id.hpp"
+#include "base/base.hpp"
 
 namespace orvel::domain {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 #include "domain/layout.hpp"
 
 namespace orvel::domain {

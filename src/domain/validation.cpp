@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 #include "domain/construction.hpp"
 #include "domain/layout.hpp"
 #include "domain/planning_size.hpp"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "base/diagnostic.hpp"
+#include "base/base.hpp"
 #include "domain/model.hpp"
 
 namespace orvel::domain {

@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/stable.hpp"
-#include "base/utf8.hpp"
+#include "base/base.hpp"
 #include "compatibility/asc/asc.hpp"
 #include "compatibility/gcs/gcs.hpp"
 

@@ -13,14 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "base/diagnostic.hpp"
-#include "domain/model.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::importing {
 
 // The caller owns the bytes and keeps them alive for the call.
 struct DesignImportRequest {
-  std::span<const std::byte> bytes;
+  std::span<const std::uint8_t> bytes;
   std::string file_name;   // only its last four characters are tested
   std::string design_key;  // an empty key makes the adapter refuse
   std::string design_name;

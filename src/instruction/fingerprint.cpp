@@ -2,7 +2,7 @@
 
 #include "instruction/instruction.hpp"
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 
 namespace orvel::instruction {
 

@@ -6,9 +6,8 @@
 #include <numbers>
 #include <variant>
 
-#include "base/angle.hpp"
-#include "domain/gear.hpp"
-#include "domain/layout.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::instruction {
 

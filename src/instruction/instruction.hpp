@@ -10,12 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/diagnostic.hpp"
-#include "base/id.hpp"
-#include "domain/model.hpp"
-#include "machine/configuration.hpp"
-#include "machine/frozen_pin.hpp"
-#include "machine/jcs.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
+#include "machine/machine.hpp"
 
 namespace orvel::instruction {
 

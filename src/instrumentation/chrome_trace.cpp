@@ -1,5 +1,5 @@
 // A collector's records written as one trace-event JSON document.
-#include "instrumentation/chrome_trace.hpp"
+#include "instrumentation/instrumentation.hpp"
 
 #include <algorithm>
 #include <array>

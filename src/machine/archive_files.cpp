@@ -1,9 +1,9 @@
 // Machine archive files: their names, loading, the durable save and the
 // import history comparison.
 
-#include "machine/archive.hpp"
+#include "machine/detail/machine_archive.hpp"
 #include "machine/detail/archive_codec.hpp"
-#include "machine/history.hpp"
+#include "machine/detail/history.hpp"
 
 namespace orvel::machine {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "machine/archive.hpp"
+#include "machine/detail/machine_archive.hpp"
 #include "machine/detail/archive_codec.hpp"
 
 namespace orvel::machine {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "base/stable.hpp"
-#include "machine/archive.hpp"
+#include "base/base.hpp"
+#include "machine/detail/machine_archive.hpp"
 #include "machine/detail/archive_codec.hpp"
 
 namespace orvel::machine {

@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 #include "machine/detail/model_checks.hpp"
-#include "machine/jcs.hpp"
+#include "machine/detail/jcs.hpp"
 
 namespace orvel::machine {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "base/diagnostic.hpp"
+#include "base/base.hpp"
 
 namespace orvel::machine {
 

@@ -1,6 +1,6 @@
 // Frozen pins: their checks and their making from a saved machine.
 
-#include "machine/frozen_pin.hpp"
+#include "machine/detail/frozen_pin.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The append-only history checks, the import comparison and the identity
 // rewrite for an import as a new machine.
 
-#include "machine/history.hpp"
+#include "machine/detail/history.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Canonical JSON emission: numbers, strings, arrays and sorted objects.
 
-#include "machine/jcs.hpp"
+#include "machine/detail/jcs.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <set>
 
-#include "base/utf8.hpp"
+#include "base/base.hpp"
 #include "machine/detail/jcs_text.hpp"
 
 namespace orvel::machine::jcs {

@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "base/diagnostic.hpp"
-#include "base/id.hpp"
-#include "machine/archive.hpp"
+#include "base/base.hpp"
+#include "machine/detail/machine_archive.hpp"
 #include "machine/configuration.hpp"
-#include "machine/saved_machine.hpp"
+#include "machine/detail/saved_machine.hpp"
 
 namespace orvel::machine {
 

@@ -1,6 +1,6 @@
 // Validation of alignment events and of whole saved machines.
 
-#include "machine/saved_machine.hpp"
+#include "machine/detail/saved_machine.hpp"
 
 #include <algorithm>
 #include <array>

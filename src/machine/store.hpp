@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "base/diagnostic.hpp"
-#include "base/id.hpp"
-#include "machine/archive.hpp"
+#include "base/base.hpp"
+#include "machine/detail/machine_archive.hpp"
 #include "machine/configuration.hpp"
-#include "machine/frozen_pin.hpp"
-#include "machine/saved_machine.hpp"
+#include "machine/detail/frozen_pin.hpp"
+#include "machine/detail/saved_machine.hpp"
 
 namespace orvel::machine {
 

@@ -3,9 +3,9 @@
 
 #include <limits>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 #include "machine/detail/store_files.hpp"
-#include "machine/history.hpp"
+#include "machine/detail/history.hpp"
 #include "machine/store.hpp"
 
 namespace orvel::machine {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "machine/detail/store_files.hpp"
-#include "machine/history.hpp"
+#include "machine/detail/history.hpp"
 #include "machine/store.hpp"
 
 namespace orvel::machine {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "machine/detail/store_files.hpp"
-#include "machine/history.hpp"
+#include "machine/detail/history.hpp"
 #include "machine/store.hpp"
 
 namespace orvel::machine {

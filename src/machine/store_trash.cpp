@@ -1,8 +1,7 @@
 // The machine store's trash: moving an archive there and back, purging it to
 // a tombstone reservation, and clearing the temporaries of broken writes.
 
-#include "base/stable.hpp"
-#include "base/utf8.hpp"
+#include "base/base.hpp"
 #include "machine/detail/store_files.hpp"
 #include "machine/store.hpp"
 

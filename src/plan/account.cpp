@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "plan/plan.hpp"
+#include "plan/detail/cut_plan.hpp"
 #include "plan/row_codes.hpp"
-#include "plan/wording.hpp"
+#include "plan/detail/wording.hpp"
 
 namespace orvel::plan {
 

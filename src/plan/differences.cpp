@@ -1,14 +1,14 @@
 // The checks that compare two cutting plans line by line.
-#include "plan/differences.hpp"
+#include "plan/detail/differences.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <variant>
 
-#include "domain/index_text.hpp"
+#include "domain/domain.hpp"
 #include "plan/row_codes.hpp"
-#include "plan/wording.hpp"
+#include "plan/detail/wording.hpp"
 
 namespace orvel::plan {
 

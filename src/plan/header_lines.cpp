@@ -4,9 +4,8 @@
 #include <cmath>
 #include <variant>
 
-#include "domain/display.hpp"
-#include "domain/index_text.hpp"
-#include "plan/wording.hpp"
+#include "domain/domain.hpp"
+#include "plan/detail/wording.hpp"
 
 namespace orvel::plan {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/model.hpp"
-#include "plan/plan.hpp"
+#include "domain/domain.hpp"
+#include "plan/detail/cut_plan.hpp"
 
 namespace orvel::plan {
 

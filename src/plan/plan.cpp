@@ -1,9 +1,9 @@
 // The cutting plan: the note of a step built through points, and its lookups.
-#include "plan/plan.hpp"
+#include "plan/detail/cut_plan.hpp"
 
 #include <algorithm>
 
-#include "plan/wording.hpp"
+#include "plan/detail/wording.hpp"
 
 namespace orvel::plan {
 

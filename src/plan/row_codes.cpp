@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <array>
 
-#include "domain/expansion.hpp"
-#include "domain/index_text.hpp"
-#include "plan/wording.hpp"
+#include "domain/domain.hpp"
+#include "plan/detail/wording.hpp"
 
 namespace orvel::plan {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/id.hpp"
-#include "domain/model.hpp"
-#include "plan/plan.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
+#include "plan/detail/cut_plan.hpp"
 
 namespace orvel::plan {
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "plan/wording.hpp"
+#include "plan/detail/wording.hpp"
 
 namespace orvel::plan {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <tuple>
 
-#include "plan/plan.hpp"
+#include "plan/detail/cut_plan.hpp"
 
 namespace orvel::plan {
 

@@ -1,6 +1,6 @@
 // The bench document: writer, reader, migration and write-back.
 
-#include "project/bench_document.hpp"
+#include "project/detail/bench_document.hpp"
 
 #include "project/detail/field_readers.hpp"
 #include "project/detail/json_members.hpp"

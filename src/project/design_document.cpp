@@ -1,15 +1,13 @@
 // The designs document's design object: writer and reader.
 
-#include "project/design_document.hpp"
+#include "project/detail/design_document.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "base/stable.hpp"
-#include "domain/gear.hpp"
-#include "domain/layout.hpp"
-#include "domain/validation.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
 #include "project/detail/design_parts.hpp"
 #include "project/detail/field_readers.hpp"
 #include "project/detail/json_members.hpp"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 
 #include "project/detail/design_parts.hpp"
 #include "project/detail/field_readers.hpp"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "project/design_document.hpp"
+#include "project/detail/design_document.hpp"
 
 namespace orvel::project::detail {
 

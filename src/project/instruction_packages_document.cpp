@@ -1,8 +1,8 @@
 // The instruction packages document: writer, readers and write-back.
 
-#include "project/instruction_packages_document.hpp"
+#include "project/detail/instruction_packages_document.hpp"
 
-#include "domain/model.hpp"
+#include "domain/domain.hpp"
 #include "project/detail/field_readers.hpp"
 #include "project/detail/json_members.hpp"
 #include "project/detail/kept_records.hpp"

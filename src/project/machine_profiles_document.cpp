@@ -1,7 +1,7 @@
 // The machine profiles document: pins written and read, kept members written
 // back, and the legacy profile list migrated.
 
-#include "project/machine_profiles_document.hpp"
+#include "project/detail/machine_profiles_document.hpp"
 
 #include <limits>
 #include <set>

@@ -1,23 +1,23 @@
 // The project archive: encode a Project into a ".korvand" container and
 // decode one back.
 
-#include "project/project_archive.hpp"
+#include "project/detail/project_archive.hpp"
 
 #include <array>
 #include <charconv>
 #include <map>
 #include <set>
 
-#include "base/stable.hpp"
-#include "machine/frozen_pin.hpp"
-#include "project/bench_document.hpp"
-#include "project/design_document.hpp"
+#include "base/base.hpp"
+#include "machine/machine.hpp"
+#include "project/detail/bench_document.hpp"
+#include "project/detail/design_document.hpp"
 #include "project/detail/designs_merge.hpp"
 #include "project/detail/field_readers.hpp"
 #include "project/detail/json_members.hpp"
-#include "project/instruction_packages_document.hpp"
-#include "project/machine_profiles_document.hpp"
-#include "project/project_document.hpp"
+#include "project/detail/instruction_packages_document.hpp"
+#include "project/detail/machine_profiles_document.hpp"
+#include "project/detail/project_document.hpp"
 
 namespace orvel::project {
 

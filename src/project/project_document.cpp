@@ -1,11 +1,11 @@
 // The project document: writer, reader and the table of older format minors.
 
-#include "project/project_document.hpp"
+#include "project/detail/project_document.hpp"
 
 #include <array>
 #include <charconv>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 #include "project/detail/field_readers.hpp"
 #include "project/detail/json_members.hpp"
 

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "archive/archive.hpp"
-#include "archive/durable_file.hpp"
-#include "base/diagnostic.hpp"
-#include "project/project.hpp"
-#include "project/project_archive.hpp"
+#include "base/base.hpp"
+#include "project/detail/work.hpp"
+#include "project/detail/project_archive.hpp"
 
 namespace orvel::project {
 

@@ -1,19 +1,19 @@
 // Drawing the plan's views into report figures.
 
-#include "report/drawn_views.hpp"
+#include "report/detail/drawn_views.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 
-#include "base/stable.hpp"
-#include "domain/index_text.hpp"
-#include "plan/row_codes.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
+#include "plan/plan.hpp"
 #include "report/detail/figure_geometry.hpp"
-#include "report/figure_audit.hpp"
-#include "report/text_measure.hpp"
-#include "report/view_drawing.hpp"
+#include "report/detail/figure_audit.hpp"
+#include "report/detail/text_measure.hpp"
+#include "report/detail/view_drawing.hpp"
 
 namespace orvel::report {
 namespace {

@@ -1,6 +1,6 @@
 // The figure audit: seven passes over a drawn view, each fault in words.
 
-#include "report/figure_audit.hpp"
+#include "report/detail/figure_audit.hpp"
 
 #include <algorithm>
 #include <cmath>

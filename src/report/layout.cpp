@@ -1,8 +1,8 @@
 // Page layout of a typed report.
 
-#include "report/layout.hpp"
+#include "report/detail/layout.hpp"
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -8,8 +8,8 @@
 #include <queue>
 #include <tuple>
 
-#include "report/text_measure.hpp"
-#include "report/view_drawing.hpp"
+#include "report/detail/text_measure.hpp"
+#include "report/detail/view_drawing.hpp"
 
 namespace orvel::report {
 namespace {

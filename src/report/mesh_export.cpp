@@ -1,6 +1,6 @@
 // Design mesh export: the stone scaled to millimetres as OBJ text or binary STL.
 
-#include "report/mesh_export.hpp"
+#include "report/detail/mesh_export.hpp"
 
 #include <array>
 #include <bit>
@@ -9,10 +9,9 @@
 #include <cstring>
 #include <utility>
 
-#include "base/stable.hpp"
-#include "domain/display.hpp"
-#include "geometry/dimensions.hpp"
-#include "geometry/reconstruction.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::report {
 

@@ -1,6 +1,6 @@
 // PDF encoding of a laid-out report through libharu.
 
-#include "report/pdf.hpp"
+#include "report/detail/pdf.hpp"
 
 #include <hpdf.h>
 
@@ -9,9 +9,9 @@
 
 #include "report/detail/error.hpp"
 #include "report/detail/text_form.hpp"
-#include "report/figure_audit.hpp"
-#include "report/layout.hpp"
-#include "report/text_measure.hpp"
+#include "report/detail/figure_audit.hpp"
+#include "report/detail/layout.hpp"
+#include "report/detail/text_measure.hpp"
 
 #ifndef ORVEL_REPORT_FONT_FILE
 #error "ORVEL_REPORT_FONT_FILE must name the installed Inter-Regular.ttf"

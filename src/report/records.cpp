@@ -1,6 +1,6 @@
 // Tokens of the report's stored enumerations.
 
-#include "report/records.hpp"
+#include "report/detail/records.hpp"
 
 namespace orvel::report {
 

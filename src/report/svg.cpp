@@ -1,11 +1,11 @@
 // SVG encoding of a laid-out report.
 
-#include "report/svg.hpp"
+#include "report/detail/svg.hpp"
 
 #include "report/detail/text_form.hpp"
-#include "report/figure_audit.hpp"
-#include "report/layout.hpp"
-#include "report/text_measure.hpp"
+#include "report/detail/figure_audit.hpp"
+#include "report/detail/layout.hpp"
+#include "report/detail/text_measure.hpp"
 
 namespace orvel::report {
 namespace {

@@ -1,6 +1,6 @@
 // Measuring and breaking report text with the in-program advance table.
 
-#include "report/text_measure.hpp"
+#include "report/detail/text_measure.hpp"
 
 #include <algorithm>
 #include <cstdint>

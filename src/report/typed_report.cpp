@@ -6,15 +6,13 @@
 #include <limits>
 #include <map>
 
-#include "base/angle.hpp"
-#include "base/stable.hpp"
-#include "domain/display.hpp"
-#include "plan/header_lines.hpp"
-#include "plan/row_codes.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
+#include "plan/plan.hpp"
 #include "report/detail/error.hpp"
-#include "report/drawn_views.hpp"
-#include "report/layout.hpp"
-#include "report/text_measure.hpp"
+#include "report/detail/drawn_views.hpp"
+#include "report/detail/layout.hpp"
+#include "report/detail/text_measure.hpp"
 
 namespace orvel::report {
 namespace {

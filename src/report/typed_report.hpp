@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "base/diagnostic.hpp"
-#include "machine/frozen_pin.hpp"
+#include "base/base.hpp"
+#include "machine/machine.hpp"
 #include "plan/plan.hpp"
-#include "report/records.hpp"
+#include "report/detail/records.hpp"
 
 namespace orvel::report {
 

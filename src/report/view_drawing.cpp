@@ -1,12 +1,12 @@
 // Label placement on a drawn view: free-space tests, stepping outward from a
 // point, and trying a list of spots.
 
-#include "report/view_drawing.hpp"
+#include "report/detail/view_drawing.hpp"
 
 #include <cmath>
 #include <string_view>
 
-#include "report/text_measure.hpp"
+#include "report/detail/text_measure.hpp"
 
 namespace orvel::report {
 namespace {

@@ -11,7 +11,7 @@
 #include "authoring/library/library.hpp"
 #include "authoring_fixture.hpp"
 #include "geometry/reconstruction.hpp"
-#include "project/project_archive.hpp"
+#include "project/project.hpp"
 
 namespace orvel::application {
 namespace {

@@ -16,7 +16,7 @@
 #include "base/angle.hpp"
 #include "domain/expansion.hpp"
 #include "import/design_import.hpp"
-#include "plan/row_codes.hpp"
+#include "plan/plan.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::application {
@@ -33,7 +33,7 @@ std::string read_data(const std::string& name) {
 
 domain::Design imported(const std::string& bytes, const std::string& key) {
   importing::DesignImportRequest request;
-  request.bytes = {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()};
+  request.bytes = {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
   request.file_name = key + ".asc";
   request.design_key = key;
   const importing::DesignImportOutcome outcome = importing::import_design(request);

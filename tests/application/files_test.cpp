@@ -5,8 +5,7 @@
 #include <fstream>
 
 #include "application/detail/diagnostics.hpp"
-#include "project/project_archive.hpp"
-#include "project/save.hpp"
+#include "project/project.hpp"
 #include "support/mutation.hpp"
 #include "support/temporary_folder.hpp"
 #include "work_fixture.hpp"
@@ -187,8 +186,8 @@ TEST(DesignSource, ReadsUpToEightMebibytesAndRefusesOneByteMore) {
   const auto read = source->read(at_limit);
   ASSERT_TRUE(read.has_value());
   ASSERT_EQ(read->size(), 8'388'608u);
-  EXPECT_EQ(read->front(), std::byte{'G'});
-  EXPECT_EQ(read->back(), std::byte{'z'});
+  EXPECT_EQ(read->front(), std::uint8_t{'G'});
+  EXPECT_EQ(read->back(), std::uint8_t{'z'});
 
   struct Row {
     std::filesystem::path path;

@@ -3,7 +3,7 @@
 // rewrites, and the pieces its entries share.
 #include <gtest/gtest.h>
 
-#include "project/save.hpp"
+#include "project/project.hpp"
 #include "support/temporary_folder.hpp"
 #include "work_fixture.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "application/cut_plan.hpp"
-#include "compatibility/asc/writer.hpp"
+#include "compatibility/asc/asc.hpp"
 #include "import/design_import.hpp"
 #include "support/mutation.hpp"
 
@@ -32,7 +32,7 @@ TEST(MutatedDesigns, PlanAndWriteWhateverImports) {
   const std::size_t runs = test_support::mutation_runs(2000);
   test_support::run_mutations(fixtures, 0x6b6f72766e64, runs, [&](std::string_view bytes) {
     importing::DesignImportRequest request;
-    request.bytes = {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()};
+    request.bytes = {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
     request.file_name = "mutated.asc";
     request.design_key = "mutated";
     const importing::DesignImportOutcome outcome = importing::import_design(request);

@@ -18,11 +18,9 @@
 #include "application/cut_plan.hpp"
 #include "application/stone_fixtures.hpp"
 #include "authoring/library/library.hpp"
-#include "compatibility/asc/writer.hpp"
+#include "compatibility/asc/asc.hpp"
 #include "import/design_import.hpp"
-#include "report/figure_audit.hpp"
-#include "report/layout.hpp"
-#include "report/pdf.hpp"
+#include "report/report.hpp"
 #include "report/typed_report.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -56,7 +54,7 @@ void write_file(const std::filesystem::path& path, const std::vector<std::uint8_
 
 domain::Design imported(const std::string& text, const std::string& key) {
   importing::DesignImportRequest request;
-  request.bytes = {reinterpret_cast<const std::byte*>(text.data()), text.size()};
+  request.bytes = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
   request.file_name = key + ".asc";
   request.design_key = key;
   importing::DesignImportOutcome outcome = importing::import_design(request);

@@ -1,5 +1,5 @@
 // Tests of durable file replacement: atomic writes, refusals and failures.
-#include "archive/durable_file.hpp"
+#include "archive/archive.hpp"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/exclusive_rename.hpp"
+#include "archive/detail/exclusive_rename.hpp"
 #include "support/temporary_folder.hpp"
 #include "system_call_faults.hpp"
 

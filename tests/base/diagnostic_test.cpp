@@ -1,5 +1,5 @@
 // Tests of findings: the code register, canonical order and raising.
-#include "base/diagnostic.hpp"
+#include "base/base.hpp"
 
 #include <gtest/gtest.h>
 

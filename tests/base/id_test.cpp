@@ -1,5 +1,5 @@
 // Tests of tagged identifiers: text form, parsing and generation.
-#include "base/id.hpp"
+#include "base/base.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 
 namespace orvel::base::detail {
 namespace {

@@ -1,5 +1,5 @@
 // Tests of machine-independent text: numbers, hashes, case folding and slugs.
-#include "base/stable.hpp"
+#include "base/base.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,14 +56,11 @@ TEST(Sha256, HashesEveryByteValueTheSameThroughEachOverload) {
   std::vector<std::uint8_t> octets;
   for (int repeat = 0; repeat < 4; ++repeat)
     for (int value = 0; value < 256; ++value) octets.push_back(static_cast<std::uint8_t>(value));
-  std::vector<std::byte> bytes(octets.size());
-  for (std::size_t i = 0; i < octets.size(); ++i) bytes[i] = static_cast<std::byte>(octets[i]);
   const std::string text(octets.begin(), octets.end());
 
   const std::string expected =
       "sha256:785b0751fc2c53dc14a4ce3d800e69ef9ce1009eb327ccf458afe09c242c26c9";
   EXPECT_EQ(sha256(std::span<const std::uint8_t>(octets)), expected);
-  EXPECT_EQ(sha256(std::span<const std::byte>(bytes)), expected);
   EXPECT_EQ(sha256(text), expected);
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 #include "support/mutation.hpp"
 
 namespace orvel::document {

@@ -1,5 +1,5 @@
 // Tests of reasoning about constructions without solving them.
-#include "domain/construction.hpp"
+#include "domain/domain.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Tests of copying a design with fresh identities.
-#include "domain/design_copy.hpp"
+#include "domain/domain.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "domain/file_names.hpp"
-#include "domain/planning_size.hpp"
-#include "domain/topology.hpp"
 #include "support/design_builder.hpp"
 #include "support/scripted_entropy.hpp"
 

@@ -1,5 +1,5 @@
 // Tests of the rounding and text of shown numbers.
-#include "domain/display.hpp"
+#include "domain/domain.hpp"
 
 #include <gtest/gtest.h>
 

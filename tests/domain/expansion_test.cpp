@@ -1,5 +1,5 @@
 // Tests of expanding a design into facet instances.
-#include "domain/expansion.hpp"
+#include "domain/domain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "domain/model.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::domain {

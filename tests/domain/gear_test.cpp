@@ -1,5 +1,5 @@
 // Tests of index gear arithmetic.
-#include "domain/gear.hpp"
+#include "domain/domain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/diagnostic.hpp"
-#include "domain/model.hpp"
+#include "base/base.hpp"
 
 namespace orvel::domain {
 namespace {

@@ -1,5 +1,5 @@
 // Tests of the symmetry of facet places and the fit of gears.
-#include "domain/index_class.hpp"
+#include "domain/domain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <numbers>
 #include <vector>
 
-#include "domain/model.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::domain {

@@ -1,5 +1,5 @@
 // Tests of the text of gear places and refractive-index ranges.
-#include "domain/index_text.hpp"
+#include "domain/domain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "domain/display.hpp"
 
 namespace orvel::domain {
 namespace {

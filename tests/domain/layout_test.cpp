@@ -1,5 +1,5 @@
 // Tests of laying a tier's facets.
-#include "domain/layout.hpp"
+#include "domain/domain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "domain/model.hpp"
-#include "domain/gear.hpp"
-#include "domain/readers.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::domain {

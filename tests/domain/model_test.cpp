@@ -1,5 +1,5 @@
 // Tests of the design model's tokens and index gear.
-#include "domain/model.hpp"
+#include "domain/domain.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the design validation gate.
-#include "domain/validation.hpp"
+#include "domain/domain.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "domain/expansion.hpp"
-#include "domain/topology.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::domain {

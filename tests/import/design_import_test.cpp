@@ -17,8 +17,8 @@
 namespace orvel::importing {
 namespace {
 
-std::span<const std::byte> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 DesignImportOutcome import_text(std::string_view text, std::string file_name,

@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/stable.hpp"
-#include "base/utf8.hpp"
-#include "compatibility/asc/writer.hpp"
+#include "base/base.hpp"
+#include "compatibility/asc/asc.hpp"
 #include "import/storable_fixtures.hpp"
 #include "plan/plan.hpp"
 #include "support/mutation.hpp"

@@ -1,5 +1,5 @@
 // Tests of the performance trace document.
-#include "instrumentation/chrome_trace.hpp"
+#include "instrumentation/instrumentation.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "archive_fixture.hpp"
-#include "machine/archive.hpp"
+#include "machine/machine.hpp"
 #include "machine_fixture.hpp"
 #include "temp_folder.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "archive/archive.hpp"
 #include "document/json.hpp"
-#include "machine/archive.hpp"
+#include "machine/machine.hpp"
 
 namespace orvel::machine::fixture {
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "archive_fixture.hpp"
-#include "machine/archive.hpp"
+#include "machine/machine.hpp"
 #include "machine_fixture.hpp"
 #include "support/mutation.hpp"
 

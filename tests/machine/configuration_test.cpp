@@ -1,6 +1,6 @@
 // Machine configuration: tokens, validation, canonical text and fingerprint.
 
-#include "machine/configuration.hpp"
+#include "machine/machine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Frozen pins: structure, full validation and making a pin from a machine.
 
-#include "machine/frozen_pin.hpp"
+#include "machine/machine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Append-only histories, the import comparison and the identity rewrite.
 
-#include "machine/history.hpp"
+#include "machine/machine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Canonical JSON: numbers, strings, key order, refusals, and a mutation run.
 
-#include "machine/jcs.hpp"
+#include "machine/machine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/configuration.hpp"
-#include "machine/saved_machine.hpp"
+#include "machine/machine.hpp"
 
 namespace orvel::machine::fixture {
 

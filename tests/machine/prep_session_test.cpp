@@ -1,6 +1,6 @@
 // The machine preparation session: edits, undo and redo, and snapshots.
 
-#include "machine/prep_session.hpp"
+#include "machine/machine.hpp"
 
 #include <gtest/gtest.h>
 

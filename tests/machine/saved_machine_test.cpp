@@ -1,6 +1,6 @@
 // Saved machines and alignment events: structure and full validation.
 
-#include "machine/saved_machine.hpp"
+#include "machine/machine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "archive_fixture.hpp"
-#include "machine/archive.hpp"
-#include "machine/store.hpp"
+#include "machine/machine.hpp"
 #include "machine_fixture.hpp"
 #include "temp_folder.hpp"
 

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <thread>
 
-#include "machine/prep_session.hpp"
+#include "machine/machine.hpp"
 #include "store_fixture.hpp"
 #include "support/scripted_entropy.hpp"
 

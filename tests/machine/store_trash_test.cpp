@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 #include "machine/detail/store_files.hpp"
 #include "store_fixture.hpp"
 

@@ -1,5 +1,5 @@
 // Tests of comparing two cutting plans.
-#include "plan/differences.hpp"
+#include "plan/plan.hpp"
 
 #include <functional>
 #include <limits>

@@ -1,5 +1,5 @@
 // Tests of a plan's header and size section.
-#include "plan/header_lines.hpp"
+#include "plan/plan.hpp"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
 // Tests of row codes, index columns and tier names.
-#include "plan/row_codes.hpp"
+#include "plan/plan.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "domain/model.hpp"
+#include "domain/domain.hpp"
 #include "plan/plan_builder.hpp"
 
 namespace orvel::plan {

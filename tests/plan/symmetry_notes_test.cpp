@@ -1,5 +1,5 @@
 // Tests of a plan's symmetry notes.
-#include "plan/symmetry_notes.hpp"
+#include "plan/plan.hpp"
 
 #include <gtest/gtest.h>
 

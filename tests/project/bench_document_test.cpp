@@ -2,7 +2,7 @@
 // migration of the older form, the write-back of unknown members and a
 // seeded mutation run over the reader.
 
-#include "project/bench_document.hpp"
+#include "project/project.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The designs document's design object: round trips, the legacy cutting
 // order, the refusal tables and a seeded mutation run over the reader.
 
-#include "project/design_document.hpp"
+#include "project/project.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "support/design_builder.hpp"
-#include "domain/layout.hpp"
-#include "domain/validation.hpp"
+#include "domain/domain.hpp"
 #include "support/mutation.hpp"
 #include "project/detail/design_parts.hpp"
 #include "project/detail/field_readers.hpp"

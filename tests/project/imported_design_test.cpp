@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 #include "import/storable_fixtures.hpp"
-#include "project/design_document.hpp"
-#include "project/project_archive.hpp"
+#include "project/project.hpp"
 #include "support/mutation.hpp"
 
 namespace orvel::project {

@@ -1,7 +1,7 @@
 // The instruction packages document: round trips, defaults, refusals, the
 // write-back of unknown members by record and a seeded mutation run.
 
-#include "project/instruction_packages_document.hpp"
+#include "project/project.hpp"
 
 #include <gtest/gtest.h>
 

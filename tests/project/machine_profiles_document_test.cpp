@@ -2,7 +2,7 @@
 // configurations, write-back of unknown members, legacy migration, and a
 // seeded mutation run over the readers.
 
-#include "project/machine_profiles_document.hpp"
+#include "project/project.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the reader, the warnings of older files in order, unknown members kept
 // through a save, the writer's refusals and seeded mutation runs.
 
-#include "project/project_archive.hpp"
+#include "project/project.hpp"
 
 #include <gtest/gtest.h>
 #include <zip.h>

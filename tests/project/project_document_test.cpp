@@ -1,7 +1,7 @@
 // The project document: writing, reading with its refusals and warnings,
 // the older format minors and a seeded mutation run over the reader.
 
-#include "project/project_document.hpp"
+#include "project/project.hpp"
 
 #include <gtest/gtest.h>
 

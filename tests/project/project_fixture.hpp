@@ -5,10 +5,9 @@
 
 #include <string>
 
-#include "base/stable.hpp"
-#include "domain/validation.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
 #include "instruction/instruction.hpp"
-#include "project/machine_profiles_document.hpp"
 #include "project/project.hpp"
 #include "support/design_builder.hpp"
 

@@ -1,7 +1,7 @@
 // Saving, autosaving and recovering project files on disk, with faults at
 // every stage of the write and a child killed while it saves.
 
-#include "project/save.hpp"
+#include "project/project.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 // Drawing the plan's views: every name and mark placed or keyed, the key's
 // sentence, dimension lines, the audit, and the two columns of figures.
 
-#include "report/drawn_views.hpp"
+#include "report/report.hpp"
 
 #include <algorithm>
 
@@ -10,9 +10,7 @@
 
 #include "plan/plan_builder.hpp"
 #include "report/detail/figure_geometry.hpp"
-#include "report/figure_audit.hpp"
 #include "report/plan_fixture.hpp"
-#include "report/text_measure.hpp"
 
 namespace orvel::report {
 namespace {

@@ -1,11 +1,10 @@
 // The figure audit's rules and the check that refuses a faulty report.
 
-#include "report/figure_audit.hpp"
+#include "report/report.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "report/text_measure.hpp"
 
 namespace orvel::report {
 

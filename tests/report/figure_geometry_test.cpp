@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "report/text_measure.hpp"
+#include "report/report.hpp"
 
 namespace orvel::report::detail {
 namespace {

@@ -2,7 +2,7 @@
 // carrying text on, keeping headings with what follows, the calibration path
 // and the feet.
 
-#include "report/layout.hpp"
+#include "report/report.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

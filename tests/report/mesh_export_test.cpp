@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry/dimensions.hpp"
-#include "geometry/reconstruction.hpp"
-#include "report/mesh_export.hpp"
+#include "geometry/geometry.hpp"
+#include "report/report.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::report {

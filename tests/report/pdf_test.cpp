@@ -1,6 +1,6 @@
 // PDF documents: what libharu is given and what a PDF reader finds in them.
 
-#include "report/pdf.hpp"
+#include "report/report.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -8,7 +8,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "report/layout.hpp"
 #include "report/report_fixtures.hpp"
 #include "support/mutation.hpp"
 

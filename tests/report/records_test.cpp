@@ -1,6 +1,6 @@
 // Tokens and defaults of the report records.
 
-#include "report/records.hpp"
+#include "report/report.hpp"
 
 #include <gtest/gtest.h>
 

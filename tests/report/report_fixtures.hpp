@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "report/records.hpp"
+#include "report/report.hpp"
 
 namespace orvel::report::fixture {
 

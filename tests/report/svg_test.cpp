@@ -1,7 +1,7 @@
 // SVG pages: golden bytes, the fixed pieces of the format, escaping, and the
 // printout test.
 
-#include "report/svg.hpp"
+#include "report/report.hpp"
 
 #include <fstream>
 
@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "report/report_fixtures.hpp"
-#include "report/text_measure.hpp"
 #include "support/mutation.hpp"
 
 namespace orvel::report {

@@ -1,6 +1,6 @@
 // Text measure, wrapping and page sizes.
 
-#include "report/text_measure.hpp"
+#include "report/report.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

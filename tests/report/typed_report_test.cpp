@@ -1,7 +1,7 @@
 // The typed report: its elements in order, the steps by side, the machine
 // line, the display checks and the drawn views at one scale.
 
-#include "report/typed_report.hpp"
+#include "report/report.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -10,14 +10,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "domain/display.hpp"
+#include "domain/domain.hpp"
 #include "plan/plan_builder.hpp"
 #include "report/detail/figure_geometry.hpp"
-#include "report/layout.hpp"
-#include "report/pdf.hpp"
 #include "report/plan_fixture.hpp"
 #include "report/report_fixtures.hpp"
-#include "report/svg.hpp"
 
 namespace orvel::report {
 namespace {

@@ -1,12 +1,12 @@
 // Label placement on a view: free-space tests, marks, spots and the index of
 // path segments.
 
-#include "report/view_drawing.hpp"
+#include "report/detail/view_drawing.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "report/text_measure.hpp"
+#include "report/report.hpp"
 
 namespace orvel::report {
 namespace {

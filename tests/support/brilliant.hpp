@@ -5,7 +5,7 @@
 // eight pavilion mains on a 96 gear, girdle radius 1. The crown sits a
 // little above the pavilion's girdle points so no vertex joins four planes.
 
-#include "domain/model.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::test_support {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/id.hpp"
-#include "domain/model.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::test_support {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "geometry/reconstruction.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::test_support {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "domain/model.hpp"
+#include "domain/domain.hpp"
 #include "optics/optics.hpp"
 
 namespace orvel::test_support {

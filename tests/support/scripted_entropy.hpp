@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/id.hpp"
+#include "base/base.hpp"
 
 namespace orvel::test_support {
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "geometry/reconstruction.hpp"
+#include "geometry/geometry.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::test_support {

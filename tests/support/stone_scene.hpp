@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "domain/model.hpp"
+#include "domain/domain.hpp"
 #include "renderer/api/renderer.hpp"
 
 namespace orvel::test_support {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <utility>
 
-#include "domain/validation.hpp"
-#include "geometry/reconstruction.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring::detail {
 

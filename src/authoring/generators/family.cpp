@@ -1,6 +1,6 @@
 // The cut-family generators.
 
-#include "authoring/generators/family.hpp"
+#include "authoring/generators/detail/family.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The preform generator: round, oval, emerald, cushion and triangular
 // starting blocks.
 
-#include "authoring/generators/preform.hpp"
+#include "authoring/generators/detail/preform.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
 // Carrying a solved plane back into a tier's stored mast angle, offset and index.
-#include "authoring/kernel/apply_solution.hpp"
+#include "authoring/kernel/detail/apply_solution.hpp"
 
 #include <cmath>
 #include <utility>
 #include <vector>
 
-#include "authoring/kernel/facet_copies.hpp"
-#include "authoring/kernel/kernel_diagnostics.hpp"
-#include "authoring/kernel/tolerances.hpp"
-#include "domain/layout.hpp"
+#include "authoring/kernel/detail/facet_copies.hpp"
+#include "authoring/kernel/detail/kernel_diagnostics.hpp"
+#include "authoring/kernel/detail/tolerances.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::authoring {
 

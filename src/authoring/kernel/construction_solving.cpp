@@ -1,5 +1,5 @@
 // Solving a tier's plane from its construction points.
-#include "authoring/kernel/construction_solving.hpp"
+#include "authoring/kernel/detail/construction_solving.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,11 @@
 #include <utility>
 #include <variant>
 
-#include "authoring/kernel/facet_copies.hpp"
-#include "authoring/kernel/kernel_diagnostics.hpp"
-#include "authoring/kernel/vector_math.hpp"
-#include "domain/index_text.hpp"
-#include "geometry/reconstruction.hpp"
+#include "authoring/kernel/detail/facet_copies.hpp"
+#include "authoring/kernel/detail/kernel_diagnostics.hpp"
+#include "authoring/kernel/detail/vector_math.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

@@ -1,15 +1,14 @@
 // The images of a tier's first facet under its index symmetry.
-#include "authoring/kernel/facet_copies.hpp"
+#include "authoring/kernel/detail/facet_copies.hpp"
 
 #include <cmath>
 #include <optional>
 #include <utility>
 
-#include "authoring/kernel/tolerances.hpp"
-#include "authoring/kernel/vector_math.hpp"
-#include "domain/expansion.hpp"
-#include "domain/layout.hpp"
-#include "geometry/reconstruction.hpp"
+#include "authoring/kernel/detail/tolerances.hpp"
+#include "authoring/kernel/detail/vector_math.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

@@ -1,17 +1,14 @@
 // The half-space of every laid facet of a design.
-#include "authoring/kernel/facet_planes.hpp"
+#include "authoring/kernel/detail/facet_planes.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "authoring/kernel/facet_copies.hpp"
-#include "authoring/kernel/vector_math.hpp"
-#include "domain/gear.hpp"
-#include "domain/layout.hpp"
-#include "geometry/reconstruction.hpp"
-#include "geometry/tolerance.hpp"
-#include "geometry/vec3.hpp"
+#include "authoring/kernel/detail/facet_copies.hpp"
+#include "authoring/kernel/detail/vector_math.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

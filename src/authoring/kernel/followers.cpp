@@ -1,13 +1,13 @@
 // How a tier is held in place and which tiers follow it.
-#include "authoring/kernel/followers.hpp"
+#include "authoring/kernel/detail/followers.hpp"
 
 #include <algorithm>
 #include <set>
 
-#include "authoring/kernel/construction_solving.hpp"
-#include "authoring/kernel/facet_planes.hpp"
-#include "authoring/kernel/tolerances.hpp"
-#include "domain/construction.hpp"
+#include "authoring/kernel/detail/construction_solving.hpp"
+#include "authoring/kernel/detail/facet_planes.hpp"
+#include "authoring/kernel/detail/tolerances.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::authoring {
 

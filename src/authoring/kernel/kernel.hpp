@@ -6,10 +6,12 @@
 // and answers how a tier is held and which tiers follow it. Every operation
 // is a function over the values it is given; nothing is kept between calls.
 
-#include "authoring/kernel/apply_solution.hpp"
-#include "authoring/kernel/construction_solving.hpp"
-#include "authoring/kernel/facet_copies.hpp"
-#include "authoring/kernel/facet_planes.hpp"
-#include "authoring/kernel/followers.hpp"
-#include "authoring/kernel/resolve.hpp"
-#include "authoring/kernel/tolerances.hpp"
+#include "authoring/kernel/detail/apply_solution.hpp"
+#include "authoring/kernel/detail/construction_solving.hpp"
+#include "authoring/kernel/detail/facet_copies.hpp"
+#include "authoring/kernel/detail/facet_planes.hpp"
+#include "authoring/kernel/detail/followers.hpp"
+#include "authoring/kernel/detail/kernel_diagnostics.hpp"
+#include "authoring/kernel/detail/resolve.hpp"
+#include "authoring/kernel/detail/tolerances.hpp"
+#include "authoring/kernel/detail/vector_math.hpp"

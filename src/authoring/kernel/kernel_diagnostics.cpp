@@ -1,10 +1,10 @@
 // The construction kernel's findings and the text of their numbers.
-#include "authoring/kernel/kernel_diagnostics.hpp"
+#include "authoring/kernel/detail/kernel_diagnostics.hpp"
 
 #include <cmath>
 #include <utility>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
 
 namespace orvel::authoring {
 

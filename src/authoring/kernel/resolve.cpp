@@ -1,5 +1,5 @@
 // Re-solving the constructed tiers of a design after an edit, in dependency order.
-#include "authoring/kernel/resolve.hpp"
+#include "authoring/kernel/detail/resolve.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -7,11 +7,11 @@
 #include <string_view>
 #include <utility>
 
-#include "authoring/kernel/apply_solution.hpp"
-#include "authoring/kernel/construction_solving.hpp"
-#include "authoring/kernel/facet_planes.hpp"
-#include "authoring/kernel/kernel_diagnostics.hpp"
-#include "domain/construction.hpp"
+#include "authoring/kernel/detail/apply_solution.hpp"
+#include "authoring/kernel/detail/construction_solving.hpp"
+#include "authoring/kernel/detail/facet_planes.hpp"
+#include "authoring/kernel/detail/kernel_diagnostics.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::authoring {
 

@@ -1,5 +1,5 @@
 // The one rule by which the construction kernel wraps an angle.
-#include "authoring/kernel/tolerances.hpp"
+#include "authoring/kernel/detail/tolerances.hpp"
 
 #include <cmath>
 

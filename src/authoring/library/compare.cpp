@@ -1,14 +1,13 @@
 // The compare snapshot of one design.
 
-#include "authoring/library/compare.hpp"
+#include "authoring/library/detail/compare.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "authoring/library/detail/compare_config.hpp"
 #include "authoring/optimizer/optimizer.hpp"
-#include "geometry/dimensions.hpp"
-#include "geometry/reconstruction.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

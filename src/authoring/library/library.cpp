@@ -5,10 +5,9 @@
 #include <array>
 #include <utility>
 
-#include "authoring/generators/family.hpp"
-#include "base/id.hpp"
-#include "geometry/dimensions.hpp"
-#include "geometry/reconstruction.hpp"
+#include "authoring/generators/generators.hpp"
+#include "base/base.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "domain/model.hpp"
-#include "geometry/solid.hpp"
+#include "authoring/library/detail/compare.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

@@ -1,5 +1,5 @@
 // Solving the mast through its locks and what cutting it would do to the live stone.
-#include "authoring/live_facet/cut_outcome.hpp"
+#include "authoring/live_facet/detail/cut_outcome.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,15 +10,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "authoring/kernel/construction_solving.hpp"
-#include "authoring/kernel/facet_copies.hpp"
-#include "authoring/kernel/kernel_diagnostics.hpp"
-#include "authoring/live_facet/live_stone.hpp"
-#include "authoring/kernel/tolerances.hpp"
-#include "authoring/kernel/vector_math.hpp"
-#include "domain/expansion.hpp"
-#include "domain/gear.hpp"
-#include "domain/layout.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "authoring/live_facet/detail/live_stone.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::authoring {
 

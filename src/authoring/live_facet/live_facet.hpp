@@ -4,9 +4,9 @@
 // on, the depths at which it reaches each meet, the locks that hold it to
 // points of the stone, and what cutting it would do.
 
-#include "authoring/live_facet/cut_outcome.hpp"
-#include "authoring/live_facet/live_stone.hpp"
-#include "authoring/live_facet/lock_placement.hpp"
-#include "authoring/live_facet/mast.hpp"
-#include "authoring/live_facet/meet_depths.hpp"
+#include "authoring/live_facet/detail/cut_outcome.hpp"
+#include "authoring/live_facet/detail/live_stone.hpp"
+#include "authoring/live_facet/detail/lock_placement.hpp"
+#include "authoring/live_facet/detail/mast.hpp"
+#include "authoring/live_facet/detail/meet_depths.hpp"
 #include "authoring/meets/meets.hpp"

@@ -1,23 +1,14 @@
 // The live stone a tier is placed on: creation, the mast it offers and its meets.
-#include "authoring/live_facet/live_stone.hpp"
+#include "authoring/live_facet/detail/live_stone.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <unordered_set>
 
-#include "authoring/kernel/construction_solving.hpp"
-#include "authoring/kernel/facet_copies.hpp"
-#include "authoring/kernel/followers.hpp"
-#include "authoring/kernel/kernel_diagnostics.hpp"
-#include "authoring/kernel/vector_math.hpp"
-#include "domain/construction.hpp"
-#include "domain/expansion.hpp"
-#include "domain/file_names.hpp"
-#include "domain/gear.hpp"
-#include "domain/index_class.hpp"
-#include "domain/layout.hpp"
-#include "geometry/reconstruction.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

@@ -1,5 +1,5 @@
 // Locking the mast to meets, edges and corners of the live stone, and picking them.
-#include "authoring/live_facet/lock_placement.hpp"
+#include "authoring/live_facet/detail/lock_placement.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +9,8 @@
 #include <tuple>
 #include <utility>
 
-#include "authoring/kernel/construction_solving.hpp"
-#include "authoring/kernel/facet_copies.hpp"
-#include "authoring/kernel/kernel_diagnostics.hpp"
-#include "authoring/live_facet/live_stone.hpp"
-#include "authoring/kernel/tolerances.hpp"
-#include "authoring/kernel/vector_math.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "authoring/live_facet/detail/live_stone.hpp"
 
 namespace orvel::authoring {
 

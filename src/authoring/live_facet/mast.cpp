@@ -1,13 +1,11 @@
 // The tier on the mast: its locks and freedom, its symmetry and the tier it becomes.
-#include "authoring/live_facet/mast.hpp"
+#include "authoring/live_facet/detail/mast.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "authoring/kernel/construction_solving.hpp"
-#include "authoring/kernel/vector_math.hpp"
-#include "domain/gear.hpp"
-#include "domain/layout.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::authoring {
 

@@ -1,5 +1,5 @@
 // The depths at which a tier's facet, moving inwards, reaches each meet.
-#include "authoring/live_facet/meet_depths.hpp"
+#include "authoring/live_facet/detail/meet_depths.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "authoring/kernel/vector_math.hpp"
-#include "geometry/order.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

@@ -9,10 +9,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "authoring/kernel/facet_planes.hpp"
-#include "authoring/kernel/tolerances.hpp"
-#include "authoring/kernel/vector_math.hpp"
-#include "domain/expansion.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::authoring {
 

@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "base/id.hpp"
-#include "domain/layout.hpp"
-#include "domain/model.hpp"
-#include "geometry/solid.hpp"
-#include "geometry/vec3.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

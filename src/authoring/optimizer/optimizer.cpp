@@ -5,12 +5,11 @@
 #include <chrono>
 #include <cmath>
 
-#include "authoring/kernel/tolerances.hpp"
+#include "authoring/kernel/kernel.hpp"
 #include "authoring/optimizer/detail/sweep.hpp"
-#include "authoring/transform/tangent_ratio.hpp"
 #include "authoring/transform/transform.hpp"
-#include "base/angle.hpp"
-#include "geometry/reconstruction.hpp"
+#include "base/base.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "base/diagnostic.hpp"
-#include "base/id.hpp"
-#include "domain/model.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
 #include "optics/analysis.hpp"
 
 namespace orvel::authoring {

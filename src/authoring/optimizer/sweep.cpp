@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "geometry/dimensions.hpp"
-#include "geometry/reconstruction.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring::detail {
 

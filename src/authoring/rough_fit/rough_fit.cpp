@@ -7,9 +7,8 @@
 #include <limits>
 
 #include "authoring/rough_fit/detail/prepared_stone.hpp"
-#include "base/angle.hpp"
-#include "geometry/dimensions.hpp"
-#include "geometry/vector_ops.hpp"
+#include "base/base.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

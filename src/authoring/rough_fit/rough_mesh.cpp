@@ -1,12 +1,12 @@
 // The rough mesh's measures and the five parametric crystal habits.
-#include "authoring/rough_fit/rough_mesh.hpp"
+#include "authoring/rough_fit/rough_fit.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
 
-#include "base/angle.hpp"
+#include "base/base.hpp"
 
 namespace orvel::authoring {
 

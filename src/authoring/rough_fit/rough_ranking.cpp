@@ -1,5 +1,5 @@
 // Ranking the library's cuts for one rough.
-#include "authoring/rough_fit/rough_ranking.hpp"
+#include "authoring/rough_fit/rough_fit.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -1,5 +1,5 @@
 // The OBJ and STL readers of rough meshes and the choice between them.
-#include "authoring/rough_fit/rough_readers.hpp"
+#include "authoring/rough_fit/rough_fit.hpp"
 
 #include <bit>
 #include <charconv>
@@ -164,13 +164,13 @@ class VertexMerge {
   std::size_t used_ = 0;
 };
 
-float little_endian_float(const std::byte* p) {
+float little_endian_float(const std::uint8_t* p) {
   std::uint32_t bits = 0;
-  for (int i = 3; i >= 0; --i) bits = (bits << 8) | std::to_integer<std::uint32_t>(p[i]);
+  for (int i = 3; i >= 0; --i) bits = (bits << 8) | p[i];
   return std::bit_cast<float>(bits);
 }
 
-RoughRead read_binary_stl(std::span<const std::byte> bytes, std::uint32_t count, std::string name,
+RoughRead read_binary_stl(std::span<const std::uint8_t> bytes, std::uint32_t count, std::string name,
                           std::size_t limit) {
   if (count > limit) return std::unexpected(too_many_triangles(limit));
   RoughMesh mesh;
@@ -179,10 +179,10 @@ RoughRead read_binary_stl(std::span<const std::byte> bytes, std::uint32_t count,
   VertexMerge merge(mesh);
   merge.reserve(count / 2 + 3);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::byte* record = bytes.data() + 84 + std::size_t{50} * i;
+    const std::uint8_t* record = bytes.data() + 84 + std::size_t{50} * i;
     std::array<std::uint64_t, 3> triangle{};
     for (int corner = 0; corner < 3; ++corner) {
-      const std::byte* p = record + 12 + 12 * corner;
+      const std::uint8_t* p = record + 12 + 12 * corner;
       const Vec3 v{little_endian_float(p), little_endian_float(p + 4), little_endian_float(p + 8)};
       if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
         return std::unexpected(std::string("Binary STL contains non-finite coordinates."));
@@ -287,14 +287,14 @@ RoughRead read_rough_obj(std::string_view text, std::string name, std::size_t li
   return finished(std::move(mesh), std::move(name));
 }
 
-RoughRead read_rough_stl(std::span<const std::byte> bytes, std::string name, std::size_t limit) {
+RoughRead read_rough_stl(std::span<const std::uint8_t> bytes, std::string name, std::size_t limit) {
   if (bytes.size() <= 14) {
     return std::unexpected(std::string("STL input is too small to be valid."));
   }
   if (bytes.size() >= 84) {
     std::uint32_t count = 0;
     for (int i = 3; i >= 0; --i)
-      count = (count << 8) | std::to_integer<std::uint32_t>(bytes[80 + i]);
+      count = (count << 8) | bytes[80 + i];
     if (count != 0 && bytes.size() == 84 + std::uint64_t{50} * count) {
       return read_binary_stl(bytes, count, std::move(name), limit);
     }
@@ -309,7 +309,7 @@ RoughRead load_rough_obj(std::string_view text, std::string name) {
   return detail::read_rough_obj(text, std::move(name), rough_triangle_limit);
 }
 
-RoughRead load_rough_stl(std::span<const std::byte> bytes, std::string name) {
+RoughRead load_rough_stl(std::span<const std::uint8_t> bytes, std::string name) {
   return detail::read_rough_stl(bytes, std::move(name), rough_triangle_limit);
 }
 
@@ -337,7 +337,9 @@ RoughRead load_rough_file(const std::filesystem::path& path) {
   std::string name = path.filename().string();
   if (extension == ".obj") return load_rough_obj(content, std::move(name));
   if (extension == ".stl") {
-    return load_rough_stl(std::as_bytes(std::span<const char>(content)), std::move(name));
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+    return load_rough_stl(bytes, std::move(name));
   }
   return std::unexpected("Unsupported rough file format (use .obj or .stl): " + extension);
 }

@@ -9,7 +9,7 @@
 #include <numeric>
 #include <utility>
 
-#include "geometry/vector_ops.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring::detail {
 

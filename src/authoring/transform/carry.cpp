@@ -1,7 +1,7 @@
 // Carrying constructions and rounding steps through a change, and the meets
 // a change takes apart.
 
-#include "authoring/transform/carry.hpp"
+#include "authoring/transform/detail/whole_carry.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,18 +10,12 @@
 #include <unordered_map>
 #include <utility>
 
-#include "authoring/kernel/construction_solving.hpp"
-#include "authoring/kernel/facet_copies.hpp"
-#include "authoring/kernel/resolve.hpp"
+#include "authoring/kernel/kernel.hpp"
 #include "authoring/transform/detail/carry.hpp"
-#include "authoring/transform/facet_mapping.hpp"
-#include "authoring/transform/retier.hpp"
-#include "domain/construction.hpp"
-#include "domain/expansion.hpp"
-#include "domain/layout.hpp"
-#include "domain/readers.hpp"
-#include "geometry/reconstruction.hpp"
-#include "geometry/vector_ops.hpp"
+#include "authoring/transform/detail/facet_mapping.hpp"
+#include "authoring/transform/detail/retier.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

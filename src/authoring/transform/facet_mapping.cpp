@@ -1,14 +1,13 @@
 // Mapping laid facets through an affine map of space.
 
-#include "authoring/transform/facet_mapping.hpp"
+#include "authoring/transform/detail/facet_mapping.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "authoring/transform/detail/transform_error.hpp"
-#include "domain/gear.hpp"
-#include "geometry/reconstruction.hpp"
-#include "geometry/vector_ops.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

@@ -1,17 +1,13 @@
 // Regrouping mapped facets into tiers listed on a gear.
 
-#include "authoring/transform/retier.hpp"
+#include "authoring/transform/detail/retier.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include "base/stable.hpp"
-#include "domain/file_names.hpp"
-#include "domain/gear.hpp"
-#include "domain/index_class.hpp"
-#include "domain/layout.hpp"
-#include "domain/readers.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::authoring {
 

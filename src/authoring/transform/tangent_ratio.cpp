@@ -1,6 +1,6 @@
 // Tangent ratios, reference tiers and the rounding of mast angles.
 
-#include "authoring/transform/tangent_ratio.hpp"
+#include "authoring/transform/detail/tangent_ratio.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -9,18 +9,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "authoring/kernel/construction_solving.hpp"
-#include "authoring/kernel/facet_planes.hpp"
-#include "authoring/kernel/resolve.hpp"
+#include "authoring/kernel/kernel.hpp"
 #include "authoring/transform/detail/adaptations.hpp"
 #include "authoring/transform/detail/transform_error.hpp"
-#include "base/angle.hpp"
-#include "domain/construction.hpp"
-#include "domain/expansion.hpp"
-#include "domain/layout.hpp"
-#include "domain/readers.hpp"
-#include "geometry/dimensions.hpp"
-#include "geometry/reconstruction.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

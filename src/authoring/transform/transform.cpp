@@ -11,19 +11,15 @@
 #include <string>
 #include <unordered_map>
 
-#include "authoring/kernel/construction_solving.hpp"
+#include "authoring/kernel/kernel.hpp"
 #include "authoring/transform/detail/adaptations.hpp"
 #include "authoring/transform/detail/carry.hpp"
 #include "authoring/transform/detail/transform_error.hpp"
-#include "authoring/transform/facet_mapping.hpp"
-#include "authoring/transform/retier.hpp"
-#include "base/stable.hpp"
-#include "domain/expansion.hpp"
-#include "domain/gear.hpp"
-#include "domain/layout.hpp"
-#include "geometry/dimensions.hpp"
-#include "geometry/reconstruction.hpp"
-#include "geometry/vector_ops.hpp"
+#include "authoring/transform/detail/facet_mapping.hpp"
+#include "authoring/transform/detail/retier.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

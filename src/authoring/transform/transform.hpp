@@ -12,12 +12,15 @@
 #include <variant>
 #include <vector>
 
-#include "authoring/kernel/tolerances.hpp"
-#include "authoring/transform/transformed.hpp"
-#include "base/diagnostic.hpp"
-#include "base/id.hpp"
-#include "domain/model.hpp"
-#include "geometry/vec3.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "authoring/transform/detail/facet_mapping.hpp"
+#include "authoring/transform/detail/retier.hpp"
+#include "authoring/transform/detail/tangent_ratio.hpp"
+#include "authoring/transform/detail/transformed.hpp"
+#include "authoring/transform/detail/whole_carry.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 

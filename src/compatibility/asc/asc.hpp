@@ -1,8 +1,10 @@
 #pragma once
 
 // GemCad ASCII files: the reader that turns a file's bytes into a faithful
-// intermediate form in the file's own terms, and the import that turns that
-// form into a validated design. Everything here is pure and re-entrant.
+// intermediate form in the file's own terms, the import that turns that form
+// into a validated design, the writer of a cutting plan as a GemCad file, and
+// the dialect's constant facts both directions share. Everything here is pure
+// and re-entrant.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,12 +12,74 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "base/diagnostic.hpp"
-#include "domain/model.hpp"
+#include "base/base.hpp"
+#include "compatibility/common/common.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
+#include "plan/plan.hpp"
 
 namespace orvel::compatibility::asc {
+
+// ---- The dialect ---------------------------------------------------------
+// The constant facts of the GemCad ASCII dialect, read by both the reader and
+// the writer, and the small conversions both directions share: the mirror
+// token, continuation lines, the signed angle and distance, and the labels of
+// GemCad's index dial.
+
+// One labelled mark of GemCad's index dial: a notch position and the number
+// shown there.
+struct DialLabel {
+  double position = 0.0;
+  std::uint32_t index = 0;
+
+  friend bool operator==(const DialLabel&, const DialLabel&) = default;
+};
+
+struct GemcadDialect {
+  std::string_view continuation;   // bytes that begin a continuation line
+  std::uint64_t indexes_per_line;  // GemCad's own wrapping; the reader takes any number
+  std::string_view mirror_yes;
+  std::string_view mirror_no;
+  std::uint32_t index_places;     // decimals of an index GemCad keeps
+  std::uint32_t angle_places;     // decimals to which GemCad tells angles apart
+  std::uint32_t distance_places;  // decimals to which GemCad tells distances apart
+  std::uint64_t name_width;
+  std::uint64_t line_width;
+  double block_kept;  // half-size of the block that shows a stone whole
+  double block_lost;  // half-size of the block at which GemCad cuts a stone
+  // Where each fact was observed: the note's file name and section title.
+  std::span<const std::pair<std::string_view, std::string_view>> facts;
+
+  // How many labels GemCad prints round its dial for a gear.
+  static unsigned dial_label_count(unsigned gear) noexcept;
+  // The labels for `notches` notches on a dial of `gear`.
+  static std::vector<DialLabel> dial_labels(unsigned notches, unsigned gear);
+};
+
+const GemcadDialect& gemcad_dialect() noexcept;
+
+// true for "y", false for "n", nothing for any other token (case-sensitive).
+std::optional<bool> read_mirror(std::string_view token) noexcept;
+std::string_view write_mirror(bool mirror) noexcept;
+
+// A line that begins with a blank and holds something else continues the
+// record above it.
+bool continues_record(std::string_view raw_line) noexcept;
+
+// GemCad writes no side: a pavilion angle is negative and a culet distance
+// negative; every other angle and distance is written as its magnitude.
+double signed_angle(domain::FacetSide side, double angle) noexcept;
+double signed_distance(domain::FacetSide side, double distance) noexcept;
+
+// The reading half: the side a written angle and distance stand for. An
+// angle below 0 is a pavilion; within 1e-12 of 90 a girdle; within 1e-12 of
+// 0 a culet when the distance is below 0, else a table; any other a crown.
+domain::FacetSide read_side(double angle, double distance) noexcept;
+
+// ---- The reader and the import -------------------------------------------
 
 inline constexpr std::string_view media_type = "text/x-gemcad-asc";
 inline constexpr std::string_view component_version = "orvel-asc-adapter-v1";
@@ -91,34 +155,20 @@ struct ParseIr {
   friend bool operator==(const ParseIr&, const ParseIr&) = default;
 };
 
-struct ParseOutcome {
-  std::int32_t status = 2;  // 0 read, 1 read with warnings, 2 refused
-  std::optional<ParseIr> ir;
-  std::vector<base::Diagnostic> diagnostics;
-};
+using ParseOutcome = compatibility::ParseOutcome<ParseIr>;
 
 // Never throws. A file is refused (no form) whenever an error is raised;
 // reading goes on after most errors so one pass reports what it can.
-ParseOutcome parse(std::span<const std::byte> bytes, const ParseLimits& limits);
+ParseOutcome parse(std::span<const std::uint8_t> bytes, const ParseLimits& limits);
 
 // True for a header this reader accepts: "GemCad " followed by a 4.x or 5.x
 // version ("GemCad 5.0", "GemCad 4.51", "GemCad 5.0_2017").
 bool accepted_header(std::string_view line) noexcept;
 
-struct ImportOptions {
-  std::string design_key;  // required
-  std::string design_name;
-  std::string original_filename;
-  std::string declared_rights;
-};
+using compatibility::ImportOptions;
+using compatibility::ImportOutcome;
 
-struct ImportOutcome {
-  std::int32_t status = 2;  // 0 imported, 1 with warnings, 2 refused
-  std::optional<domain::Design> design;
-  std::vector<base::Diagnostic> diagnostics;
-};
-
-ImportOutcome import_design(std::span<const std::byte> bytes, ImportOptions options,
+ImportOutcome import_design(std::span<const std::uint8_t> bytes, ImportOptions options,
                             const ParseLimits& limits);
 
 // `diagnostics` are the reader's and open the outcome's list.
@@ -127,5 +177,73 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options,
 
 // The design's precision from how precisely the file wrote its numbers.
 double written_precision(const WrittenPlaces& places, unsigned gear) noexcept;
+
+// ---- The writer ----------------------------------------------------------
+// A cutting plan as the text of a GemCad file, beside an account of
+// everything the format or GemCad itself will not carry faithfully, and what
+// the plan's assembly needs to fit a stone into GemCad's starting block.
+// Pure; never fails.
+
+struct WriteOutcome {
+  std::string text;
+  std::vector<std::string> changed_names;    // facet names written in another form
+  std::vector<std::string> unwritten_names;  // names that cannot be written at all
+  std::vector<std::string> left_out;         // what the file leaves out
+  std::vector<std::string> not_ascii;        // written texts with bytes of 0x80 or more
+  // Free texts (headings, instructions, footnotes) written with their control
+  // characters replaced by blanks, as given; a line break in them would
+  // otherwise start a record of its own.
+  std::vector<std::string> changed_texts;
+  // Free texts longer than a GemCad reader takes (1024 characters), as given;
+  // each is written cut to its first 1024 characters.
+  std::vector<std::string> cut_texts;
+  // Tiers that read back otherwise than the plan holds them, one text each:
+  // the step's label, a colon and what changes (a side that the signs of the
+  // angle and distance cannot state, or a negative depth GemCad writes as its
+  // magnitude).
+  std::vector<std::string> changed_tiers;
+  plan::GemcadView view;
+};
+
+// Writes only what the GemCad reader accepts: records wrap onto
+// continuation lines (16 indexes a line, and within GemCad's line width where
+// a text allows), texts are cut to the reader's limit, and tiers or indexes
+// beyond the reader's counts are left out; each such change is in the
+// account.
+WriteOutcome write(const plan::CutPlan& plan);
+
+// The name without spaces, tabs and other control characters; empty when
+// nothing is left or the name holds a line break, vertical tab or form feed.
+std::string name_token(std::string_view name);
+bool name_writable(std::string_view name) noexcept;
+
+// The facet planes the file states, at `scale`.
+std::vector<geometry::Plane> written_planes(const plan::CutPlan& plan, double scale);
+std::optional<geometry::Solid> written_stone(const plan::CutPlan& plan, double scale);
+
+struct GemcadFit {
+  bool present = false;
+  double extent = 0.0;
+  double scale = 1.0;
+
+  friend bool operator==(const GemcadFit&, const GemcadFit&) = default;
+};
+
+// The scale that brings a stone's farthest vertex into GemCad's starting
+// block, rounded down to the places shown; 1 when it fits already.
+GemcadFit gemcad_fit(const geometry::Solid& stone);
+int gemcad_scale_places(double scale) noexcept;
+
+// GemCad's starting block: the cube from -half_size to half_size.
+struct GemcadBlock {
+  double half_size = 1.13;
+
+  static GemcadBlock at_kept() noexcept;  // a stone within it is shown whole
+  static GemcadBlock at_lost() noexcept;  // the size at which GemCad cuts a stone
+  bool fits(const geometry::Solid& stone) const;
+  // The planes inside the block: the stone as GemCad shows it.
+  geometry::Reconstruction shown(std::vector<geometry::Plane> planes) const;
+  static bool block_face(std::string_view semantic_id_text) noexcept;
+};
 
 }  // namespace orvel::compatibility::asc

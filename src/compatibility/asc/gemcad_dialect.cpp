@@ -1,6 +1,6 @@
 // The GemCad dialect's constants and the conversions both directions share.
 
-#include "compatibility/asc/gemcad_dialect.hpp"
+#include "compatibility/asc/asc.hpp"
 
 #include <array>
 #include <cmath>

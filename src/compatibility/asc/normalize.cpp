@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "compatibility/asc/asc.hpp"
-#include "base/angle.hpp"
-#include "base/stable.hpp"
-#include "domain/validation.hpp"
+#include "base/base.hpp"
 
 namespace orvel::compatibility::asc {
 
@@ -21,13 +19,6 @@ namespace {
 
 using base::Diagnostic;
 using base::Severity;
-
-constexpr std::uint64_t design_lane_a = 0xdc3a5c5ba960445dULL;
-constexpr std::uint64_t design_lane_b = 0x18e82f67fd352f0eULL;
-constexpr std::uint64_t entry_lane_a = 0x7057ad6ac609d24bULL;
-constexpr std::uint64_t entry_lane_b = 0xc1da517c8dd262aaULL;
-constexpr std::uint64_t provenance_lane_a = 0x85a7a04613b10e66ULL;
-constexpr std::uint64_t provenance_lane_b = 0xa2bc3a705ef48dfaULL;
 
 using base::decimal;
 
@@ -43,17 +34,6 @@ domain::FacetSide side_of(const std::string& word) {
   return domain::FacetSide::crown;
 }
 
-// The slug of the name, made unique among the keys given so far by appending
-// "-" and the tier's position until no earlier key has it.
-std::string unique_key(const std::string& name, std::size_t position,
-                       std::set<std::string>& taken) {
-  std::string key = base::stable_slug(name);
-  const std::string suffix = "-" + decimal(position + 1);
-  while (taken.contains(key)) key += suffix;
-  taken.insert(key);
-  return key;
-}
-
 // The facets the tiers lay out: each tier's listing, or the stated symmetry's
 // orbit when that is larger. Counted without laying anything out.
 std::uint64_t stated_facets(const ParseIr& ir) {
@@ -66,26 +46,13 @@ std::uint64_t stated_facets(const ParseIr& ir) {
   return total;
 }
 
-std::int32_t status_of(const std::vector<Diagnostic>& found) {
-  std::int32_t status = 0;
-  for (const Diagnostic& diagnostic : found) {
-    if (diagnostic.severity == Severity::error) return 2;
-    if (diagnostic.severity == Severity::warning) status = 1;
-  }
-  return status;
-}
-
 ImportOutcome refused(std::vector<Diagnostic> found) {
-  base::canonicalize(found);
-  ImportOutcome outcome;
-  outcome.status = 2;
-  outcome.diagnostics = std::move(found);
-  return outcome;
+  return compatibility::refused<ImportOutcome>(std::move(found));
 }
 
 }  // namespace
 
-ImportOutcome import_design(std::span<const std::byte> bytes, ImportOptions options,
+ImportOutcome import_design(std::span<const std::uint8_t> bytes, ImportOptions options,
                             const ParseLimits& limits) {
   ParseOutcome parsed = parse(bytes, limits);
   if (!parsed.ir) return refused(std::move(parsed.diagnostics));
@@ -107,7 +74,7 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
 
   const std::string& key = options.design_key;
   domain::Design design;
-  design.id = base::DesignId::from_seeded_name(design_lane_a, design_lane_b, key);
+  design.id = imported_design_id(key);
   design.stable_key = key;
   design.name = options.design_name.empty() ? key : options.design_name;
   design.geometry_kind = "convex_halfspace";
@@ -123,25 +90,20 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
   design.precision = written_precision(ir.places, ir.gear);
 
   domain::SourceProvenance& provenance = design.provenance;
-  // The stored hash is the bare digest, as lineage hashes are.
-  const std::string digest = base::sha256(std::span<const std::uint8_t>(ir.source));
-  provenance.source_hash = digest.substr(digest.find(':') + 1);
-  provenance.id = base::ProvenanceId::from_seeded_name(provenance_lane_a, provenance_lane_b,
-                                                       provenance.source_hash);
+  keep_source(provenance, std::move(ir.source));
   provenance.source_media_type = std::string(media_type);
   provenance.original_filename = std::move(options.original_filename);
   provenance.format = ir.header;
   provenance.translator_version = std::string(component_version);
   provenance.source_convention = std::string(source_convention);
   provenance.declared_rights = std::move(options.declared_rights);
-  provenance.source_bytes = std::move(ir.source);
   provenance.losses = diagnostics;
 
   const std::string design_text = design.id.to_string();
   std::set<std::string> taken;
   for (std::size_t i = 0; i < ir.tiers.size(); ++i) {
     ParsedTier& parsed = ir.tiers[i];
-    const std::string tier_key = unique_key(parsed.name, i, taken);
+    const std::string tier_key = unique_key(parsed.name, i + 1, taken);
     domain::Tier tier;
     tier.id = base::TierId::from_stable_name(design_text, tier_key);
     tier.stable_key = tier_key;
@@ -166,8 +128,7 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
     generator.representation = domain::IndexRepresentation::listed;
 
     domain::CuttingSequenceEntry entry;
-    entry.id =
-        base::SequenceEntryId::from_seeded_name(entry_lane_a, entry_lane_b, key + "/" + tier_key);
+    entry.id = imported_entry_id(key, tier_key);
     entry.tier_id = tier.id;
     entry.kind = tier.kind;
     entry.frosted = false;
@@ -176,17 +137,7 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
     design.cutting_sequence.entries.push_back(std::move(entry));
   }
 
-  base::Expected<domain::Design> gated = domain::canonicalize_design(std::move(design));
-  if (!gated) {
-    diagnostics.insert(diagnostics.end(), gated.error().begin(), gated.error().end());
-    return refused(std::move(diagnostics));
-  }
-  base::canonicalize(diagnostics);
-  ImportOutcome outcome;
-  outcome.status = status_of(diagnostics);
-  outcome.diagnostics = std::move(diagnostics);
-  if (outcome.status != 2) outcome.design = std::move(*gated);
-  return outcome;
+  return gated(std::move(design), std::move(diagnostics));
 }
 
 double written_precision(const WrittenPlaces& places, unsigned gear) noexcept {

@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "compatibility/asc/asc.hpp"
-#include "base/stable.hpp"
+#include "base/base.hpp"
 #include "compatibility/asc/detail/text.hpp"
-#include "compatibility/asc/gemcad_dialect.hpp"
-#include "domain/gear.hpp"
-#include "plan/row_codes.hpp"
+#include "domain/domain.hpp"
+#include "plan/plan.hpp"
 
 namespace orvel::compatibility::asc {
 
@@ -403,21 +402,8 @@ class Reader {
   std::size_t instruction_tier_ = 0;  // the tier text lines continue
 };
 
-std::int32_t status_of(const std::vector<Diagnostic>& found) {
-  std::int32_t status = 0;
-  for (const Diagnostic& diagnostic : found) {
-    if (diagnostic.severity == Severity::error) return 2;
-    if (diagnostic.severity == Severity::warning) status = 1;
-  }
-  return status;
-}
-
 ParseOutcome refused(std::vector<Diagnostic> found) {
-  base::canonicalize(found);
-  ParseOutcome outcome;
-  outcome.status = 2;
-  outcome.diagnostics = std::move(found);
-  return outcome;
+  return compatibility::refused<ParseOutcome>(std::move(found));
 }
 
 }  // namespace
@@ -442,7 +428,7 @@ bool accepted_header(std::string_view line) noexcept {
   return true;
 }
 
-ParseOutcome parse(std::span<const std::byte> bytes, const ParseLimits& limits) {
+ParseOutcome parse(std::span<const std::uint8_t> bytes, const ParseLimits& limits) {
   std::vector<Diagnostic> found;
   if (bytes.size() > limits.max_bytes) {
     found.push_back(with_parameter(parser_diagnostic("asc_byte_limit_exceeded", Severity::error, 0),
@@ -495,17 +481,7 @@ ParseOutcome parse(std::span<const std::byte> bytes, const ParseLimits& limits) 
   }
   reader.finish();
 
-  base::canonicalize(found);
-  ParseOutcome outcome;
-  outcome.status = status_of(found);
-  outcome.diagnostics = std::move(found);
-  if (outcome.status != 2) {
-    ir.source.resize(bytes.size());
-    std::transform(bytes.begin(), bytes.end(), ir.source.begin(),
-                   [](std::byte b) { return static_cast<std::uint8_t>(b); });
-    outcome.ir = std::move(ir);
-  }
-  return outcome;
+  return parsed(std::move(ir), bytes, std::move(found));
 }
 
 void KindPlaces::note(std::string_view token, double value) noexcept {

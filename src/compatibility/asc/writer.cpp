@@ -1,6 +1,6 @@
 // The GemCad ASCII writer and its account of what the file cannot carry.
 
-#include "compatibility/asc/writer.hpp"
+#include "compatibility/asc/asc.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,16 +11,11 @@
 #include <numbers>
 #include <utility>
 
-#include "base/angle.hpp"
-#include "base/stable.hpp"
-#include "base/utf8.hpp"
-#include "compatibility/asc/asc.hpp"
+#include "base/base.hpp"
 #include "compatibility/asc/detail/text.hpp"
-#include "domain/gear.hpp"
-#include "domain/index_text.hpp"
-#include "geometry/dimensions.hpp"
-#include "geometry/tolerance.hpp"
-#include "plan/row_codes.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
+#include "plan/plan.hpp"
 
 namespace orvel::compatibility::asc {
 

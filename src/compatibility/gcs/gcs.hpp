@@ -6,7 +6,6 @@
 // and lists each tier on the file's gear. Everything here is pure and
 // re-entrant.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,8 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/diagnostic.hpp"
-#include "domain/model.hpp"
+#include "base/base.hpp"
+#include "compatibility/common/common.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::compatibility::gcs {
 
@@ -42,20 +43,15 @@ struct ParseLimits {
   double max_coordinate = 1e9;
 };
 
-struct ParsedVertex {
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-
-  friend bool operator==(const ParsedVertex&, const ParsedVertex&) = default;
-};
+// A corner as the file placed it, in the stone's frame.
+using ParsedVertex = geometry::Vec3;
 
 // Frosting is a level from 0 to 1 in files as Gem Cut Studio writes them;
 // a facet or tier is frosted when its level is above 0. `frosting_text` keeps
 // the value as written (empty when absent), for the level the design cannot
 // hold.
 struct ParsedFacet {
-  std::optional<std::array<double, 3>> stored_normal;
+  std::optional<geometry::Vec3> stored_normal;
   std::optional<double> index_angle;  // degrees
   bool frosting = false;
   std::string frosting_text;
@@ -94,31 +90,17 @@ struct ParseIr {
   friend bool operator==(const ParseIr&, const ParseIr&) = default;
 };
 
-struct ParseOutcome {
-  std::int32_t status = 2;  // 0 read, 1 read with warnings, 2 refused
-  std::optional<ParseIr> ir;
-  std::vector<base::Diagnostic> diagnostics;
-};
+using ParseOutcome = compatibility::ParseOutcome<ParseIr>;
 
 // Never throws. Refuses entity and document type declarations, style sheets
 // and XInclude, accepts UTF-8 only, and bounds size, depth, counts,
 // attribute lengths and coordinates before reading a value.
-ParseOutcome parse(std::span<const std::byte> bytes, const ParseLimits& limits);
+ParseOutcome parse(std::span<const std::uint8_t> bytes, const ParseLimits& limits);
 
-struct ImportOptions {
-  std::string design_key;  // required
-  std::string design_name;
-  std::string original_filename;
-  std::string declared_rights;
-};
+using compatibility::ImportOptions;
+using compatibility::ImportOutcome;
 
-struct ImportOutcome {
-  std::int32_t status = 2;  // 0 imported, 1 with warnings, 2 refused
-  std::optional<domain::Design> design;
-  std::vector<base::Diagnostic> diagnostics;
-};
-
-ImportOutcome import_design(std::span<const std::byte> bytes, ImportOptions options,
+ImportOutcome import_design(std::span<const std::uint8_t> bytes, ImportOptions options,
                             const ParseLimits& limits);
 
 // `diagnostics` are the reader's and open the outcome's list.

@@ -13,9 +13,8 @@
 
 #include "compatibility/gcs/detail/places.hpp"
 #include "compatibility/gcs/gcs.hpp"
-#include "base/angle.hpp"
-#include "base/stable.hpp"
-#include "domain/validation.hpp"
+#include "base/base.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::compatibility::gcs {
 
@@ -25,16 +24,10 @@ using base::Diagnostic;
 using base::Severity;
 using Found = std::vector<Diagnostic>;
 
-constexpr std::uint64_t design_lane_a = 0xdc3a5c5ba960445dULL;
-constexpr std::uint64_t design_lane_b = 0x18e82f67fd352f0eULL;
-constexpr std::uint64_t provenance_lane_a = 0x85a7a04613b10e66ULL;
-constexpr std::uint64_t provenance_lane_b = 0xa2bc3a705ef48dfaULL;
 constexpr std::uint64_t tier_lane_a = 0x6dd86b6c5fda23cbULL;
 constexpr std::uint64_t tier_lane_b = 0xdaac58ff3d825ef9ULL;
 constexpr std::uint64_t generator_lane_a = 0xf8bcc884976fe046ULL;
 constexpr std::uint64_t generator_lane_b = 0xa4e51f5eade13644ULL;
-constexpr std::uint64_t entry_lane_a = 0x7057ad6ac609d24bULL;
-constexpr std::uint64_t entry_lane_b = 0xc1da517c8dd262aaULL;
 
 constexpr double tolerance = 1e-9;
 constexpr double least_agreement = 0.999999999;
@@ -43,7 +36,9 @@ constexpr double least_agreement = 0.999999999;
 // the stone's size, not to the precision of the numbers.
 constexpr double vertex_share = 1e-4;
 
-using Vector = std::array<double, 3>;
+using geometry::dot;
+using geometry::length;
+using geometry::Vec3;
 
 struct PlaneIr {
   double nx = 0.0;
@@ -71,32 +66,28 @@ bool frosting_level_written(const std::string& text) {
   return !text.empty() && text != "0" && text != "1" && text != "true" && text != "false";
 }
 
-double dot(const Vector& a, const Vector& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double length(const Vector& a) { return std::sqrt(dot(a, a)); }
 using base::radians;
 
 // The outward direction of a tier angle and an index angle: index 0 points
 // towards -Y, and the index runs counter-clockwise (seen from above) on the
 // crown and clockwise on the girdle and pavilion, as the dial reads once
 // the stone is turned over for its other half.
-Vector direction(double tier_degrees, double index_degrees) {
+Vec3 direction(double tier_degrees, double index_degrees) {
   const double a = radians(tier_degrees);
   const double azimuth =
       radians(tier_degrees < 90.0 ? 270.0 + index_degrees : 270.0 - index_degrees);
   return {std::sin(a) * std::cos(azimuth), std::sin(a) * std::sin(azimuth), std::cos(a)};
 }
 
-double along(const Vector& n, const ParsedVertex& v) {
-  return n[0] * v.x + n[1] * v.y + n[2] * v.z;
-}
+double along(const Vec3& n, const ParsedVertex& v) { return dot(n, v); }
 
 // The plane fitted to a facet's corners by Newell's method: the normal (as
 // long as twice the polygon's area, in the corners' winding) and the
 // corners' centroid. Every corner counts, so one welded corner moves the
 // plane by a share of its error, not all of it.
 struct Fit {
-  Vector normal{};
-  Vector centroid{};
+  Vec3 normal{};
+  Vec3 centroid{};
 };
 
 Fit newell(const std::vector<ParsedVertex>& vertices) {
@@ -105,25 +96,25 @@ Fit newell(const std::vector<ParsedVertex>& vertices) {
   for (std::size_t k = 0; k < count; ++k) {
     const ParsedVertex& p = vertices[k];
     const ParsedVertex& q = vertices[(k + 1) % count];
-    fit.normal[0] += (p.y - q.y) * (p.z + q.z);
-    fit.normal[1] += (p.z - q.z) * (p.x + q.x);
-    fit.normal[2] += (p.x - q.x) * (p.y + q.y);
-    fit.centroid[0] += p.x;
-    fit.centroid[1] += p.y;
-    fit.centroid[2] += p.z;
+    fit.normal.x += (p.y - q.y) * (p.z + q.z);
+    fit.normal.y += (p.z - q.z) * (p.x + q.x);
+    fit.normal.z += (p.x - q.x) * (p.y + q.y);
+    fit.centroid.x += p.x;
+    fit.centroid.y += p.y;
+    fit.centroid.z += p.z;
   }
   const double n = static_cast<double>(count);
-  fit.centroid = {fit.centroid[0] / n, fit.centroid[1] / n, fit.centroid[2] / n};
+  fit.centroid = {fit.centroid.x / n, fit.centroid.y / n, fit.centroid.z / n};
   return fit;
 }
 
 // How far a fitted normal may lean from the tier angle: the vertex
 // tolerance over the facet's reach from its centroid.
-double fitted_slack(const std::vector<ParsedVertex>& vertices, const Vector& centroid,
+double fitted_slack(const std::vector<ParsedVertex>& vertices, const Vec3& centroid,
                     double vertex_tolerance) {
   double reach = 0.0;
   for (const ParsedVertex& v : vertices) {
-    const Vector d{v.x - centroid[0], v.y - centroid[1], v.z - centroid[2]};
+    const Vec3 d = geometry::subtract(v, centroid);
     reach = std::max(reach, length(d));
   }
   return reach > 0.0 ? std::max(tolerance, vertex_tolerance / reach) : tolerance;
@@ -138,7 +129,7 @@ std::optional<PlaneIr> resolve(const ParsedTier& tier, const ParsedFacet& facet,
   const double a = tier.angle_degrees;
   const double cos_a = std::cos(radians(a));
   const double sin_a = std::sin(radians(a));
-  Vector normal{};
+  Vec3 normal{};
   NormalSource source = NormalSource::stored;
   std::optional<Fit> fit;
   if (facet.stored_normal) {
@@ -155,11 +146,11 @@ std::optional<PlaneIr> resolve(const ParsedTier& tier, const ParsedFacet& facet,
       // girdle facet has only its index angle (or its corners' winding).
       bool flip = false;
       if (std::fabs(cos_a) > tolerance) {
-        flip = normal[2] * cos_a < 0.0;
+        flip = normal.z * cos_a < 0.0;
       } else if (facet.index_angle) {
         flip = dot(normal, direction(a, *facet.index_angle)) < 0.0;
       }
-      if (flip) normal = {-normal[0], -normal[1], -normal[2]};
+      if (flip) normal = {-normal.x, -normal.y, -normal.z};
     } else if (facet.index_angle) {
       source = NormalSource::angles;
       normal = direction(a, *facet.index_angle);
@@ -174,28 +165,28 @@ std::optional<PlaneIr> resolve(const ParsedTier& tier, const ParsedFacet& facet,
     found.push_back(finding("gcs_facet_plane_unresolved", Severity::error, subject));
     return std::nullopt;
   }
-  normal = {normal[0] / size, normal[1] / size, normal[2] / size};
+  normal = geometry::divided(normal, size);
 
   if (fit) {
     // A fitted normal is only as good as the corners: its lean from the tier
     // angle is held to what the vertex tolerance allows, then the tier angle,
     // stated exactly, fixes it and the corners give the azimuth.
     for (const ParsedVertex& v : facet.vertices) {
-      const Vector d{v.x - fit->centroid[0], v.y - fit->centroid[1], v.z - fit->centroid[2]};
+      const Vec3 d = geometry::subtract(v, fit->centroid);
       if (!(std::fabs(dot(normal, d)) <= vertex_tolerance)) {
         found.push_back(finding("gcs_vertex_plane_disagreement", Severity::error, subject));
         return std::nullopt;
       }
     }
-    if (!(std::fabs(normal[2] - cos_a) <=
+    if (!(std::fabs(normal.z - cos_a) <=
           fitted_slack(facet.vertices, fit->centroid, vertex_tolerance))) {
       found.push_back(finding("gcs_stored_normal_index_disagreement", Severity::error, subject));
       return std::nullopt;
     }
-    const double across = std::hypot(normal[0], normal[1]);
-    normal = across > 0.0 ? Vector{normal[0] / across * sin_a, normal[1] / across * sin_a, cos_a}
-                          : Vector{sin_a, 0.0, cos_a};
-  } else if (std::fabs(normal[2] - cos_a) > tolerance) {
+    const double across = std::hypot(normal.x, normal.y);
+    normal = across > 0.0 ? Vec3{normal.x / across * sin_a, normal.y / across * sin_a, cos_a}
+                          : Vec3{sin_a, 0.0, cos_a};
+  } else if (std::fabs(normal.z - cos_a) > tolerance) {
     found.push_back(finding("gcs_stored_normal_index_disagreement", Severity::error, subject));
     return std::nullopt;
   }
@@ -245,7 +236,7 @@ std::optional<PlaneIr> resolve(const ParsedTier& tier, const ParsedFacet& facet,
                                 : base::Code("gcs_vertex_index_disagreement"),
                             Severity::warning, subject));
   }
-  return PlaneIr{normal[0], normal[1], normal[2], offset};
+  return PlaneIr{normal.x, normal.y, normal.z, offset};
 }
 
 // The stone's size: the farthest vertex or tier depth from the origin.
@@ -255,7 +246,7 @@ double stone_size(const ParseIr& ir) {
     if (tier.depth) size = std::max(size, std::fabs(*tier.depth));
     for (const ParsedFacet& facet : tier.facets) {
       for (const ParsedVertex& v : facet.vertices) {
-        size = std::max(size, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+        size = std::max(size, length(v));
       }
     }
   }
@@ -290,26 +281,13 @@ domain::ListedIndex listing_entry(const PlaneIr& plane, std::uint32_t gear) {
   return {p == 0 ? gear : static_cast<std::uint32_t>(p), fraction};
 }
 
-std::int32_t status_of(const Found& found) {
-  std::int32_t status = 0;
-  for (const Diagnostic& diagnostic : found) {
-    if (diagnostic.severity == Severity::error) return 2;
-    if (diagnostic.severity == Severity::warning) status = 1;
-  }
-  return status;
-}
-
 ImportOutcome refused(Found found) {
-  base::canonicalize(found);
-  ImportOutcome outcome;
-  outcome.status = 2;
-  outcome.diagnostics = std::move(found);
-  return outcome;
+  return compatibility::refused<ImportOutcome>(std::move(found));
 }
 
 }  // namespace
 
-ImportOutcome import_design(std::span<const std::byte> bytes, ImportOptions options,
+ImportOutcome import_design(std::span<const std::uint8_t> bytes, ImportOptions options,
                             const ParseLimits& limits) {
   ParseOutcome parsed = parse(bytes, limits);
   if (!parsed.ir) return refused(std::move(parsed.diagnostics));
@@ -323,7 +301,7 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
   }
   const std::string& key = options.design_key;
   domain::Design design;
-  design.id = base::DesignId::from_seeded_name(design_lane_a, design_lane_b, key);
+  design.id = imported_design_id(key);
   design.stable_key = key;
   design.name = options.design_name.empty() ? key : options.design_name;
   design.geometry_kind = "convex_halfspace";
@@ -337,17 +315,13 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
   design.precision = 1e-12;
 
   domain::SourceProvenance& provenance = design.provenance;
-  const std::string digest = base::sha256(std::span<const std::uint8_t>(ir.source));
-  provenance.source_hash = digest.substr(digest.find(':') + 1);
-  provenance.id = base::ProvenanceId::from_seeded_name(provenance_lane_a, provenance_lane_b,
-                                                       provenance.source_hash);
+  keep_source(provenance, std::move(ir.source));
   provenance.source_media_type = std::string(media_type);
   provenance.original_filename = std::move(options.original_filename);
   provenance.format = ir.format;
   provenance.translator_version = std::string(component_version);
   provenance.source_convention = std::string(source_convention);
   provenance.declared_rights = std::move(options.declared_rights);
-  provenance.source_bytes = std::move(ir.source);
 
   for (const std::string& entry : ir.render_metadata) diagnostics.push_back(preserved(entry));
 
@@ -416,8 +390,7 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
     generator.representation = domain::IndexRepresentation::listed;
 
     domain::CuttingSequenceEntry entry;
-    entry.id =
-        base::SequenceEntryId::from_seeded_name(entry_lane_a, entry_lane_b, key + "/" + tier_key);
+    entry.id = imported_entry_id(key, tier_key);
     entry.tier_id = tier.id;
     entry.kind = domain::TierKind::meet;
     entry.frosted = parsed.frosting;
@@ -427,17 +400,7 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
   }
 
   design.provenance.losses = diagnostics;
-  base::Expected<domain::Design> gated = domain::canonicalize_design(std::move(design));
-  if (!gated) {
-    diagnostics.insert(diagnostics.end(), gated.error().begin(), gated.error().end());
-    return refused(std::move(diagnostics));
-  }
-  base::canonicalize(diagnostics);
-  ImportOutcome outcome;
-  outcome.status = status_of(diagnostics);
-  outcome.diagnostics = std::move(diagnostics);
-  if (outcome.status != 2) outcome.design = std::move(*gated);
-  return outcome;
+  return gated(std::move(design), std::move(diagnostics));
 }
 
 }  // namespace orvel::compatibility::gcs

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "base/utf8.hpp"
+#include "base/base.hpp"
 #include "compatibility/gcs/detail/places.hpp"
 #include "compatibility/gcs/gcs.hpp"
 
@@ -353,7 +353,7 @@ class TreeReader {
       const std::optional<double> y = number(ny.value(), limits_, true, found_, path);
       const std::optional<double> z = number(nz.value(), limits_, true, found_, path);
       if (!x || !y || !z) return;
-      facet.stored_normal = std::array<double, 3>{*x, *y, *z};
+      facet.stored_normal = geometry::Vec3{*x, *y, *z};
     }
     if (const pugi::xml_attribute index_angle = node.attribute("index_angle")) {
       facet.index_angle = number(index_angle.value(), limits_, false, found_, path);
@@ -391,16 +391,14 @@ class TreeReader {
 };
 
 ParseOutcome refused(Diagnostic only) {
-  ParseOutcome outcome;
-  outcome.status = 2;
-  outcome.diagnostics.push_back(std::move(only));
-  base::canonicalize(outcome.diagnostics);
-  return outcome;
+  std::vector<Diagnostic> found;
+  found.push_back(std::move(only));
+  return compatibility::refused<ParseOutcome>(std::move(found));
 }
 
 }  // namespace
 
-ParseOutcome parse(std::span<const std::byte> bytes, const ParseLimits& limits) {
+ParseOutcome parse(std::span<const std::uint8_t> bytes, const ParseLimits& limits) {
   if (bytes.size() > limits.max_bytes) {
     return refused(diagnostic("gcs_byte_limit_exceeded", Severity::error, {}));
   }
@@ -441,24 +439,7 @@ ParseOutcome parse(std::span<const std::byte> bytes, const ParseLimits& limits) 
   TreeReader reader(limits, ir, found);
   reader.read_root(root);
 
-  base::canonicalize(found);
-  ParseOutcome outcome;
-  outcome.status = 0;
-  for (const Diagnostic& d : found) {
-    if (d.severity == Severity::error) {
-      outcome.status = 2;
-      break;
-    }
-    if (d.severity == Severity::warning) outcome.status = 1;
-  }
-  outcome.diagnostics = std::move(found);
-  if (outcome.status != 2) {
-    ir.source.resize(bytes.size());
-    std::transform(bytes.begin(), bytes.end(), ir.source.begin(),
-                   [](std::byte b) { return static_cast<std::uint8_t>(b); });
-    outcome.ir = std::move(ir);
-  }
-  return outcome;
+  return parsed(std::move(ir), bytes, std::move(found));
 }
 
 }  // namespace orvel::compatibility::gcs

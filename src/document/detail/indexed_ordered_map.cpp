@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "base/id.hpp"
+#include "base/base.hpp"
 
 namespace orvel::document::detail {
 namespace {

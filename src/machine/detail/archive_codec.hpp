@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "archive/archive.hpp"
-#include "base/diagnostic.hpp"
+#include "base/base.hpp"
 #include "document/json.hpp"
-#include "machine/archive.hpp"
+#include "machine/detail/machine_archive.hpp"
 #include "machine/configuration.hpp"
 
 namespace orvel::machine::archive_detail {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/jcs.hpp"
+#include "machine/detail/jcs.hpp"
 
 namespace orvel::machine::jcs::detail {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/diagnostic.hpp"
+#include "base/base.hpp"
 
 namespace orvel::machine::detail {
 

@@ -7,9 +7,8 @@
 #include <string>
 
 #include "archive/archive.hpp"
-#include "base/diagnostic.hpp"
-#include "base/id.hpp"
-#include "machine/archive.hpp"
+#include "base/base.hpp"
+#include "machine/detail/machine_archive.hpp"
 
 namespace orvel::machine::store_detail {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/diagnostic.hpp"
+#include "base/base.hpp"
 #include "document/json.hpp"
-#include "domain/model.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::project::detail {
 

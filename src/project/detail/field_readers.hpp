@@ -9,10 +9,9 @@
 #include <string_view>
 
 #include "archive/archive.hpp"
-#include "base/diagnostic.hpp"
-#include "base/id.hpp"
+#include "base/base.hpp"
 #include "document/json.hpp"
-#include "domain/model.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::project {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/id.hpp"
+#include "base/base.hpp"
 #include "document/json.hpp"
 
 namespace orvel::project::detail {

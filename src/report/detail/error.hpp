@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "base/diagnostic.hpp"
+#include "base/base.hpp"
 
 namespace orvel::report::detail {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string_view>
 
-#include "report/text_measure.hpp"
+#include "report/detail/text_measure.hpp"
 
 namespace orvel::report::detail {
 namespace {

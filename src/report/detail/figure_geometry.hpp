@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/records.hpp"
+#include "report/detail/records.hpp"
 
 namespace orvel::report::detail {
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "base/utf8.hpp"
+#include "base/base.hpp"
 
 namespace orvel::report::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "authoring/generators/family.hpp"
+#include "authoring/generators/generators.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "authoring/generators/generated_stone.hpp"
-#include "domain/layout.hpp"
+#include "domain/domain.hpp"
 #include "support/scripted_entropy.hpp"
 
 namespace {

@@ -8,9 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "domain/layout.hpp"
-#include "domain/validation.hpp"
-#include "geometry/reconstruction.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring::generated_stone {
 

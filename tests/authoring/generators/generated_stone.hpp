@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/diagnostic.hpp"
-#include "domain/model.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::authoring::generated_stone {
 

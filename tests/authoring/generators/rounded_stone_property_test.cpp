@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "authoring/generators/family.hpp"
+#include "authoring/generators/generators.hpp"
 #include "authoring/library/library.hpp"
 #include "geometry/dimensions.hpp"
 #include "geometry/reconstruction.hpp"

@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "authoring/kernel/apply_solution.hpp"
-#include "authoring/kernel/facet_copies.hpp"
-#include "authoring/kernel/facet_planes.hpp"
-#include "authoring/kernel/tolerances.hpp"
-#include "domain/layout.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "domain/domain.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::authoring {

@@ -6,12 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "authoring/kernel/facet_copies.hpp"
-#include "authoring/kernel/facet_planes.hpp"
-#include "authoring/kernel/tolerances.hpp"
-#include "authoring/kernel/vector_math.hpp"
-#include "domain/layout.hpp"
-#include "geometry/reconstruction.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 #include "authoring/kernel/kernel_fixture.hpp"
 #include "support/design_builder.hpp"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "authoring/kernel/vector_math.hpp"
+#include "authoring/kernel/kernel.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::authoring::fixture {

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "authoring/kernel/facet_planes.hpp"
-#include "domain/model.hpp"
-#include "geometry/vec3.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring::fixture {
 

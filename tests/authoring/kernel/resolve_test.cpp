@@ -7,12 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "authoring/kernel/construction_solving.hpp"
-#include "authoring/kernel/facet_copies.hpp"
-#include "authoring/kernel/followers.hpp"
-#include "authoring/kernel/resolve.hpp"
-#include "authoring/kernel/vector_math.hpp"
-#include "geometry/reconstruction.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "geometry/geometry.hpp"
 #include "authoring/kernel/kernel_fixture.hpp"
 #include "support/design_builder.hpp"
 

@@ -1,11 +1,10 @@
-#include "authoring/library/compare.hpp"
+#include "authoring/library/library.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "authoring/library/detail/compare_config.hpp"
-#include "authoring/library/library.hpp"
 #include "authoring/optimizer/optimizer.hpp"
 #include "support/design_builder.hpp"
 

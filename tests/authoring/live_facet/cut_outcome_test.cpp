@@ -1,8 +1,7 @@
 // Solving the mast through its locks and what cutting it does to the live stone.
 
 #include "authoring/live_facet/live_stone_fixture.hpp"
-#include "domain/gear.hpp"
-#include "domain/layout.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::authoring {
 namespace {

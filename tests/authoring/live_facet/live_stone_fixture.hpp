@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "authoring/kernel/resolve.hpp"
+#include "authoring/kernel/kernel.hpp"
 #include "authoring/live_facet/live_facet.hpp"
-#include "geometry/reconstruction.hpp"
+#include "geometry/geometry.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::authoring::fixture {

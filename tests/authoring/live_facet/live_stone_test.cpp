@@ -3,8 +3,7 @@
 #include <set>
 
 #include "authoring/live_facet/live_stone_fixture.hpp"
-#include "domain/gear.hpp"
-#include "domain/layout.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::authoring {
 namespace {

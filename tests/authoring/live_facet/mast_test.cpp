@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "authoring/live_facet/mast.hpp"
-#include "domain/gear.hpp"
-#include "domain/layout.hpp"
+#include "authoring/live_facet/live_facet.hpp"
+#include "domain/domain.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::authoring {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "authoring/live_facet/meet_depths.hpp"
+#include "authoring/live_facet/live_facet.hpp"
 
 namespace orvel::authoring {
 namespace {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "authoring/meets/meets.hpp"
-#include "domain/layout.hpp"
-#include "geometry/reconstruction.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::authoring {

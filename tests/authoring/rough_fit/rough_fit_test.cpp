@@ -11,7 +11,7 @@
 
 #include "authoring/rough_fit/detail/prepared_stone.hpp"
 #include "authoring/rough_fit/detail/triangle_index.hpp"
-#include "geometry/reconstruction.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring {
 namespace {

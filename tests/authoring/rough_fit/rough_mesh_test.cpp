@@ -1,5 +1,5 @@
 // The rough mesh's measures and the five parametric crystal habits.
-#include "authoring/rough_fit/rough_mesh.hpp"
+#include "authoring/rough_fit/rough_fit.hpp"
 
 #include <gtest/gtest.h>
 

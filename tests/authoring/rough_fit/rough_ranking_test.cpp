@@ -1,6 +1,6 @@
 // Ranking the built-in cuts for a rough: only fits that keep the margin,
 // best first, the same on every run.
-#include "authoring/rough_fit/rough_ranking.hpp"
+#include "authoring/rough_fit/rough_fit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "authoring/library/library.hpp"
-#include "authoring/rough_fit/rough_mesh.hpp"
 
 namespace orvel::authoring {
 namespace {

@@ -1,6 +1,6 @@
 // The OBJ and STL rough readers: what they read, every failure sentence, the
 // size limits, and a seeded mutation run over both.
-#include "authoring/rough_fit/rough_readers.hpp"
+#include "authoring/rough_fit/rough_fit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 namespace orvel::authoring {
 namespace {
 
-std::span<const std::byte> bytes_of(const std::string& text) {
-  return std::as_bytes(std::span<const char>(text));
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // A binary STL of the given triangles, each three corners of three floats.
@@ -359,8 +359,7 @@ TEST(RoughReaders, SurviveMutatedInput) {
   const std::size_t seen = test_support::run_mutations(
       fixtures, 0x5eed0018, test_support::mutation_runs(3000), [&](std::string_view input) {
         check(load_rough_obj(input, "m.obj"));
-        check(load_rough_stl(std::as_bytes(std::span<const char>(input.data(), input.size())),
-                             "m.stl"));
+        check(load_rough_stl(bytes_of(std::string(input)), "m.stl"));
       });
   EXPECT_EQ(seen, test_support::mutation_runs(3000));
   EXPECT_GT(meshes, 0u);

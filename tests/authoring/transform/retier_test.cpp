@@ -1,4 +1,4 @@
-#include "authoring/transform/retier.hpp"
+#include "authoring/transform/transform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "authoring/transform/facet_mapping.hpp"
 #include "authoring/transform/transform_fixtures.hpp"
-#include "domain/layout.hpp"
+#include "domain/domain.hpp"
 #include "support/design_builder.hpp"
 
 namespace {

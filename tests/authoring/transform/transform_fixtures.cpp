@@ -9,9 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "authoring/kernel/resolve.hpp"
-#include "geometry/reconstruction.hpp"
-#include "geometry/vec3.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "geometry/geometry.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::authoring::transform_fixture {
@@ -43,9 +42,7 @@ geometry::Vec3 meet_of(const geometry::Vec3& a, double da, const geometry::Vec3&
           det({a.x, a.y, da}, {b.x, b.y, db}, {c.x, c.y, dc}) / d};
 }
 
-double dot(const geometry::Vec3& a, const geometry::Vec3& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+using geometry::dot;
 
 }  // namespace
 

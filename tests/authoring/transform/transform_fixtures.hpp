@@ -9,9 +9,8 @@
 #include <optional>
 
 #include "authoring/transform/transform.hpp"
-#include "domain/model.hpp"
-#include "geometry/dimensions.hpp"
-#include "geometry/solid.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring::transform_fixture {
 

@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "authoring/kernel/construction_solving.hpp"
+#include "authoring/kernel/kernel.hpp"
 #include "authoring/transform/transform_fixtures.hpp"
-#include "domain/expansion.hpp"
-#include "domain/layout.hpp"
-#include "domain/validation.hpp"
+#include "domain/domain.hpp"
 #include "support/design_builder.hpp"
 
 namespace {

@@ -10,7 +10,6 @@
 
 #include "compatibility/asc/asc.hpp"
 #include "compatibility/asc/asc_fixtures.hpp"
-#include "compatibility/asc/gemcad_dialect.hpp"
 #include "support/mutation.hpp"
 
 namespace orvel::compatibility::asc {

@@ -12,9 +12,7 @@
 #include "plan/plan_builder.hpp"
 #include "compatibility/asc/asc.hpp"
 #include "compatibility/asc/asc_fixtures.hpp"
-#include "compatibility/asc/writer.hpp"
-#include "geometry/dimensions.hpp"
-#include "geometry/reconstruction.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::compatibility::asc {
 namespace {

@@ -169,7 +169,7 @@ TEST(GcsReader, ReadsWhatTheFileSays) {
   EXPECT_TRUE(tier.visible);
   EXPECT_TRUE(tier.guide);
   ASSERT_EQ(tier.facets.size(), 1U);
-  EXPECT_EQ(tier.facets[0].stored_normal, (std::array<double, 3>{0.1, 0.2, -0.7}));
+  EXPECT_EQ(tier.facets[0].stored_normal, (geometry::Vec3{0.1, 0.2, -0.7}));
   EXPECT_EQ(tier.facets[0].index_angle, 12.5);
   EXPECT_TRUE(tier.facets[0].frosting);
   EXPECT_EQ(tier.facets[0].vertices, (std::vector<ParsedVertex>{{1, 2, 3}}));

@@ -16,8 +16,7 @@
 
 #include "compatibility/gcs/gcs.hpp"
 #include "compatibility/gcs/gcs_fixtures.hpp"
-#include "geometry/dimensions.hpp"
-#include "geometry/reconstruction.hpp"
+#include "geometry/geometry.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::compatibility::gcs {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/angle.hpp"
+#include "base/base.hpp"
 
 
 namespace orvel::authoring::detail {

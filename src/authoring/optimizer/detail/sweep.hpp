@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "authoring/optimizer/optimizer.hpp"
-#include "base/diagnostic.hpp"
-#include "domain/model.hpp"
-#include "geometry/solid.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 #include "optics/analysis.hpp"
 #include "optics/optics.hpp"
 

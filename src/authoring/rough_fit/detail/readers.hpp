@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "authoring/rough_fit/rough_readers.hpp"
+#include "authoring/rough_fit/rough_fit.hpp"
 
 namespace orvel::authoring::detail {
 
 RoughRead read_rough_obj(std::string_view text, std::string name, std::size_t limit);
 
-RoughRead read_rough_stl(std::span<const std::byte> bytes, std::string name, std::size_t limit);
+RoughRead read_rough_stl(std::span<const std::uint8_t> bytes, std::string name, std::size_t limit);
 
 }  // namespace orvel::authoring::detail

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "authoring/rough_fit/rough_mesh.hpp"
-#include "geometry/vec3.hpp"
+#include "authoring/rough_fit/rough_fit.hpp"
+#include "geometry/geometry.hpp"
 
 namespace orvel::authoring::detail {
 

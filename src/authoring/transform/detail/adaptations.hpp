@@ -3,11 +3,11 @@
 // The two adaptations among the transforms, as the transform entry runs
 // them: the per-half maps of a tangent ratio, and the rounding of angles.
 
-#include "authoring/kernel/tolerances.hpp"
+#include "authoring/kernel/kernel.hpp"
 #include "authoring/transform/detail/carry.hpp"
 #include "authoring/transform/transform.hpp"
-#include "base/diagnostic.hpp"
-#include "domain/model.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::authoring::detail {
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <optional>
 
-#include "authoring/kernel/tolerances.hpp"
-#include "authoring/transform/transformed.hpp"
-#include "domain/model.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "authoring/transform/detail/transformed.hpp"
+#include "domain/domain.hpp"
 
 namespace orvel::authoring::detail {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "base/diagnostic.hpp"
+#include "base/base.hpp"
 
 namespace orvel::authoring::detail {
 

@@ -8,7 +8,8 @@
 #include <set>
 #include <string>
 
-#include "base/stable.hpp"
+#include "base/base.hpp"
+#include "compatibility/common/common.hpp"
 
 namespace orvel::compatibility::gcs::detail {
 
@@ -17,11 +18,7 @@ namespace orvel::compatibility::gcs::detail {
 // `taken` by appending "-" and the position until no earlier tier has it.
 inline std::string tier_key(const std::string& name, std::size_t position,
                             std::set<std::string>& taken) {
-  const std::string n = base::decimal(position);
-  std::string key = base::stable_slug(name.empty() ? "tier-" + n : name);
-  while (taken.contains(key)) key += "-" + n;
-  taken.insert(key);
-  return key;
+  return unique_key(name.empty() ? "tier-" + base::decimal(position) : name, position, taken);
 }
 
 inline std::string tier_path(const std::string& key) { return "tier." + key; }
