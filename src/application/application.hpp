@@ -44,7 +44,7 @@
 #include "plan/plan.hpp"
 #include "project/project.hpp"
 #include "project/save.hpp"
-#include "report/mesh_export.hpp"
+#include "report/report.hpp"
 #include "report/typed_report.hpp"
 
 namespace orvel::application {

@@ -23,8 +23,8 @@
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
 #include "domain/readers.hpp"
-#include "report/layout.hpp"
-#include "report/text_measure.hpp"
+#include "report/report.hpp"
+#include "report/report.hpp"
 
 namespace orvel::application {
 namespace {

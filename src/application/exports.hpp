@@ -13,8 +13,8 @@
 
 #include "base/id.hpp"
 #include "domain/model.hpp"
-#include "plan/gemcad_view.hpp"
-#include "report/records.hpp"
+#include "plan/plan.hpp"
+#include "report/report.hpp"
 
 namespace orvel::application {
 

@@ -10,7 +10,7 @@
 #include "application/detail/impl.hpp"
 #include "domain/readers.hpp"
 #include "import/design_import.hpp"
-#include "project/project_archive.hpp"
+#include "project/project.hpp"
 
 namespace orvel::application {
 

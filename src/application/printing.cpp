@@ -11,7 +11,7 @@
 #include "application/application.hpp"
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
-#include "report/pdf.hpp"
+#include "report/report.hpp"
 
 namespace orvel::application {
 namespace {

@@ -15,11 +15,11 @@
 #include "application/application.hpp"
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
-#include "compatibility/asc/writer.hpp"
+#include "compatibility/asc/asc.hpp"
 #include "domain/readers.hpp"
 #include "plan/symmetry_notes.hpp"
-#include "report/pdf.hpp"
-#include "report/svg.hpp"
+#include "report/report.hpp"
+#include "report/report.hpp"
 
 namespace orvel::application {
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "application/detail/diagnostics.hpp"
-#include "authoring/rough_fit/rough_readers.hpp"
+#include "authoring/rough_fit/rough_fit.hpp"
 #include "file_fixture.hpp"
 #include "support/temporary_folder.hpp"
 

@@ -13,7 +13,7 @@
 #include "application/detail/diagnostics.hpp"
 #include "file_fixture.hpp"
 #include "import/design_import.hpp"
-#include "report/svg.hpp"
+#include "report/report.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace orvel::application {

@@ -21,7 +21,7 @@
 
 #include "application/application.hpp"
 #include "application/detail/shared_project.hpp"
-#include "archive/durable_file.hpp"
+#include "archive/archive.hpp"
 #include "geometry/reconstruction.hpp"
 #include "machine/prep_session.hpp"
 
