@@ -17,7 +17,7 @@
 
 #include "application/authoring.hpp"
 #include "application/command_registry.hpp"
-#include "application/design_commands.hpp"
+#include "application/whole_design_commands.hpp"
 #include "application/design_facts.hpp"
 #include "application/design_source.hpp"
 #include "application/selection.hpp"
