@@ -1,12 +1,15 @@
 # make run [ARGS="..."]  install what is missing, build, start orvel_desktop
 # make test              install what is missing, build with sanitizers, run every test
+# make test-tsan         the tests that start threads under ThreadSanitizer, the
+#                        rebuild job's twenty times over
 # make format            format every tracked C++ file with .clang-format (CI never checks it)
 JOBS  ?= $(shell nproc)
 ARGS  ?=
 RELEASE := build/release
 CHECK   := build/asan
+TSAN    := build/tsan
 
-.PHONY: setup build run test bench format clean
+.PHONY: setup build run test test-tsan bench format clean
 setup:
 	@scripts/setup
 
@@ -25,6 +28,12 @@ test: setup
 	@cmake -S . -B $(CHECK) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_SANITIZE=ON >/dev/null
 	@cmake --build $(CHECK) -j $(JOBS)
 	@ctest --test-dir $(CHECK) -j $(JOBS) --output-on-failure --no-tests=error
+
+test-tsan: setup
+	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_TSAN=ON -DORVEL_BUILD_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS)
+	@TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure --no-tests=error
+	@TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN) -R 'RebuildJob' --repeat until-fail:20 --output-on-failure --no-tests=error
 
 bench: build
 	@echo "Benchmarks are in $(RELEASE)/bench; run them by hand."

@@ -6,6 +6,7 @@
 // caches of stone facts and cutting plans.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,16 +17,19 @@
 #include <vector>
 
 #include "application/authoring.hpp"
+#include "application/command_payload.hpp"
 #include "application/command_registry.hpp"
-#include "application/whole_design_commands.hpp"
+#include "application/design_commands.hpp"
 #include "application/design_facts.hpp"
 #include "application/design_source.hpp"
 #include "application/selection.hpp"
 #include "application/cut_plan.hpp"
 #include "application/lineage.hpp"
+#include "application/rebuild_job.hpp"
 #include "application/stone_facts.hpp"
 #include "application/tier_edits.hpp"
 #include "application/transform_report.hpp"
+#include "application/whole_design_commands.hpp"
 #include "application/workflow_commands.hpp"
 #include "archive/archive.hpp"
 #include "authoring/optimizer/optimizer.hpp"
@@ -99,6 +103,75 @@ class Application {
   // Writes the autosave beside the project file `path`.
   base::Expected<void> autosave(const std::filesystem::path& path,
                                 const project::SaveOptions& options);
+
+  // ---- Commands -------------------------------------------------------------
+
+  // Whether the registered command can run now; false for an identifier the
+  // registry does not hold. Any thread; changes nothing.
+  bool command_enabled(std::string_view id) const;
+  // Runs a registered command by identifier: refused, in this order, with
+  // "unknown_command", "command_disabled", "command_handler_unavailable",
+  // then the handler's own codes ("invalid_command_payload" first). An
+  // authoring command's report is read afterwards with
+  // `last_authoring_report`. A design import into an empty or untouched
+  // starter Work leaves no history behind.
+  base::Expected<void> dispatch(CommandRequest request);
+
+  // ---- Designs made and removed ---------------------------------------------
+  // Each is one undoable step.
+
+  // A design cut from a rectangular block; the first design of an empty Work
+  // with no history leaves nothing to undo.
+  base::Expected<AuthoringReport> create_design(NewDesign request);
+  // Adds a design made elsewhere (a generator, the library, a rough fit),
+  // its key and name made unique; refused with "duplicate_design_identity" when
+  // the Work already holds a design with its id.
+  base::Expected<base::DesignId> add_generated_design(domain::Design design);
+  // Removes the design through dispatch ("design.remove") and selects its
+  // neighbour.
+  base::Expected<void> remove_design(RemoveDesign request);
+
+  // ---- Background rebuild ---------------------------------------------------
+  // One job at a time rebuilds one design's solid on a worker thread; its
+  // result waits until it is accepted as one undoable step.
+
+  // Holds back the reconstruction of started jobs while it lives. A hold
+  // that outlives the Work does nothing when it ends.
+  class JobHold {
+   public:
+    JobHold() = default;
+    ~JobHold();
+    JobHold(JobHold&& other) noexcept;
+    JobHold& operator=(JobHold&& other) noexcept;
+    JobHold(const JobHold&) = delete;
+    JobHold& operator=(const JobHold&) = delete;
+
+    // Ends the hold now; a later call does nothing.
+    void release() noexcept;
+
+    struct Link;  // the Work's side, opaque to callers
+
+   private:
+    friend class Application;
+    explicit JobHold(std::shared_ptr<Link> link) noexcept : link_(std::move(link)) {}
+    std::shared_ptr<Link> link_;
+  };
+
+  base::Expected<JobSnapshot> start_rebuild(const base::DesignId& design);
+  // Refused with "job_not_cancellable" unless this job is queued or
+  // reconstructing and not already ending.
+  base::Expected<void> cancel_job(std::string_view job_id);
+  JobHold hold_jobs();
+  JobStatus job_status() const;
+  // The final status of the current run once it has ended; refused with
+  // "job_not_started" or "job_wait_timeout".
+  base::Expected<JobStatus> wait_for_job(std::chrono::milliseconds timeout);
+  // Joins the worker of the current run; blocks until a running one ends.
+  void drain_job();
+  std::optional<ProvisionalResult> provisional_result() const;
+  // Makes the waiting result the Work's accepted solid, while its design is
+  // still the one rebuilt; rewrites the autosave when a path is set.
+  base::Expected<void> accept_provisional(std::string_view job_id);
 
   // ---- Reads (those without a lock are for the UI thread, the only one
   // that changes the Work) ---------------------------------------------------

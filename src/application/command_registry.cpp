@@ -3,6 +3,8 @@
 // laid over it by identifier.
 #include "application/command_registry.hpp"
 
+#include "application/detail/dispatch_table.hpp"
+
 #include <array>
 #include <utility>
 
@@ -336,6 +338,21 @@ constexpr std::array<std::pair<std::string_view, CommandEnablement>, 67> availab
     {"geometry.acceptResult", E::result_waiting},
     {"project.exportArtifact", E::has_design},
 }};
+
+constexpr bool registered(std::string_view id) {
+  for (const Row& row : rows) {
+    if (row.id == id) return true;
+  }
+  return false;
+}
+
+// A dispatched command the registry does not know could never run.
+static_assert([] {
+  for (const std::string_view id : detail::dispatched_commands) {
+    if (!registered(id)) return false;
+  }
+  return true;
+}());
 
 }  // namespace
 

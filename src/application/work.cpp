@@ -26,11 +26,13 @@ Application::Impl::Impl(project::Project project_in, instrumentation::Context in
       id_generator(id_generator_in ? std::move(id_generator_in)
                                    : std::make_shared<base::IdGenerator>()) {
   if (!project.designs.empty()) current_design = project.designs.front().id;
+  hold_link = std::make_shared<Application::JobHold::Link>();
+  hold_link->work = this;
 }
 
-// No worker thread exists yet; the rebuild job's cancel-and-join joins the
-// destructor with it.
-Application::Impl::~Impl() = default;
+// A running rebuild is cancelled and joined before anything it could reach
+// is destroyed.
+Application::Impl::~Impl() { end_jobs(); }
 
 Application::Application(project::Project project, instrumentation::Context instrumentation,
                          std::shared_ptr<const DesignSourcePort> design_source,

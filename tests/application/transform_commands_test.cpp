@@ -80,8 +80,9 @@ TEST(ScaleOutline, ImportedGemcadDesignReachesTheRatioAndUndoesByteForByte) {
   Application application = work_of({original});
   const std::uint64_t revision = application.revision();
 
-  ASSERT_TRUE(impl(application).handle_design_scale_outline(
-      {original.id, 1.5, 0, authoring::IndexPolicy::between}));
+  ASSERT_TRUE(application.dispatch(
+      {"design.scaleOutline",
+       StretchOutline{original.id, 1.5, 0, authoring::IndexPolicy::between}}));
   EXPECT_EQ(application.revision(), revision + 1);
   EXPECT_EQ(application.undo_label(), "design.scaleOutline");
   EXPECT_NEAR(outline_of(only_design(application)).lw(), 1.5, 1e-9);
@@ -192,8 +193,8 @@ TEST(TransformDesign, OnlyTheCommandsOwnTransformRuns) {
     for (std::size_t i = 0; i < transforms.size(); ++i) {
       Application application = work_of({crown_stone()});
       const base::DesignId id = only_design(application).id;
-      base::Expected<AuthoringReport> done =
-          application.transform_design(command, {id, transforms[i], authoring::IndexPolicy::between});
+      base::Expected<void> done = application.dispatch(
+          {command, TransformDesign{id, transforms[i], authoring::IndexPolicy::between}});
       if (owner[i] == command) {
         EXPECT_NE(refusal_code(done), "invalid_command_payload") << command << " " << i;
       } else {
@@ -203,6 +204,32 @@ TEST(TransformDesign, OnlyTheCommandsOwnTransformRuns) {
       }
     }
   }
+}
+
+TEST(WholeDesignCommands, AnotherPayloadIsRefusedNamingTheCommand) {
+  const domain::Design design = crown_stone();
+  for (const char* command :
+       {"design.scaleOutline", "design.setGear", "design.rotate", "design.center", "design.reflect",
+        "design.flipModel", "design.tangentRatio", "design.roundAngles", "design.setDesignedRi",
+        "design.setRiRange", "design.setWorkingRi", "design.setDimensions"}) {
+    Application application = work_of({design});
+    const CommandPayload wrong = std::string(command) == "design.setDesignedRi"
+                                     ? CommandPayload{SetRiRange{design.id, std::nullopt}}
+                                     : CommandPayload{SetDesignedRi{design.id, 1.6}};
+    base::Expected<void> done = application.dispatch({command, wrong});
+    ASSERT_EQ(refusal_code(done), "invalid_command_payload") << command;
+    EXPECT_EQ(done.error().front().subject, command);
+    EXPECT_EQ(application.revision(), 7u);
+  }
+  // Through the table each command reaches its own handler.
+  Application application = work_of({design});
+  ASSERT_TRUE(application.dispatch({"design.setDesignedRi", SetDesignedRi{design.id, 1.6}}));
+  EXPECT_EQ(only_design(application).designed_refractive_index, 1.6);
+  ASSERT_TRUE(application.dispatch(
+      {"design.setGear", TransformDesign{design.id, authoring::Regear{120}, authoring::IndexPolicy::between}}));
+  EXPECT_EQ(only_design(application).gear.count, 120u);
+  EXPECT_EQ(application.undo_label(), "design.setGear");
+  EXPECT_EQ(application.accepted_geometry(), std::nullopt);
 }
 
 TEST(TransformDesign, RotatingByNothingIsNoChange) {

@@ -5,6 +5,7 @@
 // the Work run on the UI thread with the document mutex held.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -77,8 +79,45 @@ struct Application::Impl {
   detail::SharedProject history_mirror;
   std::shared_ptr<const geometry::Solid> history_mirror_solid;
 
-  // The background rebuild job's fields (its mutexes, status, snapshot,
-  // provisional result and cancel flag) join here, ahead of the ports.
+  // ---- The background rebuild (job_mutex, job_thread_mutex) ------------------
+  //
+  // Lock order: the document mutex is never held with either job mutex;
+  // `job_thread_mutex` is taken before `job_mutex`, never while holding it.
+  // The worker takes `job_mutex` alone and briefly, and never the document
+  // mutex; no lock is held across a reconstruction.
+
+  // One worker run, shared by the Work, the worker and whoever waits for it.
+  struct JobRun {
+    std::uint64_t number = 0;
+    std::thread thread;  // job_thread_mutex
+    // Set by the worker's last step: the run has ended exactly when set.
+    std::optional<JobStatus> final_status;
+    // From the worker's decision on how the job ends until it is published;
+    // a cancellation is refused meanwhile.
+    bool settling = false;
+  };
+
+  mutable std::mutex job_mutex;
+  std::mutex job_thread_mutex;    // serialises starting, joining and ending the Work
+  std::condition_variable job_changed;  // with job_mutex
+  std::uint32_t job_holds = 0;
+  std::shared_ptr<JobRun> current_run;
+  JobStatus job_status;
+  std::optional<JobSnapshot> job_snapshot;
+  std::optional<ProvisionalResult> provisional;
+  // Written with release, read with acquire, always under job_mutex.
+  std::atomic<bool> job_cancel{false};
+  std::uint64_t next_job_number = 1;
+  std::uint64_t next_run_number = 1;
+  // What every JobHold reaches the Work through; emptied when the Work ends,
+  // so a hold that outlives it does nothing.
+  std::shared_ptr<Application::JobHold::Link> hold_link;
+
+  // The worker's body; `design` and `snapshot` belong to it alone.
+  void run_rebuild(std::shared_ptr<JobRun> run, JobSnapshot snapshot, domain::Design design,
+                   instrumentation::AsyncSpan total, instrumentation::AsyncSpan queue_wait);
+  // Ends the current job for the Work's end: cancels it and joins its worker.
+  void end_jobs() noexcept;
 
   // ---- Host services ----------------------------------------------------------
 
@@ -387,6 +426,35 @@ struct Application::Impl {
   base::Expected<void> handle_replay_step(const ReplayStep& request);
   base::Expected<void> handle_replay_jump(const ReplayJump& request);
   base::Expected<void> handle_replay_rewind();
+
+  // ---- Designs made and removed -----------------------------------------------
+
+  base::Expected<AuthoringReport> create_design(NewDesign request);
+  base::Expected<void> remove_design(RemoveDesign request);
+
+  // ---- Dispatch -----------------------------------------------------------------
+
+  // The frame of the authoring commands: the payload must hold `Request`
+  // ("invalid_command_payload" with `command` as subject otherwise); the
+  // request is moved out and `method` runs it. The report stays readable as
+  // the Work's last authoring report.
+  template <class Request, class Method>
+  base::Expected<void> dispatch_authoring(CommandPayload payload, std::string_view command,
+                                          Method method) {
+    Request* request = std::get_if<Request>(&payload);
+    if (request == nullptr) return invalid_payload(command);
+    base::Expected<AuthoringReport> report = (this->*method)(std::move(*request));
+    if (!report) return std::unexpected(std::move(report.error()));
+    return {};
+  }
+  static base::Expected<void> invalid_payload(std::string_view command);
+};
+
+// What a JobHold reaches the Work through. `mutex` is taken before the
+// Work's job mutex; the Work empties `work` under it when it ends.
+struct Application::JobHold::Link {
+  std::mutex mutex;
+  Application::Impl* work = nullptr;
 };
 
 namespace detail {
@@ -443,6 +511,11 @@ std::vector<domain::SourceTier> source_tiers(const domain::Design& design);
 base::Diagnostic not_solid(const domain::Design& design,
                            const geometry::Reconstruction& reconstruction,
                            const base::TierId& tier);
+
+// The fingerprint of a design's identity and facet layout by which a
+// rebuilt result is known to be stale: 64 lowercase hexadecimal digits.
+// Tier names, stable keys and constructions do not enter it.
+std::string design_hash(const domain::Design& design);
 
 // The registered scope or metric of this name.
 instrumentation::ScopeId scope_named(std::string_view name);

@@ -1,0 +1,220 @@
+// Running commands through the one dispatch entry: the fixed order of its
+// refusals, the payloads each handler takes, and the availability of every
+// registered command.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "application/application.hpp"
+#include "application/detail/dispatch_table.hpp"
+#include "application/detail/impl.hpp"
+#include "work_fixture.hpp"
+#include "workflow_fixture.hpp"
+
+namespace orvel::application::testing {
+namespace {
+
+// The positions the payload's alternatives keep for hosts and scripts.
+static_assert(std::variant_size_v<CommandPayload> == 55);
+static_assert(payload_index<std::monostate> == 0);
+static_assert(payload_index<SetMachineGear> == 3);
+static_assert(payload_index<SetMachineCheaterControlClass> == 8);
+static_assert(payload_index<BindMachine> == 13);
+static_assert(payload_index<ApplyCurrentQuillProjection> == 20);
+static_assert(payload_index<ReplayJump> == 24);
+static_assert(payload_index<RecordBenchTransfer> == 31);
+static_assert(payload_index<NewDesign> == 36);
+static_assert(payload_index<SetTierConstruction> == 38);
+static_assert(payload_index<RemoveTier> == 41);
+static_assert(payload_index<RenameDesign> == 52);
+static_assert(payload_index<RemoveDesign> == 54);
+
+struct Refused {
+  std::string code;
+  std::string subject;
+  friend bool operator==(const Refused&, const Refused&) = default;
+};
+
+std::vector<Refused> refusals(const base::Expected<void>& result) {
+  std::vector<Refused> found;
+  if (!result) {
+    for (const base::Diagnostic& d : result.error()) found.push_back({d.code.string(), d.subject});
+  }
+  return found;
+}
+
+void PrintTo(const Refused& r, std::ostream* os) { *os << r.code << " (" << r.subject << ")"; }
+
+TEST(Dispatch, RefusesInItsFixedOrder) {
+  enum class Setup { empty, one_design, with_history };
+  struct Case {
+    const char* name;
+    Setup setup;
+    std::string id;
+    CommandPayload payload;
+    Refused expected;
+  };
+  const std::string missing = design_id_of("missing").to_string();
+  const std::vector<Case> cases{
+      {"unregistered", Setup::one_design, "tier.explode", NewDesign{}, {"unknown_command", "tier.explode"}},
+      {"empty identifier", Setup::one_design, "", {}, {"unknown_command", ""}},
+      {"other case", Setup::one_design, "Tier.Add", {}, {"unknown_command", "Tier.Add"}},
+      {"disabled before unhandled", Setup::empty, "tier.setAngle", {}, {"command_disabled", "tier.setAngle"}},
+      {"available, no handler", Setup::one_design, "tier.setAngle", {}, {"command_handler_unavailable", "tier.setAngle"}},
+      {"undo disabled", Setup::one_design, "edit.undo", {}, {"command_disabled", "edit.undo"}},
+      {"undo runs elsewhere", Setup::with_history, "edit.undo", {}, {"command_handler_unavailable", "edit.undo"}},
+      {"remove, wrong payload", Setup::one_design, "design.remove", AddTier{}, {"invalid_command_payload", "design.remove"}},
+      {"new design, empty payload", Setup::one_design, "design.new", {}, {"invalid_command_payload", "design.new"}},
+      {"bench.next takes nothing", Setup::one_design, "bench.next", ReplayStep{}, {"invalid_command_payload", "bench.next"}},
+      {"the handler's own", Setup::one_design, "design.remove", RemoveDesign{design_id_of("missing")}, {"design_not_found", missing}},
+      {"replay beyond the end", Setup::one_design, "replay.jump", ReplayJump{99}, {"replay_cursor_out_of_range", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Application work = work_of(c.setup == Setup::empty ? std::vector<domain::Design>{}
+                                                        : std::vector{round_named("a")});
+    if (c.setup == Setup::with_history) commit(work, set_angle(tier_of("a-crown"), 0.5));
+    const std::uint64_t revision = work.revision();
+    const std::vector<Refused> found = refusals(work.dispatch({c.id, c.payload}));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].code, c.expected.code);
+    if (c.expected.code != "replay_cursor_out_of_range") {
+      EXPECT_EQ(found[0].subject, c.expected.subject);
+    }
+    EXPECT_EQ(work.revision(), revision) << "a refused command changes nothing";
+  }
+}
+
+TEST(Dispatch, EveryRowIsRegisteredAndNoCommandTakesAPendingPayload) {
+  const CommandRegistry registry;
+  std::set<std::string_view> seen;
+  for (const std::string_view id : detail::dispatched_commands) {
+    EXPECT_NE(registry.find(id), nullptr) << id;
+    EXPECT_TRUE(seen.insert(id).second) << "twice in the table: " << id;
+  }
+  // Every registered command answers through dispatch with a diagnostic:
+  // none throws, none succeeds on a payload it cannot take.
+  Application work = work_of({round_named("a")});
+  for (const CommandDescriptor& descriptor : registry.descriptors()) {
+    const base::Expected<void> result = work.dispatch({descriptor.id, PendingRequest<51>{}});
+    EXPECT_FALSE(result) << descriptor.id;
+  }
+}
+
+TEST(Dispatch, HandlersTakeTheEmptyPayloadWhereItHasAMeaning) {
+  Application work = work_of({round_named("a")});
+  EXPECT_EQ(refusals(work.dispatch({"replay.step", {}})), std::vector<Refused>{});
+  EXPECT_EQ(impl(work).replay_cursor, 1u) << "the empty step is one step forward";
+  EXPECT_EQ(refusals(work.dispatch({"replay.rewind", {}})), std::vector<Refused>{});
+  EXPECT_EQ(refusals(work.dispatch({"replay.step", ReplayStep{2}})), std::vector<Refused>{});
+  EXPECT_EQ(refusals(work.dispatch({"replay.rewind", ReplayRewind{}})), std::vector<Refused>{});
+  EXPECT_EQ(impl(work).replay_cursor, 0u);
+  EXPECT_EQ(refusals(work.dispatch({"instruction.reverseIndexPrint", {}})), std::vector<Refused>{});
+  EXPECT_TRUE(work.reverse_print_active()) << "the empty payload means on";
+  EXPECT_EQ(refusals(work.dispatch({"instruction.reverseIndexPrint", ReverseIndexPrint{false}})),
+            std::vector<Refused>{});
+  EXPECT_FALSE(work.reverse_print_active());
+  // Empty or its own record; anything else is malformed.
+  EXPECT_EQ(refusals(work.dispatch({"instruction.build", ReplayJump{}})),
+            (std::vector<Refused>{{"invalid_command_payload", "instruction.build"}}));
+}
+
+TEST(Dispatch, ATransferNamingNoHalfIsTheBenchsOwnRefusal) {
+  Application work = work_of({round_named("a")});
+  EXPECT_EQ(refusals(work.dispatch({"bench.recordTransfer", RecordBenchTransfer{}})),
+            (std::vector<Refused>{{"command_disabled", "bench.recordTransfer"}}));
+  impl(work).project.bench.started = true;
+  for (const CommandPayload& payload :
+       {CommandPayload{}, CommandPayload{ReplayJump{}}, CommandPayload{RecordBenchTransfer{}}}) {
+    EXPECT_EQ(refusals(work.dispatch({"bench.recordTransfer", payload})),
+              (std::vector<Refused>{{"bench_transfer_attachment_required", ""}}));
+  }
+}
+
+TEST(Dispatch, AnUnboundWorkRefusesUnbindThroughAvailability) {
+  Application work = work_of({round_named("a")});
+  EXPECT_EQ(refusals(work.dispatch({"machine.unbind", {}})),
+            (std::vector<Refused>{{"command_disabled", "machine.unbind"}}));
+}
+
+TEST(Dispatch, RemoveDesignGoesThroughDispatch) {
+  Application work = work_of({});
+  EXPECT_EQ(refusals(work.remove_design({design_id_of("a")})),
+            (std::vector<Refused>{{"command_disabled", "design.remove"}}));
+}
+
+// ---- Availability --------------------------------------------------------------------
+
+std::vector<std::string> enabled_commands(const Application& work) {
+  std::vector<std::string> enabled;
+  for (const CommandDescriptor& d : work.registry().descriptors()) {
+    if (work.command_enabled(d.id)) enabled.push_back(d.id);
+  }
+  return enabled;
+}
+
+std::vector<std::string> always_commands(const Application& work) {
+  std::vector<std::string> always;
+  for (const CommandDescriptor& d : work.registry().descriptors()) {
+    if (d.enablement == CommandEnablement::always) always.push_back(d.id);
+  }
+  return always;
+}
+
+TEST(Availability, AnEmptyWorkOffersExactlyTheAlwaysCommands) {
+  Application work = work_of({});
+  const std::vector<std::string> always = always_commands(work);
+  EXPECT_EQ(always.size(), 12u);
+  EXPECT_EQ(enabled_commands(work), always);
+  EXPECT_FALSE(work.command_enabled("project.save"));
+  for (const char* id : {"", "nope", "Project.New", "project.new "}) {
+    EXPECT_FALSE(work.command_enabled(id)) << id;
+  }
+}
+
+TEST(Availability, RemovingTheLastDesignLeavesSaveAndUndo) {
+  Application work = work_of({round_named("a")});
+  ASSERT_TRUE(work.remove_design({design_id_of("a")}));
+  EXPECT_TRUE(work.project().designs.empty());
+  EXPECT_TRUE(work.command_enabled("project.save"));
+  EXPECT_TRUE(work.command_enabled("edit.undo"));
+  EXPECT_FALSE(work.command_enabled("design.remove"));
+}
+
+TEST(Availability, MachineKindsNeedAStoreWhateverThePin) {
+  Application work = work_of({round_named("a")});
+  machine::FrozenPin pin;  // detached: no machine named
+  impl(work).project.machine_profiles.active = pin;
+  EXPECT_TRUE(work.command_enabled("machine.unbind")) << "the pin alone decides";
+  for (const char* id : {"machine.export", "machine.recordAlignment", "machine.bind",
+                         "machine.adoptRevision", "machine.rebind", "machine.linkDetached"}) {
+    EXPECT_FALSE(work.command_enabled(id)) << id;
+  }
+}
+
+TEST(Availability, MachineKindsFollowTheStore) {
+  test_support::TemporaryFolder folder("application-availability");
+  auto store = std::make_shared<machine::MachineStore>(folder.path() / "store");
+  Application work = work_with_store({round_named("a")}, store);
+  EXPECT_FALSE(work.command_enabled("machine.export")) << "nothing saved yet";
+  EXPECT_FALSE(work.command_enabled("machine.setGear")) << "no session open";
+  const SavedMachineIds first = save_new_machine(work, "First", 96);
+  EXPECT_TRUE(work.command_enabled("machine.setGear"));
+  EXPECT_TRUE(work.command_enabled("machine.export"));
+  EXPECT_TRUE(work.command_enabled("machine.bind"));
+  ASSERT_EQ(refusals(work.dispatch({"machine.bind", BindMachine{first.machine, first.revision}})),
+            std::vector<Refused>{});
+  EXPECT_FALSE(work.command_enabled("machine.bind")) << "already pinned";
+  EXPECT_TRUE(work.command_enabled("machine.unbind"));
+  EXPECT_FALSE(work.command_enabled("machine.rebind")) << "the only machine is the pinned one";
+  EXPECT_FALSE(work.command_enabled("machine.linkDetached")) << "the pin names a machine";
+  work.close_machine_prep();
+  save_new_machine(work, "Second", 72);
+  EXPECT_TRUE(work.command_enabled("machine.rebind"));
+}
+
+}  // namespace
+}  // namespace orvel::application::testing
