@@ -21,6 +21,7 @@
 #include "application/command_registry.hpp"
 #include "application/design_copies.hpp"
 #include "application/design_commands.hpp"
+#include "application/design_facts.hpp"
 #include "application/design_source.hpp"
 #include "application/exports.hpp"
 #include "application/selection.hpp"
@@ -30,9 +31,12 @@
 #include "application/rebuild_job.hpp"
 #include "application/stone_facts.hpp"
 #include "application/tier_edits.hpp"
+#include "application/transform_report.hpp"
+#include "application/whole_design_commands.hpp"
 #include "application/workflow_commands.hpp"
 #include "application/workflow.hpp"
 #include "archive/archive.hpp"
+#include "authoring/optimizer/optimizer.hpp"
 #include "base/diagnostic.hpp"
 #include "base/id.hpp"
 #include "domain/model.hpp"
@@ -258,6 +262,36 @@ class Application {
   base::Expected<AuthoringPreview> preview(PreviewRequest request) const;
   // A named copy right after its source, entered as the current design.
   base::Expected<AuthoringReport> fork_design(ForkDesign request);
+
+  // ---- Whole-design commands -------------------------------------------------
+  // Each is one undoable step; the step's report (with its transform
+  // report) is read afterwards with `last_authoring_report`.
+
+  base::Expected<AuthoringReport> stretch_outline(StretchOutline request);
+  // `command` names the transform the request must carry ("design.rotate"...).
+  base::Expected<AuthoringReport> transform_design(std::string_view command,
+                                                   TransformDesign request);
+  base::Expected<AuthoringReport> tangent_ratio(TangentRatioRequest request);
+  base::Expected<AuthoringReport> round_angles(RoundAnglesRequest request);
+  base::Expected<AuthoringReport> set_designed_ri(SetDesignedRi request);
+  base::Expected<AuthoringReport> set_ri_range(SetRiRange request);
+  base::Expected<AuthoringReport> set_working_ri(SetWorkingRi request);
+  base::Expected<AuthoringReport> set_dimensions(SetDimensions request);
+
+  // ---- Design facts -----------------------------------------------------------
+
+  // The common gears (and the design's own) ranked for the facets on its
+  // stone; empty when the design's own gear holds every facet, or for an
+  // unknown design.
+  std::vector<domain::GearFit> gear_ranking(const base::DesignId& id) const;
+  // The facets the ranking measures.
+  std::vector<domain::FacetSemanticId> ranked_facets(const base::DesignId& id) const;
+  plan::DesignHeader design_header(const base::DesignId& id) const;
+  // Refused with "design_not_found" for an unknown design.
+  base::Expected<optics::OpticalReport> analyze_optics(const base::DesignId& id,
+                                                      const optics::AnalysisConfig& config) const;
+  base::Expected<authoring::AngleMeritResult> optimize_angles(
+      const base::DesignId& id, const authoring::AngleSweepRequest& request) const;
 
   // ---- Host ports -----------------------------------------------------------
 

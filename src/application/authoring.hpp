@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "application/transform_report.hpp"
 #include "authoring/kernel/kernel.hpp"
 #include "authoring/live_facet/live_facet.hpp"
 #include "base/diagnostic.hpp"
@@ -63,7 +64,9 @@ struct AuthoringReport {
   // A preview only: facets of other tiers lying on a changed tier's planes
   // (a committed step is refused instead).
   std::vector<domain::FacetReference> coincident_facets;
-  // The whole-design transforms add their transform report here.
+  // What a whole-design transform did; staging completes it once the
+  // kernel has re-solved the tiers that follow.
+  std::optional<TransformReport> transform;
   // A lineage stage the step records; staging fills its tiers before and
   // after and appends it to the design's lineage.
   std::optional<domain::LineageStage> lineage_stage;

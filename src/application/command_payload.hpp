@@ -21,6 +21,7 @@
 
 #include "application/design_commands.hpp"
 #include "application/tier_edits.hpp"
+#include "application/whole_design_commands.hpp"
 #include "application/workflow_commands.hpp"
 
 namespace orvel::application {
@@ -76,16 +77,16 @@ using CommandPayload = std::variant<
     RemoveTier,                     // 41
     EditTier,                       // 42
     MoveTier,                       // 43
-    PendingRequest<44>,             // 44: StretchOutline
-    PendingRequest<45>,             // 45: TransformDesign
-    PendingRequest<46>,             // 46: TangentRatioRequest
-    PendingRequest<47>,             // 47: RoundAnglesRequest
-    PendingRequest<48>,             // 48: SetDesignedRi
-    PendingRequest<49>,             // 49: SetRiRange
-    PendingRequest<50>,             // 50: SetWorkingRi
+    StretchOutline,                 // 44
+    TransformDesign,                // 45
+    TangentRatioRequest,            // 46
+    RoundAnglesRequest,             // 47
+    SetDesignedRi,                  // 48
+    SetRiRange,                     // 49
+    SetWorkingRi,                   // 50
     PendingRequest<51>,             // 51: ForkDesign
     RenameDesign,                   // 52
-    PendingRequest<53>,             // 53: SetDimensions
+    SetDimensions,                  // 53
     RemoveDesign                    // 54
     >;
 
@@ -124,7 +125,15 @@ static_assert(payload_index<NewDesign> == 36);
 static_assert(payload_index<AddTier> == 37);
 static_assert(payload_index<EditTier> == 42);
 static_assert(payload_index<MoveTier> == 43);
+static_assert(payload_index<StretchOutline> == 44);
+static_assert(payload_index<TransformDesign> == 45);
+static_assert(payload_index<TangentRatioRequest> == 46);
+static_assert(payload_index<RoundAnglesRequest> == 47);
+static_assert(payload_index<SetDesignedRi> == 48);
+static_assert(payload_index<SetRiRange> == 49);
+static_assert(payload_index<SetWorkingRi> == 50);
 static_assert(payload_index<RenameDesign> == 52);
+static_assert(payload_index<SetDimensions> == 53);
 static_assert(payload_index<RemoveDesign> == 54);
 
 }  // namespace orvel::application

@@ -144,7 +144,15 @@ base::Expected<Impl::Staged> Impl::stage(const domain::Design& before, const Edi
     }
     report.outcomes = std::move(resolution.outcomes);
   }
-  // Whole-design transforms complete their report here, once they exist.
+  // A whole-design transform completes its report once the kernel has
+  // re-solved the tiers that follow, before the lineage takes its stage.
+  if (report.transform) {
+    std::vector<base::TierId> solved;
+    for (const authoring::TierOutcome& outcome : report.outcomes) {
+      if (outcome.status == authoring::OutcomeStatus::solved) solved.push_back(outcome.tier);
+    }
+    finish_transform(before, design, solved, report);
+  }
 
   const bool moved = detail::planes_moved(before, design);
 
@@ -290,7 +298,8 @@ base::Expected<AuthoringReport> Impl::author(const HistoryLabel& label, DesignFi
   lock.unlock();
 
   lock.lock();
-  // Whole-design transforms carry the selection through their report here.
+  // A whole-design transform carries the selection through its report.
+  if (report.transform) follow_transform(*report.transform);
   after_document_change();
   return report;
 }

@@ -99,7 +99,7 @@ TEST(Dispatch, EveryRowIsRegisteredAndNoCommandTakesAPendingPayload) {
   // none throws, none succeeds on a payload it cannot take.
   Application work = work_of({round_named("a")});
   for (const CommandDescriptor& descriptor : registry.descriptors()) {
-    const base::Expected<void> result = work.dispatch({descriptor.id, PendingRequest<44>{}});
+    const base::Expected<void> result = work.dispatch({descriptor.id, PendingRequest<51>{}});
     EXPECT_FALSE(result) << descriptor.id;
   }
 }

@@ -158,3 +158,54 @@ TEST(Selection, TheWorksOperationsSettleTheCurrentDesign) {
 
 }  // namespace
 }  // namespace orvel::application
+
+namespace orvel::application {
+namespace {
+
+// A report by hand: tier a dropped, tier b split into c and d, one facet moved.
+TEST(SelectionAfterTransform, TiersFollowTheirSplitsAndDroppedOnesAreListed) {
+  const base::TierId a = testing::tier_of("a"), b = testing::tier_of("b"),
+                     c = testing::tier_of("c"), d = testing::tier_of("d"),
+                     e = testing::tier_of("e");
+  domain::FacetSemanticId moved;
+  moved.tier_key = "e";
+  moved.index_key = "index-001";
+  domain::FacetSemanticId landed = moved;
+  landed.index_key = "index-002";
+  domain::FacetSemanticId gone = moved;
+  gone.index_key = "index-003";
+  gone.tier_id = a;
+
+  TransformReport report;
+  report.dropped = {a};
+  report.splits = {{b, {c, d}}};
+  report.facet_map = {{moved, landed}};
+  EXPECT_TRUE(tiers_after(report, a).empty());
+  EXPECT_EQ(tiers_after(report, b), (std::vector<base::TierId>{c, d}));
+  EXPECT_EQ(tiers_after(report, e), (std::vector<base::TierId>{e}));
+  EXPECT_EQ(facet_after(report, moved)->to_string(), landed.to_string());
+  EXPECT_FALSE(facet_after(report, gone));
+
+  SelectionModel selection;
+  selection.set(a, SelectionSource::tree, true);
+  selection.set(gone, SelectionSource::tree, true);
+  selection.set(moved, SelectionSource::tree, true);
+  selection.set(b, SelectionSource::tree, true);
+  const SelectionPassage passage = selection_after(report, selection);
+  EXPECT_EQ(passage.source, SelectionSource::tree);
+  ASSERT_EQ(passage.entries.size(), 3u);
+  EXPECT_EQ(std::get<domain::FacetSemanticId>(passage.entries[0]).to_string(), landed.to_string());
+  EXPECT_EQ(std::get<base::TierId>(passage.primary), c);
+  // The dropped tier and the facet of the dropped tier have no tier alive.
+  ASSERT_EQ(passage.dropped.size(), 2u);
+  EXPECT_FALSE(passage.dropped[0].second);
+  EXPECT_FALSE(passage.dropped[1].second);
+
+  // While the probe is set a carried facet keeps its old id beside the new one.
+  probe_selection_keeps_old_ids(true);
+  EXPECT_EQ(selection_after(report, selection).entries.size(), 4u);
+  probe_selection_keeps_old_ids(false);
+}
+
+}  // namespace
+}  // namespace orvel::application

@@ -346,6 +346,74 @@ struct Application::Impl {
   base::Expected<AuthoringReport> move(MoveTier request);
   base::Expected<AuthoringReport> remove(RemoveTier request);
 
+  // ---- Whole-design transforms (edit functions for `author`) -----------------
+
+  // The edit of one kernel transform. `first` is a stretch's target
+  // length-to-width ratio (the factor is worked out from the stone), `second`
+  // the refractive index a tangent ratio's RI facts are taken in. The edit
+  // may run more than once; it recomputes everything from its design.
+  static EditFunction transform_edit(authoring::TransformRequest transform,
+                                     authoring::IndexPolicy policy, std::optional<double> first,
+                                     std::optional<double> second);
+  static EditFunction tangent_ratio_edit(TangentRatioRequest request);
+  static EditFunction round_angles_edit(RoundAnglesRequest request);
+  // Completes the staged report's transform report once the kernel has
+  // re-solved `solved`, and sets the step's lineage stage.
+  static void finish_transform(const domain::Design& before, const domain::Design& after,
+                               const std::vector<base::TierId>& solved, AuthoringReport& report);
+  // Carries the Work's selection through a committed transform (document mutex held).
+  void follow_transform(const TransformReport& report);
+  // The facets meeting at the stone's vertex that the meet point names.
+  static std::vector<domain::FacetReference> vertex_facets(const domain::Design& design,
+                                                           const geometry::Solid& solid,
+                                                           const domain::MeetPoint& meet);
+  static domain::LineageStage lineage_stage_of(const TransformReport& report,
+                                               const domain::Design& before,
+                                               const domain::Design& after);
+  // Whether the design was imported or derived from another.
+  static bool has_source(const domain::Design& design);
+  // A restated RI joins the lineage of a design with a source only.
+  static void restated(domain::Design& after, const domain::Design& before,
+                       domain::LineageStage stage, AuthoringReport& report);
+
+  base::Expected<AuthoringReport> stretch(const StretchOutline& request);
+  base::Expected<AuthoringReport> transform_whole(std::string_view command,
+                                                  const TransformDesign& request);
+  base::Expected<AuthoringReport> tangent_ratio(const TangentRatioRequest& request);
+  base::Expected<AuthoringReport> round_angles(const RoundAnglesRequest& request);
+
+  // ---- Refractive index, material and planning size ---------------------------
+
+  static EditFunction designed_ri_edit(std::optional<double> refractive_index);
+  static EditFunction ri_range_edit(std::optional<domain::RiRange> range);
+  static EditFunction working_ri_edit(std::optional<domain::WorkingMaterial> material);
+  // `measured`: the stone's dimensions when it has any; `shown`: the plan's
+  // current value of the field.
+  static EditFunction dimensions_edit(SetDimensions request,
+                                      std::optional<geometry::Dimensions> measured,
+                                      SizeFieldValue shown);
+  base::Expected<AuthoringReport> set_designed_ri(const SetDesignedRi& request);
+  base::Expected<AuthoringReport> set_ri_range(const SetRiRange& request);
+  base::Expected<AuthoringReport> set_working_ri(const SetWorkingRi& request);
+  base::Expected<AuthoringReport> set_dimensions(const SetDimensions& request);
+
+  // ---- Whole-design command handlers ----------------------------------------------
+  // The command frame: the step's report stays readable through
+  // `last_authoring_report`; the handler answers a plain success.
+
+  base::Expected<void> handle_design_scale_outline(const StretchOutline& request);
+  base::Expected<void> handle_design_set_gear(const TransformDesign& request);
+  base::Expected<void> handle_design_rotate(const TransformDesign& request);
+  base::Expected<void> handle_design_center(const TransformDesign& request);
+  base::Expected<void> handle_design_reflect(const TransformDesign& request);
+  base::Expected<void> handle_design_flip_model(const TransformDesign& request);
+  base::Expected<void> handle_design_tangent_ratio(const TangentRatioRequest& request);
+  base::Expected<void> handle_design_round_angles(const RoundAnglesRequest& request);
+  base::Expected<void> handle_design_set_designed_ri(const SetDesignedRi& request);
+  base::Expected<void> handle_design_set_ri_range(const SetRiRange& request);
+  base::Expected<void> handle_design_set_working_ri(const SetWorkingRi& request);
+  base::Expected<void> handle_design_set_dimensions(const SetDimensions& request);
+
   // ---- Caches (no lock held by the caller) ------------------------------------
 
   StoneFacts stone_facts_of(const base::DesignId& id) const;

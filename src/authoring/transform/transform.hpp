@@ -30,6 +30,8 @@ namespace orvel::authoring {
 struct Stretch {
   std::uint32_t line = 0;
   double factor = 1.0;
+
+  friend bool operator==(const Stretch&, const Stretch&) = default;
 };
 
 // Turns by a number of notches of the design's gear (x towards y), taken
@@ -39,6 +41,8 @@ struct Rotate {
   double notches = 0.0;
   DesignHalf half = DesignHalf::whole;
   bool keep_outline = false;
+
+  friend bool operator==(const Rotate&, const Rotate&) = default;
 };
 
 // What a centring brings to the axis; any value but 0 and 2 counts as
@@ -53,6 +57,8 @@ struct CenterAxes {
   bool x = false;
   bool y = false;
   bool z = false;
+
+  friend bool operator==(const CenterAxes&, const CenterAxes&) = default;
 };
 
 // Moves the design so that the chosen centre's flagged coordinates become 0.
@@ -61,6 +67,8 @@ struct Center {
   CenterOn on = CenterOn::bounds;
   geometry::Vec3 point{};
   std::optional<domain::ConstructionPoint> meet;  // only with `on` = point
+
+  friend bool operator==(const Center&, const Center&) = default;
 };
 
 // Replaces one half of the stone, across the zero line (mirror 0: y to -y)
@@ -70,14 +78,20 @@ struct Reflect {
   std::uint32_t mirror = 0;
   bool keep_positive = true;
   bool through_axis = false;
+
+  friend bool operator==(const Reflect&, const Reflect&) = default;
 };
 
 // Turns the design over: z to -z.
-struct Flip {};
+struct Flip {
+  friend bool operator==(const Flip&, const Flip&) = default;
+};
 
 // Moves the design to another index gear; must not be 0.
 struct Regear {
   std::uint32_t gear = 96;
+
+  friend bool operator==(const Regear&, const Regear&) = default;
 };
 
 // Multiplies tan(mast angle) of the crown half by `crown` and of the
@@ -86,6 +100,8 @@ struct Regear {
 struct TangentRatio {
   std::optional<double> crown;
   std::optional<double> pavilion;
+
+  friend bool operator==(const TangentRatio&, const TangentRatio&) = default;
 };
 
 // Rounds the mast angles of a half (of the listed tiers when any are listed)
@@ -94,6 +110,8 @@ struct RoundAngles {
   double step = 0.0;
   DesignHalf half = DesignHalf::whole;
   std::vector<base::TierId> tiers;
+
+  friend bool operator==(const RoundAngles&, const RoundAngles&) = default;
 };
 
 using TransformRequest =
