@@ -22,7 +22,7 @@ base::Expected<void> Application::Impl::import_bytes(const ImportDesignBytes& pa
                                                      bool asc_only) {
   instrumentation::Span span(instrumentation, detail::scope_named("application.asc_import"));
   importing::DesignImportRequest request;
-  request.bytes = {reinterpret_cast<const std::byte*>(payload.bytes.data()), payload.bytes.size()};
+  request.bytes = payload.bytes;
   request.file_name = payload.file_name;
   request.design_key = payload.design_key;
   request.design_name = payload.title;
@@ -95,12 +95,10 @@ base::Expected<void> Application::Impl::import_bytes(const ImportDesignBytes& pa
 }
 
 base::Expected<void> Application::Impl::import_file(const ImportDesignFile& payload) {
-  base::Expected<std::vector<std::byte>> read = design_source->read(payload.path);
+  base::Expected<std::vector<std::uint8_t>> read = design_source->read(payload.path);
   if (!read) return std::unexpected(std::move(read.error()));
   ImportDesignBytes bytes;
-  bytes.bytes.resize(read->size());
-  std::transform(read->begin(), read->end(), bytes.bytes.begin(),
-                 [](std::byte b) { return std::to_integer<std::uint8_t>(b); });
+  bytes.bytes = std::move(*read);
   bytes.file_name = detail::path_utf8(payload.path.filename());
   bytes.design_key = payload.design_key;
   bytes.title = payload.title;

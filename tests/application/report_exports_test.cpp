@@ -324,7 +324,7 @@ TEST(ReportExports, GemcadExportWritesAFileThatReadsBackAndAccountsForItsLimits)
 
   const std::string text = file_text(asc);
   importing::DesignImportRequest read;
-  read.bytes = {reinterpret_cast<const std::byte*>(text.data()), text.size()};
+  read.bytes = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
   read.file_name = "plan.asc";
   read.design_key = "read-back";
   const importing::DesignImportOutcome back = importing::import_design(read);

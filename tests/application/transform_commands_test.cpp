@@ -38,7 +38,7 @@ std::string read_data(const std::string& name) {
 domain::Design imported_gemcad() {
   const std::string bytes = read_data("clockwise-1252.asc");
   importing::DesignImportRequest request;
-  request.bytes = {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()};
+  request.bytes = {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
   request.file_name = "clockwise-1252.asc";
   request.design_key = "clockwise-1252";
   const importing::DesignImportOutcome outcome = importing::import_design(request);
