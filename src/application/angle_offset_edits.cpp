@@ -9,6 +9,7 @@
 #include "application/application.hpp"
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
+#include "application/detail/design_parts.hpp"
 #include "domain/construction.hpp"
 
 namespace orvel::application {
@@ -18,12 +19,7 @@ using Impl = Application::Impl;
 
 enum class Typed { angle, offset };
 
-domain::Tier* tier_in(domain::Design& design, const base::TierId& id) {
-  for (domain::Tier& tier : design.tiers) {
-    if (tier.id == id) return &tier;
-  }
-  return nullptr;
-}
+using detail::tier_in;
 
 // The edit of one typed value. A typed angle releases a held construction
 // and one that solves the angle; a typed depth releases any construction.

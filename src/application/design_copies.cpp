@@ -12,6 +12,7 @@
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
 #include "application/lineage.hpp"
+#include "application/detail/design_parts.hpp"
 #include "domain/design_copy.hpp"
 #include "domain/readers.hpp"
 #include "domain/topology.hpp"
@@ -24,10 +25,6 @@ using Impl = Application::Impl;
 
 // The longest name a copy takes, in bytes.
 constexpr std::size_t longest_copy_name = 77;
-
-bool ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -59,16 +56,7 @@ base::Expected<std::string> copy_name(const project::Project& project, std::stri
 }
 
 std::string detail::unique_design_key(const project::Project& project, std::string_view name) {
-  std::string slug;
-  for (const char c : name) {
-    if (ascii_alnum(c)) {
-      slug.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    } else if (!slug.empty() && slug.back() != '-') {
-      slug.push_back('-');
-    }
-  }
-  while (!slug.empty() && slug.back() == '-') slug.pop_back();
-  if (slug.empty()) slug = "copy";
+  const std::string slug = detail::key_slug(name, "copy");
   const auto taken = [&](const std::string& key) {
     return std::any_of(project.designs.begin(), project.designs.end(),
                        [&](const domain::Design& design) { return design.stable_key == key; });

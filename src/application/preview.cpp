@@ -13,6 +13,7 @@
 #include "application/application.hpp"
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
+#include "application/detail/design_parts.hpp"
 #include "authoring/kernel/kernel.hpp"
 #include "domain/expansion.hpp"
 #include "geometry/reconstruction.hpp"
@@ -30,12 +31,7 @@ bool only_no_change(const base::Diagnostics& diagnostics) {
   return diagnostics.size() == 1 && diagnostics.front().code == "authoring_no_change";
 }
 
-const domain::Tier* tier_in(const domain::Design& design, const base::TierId& id) {
-  for (const domain::Tier& tier : design.tiers) {
-    if (tier.id == id) return &tier;
-  }
-  return nullptr;
-}
+using detail::tier_in;
 
 bool meet_touches(const domain::MeetPoint& meet, const std::set<base::TierId>& tiers) {
   for (const domain::FacetReference& reference : meet.facets) {

@@ -9,6 +9,7 @@
 #include "application/application.hpp"
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
+#include "application/detail/design_parts.hpp"
 #include "domain/expansion.hpp"
 
 namespace orvel::application {
@@ -16,12 +17,7 @@ namespace {
 
 using Impl = Application::Impl;
 
-const domain::Tier* tier_in(const domain::Design& design, const base::TierId& id) {
-  for (const domain::Tier& tier : design.tiers) {
-    if (tier.id == id) return &tier;
-  }
-  return nullptr;
-}
+using detail::tier_in;
 
 // The index of the tier's first entry, or the sequence length without one.
 std::size_t first_entry(const domain::Design& design, const base::TierId& id) {

@@ -8,6 +8,7 @@
 #include "application/application.hpp"
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
+#include "application/detail/design_parts.hpp"
 #include "domain/construction.hpp"
 #include "domain/file_names.hpp"
 #include "domain/layout.hpp"
@@ -17,16 +18,7 @@ namespace {
 
 using Impl = Application::Impl;
 
-domain::Tier* tier_in(domain::Design& design, const base::TierId& id) {
-  for (domain::Tier& tier : design.tiers) {
-    if (tier.id == id) return &tier;
-  }
-  return nullptr;
-}
-
-bool ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+using detail::tier_in;
 
 bool key_taken(const domain::Design& design, const std::string& key) {
   return std::any_of(design.tiers.begin(), design.tiers.end(),
@@ -47,16 +39,7 @@ std::vector<std::uint32_t> sorted(std::vector<std::uint32_t> indexes) {
 }  // namespace
 
 std::string detail::unique_tier_key(const domain::Design& design, std::string_view name) {
-  std::string slug;
-  for (const char c : name) {
-    if (ascii_alnum(c)) {
-      slug.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    } else if (!slug.empty() && slug.back() != '-') {
-      slug.push_back('-');
-    }
-  }
-  while (!slug.empty() && slug.back() == '-') slug.pop_back();
-  if (slug.empty()) slug = "tier";
+  const std::string slug = detail::key_slug(name, "tier");
   std::string candidate = slug;
   for (std::uint64_t number = 2; key_taken(design, candidate); ++number) {
     candidate = slug + "-" + std::to_string(number);

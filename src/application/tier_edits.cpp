@@ -10,6 +10,7 @@
 #include "application/cut_plan.hpp"
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
+#include "application/detail/design_parts.hpp"
 #include "authoring/kernel/kernel.hpp"
 #include "domain/construction.hpp"
 #include "domain/file_names.hpp"
@@ -22,19 +23,7 @@ namespace {
 
 using Impl = Application::Impl;
 
-domain::Tier* tier_in(domain::Design& design, const base::TierId& id) {
-  for (domain::Tier& tier : design.tiers) {
-    if (tier.id == id) return &tier;
-  }
-  return nullptr;
-}
-
-const domain::Tier* tier_in(const domain::Design& design, const base::TierId& id) {
-  for (const domain::Tier& tier : design.tiers) {
-    if (tier.id == id) return &tier;
-  }
-  return nullptr;
-}
+using detail::tier_in;
 
 base::Expected<void> no_change() {
   return base::failure<void>(detail::error("authoring_no_change", ""));

@@ -10,6 +10,7 @@
 #include "application/application.hpp"
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
+#include "application/detail/design_parts.hpp"
 #include "authoring/kernel/kernel.hpp"
 #include "authoring/live_facet/live_facet.hpp"
 #include "domain/topology.hpp"
@@ -23,19 +24,7 @@ using Impl = Application::Impl;
 // The construction kernel's tolerances every staged edit is solved with.
 constexpr authoring::Tolerances staging_tolerances{1e-6, 1e-9, 1e-12, 1e-9, 1e-9, 1e4, 1e-7};
 
-domain::Tier* tier_in(domain::Design& design, const base::TierId& id) {
-  for (domain::Tier& tier : design.tiers) {
-    if (tier.id == id) return &tier;
-  }
-  return nullptr;
-}
-
-const domain::Tier* tier_in(const domain::Design& design, const base::TierId& id) {
-  for (const domain::Tier& tier : design.tiers) {
-    if (tier.id == id) return &tier;
-  }
-  return nullptr;
-}
+using detail::tier_in;
 
 bool contains(const std::vector<base::TierId>& ids, const base::TierId& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();

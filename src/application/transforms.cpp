@@ -13,6 +13,7 @@
 #include "application/application.hpp"
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
+#include "application/detail/design_parts.hpp"
 #include "authoring/kernel/kernel.hpp"
 #include "authoring/meets/meets.hpp"
 #include "authoring/transform/transform.hpp"
@@ -38,12 +39,7 @@ std::optional<geometry::Solid> stone_of(const domain::Design& design) {
   return std::move(reconstruction.reconstruction.solid);
 }
 
-const domain::Tier* tier_in(const domain::Design& design, const base::TierId& id) {
-  for (const domain::Tier& tier : design.tiers) {
-    if (tier.id == id) return &tier;
-  }
-  return nullptr;
-}
+using detail::tier_in;
 
 std::string label_in(const domain::Design& design, const base::TierId& id) {
   const domain::Tier* tier = tier_in(design, id);
