@@ -13,16 +13,14 @@
 #include <optional>
 #include <span>
 
+#include "geometry/geometry.hpp"
+
 namespace orvel::optics {
 
 // z along the stone's axis, positive towards the crown.
-struct Vec3 {
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-
-  friend bool operator==(const Vec3&, const Vec3&) = default;
-};
+// The stone's frame and its vector arithmetic are geometry's, so a ray and a
+// facet plane round exactly as the reconstruction does.
+using geometry::Vec3;
 
 // A facet half-space: a point p is inside when dot(normal, p) <= offset.
 struct Plane {
@@ -44,13 +42,11 @@ inline constexpr double wavelength_b_nm = 686.7;
 inline constexpr double wavelength_d_nm = 589.3;
 inline constexpr double wavelength_g_nm = 430.8;
 
-constexpr double dot(Vec3 a, Vec3 b) noexcept { return a.x * b.x + a.y * b.y + a.z * b.z; }
-constexpr Vec3 add(Vec3 a, Vec3 b) noexcept { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-constexpr Vec3 subtract(Vec3 a, Vec3 b) noexcept { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-constexpr Vec3 scale(Vec3 v, double s) noexcept { return {v.x * s, v.y * s, v.z * s}; }
-constexpr Vec3 cross(Vec3 a, Vec3 b) noexcept {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using geometry::add;
+using geometry::cross;
+using geometry::dot;
+using geometry::subtract;
+constexpr Vec3 scale(const Vec3& v, double s) noexcept { return geometry::scaled(v, s); }
 
 // v over its length; the zero vector (never NaN) when the length is not
 // above 0.

@@ -75,7 +75,7 @@ struct Corner {
   std::uint32_t edge = no_plane;  // the plane of the edge from this corner to the next
 };
 
-double length(Vec3 v) { return std::sqrt(dot(v, v)); }
+using geometry::length;
 
 // The convex polygon of one plane clipped by half-spaces, each edge knowing
 // the plane it lies on. A ball around the polygon passes over the planes
