@@ -297,6 +297,7 @@ TEST(Dispatch, EveryWiredCommandRunsItsHandlerAndRefusesOtherPayloads) {
       {"tier.remove", RemoveTier{}},
       {"tier.move", MoveTier{}},
       {"design.fork", ForkDesign{design, "a copy"}},
+      {"design.rename", RenameDesign{design, "b"}},
   };
   const std::set<std::string> dispatch_refusals = {
       "invalid_command_payload", "command_handler_unavailable", "command_disabled",
@@ -336,6 +337,39 @@ TEST(Dispatch, AnImportIntoTheStarterStartsTheHistoryAndKeepsItsWarnings) {
   payload.title = "Clockwise again";
   ASSERT_EQ(refusals(work.dispatch({"project.importDesign", payload})), std::vector<Refused>{});
   EXPECT_TRUE(work.command_enabled("edit.undo"));
+}
+
+TEST(Dispatch, OnlyACopyIsRenamedAndTheRenameIsOneStep) {
+  Application work = work_of({round_named("a")});
+  const base::DesignId original = design_id_of("a");
+  const auto codes = [](const base::Expected<void>& result) {
+    std::vector<std::string> found;
+    for (const Refused& r : refusals(result)) found.push_back(r.code);
+    return found;
+  };
+  EXPECT_EQ(codes(work.dispatch({"design.rename", RenameDesign{original, "b"}})),
+            std::vector<std::string>{"design_rename_not_copy"});
+  ASSERT_EQ(refusals(work.dispatch({"design.fork", ForkDesign{original, "Copy"}})),
+            std::vector<Refused>{});
+  const base::DesignId copy = impl(work).project.designs.back().id;
+  ASSERT_NE(copy, original);
+  const std::string before = impl(work).project.designs.back().name;
+  EXPECT_EQ(codes(work.dispatch({"design.rename", RenameDesign{copy, "  "}})),
+            std::vector<std::string>{"fork_name_invalid"});
+  const std::size_t steps = impl(work).undo_stack.size();
+  ASSERT_EQ(refusals(work.dispatch({"design.rename", RenameDesign{copy, " Renamed "}})),
+            std::vector<Refused>{});
+  const domain::Design& renamed = impl(work).project.designs.back();
+  EXPECT_EQ(renamed.name, "Renamed");
+  ASSERT_FALSE(renamed.headings.empty());
+  EXPECT_EQ(renamed.headings.front(), "Renamed");
+  EXPECT_EQ(impl(work).undo_stack.size(), steps + 1);
+  const std::uint64_t revision = work.revision();
+  EXPECT_EQ(refusals(work.dispatch({"design.rename", RenameDesign{copy, "Renamed"}})),
+            std::vector<Refused>{});
+  EXPECT_EQ(work.revision(), revision) << "the same name records nothing";
+  EXPECT_EQ(impl(work).undo_stack.size(), steps + 1);
+  EXPECT_NE(before, "Renamed");
 }
 
 }  // namespace
