@@ -20,8 +20,11 @@
 #include <variant>
 
 #include "application/design_commands.hpp"
+#include "application/design_copies.hpp"
+#include "application/exports.hpp"
 #include "application/tier_edits.hpp"
 #include "application/whole_design_commands.hpp"
+#include "application/workflow.hpp"
 #include "application/workflow_commands.hpp"
 
 namespace orvel::application {
@@ -34,8 +37,8 @@ struct PendingRequest {
 
 using CommandPayload = std::variant<
     std::monostate,                 // 0: the empty payload
-    PendingRequest<1>,              // 1: ImportDesignBytes
-    PendingRequest<2>,              // 2: ImportDesignFile
+    ImportDesignBytes,              // 1
+    ImportDesignFile,               // 2
     SetMachineGear,                 // 3
     SetMachineIndexZero,            // 4
     SetMachineWinding,              // 5
@@ -59,7 +62,7 @@ using CommandPayload = std::variant<
     ReplayStep,                     // 23
     ReplayJump,                     // 24
     ReplayRewind,                   // 25
-    PendingRequest<26>,             // 26: ExportReport
+    ExportReport,                   // 26
     StartBench,                     // 27
     SetCurrentBench,                // 28
     RecordBenchCheater,             // 29
@@ -67,8 +70,8 @@ using CommandPayload = std::variant<
     RecordBenchTransfer,            // 31
     CheckoffBench,                  // 32
     SetPaperChannel,                // 33
-    PendingRequest<34>,             // 34: SetDesignFrost
-    PendingRequest<35>,             // 35: AcceptRecovery
+    SetDesignFrost,                 // 34
+    AcceptRecovery,                 // 35
     NewDesign,                      // 36
     AddTier,                        // 37
     SetTierConstruction,            // 38
@@ -84,7 +87,7 @@ using CommandPayload = std::variant<
     SetDesignedRi,                  // 48
     SetRiRange,                     // 49
     SetWorkingRi,                   // 50
-    PendingRequest<51>,             // 51: ForkDesign
+    ForkDesign,                     // 51
     RenameDesign,                   // 52
     SetDimensions,                  // 53
     RemoveDesign                    // 54
@@ -115,12 +118,17 @@ inline constexpr std::size_t payload_index = payload_index_of<T>::value;
 
 static_assert(std::variant_size_v<CommandPayload> == 55);
 static_assert(payload_index<std::monostate> == 0);
+static_assert(payload_index<ImportDesignBytes> == 1);
+static_assert(payload_index<ImportDesignFile> == 2);
 static_assert(payload_index<SetMachineGear> == 3);
 static_assert(payload_index<LinkDetachedMachine> == 16);
 static_assert(payload_index<BuildInstructionPackage> == 17);
 static_assert(payload_index<ReplayRewind> == 25);
+static_assert(payload_index<ExportReport> == 26);
 static_assert(payload_index<StartBench> == 27);
 static_assert(payload_index<SetPaperChannel> == 33);
+static_assert(payload_index<SetDesignFrost> == 34);
+static_assert(payload_index<AcceptRecovery> == 35);
 static_assert(payload_index<NewDesign> == 36);
 static_assert(payload_index<AddTier> == 37);
 static_assert(payload_index<EditTier> == 42);
@@ -132,6 +140,7 @@ static_assert(payload_index<RoundAnglesRequest> == 47);
 static_assert(payload_index<SetDesignedRi> == 48);
 static_assert(payload_index<SetRiRange> == 49);
 static_assert(payload_index<SetWorkingRi> == 50);
+static_assert(payload_index<ForkDesign> == 51);
 static_assert(payload_index<RenameDesign> == 52);
 static_assert(payload_index<SetDimensions> == 53);
 static_assert(payload_index<RemoveDesign> == 54);

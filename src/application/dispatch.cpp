@@ -27,6 +27,8 @@
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/dispatch_table.hpp"
 #include "application/detail/impl.hpp"
+#include "application/lineage.hpp"
+#include "domain/readers.hpp"
 
 namespace orvel::application {
 
@@ -144,6 +146,66 @@ base::Expected<void> prep_edit(Impl& work, CommandPayload payload, std::string_v
       [request](machine::MachinePrepSession& s) { return prep_value(s, *request); });
 }
 
+// Only a copy may be renamed: an original keeps the name it came with.
+// The name is checked as a fork's is, and checked again under the same
+// lock as the change, since the Work may have moved on meanwhile.
+base::Expected<void> design_rename(Impl& work, CommandPayload payload, std::string_view command) {
+  RenameDesign* request = std::get_if<RenameDesign>(&payload);
+  if (request == nullptr) return Impl::invalid_payload(command);
+  const std::string id_text = request->design.to_string();
+  const auto checked = [&work, request,
+                        &id_text]() -> base::Expected<std::pair<std::string, bool>> {
+    const domain::Design* design = work.design_of(request->design);
+    if (design == nullptr) {
+      return base::failure<std::pair<std::string, bool>>(
+          detail::error("design_not_found", id_text));
+    }
+    if (!is_copy(*design)) {
+      return base::failure<std::pair<std::string, bool>>(
+          detail::error("design_rename_not_copy", domain::design_title(*design)));
+    }
+    base::Expected<std::string> name = copy_name(work.project, request->name, request->design);
+    if (!name) return std::unexpected(std::move(name.error()));
+    return std::pair<std::string, bool>{*name, *name == design->name};
+  };
+  std::string name;
+  {
+    std::lock_guard lock(work.document_mutex);
+    base::Expected<std::pair<std::string, bool>> first = checked();
+    if (!first) return std::unexpected(std::move(first.error()));
+    if (first->second) return {};  // the same name: nothing to record
+    name = std::move(first->first);
+  }
+  return work.change_work(
+      Impl::HistoryLabel{"design.rename", name, std::nullopt},
+      [&]() -> base::Expected<void> {
+        base::Expected<std::pair<std::string, bool>> again = checked();
+        if (!again) return std::unexpected(std::move(again.error()));
+        for (domain::Design& design : work.project.designs) {
+          if (design.id != request->design) continue;
+          design.name = again->first;
+          if (design.headings.empty()) {
+            design.headings.push_back(again->first);
+          } else {
+            design.headings.front() = again->first;
+          }
+        }
+        return {};
+      },
+      false);
+}
+
+// A design arrives as its file's bytes or as a file to read.
+base::Expected<void> import_design(Impl& work, CommandPayload payload, std::string_view command) {
+  if (const ImportDesignBytes* bytes = std::get_if<ImportDesignBytes>(&payload)) {
+    return work.import_bytes(*bytes, false);
+  }
+  if (const ImportDesignFile* file = std::get_if<ImportDesignFile>(&payload)) {
+    return work.import_file(*file);
+  }
+  return Impl::invalid_payload(command);
+}
+
 // The removal already has the handler's form and yields no report.
 base::Expected<void> design_remove(Impl& work, CommandPayload payload, std::string_view command) {
   RemoveDesign* request = std::get_if<RemoveDesign>(&payload);
@@ -152,7 +214,7 @@ base::Expected<void> design_remove(Impl& work, CommandPayload payload, std::stri
 }
 
 constexpr std::array<HandlerRow, 62> handlers{{
-    {"project.importDesign", nullptr},
+    {"project.importDesign", import_design},
     {"machine.unbind", empty_only<&Impl::handle_machine_unbind>},
     {"machine.bind", typed<&Impl::handle_machine_bind>},
     {"machine.adoptRevision", typed<&Impl::handle_machine_adopt_revision>},
@@ -176,10 +238,10 @@ constexpr std::array<HandlerRow, 62> handlers{{
     {"replay.step", typed_or_empty<&Impl::handle_replay_step>},
     {"replay.jump", typed<&Impl::handle_replay_jump>},
     {"replay.rewind", empty_or<ReplayRewind, &Impl::handle_replay_rewind>},
-    {"report.exportSvg", nullptr},
-    {"report.exportPdf", nullptr},
-    {"report.exportAsc", nullptr},
-    {"report.print", nullptr},
+    {"report.exportSvg", typed<&Impl::export_svg>},
+    {"report.exportPdf", typed<&Impl::export_pdf>},
+    {"report.exportAsc", typed<&Impl::export_asc>},
+    {"report.print", typed<&Impl::print>},
     {"bench.start", typed_or_empty<&Impl::handle_bench_start>},
     {"bench.setCurrent", typed<&Impl::handle_bench_set_current>},
     {"bench.next", empty_only<&Impl::handle_bench_next>},
@@ -189,16 +251,16 @@ constexpr std::array<HandlerRow, 62> handlers{{
     {"bench.recordTransfer", bench_transfer},
     {"bench.checkoff", empty_or<CheckoffBench, &Impl::handle_bench_checkoff>},
     {"bench.setPaperChannel", typed<&Impl::handle_bench_set_paper_channel>},
-    {"design.setFrost", nullptr},
-    {"recovery.accept", nullptr},
+    {"design.setFrost", typed<&Impl::set_frost>},
+    {"recovery.accept", typed<&Impl::take_recovery>},
     {"design.new", authoring<&Impl::create_design>},
-    {"tier.add", nullptr},
-    {"tier.edit", nullptr},
-    {"tier.setConstruction", nullptr},
-    {"tier.setIndexes", nullptr},
-    {"tier.rename", nullptr},
-    {"tier.remove", nullptr},
-    {"tier.move", nullptr},
+    {"tier.add", authoring<&Impl::add_tier>},
+    {"tier.edit", authoring<&Impl::edit>},
+    {"tier.setConstruction", authoring<&Impl::set_construction>},
+    {"tier.setIndexes", authoring<&Impl::set_indexes>},
+    {"tier.rename", authoring<&Impl::rename>},
+    {"tier.remove", authoring<&Impl::remove>},
+    {"tier.move", authoring<&Impl::move>},
     {"design.scaleOutline", typed<&Impl::handle_design_scale_outline>},
     {"design.setGear", typed<&Impl::handle_design_set_gear>},
     {"design.rotate", typed<&Impl::handle_design_rotate>},
@@ -211,8 +273,8 @@ constexpr std::array<HandlerRow, 62> handlers{{
     {"design.setRiRange", typed<&Impl::handle_design_set_ri_range>},
     {"design.setWorkingRi", typed<&Impl::handle_design_set_working_ri>},
     {"design.setDimensions", typed<&Impl::handle_design_set_dimensions>},
-    {"design.fork", nullptr},
-    {"design.rename", nullptr},
+    {"design.fork", authoring<&Impl::fork>},
+    {"design.rename", design_rename},
     {"design.remove", design_remove},
 }};
 
@@ -345,7 +407,7 @@ bool Application::command_enabled(std::string_view id) const {
 
 bool Impl::import_starts_history() const {
   std::lock_guard lock(document_mutex);
-  return (project.designs.empty() && undo_stack.empty()) || untouched_starter(project);
+  return import_starts_afresh();
 }
 
 base::Expected<void> Application::dispatch(CommandRequest request) {

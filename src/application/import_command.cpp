@@ -108,20 +108,10 @@ base::Expected<void> Application::Impl::import_file(const ImportDesignFile& payl
 
 // ---- Facade ------------------------------------------------------------------
 
+// The one way in is dispatch, which also decides whether the import starts
+// the Work's history afresh.
 base::Expected<void> Application::import_design(const ImportDesignBytes& payload) {
-  bool afresh = false;
-  {
-    std::lock_guard lock(impl_->document_mutex);
-    afresh = impl_->import_starts_afresh();
-  }
-  base::Expected<void> imported = impl_->import_bytes(payload, false);
-  // A first import is where the Work starts: there is nothing to go back to.
-  if (imported && afresh) {
-    std::lock_guard lock(impl_->document_mutex);
-    impl_->undo_stack.clear();
-    impl_->redo_stack.clear();
-  }
-  return imported;
+  return dispatch(CommandRequest{"project.importDesign", payload});
 }
 
 }  // namespace orvel::application

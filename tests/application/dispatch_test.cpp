@@ -11,6 +11,8 @@
 #include "application/application.hpp"
 #include "application/detail/dispatch_table.hpp"
 #include "application/detail/impl.hpp"
+#include "file_fixture.hpp"
+#include "support/temporary_folder.hpp"
 #include "work_fixture.hpp"
 #include "workflow_fixture.hpp"
 
@@ -20,6 +22,12 @@ namespace {
 // The positions the payload's alternatives keep for hosts and scripts.
 static_assert(std::variant_size_v<CommandPayload> == 55);
 static_assert(payload_index<std::monostate> == 0);
+static_assert(payload_index<ImportDesignBytes> == 1);
+static_assert(payload_index<ImportDesignFile> == 2);
+static_assert(payload_index<ExportReport> == 26);
+static_assert(payload_index<SetDesignFrost> == 34);
+static_assert(payload_index<AcceptRecovery> == 35);
+static_assert(payload_index<ForkDesign> == 51);
 static_assert(payload_index<SetMachineGear> == 3);
 static_assert(payload_index<SetMachineCheaterControlClass> == 8);
 static_assert(payload_index<BindMachine> == 13);
@@ -88,7 +96,7 @@ TEST(Dispatch, RefusesInItsFixedOrder) {
   }
 }
 
-TEST(Dispatch, EveryRowIsRegisteredAndNoCommandTakesAPendingPayload) {
+TEST(Dispatch, EveryRowIsRegisteredAndNoCommandTakesAForeignPayload) {
   const CommandRegistry registry;
   std::set<std::string_view> seen;
   for (const std::string_view id : detail::dispatched_commands) {
@@ -96,10 +104,12 @@ TEST(Dispatch, EveryRowIsRegisteredAndNoCommandTakesAPendingPayload) {
     EXPECT_TRUE(seen.insert(id).second) << "twice in the table: " << id;
   }
   // Every registered command answers through dispatch with a diagnostic:
-  // none throws, none succeeds on a payload it cannot take.
+  // none throws, none succeeds on a payload it cannot take (the quill
+  // projection has its own entry and no dispatched command takes it).
   Application work = work_of({round_named("a")});
   for (const CommandDescriptor& descriptor : registry.descriptors()) {
-    const base::Expected<void> result = work.dispatch({descriptor.id, PendingRequest<51>{}});
+    const base::Expected<void> result =
+        work.dispatch({descriptor.id, ApplyCurrentQuillProjection{}});
     EXPECT_FALSE(result) << descriptor.id;
   }
 }
@@ -241,6 +251,125 @@ TEST(Dispatch, AnImportStartsTheHistoryOnlyOfAnEmptyOrUntouchedStarterWork) {
   EXPECT_FALSE(impl(other).import_starts_history());
   ASSERT_TRUE(other.remove_design({design_id_of("a")}));
   EXPECT_FALSE(impl(other).import_starts_history()) << "the removal is still undoable";
+}
+
+// Each of these commands reaches its own handler: a well-formed request
+// succeeds or is refused by the handler itself, and any other payload,
+// the empty one included, is malformed for that command.
+TEST(Dispatch, EveryWiredCommandRunsItsHandlerAndRefusesOtherPayloads) {
+  test_support::TemporaryFolder folder("application-dispatch");
+  const base::DesignId design = design_id_of("a");
+  const auto export_to = [&folder](const char* name) {
+    ExportReport request;
+    request.path = folder.path() / name;
+    return request;
+  };
+  ImportDesignBytes bytes;
+  const std::string text = file_text(std::filesystem::path(ORVEL_APPLICATION_TEST_DATA) /
+                                     "clockwise-1252.asc");
+  bytes.bytes.assign(text.begin(), text.end());
+  bytes.file_name = "clockwise.asc";
+  bytes.design_key = "clockwise";
+  bytes.declared_rights = "user-provided";
+  ImportDesignFile file;
+  file.path = folder.path() / "absent.asc";
+  file.design_key = "absent";
+  AddTier add;
+  add.design = design;
+  struct Case {
+    std::string id;
+    CommandPayload payload;
+  };
+  const std::vector<Case> cases = {
+      {"project.importDesign", bytes},
+      {"project.importDesign", file},
+      {"report.exportSvg", export_to("plan.svg")},
+      {"report.exportPdf", export_to("plan.pdf")},
+      {"report.exportAsc", export_to("plan.asc")},
+      {"report.print", export_to("print.pdf")},
+      {"design.setFrost", SetDesignFrost{true}},
+      {"recovery.accept", AcceptRecovery{folder.path() / "absent.korvand"}},
+      {"tier.add", add},
+      {"tier.edit", EditTier{}},
+      {"tier.setConstruction", SetTierConstruction{}},
+      {"tier.setIndexes", SetTierIndexes{}},
+      {"tier.rename", RenameTier{}},
+      {"tier.remove", RemoveTier{}},
+      {"tier.move", MoveTier{}},
+      {"design.fork", ForkDesign{design, "a copy"}},
+      {"design.rename", RenameDesign{design, "b"}},
+  };
+  const std::set<std::string> dispatch_refusals = {
+      "invalid_command_payload", "command_handler_unavailable", "command_disabled",
+      "unknown_command"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Application work = work_of({round_named("a")});
+    for (const Refused& refused : refusals(work.dispatch({c.id, c.payload}))) {
+      EXPECT_EQ(dispatch_refusals.count(refused.code), 0u) << refused.code;
+    }
+    Application other = work_of({round_named("a")});
+    for (const CommandPayload& wrong : {CommandPayload{}, CommandPayload{ReplayJump{}}}) {
+      EXPECT_EQ(refusals(other.dispatch({c.id, wrong})),
+                (std::vector<Refused>{{"invalid_command_payload", c.id}}));
+    }
+  }
+}
+
+TEST(Dispatch, AnImportIntoTheStarterStartsTheHistoryAndKeepsItsWarnings) {
+  Application work = starter_work();
+  ImportDesignBytes payload;
+  const std::string text = file_text(std::filesystem::path(ORVEL_APPLICATION_TEST_DATA) /
+                                     "clockwise-1252.asc");
+  payload.bytes.assign(text.begin(), text.end());
+  payload.file_name = "clockwise.asc";
+  payload.design_key = "clockwise";
+  payload.declared_rights = "user-provided";
+  ASSERT_EQ(refusals(work.dispatch({"project.importDesign", payload})), std::vector<Refused>{});
+  EXPECT_TRUE(impl(work).undo_stack.empty());
+  EXPECT_TRUE(impl(work).redo_stack.empty());
+  EXPECT_FALSE(work.command_enabled("edit.undo"));
+  const AuthoringReport report = work.last_authoring_report();
+  EXPECT_NE(base::find_diagnostic(report.warnings, "asc_text_read_as_windows_1252"), nullptr);
+
+  // A second import is an ordinary step the user can take back.
+  payload.design_key = "clockwise-again";
+  payload.title = "Clockwise again";
+  ASSERT_EQ(refusals(work.dispatch({"project.importDesign", payload})), std::vector<Refused>{});
+  EXPECT_TRUE(work.command_enabled("edit.undo"));
+}
+
+TEST(Dispatch, OnlyACopyIsRenamedAndTheRenameIsOneStep) {
+  Application work = work_of({round_named("a")});
+  const base::DesignId original = design_id_of("a");
+  const auto codes = [](const base::Expected<void>& result) {
+    std::vector<std::string> found;
+    for (const Refused& r : refusals(result)) found.push_back(r.code);
+    return found;
+  };
+  EXPECT_EQ(codes(work.dispatch({"design.rename", RenameDesign{original, "b"}})),
+            std::vector<std::string>{"design_rename_not_copy"});
+  ASSERT_EQ(refusals(work.dispatch({"design.fork", ForkDesign{original, "Copy"}})),
+            std::vector<Refused>{});
+  const base::DesignId copy = impl(work).project.designs.back().id;
+  ASSERT_NE(copy, original);
+  const std::string before = impl(work).project.designs.back().name;
+  EXPECT_EQ(codes(work.dispatch({"design.rename", RenameDesign{copy, "  "}})),
+            std::vector<std::string>{"fork_name_invalid"});
+  const std::size_t steps = impl(work).undo_stack.size();
+  ASSERT_EQ(refusals(work.dispatch({"design.rename", RenameDesign{copy, " Renamed "}})),
+            std::vector<Refused>{});
+  const domain::Design& renamed = impl(work).project.designs.back();
+  EXPECT_EQ(renamed.name, "Renamed");
+  ASSERT_FALSE(renamed.headings.empty());
+  EXPECT_EQ(renamed.headings.front(), "Renamed");
+  EXPECT_EQ(impl(work).undo_stack.size(), steps + 1);
+  const std::uint64_t revision = work.revision();
+  EXPECT_EQ(refusals(work.dispatch({"design.rename", RenameDesign{copy, "Renamed"}})),
+            std::vector<Refused>{});
+  EXPECT_EQ(work.revision(), revision) << "the same name records nothing";
+  EXPECT_EQ(impl(work).undo_stack.size(), steps + 1);
+  EXPECT_NE(before, "Renamed");
 }
 
 }  // namespace
