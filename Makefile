@@ -1,7 +1,7 @@
 # make run [ARGS="..."]  install what is missing, build, start orvel_desktop
-# make test              install what is missing, build with sanitizers, run every test
-# make test-tsan         the tests that start threads under ThreadSanitizer, the
-#                        rebuild job's twenty times over
+# make test              install what is missing, build with sanitizers, run every test,
+#                        then the tests of the modules that start threads under
+#                        ThreadSanitizer (make test-tsan alone runs only those)
 # make format            format every tracked C++ file with .clang-format (CI never checks it)
 JOBS  ?= $(shell nproc)
 ARGS  ?=
@@ -28,6 +28,7 @@ test: setup
 	@cmake -S . -B $(CHECK) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_SANITIZE=ON >/dev/null
 	@cmake --build $(CHECK) -j $(JOBS)
 	@ctest --test-dir $(CHECK) -j $(JOBS) --output-on-failure --no-tests=error
+	@$(MAKE) --no-print-directory test-tsan
 
 test-tsan: setup
 	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_TSAN=ON -DORVEL_BUILD_BENCHMARKS=OFF >/dev/null
