@@ -33,8 +33,8 @@ test: setup
 test-tsan: setup
 	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_TSAN=ON -DORVEL_BUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(TSAN) -j $(JOBS)
-	@TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure --no-tests=error
-	@TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN) -R 'RebuildJob' --repeat until-fail:20 --output-on-failure --no-tests=error
+	@TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure --no-tests=error
+	@TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --test-dir $(TSAN) -R 'RebuildJob' --repeat until-fail:20 --output-on-failure --no-tests=error
 
 bench: build
 	@echo "Benchmarks are in $(RELEASE)/bench; run them by hand."

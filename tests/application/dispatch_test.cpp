@@ -150,6 +150,20 @@ TEST(Dispatch, AnUnboundWorkRefusesUnbindThroughAvailability) {
             (std::vector<Refused>{{"command_disabled", "machine.unbind"}}));
 }
 
+// The Work the desktop builds has no machine store: every command whose
+// availability asks the store is disabled through dispatch, before its
+// handler could report the store missing.
+TEST(Dispatch, WithoutAMachineStoreTheStoreBackedCommandsAreDisabled) {
+  Application work = work_of({round_named("a")});
+  for (const char* command : {"machine.export", "machine.recordAlignment", "machine.bind",
+                              "machine.adoptRevision", "machine.rebind", "machine.linkDetached"}) {
+    EXPECT_FALSE(work.command_enabled(command)) << command;
+    EXPECT_EQ(refusals(work.dispatch({command, {}})),
+              (std::vector<Refused>{{"command_disabled", command}}))
+        << command;
+  }
+}
+
 TEST(Dispatch, RemoveDesignGoesThroughDispatch) {
   Application work = work_of({});
   EXPECT_EQ(refusals(work.remove_design({design_id_of("a")})),
