@@ -2,6 +2,8 @@
 // making of the copy with its lineage, and the fork command that puts it
 // into the Work right after its source as one undoable step.
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -162,7 +164,75 @@ std::optional<std::string_view> detail::transform_command_of(
 
 // ---- The fork command -------------------------------------------------------------
 
+std::string_view detail::change_command(const CopyChange& change) {
+  if (const auto* whole = std::get_if<TransformDesign>(&change)) {
+    return transform_command_of(whole->transform).value_or("design.transform");
+  }
+  switch (change.index()) {
+    case 0: return "design.scaleOutline";
+    case 2: return "design.tangentRatio";
+    default: return "design.roundAngles";
+  }
+}
+
+CopyChange detail::change_on_copy(const CopyChange& change, const domain::Design& source,
+                                  const domain::Design& copy) {
+  CopyChange restated = change;
+  std::visit(
+      [&](auto& request) {
+        using Request = std::decay_t<decltype(request)>;
+        request.design = copy.id;
+        if constexpr (std::is_same_v<Request, TransformDesign>) {
+          request.transform = transform_on_copy(request.transform, source, copy);
+        } else if constexpr (std::is_same_v<Request, TangentRatioRequest>) {
+          for (std::optional<HalfAsk>* half : {&request.crown, &request.pavilion}) {
+            if (*half) (*half)->reference = tier_on_copy(source, copy, (*half)->reference);
+          }
+        } else if constexpr (std::is_same_v<Request, RoundAnglesRequest>) {
+          for (base::TierId& tier : request.tiers) tier = tier_on_copy(source, copy, tier);
+        }
+      },
+      restated);
+  return restated;
+}
+
+base::Expected<EditFunction> Impl::change_edit(const CopyChange& change) {
+  return std::visit(
+      [](const auto& request) -> base::Expected<EditFunction> {
+        using Request = std::decay_t<decltype(request)>;
+        if constexpr (std::is_same_v<Request, StretchOutline>) {
+          const authoring::Stretch along{static_cast<std::uint32_t>(request.line != 0 ? 1 : 0),
+                                         1.0};
+          return transform_edit(along, request.index_policy, request.target_lw, std::nullopt);
+        } else if constexpr (std::is_same_v<Request, TransformDesign>) {
+          // Only the transforms that are commands of their own; the others
+          // have requests of their own.
+          if (!detail::transform_command_of(request.transform)) {
+            return base::failure<EditFunction>(
+                detail::error("invalid_command_payload", "design.transform"));
+          }
+          return transform_edit(request.transform, request.index_policy, std::nullopt,
+                                std::nullopt);
+        } else if constexpr (std::is_same_v<Request, TangentRatioRequest>) {
+          return tangent_ratio_edit(request);
+        } else {
+          return round_angles_edit(request);
+        }
+      },
+      change);
+}
+
+Impl::CopyEdit Impl::change_on_copy(CopyChange change) {
+  return [change = std::move(change)](const domain::Design& source, const domain::Design& copy) {
+    return change_edit(detail::change_on_copy(change, source, copy));
+  };
+}
+
 base::Expected<AuthoringReport> Impl::fork(ForkDesign request) {
+  if (request.change) {
+    const CopyChange change = *request.change;
+    return fork_with(std::move(request), detail::change_command(change), change_on_copy(change));
+  }
   return fork_with(std::move(request), "", CopyEdit{});
 }
 
@@ -218,6 +288,8 @@ base::Expected<AuthoringReport> Impl::fork_with(ForkDesign request, std::string_
   if (const domain::Design* copy = design_of(*copy_id); copy != nullptr) {
     enter_design(*copy_id, detail::selection_on_copy(selection, *source_before, *copy));
   }
+  // A transform of the copy carries the selection through its report.
+  if (report.transform) follow_transform(*report.transform);
   after_document_change();
   return report;
 }

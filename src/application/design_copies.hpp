@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
+#include "application/whole_design_commands.hpp"
 #include "authoring/transform/transform.hpp"
 #include "base/diagnostic.hpp"
 #include "base/id.hpp"
@@ -18,10 +20,16 @@
 
 namespace orvel::application {
 
+// A whole-design change made on a copy as the copy is made; its design and
+// tiers are the source's, restated for the copy.
+using CopyChange =
+    std::variant<StretchOutline, TransformDesign, TangentRatioRequest, RoundAnglesRequest>;
+
 // Make a named copy of a design, placed right after it in the Work.
 struct ForkDesign {
   base::DesignId source;
   std::string name;  // as typed
+  std::optional<CopyChange> change;  // staged on the copy in the same step
 };
 
 // The checked name of a copy: trimmed of spaces and tabs, refused with
@@ -60,6 +68,14 @@ authoring::TransformRequest transform_on_copy(const authoring::TransformRequest&
 // Stretch, a TangentRatio and a RoundAngles, which the whole-design change
 // requests carry.
 std::optional<std::string_view> transform_command_of(const authoring::TransformRequest& transform);
+
+// The command id a change on a copy is labelled with.
+std::string_view change_command(const CopyChange& change);
+
+// A change of the source restated for its copy: the copy's design and its
+// tiers of the same stable keys.
+CopyChange change_on_copy(const CopyChange& change, const domain::Design& source,
+                          const domain::Design& copy);
 
 }  // namespace detail
 }  // namespace orvel::application

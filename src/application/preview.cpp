@@ -3,6 +3,7 @@
 // reports. A preview draws identifiers from a counting generator of its
 // own, so two previews of one request agree, and never touches the Work.
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -128,11 +129,19 @@ base::Expected<AuthoringPreview> Impl::preview(PreviewRequest request) const {
                                                        base::IdGenerator&) {
             return edit_tier_edit(recut);
           };
+        } else if constexpr (!std::is_same_v<Request, ForkDesign>) {
+          // A whole-design change.
+          made.locate = design_named(alternative.design);
+          made.edit = [change = CopyChange(std::move(alternative))](
+                          const domain::Design&, const domain::Design&,
+                          base::IdGenerator&) { return change_edit(change); };
         } else {
           made.locate = design_named(alternative.source);
           made.fork_name = alternative.name;
-          made.edit = [](const domain::Design&, const domain::Design&,
-                         base::IdGenerator&) -> base::Expected<EditFunction> {
+          made.edit = [change = std::move(alternative.change)](
+                          const domain::Design& source, const domain::Design& copy,
+                          base::IdGenerator&) -> base::Expected<EditFunction> {
+            if (change) return change_edit(detail::change_on_copy(*change, source, copy));
             return EditFunction(
                 [](domain::Design&, AuthoringReport&,
                    std::vector<base::TierId>&) -> base::Expected<void> { return {}; });

@@ -11,6 +11,7 @@
 #include "application/authoring.hpp"
 #include "application/design_copies.hpp"
 #include "application/tier_edits.hpp"
+#include "application/whole_design_commands.hpp"
 #include "base/id.hpp"
 #include "domain/model.hpp"
 #include "geometry/solid.hpp"
@@ -18,7 +19,8 @@
 namespace orvel::application {
 
 // The edits a preview can show.
-using PreviewRequest = std::variant<AddTier, EditTier, ForkDesign>;
+using PreviewRequest = std::variant<AddTier, EditTier, StretchOutline, TransformDesign,
+                                    TangentRatioRequest, RoundAnglesRequest, ForkDesign>;
 
 struct AuthoringPreview {
   domain::Design design;  // as it would be after the change

@@ -175,6 +175,48 @@ TEST(Previews, APointCutOffTheStoneIsListedWithItsPosition) {
 // ---- The place of a new tier ------------------------------------------------------
 
 // Pavilion, girdle, crown, table, second pavilion.
+TEST(Previews, WholeDesignChangesShowTheChangedDesignAndLeaveTheWorkAsItWas) {
+  struct Case {
+    const char* what;
+    PreviewRequest request;
+  };
+  const std::vector<Case> cases{
+      {"stretch", StretchOutline{design_id_of("a"), 1.5, 0, authoring::IndexPolicy::between}},
+      {"rotate",
+       TransformDesign{design_id_of("a"), authoring::Rotate{1.0}, authoring::IndexPolicy::between}},
+  };
+  for (const Case& c : cases) {
+    test_support::TemporaryFolder folder("app-preview-whole");
+    test_support::ScriptedEntropy entropy;
+    Application work = scripted_work({round_named("a")}, entropy);
+    ASSERT_TRUE(work.save(folder.path() / "before.korvand", detail::autosave_options()));
+    const std::size_t draws = entropy.draws();
+    const std::uint64_t revision = work.revision();
+    const domain::Design before = work.project().designs.front();
+
+    const auto first = work.preview(c.request);
+    const auto second = work.preview(c.request);
+    ASSERT_TRUE(first) << c.what << " " << first.error().front().code.string();
+    ASSERT_TRUE(second) << c.what;
+    EXPECT_TRUE(first->solid) << c.what;
+    EXPECT_NE(first->design, before) << c.what << ": the preview shows the change";
+    EXPECT_EQ(first->design, second->design) << c.what;
+
+    EXPECT_EQ(entropy.draws(), draws) << c.what;
+    EXPECT_EQ(work.revision(), revision) << c.what;
+    EXPECT_FALSE(work.can_undo()) << c.what;
+    EXPECT_EQ(work.project().designs.front(), before) << c.what;
+    ASSERT_TRUE(work.save(folder.path() / "after.korvand", detail::autosave_options()));
+    EXPECT_EQ(bytes_of(folder.path() / "before.korvand"), bytes_of(folder.path() / "after.korvand"))
+        << c.what;
+  }
+  Application work = work_of({round_named("a")});
+  EXPECT_EQ(refusal_code(work.preview(TransformDesign{design_id_of("a"), authoring::Stretch{0, 1.2},
+                                                      authoring::IndexPolicy::between})),
+            "invalid_command_payload")
+      << "a stretch has a request of its own";
+}
+
 domain::Design five_entry_stone() {
   domain::Design design = round_named("a");
   design.tiers.push_back(
@@ -459,6 +501,44 @@ TEST(Copies, AForkPreviewShowsTheCopyWithoutMakingIt) {
   EXPECT_EQ(first->tier, base::TierId{});
   EXPECT_EQ(work.project().designs.size(), 1u);
   EXPECT_EQ(refusal_code(work.preview(ForkDesign{design_id_of("a"), "a"})), "fork_name_taken");
+}
+
+TEST(Copies, AForkWithARotateGivesARotatedCopyAndLeavesTheSource) {
+  const TransformDesign rotate{design_id_of("a"), authoring::Rotate{1.0},
+                               authoring::IndexPolicy::between};
+  Application rotated = work_of({round_named("a")});
+  ASSERT_TRUE(rotated.dispatch({"design.rotate", rotate}));
+  const domain::Design& expected = rotated.project().designs.front();
+
+  Application work = work_of({round_named("a")});
+  const domain::Design source = work.project().designs.front();
+  const ForkDesign request{design_id_of("a"), "Turned", rotate};
+  const auto previewed = work.preview(request);
+  ASSERT_TRUE(previewed) << previewed.error().front().code.string();
+  EXPECT_EQ(work.project().designs.size(), 1u) << "a preview makes no copy";
+
+  const auto forked = work.fork_design(request);
+  ASSERT_TRUE(forked) << forked.error().front().code.string();
+  ASSERT_TRUE(forked->transform) << "the report carries the rotation";
+  ASSERT_EQ(work.project().designs.size(), 2u);
+  EXPECT_EQ(work.project().designs[0], source) << "the source is left alone";
+  EXPECT_EQ(work.undo_label(), "design.fork:design.rotate|Turned");
+  const domain::Design& copy = work.project().designs[1];
+  EXPECT_EQ(copy.tiers.size(), previewed->design.tiers.size());
+  ASSERT_EQ(copy.tiers.size(), expected.tiers.size());
+  bool turned = false;
+  for (std::size_t t = 0; t < copy.tiers.size(); ++t) {
+    const domain::FacetGenerator& on_copy = copy.tiers[t].generator;
+    const domain::FacetGenerator& wanted =
+        test_support::tier_by_key(expected, copy.tiers[t].stable_key).generator;
+    const domain::FacetGenerator& shown = previewed->design.tiers[t].generator;
+    EXPECT_EQ(on_copy.listing, wanted.listing) << copy.tiers[t].stable_key;
+    EXPECT_EQ(shown.listing, wanted.listing) << "the preview shows the copy as it is made";
+    const domain::FacetGenerator& was =
+        test_support::tier_by_key(source, copy.tiers[t].stable_key).generator;
+    turned = turned || on_copy.listing != was.listing;
+  }
+  EXPECT_TRUE(turned) << "the copy is rotated";
 }
 
 }  // namespace

@@ -326,6 +326,10 @@ struct Application::Impl {
                                                               const domain::Design& copy)>;
   // Makes the copy right after its source as one undoable step and enters it.
   base::Expected<AuthoringReport> fork(ForkDesign request);
+  // The edit of a whole-design change on its own design, and the same change
+  // restated for a copy and run on it.
+  static base::Expected<EditFunction> change_edit(const CopyChange& change);
+  static CopyEdit change_on_copy(CopyChange change);
   // The same with a change staged on the copy; `change_command` names the
   // change in the history label. A change that leaves the copy as it is
   // makes no copy and succeeds with an empty report.
