@@ -131,14 +131,25 @@ base::Expected<void> Application::Impl::handle_bench_previous() {
       {"bench.previous", "", std::nullopt}, [&] { return step_row(project, Way::previous); }, true);
 }
 
+namespace {
+
+// A session note typed at the bench: kept only once the bench has started.
+base::Expected<void> record_session_text(project::Project& work,
+                                         std::string bench::BenchDocument::*field,
+                                         const std::string& text) {
+  if (!work.bench.started) return refuse("bench_not_started");
+  work.bench.*field = text;
+  return {};
+}
+
+}  // namespace
+
 base::Expected<void> Application::Impl::handle_bench_record_cheater(
     const RecordBenchCheater& request) {
   return change_work(
       {"bench.recordCheater", "", std::nullopt},
-      [&]() -> base::Expected<void> {
-        if (!project.bench.started) return refuse("bench_not_started");
-        project.bench.session_cheater = request.text;
-        return {};
+      [&] {
+        return record_session_text(project, &bench::BenchDocument::session_cheater, request.text);
       },
       true);
 }
@@ -146,10 +157,8 @@ base::Expected<void> Application::Impl::handle_bench_record_cheater(
 base::Expected<void> Application::Impl::handle_bench_record_grit(const RecordBenchGrit& request) {
   return change_work(
       {"bench.recordGrit", "", std::nullopt},
-      [&]() -> base::Expected<void> {
-        if (!project.bench.started) return refuse("bench_not_started");
-        project.bench.session_grit = request.text;
-        return {};
+      [&] {
+        return record_session_text(project, &bench::BenchDocument::session_grit, request.text);
       },
       true);
 }
