@@ -79,21 +79,25 @@ plan::CutPlan Application::Impl::cached_plan(const base::DesignId& id) const {
   return plan;
 }
 
+PlanContext Application::Impl::plan_context() const {
+  PlanContext context;
+  context.revision = revision_counter;
+  if (point_words) {
+    context.point_words = [words = point_words](const domain::Design& of,
+                                                const domain::ConstructionPoint& point,
+                                                const domain::Tier& tier) {
+      return words(of, point, tier.id);
+    };
+  }
+  return context;
+}
+
 plan::CutPlan Application::Impl::cut_plan_of(const domain::Design& design,
                                              const StoneFacts& facts) const {
   PlanContext context;
-  Application::PointWords words;
   {
     std::lock_guard lock(document_mutex);
-    context.revision = revision_counter;
-    words = point_words;
-  }
-  if (words) {
-    context.point_words = [words = std::move(words)](const domain::Design& of,
-                                                     const domain::ConstructionPoint& point,
-                                                     const domain::Tier& tier) {
-      return words(of, point, tier.id);
-    };
+    context = plan_context();
   }
   return assemble_cut_plan(design, facts, context);
 }

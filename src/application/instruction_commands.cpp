@@ -33,14 +33,7 @@ base::Expected<void> Application::Impl::replace_instruction_package(
 
   // The plan is assembled afresh, not read from the cache: the document
   // mutex is held, and the design may be the changed copy of a command.
-  PlanContext context;
-  context.revision = revision_counter;
-  if (point_words) {
-    context.point_words = [words = point_words](
-                              const domain::Design& of, const domain::ConstructionPoint& point,
-                              const domain::Tier& tier) { return words(of, point, tier.id); };
-  }
-  const plan::CutPlan plan = assemble_cut_plan(*design, reconstructed_facts(*design), context);
+  const plan::CutPlan plan = assemble_cut_plan(*design, reconstructed_facts(*design), plan_context());
 
   instruction::InstructionPackages& packages = target.instruction_packages;
   instruction::BuildRequest request;

@@ -295,30 +295,53 @@ base::Expected<AuthoringReport> Impl::author(const HistoryLabel& label, DesignFi
 
 // ---- The generic transaction ----------------------------------------------------------
 
-base::Expected<void> Impl::mutate_project(const HistoryLabel& label, const ProjectChange& change,
-                                          std::optional<std::string> merge_key, bool drops_solid) {
-  std::lock_guard lock(document_mutex);
+base::Expected<void> Impl::commit_change(const HistoryLabel& label, const ProjectChange& change,
+                                         std::optional<std::string> merge_key, bool drops_solid) {
   project::Project project_before = project;
   std::optional<geometry::Solid> solid_before = accepted_solid;
   const WorkProjectionStates projection_before = projection_states;
   AuthoringReport report_before = last_authoring_report;
+  const auto put_back = [&] {
+    project = std::move(project_before);
+    accepted_solid = std::move(solid_before);
+    projection_states = projection_before;
+    last_authoring_report = std::move(report_before);
+  };
 
-  if (base::Expected<void> changed = change(project); !changed) return changed;
+  // A change refuses before it touches anything, but putting the copies back
+  // keeps that promise even for one that refuses half-way.
+  if (base::Expected<void> changed = change(project); !changed) {
+    put_back();
+    return changed;
+  }
 
   const std::uint64_t revision = revision_counter + 1;
   project.revision = revision;
   if (drops_solid) accepted_solid.reset();
   if (base::Expected<void> saved = write_autosave(project); !saved) {
-    project = std::move(project_before);
-    accepted_solid = std::move(solid_before);
-    projection_states = projection_before;
-    last_authoring_report = std::move(report_before);
+    put_back();
     return saved;
   }
   revision_counter = revision;
   record(label, std::move(project_before), std::move(solid_before), projection_before,
          std::move(merge_key), true);
   return {};
+}
+
+base::Expected<void> Impl::mutate_project(const HistoryLabel& label, const ProjectChange& change,
+                                          std::optional<std::string> merge_key, bool drops_solid) {
+  std::lock_guard lock(document_mutex);
+  return commit_change(label, change, std::move(merge_key), drops_solid);
+}
+
+base::Expected<void> Impl::change_work(const HistoryLabel& label,
+                                       const std::function<base::Expected<void>()>& change,
+                                       bool drop_accepted) {
+  std::lock_guard lock(document_mutex);
+  base::Expected<void> committed = commit_change(
+      label, [&](project::Project&) { return change(); }, std::nullopt, drop_accepted);
+  if (committed) after_document_change();
+  return committed;
 }
 
 // ---- Facade -------------------------------------------------------------------------------

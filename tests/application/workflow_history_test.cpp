@@ -141,9 +141,14 @@ TEST(WorkflowHistory, WhichCommandsAreStepsOfTheWork) {
     EXPECT_EQ(impl(w.work).undo_stack.size() == steps + 1, row.step);
     EXPECT_EQ(w.work.revision() == revision + 1, row.revision);
     EXPECT_EQ(!w.work.accepted_geometry().has_value(), row.drops_stone);
-    if (row.step) EXPECT_EQ(w.work.undo_label(), row.command);
-    if (!row.step) EXPECT_EQ(impl(w.work).undo_stack.size(), steps);
-    if (!row.revision) EXPECT_EQ(w.work.revision(), revision);
+    if (row.step) {
+      EXPECT_EQ(w.work.undo_label(), row.command);
+    } else {
+      EXPECT_EQ(impl(w.work).undo_stack.size(), steps);
+    }
+    if (!row.revision) {
+      EXPECT_EQ(w.work.revision(), revision);
+    }
   }
 }
 

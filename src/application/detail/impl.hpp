@@ -269,6 +269,13 @@ struct Application::Impl {
   }
   base::Expected<void> mutate_project(const HistoryLabel& label, const ProjectChange& change,
                                       std::optional<std::string> merge_key, bool drops_solid);
+  // The steps both generic transactions share, with the document mutex
+  // already held: run `change`, raise the revision, drop the accepted solid
+  // when asked, write the autosave and record one final step. Any refusal
+  // puts the Project, the accepted solid, the projection states and the last
+  // report back.
+  base::Expected<void> commit_change(const HistoryLabel& label, const ProjectChange& change,
+                                     std::optional<std::string> merge_key, bool drops_solid);
 
   // ---- Angle and offset edits -------------------------------------------------
 
@@ -423,6 +430,9 @@ struct Application::Impl {
   StoneFacts stone_facts_of(const base::DesignId& id) const;
   plan::CutPlan cached_plan(const base::DesignId& id) const;
   AsCut as_cut_of(const domain::Design& design) const;
+  // The Work's revision and point words as a plan reads them (document
+  // mutex held).
+  PlanContext plan_context() const;
   // Takes the document mutex briefly to read the revision and the wording.
   plan::CutPlan cut_plan_of(const domain::Design& design, const StoneFacts& facts) const;
   plan::CutPlan cut_plan_of(const domain::Design& design) const;
