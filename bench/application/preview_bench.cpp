@@ -74,7 +74,7 @@ BENCHMARK(BM_PreviewRotate193)->Unit(benchmark::kMicrosecond);
 void BM_PreviewFork193(benchmark::State& state) {
   Application application = work_of_193();
   run_previews(state, application,
-               ForkDesign{application.project().designs.front().id, "Brilliant copy"});
+               ForkDesign{application.project().designs.front().id, "Brilliant copy", std::nullopt});
 }
 BENCHMARK(BM_PreviewFork193)->Unit(benchmark::kMicrosecond);
 

@@ -421,6 +421,9 @@ struct Application::Impl {
   // ---- Caches (no lock held by the caller) ------------------------------------
 
   StoneFacts stone_facts_of(const base::DesignId& id) const;
+  // The cached facts of the design as it stood at revision `stamp`, if the
+  // cache holds them; never reconstructs.
+  std::optional<StoneFacts> cached_facts(const base::DesignId& id, std::uint64_t stamp) const;
   plan::CutPlan cached_plan(const base::DesignId& id) const;
   AsCut as_cut_of(const domain::Design& design) const;
   // Takes the document mutex briefly to read the revision and the wording.
