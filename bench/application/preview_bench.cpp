@@ -53,10 +53,28 @@ void BM_PreviewAddTier193(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewAddTier193)->Unit(benchmark::kMicrosecond);
 
+// The outline stretched to a length-to-width ratio of 1.5 along x.
+void BM_PreviewStretch193(benchmark::State& state) {
+  Application application = work_of_193();
+  run_previews(state, application,
+               StretchOutline{application.project().designs.front().id, 1.5, 0,
+                              authoring::IndexPolicy::between});
+}
+BENCHMARK(BM_PreviewStretch193)->Unit(benchmark::kMicrosecond);
+
+// The whole stone turned by one notch of its gear.
+void BM_PreviewRotate193(benchmark::State& state) {
+  Application application = work_of_193();
+  run_previews(state, application,
+               TransformDesign{application.project().designs.front().id, authoring::Rotate{1.0},
+                               authoring::IndexPolicy::between});
+}
+BENCHMARK(BM_PreviewRotate193)->Unit(benchmark::kMicrosecond);
+
 void BM_PreviewFork193(benchmark::State& state) {
   Application application = work_of_193();
   run_previews(state, application,
-               ForkDesign{application.project().designs.front().id, "Brilliant copy"});
+               ForkDesign{application.project().designs.front().id, "Brilliant copy", std::nullopt});
 }
 BENCHMARK(BM_PreviewFork193)->Unit(benchmark::kMicrosecond);
 

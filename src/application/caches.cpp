@@ -10,6 +10,7 @@
 
 #include "application/application.hpp"
 #include "application/detail/impl.hpp"
+#include "application/detail/stones.hpp"
 #include "domain/expansion.hpp"
 #include "domain/index_class.hpp"
 #include "geometry/reconstruction.hpp"
@@ -34,11 +35,10 @@ Stamped read_design(const Application::Impl& work, const base::DesignId& id) {
 }
 
 // The design's solid as one shared immutable value, or empty when the
-// design does not reconstruct.
+// design does not reconstruct; within an authoring step, the one the step
+// has already rebuilt.
 std::shared_ptr<const geometry::Solid> solid_of(const domain::Design& design) {
-  geometry::DesignReconstruction reconstruction = geometry::reconstruct_design(design);
-  if (!reconstruction.reconstruction.solid) return nullptr;
-  return std::make_shared<const geometry::Solid>(std::move(*reconstruction.reconstruction.solid));
+  return detail::solid_of(design);
 }
 
 }  // namespace
@@ -60,6 +60,14 @@ StoneFacts Application::Impl::stone_facts_of(const base::DesignId& id) const {
   std::lock_guard lock(cache_mutex);
   facts_cache.insert_or_assign(id, std::pair{read.stamp, facts});
   return facts;
+}
+
+std::optional<StoneFacts> Application::Impl::cached_facts(const base::DesignId& id,
+                                                          std::uint64_t stamp) const {
+  std::lock_guard lock(cache_mutex);
+  const auto entry = facts_cache.find(id);
+  if (entry == facts_cache.end() || entry->second.first != stamp) return std::nullopt;
+  return entry->second.second;
 }
 
 plan::CutPlan Application::Impl::cached_plan(const base::DesignId& id) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
 #include "application/detail/design_parts.hpp"
+#include "application/detail/stones.hpp"
 #include "authoring/kernel/kernel.hpp"
 #include "domain/expansion.hpp"
 #include "geometry/reconstruction.hpp"
@@ -157,8 +159,13 @@ base::Expected<AuthoringPreview> Impl::preview_staged(const PreviewPlan& plan,
                                                       base::IdGenerator& ids) const {
   domain::Design source;
   domain::Design working;
+  std::uint64_t stamp = 0;
+  // Staging has reconstructed the stone after the change (and, for a
+  // whole-design change, the one before): the preview shows those.
+  const detail::StoneScope stones;
   {
     std::lock_guard lock(document_mutex);
+    stamp = revision_counter;
     base::Expected<base::DesignId> located = plan.locate(project);
     if (!located) return std::unexpected(std::move(located.error()));
     const domain::Design* found = design_of(*located);
@@ -174,7 +181,14 @@ base::Expected<AuthoringPreview> Impl::preview_staged(const PreviewPlan& plan,
       working = std::move(*copy);
     }
   }
-  if (!plan.fork_name) working = source;
+  // The Work's cached stone of the design as copied spares rebuilding the
+  // stone before the change.
+  std::optional<StoneFacts> cached;
+  if (!plan.fork_name) {
+    working = source;
+    cached = cached_facts(source.id, stamp);
+    if (cached) detail::remember_solid(source, cached->solid);
+  }
 
   base::Expected<EditFunction> change = plan.edit(source, working, ids);
   if (!change) return std::unexpected(std::move(change.error()));
@@ -195,23 +209,25 @@ base::Expected<AuthoringPreview> Impl::preview_staged(const PreviewPlan& plan,
     preview.tier = *preview.report.tier;
   }
 
-  geometry::DesignReconstruction rebuilt = geometry::reconstruct_design(preview.design);
-  if (!rebuilt.reconstruction.solid ||
-      rebuilt.reconstruction.status != geometry::ReconstructionStatus::closed) {
+  const std::shared_ptr<const geometry::DesignReconstruction> rebuilt =
+      detail::stone(preview.design);
+  if (!rebuilt->reconstruction.solid ||
+      rebuilt->reconstruction.status != geometry::ReconstructionStatus::closed) {
     return base::failure<AuthoringPreview>(
-        detail::not_solid(preview.design, rebuilt.reconstruction, preview.tier));
+        detail::not_solid(preview.design, rebuilt->reconstruction, preview.tier));
   }
-  preview.solid = std::make_shared<const geometry::Solid>(std::move(*rebuilt.reconstruction.solid));
+  preview.solid = detail::solid_in(rebuilt);
 
   StoneFacts before;
   if (plan.fork_name) {
-    geometry::DesignReconstruction copied = geometry::reconstruct_design(working);
+    const std::shared_ptr<const geometry::DesignReconstruction> copied = detail::stone(working);
     std::shared_ptr<const geometry::Solid> solid;
-    if (copied.reconstruction.solid &&
-        copied.reconstruction.status == geometry::ReconstructionStatus::closed) {
-      solid = std::make_shared<const geometry::Solid>(std::move(*copied.reconstruction.solid));
+    if (copied->reconstruction.status == geometry::ReconstructionStatus::closed) {
+      solid = detail::solid_in(copied);
     }
     before = application::stone_facts(working, std::move(solid));
+  } else if (cached) {
+    before = std::move(*cached);
   } else {
     before = stone_facts_of(working.id);
   }

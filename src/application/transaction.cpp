@@ -11,6 +11,7 @@
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
 #include "application/detail/design_parts.hpp"
+#include "application/detail/stones.hpp"
 #include "authoring/kernel/kernel.hpp"
 #include "authoring/live_facet/live_facet.hpp"
 #include "domain/topology.hpp"
@@ -87,6 +88,9 @@ DesignFinder Impl::design_holding(base::TierId id) {
 
 base::Expected<Impl::Staged> Impl::stage(const domain::Design& before, const EditFunction& edit,
                                          bool preview_mode) {
+  // The edit and the report it completes look at the stones before and
+  // after more than once; each is reconstructed once.
+  const detail::StoneScope stones;
   domain::Design design = before;
   AuthoringReport report;
   std::vector<base::TierId> changed;

@@ -5,6 +5,7 @@
 // angle rounding around it, and the commands themselves.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/impl.hpp"
 #include "application/detail/design_parts.hpp"
+#include "application/detail/stones.hpp"
 #include "authoring/kernel/kernel.hpp"
 #include "authoring/meets/meets.hpp"
 #include "authoring/transform/transform.hpp"
@@ -34,9 +36,10 @@ constexpr authoring::Tolerances transform_tolerances{1e-6, 1e-9, 1e-12, 1e-9, 1e
 // The largest stretch a target ratio may ask for.
 constexpr double largest_factor = 1e6;
 
-std::optional<geometry::Solid> stone_of(const domain::Design& design) {
-  geometry::DesignReconstruction reconstruction = geometry::reconstruct_design(design);
-  return std::move(reconstruction.reconstruction.solid);
+// The design's solid, or null; reconstructed once per step however many
+// times the step asks.
+std::shared_ptr<const geometry::Solid> stone_of(const domain::Design& design) {
+  return detail::solid_of(design);
 }
 
 using detail::tier_in;
@@ -101,7 +104,7 @@ EditFunction Impl::transform_edit(authoring::TransformRequest transform,
   return [transform, policy, first, second](domain::Design& design, AuthoringReport& authoring,
                                             std::vector<base::TierId>& changed)
              -> base::Expected<void> {
-    const std::optional<geometry::Solid> stone_before = stone_of(design);
+    const std::shared_ptr<const geometry::Solid> stone_before = stone_of(design);
     if (!stone_before) {
       return base::failure<void>(detail::error("invalid_transform", design.stable_key));
     }
@@ -131,7 +134,7 @@ EditFunction Impl::transform_edit(authoring::TransformRequest transform,
     if (after.gear == design.gear && detail::same_planes(design, after)) {
       return base::failure<void>(detail::error("authoring_no_change", ""));
     }
-    const std::optional<geometry::Solid> stone_after = stone_of(after);
+    const std::shared_ptr<const geometry::Solid> stone_after = stone_of(after);
     if (!stone_after) {
       return base::failure<void>(detail::error("transform_leaves_no_stone", design.stable_key));
     }
@@ -271,7 +274,12 @@ void Impl::finish_transform(const domain::Design& before, const domain::Design& 
   }
   report.splits = std::move(splits);
 
-  report.meets = authoring::meets_through(before, after, report.moves);
+  const std::shared_ptr<const geometry::Solid> stone_before = stone_of(before);
+  const std::shared_ptr<const geometry::Solid> stone_after = stone_of(after);
+  report.meets = stone_before && stone_after
+                     ? authoring::meets_through(before, after, *stone_before, *stone_after,
+                                                report.moves)
+                     : authoring::MeetsThrough{};
 
   report.tier_changes.clear();
   for (const domain::Tier& tier : before.tiers) {

@@ -57,9 +57,13 @@ ReconstructionOptions design_reconstruction_options() {
 }
 
 DesignReconstruction reconstruct_design(const domain::Design& design) {
+  return reconstruct_expansion(planes_from_design(design));
+}
+
+DesignReconstruction reconstruct_expansion(PlaneExpansion expansion) {
   DesignReconstruction result;
   result.reconstruction.algorithm = std::string(reconstruction_algorithm);
-  result.expansion = planes_from_design(design);
+  result.expansion = std::move(expansion);
   const bool refused =
       std::any_of(result.expansion.diagnostics.begin(), result.expansion.diagnostics.end(),
                   [](const base::Diagnostic& d) { return d.severity == base::Severity::error; });

@@ -96,6 +96,10 @@ ReconstructionOptions design_reconstruction_options();
 // The design's solid; an expansion error leaves it unreconstructed.
 DesignReconstruction reconstruct_design(const domain::Design& design);
 
+// The same from the design's planes already expanded: the solid depends on
+// nothing else, so callers holding the expansion need not expand again.
+DesignReconstruction reconstruct_expansion(PlaneExpansion expansion);
+
 // a·b > 0 and |a × b| within the policy's same-normal tolerance. Expects
 // unit vectors: nothing is normalised.
 bool same_normal(const Vec3& a, const Vec3& b, const TolerancePolicy& policy);

@@ -217,6 +217,34 @@ TEST(Previews, WholeDesignChangesShowTheChangedDesignAndLeaveTheWorkAsItWas) {
       << "a stretch has a request of its own";
 }
 
+// What a preview shows of a whole-design change is what committing it makes,
+// whether or not the Work has the stone before the change cached.
+TEST(Previews, AWholeDesignChangeShowsExactlyWhatCommittingItMakes) {
+  const StretchOutline stretch{design_id_of("a"), 1.5, 0, authoring::IndexPolicy::between};
+  const TransformDesign rotate{design_id_of("a"), authoring::Rotate{1.0},
+                               authoring::IndexPolicy::between};
+  for (const bool cached : {false, true}) {
+    for (const bool stretching : {true, false}) {
+      const std::string what = std::string(stretching ? "stretch" : "rotate") +
+                               (cached ? ", stone cached" : ", nothing cached");
+      Application shown = work_of({round_named("a")});
+      if (cached) ASSERT_TRUE(shown.stone_facts(design_id_of("a")).solid) << what;
+      const auto previewed = stretching ? shown.preview(stretch) : shown.preview(rotate);
+      ASSERT_TRUE(previewed) << what << " " << previewed.error().front().code.string();
+
+      Application made = work_of({round_named("a")});
+      const auto committed = stretching ? made.stretch_outline(stretch)
+                                        : made.transform_design("design.rotate", rotate);
+      ASSERT_TRUE(committed) << what << " " << committed.error().front().code.string();
+      EXPECT_EQ(previewed->design, made.project().designs.front()) << what;
+      EXPECT_EQ(previewed->report, *committed) << what;
+      const StoneFacts after = made.stone_facts(design_id_of("a"));
+      ASSERT_TRUE(after.solid && previewed->solid) << what;
+      EXPECT_EQ(*previewed->solid, *after.solid) << what;
+    }
+  }
+}
+
 domain::Design five_entry_stone() {
   domain::Design design = round_named("a");
   design.tiers.push_back(

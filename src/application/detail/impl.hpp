@@ -428,6 +428,9 @@ struct Application::Impl {
   // ---- Caches (no lock held by the caller) ------------------------------------
 
   StoneFacts stone_facts_of(const base::DesignId& id) const;
+  // The cached facts of the design as it stood at revision `stamp`, if the
+  // cache holds them; never reconstructs.
+  std::optional<StoneFacts> cached_facts(const base::DesignId& id, std::uint64_t stamp) const;
   plan::CutPlan cached_plan(const base::DesignId& id) const;
   AsCut as_cut_of(const domain::Design& design) const;
   // The Work's revision and point words as a plan reads them (document

@@ -185,9 +185,13 @@ MeetsThrough meets_through(const domain::Design& before, const domain::Design& a
   const geometry::DesignReconstruction old_stone = geometry::reconstruct_design(before);
   const geometry::DesignReconstruction new_stone = geometry::reconstruct_design(after);
   if (!old_stone.reconstruction.solid || !new_stone.reconstruction.solid) return {};
-  const geometry::Solid& old_solid = *old_stone.reconstruction.solid;
-  const geometry::Solid& new_solid = *new_stone.reconstruction.solid;
+  return meets_through(before, after, *old_stone.reconstruction.solid,
+                       *new_stone.reconstruction.solid, moves);
+}
 
+MeetsThrough meets_through(const domain::Design& before, const domain::Design& after,
+                           const geometry::Solid& old_solid, const geometry::Solid& new_solid,
+                           const std::vector<FacetMove>& moves) {
   MeetsThrough result;
   const std::vector<std::uint64_t> old_meets = meet_places(old_solid);
   const std::vector<std::uint64_t> new_meets = meet_places(new_solid);

@@ -11,6 +11,7 @@
 #include "authoring/transform/detail/transformed.hpp"
 #include "base/base.hpp"
 #include "domain/domain.hpp"
+#include "geometry/solid.hpp"
 
 namespace orvel::authoring {
 
@@ -48,6 +49,11 @@ base::Expected<Transformed> map_design(const domain::Design& design, const Desig
 // Compares the meets of the two stones through the facet moves. Empty when
 // either design does not reconstruct.
 MeetsThrough meets_through(const domain::Design& before, const domain::Design& after,
+                           const std::vector<FacetMove>& moves);
+
+// The same with the two designs' stones already reconstructed.
+MeetsThrough meets_through(const domain::Design& before, const domain::Design& after,
+                           const geometry::Solid& old_solid, const geometry::Solid& new_solid,
                            const std::vector<FacetMove>& moves);
 
 }  // namespace orvel::authoring
