@@ -174,6 +174,7 @@ RayTraceResult trace_with(const TraceSettings& k, const Search& search, Vec3 ori
   const PlaneHit entry = known != nullptr ? *known : search.entry(origin, direction);
   if (entered != nullptr) *entered = entry;
   if (entry.plane == no_hit) return result;
+  search.start_ray(entry.plane);
   result.entered = true;
   Vec3 p = add(origin, scale(direction, entry.t));
   Vec3 normal = k.planes[entry.plane].normal;
@@ -247,6 +248,9 @@ struct AnalysisSearch {
     if (walk != nullptr) return walk->entry_hit(origin, direction, *memory);
     if (scanned != nullptr) ++*scanned;
     return told(lanes->entry(origin, direction));
+  }
+  void start_ray(std::size_t entry) const {
+    if (memory != nullptr) memory->start_ray(entry);
   }
   PlaneHit operator()(Vec3 origin, Vec3 direction, std::size_t skip) const {
     if (walk != nullptr) return walk->exit_hit(origin, direction, skip, *memory);
@@ -414,6 +418,7 @@ RayTraceResult trace_ray(std::span<const Plane> planes, Vec3 origin, Vec3 direct
       return hit ? *hit : PlaneHit{0.0, no_hit};
     }
     PlaneHit entry(Vec3 p, Vec3 d) const { return told(enter(planes, p, d)); }
+    void start_ray(std::size_t) const {}
     PlaneHit operator()(Vec3 p, Vec3 d, std::size_t skip) const {
       return told(exit(planes, p, d, skip));
     }

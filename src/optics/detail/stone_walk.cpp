@@ -44,6 +44,13 @@ constexpr double reach_ratio = 1e4;
 // Corners where three planes meet at too slight an angle are not trusted.
 constexpr double least_corner_volume = 1e-6;
 
+// A plane is shown to be reached after distance t, without its quotient,
+// where its own distance exceeds its approach times t raised by this share
+// of t (2^-46, some 64 roundings) and a floor far above the smallest
+// numbers.
+constexpr double later_ratio = 0x1p-46;
+constexpr double later_floor = 1e-290;
+
 // The thresholds of the plain scans.
 constexpr double exit_facing = 1e-6;
 constexpr double entry_level = 1e-12;
@@ -529,9 +536,21 @@ PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, WalkMemory& memo
   std::uint16_t& remembered =
       memory.exit_from_.empty() ? memory.exit_in_cell_[cell]
                                 : memory.exit_from_[std::min(skip, n) * direction_cells + cell];
-  // The last face rays from this face in this direction left through, or
-  // failing that the last in this direction at all.
-  std::size_t w = remembered;
+  // Where the ray before left this face at the same bounce; else the last
+  // face rays from this face in this direction left through, or failing
+  // that the last in this direction at all.
+  std::size_t w = WalkMemory::none;
+  {
+    const std::size_t at = memory.path_lengths_[memory.current_path_];
+    const std::uint16_t* path = memory.paths_[memory.current_path_];
+    const std::uint16_t* before = memory.paths_[memory.current_path_ ^ 1];
+    if (at > 0 && at < memory.path_lengths_[memory.current_path_ ^ 1] && path[at - 1] == skip &&
+        before[at - 1] == skip) {
+      w = before[at];
+      if (w >= n || !faces_[w].usable) w = WalkMemory::none;
+    }
+  }
+  if (w == WalkMemory::none) w = remembered;
   if (w == WalkMemory::none) {
     w = memory.exit_in_cell_[cell];
     if (w == WalkMemory::none) w = first_face(memory.first_exit_, cell, true);
@@ -550,10 +569,44 @@ PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, WalkMemory& memo
     // The face's own quotient, worked out apart from the pass: where the
     // pass confirms the face, as it mostly does, what follows the search
     // need not wait for the pass.
-    const double t_w = (planes_[w].offset - dot(planes_[w].normal, o)) / dot(planes_[w].normal, d);
+    const double toward_w = dot(planes_[w].normal, d);
+    const double t_w = (planes_[w].offset - dot(planes_[w].normal, o)) / toward_w;
     const Face& face = faces_[w];
     const double* block = columns_.data() + face.block;
     const std::size_t padded = face.padded;
+    // Most searches start on the face they end on. Then no quotient but
+    // w's is needed: every other plane the ray moves towards is shown to
+    // be reached later by a product alone. `beyond` exceeds t_w by far more
+    // than the rounding of that product, so a plane whose distance exceeds
+    // the product has a quotient that rounds above t_w and loses, as it
+    // does in the scan. A plane too close to tell, or any other doubt, and
+    // the pass below, with every quotient, decides.
+    if (w != skip && toward_w > exit_facing && t_w >= -0.125 * slack_ && t_w <= reach_) {
+      const Lanes beyond = splat(t_w + (std::abs(t_w) * later_ratio + later_floor));
+      const Lanes self = splat(static_cast<double>(w));
+      Mask doubt{};
+      for (std::size_t i = 0; i < padded; i += L) {
+        Lanes nx, ny, nz, offset, index;
+        Mask bounds;
+        std::memcpy(&nx, block + i, sizeof(Lanes));
+        std::memcpy(&ny, block + padded + i, sizeof(Lanes));
+        std::memcpy(&nz, block + 2 * padded + i, sizeof(Lanes));
+        std::memcpy(&offset, block + 3 * padded + i, sizeof(Lanes));
+        std::memcpy(&index, block + 4 * padded + i, sizeof(Lanes));
+        std::memcpy(&bounds, block + 5 * padded + i, sizeof(Mask));
+        const Lanes denom = nx * dx + ny * dy + nz * dz;
+        const Lanes ahead = offset - (nx * ox + ny * oy + nz * oz);
+        const Mask counted = denom > facing;
+        const Mask sooner = counted & ~(ahead > beyond * denom) & (index != self);
+        doubt |= sooner | (~counted & bounds & ((denom > zero) | (ahead < inside)));
+      }
+      memory.plane_tests += padded;
+      if (!any_lane<Mask, L>(doubt)) {
+        remembered = static_cast<std::uint16_t>(w);
+        memory.exit_in_cell_[cell] = static_cast<std::uint16_t>(w);
+        return PlaneHit{std::max(t_w, 0.0), w};
+      }
+    }
     Lanes best = inf;
     Lanes winner = unplaced;
     Mask careful{};
@@ -704,14 +757,26 @@ template <class Lanes, class Mask, std::size_t L>
                                                               std::size_t skip,
                                                               WalkMemory& memory) const {
   ++memory.searches;
+  PlaneHit hit = undecided;
   if (walks_ && ray_in_reach(origin, direction)) {
-    const PlaneHit hit = walk_exit<Lanes, Mask, L>(origin, direction, skip, memory);
-    if (hit.plane != no_hit) return hit;
+    hit = walk_exit<Lanes, Mask, L>(origin, direction, skip, memory);
   }
-  ++memory.scans;
-  memory.plane_tests += planes_.size();
-  const std::optional<PlaneHit> hit = scan_(origin, direction, skip);
-  return hit ? *hit : undecided;
+  if (hit.plane == no_hit) {
+    ++memory.scans;
+    memory.plane_tests += planes_.size();
+    const std::optional<PlaneHit> scanned = scan_(origin, direction, skip);
+    if (!scanned) return undecided;
+    hit = *scanned;
+  }
+  // The ray's path grows by the face, while it is the path of one trace.
+  std::uint8_t& at = memory.path_lengths_[memory.current_path_];
+  std::uint16_t* path = memory.paths_[memory.current_path_];
+  if (at > 0 && at < WalkMemory::path_capacity && path[at - 1] == skip) {
+    path[at++] = static_cast<std::uint16_t>(hit.plane);
+  } else {
+    at = 0;
+  }
+  return hit;
 }
 
 template <class Lanes, class Mask, std::size_t L>

@@ -42,6 +42,14 @@ class WalkMemory {
   std::uint64_t steps = 0;        // moves from one face to a neighbour
   std::uint64_t scans = 0;        // searches answered by the plain scan
 
+  // A new ray's trace starts on plane `entry`: what it meets next is
+  // foreseen from the path of the ray before it.
+  void start_ray(std::size_t entry) {
+    current_path_ ^= 1;
+    paths_[current_path_][0] = static_cast<std::uint16_t>(entry);
+    path_lengths_[current_path_] = entry < none ? 1 : 0;
+  }
+
  private:
   friend class StoneWalk;
   static constexpr std::uint16_t none = 0xffff;
@@ -50,6 +58,14 @@ class WalkMemory {
   std::vector<std::uint16_t> first_exit_;    // per direction cell, the face most along it
   std::vector<std::uint16_t> first_entry_;   // per direction cell, the face most against it
   std::uint16_t last_entry_ = none;
+  // The faces met by the ray being traced and by the one before it, entry
+  // first: neighbouring rays, and the colours of one ray, mostly take the
+  // same path, so where the last ray left the current face at the same
+  // bounce is the likeliest exit of this one.
+  static constexpr std::size_t path_capacity = 32;
+  std::uint16_t paths_[2][path_capacity] = {};
+  std::uint8_t path_lengths_[2] = {0, 0};
+  std::uint8_t current_path_ = 0;
   // The planes that showed the last miss: an incoming plane reached after
   // an outgoing one.
   std::uint16_t miss_in_ = none;
