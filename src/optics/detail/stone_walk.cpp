@@ -18,6 +18,7 @@
 #include "optics/detail/stone_walk.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -248,7 +249,9 @@ WalkMemory::WalkMemory(const StoneWalk& walk)
                  none),
       exit_in_cell_(walk.walks() ? StoneWalk::direction_cells : 0, none),
       first_exit_(walk.walks() ? StoneWalk::direction_cells : 0, none),
-      first_entry_(walk.walks() ? StoneWalk::direction_cells : 0, none) {}
+      first_entry_(walk.walks() ? StoneWalk::direction_cells : 0, none),
+      channel_exits_(walk.walks() ? std::size_t{1} << channel_bits : 0, none) {}
+// Slots start with the tag 0 and no face: no channel's until written.
 
 StoneWalk::StoneWalk(std::span<const Plane> planes, Method method, Width width)
     : planes_(planes.begin(), planes.end()), scan_(planes, width) {
@@ -530,26 +533,17 @@ std::size_t StoneWalk::first_face(std::vector<std::uint16_t>& table, std::size_t
 // comparison keeps the lower index on a tie, as the scan's does. The
 // pass has no branch; a walk moves on when the winner is another face.
 template <class Lanes, class Mask, std::size_t L>
-PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, WalkMemory& memory) const {
+PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, std::size_t foreseen,
+                              WalkMemory& memory) const {
   const std::size_t n = planes_.size();
   const std::size_t cell = direction_cell(d);
   std::uint16_t& remembered =
       memory.exit_from_.empty() ? memory.exit_in_cell_[cell]
                                 : memory.exit_from_[std::min(skip, n) * direction_cells + cell];
-  // Where the ray before left this face at the same bounce; else the last
-  // face rays from this face in this direction left through, or failing
-  // that the last in this direction at all.
-  std::size_t w = WalkMemory::none;
-  {
-    const std::size_t at = memory.path_lengths_[memory.current_path_];
-    const std::uint16_t* path = memory.paths_[memory.current_path_];
-    const std::uint16_t* before = memory.paths_[memory.current_path_ ^ 1];
-    if (at > 0 && at < memory.path_lengths_[memory.current_path_ ^ 1] && path[at - 1] == skip &&
-        before[at - 1] == skip) {
-      w = before[at];
-      if (w >= n || !faces_[w].usable) w = WalkMemory::none;
-    }
-  }
+  // The face foreseen from the ray's channel; else the last face rays
+  // from this face in this direction left through, or failing that the
+  // last in this direction at all.
+  std::size_t w = foreseen < n && faces_[foreseen].usable ? foreseen : WalkMemory::none;
   if (w == WalkMemory::none) w = remembered;
   if (w == WalkMemory::none) {
     w = memory.exit_in_cell_[cell];
@@ -575,41 +569,21 @@ PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, WalkMemory& memo
     const double* block = columns_.data() + face.block;
     const std::size_t padded = face.padded;
     // Most searches start on the face they end on. Then no quotient but
-    // w's is needed: every other plane the ray moves towards is shown to
-    // be reached later by a product alone. `beyond` exceeds t_w by far more
-    // than the rounding of that product, so a plane whose distance exceeds
-    // the product has a quotient that rounds above t_w and loses, as it
-    // does in the scan. A plane too close to tell, or any other doubt, and
-    // the pass below, with every quotient, decides.
-    if (w != skip && toward_w > exit_facing && t_w >= -0.125 * slack_ && t_w <= reach_) {
-      const Lanes beyond = splat(t_w + (std::abs(t_w) * later_ratio + later_floor));
-      const Lanes self = splat(static_cast<double>(w));
-      Mask doubt{};
-      for (std::size_t i = 0; i < padded; i += L) {
-        Lanes nx, ny, nz, offset, index;
-        Mask bounds;
-        std::memcpy(&nx, block + i, sizeof(Lanes));
-        std::memcpy(&ny, block + padded + i, sizeof(Lanes));
-        std::memcpy(&nz, block + 2 * padded + i, sizeof(Lanes));
-        std::memcpy(&offset, block + 3 * padded + i, sizeof(Lanes));
-        std::memcpy(&index, block + 4 * padded + i, sizeof(Lanes));
-        std::memcpy(&bounds, block + 5 * padded + i, sizeof(Mask));
-        const Lanes denom = nx * dx + ny * dy + nz * dz;
-        const Lanes ahead = offset - (nx * ox + ny * oy + nz * oz);
-        const Mask counted = denom > facing;
-        const Mask sooner = counted & ~(ahead > beyond * denom) & (index != self);
-        doubt |= sooner | (~counted & bounds & ((denom > zero) | (ahead < inside)));
-      }
-      memory.plane_tests += padded;
-      if (!any_lane<Mask, L>(doubt)) {
-        remembered = static_cast<std::uint16_t>(w);
-        memory.exit_in_cell_[cell] = static_cast<std::uint16_t>(w);
-        return PlaneHit{std::max(t_w, 0.0), w};
-      }
-    }
+    // w's is needed to show it: every other plane the ray moves towards is
+    // shown to be reached later by a product alone. `beyond` exceeds t_w by
+    // far more than the rounding of that product, so a plane whose distance
+    // exceeds the product has a quotient that rounds above t_w and loses,
+    // as it does in the scan. Where a plane is too close to tell, or w
+    // cannot be shown so at all, the nearest plane by the quotients, worked
+    // out in the same pass, decides.
+    const bool quick = w != skip && toward_w > exit_facing && t_w >= -0.125 * slack_ &&
+                       t_w <= reach_;
+    const Lanes beyond = splat(t_w + (std::abs(t_w) * later_ratio + later_floor));
+    const Lanes self = splat(static_cast<double>(w));
     Lanes best = inf;
     Lanes winner = unplaced;
     Mask careful{};
+    Mask sooner{};
     for (std::size_t i = 0; i < padded; i += L) {
       Lanes nx, ny, nz, offset, index;
       Mask bounds;
@@ -629,6 +603,13 @@ PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, WalkMemory& memo
       best = closer ? t : best;
       winner = closer ? index : winner;
       careful |= ~counted & bounds & ((denom > zero) | (ahead < inside));
+      sooner |= counted & ~(ahead > beyond * denom) & (index != self);
+    }
+    if (quick && !any_lane<Mask, L>(sooner | careful)) {
+      memory.plane_tests += padded;
+      remembered = static_cast<std::uint16_t>(w);
+      memory.exit_in_cell_[cell] = static_cast<std::uint16_t>(w);
+      return PlaneHit{std::max(t_w, 0.0), w};
     }
     memory.plane_tests += padded;
     merge_lanes<false, Lanes, Mask, L>(best, winner);
@@ -757,24 +738,44 @@ template <class Lanes, class Mask, std::size_t L>
                                                               std::size_t skip,
                                                               WalkMemory& memory) const {
   ++memory.searches;
+  // The channel of a traced ray, when this search continues its trace.
+  std::uint32_t* channel = nullptr;
+  std::uint32_t tag = 0;
+  std::size_t foreseen = WalkMemory::none;
+  if (memory.on_ == skip && !memory.channel_exits_.empty()) {
+    if (memory.bounces_ == 0) {
+      memory.channel_ = WalkMemory::mix(
+          memory.channel_, std::bit_cast<std::uint64_t>(direction.x) ^
+                               (std::bit_cast<std::uint64_t>(direction.y) << 1) ^
+                               (std::bit_cast<std::uint64_t>(direction.z) << 2));
+    }
+    channel = &memory.channel_exits_[memory.channel_ >> (64 - WalkMemory::channel_bits)];
+    tag = static_cast<std::uint32_t>(memory.channel_) & 0xffff0000u;
+    if ((*channel & 0xffff0000u) == tag) foreseen = *channel & 0xffffu;
+  }
   PlaneHit hit = undecided;
   if (walks_ && ray_in_reach(origin, direction)) {
-    hit = walk_exit<Lanes, Mask, L>(origin, direction, skip, memory);
+    hit = walk_exit<Lanes, Mask, L>(origin, direction, skip,
+                                    foreseen, memory);
   }
   if (hit.plane == no_hit) {
     ++memory.scans;
     memory.plane_tests += planes_.size();
     const std::optional<PlaneHit> scanned = scan_(origin, direction, skip);
-    if (!scanned) return undecided;
+    if (!scanned) {
+      memory.on_ = WalkMemory::no_face;
+      return undecided;
+    }
     hit = *scanned;
   }
-  // The ray's path grows by the face, while it is the path of one trace.
-  std::uint8_t& at = memory.path_lengths_[memory.current_path_];
-  std::uint16_t* path = memory.paths_[memory.current_path_];
-  if (at > 0 && at < WalkMemory::path_capacity && path[at - 1] == skip) {
-    path[at++] = static_cast<std::uint16_t>(hit.plane);
+  // The ray moves on to the face it leaves through.
+  if (channel != nullptr) {
+    *channel = tag | static_cast<std::uint32_t>(hit.plane & 0xffffu);
+    memory.channel_ = WalkMemory::mix(memory.channel_, hit.plane);
+    memory.on_ = hit.plane;
+    ++memory.bounces_;
   } else {
-    at = 0;
+    memory.on_ = WalkMemory::no_face;
   }
   return hit;
 }

@@ -42,12 +42,12 @@ class WalkMemory {
   std::uint64_t steps = 0;        // moves from one face to a neighbour
   std::uint64_t scans = 0;        // searches answered by the plain scan
 
-  // A new ray's trace starts on plane `entry`: what it meets next is
-  // foreseen from the path of the ray before it.
+  // A new ray's trace starts on plane `entry`: its searches are foreseen
+  // from the rays that took the same path before it.
   void start_ray(std::size_t entry) {
-    current_path_ ^= 1;
-    paths_[current_path_][0] = static_cast<std::uint16_t>(entry);
-    path_lengths_[current_path_] = entry < none ? 1 : 0;
+    channel_ = mix(0x243f6a8885a308d3ull, entry);
+    on_ = entry;
+    bounces_ = 0;
   }
 
  private:
@@ -58,14 +58,23 @@ class WalkMemory {
   std::vector<std::uint16_t> first_exit_;    // per direction cell, the face most along it
   std::vector<std::uint16_t> first_entry_;   // per direction cell, the face most against it
   std::uint16_t last_entry_ = none;
-  // The faces met by the ray being traced and by the one before it, entry
-  // first: neighbouring rays, and the colours of one ray, mostly take the
-  // same path, so where the last ray left the current face at the same
-  // bounce is the likeliest exit of this one.
-  static constexpr std::size_t path_capacity = 32;
-  std::uint16_t paths_[2][path_capacity] = {};
-  std::uint8_t path_lengths_[2] = {0, 0};
-  std::uint8_t current_path_ = 0;
+  // The rays of one view in one colour that have met the same faces in
+  // the same order travel the same direction, close together: the face the
+  // last of them left through is the likeliest for the next. Each such
+  // channel is a hash of the faces met and of the direction after the
+  // entry (which tells the views and colours apart); part of it picks a
+  // slot of the table of last exits, and the rest tells whether the slot
+  // holds this channel. A collision only costs a guess.
+  static constexpr std::size_t channel_bits = 14;
+  static constexpr std::uint64_t no_face = ~std::uint64_t{0};
+  static std::uint64_t mix(std::uint64_t channel, std::uint64_t value) {
+    return (channel ^ value) * 0x9e3779b97f4a7c15ull;
+  }
+  // Per slot, the last exit in the low half and the channel's tag above.
+  std::vector<std::uint32_t> channel_exits_;
+  std::uint64_t channel_ = 0;
+  std::uint64_t on_ = no_face;  // the face the traced ray is on
+  std::uint32_t bounces_ = 0;
   // The planes that showed the last miss: an incoming plane reached after
   // an outgoing one.
   std::uint16_t miss_in_ = none;
@@ -132,9 +141,8 @@ class StoneWalk {
 
   // Inlined into the paths built for each register width.
   template <class Lanes, class Mask, std::size_t L>
-  [[gnu::always_inline]] inline PlaneHit walk_exit(Vec3 origin, Vec3 direction,
-                                                                  std::size_t skip,
-                                                                  WalkMemory& memory) const;
+  [[gnu::always_inline]] inline PlaneHit walk_exit(Vec3 origin, Vec3 direction, std::size_t skip,
+                                                   std::size_t foreseen, WalkMemory& memory) const;
   template <class Lanes, class Mask, std::size_t L>
   [[gnu::always_inline]] inline PlaneHit walk_entry(Vec3 origin, Vec3 direction,
                                                                    WalkMemory& memory) const;

@@ -125,6 +125,9 @@ Tally compare_with_scan(std::span<const Plane> planes, std::span<const Vec3> cor
     const Vec3 towards = normalized(subtract(scale(unit(random), 0.5), from));
     std::optional<PlaneHit> hit = check_entry(from, towards);
     if (!hit) continue;
+    // The chain is one ray's trace: its exits are foreseen from the chains
+    // that met the same faces before it.
+    memory.start_ray(hit->plane);
     // Straight on inside, as through a stone of index 1, then mirrored.
     p = add(from, scale(towards, hit->t));
     Vec3 d = towards;
