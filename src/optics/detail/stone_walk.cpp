@@ -52,6 +52,13 @@ constexpr double least_corner_volume = 1e-6;
 constexpr double later_ratio = 0x1p-46;
 constexpr double later_floor = 1e-290;
 
+// A component of the direction after the entry, in steps of 1/8, for the
+// channel: views differ by far more, while the colours of one ray, which
+// mostly take the same path, share it. Directions lie within 1.01 here.
+[[gnu::always_inline]] inline std::uint64_t channel_direction(double c) {
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(c * 8.0 + 1000.5));
+}
+
 // The thresholds of the plain scans.
 constexpr double exit_facing = 1e-6;
 constexpr double entry_level = 1e-12;
@@ -559,12 +566,15 @@ PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, std::size_t fore
   // Where a plane the ray does not reach bounds the face, the origin must
   // lie inside it.
   const Lanes inside = splat(-0.25 * slack_);
+  double stepped_t = 0.0;
   for (std::size_t walked = 0; walked <= n; ++walked) {
     // The face's own quotient, worked out apart from the pass: where the
     // pass confirms the face, as it mostly does, what follows the search
     // need not wait for the pass.
     const double toward_w = dot(planes_[w].normal, d);
-    const double t_w = (planes_[w].offset - dot(planes_[w].normal, o)) / toward_w;
+    // After a step, w's quotient is the one the last pass found nearest.
+    const double t_w =
+        walked > 0 ? stepped_t : (planes_[w].offset - dot(planes_[w].normal, o)) / toward_w;
     const Face& face = faces_[w];
     const double* block = columns_.data() + face.block;
     const std::size_t padded = face.padded;
@@ -620,6 +630,7 @@ PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, std::size_t fore
     if (found != w) {
       if (!faces_[found].usable) return undecided;
       w = found;
+      stepped_t = best[0];
       ++memory.steps;
       continue;
     }
@@ -742,19 +753,19 @@ template <class Lanes, class Mask, std::size_t L>
   std::uint32_t* channel = nullptr;
   std::uint32_t tag = 0;
   std::size_t foreseen = WalkMemory::none;
-  if (memory.on_ == skip && !memory.channel_exits_.empty()) {
+  const bool in_reach = walks_ && ray_in_reach(origin, direction);
+  if (memory.on_ == skip && !memory.channel_exits_.empty() && in_reach) {
     if (memory.bounces_ == 0) {
       memory.channel_ = WalkMemory::mix(
-          memory.channel_, std::bit_cast<std::uint64_t>(direction.x) ^
-                               (std::bit_cast<std::uint64_t>(direction.y) << 1) ^
-                               (std::bit_cast<std::uint64_t>(direction.z) << 2));
+          memory.channel_, channel_direction(direction.x) ^ (channel_direction(direction.y) << 20) ^
+                               (channel_direction(direction.z) << 40));
     }
     channel = &memory.channel_exits_[memory.channel_ >> (64 - WalkMemory::channel_bits)];
     tag = static_cast<std::uint32_t>(memory.channel_) & 0xffff0000u;
     if ((*channel & 0xffff0000u) == tag) foreseen = *channel & 0xffffu;
   }
   PlaneHit hit = undecided;
-  if (walks_ && ray_in_reach(origin, direction)) {
+  if (in_reach) {
     hit = walk_exit<Lanes, Mask, L>(origin, direction, skip,
                                     foreseen, memory);
   }
