@@ -543,19 +543,28 @@ template <class Lanes, class Mask, std::size_t L>
 PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, std::size_t foreseen,
                               WalkMemory& memory) const {
   const std::size_t n = planes_.size();
-  const std::size_t cell = direction_cell(d);
-  std::uint16_t& remembered =
-      memory.exit_from_.empty() ? memory.exit_in_cell_[cell]
-                                : memory.exit_from_[std::min(skip, n) * direction_cells + cell];
   // The face foreseen from the ray's channel; else the last face rays
   // from this face in this direction left through, or failing that the
-  // last in this direction at all.
+  // last in this direction at all. Those tables learn only from the
+  // searches they serve.
   std::size_t w = foreseen < n && faces_[foreseen].usable ? foreseen : WalkMemory::none;
-  if (w == WalkMemory::none) w = remembered;
+  std::uint16_t* remembered = nullptr;
+  std::uint16_t* in_cell = nullptr;
   if (w == WalkMemory::none) {
-    w = memory.exit_in_cell_[cell];
+    const std::size_t cell = direction_cell(d);
+    in_cell = &memory.exit_in_cell_[cell];
+    remembered = memory.exit_from_.empty()
+                     ? in_cell
+                     : &memory.exit_from_[std::min(skip, n) * direction_cells + cell];
+    w = *remembered;
+    if (w == WalkMemory::none) w = *in_cell;
     if (w == WalkMemory::none) w = first_face(memory.first_exit_, cell, true);
   }
+  const auto learn = [&](std::size_t face) {
+    if (remembered == nullptr) return;
+    *remembered = static_cast<std::uint16_t>(face);
+    *in_cell = static_cast<std::uint16_t>(face);
+  };
   const Lanes zero{};
 #define splat(value) ((value)-zero)
   const Lanes dx = splat(d.x), dy = splat(d.y), dz = splat(d.z);
@@ -617,8 +626,7 @@ PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, std::size_t fore
     }
     if (quick && !any_lane<Mask, L>(sooner | careful)) {
       memory.plane_tests += padded;
-      remembered = static_cast<std::uint16_t>(w);
-      memory.exit_in_cell_[cell] = static_cast<std::uint16_t>(w);
+      learn(w);
       return PlaneHit{std::max(t_w, 0.0), w};
     }
     memory.plane_tests += padded;
@@ -635,8 +643,7 @@ PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, std::size_t fore
       continue;
     }
     if (any_lane<Mask, L>(careful) || !(t_w >= -0.125 * slack_ && t_w <= reach_)) return undecided;
-    remembered = static_cast<std::uint16_t>(w);
-    memory.exit_in_cell_[cell] = static_cast<std::uint16_t>(w);
+    learn(w);
     return PlaneHit{std::max(t_w, 0.0), w};
   }
 #undef splat
