@@ -263,7 +263,12 @@ WalkMemory::WalkMemory(const StoneWalk& walk)
 StoneWalk::StoneWalk(std::span<const Plane> planes, Method method, Width width)
     : planes_(planes.begin(), planes.end()), scan_(planes, width) {
   if (method == Method::walk) build();
-  wide_ = wide_ && width == Width::widest;
+#ifdef ORVEL_OPTICS_WIDE_WALK
+  if (width != Width::two_lanes && base::processor_has_four_double_lanes()) {
+    path_ = width == Width::widest && base::processor_has_masked_four_double_lanes() ? Path::masked
+                                                                                     : Path::wide;
+  }
+#endif
 }
 
 std::size_t StoneWalk::walkable_faces() const {
@@ -500,7 +505,6 @@ void StoneWalk::build() {
     }
   }
   walks_ = walkable_faces() > 0;
-  wide_ = base::processor_has_four_double_lanes();
 }
 
 // Inlined into each search.
@@ -815,6 +819,19 @@ template <class Lanes, class Mask, std::size_t L>
 }
 
 #ifdef ORVEL_OPTICS_WIDE_WALK
+// Built for 256-bit registers with AVX-512's masks and 32 registers, and
+// called only where the processor has them; the same lanes and the same
+// rounding as the path below.
+[[gnu::target("avx2,avx512f,avx512vl,avx512dq")]] PlaneHit StoneWalk::exit_masked(
+    const Vec3& origin, const Vec3& direction, std::size_t skip, WalkMemory& memory) const {
+  return search_exit<Four, FourMask, 4>(origin, direction, skip, memory);
+}
+
+[[gnu::target("avx2,avx512f,avx512vl,avx512dq")]] PlaneHit StoneWalk::entry_masked(
+    const Vec3& origin, const Vec3& direction, WalkMemory& memory) const {
+  return search_entry<Four, FourMask, 4>(origin, direction, memory);
+}
+
 // Built for 256-bit registers and called only where the processor has
 // them; without contraction the lanes round as single numbers do.
 [[gnu::target("avx2")]] PlaneHit StoneWalk::exit_wide(const Vec3& origin, const Vec3& direction,
@@ -828,6 +845,16 @@ template <class Lanes, class Mask, std::size_t L>
   return search_entry<Four, FourMask, 4>(origin, direction, memory);
 }
 #else
+PlaneHit StoneWalk::exit_masked(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                                WalkMemory& memory) const {
+  return search_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
+}
+
+PlaneHit StoneWalk::entry_masked(const Vec3& origin, const Vec3& direction,
+                                 WalkMemory& memory) const {
+  return search_entry<Two, TwoMask, 2>(origin, direction, memory);
+}
+
 PlaneHit StoneWalk::exit_wide(const Vec3& origin, const Vec3& direction, std::size_t skip,
                               WalkMemory& memory) const {
   return search_exit<Two, TwoMask, 2>(origin, direction, skip, memory);

@@ -87,8 +87,8 @@ class StoneWalk {
   using Width = ExitSearch::Width;
 
   // `scan` answers every search with the plain scan's lanes, for comparison;
-  // `two_lanes` forces the narrow path, so that both paths can be compared
-  // with the scan on any machine.
+  // `four_lanes` and `two_lanes` force the narrower paths, so that each path
+  // the processor has can be compared with the scan.
   explicit StoneWalk(std::span<const Plane> planes, Method method = Method::walk,
                      Width width = Width::widest);
 
@@ -109,13 +109,15 @@ class StoneWalk {
   // stack, and reading them back stalls every search. One call each, to
   // the search built for the processor's registers.
   PlaneHit entry_hit(const Vec3& origin, const Vec3& direction, WalkMemory& memory) const {
-    return wide_ ? entry_wide(origin, direction, memory)
-                 : entry_narrow(origin, direction, memory);
+    return path_ == Path::masked ? entry_masked(origin, direction, memory)
+           : path_ == Path::wide ? entry_wide(origin, direction, memory)
+                                 : entry_narrow(origin, direction, memory);
   }
   PlaneHit exit_hit(const Vec3& origin, const Vec3& direction, std::size_t skip,
                     WalkMemory& memory) const {
-    return wide_ ? exit_wide(origin, direction, skip, memory)
-                 : exit_narrow(origin, direction, skip, memory);
+    return path_ == Path::masked ? exit_masked(origin, direction, skip, memory)
+           : path_ == Path::wide ? exit_wide(origin, direction, skip, memory)
+                                 : exit_narrow(origin, direction, skip, memory);
   }
 
   // Whether searches walk at all; false for a stone that does not close, an
@@ -154,7 +156,13 @@ class StoneWalk {
   [[gnu::always_inline]] inline PlaneHit search_entry(const Vec3& origin, const Vec3& direction,
                                                       WalkMemory& memory) const;
 
-  // Whole searches for each register width.
+  // Whole searches for each register width: four lanes with the masks and
+  // registers of AVX-512 where the processor has them (fewer instructions
+  // and nothing spilled), four without, or two.
+  enum class Path { masked, wide, narrow };
+  PlaneHit exit_masked(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                       WalkMemory& memory) const;
+  PlaneHit entry_masked(const Vec3& origin, const Vec3& direction, WalkMemory& memory) const;
   PlaneHit exit_wide(const Vec3& origin, const Vec3& direction, std::size_t skip,
                      WalkMemory& memory) const;
   PlaneHit entry_wide(const Vec3& origin, const Vec3& direction, WalkMemory& memory) const;
@@ -170,7 +178,7 @@ class StoneWalk {
   std::vector<Plane> planes_;
   ExitSearch scan_;
   bool walks_ = false;
-  bool wide_ = false;
+  Path path_ = Path::narrow;
   double reach_ = 0.0;  // origins and distances beyond this are left to the scan
   double slack_ = 0.0;  // how far past a face's edges a point may lie and still be on it
   std::vector<Face> faces_;

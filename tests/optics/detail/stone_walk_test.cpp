@@ -200,10 +200,15 @@ TEST(StoneWalk, StoneOfThousandsOfPlanesRemembersByDirectionAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, WalkWidths,
-                         ::testing::Values(StoneWalk::Width::widest, StoneWalk::Width::two_lanes),
+                         ::testing::Values(StoneWalk::Width::widest, StoneWalk::Width::four_lanes,
+                                           StoneWalk::Width::two_lanes),
                          [](const auto& info) {
-                           return std::string(info.param == StoneWalk::Width::widest ? "Widest"
-                                                                                     : "TwoLanes");
+                           switch (info.param) {
+                             case StoneWalk::Width::widest: return std::string("Widest");
+                             case StoneWalk::Width::four_lanes: return std::string("FourLanes");
+                             case StoneWalk::Width::two_lanes: break;
+                           }
+                           return std::string("TwoLanes");
                          });
 
 TEST(StoneWalk, RandomStonesFindTheScansPlanes) {
