@@ -174,6 +174,7 @@ RayTraceResult trace_with(const TraceSettings& k, const Search& search, Vec3 ori
   const PlaneHit entry = known != nullptr ? *known : search.entry(origin, direction);
   if (entered != nullptr) *entered = entry;
   if (entry.plane == no_hit) return result;
+  search.start_ray(entry.plane);
   result.entered = true;
   Vec3 p = add(origin, scale(direction, entry.t));
   Vec3 normal = k.planes[entry.plane].normal;
@@ -247,6 +248,9 @@ struct AnalysisSearch {
     if (walk != nullptr) return walk->entry_hit(origin, direction, *memory);
     if (scanned != nullptr) ++*scanned;
     return told(lanes->entry(origin, direction));
+  }
+  void start_ray(std::size_t entry) const {
+    if (memory != nullptr) memory->start_ray(entry);
   }
   PlaneHit operator()(Vec3 origin, Vec3 direction, std::size_t skip) const {
     if (walk != nullptr) return walk->exit_hit(origin, direction, skip, *memory);
@@ -383,11 +387,11 @@ void analyze_tilt_views(const Tracer& tracer, std::span<const Vec3> vertices, do
 
 // Whether walking pays for one analysis. Both searches give the same
 // report; the walk costs about 3 µs per plane to prepare and then a search
-// costs about the same on any stone (some 65 ns measured on one core, where
+// costs about the same on any stone (some 45 ns measured on one core, where
 // the scan of lanes takes about 1.25 ns per plane). So on a small stone a
-// short analysis (an optimizer sweep's) is faster scanned, a long one or a
-// larger stone walked. The ray count is the config's; every trace makes
-// some eight searches.
+// short analysis is faster scanned, a long one (an optimizer sweep's
+// already) or a larger stone walked. The ray count is the config's; every
+// trace makes some eight searches.
 detail::StoneWalk::Method search_for(std::size_t planes, const AnalysisConfig& config) {
   const auto rays = [](std::size_t side, std::size_t least) {
     const double g = static_cast<double>(std::max(side, least));
@@ -396,7 +400,7 @@ detail::StoneWalk::Method search_for(std::size_t planes, const AnalysisConfig& c
   const double traces = rays(config.grid, 4) * (config.with_fire ? 3.0 : 1.0) +
                         (config.with_tilt_views ? 19.0 * rays(config.tilt_grid, 8) : 0.0);
   const double n = static_cast<double>(planes);
-  const double saved_per_search_ns = 1.25 * n - 65.0;
+  const double saved_per_search_ns = 1.25 * n - 45.0;
   const double preparing_ns = 3000.0 * n;
   return traces * 8.0 * saved_per_search_ns > 2.0 * preparing_ns ? detail::StoneWalk::Method::walk
                                                                  : detail::StoneWalk::Method::scan;
@@ -414,6 +418,7 @@ RayTraceResult trace_ray(std::span<const Plane> planes, Vec3 origin, Vec3 direct
       return hit ? *hit : PlaneHit{0.0, no_hit};
     }
     PlaneHit entry(Vec3 p, Vec3 d) const { return told(enter(planes, p, d)); }
+    void start_ray(std::size_t) const {}
     PlaneHit operator()(Vec3 p, Vec3 d, std::size_t skip) const {
       return told(exit(planes, p, d, skip));
     }

@@ -217,7 +217,7 @@ using FourMask = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
 ExitSearch::ExitSearch(std::span<const Plane> planes, Width width)
     : size_(planes.size()),
       padded_((planes.size() + step - 1) / step * step),
-      wide_(width == Width::widest && base::processor_has_four_double_lanes()),
+      wide_(width != Width::two_lanes && base::processor_has_four_double_lanes()),
       columns_(4 * padded_, 0.0) {
   for (std::size_t i = 0; i < size_; ++i) {
     columns_[i] = planes[i].normal.x;

@@ -19,10 +19,11 @@ namespace orvel::optics::detail {
 
 class ExitSearch {
  public:
-  enum class Width { widest, two_lanes };
+  enum class Width { widest, four_lanes, two_lanes };
 
   // `two_lanes` forces the narrow path, so both paths can be compared with
-  // `exit` on any machine.
+  // `exit` on any machine. `four_lanes` is `widest` here; the walk has a
+  // wider choice.
   explicit ExitSearch(std::span<const Plane> planes, Width width = Width::widest);
 
   // As `enter(planes, origin, direction)`.

@@ -18,6 +18,7 @@
 #include "optics/detail/stone_walk.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -43,6 +44,20 @@ constexpr double near_ratio = 1e-5;
 constexpr double reach_ratio = 1e4;
 // Corners where three planes meet at too slight an angle are not trusted.
 constexpr double least_corner_volume = 1e-6;
+
+// A plane is shown to be reached after distance t, without its quotient,
+// where its own distance exceeds its approach times t raised by this share
+// of t (2^-46, some 64 roundings) and a floor far above the smallest
+// numbers.
+constexpr double later_ratio = 0x1p-46;
+constexpr double later_floor = 1e-290;
+
+// A component of the direction after the entry, in steps of 1/8, for the
+// channel: views differ by far more, while the colours of one ray, which
+// mostly take the same path, share it. Directions lie within 1.01 here.
+[[gnu::always_inline]] inline std::uint64_t channel_direction(double c) {
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(c * 8.0 + 1000.5));
+}
 
 // The thresholds of the plain scans.
 constexpr double exit_facing = 1e-6;
@@ -241,12 +256,19 @@ WalkMemory::WalkMemory(const StoneWalk& walk)
                  none),
       exit_in_cell_(walk.walks() ? StoneWalk::direction_cells : 0, none),
       first_exit_(walk.walks() ? StoneWalk::direction_cells : 0, none),
-      first_entry_(walk.walks() ? StoneWalk::direction_cells : 0, none) {}
+      first_entry_(walk.walks() ? StoneWalk::direction_cells : 0, none),
+      channel_exits_(walk.walks() ? std::size_t{1} << channel_bits : 0, none) {}
+// Slots start with the tag 0 and no face: no channel's until written.
 
 StoneWalk::StoneWalk(std::span<const Plane> planes, Method method, Width width)
     : planes_(planes.begin(), planes.end()), scan_(planes, width) {
   if (method == Method::walk) build();
-  wide_ = wide_ && width == Width::widest;
+#ifdef ORVEL_OPTICS_WIDE_WALK
+  if (width != Width::two_lanes && base::processor_has_four_double_lanes()) {
+    path_ = width == Width::widest && base::processor_has_masked_four_double_lanes() ? Path::masked
+                                                                                     : Path::wide;
+  }
+#endif
 }
 
 std::size_t StoneWalk::walkable_faces() const {
@@ -483,7 +505,6 @@ void StoneWalk::build() {
     }
   }
   walks_ = walkable_faces() > 0;
-  wide_ = base::processor_has_four_double_lanes();
 }
 
 // Inlined into each search.
@@ -523,19 +544,31 @@ std::size_t StoneWalk::first_face(std::vector<std::uint16_t>& table, std::size_t
 // comparison keeps the lower index on a tie, as the scan's does. The
 // pass has no branch; a walk moves on when the winner is another face.
 template <class Lanes, class Mask, std::size_t L>
-PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, WalkMemory& memory) const {
+PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, std::size_t foreseen,
+                              WalkMemory& memory) const {
   const std::size_t n = planes_.size();
-  const std::size_t cell = direction_cell(d);
-  std::uint16_t& remembered =
-      memory.exit_from_.empty() ? memory.exit_in_cell_[cell]
-                                : memory.exit_from_[std::min(skip, n) * direction_cells + cell];
-  // The last face rays from this face in this direction left through, or
-  // failing that the last in this direction at all.
-  std::size_t w = remembered;
+  // The face foreseen from the ray's channel; else the last face rays
+  // from this face in this direction left through, or failing that the
+  // last in this direction at all. Those tables learn only from the
+  // searches they serve.
+  std::size_t w = foreseen < n && faces_[foreseen].usable ? foreseen : WalkMemory::none;
+  std::uint16_t* remembered = nullptr;
+  std::uint16_t* in_cell = nullptr;
   if (w == WalkMemory::none) {
-    w = memory.exit_in_cell_[cell];
+    const std::size_t cell = direction_cell(d);
+    in_cell = &memory.exit_in_cell_[cell];
+    remembered = memory.exit_from_.empty()
+                     ? in_cell
+                     : &memory.exit_from_[std::min(skip, n) * direction_cells + cell];
+    w = *remembered;
+    if (w == WalkMemory::none) w = *in_cell;
     if (w == WalkMemory::none) w = first_face(memory.first_exit_, cell, true);
   }
+  const auto learn = [&](std::size_t face) {
+    if (remembered == nullptr) return;
+    *remembered = static_cast<std::uint16_t>(face);
+    *in_cell = static_cast<std::uint16_t>(face);
+  };
   const Lanes zero{};
 #define splat(value) ((value)-zero)
   const Lanes dx = splat(d.x), dy = splat(d.y), dz = splat(d.z);
@@ -546,17 +579,34 @@ PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, WalkMemory& memo
   // Where a plane the ray does not reach bounds the face, the origin must
   // lie inside it.
   const Lanes inside = splat(-0.25 * slack_);
+  double stepped_t = 0.0;
   for (std::size_t walked = 0; walked <= n; ++walked) {
     // The face's own quotient, worked out apart from the pass: where the
     // pass confirms the face, as it mostly does, what follows the search
     // need not wait for the pass.
-    const double t_w = (planes_[w].offset - dot(planes_[w].normal, o)) / dot(planes_[w].normal, d);
+    const double toward_w = dot(planes_[w].normal, d);
+    // After a step, w's quotient is the one the last pass found nearest.
+    const double t_w =
+        walked > 0 ? stepped_t : (planes_[w].offset - dot(planes_[w].normal, o)) / toward_w;
     const Face& face = faces_[w];
     const double* block = columns_.data() + face.block;
     const std::size_t padded = face.padded;
+    // Most searches start on the face they end on. Then no quotient but
+    // w's is needed to show it: every other plane the ray moves towards is
+    // shown to be reached later by a product alone. `beyond` exceeds t_w by
+    // far more than the rounding of that product, so a plane whose distance
+    // exceeds the product has a quotient that rounds above t_w and loses,
+    // as it does in the scan. Where a plane is too close to tell, or w
+    // cannot be shown so at all, the nearest plane by the quotients, worked
+    // out in the same pass, decides.
+    const bool quick = w != skip && toward_w > exit_facing && t_w >= -0.125 * slack_ &&
+                       t_w <= reach_;
+    const Lanes beyond = splat(t_w + (std::abs(t_w) * later_ratio + later_floor));
+    const Lanes self = splat(static_cast<double>(w));
     Lanes best = inf;
     Lanes winner = unplaced;
     Mask careful{};
+    Mask sooner{};
     for (std::size_t i = 0; i < padded; i += L) {
       Lanes nx, ny, nz, offset, index;
       Mask bounds;
@@ -576,6 +626,12 @@ PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, WalkMemory& memo
       best = closer ? t : best;
       winner = closer ? index : winner;
       careful |= ~counted & bounds & ((denom > zero) | (ahead < inside));
+      sooner |= counted & ~(ahead > beyond * denom) & (index != self);
+    }
+    if (quick && !any_lane<Mask, L>(sooner | careful)) {
+      memory.plane_tests += padded;
+      learn(w);
+      return PlaneHit{std::max(t_w, 0.0), w};
     }
     memory.plane_tests += padded;
     merge_lanes<false, Lanes, Mask, L>(best, winner);
@@ -586,12 +642,12 @@ PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, WalkMemory& memo
     if (found != w) {
       if (!faces_[found].usable) return undecided;
       w = found;
+      stepped_t = best[0];
       ++memory.steps;
       continue;
     }
     if (any_lane<Mask, L>(careful) || !(t_w >= -0.125 * slack_ && t_w <= reach_)) return undecided;
-    remembered = static_cast<std::uint16_t>(w);
-    memory.exit_in_cell_[cell] = static_cast<std::uint16_t>(w);
+    learn(w);
     return PlaneHit{std::max(t_w, 0.0), w};
   }
 #undef splat
@@ -704,14 +760,46 @@ template <class Lanes, class Mask, std::size_t L>
                                                               std::size_t skip,
                                                               WalkMemory& memory) const {
   ++memory.searches;
-  if (walks_ && ray_in_reach(origin, direction)) {
-    const PlaneHit hit = walk_exit<Lanes, Mask, L>(origin, direction, skip, memory);
-    if (hit.plane != no_hit) return hit;
+  // The channel of a traced ray, when this search continues its trace.
+  std::uint32_t* channel = nullptr;
+  std::uint32_t tag = 0;
+  std::size_t foreseen = WalkMemory::none;
+  const bool in_reach = walks_ && ray_in_reach(origin, direction);
+  if (memory.on_ == skip && !memory.channel_exits_.empty() && in_reach) {
+    if (memory.bounces_ == 0) {
+      memory.channel_ = WalkMemory::mix(
+          memory.channel_, channel_direction(direction.x) ^ (channel_direction(direction.y) << 20) ^
+                               (channel_direction(direction.z) << 40));
+    }
+    channel = &memory.channel_exits_[memory.channel_ >> (64 - WalkMemory::channel_bits)];
+    tag = static_cast<std::uint32_t>(memory.channel_) & 0xffff0000u;
+    if ((*channel & 0xffff0000u) == tag) foreseen = *channel & 0xffffu;
   }
-  ++memory.scans;
-  memory.plane_tests += planes_.size();
-  const std::optional<PlaneHit> hit = scan_(origin, direction, skip);
-  return hit ? *hit : undecided;
+  PlaneHit hit = undecided;
+  if (in_reach) {
+    hit = walk_exit<Lanes, Mask, L>(origin, direction, skip,
+                                    foreseen, memory);
+  }
+  if (hit.plane == no_hit) {
+    ++memory.scans;
+    memory.plane_tests += planes_.size();
+    const std::optional<PlaneHit> scanned = scan_(origin, direction, skip);
+    if (!scanned) {
+      memory.on_ = WalkMemory::no_face;
+      return undecided;
+    }
+    hit = *scanned;
+  }
+  // The ray moves on to the face it leaves through.
+  if (channel != nullptr) {
+    *channel = tag | static_cast<std::uint32_t>(hit.plane & 0xffffu);
+    memory.channel_ = WalkMemory::mix(memory.channel_, hit.plane);
+    memory.on_ = hit.plane;
+    ++memory.bounces_;
+  } else {
+    memory.on_ = WalkMemory::no_face;
+  }
+  return hit;
 }
 
 template <class Lanes, class Mask, std::size_t L>
@@ -731,6 +819,19 @@ template <class Lanes, class Mask, std::size_t L>
 }
 
 #ifdef ORVEL_OPTICS_WIDE_WALK
+// Built for 256-bit registers with AVX-512's masks and 32 registers, and
+// called only where the processor has them; the same lanes and the same
+// rounding as the path below.
+[[gnu::target("avx2,avx512f,avx512vl,avx512dq")]] PlaneHit StoneWalk::exit_masked(
+    const Vec3& origin, const Vec3& direction, std::size_t skip, WalkMemory& memory) const {
+  return search_exit<Four, FourMask, 4>(origin, direction, skip, memory);
+}
+
+[[gnu::target("avx2,avx512f,avx512vl,avx512dq")]] PlaneHit StoneWalk::entry_masked(
+    const Vec3& origin, const Vec3& direction, WalkMemory& memory) const {
+  return search_entry<Four, FourMask, 4>(origin, direction, memory);
+}
+
 // Built for 256-bit registers and called only where the processor has
 // them; without contraction the lanes round as single numbers do.
 [[gnu::target("avx2")]] PlaneHit StoneWalk::exit_wide(const Vec3& origin, const Vec3& direction,
@@ -744,6 +845,16 @@ template <class Lanes, class Mask, std::size_t L>
   return search_entry<Four, FourMask, 4>(origin, direction, memory);
 }
 #else
+PlaneHit StoneWalk::exit_masked(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                                WalkMemory& memory) const {
+  return search_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
+}
+
+PlaneHit StoneWalk::entry_masked(const Vec3& origin, const Vec3& direction,
+                                 WalkMemory& memory) const {
+  return search_entry<Two, TwoMask, 2>(origin, direction, memory);
+}
+
 PlaneHit StoneWalk::exit_wide(const Vec3& origin, const Vec3& direction, std::size_t skip,
                               WalkMemory& memory) const {
   return search_exit<Two, TwoMask, 2>(origin, direction, skip, memory);

@@ -42,6 +42,14 @@ class WalkMemory {
   std::uint64_t steps = 0;        // moves from one face to a neighbour
   std::uint64_t scans = 0;        // searches answered by the plain scan
 
+  // A new ray's trace starts on plane `entry`: its searches are foreseen
+  // from the rays that took the same path before it.
+  void start_ray(std::size_t entry) {
+    channel_ = mix(0x243f6a8885a308d3ull, entry);
+    on_ = entry;
+    bounces_ = 0;
+  }
+
  private:
   friend class StoneWalk;
   static constexpr std::uint16_t none = 0xffff;
@@ -50,6 +58,23 @@ class WalkMemory {
   std::vector<std::uint16_t> first_exit_;    // per direction cell, the face most along it
   std::vector<std::uint16_t> first_entry_;   // per direction cell, the face most against it
   std::uint16_t last_entry_ = none;
+  // The rays of one view in one colour that have met the same faces in
+  // the same order travel the same direction, close together: the face the
+  // last of them left through is the likeliest for the next. Each such
+  // channel is a hash of the faces met and of the direction after the
+  // entry (which tells the views and colours apart); part of it picks a
+  // slot of the table of last exits, and the rest tells whether the slot
+  // holds this channel. A collision only costs a guess.
+  static constexpr std::size_t channel_bits = 14;
+  static constexpr std::uint64_t no_face = ~std::uint64_t{0};
+  static std::uint64_t mix(std::uint64_t channel, std::uint64_t value) {
+    return (channel ^ value) * 0x9e3779b97f4a7c15ull;
+  }
+  // Per slot, the last exit in the low half and the channel's tag above.
+  std::vector<std::uint32_t> channel_exits_;
+  std::uint64_t channel_ = 0;
+  std::uint64_t on_ = no_face;  // the face the traced ray is on
+  std::uint32_t bounces_ = 0;
   // The planes that showed the last miss: an incoming plane reached after
   // an outgoing one.
   std::uint16_t miss_in_ = none;
@@ -62,8 +87,8 @@ class StoneWalk {
   using Width = ExitSearch::Width;
 
   // `scan` answers every search with the plain scan's lanes, for comparison;
-  // `two_lanes` forces the narrow path, so that both paths can be compared
-  // with the scan on any machine.
+  // `four_lanes` and `two_lanes` force the narrower paths, so that each path
+  // the processor has can be compared with the scan.
   explicit StoneWalk(std::span<const Plane> planes, Method method = Method::walk,
                      Width width = Width::widest);
 
@@ -84,13 +109,15 @@ class StoneWalk {
   // stack, and reading them back stalls every search. One call each, to
   // the search built for the processor's registers.
   PlaneHit entry_hit(const Vec3& origin, const Vec3& direction, WalkMemory& memory) const {
-    return wide_ ? entry_wide(origin, direction, memory)
-                 : entry_narrow(origin, direction, memory);
+    return path_ == Path::masked ? entry_masked(origin, direction, memory)
+           : path_ == Path::wide ? entry_wide(origin, direction, memory)
+                                 : entry_narrow(origin, direction, memory);
   }
   PlaneHit exit_hit(const Vec3& origin, const Vec3& direction, std::size_t skip,
                     WalkMemory& memory) const {
-    return wide_ ? exit_wide(origin, direction, skip, memory)
-                 : exit_narrow(origin, direction, skip, memory);
+    return path_ == Path::masked ? exit_masked(origin, direction, skip, memory)
+           : path_ == Path::wide ? exit_wide(origin, direction, skip, memory)
+                                 : exit_narrow(origin, direction, skip, memory);
   }
 
   // Whether searches walk at all; false for a stone that does not close, an
@@ -116,9 +143,8 @@ class StoneWalk {
 
   // Inlined into the paths built for each register width.
   template <class Lanes, class Mask, std::size_t L>
-  [[gnu::always_inline]] inline PlaneHit walk_exit(Vec3 origin, Vec3 direction,
-                                                                  std::size_t skip,
-                                                                  WalkMemory& memory) const;
+  [[gnu::always_inline]] inline PlaneHit walk_exit(Vec3 origin, Vec3 direction, std::size_t skip,
+                                                   std::size_t foreseen, WalkMemory& memory) const;
   template <class Lanes, class Mask, std::size_t L>
   [[gnu::always_inline]] inline PlaneHit walk_entry(Vec3 origin, Vec3 direction,
                                                                    WalkMemory& memory) const;
@@ -130,7 +156,13 @@ class StoneWalk {
   [[gnu::always_inline]] inline PlaneHit search_entry(const Vec3& origin, const Vec3& direction,
                                                       WalkMemory& memory) const;
 
-  // Whole searches for each register width.
+  // Whole searches for each register width: four lanes with the masks and
+  // registers of AVX-512 where the processor has them (fewer instructions
+  // and nothing spilled), four without, or two.
+  enum class Path { masked, wide, narrow };
+  PlaneHit exit_masked(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                       WalkMemory& memory) const;
+  PlaneHit entry_masked(const Vec3& origin, const Vec3& direction, WalkMemory& memory) const;
   PlaneHit exit_wide(const Vec3& origin, const Vec3& direction, std::size_t skip,
                      WalkMemory& memory) const;
   PlaneHit entry_wide(const Vec3& origin, const Vec3& direction, WalkMemory& memory) const;
@@ -146,7 +178,7 @@ class StoneWalk {
   std::vector<Plane> planes_;
   ExitSearch scan_;
   bool walks_ = false;
-  bool wide_ = false;
+  Path path_ = Path::narrow;
   double reach_ = 0.0;  // origins and distances beyond this are left to the scan
   double slack_ = 0.0;  // how far past a face's edges a point may lie and still be on it
   std::vector<Face> faces_;

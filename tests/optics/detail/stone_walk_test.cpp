@@ -125,6 +125,9 @@ Tally compare_with_scan(std::span<const Plane> planes, std::span<const Vec3> cor
     const Vec3 towards = normalized(subtract(scale(unit(random), 0.5), from));
     std::optional<PlaneHit> hit = check_entry(from, towards);
     if (!hit) continue;
+    // The chain is one ray's trace: its exits are foreseen from the chains
+    // that met the same faces before it.
+    memory.start_ray(hit->plane);
     // Straight on inside, as through a stone of index 1, then mirrored.
     p = add(from, scale(towards, hit->t));
     Vec3 d = towards;
@@ -197,10 +200,15 @@ TEST(StoneWalk, StoneOfThousandsOfPlanesRemembersByDirectionAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, WalkWidths,
-                         ::testing::Values(StoneWalk::Width::widest, StoneWalk::Width::two_lanes),
+                         ::testing::Values(StoneWalk::Width::widest, StoneWalk::Width::four_lanes,
+                                           StoneWalk::Width::two_lanes),
                          [](const auto& info) {
-                           return std::string(info.param == StoneWalk::Width::widest ? "Widest"
-                                                                                     : "TwoLanes");
+                           switch (info.param) {
+                             case StoneWalk::Width::widest: return std::string("Widest");
+                             case StoneWalk::Width::four_lanes: return std::string("FourLanes");
+                             case StoneWalk::Width::two_lanes: break;
+                           }
+                           return std::string("TwoLanes");
                          });
 
 TEST(StoneWalk, RandomStonesFindTheScansPlanes) {
