@@ -25,12 +25,11 @@ StoneScene stone_scene(const domain::Design& design) {
   auto planes = std::make_shared<std::vector<renderer::FacetPlane>>();
   for (const geometry::Face& face : solid.faces) {
     const geometry::Plane& plane = *plane_of.at(face.id);
-    const renderer::Vec3 normal{plane.normal.x, plane.normal.y, plane.normal.z};
+    const renderer::Vec3& normal = plane.normal;
     planes->push_back({normal, plane.offset, face.id});
     const auto first = static_cast<std::uint32_t>(mesh->vertices.size());
     for (const std::uint64_t corner : face.loop) {
-      const geometry::Vec3& p = solid.vertices[corner].position;
-      mesh->vertices.push_back({{p.x, p.y, p.z}, normal});
+      mesh->vertices.push_back({solid.vertices[corner].position, normal});
     }
     for (std::uint32_t k = 1; k + 1 < face.loop.size(); ++k) {
       mesh->triangles.push_back({first, first + k, first + k + 1, face.id});
