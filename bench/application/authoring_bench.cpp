@@ -10,7 +10,6 @@
 
 #include "application/application.hpp"
 #include "application/detail/impl.hpp"
-#include "brilliant_193.hpp"
 #include "support/brilliant.hpp"
 #include "support/design_builder.hpp"
 
@@ -48,7 +47,7 @@ void BM_DragStep57(benchmark::State& state) {
 }
 BENCHMARK(BM_DragStep57)->Unit(benchmark::kMicrosecond);
 
-void BM_DragStep193(benchmark::State& state) { drag_steps(state, brilliant_193("b"), "b-bezels"); }
+void BM_DragStep193(benchmark::State& state) { drag_steps(state, test_support::brilliant_193("b"), "b-bezels"); }
 BENCHMARK(BM_DragStep193)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 #include "application/application.hpp"
 #include "application/detail/impl.hpp"
-#include "brilliant_193.hpp"
+#include "support/brilliant.hpp"
 #include "support/design_builder.hpp"
 
 // Every allocation of the process is counted, so the live heap before and
@@ -54,7 +54,7 @@ using test_support::degrees;
 Application work_of(int designs) {
   project::Project project;
   project.id = base::ProjectId::from_stable_name("project", "history-bench");
-  for (int i = 0; i < designs; ++i) project.designs.push_back(brilliant_193("d" + std::to_string(i)));
+  for (int i = 0; i < designs; ++i) project.designs.push_back(test_support::brilliant_193("d" + std::to_string(i)));
   return Application(std::move(project), instrumentation::Context{}, nullptr, {}, nullptr, nullptr);
 }
 
@@ -64,7 +64,7 @@ void record_angle_edit(Impl& work, int step) {
   std::lock_guard lock(work.document_mutex);
   project::Project before = work.project;
   std::optional<geometry::Solid> solid_before = work.accepted_solid;
-  domain::Tier& bezels = work.project.designs.front().tiers[4];
+  domain::Tier& bezels = test_support::tier_by_key(work.project.designs.front(), "d0-bezels");
   bezels.generator.mast_angle_radians = degrees(34.0) + 1e-6 * (step % 5000 + 1);
   work.revision_counter += 1;
   work.project.revision = work.revision_counter;

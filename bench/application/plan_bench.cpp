@@ -6,6 +6,7 @@
 
 #include "application/cut_plan.hpp"
 #include "application/stone_fixtures.hpp"
+#include "support/brilliant.hpp"
 #include "report/report.hpp"
 #include "report/typed_report.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 // The 193-facet brilliant: reconstruction, stone facts, lineage, views and
 // the assembly, as the plan cache does on a miss.
 void PlanBrilliant193(benchmark::State& state) {
-  const domain::Design design = testing::brilliant_193();
+  const domain::Design design = test_support::brilliant_193();
   const PlanContext context{.revision = 1, .point_words = {}};
   for (auto _ : state) {
     plan::CutPlan plan = assemble_cut_plan(design, context);
@@ -30,7 +31,7 @@ BENCHMARK(PlanBrilliant193)->Unit(benchmark::kMillisecond);
 
 // The same with the stone facts already known: the assembly alone.
 void PlanBrilliant193FromFacts(benchmark::State& state) {
-  const domain::Design design = testing::brilliant_193();
+  const domain::Design design = test_support::brilliant_193();
   const StoneFacts facts = reconstructed_facts(design);
   const PlanContext context{.revision = 1, .point_words = {}};
   for (auto _ : state) {

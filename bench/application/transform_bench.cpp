@@ -13,7 +13,7 @@
 
 #include "application/application.hpp"
 #include "application/detail/impl.hpp"
-#include "brilliant_193.hpp"
+#include "support/brilliant.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::application {
@@ -30,7 +30,7 @@ Application work_with(domain::Design design) {
 
 // Runs the requests in turn, each a change of the design the one before left.
 void committed(benchmark::State& state, const std::vector<CommandRequest>& requests) {
-  Application application = work_with(brilliant_193("b"));
+  Application application = work_with(test_support::brilliant_193("b"));
   std::size_t step = 0;
   for (auto _ : state) {
     const std::uint64_t revision = application.revision();
@@ -45,7 +45,7 @@ void committed(benchmark::State& state, const std::vector<CommandRequest>& reque
   }
 }
 
-base::DesignId bench_design() { return brilliant_193("b").id; }
+base::DesignId bench_design() { return test_support::brilliant_193("b").id; }
 
 TransformDesign whole(authoring::TransformRequest transform) {
   return {bench_design(), std::move(transform), authoring::IndexPolicy::between};
@@ -84,7 +84,7 @@ void BM_TransformCenter(benchmark::State& state) {
 BENCHMARK(BM_TransformCenter)->Unit(benchmark::kMillisecond);
 
 void BM_TransformTangentRatio(benchmark::State& state) {
-  const domain::Design design = brilliant_193("b");
+  const domain::Design design = test_support::brilliant_193("b");
   const domain::Tier& pavilion = test_support::tier_by_key(design, "b-pavilion-mains");
   const double angle = pavilion.generator.mast_angle_radians;
   committed(state,
@@ -99,7 +99,7 @@ BENCHMARK(BM_TransformTangentRatio)->Unit(benchmark::kMillisecond);
 
 void BM_TransformRoundAngles(benchmark::State& state) {
   // A tangent ratio moves the pavilion off whole degrees; rounding brings it back.
-  const domain::Design design = brilliant_193("b");
+  const domain::Design design = test_support::brilliant_193("b");
   const domain::Tier& pavilion = test_support::tier_by_key(design, "b-pavilion-mains");
   const double degree = 3.141592653589793 / 180.0;
   committed(state,
@@ -113,7 +113,7 @@ BENCHMARK(BM_TransformRoundAngles)->Unit(benchmark::kMillisecond);
 
 void BM_GearRanking(benchmark::State& state) {
   // Off its own notches, so that the common gears are ranked.
-  Application application = work_with(brilliant_193("b"));
+  Application application = work_with(test_support::brilliant_193("b"));
   if (!application.dispatch({"design.setGear", whole(authoring::Regear{100})})) {
     state.SkipWithError("the design did not regear");
     return;

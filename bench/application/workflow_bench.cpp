@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "application/application.hpp"
-#include "application/stone_fixtures.hpp"
+#include "support/brilliant.hpp"
 
 namespace orvel::application {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 Application brilliant_work() {
   project::Project project;
   project.id = base::ProjectId::from_stable_name("project", "workflow-bench");
-  project.designs.push_back(testing::brilliant_193());
+  project.designs.push_back(test_support::brilliant_193());
   return Application(std::move(project), instrumentation::Context{}, nullptr, {}, nullptr, nullptr);
 }
 

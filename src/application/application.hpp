@@ -262,6 +262,10 @@ class Application {
   base::Expected<AuthoringPreview> preview(PreviewRequest request) const;
   // A named copy right after its source, entered as the current design.
   base::Expected<AuthoringReport> fork_design(ForkDesign request);
+  // A new name for a copy, checked as a fork's name is; an original keeps
+  // its name and is refused with "design_rename_not_copy". The same name
+  // again succeeds and records nothing.
+  base::Expected<void> rename_design(RenameDesign request);
 
   // ---- Whole-design commands -------------------------------------------------
   // Each is one undoable step; the step's report (with its transform

@@ -1,6 +1,7 @@
 // Named copies of designs: the checks on a copy's name, its stable key, the
-// making of the copy with its lineage, and the fork command that puts it
-// into the Work right after its source as one undoable step.
+// making of the copy with its lineage, the fork command that puts it into
+// the Work right after its source as one undoable step, and the rename of a
+// copy.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -296,6 +297,59 @@ base::Expected<AuthoringReport> Impl::fork_with(ForkDesign request, std::string_
 
 base::Expected<AuthoringReport> Application::fork_design(ForkDesign request) {
   return impl_->fork(std::move(request));
+}
+
+// ---- The rename of a copy -----------------------------------------------------------
+
+// Only a copy may be renamed: an original keeps the name it came with.
+// The name is checked as a fork's is, and checked again under the same
+// lock as the change, since the Work may have moved on meanwhile.
+base::Expected<void> Impl::rename_design(RenameDesign request) {
+  const std::string id_text = request.design.to_string();
+  const auto checked = [this, &request,
+                        &id_text]() -> base::Expected<std::pair<std::string, bool>> {
+    const domain::Design* design = design_of(request.design);
+    if (design == nullptr) {
+      return base::failure<std::pair<std::string, bool>>(
+          detail::error("design_not_found", id_text));
+    }
+    if (!is_copy(*design)) {
+      return base::failure<std::pair<std::string, bool>>(
+          detail::error("design_rename_not_copy", domain::design_title(*design)));
+    }
+    base::Expected<std::string> name = copy_name(project, request.name, request.design);
+    if (!name) return std::unexpected(std::move(name.error()));
+    return std::pair<std::string, bool>{*name, *name == design->name};
+  };
+  std::string name;
+  {
+    std::lock_guard lock(document_mutex);
+    base::Expected<std::pair<std::string, bool>> first = checked();
+    if (!first) return std::unexpected(std::move(first.error()));
+    if (first->second) return {};  // the same name: nothing to record
+    name = std::move(first->first);
+  }
+  return change_work(
+      HistoryLabel{"design.rename", name, std::nullopt},
+      [&]() -> base::Expected<void> {
+        base::Expected<std::pair<std::string, bool>> again = checked();
+        if (!again) return std::unexpected(std::move(again.error()));
+        for (domain::Design& design : project.designs) {
+          if (design.id != request.design) continue;
+          design.name = again->first;
+          if (design.headings.empty()) {
+            design.headings.push_back(again->first);
+          } else {
+            design.headings.front() = again->first;
+          }
+        }
+        return {};
+      },
+      false);
+}
+
+base::Expected<void> Application::rename_design(RenameDesign request) {
+  return impl_->rename_design(std::move(request));
 }
 
 }  // namespace orvel::application

@@ -27,8 +27,6 @@
 #include "application/detail/diagnostics.hpp"
 #include "application/detail/dispatch_table.hpp"
 #include "application/detail/impl.hpp"
-#include "application/lineage.hpp"
-#include "domain/readers.hpp"
 
 namespace orvel::application {
 
@@ -146,55 +144,6 @@ base::Expected<void> prep_edit(Impl& work, CommandPayload payload, std::string_v
       [request](machine::MachinePrepSession& s) { return prep_value(s, *request); });
 }
 
-// Only a copy may be renamed: an original keeps the name it came with.
-// The name is checked as a fork's is, and checked again under the same
-// lock as the change, since the Work may have moved on meanwhile.
-base::Expected<void> design_rename(Impl& work, CommandPayload payload, std::string_view command) {
-  RenameDesign* request = std::get_if<RenameDesign>(&payload);
-  if (request == nullptr) return Impl::invalid_payload(command);
-  const std::string id_text = request->design.to_string();
-  const auto checked = [&work, request,
-                        &id_text]() -> base::Expected<std::pair<std::string, bool>> {
-    const domain::Design* design = work.design_of(request->design);
-    if (design == nullptr) {
-      return base::failure<std::pair<std::string, bool>>(
-          detail::error("design_not_found", id_text));
-    }
-    if (!is_copy(*design)) {
-      return base::failure<std::pair<std::string, bool>>(
-          detail::error("design_rename_not_copy", domain::design_title(*design)));
-    }
-    base::Expected<std::string> name = copy_name(work.project, request->name, request->design);
-    if (!name) return std::unexpected(std::move(name.error()));
-    return std::pair<std::string, bool>{*name, *name == design->name};
-  };
-  std::string name;
-  {
-    std::lock_guard lock(work.document_mutex);
-    base::Expected<std::pair<std::string, bool>> first = checked();
-    if (!first) return std::unexpected(std::move(first.error()));
-    if (first->second) return {};  // the same name: nothing to record
-    name = std::move(first->first);
-  }
-  return work.change_work(
-      Impl::HistoryLabel{"design.rename", name, std::nullopt},
-      [&]() -> base::Expected<void> {
-        base::Expected<std::pair<std::string, bool>> again = checked();
-        if (!again) return std::unexpected(std::move(again.error()));
-        for (domain::Design& design : work.project.designs) {
-          if (design.id != request->design) continue;
-          design.name = again->first;
-          if (design.headings.empty()) {
-            design.headings.push_back(again->first);
-          } else {
-            design.headings.front() = again->first;
-          }
-        }
-        return {};
-      },
-      false);
-}
-
 // A design arrives as its file's bytes or as a file to read.
 base::Expected<void> import_design(Impl& work, CommandPayload payload, std::string_view command) {
   if (const ImportDesignBytes* bytes = std::get_if<ImportDesignBytes>(&payload)) {
@@ -274,7 +223,7 @@ constexpr std::array<HandlerRow, 62> handlers{{
     {"design.setWorkingRi", typed<&Impl::handle_design_set_working_ri>},
     {"design.setDimensions", typed<&Impl::handle_design_set_dimensions>},
     {"design.fork", authoring<&Impl::fork>},
-    {"design.rename", design_rename},
+    {"design.rename", typed<&Impl::rename_design>},
     {"design.remove", design_remove},
 }};
 

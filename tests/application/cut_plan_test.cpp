@@ -17,6 +17,7 @@
 #include "domain/expansion.hpp"
 #include "import/design_import.hpp"
 #include "plan/plan.hpp"
+#include "support/brilliant.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::application {
@@ -394,7 +395,7 @@ namespace orvel::application {
 namespace {
 
 TEST(CutPlan, TheBenchmarksBrilliantPlansEveryOneOfIts193Facets) {
-  const plan::CutPlan plan = assemble_cut_plan(testing::brilliant_193(), PlanContext{});
+  const plan::CutPlan plan = assemble_cut_plan(test_support::brilliant_193(), PlanContext{});
   EXPECT_EQ(plan.header.other_faces + plan.header.girdle_faces, 193u);
   EXPECT_EQ(plan.facet_count(), 193u);
   EXPECT_TRUE(plan.cut_away.empty());

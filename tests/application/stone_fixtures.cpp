@@ -5,7 +5,6 @@
 #include "authoring/library/library.hpp"
 #include "domain/gear.hpp"
 #include "geometry/reconstruction.hpp"
-#include <cmath>
 #include <stdexcept>
 #include <string>
 #include "support/design_builder.hpp"
@@ -89,31 +88,6 @@ domain::Design library_round_brilliant() {
     if (entry.design) return std::move(*entry.design);
   }
   throw std::runtime_error("the built-in library has no design");
-}
-
-}  // namespace orvel::application::testing
-
-namespace orvel::application::testing {
-
-domain::Design brilliant_193() {
-  using domain::FacetSide;
-  using test_support::degrees;
-  using test_support::listed_tier;
-  using test_support::orbit_tier;
-  // Every facet touches the unit sphere, so every one of them is on the
-  // stone: rings of 16, 32 and 16 facets on the crown and the pavilion, 64
-  // girdle facets (on a gear of 192: 96 notches do not hold them) and the
-  // table.
-  return test_support::design_of(
-      "brilliant-193",
-      {orbit_tier("pavilion-mains", FacetSide::pavilion, degrees(30.0), 1.0, 3, 16),
-       orbit_tier("pavilion-halves", FacetSide::pavilion, degrees(50.0), 1.0, 2, 16, true),
-       orbit_tier("pavilion-breaks", FacetSide::pavilion, degrees(70.0), 1.0, 96, 16),
-       orbit_tier("girdle", FacetSide::girdle, degrees(90.0), 1.0, 192, 64, false, 192),
-       orbit_tier("upper-halves", FacetSide::crown, degrees(60.0), 1.0, 96, 16),
-       orbit_tier("bezels", FacetSide::crown, degrees(40.0), 1.0, 2, 16, true),
-       orbit_tier("stars", FacetSide::crown, degrees(20.0), 1.0, 3, 16),
-       listed_tier("table", FacetSide::table, 0.0, 1.0, {96})});
 }
 
 }  // namespace orvel::application::testing

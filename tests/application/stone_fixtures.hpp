@@ -35,12 +35,3 @@ domain::Design starter_design();
 domain::Design library_round_brilliant();
 
 }  // namespace orvel::application::testing
-
-namespace orvel::application::testing {
-
-// A 193-facet brilliant on a 96 gear, every facet touching the unit sphere:
-// the table, rings of 16, 32 and 16 facets on crown and pavilion, and a
-// 64-facet girdle.
-domain::Design brilliant_193();
-
-}  // namespace orvel::application::testing

@@ -1,7 +1,8 @@
-// The 57-facet round brilliant of the tests.
+// The round brilliants of the tests.
 #include "support/brilliant.hpp"
 
 #include <cmath>
+#include <cstdint>
 
 #include "support/design_builder.hpp"
 
@@ -34,6 +35,38 @@ domain::Design brilliant_design(double pavilion_degrees, double crown_degrees) {
        orbit_tier("stars", FacetSide::crown, star,
                   std::sin(star) * star_reach + std::cos(star) * table_height, 6, 8),
        listed_tier("table", FacetSide::table, 0.0, table_height, {96})});
+}
+
+namespace {
+
+// The 64 girdle facets of a 96 gear, one every notch and a half: a listing
+// with half-notch fractions, since 64 does not divide 96 into an orbit.
+domain::Tier girdle_of_64(const std::string& key) {
+  domain::Tier girdle = listed_tier(key, domain::FacetSide::girdle, degrees(90.0), 1.0, {96});
+  girdle.generator.listing.clear();
+  for (int k = 0; k < 64; ++k) {
+    const double place = 1.5 * k;
+    const auto notch = static_cast<std::uint32_t>(place);
+    girdle.generator.listing.push_back({notch == 0 ? 96u : notch, place - notch});
+  }
+  return girdle;
+}
+
+}  // namespace
+
+domain::Design brilliant_193(const std::string& key) {
+  using domain::FacetSide;
+  // Every facet touches the unit sphere, so every one of them is on the
+  // stone.
+  return design_of(
+      key, {orbit_tier(key + "-pavilion-mains", FacetSide::pavilion, degrees(30.0), 1.0, 3, 16),
+            orbit_tier(key + "-pavilion-halves", FacetSide::pavilion, degrees(50.0), 1.0, 2, 16, true),
+            orbit_tier(key + "-pavilion-breaks", FacetSide::pavilion, degrees(70.0), 1.0, 96, 16),
+            girdle_of_64(key + "-girdle"),
+            orbit_tier(key + "-upper-halves", FacetSide::crown, degrees(60.0), 1.0, 96, 16),
+            orbit_tier(key + "-bezels", FacetSide::crown, degrees(40.0), 1.0, 2, 16, true),
+            orbit_tier(key + "-stars", FacetSide::crown, degrees(20.0), 1.0, 3, 16),
+            listed_tier(key + "-table", FacetSide::table, 0.0, 1.0, {96})});
 }
 
 }  // namespace orvel::test_support

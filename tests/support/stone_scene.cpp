@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "geometry/geometry.hpp"
-#include "support/design_builder.hpp"
 
 namespace orvel::test_support {
 
@@ -26,41 +25,17 @@ StoneScene stone_scene(const domain::Design& design) {
   auto planes = std::make_shared<std::vector<renderer::FacetPlane>>();
   for (const geometry::Face& face : solid.faces) {
     const geometry::Plane& plane = *plane_of.at(face.id);
-    const renderer::Vec3 normal{plane.normal.x, plane.normal.y, plane.normal.z};
+    const renderer::Vec3& normal = plane.normal;
     planes->push_back({normal, plane.offset, face.id});
     const auto first = static_cast<std::uint32_t>(mesh->vertices.size());
     for (const std::uint64_t corner : face.loop) {
-      const geometry::Vec3& p = solid.vertices[corner].position;
-      mesh->vertices.push_back({{p.x, p.y, p.z}, normal});
+      mesh->vertices.push_back({solid.vertices[corner].position, normal});
     }
     for (std::uint32_t k = 1; k + 1 < face.loop.size(); ++k) {
       mesh->triangles.push_back({first, first + k, first + k + 1, face.id});
     }
   }
   return {std::move(mesh), std::move(planes), solid.faces.size()};
-}
-
-domain::Design brilliant_193() {
-  using domain::FacetSide;
-  // Every plane touches the unit sphere, so none is cut away and each shows
-  // as a face; tiers alternate between index 0 and index 3 so that the rows
-  // of facets interlock like a brilliant's.
-  std::vector<domain::Tier> tiers;
-  tiers.push_back(listed_tier("table", FacetSide::table, 0.0, 1.0, {96}));
-  int row = 0;
-  for (const double angle : {12.0, 24.0, 36.0, 48.0, 60.0, 72.0}) {
-    tiers.push_back(orbit_tier("crown-" + std::to_string(row), FacetSide::crown, degrees(angle), 1.0,
-                               row % 2 == 0 ? 96 : 3, 16));
-    ++row;
-  }
-  tiers.push_back(orbit_tier("girdle", FacetSide::girdle, degrees(90.0), 1.0, row % 2 == 0 ? 96 : 3, 16));
-  ++row;
-  for (const double angle : {78.0, 64.0, 50.0, 36.0, 22.0}) {
-    tiers.push_back(orbit_tier("pavilion-" + std::to_string(row), FacetSide::pavilion, degrees(angle),
-                               1.0, row % 2 == 0 ? 96 : 3, 16));
-    ++row;
-  }
-  return design_of("brilliant-193", std::move(tiers));
 }
 
 std::shared_ptr<const renderer::SceneSnapshot> stone_view(const StoneScene& stone,

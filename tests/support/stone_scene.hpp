@@ -21,10 +21,6 @@ struct StoneScene {
 // Throws when the design does not close into a solid.
 StoneScene stone_scene(const domain::Design& design);
 
-// A table and twelve tiers of sixteen facets, every one of them on the
-// stone: 193 faces.
-domain::Design brilliant_193();
-
 // A scene of the stone seen from above and aside by a perspective camera,
 // framed to fit, in the given mode; gem mode adds a diamond under the studio
 // rig.

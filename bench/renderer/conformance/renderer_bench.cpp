@@ -6,6 +6,7 @@
 
 #include "renderer/conformance/conformance.hpp"
 #include "renderer/gem/gem.hpp"
+#include "support/brilliant.hpp"
 #include "support/stone_scene.hpp"
 
 namespace {

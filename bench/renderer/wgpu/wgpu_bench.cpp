@@ -9,6 +9,7 @@
 #include <webgpu/wgpu.h>
 
 #include "renderer/wgpu/wgpu.hpp"
+#include "support/brilliant.hpp"
 #include "support/stone_scene.hpp"
 
 namespace {

@@ -342,6 +342,9 @@ struct Application::Impl {
   // makes no copy and succeeds with an empty report.
   base::Expected<AuthoringReport> fork_with(ForkDesign request, std::string_view change_command,
                                             const CopyEdit& change);
+  // Renames a copy as one undoable step; refused with
+  // "design_rename_not_copy" for an original. The same name records nothing.
+  base::Expected<void> rename_design(RenameDesign request);
 
   // ---- Tier commands (each one authoring step) ---------------------------------
 

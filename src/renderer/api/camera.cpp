@@ -5,25 +5,11 @@
 
 namespace orvel::renderer {
 
-namespace {
-
-Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// The zero vector for a degenerate input, never NaN.
-Vec3 normalized(const Vec3& v) {
-  const double length = std::sqrt(dot(v, v));
-  if (!(length > 0.0)) return {};
-  return {v.x / length, v.y / length, v.z / length};
-}
-
-}  // namespace
+using geometry::cross;
+using geometry::dot;
 
 std::array<float, 16> view_projection(const Camera& camera, double aspect) noexcept {
-  const Vec3 f = normalized({camera.target.x - camera.eye.x, camera.target.y - camera.eye.y,
-                             camera.target.z - camera.eye.z});
+  const Vec3 f = normalized(geometry::subtract(camera.target, camera.eye));
   const Vec3 s = normalized(cross(f, camera.up));
   const Vec3 u = cross(s, f);
   // Row-major view matrix: the camera looks down its own -z.

@@ -11,13 +11,6 @@
 
 namespace orvel::renderer {
 
-namespace {
-
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-}  // namespace
-
 std::vector<OutlineSegment> selection_outline(const SceneSnapshot& scene) {
   std::vector<OutlineSegment> segments;
   if (!scene.mesh || scene.selected.empty()) return segments;
@@ -43,9 +36,9 @@ std::vector<OutlineSegment> selection_outline(const SceneSnapshot& scene) {
     if (first >= count) continue;
     const Vertex& stand_in = mesh.vertices[first];
     const Vec3 towards_camera = scene.camera.orthographic
-                                    ? minus(scene.camera.eye, scene.camera.target)
-                                    : minus(scene.camera.eye, stand_in.position);
-    if (!(dot(stand_in.normal, towards_camera) > 0.0)) continue;
+                                    ? geometry::subtract(scene.camera.eye, scene.camera.target)
+                                    : geometry::subtract(scene.camera.eye, stand_in.position);
+    if (!(geometry::dot(stand_in.normal, towards_camera) > 0.0)) continue;
 
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> edges;
     const auto count_edge = [&edges](std::uint32_t p, std::uint32_t q) {

@@ -21,17 +21,23 @@
 #include <string_view>
 #include <vector>
 
+#include "geometry/geometry.hpp"
+
 namespace orvel::renderer {
 
 // A point or direction in the stone's model space, in the length units of the
-// stone (z along the stone's axis, positive towards the crown).
-struct Vec3 {
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
+// stone (z along the stone's axis, positive towards the crown). It is the
+// stone frame's own vector, with its arithmetic, so a reconstructed stone's
+// points and normals go into a scene as they are.
+using geometry::Vec3;
 
-  friend bool operator==(const Vec3&, const Vec3&) = default;
-};
+// v over its length; the zero vector (never NaN) when the length is not
+// above 0, as for a degenerate camera or triangle.
+inline Vec3 normalized(const Vec3& v) noexcept {
+  const double length = geometry::length(v);
+  if (!(length > 0.0)) return {};
+  return geometry::divided(v, length);
+}
 
 // Nominally 0 to 1 per component.
 struct Color {

@@ -24,7 +24,7 @@ Diagnostic invalid(std::string stage, std::string reason) {
   return d;
 }
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+using geometry::finite;
 
 bool finite(const Color& c) {
   return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
@@ -102,7 +102,7 @@ void check_gem(const SceneSnapshot& scene, std::vector<Diagnostic>& out) {
     }
     for (const FacetPlane& plane : *gem.planes) {
       const Vec3& n = plane.normal;
-      const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+      const double length = geometry::length(n);
       if (!finite(n) || !std::isfinite(plane.offset) || !(std::abs(length - 1.0) <= 1e-6)) {
         out.push_back(invalid("gem.planes",
                               "facet plane '" + plane.facet + "' is not a finite unit plane"));

@@ -120,16 +120,9 @@ std::uint64_t scene_bytes(const SceneSnapshot& scene) {
   return total;
 }
 
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-Vec3 normalized(const Vec3& v) {
-  const double length = std::sqrt(dot(v, v));
-  if (!(length > 0.0)) return {};
-  return {v.x / length, v.y / length, v.z / length};
-}
+using geometry::cross;
+using geometry::dot;
+using geometry::subtract;
 
 struct Projected {
   double x = 0.0;
@@ -142,7 +135,7 @@ class Projector {
  public:
   Projector(const Camera& camera, const DisplaySettings& display)
       : camera_(camera),
-        forward_(normalized(sub(camera.target, camera.eye))),
+        forward_(normalized(subtract(camera.target, camera.eye))),
         right_(normalized(cross(forward_, camera.up))),
         up_(cross(right_, forward_)),
         width_(display.width),
@@ -155,7 +148,7 @@ class Projector {
   // coordinates come out non-finite (a degenerate but valid camera) is not
   // projected either, so no pixel loop ever meets a NaN.
   std::optional<Projected> operator()(const Vec3& point) const {
-    const Vec3 d = sub(point, camera_.eye);
+    const Vec3 d = subtract(point, camera_.eye);
     const double z = dot(d, forward_);
     double h = 0.0;
     if (camera_.orthographic) {

@@ -9,9 +9,8 @@
 
 namespace orvel::renderer::gem {
 
-using detail::cross;
-using detail::dot;
-using detail::normalized;
+using geometry::cross;
+using geometry::dot;
 
 namespace {
 
@@ -61,7 +60,7 @@ Vec3 add_lights(const Rig& rig, Vec3 local, Vec3 radiance) {
 }  // namespace
 
 ViewFrame view_frame(const Camera& camera) noexcept {
-  const Vec3 f = normalized(detail::sub(camera.target, camera.eye));
+  const Vec3 f = normalized(geometry::subtract(camera.target, camera.eye));
   const Vec3 right = normalized(cross(f, camera.up));
   const Vec3 up = cross(right, f);
   return {right, up, {-f.x, -f.y, -f.z}};

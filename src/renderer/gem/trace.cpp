@@ -9,19 +9,17 @@
 
 namespace orvel::renderer::gem {
 
-using detail::add;
-using detail::dot;
-using detail::from_optics;
 using detail::mul;
-using detail::normalized;
-using detail::to_optics;
+using geometry::add;
+using geometry::dot;
+using geometry::scaled;
 
 namespace {
 
 std::vector<optics::Plane> equations_of(const std::vector<FacetPlane>& planes) {
   std::vector<optics::Plane> out;
   out.reserve(planes.size());
-  for (const FacetPlane& plane : planes) out.push_back({to_optics(plane.normal), plane.offset});
+  for (const FacetPlane& plane : planes) out.push_back({plane.normal, plane.offset});
   return out;
 }
 
@@ -49,7 +47,7 @@ TraceInput trace_input(const SceneSnapshot& scene) {
 std::optional<std::pair<double, std::size_t>> enter(const std::vector<FacetPlane>& planes,
                                                      Vec3 origin, Vec3 direction) {
   const std::vector<optics::Plane> equations = equations_of(planes);
-  const auto hit = optics::enter(equations, to_optics(origin), to_optics(direction));
+  const auto hit = optics::enter(equations, origin, direction);
   if (!hit) return std::nullopt;
   return std::pair{hit->t, hit->plane};
 }
@@ -60,38 +58,38 @@ Vec3 trace(const TraceInput& input, Vec3 point, Vec3 direction, std::size_t entr
   if (entry_plane >= planes.size()) return {};
   const double n = optics::refractive_index(input.material.refractive_index,
                                             input.material.dispersion, wavelength_nm);
-  const Vec3 entry_normal = from_optics(planes[entry_plane].normal);
+  const Vec3 entry_normal = planes[entry_plane].normal;
   const double reflectance =
       optics::fresnel_unpolarized(std::max(-dot(direction, entry_normal), 1e-6), 1.0, n);
-  const Vec3 mirrored = from_optics(optics::reflect(to_optics(direction), to_optics(entry_normal)));
-  Vec3 radiance = mul(environment_rgb(input.rig, input.frame, mirrored), reflectance);
+  const Vec3 mirrored = optics::reflect(direction, entry_normal);
+  Vec3 radiance = scaled(environment_rgb(input.rig, input.frame, mirrored), reflectance);
 
   if (const auto refracted =
-          optics::refract(to_optics(direction), to_optics(entry_normal), 1.0 / n)) {
-    direction = from_optics(*refracted);
+          optics::refract(direction, entry_normal, 1.0 / n)) {
+    direction = *refracted;
   }
   Vec3 weight{1.0 - reflectance, 1.0 - reflectance, 1.0 - reflectance};
   Vec3 position = point;
   std::size_t current = entry_plane;
 
   for (std::uint32_t bounce = 0; bounce < input.bounce_cap; ++bounce) {
-    const auto exit = optics::exit(planes, to_optics(position), to_optics(direction), current);
+    const auto exit = optics::exit(planes, position, direction, current);
     if (!exit) break;
     const Vec3& a = input.absorption;
     weight = {weight.x * std::exp(-a.x * exit->t), weight.y * std::exp(-a.y * exit->t),
               weight.z * std::exp(-a.z * exit->t)};
-    position = add(position, mul(direction, exit->t));
+    position = add(position, scaled(direction, exit->t));
 
-    const Vec3 normal = from_optics(planes[exit->plane].normal);
+    const Vec3 normal = planes[exit->plane].normal;
     const double inner = optics::fresnel_unpolarized(dot(direction, normal), n, 1.0);
     if (inner < 1.0) {
-      if (const auto out = optics::refract(to_optics(direction), to_optics(mul(normal, -1.0)), n)) {
-        const Vec3 light = environment_rgb(input.rig, input.frame, from_optics(*out));
-        radiance = add(radiance, mul(mul(weight, 1.0 - inner), light));
+      if (const auto out = optics::refract(direction, scaled(normal, -1.0), n)) {
+        const Vec3 light = environment_rgb(input.rig, input.frame, *out);
+        radiance = add(radiance, mul(scaled(weight, 1.0 - inner), light));
       }
     }
-    weight = mul(weight, inner);
-    direction = from_optics(optics::reflect(to_optics(direction), to_optics(normal)));
+    weight = scaled(weight, inner);
+    direction = optics::reflect(direction, normal);
     current = exit->plane;
     if (std::max({weight.x, weight.y, weight.z}) < 1e-4) break;
   }
@@ -109,10 +107,10 @@ Ray pixel_ray(const SceneSnapshot& scene, double px, double py) noexcept {
   const double sy = 1.0 - 2.0 * py / height;
   if (camera.orthographic) {
     const double h = camera.ortho_height / 2.0;
-    return {add(add(camera.eye, mul(frame.up, sy * h)), mul(frame.right, sx * h)), f};
+    return {add(add(camera.eye, scaled(frame.up, sy * h)), scaled(frame.right, sx * h)), f};
   }
   const double t = std::tan(camera.fov_y / 2.0);
-  return {camera.eye, normalized(add(add(f, mul(frame.up, sy * t)), mul(frame.right, sx * t)))};
+  return {camera.eye, normalized(add(add(f, scaled(frame.up, sy * t)), scaled(frame.right, sx * t)))};
 }
 
 ConformanceFrame reference_frame(const SceneSnapshot& scene, std::vector<int>* entries,
@@ -143,11 +141,11 @@ ConformanceFrame reference_frame(const SceneSnapshot& scene, std::vector<int>* e
       Vec3 color = back;
       const auto hit = input.equations.empty()
                            ? std::nullopt
-                           : optics::enter(input.equations, to_optics(ray.origin),
-                                           to_optics(ray.direction));
+                           : optics::enter(input.equations, ray.origin,
+                                           ray.direction);
       const std::size_t pixel = y * width + x;
       if (hit) {
-        const Vec3 point = add(ray.origin, mul(ray.direction, hit->t));
+        const Vec3 point = add(ray.origin, scaled(ray.direction, hit->t));
         color = {shade(trace(input, point, ray.direction, hit->plane, 650.0).x),
                  shade(trace(input, point, ray.direction, hit->plane, 510.0).y),
                  shade(trace(input, point, ray.direction, hit->plane, 475.0).z)};

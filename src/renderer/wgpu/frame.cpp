@@ -21,16 +21,9 @@ Result<T> fail(std::vector<Diagnostic> diagnostics) {
 
 constexpr std::uint32_t no_plane = 0xFFFFFFFFu;
 
-double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 cross(Vec3 a, Vec3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-Vec3 normalized(Vec3 v) {
-  const double length = std::sqrt(dot(v, v));
-  if (!(length > 0.0)) return {};
-  return {v.x / length, v.y / length, v.z / length};
-}
+using geometry::cross;
+using geometry::dot;
+using geometry::subtract;
 
 // A is moved the fraction t of the way toward B, channel by channel.
 Color toward(Color a, float r, float g, float b, float t) {
@@ -93,7 +86,7 @@ FrameBlock frame_block(const SceneSnapshot& scene, const DisplaySettings& displa
   const double width = display.width;
   const double height = display.height;
   block.view_projection = view_projection(camera, width / height);
-  const Vec3 f = normalized(sub(camera.target, camera.eye));
+  const Vec3 f = normalized(subtract(camera.target, camera.eye));
   const Vec3 r = normalized(cross(f, camera.up));
   const Vec3 u = cross(r, f);
   const Vec3 key{0.65 * u.x - 0.45 * r.x - 0.6 * f.x, 0.65 * u.y - 0.45 * r.y - 0.6 * f.y,
@@ -308,7 +301,7 @@ bool Backend::Impl::upload_scene(const std::shared_ptr<const SceneSnapshot>& sce
     const Vec3& p0 = mesh.vertices[t.a].position;
     const Vec3& p1 = mesh.vertices[t.b].position;
     const Vec3& p2 = mesh.vertices[t.c].position;
-    Vec3 normal = normalized(cross(sub(p1, p0), sub(p2, p0)));
+    Vec3 normal = normalized(cross(subtract(p1, p0), subtract(p2, p0)));
     Vec3 sum;
     for (const std::uint32_t c : corners) {
       const Vec3& n = mesh.vertices[c].normal;

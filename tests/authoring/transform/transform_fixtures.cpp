@@ -1,4 +1,4 @@
-// Stones for the transform tests and benchmarks.
+// Stones for the transform tests.
 
 #include "authoring/transform/transform_fixtures.hpp"
 
@@ -102,29 +102,6 @@ domain::Design step_cut() {
        listed_tier("pavilion-corners", FacetSide::pavilion, degrees(45.0),
                    1.3 * std::sin(degrees(45.0)) + 0.03, {12, 36, 60, 84}),
        listed_tier("table", FacetSide::table, 0.0, 0.45, {96})});
-}
-
-domain::Design brilliant_193() {
-  std::vector<domain::Tier> tiers;
-  tiers.push_back(listed_tier("table", FacetSide::table, 0.0, 0.4, {96}));
-  for (int i = 0; i < 4; ++i) {
-    const std::string n = std::to_string(i + 1);
-    tiers.push_back(orbit_tier("crown-" + n, FacetSide::crown, degrees(20.0 + 6.0 * i),
-                               0.5 + 0.15 * i, i % 2 == 0 ? 3 : 96, i % 2 == 0 ? 8 : 16,
-                               i % 2 == 0));
-  }
-  for (int i = 0; i < 4; ++i) {
-    const std::string n = std::to_string(i + 1);
-    tiers.push_back(orbit_tier("girdle-" + n, FacetSide::girdle, degrees(90.0), 1.0 + 0.002 * i,
-                               i % 2 == 0 ? 3 : 96, i % 2 == 0 ? 8 : 16, i % 2 == 0));
-  }
-  for (int i = 0; i < 4; ++i) {
-    const std::string n = std::to_string(i + 1);
-    tiers.push_back(orbit_tier("pavilion-" + n, FacetSide::pavilion, degrees(38.0 + 2.0 * i),
-                               0.62 + 0.1 * i, i % 2 == 0 ? 3 : 96, i % 2 == 0 ? 8 : 16,
-                               i % 2 == 0));
-  }
-  return design_of("brilliant-193", std::move(tiers));
 }
 
 domain::Design constructed_brilliant() {

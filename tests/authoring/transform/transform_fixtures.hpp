@@ -1,9 +1,8 @@
 #pragma once
 
-// Stones for the transform tests and benchmarks: a round brilliant, an
-// emerald-like step cut, a brilliant of 193 facets, a brilliant with a tier
-// placed through a meet, and random stones from a seed; and a transform the
-// tests expect to be accepted.
+// Stones for the transform tests: a round brilliant, an emerald-like step
+// cut, a brilliant with a tier placed through a meet, and random stones from
+// a seed; and a transform the tests expect to be accepted.
 
 #include <cstdint>
 #include <optional>
@@ -21,9 +20,6 @@ domain::Design brilliant();
 // An elongated step cut: girdle, crown and pavilion each as ends, sides
 // and corners, and a table.
 domain::Design step_cut();
-
-// Twelve 16-facet tiers and a table: 193 facets.
-domain::Design brilliant_193();
 
 // The brilliant whose upper halves ("upper-halves") are placed through the
 // meet of a crown main, a girdle facet and a second girdle facet.

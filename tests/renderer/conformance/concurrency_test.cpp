@@ -11,6 +11,7 @@
 #include "renderer/conformance/conformance.hpp"
 #include "renderer/gem/gem.hpp"
 #include "support/png.hpp"
+#include "support/brilliant.hpp"
 #include "support/stone_scene.hpp"
 
 namespace orvel::renderer::conformance {

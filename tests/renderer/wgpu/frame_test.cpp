@@ -14,6 +14,7 @@
 #include "renderer/wgpu/gpu.hpp"
 #include "renderer/wgpu/wgpu.hpp"
 #include "support/png.hpp"
+#include "support/brilliant.hpp"
 #include "support/stone_scene.hpp"
 
 namespace orvel::renderer::wgpu {
