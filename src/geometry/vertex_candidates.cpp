@@ -379,6 +379,8 @@ class KeptPoints {
   // The points kept, in the order they came; the set is left empty.
   std::vector<Vec3> take_points() { return std::move(points_); }
 
+  const Vec3& point(std::uint32_t v) const { return points_[v]; }
+
   // Whether the point that merged last lies within the merge distance of p:
   // many planes through one corner (a culet) meet there in every triple.
   bool merges_last(const Vec3& p) const {
@@ -522,6 +524,13 @@ class PrunedEnumeration {
     edges_of_.assign(n_, {0, 0});
     bordered_head_.assign(n_, no_link);
     seeded_.assign(n_, 0);
+    corner_head_.assign(n_, no_link);
+    near_mark_.assign(n_, 0);
+    near_place_.assign(n_, 0);
+    unit_normals_ = true;
+    for (const HalfSpace& plane : set.planes) {
+      if (!(std::fabs(dot(plane.normal, plane.normal) - 1.0) <= 1e-12)) unit_normals_ = false;
+    }
     // Far enough beyond the line margin, the vertex-plane distance, the
     // merge band and the rounding of any point near the square.
     far_margin_ =
@@ -997,7 +1006,7 @@ class PrunedEnumeration {
     cut_for_[m] = polygon_stamp_;
     // Skipping a line that would cut only keeps the polygon larger.
     if (a_[m] * centre_.x + b_[m] * centre_.y + r_[m] * radius_ <= h_[m]) return true;
-    return clip(a_[m], b_[m], h_[m], static_cast<std::uint32_t>(m)) != Cut::all;
+    return clip(a_[m], b_[m], r_[m], h_[m], static_cast<std::uint32_t>(m)) != Cut::all;
   }
 
   enum class Cut { none, some, all };
@@ -1006,7 +1015,7 @@ class PrunedEnumeration {
   // lies on an edge of the old polygon, so rounding moves corners only along
   // edges that the line nearly touches. A polygon that was cut has its ball
   // updated, and its new edge is along line m.
-  Cut clip(double a, double b, double h, std::uint32_t m) {
+  Cut clip(double a, double b, double r, double h, std::uint32_t m) {
     const std::size_t count = polygon_.size();
     side_.resize(count);
     double most = -std::numeric_limits<double>::infinity();
@@ -1015,6 +1024,12 @@ class PrunedEnumeration {
       most = std::max(most, side_[v]);
     }
     if (!(most > 0.0)) return Cut::none;
+    // A cut that would shave off no more than a sliver is left out: the
+    // polygon stays a little larger, which holds every final point all the
+    // same. Many planes through one corner (a culet) each shave the corner
+    // that the widening of the lines before them left, and a corner for
+    // each of them would make every later cut and test cost as many.
+    if (most <= sliver_depth() * r) return Cut::none;
     // Each edge is taken from the corner before it, starting with the edge
     // that closes the polygon, so the result is the same polygon turned by
     // one corner; the corners kept are summed on the way for its ball.
@@ -1050,6 +1065,10 @@ class PrunedEnumeration {
     enclose_from(sum);
     return Cut::some;
   }
+
+  // How deep a cut must reach into the polygon to be made: a small part of
+  // its breadth and of the stone's size.
+  double sliver_depth() const { return 1e-3 * std::min(radius_, scale_); }
 
   // The ball about the polygon's corners, from their sum.
   void enclose_from(const Point2d& sum) {
@@ -1103,8 +1122,195 @@ class PrunedEnumeration {
       }
       if (near) near_.push_back(i);
     }
-    for (std::size_t x = 1; x < near_.size(); ++x) {
-      for (std::size_t y = 0; y < x; ++y) add_pair(near_[x], near_[y]);
+    near_pairs(k);
+  }
+
+  // Every pair of the near lines, in enumeration order, less the pairs
+  // through a common corner found before (see `common_corner`) whose
+  // meeting provably merges with it.
+  void near_pairs(std::size_t k) {
+    const std::size_t count = near_.size();
+    if (!common_corner(k)) {
+      for (std::size_t x = 1; x < count; ++x) {
+        for (std::size_t y = 0; y < x; ++y) add_pair(near_[x], near_[y]);
+      }
+      return;
+    }
+    // The pairs with a line off the corner: all of them, in order.
+    others_.clear();
+    for (std::size_t x = 0; x < count; ++x) {
+      if (through_corner_[x] != 0) {
+        for (const std::size_t y : others_) {
+          if (y >= x) break;
+          add_pair(near_[x], near_[y]);
+        }
+      } else {
+        for (std::size_t y = 0; y < x; ++y) add_pair(near_[x], near_[y]);
+        others_.push_back(x);
+      }
+    }
+    // The pairs of lines through the corner that may not merge with it,
+    // sorted into place.
+    const std::size_t before = pairs_.size();
+    corner_pairs();
+    const auto middle = pairs_.begin() + static_cast<std::ptrdiff_t>(before);
+    std::sort(middle, pairs_.end());
+    std::inplace_merge(pairs_.begin(), middle, pairs_.end());
+  }
+
+  // Many planes through one corner (all pavilion mains at the culet) meet
+  // there in every triple, so a face through it would try every pair of
+  // their lines, each meeting only to merge with a corner kept before.
+  // Let c be a point that planes k, i and j pass within ρ of, and v a point
+  // kept before plane k. Their meeting p lies within |M⁻¹|·|ρ| of c, M the
+  // matrix of the three normals, and |M⁻¹| is at most √3 / |det M| for unit
+  // normals; the rounding of p as computed is within a few units of the
+  // offsets and of |p| over |det M|. So every pair whose determinant with
+  // plane k is at least `least_det_` meets within the merge distance of v
+  // when |c − v| leaves room: the enumeration drops the meeting whatever
+  // else holds, and it need not be evaluated. On plane k that determinant
+  // is the cross product of the two lines' (a, b), up to a few roundings.
+  // The first meeting kept at such a corner is often ill-conditioned, so c
+  // is the meeting of the two lines through it that cross most squarely,
+  // and v the kept point nearest c.
+  //
+  // Marks the near lines through such a corner; false when there is none
+  // worth it.
+  bool common_corner(std::size_t k) {
+    if (!unit_normals_) return false;
+    const std::size_t count = near_.size();
+    if (count < least_common) return false;
+    // The lines through some kept corner on plane k, by its planes.
+    std::uint32_t any = no_link;
+    double any_spread = std::numeric_limits<double>::infinity();
+    for (std::uint32_t link = corner_head_[k]; link != no_link; link = corner_links_[link].next) {
+      const std::uint32_t v = corner_links_[link].face;
+      if (corner_spread_[v] < any_spread) {
+        any = v;
+        any_spread = corner_spread_[v];
+      }
+    }
+    if (any == no_link) return false;
+    ++near_stamp_;
+    for (std::size_t x = 0; x < count; ++x) {
+      near_mark_[near_[x]] = near_stamp_;
+      near_place_[near_[x]] = static_cast<std::uint32_t>(x);
+    }
+    corner_lines_.clear();
+    std::uint32_t longest = no_link;
+    for (std::uint32_t x = kept_on_[any].first; x < kept_on_[any].second; ++x) {
+      const std::uint32_t m = on_pool_[x];
+      if (near_mark_[m] != near_stamp_) continue;
+      corner_lines_.push_back(m);
+      if (longest == no_link || r_[m] > r_[longest]) longest = m;
+    }
+    if (corner_lines_.size() < least_common) return false;
+    std::uint32_t square = no_link;
+    double squarest = 0.0;
+    for (const std::uint32_t m : corner_lines_) {
+      const double cross2 = std::fabs(a_[longest] * b_[m] - b_[longest] * a_[m]);
+      if (cross2 > squarest) {
+        square = m;
+        squarest = cross2;
+      }
+    }
+    if (square == no_link) return false;
+    const std::optional<Vec3> found = set_.solved(k, longest, square);
+    if (!found) return false;
+    const Vec3 c = *found;
+    const double u = unit_roundoff;
+    const double size = std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z);
+    // The residual of plane m at c, bounded above with its rounding.
+    const auto residual = [&](std::size_t m) {
+      const HalfSpace& plane = set_.planes[m];
+      return std::fabs(dot(plane.normal, c) - plane.offset) +
+             8.0 * u * (size + std::fabs(plane.offset));
+    };
+    // Lines through c by far less than the merge distance only.
+    const double close = 0.01 * set_.merge;
+    double most = residual(k);
+    double offsets = std::fabs(set_.planes[k].offset);
+    if (!(most <= close)) return false;
+    through_corner_.assign(count, 0);
+    std::size_t through = 0;
+    for (const std::uint32_t m : corner_lines_) {
+      const double r = residual(m);
+      if (!(r <= close)) continue;
+      most = std::max(most, r);
+      offsets = std::max(offsets, std::fabs(set_.planes[m].offset));
+      through_corner_[near_place_[m]] = 1;
+      corner_lines_[through++] = m;
+    }
+    corner_lines_.resize(through);
+    if (through < least_common) return false;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::uint32_t link = corner_head_[k]; link != no_link; link = corner_links_[link].next) {
+      const Vec3 d = subtract(kept_.point(corner_links_[link].face), c);
+      nearest = std::min(nearest, std::sqrt(dot(d, d)));
+    }
+    const double reach = size + set_.merge;
+    const double room = 0.9 * set_.merge - nearest * (1.0 + 1e-9) - 4.0 * u * reach;
+    if (!(room > 0.0)) return false;
+    const double least =
+        std::max(1e-12, (3.3 * most + 48.0 * u * offsets + 24.0 * u * reach) / room);
+    if (!(least < 1.0)) return false;
+    // The 2-D cross product stands for the determinant within far less
+    // than this pad.
+    least_det_ = least * (1.0 + 1e-9) + 1e-13;
+    return true;
+  }
+
+  // The pairs of lines through the common corner whose 2-D cross product
+  // is below `least_det_`. |a_i b_j − b_i a_j| = r_i r_j |sin Δθ| is at
+  // least r_i² |sin Δθ| for the shorter line i, so each line looks for its
+  // partners no shorter than itself among the lines within asin(least /
+  // r_i²) of its direction (modulo a half turn), with the lines sorted by
+  // direction.
+  void corner_pairs() {
+    const std::size_t count = corner_lines_.size();
+    by_turn_.clear();
+    for (const std::uint32_t m : corner_lines_) {
+      double turn = std::atan2(b_[m], a_[m]);
+      if (turn < 0.0) turn += pi;
+      if (turn >= pi) turn -= pi;
+      by_turn_.push_back({turn, m});
+    }
+    std::sort(by_turn_.begin(), by_turn_.end());
+    const double sought = least_det_ * (1.0 + 1e-6) + 1e-15;
+    const auto shorter = [&](std::uint32_t i, std::uint32_t j) {
+      return r_[i] < r_[j] || (r_[i] == r_[j] && i < j);
+    };
+    const auto pair_if_small = [&](std::uint32_t i, std::uint32_t j) {
+      if (!shorter(i, j)) return;
+      const double cross2 = a_[i] * b_[j] - b_[i] * a_[j];
+      if (!(std::fabs(cross2) >= least_det_)) add_pair(std::max(i, j), std::min(i, j));
+    };
+    for (std::size_t x = 0; x < count; ++x) {
+      const auto [turn, i] = by_turn_[x];
+      const double ratio = sought / (r_[i] * r_[i]);
+      if (!(ratio < 0.5)) {
+        for (std::size_t y = 0; y < count; ++y) {
+          if (y != x) pair_if_small(i, by_turn_[y].second);
+        }
+        continue;
+      }
+      const double window = std::asin(ratio) * (1.0 + 1e-6) + 1e-9;
+      // Within half a turn either way; the window is below a sixth of one,
+      // so the two sides never meet.
+      for (std::size_t step = 1; step < count; ++step) {
+        const std::size_t y = (x + step) % count;
+        double apart = by_turn_[y].first - turn;
+        if (apart < 0.0) apart += pi;
+        if (apart > window) break;
+        pair_if_small(i, by_turn_[y].second);
+      }
+      for (std::size_t step = 1; step < count; ++step) {
+        const std::size_t y = (x + count - step) % count;
+        double apart = turn - by_turn_[y].first;
+        if (apart < 0.0) apart += pi;
+        if (apart > window) break;
+        pair_if_small(i, by_turn_[y].second);
+      }
     }
   }
 
@@ -1212,6 +1418,7 @@ class PrunedEnumeration {
     // The planes the point lies on are noted on the way, each written and
     // kept only when it passes, by the same test as `Planes::on_plane`.
     std::size_t on_count = 0;
+    double spread = 0.0;
     for (const std::size_t m : which_) {
       const double reach = dot(set_.planes[m].normal, *p);
       if (reach > set_.limit[m]) {
@@ -1219,13 +1426,27 @@ class PrunedEnumeration {
         return;
       }
       lies_on_[on_count] = static_cast<std::uint32_t>(m);
-      on_count += std::fabs(reach - set_.planes[m].offset) <= set_.on_plane_distance ? 1 : 0;
+      const double off = std::fabs(reach - set_.planes[m].offset);
+      const bool on = off <= set_.on_plane_distance;
+      on_count += on ? 1 : 0;
+      spread = on ? std::max(spread, off) : spread;
     }
     // A point inside every half-space this near the origin ties the solid
     // to the square (see above).
     if (!anchored_ && length(*p) <= anchor_radius_) anchored_ = true;
     if (!set_.independent(k, i, j)) return;
     kept_.add(*p);
+    // A corner on many planes is noted on each of them, for the faces that
+    // come later (see `common_corner`).
+    corner_spread_.push_back(spread);
+    if (on_count >= least_common) {
+      const auto v = static_cast<std::uint32_t>(kept_on_.size());
+      for (std::size_t x = 0; x < on_count; ++x) {
+        const std::uint32_t m = lies_on_[x];
+        corner_links_.push_back({v, corner_head_[m]});
+        corner_head_[m] = static_cast<std::uint32_t>(corner_links_.size() - 1);
+      }
+    }
     // A kept point lies within the ball about the face, so a plane that
     // passes within the vertex-plane distance of it comes near the ball by
     // far less than the margin that gathered the face's planes: it is one
@@ -1236,6 +1457,10 @@ class PrunedEnumeration {
   }
 
   static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+  // Corners on fewer planes than this, or fewer near lines through them,
+  // are not worth the search for a common corner.
+  static constexpr std::size_t least_common = 8;
+  static constexpr double pi = 3.14159265358979323846;
 
   const Planes& set_;
   std::size_t n_ = 0;
@@ -1325,6 +1550,25 @@ class PrunedEnumeration {
   std::vector<std::uint32_t> lies_on_;  // room for every plane
   std::vector<std::uint32_t> on_pool_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> kept_on_;
+  // The kept corners on many planes: for each plane a chain of those on it.
+  std::vector<std::uint32_t> corner_head_;
+  std::vector<Link> corner_links_;  // `face` is the corner's number here
+  // How far the farthest of the planes a kept point lies on passes from it.
+  std::vector<double> corner_spread_;
+  // Whether every normal has unit length within rounding, which the bound
+  // on a meeting's distance from a common corner takes.
+  bool unit_normals_ = false;
+  // The near lines of the current plane, stamped, and each one's place.
+  std::vector<std::uint64_t> near_mark_;
+  std::uint64_t near_stamp_ = 0;
+  std::vector<std::uint32_t> near_place_;
+  // Of the near lines, which pass through the common corner; those lines,
+  // the others' places, and the lines through it by direction.
+  std::vector<char> through_corner_;
+  std::vector<std::uint32_t> corner_lines_;
+  std::vector<std::size_t> others_;
+  std::vector<std::pair<double, std::uint32_t>> by_turn_;
+  double least_det_ = 0.0;
 };
 
 // ---------------------------------------------------------------------------
