@@ -562,6 +562,7 @@ class PrunedEnumeration {
   // point was met well inside the square.
   bool run() {
     for (std::size_t k = 0; k < n_; ++k) {
+      box_ = false;
       if (kind_ != Square::holds_stone) {
         nearest_lines(k);
         if (!all_framed_) frame_all(k);
@@ -638,6 +639,7 @@ class PrunedEnumeration {
     local_radius_ = radius_ + residual_ + line_margin_;
     local_reach_squared_ = local_radius_ * local_radius_ * (1.0 + 1e-12);
     if (!gather_near(k, local_centre_, local_radius_)) return false;
+    narrow_to_box(k);
     // A face this size is a fair guess at the next one's.
     typical_radius_ = radius_;
     // The polygon cut so far stays a valid start: cutting it by the
@@ -647,6 +649,106 @@ class PrunedEnumeration {
     }
     local_ = true;
     return true;
+  }
+
+  // A long face (a kite from girdle to culet) has a ball about it that
+  // takes in the planes of many faces beside it. The box about the polygon
+  // along its longest chord, widened like the ball, holds every final
+  // point's foot all the same; the gathered planes are narrowed to those
+  // that come near the box by the same margin, and a meeting whose foot
+  // lies outside the box is dropped before those planes alone are tried.
+  void narrow_to_box(std::size_t k) {
+    box_ = false;
+    const auto far_from = [&](const Point2d& from) {
+      std::size_t best = 0;
+      double most = -1.0;
+      for (std::size_t v = 0; v < polygon_.size(); ++v) {
+        const double dx = polygon_[v].x - from.x;
+        const double dy = polygon_[v].y - from.y;
+        const double d = dx * dx + dy * dy;
+        if (d > most) {
+          most = d;
+          best = v;
+        }
+      }
+      return polygon_[best];
+    };
+    const Point2d first = far_from(centre_);
+    const Point2d last = far_from(first);
+    const double length = std::hypot(last.x - first.x, last.y - first.y);
+    if (!(length > 0.0) || !std::isfinite(length)) return;
+    const Point2d along{(last.x - first.x) / length, (last.y - first.y) / length};
+    const Point2d across{-along.y, along.x};
+    double s_low = std::numeric_limits<double>::infinity();
+    double s_high = -s_low;
+    double t_low = s_low;
+    double t_high = -s_low;
+    for (const Point2d& p : polygon_) {
+      const double s = p.x * along.x + p.y * along.y;
+      const double t = p.x * across.x + p.y * across.y;
+      s_low = std::min(s_low, s);
+      s_high = std::max(s_high, s);
+      t_low = std::min(t_low, t);
+      t_high = std::max(t_high, t);
+    }
+    const double widen = residual_ + line_margin_;
+    box_along_ = along;
+    box_across_ = across;
+    box_s_ = 0.5 * (s_low + s_high);
+    box_t_ = 0.5 * (t_low + t_high);
+    // Rounding of the corners' coordinates, far below the widening.
+    const double pad = 1e-12 * (std::fabs(box_s_) + std::fabs(box_t_) + length + scale_);
+    box_half_s_ = 0.5 * (s_high - s_low) + widen + pad;
+    box_half_t_ = 0.5 * (t_high - t_low) + widen + pad;
+    if (!std::isfinite(box_half_s_ + box_half_t_ + box_s_ + box_t_)) return;
+    const HalfSpace& plane = set_.planes[k];
+    box_foot_ = scaled(plane.normal, plane.offset);
+    const Point2d middle{box_s_ * along.x + box_t_ * across.x,
+                         box_s_ * along.y + box_t_ * across.y};
+    const double slack =
+        1e-9 * (scale_ + std::fabs(box_s_) + std::fabs(box_t_) + box_half_s_ + box_half_t_);
+    std::size_t kept = 0;
+    for (const std::size_t m : which_) {
+      const double on_along = a_[m] * along.x + b_[m] * along.y;
+      const double on_across = a_[m] * across.x + b_[m] * across.y;
+      const double most = a_[m] * middle.x + b_[m] * middle.y + c_[m] +
+                          std::fabs(on_along) * box_half_s_ + std::fabs(on_across) * box_half_t_;
+      which_[kept] = m;
+      kept += !(most < set_.planes[m].offset - far_margin_ - slack) ? 1 : 0;
+    }
+    which_.resize(kept);
+    box_ = true;
+  }
+
+  // Whether p's foot on the current plane lies outside the box about its
+  // face (see `narrow_to_box`).
+  bool outside_box(const Vec3& p) const {
+    const Vec3 d = subtract(p, box_foot_);
+    const double x = dot(d, e1_);
+    const double y = dot(d, e2_);
+    const double s = x * box_along_.x + y * box_along_.y;
+    const double t = x * box_across_.x + y * box_across_.y;
+    return !(std::fabs(s - box_s_) <= box_half_s_ && std::fabs(t - box_t_) <= box_half_t_);
+  }
+
+  // Whether lines i and j on the current plane cross so squarely and so far
+  // outside the box about its face that their planes' meeting with it,
+  // as computed, lies outside the box as well. That meeting lies within a
+  // few roundings of the offsets and of its distance, over the determinant
+  // (here at least 1e-6), of where the lines cross: far less than the
+  // allowance. Deciding that on the plane costs less than the meeting.
+  bool off_box_on_plane(std::size_t i, std::size_t j) const {
+    const double cross2 = a_[i] * b_[j] - b_[i] * a_[j];
+    if (!(std::fabs(cross2) >= 1e-6)) return false;
+    const double hi = set_.planes[i].offset - c_[i];
+    const double hj = set_.planes[j].offset - c_[j];
+    const double x = (hi * b_[j] - hj * b_[i]) / cross2;
+    const double y = (a_[i] * hj - a_[j] * hi) / cross2;
+    const double s = x * box_along_.x + y * box_along_.y;
+    const double t = x * box_across_.x + y * box_across_.y;
+    const double allowance = 1e-6 * (scale_ + std::fabs(x) + std::fabs(y));
+    return std::fabs(s - box_s_) > box_half_s_ + allowance ||
+           std::fabs(t - box_t_) > box_half_t_ + allowance;
   }
 
   // Plane k's polygon cut first by the lines of its neighbours found so
@@ -1136,26 +1238,37 @@ class PrunedEnumeration {
       }
       return;
     }
-    // The pairs with a line off the corner: all of them, in order.
+    // The pairs of lines through the corner that may not merge with it,
+    // by the later line's place among the near lines (a counting sort),
+    // each run then in order of the earlier line's.
+    corner_pairs();
+    run_start_.assign(count + 1, 0);
+    for (const std::uint64_t found : corner_found_) ++run_start_[(found >> 32) + 1];
+    for (std::size_t x = 0; x < count; ++x) run_start_[x + 1] += run_start_[x];
+    run_fill_.assign(run_start_.begin(), run_start_.end() - 1);
+    partners_.resize(corner_found_.size());
+    for (const std::uint64_t found : corner_found_) {
+      partners_[run_fill_[found >> 32]++] = static_cast<std::uint32_t>(found & 0xffffffffu);
+    }
+    // Every pair with a line off the corner, and those found above, in
+    // enumeration order.
     others_.clear();
     for (std::size_t x = 0; x < count; ++x) {
-      if (through_corner_[x] != 0) {
-        for (const std::size_t y : others_) {
-          if (y >= x) break;
-          add_pair(near_[x], near_[y]);
-        }
-      } else {
+      if (through_corner_[x] == 0) {
         for (std::size_t y = 0; y < x; ++y) add_pair(near_[x], near_[y]);
         others_.push_back(x);
+        continue;
       }
+      const auto first = partners_.begin() + run_start_[x];
+      const auto last = partners_.begin() + run_start_[x + 1];
+      std::sort(first, last);
+      auto partner = first;
+      for (const std::size_t y : others_) {
+        while (partner != last && *partner < y) add_pair(near_[x], near_[*partner++]);
+        add_pair(near_[x], near_[y]);
+      }
+      while (partner != last) add_pair(near_[x], near_[*partner++]);
     }
-    // The pairs of lines through the corner that may not merge with it,
-    // sorted into place.
-    const std::size_t before = pairs_.size();
-    corner_pairs();
-    const auto middle = pairs_.begin() + static_cast<std::ptrdiff_t>(before);
-    std::sort(middle, pairs_.end());
-    std::inplace_merge(pairs_.begin(), middle, pairs_.end());
   }
 
   // Many planes through one corner (all pavilion mains at the culet) meet
@@ -1164,12 +1277,15 @@ class PrunedEnumeration {
   // Let c be a point that planes k, i and j pass within ρ of, and v a point
   // kept before plane k. Their meeting p lies within |M⁻¹|·|ρ| of c, M the
   // matrix of the three normals, and |M⁻¹| is at most √3 / |det M| for unit
-  // normals; the rounding of p as computed is within a few units of the
-  // offsets and of |p| over |det M|. So every pair whose determinant with
-  // plane k is at least `least_det_` meets within the merge distance of v
-  // when |c − v| leaves room: the enumeration drops the meeting whatever
-  // else holds, and it need not be evaluated. On plane k that determinant
-  // is the cross product of the two lines' (a, b), up to a few roundings.
+  // normals, so within 3·max ρ / |det M|. Cramer's rule as `Planes::solved`
+  // rounds it leaves p within (26 units of the largest offset and 8 of |p|)
+  // over |det M|, and one unit of |p|, of the exact meeting, and the merge
+  // test rounds by a few units of the distance. So every pair whose
+  // determinant with plane k is at least `least_det_` meets within the merge
+  // distance of v when |c − v| leaves room: the enumeration drops the
+  // meeting whatever else holds, and it need not be evaluated. On plane k
+  // that determinant is the cross product of the two lines' (a, b), up to a
+  // few roundings.
   // The first meeting kept at such a corner is often ill-conditioned, so c
   // is the meeting of the two lines through it that cross most squarely,
   // and v the kept point nearest c.
@@ -1223,8 +1339,8 @@ class PrunedEnumeration {
     // The residual of plane m at c, bounded above with its rounding.
     const auto residual = [&](std::size_t m) {
       const HalfSpace& plane = set_.planes[m];
-      return std::fabs(dot(plane.normal, c) - plane.offset) +
-             8.0 * u * (size + std::fabs(plane.offset));
+      return std::fabs(dot(plane.normal, c) - plane.offset) + 5.0 * u * size +
+             2.0 * u * std::fabs(plane.offset);
     };
     // Lines through c by far less than the merge distance only.
     const double close = 0.01 * set_.merge;
@@ -1249,10 +1365,11 @@ class PrunedEnumeration {
       nearest = std::min(nearest, std::sqrt(dot(d, d)));
     }
     const double reach = size + set_.merge;
-    const double room = 0.9 * set_.merge - nearest * (1.0 + 1e-9) - 4.0 * u * reach;
+    // The merge test itself rounds by a few units of the distance.
+    const double room = 0.99 * set_.merge - nearest * (1.0 + 1e-9) - 2.0 * u * reach;
     if (!(room > 0.0)) return false;
     const double least =
-        std::max(1e-12, (3.3 * most + 48.0 * u * offsets + 24.0 * u * reach) / room);
+        std::max(1e-12, (3.01 * most + 26.0 * u * offsets + 8.0 * u * reach) / room);
     if (!(least < 1.0)) return false;
     // The 2-D cross product stands for the determinant within far less
     // than this pad.
@@ -1280,10 +1397,16 @@ class PrunedEnumeration {
     const auto shorter = [&](std::uint32_t i, std::uint32_t j) {
       return r_[i] < r_[j] || (r_[i] == r_[j] && i < j);
     };
+    // Each pair as the places of its later and earlier line.
+    corner_found_.clear();
     const auto pair_if_small = [&](std::uint32_t i, std::uint32_t j) {
       if (!shorter(i, j)) return;
       const double cross2 = a_[i] * b_[j] - b_[i] * a_[j];
-      if (!(std::fabs(cross2) >= least_det_)) add_pair(std::max(i, j), std::min(i, j));
+      if (!(std::fabs(cross2) >= least_det_)) {
+        const std::uint64_t x = near_place_[std::max(i, j)];
+        const std::uint64_t y = near_place_[std::min(i, j)];
+        corner_found_.push_back((x << 32) | y);
+      }
     };
     for (std::size_t x = 0; x < count; ++x) {
       const auto [turn, i] = by_turn_[x];
@@ -1396,6 +1519,7 @@ class PrunedEnumeration {
     // A meeting is dropped, with nothing else changed, when it is no point,
     // strays from its planes, leaves the ball or a half-space, or merges;
     // the cheapest of these tests for the commonest outcome comes first.
+    if (box_ && unit_normals_ && off_box_on_plane(i, j)) return;
     const std::optional<Vec3> p = set_.solved(k, i, j);
     if (!p || kept_.merges_last(*p) || !set_.on_own_planes(k, i, j, *p)) return;
     // Beyond the ball about the face, outside some half-space; within it,
@@ -1404,6 +1528,7 @@ class PrunedEnumeration {
       // Squared, with room for the rounding of both sides.
       const Vec3 off = subtract(*p, local_centre_);
       if (dot(off, off) > local_reach_squared_) return;
+      if (box_ && outside_box(*p)) return;
     }
     if (set_.outside(violator_, *p)) return;
     // A point off the face is most likely cut off by a plane whose line
@@ -1478,6 +1603,15 @@ class PrunedEnumeration {
   Vec3 local_centre_;
   double local_radius_ = 0.0;
   double local_reach_squared_ = 0.0;
+  // The box about the current face, when its planes were narrowed to it.
+  bool box_ = false;
+  Point2d box_along_;
+  Point2d box_across_;
+  double box_s_ = 0.0;
+  double box_t_ = 0.0;
+  double box_half_s_ = 0.0;
+  double box_half_t_ = 0.0;
+  Vec3 box_foot_;
   double scale_ = 0.0;
   double square_ = 0.0;
   double anchor_radius_ = 0.0;
@@ -1567,6 +1701,10 @@ class PrunedEnumeration {
   std::vector<char> through_corner_;
   std::vector<std::uint32_t> corner_lines_;
   std::vector<std::size_t> others_;
+  std::vector<std::uint64_t> corner_found_;
+  std::vector<std::uint32_t> run_start_;
+  std::vector<std::uint32_t> run_fill_;
+  std::vector<std::uint32_t> partners_;
   std::vector<std::pair<double, std::uint32_t>> by_turn_;
   double least_det_ = 0.0;
 };
