@@ -529,7 +529,7 @@ class PrunedEnumeration {
     near_place_.assign(n_, 0);
     unit_normals_ = true;
     for (const HalfSpace& plane : set.planes) {
-      if (!(std::fabs(dot(plane.normal, plane.normal) - 1.0) <= 1e-12)) unit_normals_ = false;
+      if (!(std::fabs(dot(plane.normal, plane.normal) - 1.0) <= 1e-14)) unit_normals_ = false;
     }
     // Far enough beyond the line margin, the vertex-plane distance, the
     // merge band and the rounding of any point near the square.
@@ -640,6 +640,7 @@ class PrunedEnumeration {
     local_reach_squared_ = local_radius_ * local_radius_ * (1.0 + 1e-12);
     if (!gather_near(k, local_centre_, local_radius_)) return false;
     narrow_to_box(k);
+    frame_lines(k, which_);
     // A face this size is a fair guess at the next one's.
     typical_radius_ = radius_;
     // The polygon cut so far stays a valid start: cutting it by the
@@ -675,9 +676,9 @@ class PrunedEnumeration {
     };
     const Point2d first = far_from(centre_);
     const Point2d last = far_from(first);
-    const double length = std::hypot(last.x - first.x, last.y - first.y);
-    if (!(length > 0.0) || !std::isfinite(length)) return;
-    const Point2d along{(last.x - first.x) / length, (last.y - first.y) / length};
+    const double chord = std::hypot(last.x - first.x, last.y - first.y);
+    if (!(chord > 0.0) || !std::isfinite(chord)) return;
+    const Point2d along{(last.x - first.x) / chord, (last.y - first.y) / chord};
     const Point2d across{-along.y, along.x};
     double s_low = std::numeric_limits<double>::infinity();
     double s_high = -s_low;
@@ -697,22 +698,23 @@ class PrunedEnumeration {
     box_s_ = 0.5 * (s_low + s_high);
     box_t_ = 0.5 * (t_low + t_high);
     // Rounding of the corners' coordinates, far below the widening.
-    const double pad = 1e-12 * (std::fabs(box_s_) + std::fabs(box_t_) + length + scale_);
+    const double pad = 1e-12 * (std::fabs(box_s_) + std::fabs(box_t_) + chord + scale_);
     box_half_s_ = 0.5 * (s_high - s_low) + widen + pad;
     box_half_t_ = 0.5 * (t_high - t_low) + widen + pad;
     if (!std::isfinite(box_half_s_ + box_half_t_ + box_s_ + box_t_)) return;
     const HalfSpace& plane = set_.planes[k];
     box_foot_ = scaled(plane.normal, plane.offset);
-    const Point2d middle{box_s_ * along.x + box_t_ * across.x,
-                         box_s_ * along.y + box_t_ * across.y};
-    const double slack =
-        1e-9 * (scale_ + std::fabs(box_s_) + std::fabs(box_t_) + box_half_s_ + box_half_t_);
+    // The box in space: its centre and its two axes.
+    const Vec3 middle = add(box_foot_, add(scaled(e1_, box_s_ * along.x + box_t_ * across.x),
+                                           scaled(e2_, box_s_ * along.y + box_t_ * across.y)));
+    const Vec3 axis_s = add(scaled(e1_, along.x), scaled(e2_, along.y));
+    const Vec3 axis_t = add(scaled(e1_, across.x), scaled(e2_, across.y));
+    const double slack = 1e-9 * (scale_ + length(middle) + box_half_s_ + box_half_t_);
     std::size_t kept = 0;
     for (const std::size_t m : which_) {
-      const double on_along = a_[m] * along.x + b_[m] * along.y;
-      const double on_across = a_[m] * across.x + b_[m] * across.y;
-      const double most = a_[m] * middle.x + b_[m] * middle.y + c_[m] +
-                          std::fabs(on_along) * box_half_s_ + std::fabs(on_across) * box_half_t_;
+      const Vec3& n = set_.planes[m].normal;
+      const double most = dot(n, middle) + std::fabs(dot(n, axis_s)) * box_half_s_ +
+                          std::fabs(dot(n, axis_t)) * box_half_t_;
       which_[kept] = m;
       kept += !(most < set_.planes[m].offset - far_margin_ - slack) ? 1 : 0;
     }
@@ -731,24 +733,41 @@ class PrunedEnumeration {
     return !(std::fabs(s - box_s_) <= box_half_s_ && std::fabs(t - box_t_) <= box_half_t_);
   }
 
-  // Whether lines i and j on the current plane cross so squarely and so far
-  // outside the box about its face that their planes' meeting with it,
-  // as computed, lies outside the box as well. That meeting lies within a
-  // few roundings of the offsets and of its distance, over the determinant
-  // (here at least 1e-6), of where the lines cross: far less than the
-  // allowance. Deciding that on the plane costs less than the meeting.
-  bool off_box_on_plane(std::size_t i, std::size_t j) const {
+  // Whether lines i and j on the current plane cross where their planes'
+  // meeting with it, as computed, is dropped: outside the box about the
+  // face, or beyond the widened line along one of the polygon's edges, and
+  // so outside that line's half-space. Where the lines cross within the
+  // plane and where the meeting in space lies differ by a few roundings of
+  // the offsets and of the distance from the origin, over the determinant
+  // (here at least 1e-6); the allowance is a thousand times that. Deciding
+  // on the plane costs far less than the meeting.
+  bool off_face_on_plane(std::size_t i, std::size_t j) const {
     const double cross2 = a_[i] * b_[j] - b_[i] * a_[j];
-    if (!(std::fabs(cross2) >= 1e-6)) return false;
+    const double across = std::fabs(cross2);
+    if (!(across >= 1e-6)) return false;
+    // Where they cross, scaled by cross2, which spares the divisions.
     const double hi = set_.planes[i].offset - c_[i];
     const double hj = set_.planes[j].offset - c_[j];
-    const double x = (hi * b_[j] - hj * b_[i]) / cross2;
-    const double y = (a_[i] * hj - a_[j] * hi) / cross2;
+    const double x = hi * b_[j] - hj * b_[i];
+    const double y = a_[i] * hj - a_[j] * hi;
+    const double allowance = 1e-12 * (scale_ * across + std::fabs(x) + std::fabs(y));
     const double s = x * box_along_.x + y * box_along_.y;
     const double t = x * box_across_.x + y * box_across_.y;
-    const double allowance = 1e-6 * (scale_ + std::fabs(x) + std::fabs(y));
-    return std::fabs(s - box_s_) > box_half_s_ + allowance ||
-           std::fabs(t - box_t_) > box_half_t_ + allowance;
+    if (std::fabs(s - box_s_ * cross2) > box_half_s_ * across + allowance ||
+        std::fabs(t - box_t_ * cross2) > box_half_t_ * across + allowance) {
+      return true;
+    }
+    // A face of many edges (a table) has many pairs of lines too; the box
+    // drops most of their meetings, and the edges are left to the meeting.
+    if (polygon_along_.size() > 16) return false;
+    const double sign = cross2 > 0.0 ? 1.0 : -1.0;
+    for (const std::uint32_t m : polygon_along_) {
+      if (m == no_link) continue;
+      if (sign * (a_[m] * x + b_[m] * y) - h_[m] * across > allowance * (1.0 + r_[m])) {
+        return true;
+      }
+    }
+    return false;
   }
 
   // Plane k's polygon cut first by the lines of its neighbours found so
@@ -848,9 +867,7 @@ class PrunedEnumeration {
     } else {
       planes_near(centre, radius, far_margin_, which_);
     }
-    if (which_.size() * 8 > n_ * 7) return false;
-    frame_lines(k, which_);
-    return true;
+    return which_.size() * 8 <= n_ * 7;
   }
 
   // Every plane, ascending, unless n·x + reach < offset − margin for every
@@ -1519,7 +1536,7 @@ class PrunedEnumeration {
     // A meeting is dropped, with nothing else changed, when it is no point,
     // strays from its planes, leaves the ball or a half-space, or merges;
     // the cheapest of these tests for the commonest outcome comes first.
-    if (box_ && unit_normals_ && off_box_on_plane(i, j)) return;
+    if (box_ && unit_normals_ && off_face_on_plane(i, j)) return;
     const std::optional<Vec3> p = set_.solved(k, i, j);
     if (!p || kept_.merges_last(*p) || !set_.on_own_planes(k, i, j, *p)) return;
     // Beyond the ball about the face, outside some half-space; within it,
