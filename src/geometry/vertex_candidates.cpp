@@ -638,8 +638,17 @@ class PrunedEnumeration {
     local_centre_ = add(foot, add(scaled(e1_, centre_.x), scaled(e2_, centre_.y)));
     local_radius_ = radius_ + residual_ + line_margin_;
     local_reach_squared_ = local_radius_ * local_radius_ * (1.0 + 1e-12);
-    if (!gather_near(k, local_centre_, local_radius_)) return false;
-    narrow_to_box(k);
+    // The planes are gathered about the smaller of the balls about the
+    // polygon and about its box; either holds every point the box holds.
+    const bool boxed = make_box(k);
+    const double box_radius = std::hypot(box_half_s_, box_half_t_) * (1.0 + 1e-12);
+    const bool box_ball = boxed && box_radius < local_radius_;
+    if (!gather_near(k, box_ball ? box_middle_ : local_centre_,
+                     box_ball ? box_radius : local_radius_)) {
+      box_ = false;
+      return false;
+    }
+    if (boxed) narrow_to_box();
     frame_lines(k, which_);
     // A face this size is a fair guess at the next one's.
     typical_radius_ = radius_;
@@ -658,7 +667,8 @@ class PrunedEnumeration {
   // point's foot all the same; the gathered planes are narrowed to those
   // that come near the box by the same margin, and a meeting whose foot
   // lies outside the box is dropped before those planes alone are tried.
-  void narrow_to_box(std::size_t k) {
+  // The box about plane k's polygon; false when it has none.
+  bool make_box(std::size_t k) {
     box_ = false;
     const auto far_from = [&](const Point2d& from) {
       std::size_t best = 0;
@@ -677,7 +687,7 @@ class PrunedEnumeration {
     const Point2d first = far_from(centre_);
     const Point2d last = far_from(first);
     const double chord = std::hypot(last.x - first.x, last.y - first.y);
-    if (!(chord > 0.0) || !std::isfinite(chord)) return;
+    if (!(chord > 0.0) || !std::isfinite(chord)) return false;
     const Point2d along{(last.x - first.x) / chord, (last.y - first.y) / chord};
     const Point2d across{-along.y, along.x};
     double s_low = std::numeric_limits<double>::infinity();
@@ -701,15 +711,30 @@ class PrunedEnumeration {
     const double pad = 1e-12 * (std::fabs(box_s_) + std::fabs(box_t_) + chord + scale_);
     box_half_s_ = 0.5 * (s_high - s_low) + widen + pad;
     box_half_t_ = 0.5 * (t_high - t_low) + widen + pad;
-    if (!std::isfinite(box_half_s_ + box_half_t_ + box_s_ + box_t_)) return;
+    if (!std::isfinite(box_half_s_ + box_half_t_ + box_s_ + box_t_)) return false;
     const HalfSpace& plane = set_.planes[k];
     box_foot_ = scaled(plane.normal, plane.offset);
-    // The box in space: its centre and its two axes.
-    const Vec3 middle = add(box_foot_, add(scaled(e1_, box_s_ * along.x + box_t_ * across.x),
-                                           scaled(e2_, box_s_ * along.y + box_t_ * across.y)));
-    const Vec3 axis_s = add(scaled(e1_, along.x), scaled(e2_, along.y));
-    const Vec3 axis_t = add(scaled(e1_, across.x), scaled(e2_, across.y));
-    const double slack = 1e-9 * (scale_ + length(middle) + box_half_s_ + box_half_t_);
+    box_middle_ = add(box_foot_, add(scaled(e1_, box_s_ * along.x + box_t_ * across.x),
+                                     scaled(e2_, box_s_ * along.y + box_t_ * across.y)));
+    box_ = true;
+    return true;
+  }
+
+  // The box's axes in space.
+  Vec3 box_axis_s() const { return add(scaled(e1_, box_along_.x), scaled(e2_, box_along_.y)); }
+  Vec3 box_axis_t() const { return add(scaled(e1_, box_across_.x), scaled(e2_, box_across_.y)); }
+
+  // Room for the rounding of the test whether a plane comes near the box.
+  double box_slack() const {
+    return 1e-9 * (scale_ + length(box_middle_) + box_half_s_ + box_half_t_);
+  }
+
+  // The gathered planes narrowed to those that come near the box.
+  void narrow_to_box() {
+    const Vec3& middle = box_middle_;
+    const Vec3 axis_s = box_axis_s();
+    const Vec3 axis_t = box_axis_t();
+    const double slack = box_slack();
     std::size_t kept = 0;
     for (const std::size_t m : which_) {
       const Vec3& n = set_.planes[m].normal;
@@ -719,7 +744,6 @@ class PrunedEnumeration {
       kept += !(most < set_.planes[m].offset - far_margin_ - slack) ? 1 : 0;
     }
     which_.resize(kept);
-    box_ = true;
   }
 
   // Whether p's foot on the current plane lies outside the box about its
@@ -1629,6 +1653,7 @@ class PrunedEnumeration {
   double box_half_s_ = 0.0;
   double box_half_t_ = 0.0;
   Vec3 box_foot_;
+  Vec3 box_middle_;
   double scale_ = 0.0;
   double square_ = 0.0;
   double anchor_radius_ = 0.0;
