@@ -781,17 +781,50 @@ class PrunedEnumeration {
         std::fabs(t - box_t_ * cross2) > box_half_t_ * across + allowance) {
       return true;
     }
-    // A face of many edges (a table) has many pairs of lines too; the box
-    // drops most of their meetings, and the edges are left to the meeting.
-    if (polygon_along_.size() > 16) return false;
     const double sign = cross2 > 0.0 ? 1.0 : -1.0;
-    for (const std::uint32_t m : polygon_along_) {
-      if (m == no_link) continue;
-      if (sign * (a_[m] * x + b_[m] * y) - h_[m] * across > allowance * (1.0 + r_[m])) {
+    const auto beyond = [&](std::uint32_t m) {
+      return m != no_link &&
+             sign * (a_[m] * x + b_[m] * y) - h_[m] * across > allowance * (1.0 + r_[m]);
+    };
+    const std::size_t count = polygon_along_.size();
+    if (count <= 16) {
+      return std::any_of(polygon_along_.begin(), polygon_along_.end(), beyond);
+    }
+    // A face of many edges (a table): the edges on either side of the two
+    // corners between which the crossing lies, seen from the polygon's
+    // centre, whichever way round the polygon runs.
+    if (corner_turns_.empty()) return false;
+    const double dx = sign * x - centre_.x * across;
+    const double dy = sign * y - centre_.y * across;
+    if (!(std::fabs(dx) + std::fabs(dy) > 0.0)) return false;
+    const double turn = diamond_angle(dy, dx);
+    auto after = std::upper_bound(corner_turns_.begin(), corner_turns_.end(),
+                                  std::pair<double, std::uint32_t>{turn, none32});
+    if (after == corner_turns_.end()) after = corner_turns_.begin();
+    const auto before = after == corner_turns_.begin() ? corner_turns_.end() - 1 : after - 1;
+    for (const std::uint32_t v : {before->second, after->second}) {
+      if (beyond(polygon_along_[v]) || beyond(polygon_along_[v == 0 ? count - 1 : v - 1])) {
         return true;
       }
     }
     return false;
+  }
+
+  // The corners of a polygon of many edges by their direction from its
+  // centre, for `off_face_on_plane`.
+  void sort_corner_turns() {
+    corner_turns_.clear();
+    if (polygon_.size() <= 16) return;
+    for (std::size_t v = 0; v < polygon_.size(); ++v) {
+      const double dx = polygon_[v].x - centre_.x;
+      const double dy = polygon_[v].y - centre_.y;
+      if (!(std::fabs(dx) + std::fabs(dy) > 0.0)) {
+        corner_turns_.clear();
+        return;
+      }
+      corner_turns_.emplace_back(diamond_angle(dy, dx), static_cast<std::uint32_t>(v));
+    }
+    std::sort(corner_turns_.begin(), corner_turns_.end());
   }
 
   // Plane k's polygon cut first by the lines of its neighbours found so
@@ -1247,6 +1280,7 @@ class PrunedEnumeration {
   void near_lines(std::size_t k) {
     near_.clear();
     if (polygon_.empty()) return;
+    sort_corner_turns();
     for (const std::size_t i : which_) {
       if (i >= k) break;
       const double threshold = set_.planes[i].offset - line_margin_;
@@ -1744,6 +1778,8 @@ class PrunedEnumeration {
   std::vector<std::uint32_t> corner_lines_;
   std::vector<std::size_t> others_;
   std::vector<std::uint64_t> corner_found_;
+  std::vector<std::pair<double, std::uint32_t>> corner_turns_;
+  static constexpr std::uint32_t none32 = std::numeric_limits<std::uint32_t>::max();
   std::vector<std::uint32_t> run_start_;
   std::vector<std::uint32_t> run_fill_;
   std::vector<std::uint32_t> partners_;
