@@ -246,12 +246,27 @@ Corners welded(const NearPlanes& found, double fraction) {
   corners.start.reserve(groups + 1);
   corners.start.push_back(0);
   corners.planes.reserve(on.size());
+  // Where many candidates weld into one corner (a culet where a whole tier
+  // meets) each brings most of the same planes: they are taken once each
+  // through a mark per plane, and only the distinct ones sorted.
+  std::vector<unsigned char> seen;
   for (const std::uint32_t g : placed) {
     corners.points.push_back(at[g]);
     // A lone candidate's planes are in order already.
     const auto first = on.begin() + on_start[g];
     auto last = on.begin() + on_start[g + 1];
-    if (!std::is_sorted(first, last)) std::sort(first, last);
+    if (!std::is_sorted(first, last)) {
+      if (seen.empty()) seen.assign(*std::max_element(on.begin(), on.end()) + std::size_t{1}, 0);
+      auto kept = first;
+      for (auto it = first; it != last; ++it) {
+        if (seen[*it] != 0) continue;
+        seen[*it] = 1;
+        *kept++ = *it;
+      }
+      last = kept;
+      for (auto it = first; it != last; ++it) seen[*it] = 0;
+      std::sort(first, last);
+    }
     last = std::unique(first, last);
     corners.planes.insert(corners.planes.end(), first, last);
     corners.start.push_back(static_cast<std::uint32_t>(corners.planes.size()));
@@ -267,27 +282,47 @@ class SharedEdges {
   SharedEdges(const Corners& corners, std::span<const HalfSpace> planes,
               const std::vector<bool>& covered) {
     // The meetings of two planes at a corner, gathered by the smaller plane
-    // and ordered by the larger, then by corner; each plane's few are
-    // sorted in place. Most pairs meet at two corners, which need no order
-    // along their line.
+    // and ordered by the larger, then by corner. Most pairs meet at two
+    // corners, which need no order along their line.
+    //
+    // The meetings come corner by corner, so two stable passes put them in
+    // that order with no sort: first gathered by the larger plane, then,
+    // taken in that order, by the smaller. A corner where many planes meet
+    // (a culet) brings many meetings to every one of its planes, which
+    // would otherwise be sorted plane by plane.
     const std::size_t plane_count = planes.size();
     std::vector<std::uint32_t> first(plane_count + 1, 0);
+    std::vector<std::uint32_t> by_larger(plane_count + 1, 0);
     for (std::size_t v = 0; v < corners.points.size(); ++v) {
       const auto on = corners.planes_of(v);
       for (std::size_t x = 0; x + 1 < on.size(); ++x) {
         first[on[x] + 1] += static_cast<std::uint32_t>(on.size() - 1 - x);
+        by_larger[on[x + 1] + 1] += static_cast<std::uint32_t>(x + 1);
       }
     }
-    for (std::size_t m = 0; m < plane_count; ++m) first[m + 1] += first[m];
+    for (std::size_t m = 0; m < plane_count; ++m) {
+      first[m + 1] += first[m];
+      by_larger[m + 1] += by_larger[m];
+    }
     std::vector<std::uint64_t> meets(first[plane_count]);
     {
-      std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+      // Smaller plane and corner, gathered by the larger plane.
+      std::vector<std::uint64_t> gathered(meets.size());
       for (std::size_t v = 0; v < corners.points.size(); ++v) {
         const auto on = corners.planes_of(v);
         for (std::size_t x = 0; x + 1 < on.size(); ++x) {
           for (std::size_t y = x + 1; y < on.size(); ++y) {
-            meets[next[on[x]]++] = (std::uint64_t{on[y]} << 32) | v;
+            gathered[by_larger[on[y]]++] = (std::uint64_t{on[x]} << 32) | v;
           }
+        }
+      }
+      std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+      std::size_t at = 0;
+      for (std::uint32_t other = 0; other < plane_count; ++other) {
+        // by_larger[other] now ends the larger plane's run.
+        for (; at < by_larger[other]; ++at) {
+          const auto smaller = static_cast<std::uint32_t>(gathered[at] >> 32);
+          meets[next[smaller]++] = (std::uint64_t{other} << 32) | (gathered[at] & 0xffffffffu);
         }
       }
     }
@@ -297,16 +332,6 @@ class SharedEdges {
     for (std::size_t m = 0; m < plane_count; ++m) {
       const auto from = meets.begin() + first[m];
       const auto to = meets.begin() + first[m + 1];
-      if (to - from > 24) {
-        std::sort(from, to);
-      } else {
-        for (auto it = from + (from != to ? 1 : 0); it < to; ++it) {
-          const std::uint64_t meet = *it;
-          auto at = it;
-          for (; at != from && meet < *(at - 1); --at) *at = *(at - 1);
-          *at = meet;
-        }
-      }
       if (covered[m]) continue;
       for (auto run = from; run != to;) {
         const auto other = static_cast<std::uint32_t>(*run >> 32);
