@@ -1,8 +1,11 @@
 // Reconstruction time against plane count, for brilliant-like stones and
 // random polytopes, side by side with qhull's half-space intersection of the
 // same planes (the `Qhull` benchmarks), and the plain triple-by-triple vertex
-// enumeration for comparison. Run from a release build, for example
-//   build/release/bench/geometry/orvel_bench_geometry
+// enumeration for comparison. Run from a release build on one core, the
+// two side by side and repeated, for example
+//   taskset -c 2 build/release/bench/geometry/orvel_bench_geometry
+//     --benchmark_filter='Compared_(Ours|Qhull)/|Sweep' --benchmark_repetitions=7
+//     --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 
@@ -330,6 +333,31 @@ void BM_Sweep_Qhull(benchmark::State& state) {
 BENCHMARK(BM_Sweep_Qhull)
     ->Arg(8)
     ->Arg(14)
+    ->Arg(28)
+    ->Arg(56)
+    ->Arg(111)
+    ->Arg(222)
+    ->Unit(benchmark::kMicrosecond);
+
+// The same sweep with the culets rounded to four decimals, as design files
+// write them: all pavilion mains meet in a cluster of corners instead of
+// one point.
+void BM_SweepRounded_Ours(benchmark::State& state) {
+  run(state, rounded_culet(static_cast<int>(state.range(0)), 4));
+}
+BENCHMARK(BM_SweepRounded_Ours)
+    ->Arg(8)
+    ->Arg(28)
+    ->Arg(56)
+    ->Arg(111)
+    ->Arg(222)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_SweepRounded_Qhull(benchmark::State& state) {
+  run_qhull(state, rounded_culet(static_cast<int>(state.range(0)), 4));
+}
+BENCHMARK(BM_SweepRounded_Qhull)
+    ->Arg(8)
     ->Arg(28)
     ->Arg(56)
     ->Arg(111)

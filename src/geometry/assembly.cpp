@@ -126,16 +126,26 @@ Corners welded(const NearPlanes& found, double fraction) {
     Vec3 at;
     std::uint32_t place = 0;
   };
-  std::vector<Found> sorted(count);
+  // Sorted as small keys, x beside the place, the rest of the point read
+  // only where two x agree.
+  struct Key {
+    double x = 0.0;
+    std::uint32_t place = 0;
+  };
+  std::vector<Key> keys(count);
   for (std::size_t i = 0; i < count; ++i) {
-    sorted[i] = {found.points[i], static_cast<std::uint32_t>(i)};
+    keys[i] = {found.points[i].x, static_cast<std::uint32_t>(i)};
   }
-  std::sort(sorted.begin(), sorted.end(), [](const Found& a, const Found& b) {
-    if (a.at.x != b.at.x) return a.at.x < b.at.x;
-    if (a.at.y != b.at.y) return a.at.y < b.at.y;
-    if (a.at.z != b.at.z) return a.at.z < b.at.z;
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.x != b.x) return a.x < b.x;
+    const Vec3& pa = found.points[a.place];
+    const Vec3& pb = found.points[b.place];
+    if (pa.y != pb.y) return pa.y < pb.y;
+    if (pa.z != pb.z) return pa.z < pb.z;
     return a.place < b.place;
   });
+  std::vector<Found> sorted(count);
+  for (std::size_t i = 0; i < count; ++i) sorted[i] = {found.points[keys[i].place], keys[i].place};
   double extent = 0.0;
   if (count > 0) {
     Vec3 low = sorted.front().at;
@@ -206,10 +216,22 @@ Corners welded(const NearPlanes& found, double fraction) {
     members[g] += 1.0;
   }
   const std::size_t groups = sum.size();
-  std::vector<std::vector<std::uint32_t>> on(groups);
+  // Each group's planes gathered in one array, a run per group, members in
+  // order: no list of its own for every corner.
+  std::vector<std::uint32_t> on_start(groups + 1, 0);
   for (std::size_t a = 0; a < count; ++a) {
-    const auto planes = planes_found(sorted[a].place);
-    on[group[a]].insert(on[group[a]].end(), planes.begin(), planes.end());
+    const auto [first, last] = found.near[sorted[a].place];
+    on_start[group[a] + 1] += last - first;
+  }
+  for (std::size_t g = 0; g < groups; ++g) on_start[g + 1] += on_start[g];
+  std::vector<std::uint32_t> on(on_start[groups]);
+  {
+    std::vector<std::uint32_t> next(on_start.begin(), on_start.end() - 1);
+    for (std::size_t a = 0; a < count; ++a) {
+      const auto planes = planes_found(sorted[a].place);
+      std::copy(planes.begin(), planes.end(), on.begin() + next[group[a]]);
+      next[group[a]] += static_cast<std::uint32_t>(planes.size());
+    }
   }
   std::vector<Vec3> at(groups);
   for (std::size_t g = 0; g < groups; ++g) at[g] = divided(sum[g], members[g]);
@@ -223,12 +245,30 @@ Corners welded(const NearPlanes& found, double fraction) {
   corners.points.reserve(groups);
   corners.start.reserve(groups + 1);
   corners.start.push_back(0);
+  corners.planes.reserve(on.size());
+  // Where many candidates weld into one corner (a culet where a whole tier
+  // meets) each brings most of the same planes: they are taken once each
+  // through a mark per plane, and only the distinct ones sorted.
+  std::vector<unsigned char> seen;
   for (const std::uint32_t g : placed) {
     corners.points.push_back(at[g]);
-    std::vector<std::uint32_t>& planes = on[g];
-    std::sort(planes.begin(), planes.end());
-    planes.erase(std::unique(planes.begin(), planes.end()), planes.end());
-    corners.planes.insert(corners.planes.end(), planes.begin(), planes.end());
+    // A lone candidate's planes are in order already.
+    const auto first = on.begin() + on_start[g];
+    auto last = on.begin() + on_start[g + 1];
+    if (!std::is_sorted(first, last)) {
+      if (seen.empty()) seen.assign(*std::max_element(on.begin(), on.end()) + std::size_t{1}, 0);
+      auto kept = first;
+      for (auto it = first; it != last; ++it) {
+        if (seen[*it] != 0) continue;
+        seen[*it] = 1;
+        *kept++ = *it;
+      }
+      last = kept;
+      for (auto it = first; it != last; ++it) seen[*it] = 0;
+      std::sort(first, last);
+    }
+    last = std::unique(first, last);
+    corners.planes.insert(corners.planes.end(), first, last);
     corners.start.push_back(static_cast<std::uint32_t>(corners.planes.size()));
   }
   return corners;
@@ -242,27 +282,47 @@ class SharedEdges {
   SharedEdges(const Corners& corners, std::span<const HalfSpace> planes,
               const std::vector<bool>& covered) {
     // The meetings of two planes at a corner, gathered by the smaller plane
-    // and ordered by the larger, then by corner; each plane's few are
-    // sorted in place. Most pairs meet at two corners, which need no order
-    // along their line.
+    // and ordered by the larger, then by corner. Most pairs meet at two
+    // corners, which need no order along their line.
+    //
+    // The meetings come corner by corner, so two stable passes put them in
+    // that order with no sort: first gathered by the larger plane, then,
+    // taken in that order, by the smaller. A corner where many planes meet
+    // (a culet) brings many meetings to every one of its planes, which
+    // would otherwise be sorted plane by plane.
     const std::size_t plane_count = planes.size();
     std::vector<std::uint32_t> first(plane_count + 1, 0);
+    std::vector<std::uint32_t> by_larger(plane_count + 1, 0);
     for (std::size_t v = 0; v < corners.points.size(); ++v) {
       const auto on = corners.planes_of(v);
       for (std::size_t x = 0; x + 1 < on.size(); ++x) {
         first[on[x] + 1] += static_cast<std::uint32_t>(on.size() - 1 - x);
+        by_larger[on[x + 1] + 1] += static_cast<std::uint32_t>(x + 1);
       }
     }
-    for (std::size_t m = 0; m < plane_count; ++m) first[m + 1] += first[m];
+    for (std::size_t m = 0; m < plane_count; ++m) {
+      first[m + 1] += first[m];
+      by_larger[m + 1] += by_larger[m];
+    }
     std::vector<std::uint64_t> meets(first[plane_count]);
     {
-      std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+      // Smaller plane and corner, gathered by the larger plane.
+      std::vector<std::uint64_t> gathered(meets.size());
       for (std::size_t v = 0; v < corners.points.size(); ++v) {
         const auto on = corners.planes_of(v);
         for (std::size_t x = 0; x + 1 < on.size(); ++x) {
           for (std::size_t y = x + 1; y < on.size(); ++y) {
-            meets[next[on[x]]++] = (std::uint64_t{on[y]} << 32) | v;
+            gathered[by_larger[on[y]]++] = (std::uint64_t{on[x]} << 32) | v;
           }
+        }
+      }
+      std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+      std::size_t at = 0;
+      for (std::uint32_t other = 0; other < plane_count; ++other) {
+        // by_larger[other] now ends the larger plane's run.
+        for (; at < by_larger[other]; ++at) {
+          const auto smaller = static_cast<std::uint32_t>(gathered[at] >> 32);
+          meets[next[smaller]++] = (std::uint64_t{other} << 32) | (gathered[at] & 0xffffffffu);
         }
       }
     }
@@ -272,16 +332,6 @@ class SharedEdges {
     for (std::size_t m = 0; m < plane_count; ++m) {
       const auto from = meets.begin() + first[m];
       const auto to = meets.begin() + first[m + 1];
-      if (to - from > 24) {
-        std::sort(from, to);
-      } else {
-        for (auto it = from + (from != to ? 1 : 0); it < to; ++it) {
-          const std::uint64_t meet = *it;
-          auto at = it;
-          for (; at != from && meet < *(at - 1); --at) *at = *(at - 1);
-          *at = meet;
-        }
-      }
       if (covered[m]) continue;
       for (auto run = from; run != to;) {
         const auto other = static_cast<std::uint32_t>(*run >> 32);
@@ -328,6 +378,7 @@ class SharedEdges {
     }
     ends_.reserve(32);
     links_.reserve(32);
+    slot_.assign(corners.points.size(), none);
   }
 
   // Plane m's ring: its edges joined end to end; false when they do not
@@ -338,26 +389,34 @@ class SharedEdges {
   bool ring(std::size_t m, std::vector<std::uint64_t>& out) {
     if (!two_ends_each(m) && !pruned(m)) return false;
     // Walk round from the first corner; the ring must take in every one.
+    // Each corner's ends are found through its slot, so a face of many
+    // corners costs no more per corner than a triangle.
+    for (std::size_t x = 0; x < ends_.size(); ++x) {
+      slot_[ends_[x].corner] = static_cast<std::uint32_t>(x);
+    }
     const auto find = [&](std::uint32_t corner) -> const Ends& {
-      for (const Ends& e : ends_) {
-        if (e.corner == corner) return e;
-      }
-      return ends_.front();
+      const std::uint32_t x = slot_[corner];
+      return x != none ? ends_[x] : ends_.front();
     };
     out.clear();
     const std::uint32_t start = ends_.front().corner;
     std::uint32_t before = start;
     std::uint32_t at = ends_.front().other[0];
     out.push_back(start);
+    bool closed = true;
     while (at != start) {
-      if (out.size() >= ends_.size()) return false;
+      if (out.size() >= ends_.size()) {
+        closed = false;
+        break;
+      }
       out.push_back(at);
       const Ends& e = find(at);
       const std::uint32_t next = e.other[0] == before ? e.other[1] : e.other[0];
       before = at;
       at = next;
     }
-    return out.size() == ends_.size();
+    for (const Ends& e : ends_) slot_[e.corner] = none;
+    return closed && out.size() == ends_.size();
   }
 
   // The ends of plane m's edges when every corner ends exactly two: the
@@ -365,21 +424,25 @@ class SharedEdges {
   bool two_ends_each(std::size_t m) {
     ends_.clear();
     const auto note = [&](std::uint32_t a, std::uint32_t b) {
-      for (Ends& e : ends_) {
-        if (e.corner != a) continue;
-        if (e.other[0] == b || (e.count > 1 && e.other[1] == b)) return true;  // shared by two pairs
-        if (e.count == 2) return false;
-        e.other[e.count++] = b;
+      const std::uint32_t x = slot_[a];
+      if (x == none) {
+        slot_[a] = static_cast<std::uint32_t>(ends_.size());
+        ends_.push_back({a, {b, none}, 1});
         return true;
       }
-      ends_.push_back({a, {b, none}, 1});
+      Ends& e = ends_[x];
+      if (e.other[0] == b || (e.count > 1 && e.other[1] == b)) return true;  // shared by two pairs
+      if (e.count == 2) return false;
+      e.other[e.count++] = b;
       return true;
     };
-    for (std::uint32_t x = start_[m]; x < start_[m + 1]; ++x) {
+    bool each = true;
+    for (std::uint32_t x = start_[m]; x < start_[m + 1] && each; ++x) {
       const auto [a, b] = edges_[x];
-      if (!note(a, b) || !note(b, a)) return false;
+      each = note(a, b) && note(b, a);
     }
-    if (ends_.size() < 3) return false;
+    for (const Ends& e : ends_) slot_[e.corner] = none;
+    if (!each || ends_.size() < 3) return false;
     return std::all_of(ends_.begin(), ends_.end(), [](const Ends& e) { return e.count == 2; });
   }
 
@@ -440,6 +503,8 @@ class SharedEdges {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;
   std::vector<Ends> ends_;
+  // Each corner's place in `ends_` while a face is in hand, none otherwise.
+  std::vector<std::uint32_t> slot_;
 };
 
 // A face's corners in order of their angle about the middle, for faces

@@ -379,6 +379,8 @@ class KeptPoints {
   // The points kept, in the order they came; the set is left empty.
   std::vector<Vec3> take_points() { return std::move(points_); }
 
+  const Vec3& point(std::uint32_t v) const { return points_[v]; }
+
   // Whether the point that merged last lies within the merge distance of p:
   // many planes through one corner (a culet) meet there in every triple.
   bool merges_last(const Vec3& p) const {
@@ -522,6 +524,13 @@ class PrunedEnumeration {
     edges_of_.assign(n_, {0, 0});
     bordered_head_.assign(n_, no_link);
     seeded_.assign(n_, 0);
+    corner_head_.assign(n_, no_link);
+    near_mark_.assign(n_, 0);
+    near_place_.assign(n_, 0);
+    unit_normals_ = true;
+    for (const HalfSpace& plane : set.planes) {
+      if (!(std::fabs(dot(plane.normal, plane.normal) - 1.0) <= 1e-14)) unit_normals_ = false;
+    }
     // Far enough beyond the line margin, the vertex-plane distance, the
     // merge band and the rounding of any point near the square.
     far_margin_ =
@@ -553,6 +562,7 @@ class PrunedEnumeration {
   // point was met well inside the square.
   bool run() {
     for (std::size_t k = 0; k < n_; ++k) {
+      box_ = false;
       if (kind_ != Square::holds_stone) {
         nearest_lines(k);
         if (!all_framed_) frame_all(k);
@@ -628,7 +638,18 @@ class PrunedEnumeration {
     local_centre_ = add(foot, add(scaled(e1_, centre_.x), scaled(e2_, centre_.y)));
     local_radius_ = radius_ + residual_ + line_margin_;
     local_reach_squared_ = local_radius_ * local_radius_ * (1.0 + 1e-12);
-    if (!gather_near(k, local_centre_, local_radius_)) return false;
+    // The planes are gathered about the smaller of the balls about the
+    // polygon and about its box; either holds every point the box holds.
+    const bool boxed = make_box(k);
+    const double box_radius = std::hypot(box_half_s_, box_half_t_) * (1.0 + 1e-12);
+    const bool box_ball = boxed && box_radius < local_radius_;
+    if (!gather_near(k, box_ball ? box_middle_ : local_centre_,
+                     box_ball ? box_radius : local_radius_)) {
+      box_ = false;
+      return false;
+    }
+    if (boxed) narrow_to_box();
+    frame_lines(k, which_);
     // A face this size is a fair guess at the next one's.
     typical_radius_ = radius_;
     // The polygon cut so far stays a valid start: cutting it by the
@@ -638,6 +659,172 @@ class PrunedEnumeration {
     }
     local_ = true;
     return true;
+  }
+
+  // A long face (a kite from girdle to culet) has a ball about it that
+  // takes in the planes of many faces beside it. The box about the polygon
+  // along its longest chord, widened like the ball, holds every final
+  // point's foot all the same; the gathered planes are narrowed to those
+  // that come near the box by the same margin, and a meeting whose foot
+  // lies outside the box is dropped before those planes alone are tried.
+  // The box about plane k's polygon; false when it has none.
+  bool make_box(std::size_t k) {
+    box_ = false;
+    const auto far_from = [&](const Point2d& from) {
+      std::size_t best = 0;
+      double most = -1.0;
+      for (std::size_t v = 0; v < polygon_.size(); ++v) {
+        const double dx = polygon_[v].x - from.x;
+        const double dy = polygon_[v].y - from.y;
+        const double d = dx * dx + dy * dy;
+        if (d > most) {
+          most = d;
+          best = v;
+        }
+      }
+      return polygon_[best];
+    };
+    const Point2d first = far_from(centre_);
+    const Point2d last = far_from(first);
+    const double chord = std::hypot(last.x - first.x, last.y - first.y);
+    if (!(chord > 0.0) || !std::isfinite(chord)) return false;
+    const Point2d along{(last.x - first.x) / chord, (last.y - first.y) / chord};
+    const Point2d across{-along.y, along.x};
+    double s_low = std::numeric_limits<double>::infinity();
+    double s_high = -s_low;
+    double t_low = s_low;
+    double t_high = -s_low;
+    for (const Point2d& p : polygon_) {
+      const double s = p.x * along.x + p.y * along.y;
+      const double t = p.x * across.x + p.y * across.y;
+      s_low = std::min(s_low, s);
+      s_high = std::max(s_high, s);
+      t_low = std::min(t_low, t);
+      t_high = std::max(t_high, t);
+    }
+    const double widen = residual_ + line_margin_;
+    box_along_ = along;
+    box_across_ = across;
+    box_s_ = 0.5 * (s_low + s_high);
+    box_t_ = 0.5 * (t_low + t_high);
+    // Rounding of the corners' coordinates, far below the widening.
+    const double pad = 1e-12 * (std::fabs(box_s_) + std::fabs(box_t_) + chord + scale_);
+    box_half_s_ = 0.5 * (s_high - s_low) + widen + pad;
+    box_half_t_ = 0.5 * (t_high - t_low) + widen + pad;
+    if (!std::isfinite(box_half_s_ + box_half_t_ + box_s_ + box_t_)) return false;
+    const HalfSpace& plane = set_.planes[k];
+    box_foot_ = scaled(plane.normal, plane.offset);
+    box_middle_ = add(box_foot_, add(scaled(e1_, box_s_ * along.x + box_t_ * across.x),
+                                     scaled(e2_, box_s_ * along.y + box_t_ * across.y)));
+    box_ = true;
+    return true;
+  }
+
+  // The box's axes in space.
+  Vec3 box_axis_s() const { return add(scaled(e1_, box_along_.x), scaled(e2_, box_along_.y)); }
+  Vec3 box_axis_t() const { return add(scaled(e1_, box_across_.x), scaled(e2_, box_across_.y)); }
+
+  // Room for the rounding of the test whether a plane comes near the box.
+  double box_slack() const {
+    return 1e-9 * (scale_ + length(box_middle_) + box_half_s_ + box_half_t_);
+  }
+
+  // The gathered planes narrowed to those that come near the box.
+  void narrow_to_box() {
+    const Vec3& middle = box_middle_;
+    const Vec3 axis_s = box_axis_s();
+    const Vec3 axis_t = box_axis_t();
+    const double slack = box_slack();
+    std::size_t kept = 0;
+    for (const std::size_t m : which_) {
+      const Vec3& n = set_.planes[m].normal;
+      const double most = dot(n, middle) + std::fabs(dot(n, axis_s)) * box_half_s_ +
+                          std::fabs(dot(n, axis_t)) * box_half_t_;
+      which_[kept] = m;
+      kept += !(most < set_.planes[m].offset - far_margin_ - slack) ? 1 : 0;
+    }
+    which_.resize(kept);
+  }
+
+  // Whether p's foot on the current plane lies outside the box about its
+  // face (see `narrow_to_box`).
+  bool outside_box(const Vec3& p) const {
+    const Vec3 d = subtract(p, box_foot_);
+    const double x = dot(d, e1_);
+    const double y = dot(d, e2_);
+    const double s = x * box_along_.x + y * box_along_.y;
+    const double t = x * box_across_.x + y * box_across_.y;
+    return !(std::fabs(s - box_s_) <= box_half_s_ && std::fabs(t - box_t_) <= box_half_t_);
+  }
+
+  // Whether lines i and j on the current plane cross where their planes'
+  // meeting with it, as computed, is dropped: outside the box about the
+  // face, or beyond the widened line along one of the polygon's edges, and
+  // so outside that line's half-space. Where the lines cross within the
+  // plane and where the meeting in space lies differ by a few roundings of
+  // the offsets and of the distance from the origin, over the determinant
+  // (here at least 1e-6); the allowance is a thousand times that. Deciding
+  // on the plane costs far less than the meeting.
+  bool off_face_on_plane(std::size_t i, std::size_t j) const {
+    const double cross2 = a_[i] * b_[j] - b_[i] * a_[j];
+    const double across = std::fabs(cross2);
+    if (!(across >= 1e-6)) return false;
+    // Where they cross, scaled by cross2, which spares the divisions.
+    const double hi = set_.planes[i].offset - c_[i];
+    const double hj = set_.planes[j].offset - c_[j];
+    const double x = hi * b_[j] - hj * b_[i];
+    const double y = a_[i] * hj - a_[j] * hi;
+    const double allowance = 1e-12 * (scale_ * across + std::fabs(x) + std::fabs(y));
+    const double s = x * box_along_.x + y * box_along_.y;
+    const double t = x * box_across_.x + y * box_across_.y;
+    if (std::fabs(s - box_s_ * cross2) > box_half_s_ * across + allowance ||
+        std::fabs(t - box_t_ * cross2) > box_half_t_ * across + allowance) {
+      return true;
+    }
+    const double sign = cross2 > 0.0 ? 1.0 : -1.0;
+    const auto beyond = [&](std::uint32_t m) {
+      return m != no_link &&
+             sign * (a_[m] * x + b_[m] * y) - h_[m] * across > allowance * (1.0 + r_[m]);
+    };
+    const std::size_t count = polygon_along_.size();
+    if (count <= 16) {
+      return std::any_of(polygon_along_.begin(), polygon_along_.end(), beyond);
+    }
+    // A face of many edges (a table): the edges on either side of the two
+    // corners between which the crossing lies, seen from the polygon's
+    // centre, whichever way round the polygon runs.
+    if (corner_turns_.empty()) return false;
+    const double dx = sign * x - centre_.x * across;
+    const double dy = sign * y - centre_.y * across;
+    if (!(std::fabs(dx) + std::fabs(dy) > 0.0)) return false;
+    const double turn = diamond_angle(dy, dx);
+    auto after = std::upper_bound(corner_turns_.begin(), corner_turns_.end(),
+                                  std::pair<double, std::uint32_t>{turn, none32});
+    if (after == corner_turns_.end()) after = corner_turns_.begin();
+    const auto before = after == corner_turns_.begin() ? corner_turns_.end() - 1 : after - 1;
+    for (const std::uint32_t v : {before->second, after->second}) {
+      if (beyond(polygon_along_[v]) || beyond(polygon_along_[v == 0 ? count - 1 : v - 1])) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The corners of a polygon of many edges by their direction from its
+  // centre, for `off_face_on_plane`.
+  void sort_corner_turns() {
+    corner_turns_.clear();
+    if (polygon_.size() <= 16) return;
+    for (std::size_t v = 0; v < polygon_.size(); ++v) {
+      const double dx = polygon_[v].x - centre_.x;
+      const double dy = polygon_[v].y - centre_.y;
+      if (!(std::fabs(dx) + std::fabs(dy) > 0.0)) {
+        corner_turns_.clear();
+        return;
+      }
+      corner_turns_.emplace_back(diamond_angle(dy, dx), static_cast<std::uint32_t>(v));
+    }
+    std::sort(corner_turns_.begin(), corner_turns_.end());
   }
 
   // Plane k's polygon cut first by the lines of its neighbours found so
@@ -737,9 +924,7 @@ class PrunedEnumeration {
     } else {
       planes_near(centre, radius, far_margin_, which_);
     }
-    if (which_.size() * 8 > n_ * 7) return false;
-    frame_lines(k, which_);
-    return true;
+    return which_.size() * 8 <= n_ * 7;
   }
 
   // Every plane, ascending, unless n·x + reach < offset − margin for every
@@ -997,7 +1182,7 @@ class PrunedEnumeration {
     cut_for_[m] = polygon_stamp_;
     // Skipping a line that would cut only keeps the polygon larger.
     if (a_[m] * centre_.x + b_[m] * centre_.y + r_[m] * radius_ <= h_[m]) return true;
-    return clip(a_[m], b_[m], h_[m], static_cast<std::uint32_t>(m)) != Cut::all;
+    return clip(a_[m], b_[m], r_[m], h_[m], static_cast<std::uint32_t>(m)) != Cut::all;
   }
 
   enum class Cut { none, some, all };
@@ -1006,7 +1191,7 @@ class PrunedEnumeration {
   // lies on an edge of the old polygon, so rounding moves corners only along
   // edges that the line nearly touches. A polygon that was cut has its ball
   // updated, and its new edge is along line m.
-  Cut clip(double a, double b, double h, std::uint32_t m) {
+  Cut clip(double a, double b, double r, double h, std::uint32_t m) {
     const std::size_t count = polygon_.size();
     side_.resize(count);
     double most = -std::numeric_limits<double>::infinity();
@@ -1015,6 +1200,12 @@ class PrunedEnumeration {
       most = std::max(most, side_[v]);
     }
     if (!(most > 0.0)) return Cut::none;
+    // A cut that would shave off no more than a sliver is left out: the
+    // polygon stays a little larger, which holds every final point all the
+    // same. Many planes through one corner (a culet) each shave the corner
+    // that the widening of the lines before them left, and a corner for
+    // each of them would make every later cut and test cost as many.
+    if (most <= sliver_depth() * r) return Cut::none;
     // Each edge is taken from the corner before it, starting with the edge
     // that closes the polygon, so the result is the same polygon turned by
     // one corner; the corners kept are summed on the way for its ball.
@@ -1051,6 +1242,10 @@ class PrunedEnumeration {
     return Cut::some;
   }
 
+  // How deep a cut must reach into the polygon to be made: a small part of
+  // its breadth and of the stone's size.
+  double sliver_depth() const { return 1e-3 * std::min(radius_, scale_); }
+
   // The ball about the polygon's corners, from their sum.
   void enclose_from(const Point2d& sum) {
     const double count = static_cast<double>(polygon_.size());
@@ -1085,6 +1280,7 @@ class PrunedEnumeration {
   void near_lines(std::size_t k) {
     near_.clear();
     if (polygon_.empty()) return;
+    sort_corner_turns();
     for (const std::size_t i : which_) {
       if (i >= k) break;
       const double threshold = set_.planes[i].offset - line_margin_;
@@ -1103,8 +1299,216 @@ class PrunedEnumeration {
       }
       if (near) near_.push_back(i);
     }
-    for (std::size_t x = 1; x < near_.size(); ++x) {
-      for (std::size_t y = 0; y < x; ++y) add_pair(near_[x], near_[y]);
+    near_pairs(k);
+  }
+
+  // Every pair of the near lines, in enumeration order, less the pairs
+  // through a common corner found before (see `common_corner`) whose
+  // meeting provably merges with it.
+  void near_pairs(std::size_t k) {
+    const std::size_t count = near_.size();
+    if (!common_corner(k)) {
+      for (std::size_t x = 1; x < count; ++x) {
+        for (std::size_t y = 0; y < x; ++y) add_pair(near_[x], near_[y]);
+      }
+      return;
+    }
+    // The pairs of lines through the corner that may not merge with it,
+    // by the later line's place among the near lines (a counting sort),
+    // each run then in order of the earlier line's.
+    corner_pairs();
+    run_start_.assign(count + 1, 0);
+    for (const std::uint64_t found : corner_found_) ++run_start_[(found >> 32) + 1];
+    for (std::size_t x = 0; x < count; ++x) run_start_[x + 1] += run_start_[x];
+    run_fill_.assign(run_start_.begin(), run_start_.end() - 1);
+    partners_.resize(corner_found_.size());
+    for (const std::uint64_t found : corner_found_) {
+      partners_[run_fill_[found >> 32]++] = static_cast<std::uint32_t>(found & 0xffffffffu);
+    }
+    // Every pair with a line off the corner, and those found above, in
+    // enumeration order.
+    others_.clear();
+    for (std::size_t x = 0; x < count; ++x) {
+      if (through_corner_[x] == 0) {
+        for (std::size_t y = 0; y < x; ++y) add_pair(near_[x], near_[y]);
+        others_.push_back(x);
+        continue;
+      }
+      const auto first = partners_.begin() + run_start_[x];
+      const auto last = partners_.begin() + run_start_[x + 1];
+      std::sort(first, last);
+      auto partner = first;
+      for (const std::size_t y : others_) {
+        while (partner != last && *partner < y) add_pair(near_[x], near_[*partner++]);
+        add_pair(near_[x], near_[y]);
+      }
+      while (partner != last) add_pair(near_[x], near_[*partner++]);
+    }
+  }
+
+  // Many planes through one corner (all pavilion mains at the culet) meet
+  // there in every triple, so a face through it would try every pair of
+  // their lines, each meeting only to merge with a corner kept before.
+  // Let c be a point that planes k, i and j pass within ρ of, and v a point
+  // kept before plane k. Their meeting p lies within |M⁻¹|·|ρ| of c, M the
+  // matrix of the three normals, and |M⁻¹| is at most √3 / |det M| for unit
+  // normals, so within 3·max ρ / |det M|. Cramer's rule as `Planes::solved`
+  // rounds it leaves p within (26 units of the largest offset and 8 of |p|)
+  // over |det M|, and one unit of |p|, of the exact meeting, and the merge
+  // test rounds by a few units of the distance. So every pair whose
+  // determinant with plane k is at least `least_det_` meets within the merge
+  // distance of v when |c − v| leaves room: the enumeration drops the
+  // meeting whatever else holds, and it need not be evaluated. On plane k
+  // that determinant is the cross product of the two lines' (a, b), up to a
+  // few roundings.
+  // The first meeting kept at such a corner is often ill-conditioned, so c
+  // is the meeting of the two lines through it that cross most squarely,
+  // and v the kept point nearest c.
+  //
+  // Marks the near lines through such a corner; false when there is none
+  // worth it.
+  bool common_corner(std::size_t k) {
+    if (!unit_normals_) return false;
+    const std::size_t count = near_.size();
+    if (count < least_common) return false;
+    // The lines through some kept corner on plane k, by its planes.
+    std::uint32_t any = no_link;
+    double any_spread = std::numeric_limits<double>::infinity();
+    for (std::uint32_t link = corner_head_[k]; link != no_link; link = corner_links_[link].next) {
+      const std::uint32_t v = corner_links_[link].face;
+      if (corner_spread_[v] < any_spread) {
+        any = v;
+        any_spread = corner_spread_[v];
+      }
+    }
+    if (any == no_link) return false;
+    ++near_stamp_;
+    for (std::size_t x = 0; x < count; ++x) {
+      near_mark_[near_[x]] = near_stamp_;
+      near_place_[near_[x]] = static_cast<std::uint32_t>(x);
+    }
+    corner_lines_.clear();
+    std::uint32_t longest = no_link;
+    for (std::uint32_t x = kept_on_[any].first; x < kept_on_[any].second; ++x) {
+      const std::uint32_t m = on_pool_[x];
+      if (near_mark_[m] != near_stamp_) continue;
+      corner_lines_.push_back(m);
+      if (longest == no_link || r_[m] > r_[longest]) longest = m;
+    }
+    if (corner_lines_.size() < least_common) return false;
+    std::uint32_t square = no_link;
+    double squarest = 0.0;
+    for (const std::uint32_t m : corner_lines_) {
+      const double cross2 = std::fabs(a_[longest] * b_[m] - b_[longest] * a_[m]);
+      if (cross2 > squarest) {
+        square = m;
+        squarest = cross2;
+      }
+    }
+    if (square == no_link) return false;
+    const std::optional<Vec3> found = set_.solved(k, longest, square);
+    if (!found) return false;
+    const Vec3 c = *found;
+    const double u = unit_roundoff;
+    const double size = std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z);
+    // The residual of plane m at c, bounded above with its rounding.
+    const auto residual = [&](std::size_t m) {
+      const HalfSpace& plane = set_.planes[m];
+      return std::fabs(dot(plane.normal, c) - plane.offset) + 5.0 * u * size +
+             2.0 * u * std::fabs(plane.offset);
+    };
+    // Lines through c by far less than the merge distance only.
+    const double close = 0.01 * set_.merge;
+    double most = residual(k);
+    double offsets = std::fabs(set_.planes[k].offset);
+    if (!(most <= close)) return false;
+    through_corner_.assign(count, 0);
+    std::size_t through = 0;
+    for (const std::uint32_t m : corner_lines_) {
+      const double r = residual(m);
+      if (!(r <= close)) continue;
+      most = std::max(most, r);
+      offsets = std::max(offsets, std::fabs(set_.planes[m].offset));
+      through_corner_[near_place_[m]] = 1;
+      corner_lines_[through++] = m;
+    }
+    corner_lines_.resize(through);
+    if (through < least_common) return false;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::uint32_t link = corner_head_[k]; link != no_link; link = corner_links_[link].next) {
+      const Vec3 d = subtract(kept_.point(corner_links_[link].face), c);
+      nearest = std::min(nearest, std::sqrt(dot(d, d)));
+    }
+    const double reach = size + set_.merge;
+    // The merge test itself rounds by a few units of the distance.
+    const double room = 0.99 * set_.merge - nearest * (1.0 + 1e-9) - 2.0 * u * reach;
+    if (!(room > 0.0)) return false;
+    const double least =
+        std::max(1e-12, (3.01 * most + 26.0 * u * offsets + 8.0 * u * reach) / room);
+    if (!(least < 1.0)) return false;
+    // The 2-D cross product stands for the determinant within far less
+    // than this pad.
+    least_det_ = least * (1.0 + 1e-9) + 1e-13;
+    return true;
+  }
+
+  // The pairs of lines through the common corner whose 2-D cross product
+  // is below `least_det_`. |a_i b_j − b_i a_j| = r_i r_j |sin Δθ| is at
+  // least r_i² |sin Δθ| for the shorter line i, so each line looks for its
+  // partners no shorter than itself among the lines within asin(least /
+  // r_i²) of its direction (modulo a half turn), with the lines sorted by
+  // direction.
+  void corner_pairs() {
+    const std::size_t count = corner_lines_.size();
+    by_turn_.clear();
+    for (const std::uint32_t m : corner_lines_) {
+      double turn = std::atan2(b_[m], a_[m]);
+      if (turn < 0.0) turn += pi;
+      if (turn >= pi) turn -= pi;
+      by_turn_.push_back({turn, m});
+    }
+    std::sort(by_turn_.begin(), by_turn_.end());
+    const double sought = least_det_ * (1.0 + 1e-6) + 1e-15;
+    const auto shorter = [&](std::uint32_t i, std::uint32_t j) {
+      return r_[i] < r_[j] || (r_[i] == r_[j] && i < j);
+    };
+    // Each pair as the places of its later and earlier line.
+    corner_found_.clear();
+    const auto pair_if_small = [&](std::uint32_t i, std::uint32_t j) {
+      if (!shorter(i, j)) return;
+      const double cross2 = a_[i] * b_[j] - b_[i] * a_[j];
+      if (!(std::fabs(cross2) >= least_det_)) {
+        const std::uint64_t x = near_place_[std::max(i, j)];
+        const std::uint64_t y = near_place_[std::min(i, j)];
+        corner_found_.push_back((x << 32) | y);
+      }
+    };
+    for (std::size_t x = 0; x < count; ++x) {
+      const auto [turn, i] = by_turn_[x];
+      const double ratio = sought / (r_[i] * r_[i]);
+      if (!(ratio < 0.5)) {
+        for (std::size_t y = 0; y < count; ++y) {
+          if (y != x) pair_if_small(i, by_turn_[y].second);
+        }
+        continue;
+      }
+      const double window = std::asin(ratio) * (1.0 + 1e-6) + 1e-9;
+      // Within half a turn either way; the window is below a sixth of one,
+      // so the two sides never meet.
+      for (std::size_t step = 1; step < count; ++step) {
+        const std::size_t y = (x + step) % count;
+        double apart = by_turn_[y].first - turn;
+        if (apart < 0.0) apart += pi;
+        if (apart > window) break;
+        pair_if_small(i, by_turn_[y].second);
+      }
+      for (std::size_t step = 1; step < count; ++step) {
+        const std::size_t y = (x + count - step) % count;
+        double apart = turn - by_turn_[y].first;
+        if (apart < 0.0) apart += pi;
+        if (apart > window) break;
+        pair_if_small(i, by_turn_[y].second);
+      }
     }
   }
 
@@ -1190,6 +1594,7 @@ class PrunedEnumeration {
     // A meeting is dropped, with nothing else changed, when it is no point,
     // strays from its planes, leaves the ball or a half-space, or merges;
     // the cheapest of these tests for the commonest outcome comes first.
+    if (box_ && unit_normals_ && off_face_on_plane(i, j)) return;
     const std::optional<Vec3> p = set_.solved(k, i, j);
     if (!p || kept_.merges_last(*p) || !set_.on_own_planes(k, i, j, *p)) return;
     // Beyond the ball about the face, outside some half-space; within it,
@@ -1198,6 +1603,7 @@ class PrunedEnumeration {
       // Squared, with room for the rounding of both sides.
       const Vec3 off = subtract(*p, local_centre_);
       if (dot(off, off) > local_reach_squared_) return;
+      if (box_ && outside_box(*p)) return;
     }
     if (set_.outside(violator_, *p)) return;
     // A point off the face is most likely cut off by a plane whose line
@@ -1212,6 +1618,7 @@ class PrunedEnumeration {
     // The planes the point lies on are noted on the way, each written and
     // kept only when it passes, by the same test as `Planes::on_plane`.
     std::size_t on_count = 0;
+    double spread = 0.0;
     for (const std::size_t m : which_) {
       const double reach = dot(set_.planes[m].normal, *p);
       if (reach > set_.limit[m]) {
@@ -1219,13 +1626,27 @@ class PrunedEnumeration {
         return;
       }
       lies_on_[on_count] = static_cast<std::uint32_t>(m);
-      on_count += std::fabs(reach - set_.planes[m].offset) <= set_.on_plane_distance ? 1 : 0;
+      const double off = std::fabs(reach - set_.planes[m].offset);
+      const bool on = off <= set_.on_plane_distance;
+      on_count += on ? 1 : 0;
+      spread = on ? std::max(spread, off) : spread;
     }
     // A point inside every half-space this near the origin ties the solid
     // to the square (see above).
     if (!anchored_ && length(*p) <= anchor_radius_) anchored_ = true;
     if (!set_.independent(k, i, j)) return;
     kept_.add(*p);
+    // A corner on many planes is noted on each of them, for the faces that
+    // come later (see `common_corner`).
+    corner_spread_.push_back(spread);
+    if (on_count >= least_common) {
+      const auto v = static_cast<std::uint32_t>(kept_on_.size());
+      for (std::size_t x = 0; x < on_count; ++x) {
+        const std::uint32_t m = lies_on_[x];
+        corner_links_.push_back({v, corner_head_[m]});
+        corner_head_[m] = static_cast<std::uint32_t>(corner_links_.size() - 1);
+      }
+    }
     // A kept point lies within the ball about the face, so a plane that
     // passes within the vertex-plane distance of it comes near the ball by
     // far less than the margin that gathered the face's planes: it is one
@@ -1236,6 +1657,10 @@ class PrunedEnumeration {
   }
 
   static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+  // Corners on fewer planes than this, or fewer near lines through them,
+  // are not worth the search for a common corner.
+  static constexpr std::size_t least_common = 8;
+  static constexpr double pi = 3.14159265358979323846;
 
   const Planes& set_;
   std::size_t n_ = 0;
@@ -1253,6 +1678,16 @@ class PrunedEnumeration {
   Vec3 local_centre_;
   double local_radius_ = 0.0;
   double local_reach_squared_ = 0.0;
+  // The box about the current face, when its planes were narrowed to it.
+  bool box_ = false;
+  Point2d box_along_;
+  Point2d box_across_;
+  double box_s_ = 0.0;
+  double box_t_ = 0.0;
+  double box_half_s_ = 0.0;
+  double box_half_t_ = 0.0;
+  Vec3 box_foot_;
+  Vec3 box_middle_;
   double scale_ = 0.0;
   double square_ = 0.0;
   double anchor_radius_ = 0.0;
@@ -1325,6 +1760,31 @@ class PrunedEnumeration {
   std::vector<std::uint32_t> lies_on_;  // room for every plane
   std::vector<std::uint32_t> on_pool_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> kept_on_;
+  // The kept corners on many planes: for each plane a chain of those on it.
+  std::vector<std::uint32_t> corner_head_;
+  std::vector<Link> corner_links_;  // `face` is the corner's number here
+  // How far the farthest of the planes a kept point lies on passes from it.
+  std::vector<double> corner_spread_;
+  // Whether every normal has unit length within rounding, which the bound
+  // on a meeting's distance from a common corner takes.
+  bool unit_normals_ = false;
+  // The near lines of the current plane, stamped, and each one's place.
+  std::vector<std::uint64_t> near_mark_;
+  std::uint64_t near_stamp_ = 0;
+  std::vector<std::uint32_t> near_place_;
+  // Of the near lines, which pass through the common corner; those lines,
+  // the others' places, and the lines through it by direction.
+  std::vector<char> through_corner_;
+  std::vector<std::uint32_t> corner_lines_;
+  std::vector<std::size_t> others_;
+  std::vector<std::uint64_t> corner_found_;
+  std::vector<std::pair<double, std::uint32_t>> corner_turns_;
+  static constexpr std::uint32_t none32 = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> run_start_;
+  std::vector<std::uint32_t> run_fill_;
+  std::vector<std::uint32_t> partners_;
+  std::vector<std::pair<double, std::uint32_t>> by_turn_;
+  double least_det_ = 0.0;
 };
 
 // ---------------------------------------------------------------------------

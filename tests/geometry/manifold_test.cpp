@@ -94,6 +94,64 @@ TEST(Manifold, MainsMeetingAtACuletWrittenToFewDecimals) {
   }
 }
 
+// `mains` pavilion mains at angles that differ round the stone, each
+// placed through the same culet point, with a girdle facet and a crown main
+// above each and a table: a corner where every main meets, and many more
+// planes on it than on any other.
+std::vector<Plane> many_mains_stone(int mains) {
+  std::vector<Plane> planes;
+  for (int i = 0; i < mains; ++i) {
+    const double azimuth = 2.0 * std::numbers::pi * i / mains + 0.01;
+    const double angle = (41.0 + 2.0 * std::cos(2.0 * azimuth)) * std::numbers::pi / 180.0;
+    const Vec3 n{std::sin(angle) * std::cos(azimuth), std::sin(angle) * std::sin(azimuth),
+                 -std::cos(angle)};
+    const std::string index = std::to_string(1000 + i);
+    planes.push_back(plane("main-" + index, n, std::cos(angle)));
+    planes.push_back(plane("girdle-" + index, {std::cos(azimuth), std::sin(azimuth), 0.0}, 1.0));
+    const double crown = 35.0 * std::numbers::pi / 180.0;
+    planes.push_back(plane("crown-" + index,
+                           {std::sin(crown) * std::cos(azimuth), std::sin(crown) * std::sin(azimuth),
+                            std::cos(crown)},
+                           std::sin(crown) + 0.05 * std::cos(crown)));
+  }
+  planes.push_back(plane("table", {0, 0, 1}, 0.35));
+  return planes;
+}
+
+TEST(Manifold, EveryMainMeetingAtOneCuletSharesAnEdgeWithEachNeighbourThere) {
+  for (const int mains : {8, 40, 150}) {
+    SCOPED_TRACE(mains);
+    const Reconstruction r = reconstruct(many_mains_stone(mains), options());
+    ASSERT_EQ(r.status, ReconstructionStatus::closed);
+    const Solid& solid = *r.solid;
+    EXPECT_EQ(manifold_fault(solid), "");
+    EXPECT_THAT(solid.inactive_planes, IsEmpty());
+    EXPECT_EQ(solid.faces.size(), static_cast<std::size_t>(3 * mains + 1));
+    const auto lowest = std::min_element(
+        solid.vertices.begin(), solid.vertices.end(),
+        [](const Vertex& a, const Vertex& b) { return a.position.z < b.position.z; });
+    const auto culet = static_cast<std::uint64_t>(lowest - solid.vertices.begin());
+    EXPECT_NEAR(lowest->position.z, -1.0, 1e-9);
+    // The culet lies on every main and on nothing else, in id order.
+    ASSERT_EQ(lowest->planes.size(), static_cast<std::size_t>(mains));
+    EXPECT_TRUE(std::is_sorted(lowest->planes.begin(), lowest->planes.end()));
+    for (const std::string& id : lowest->planes) {
+      EXPECT_NE(id.find("main-"), std::string::npos) << id;
+    }
+    // One edge from the culet between each pair of neighbouring mains, and
+    // the culet a corner of every main's face.
+    const auto at_culet = std::count_if(solid.edges.begin(), solid.edges.end(), [&](const Edge& e) {
+      return e.first == culet || e.second == culet;
+    });
+    EXPECT_EQ(at_culet, mains);
+    for (const Face& face : solid.faces) {
+      const bool main = face.id.find("main-") != std::string::npos;
+      const bool has_culet = std::find(face.loop.begin(), face.loop.end(), culet) != face.loop.end();
+      EXPECT_EQ(has_culet, main) << face.id;
+    }
+  }
+}
+
 // The brilliant's planes and its closed solid.
 struct Brilliant {
   std::vector<Plane> planes;

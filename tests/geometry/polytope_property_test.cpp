@@ -258,6 +258,40 @@ TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleFarFromTheOrigin) {
   }
 }
 
+// Many planes through one corner, taken round it in turn: the first
+// meeting kept there comes from three neighbouring planes and is
+// ill-conditioned, the later faces through the corner pass over most pairs
+// of its lines, and the pairs of nearly parallel lines still meet in corners
+// of their own. The planes' tilts vary round the corner, as an oval's
+// pavilion mains do, and their offsets are exact, rounded to a few units or
+// spread by far less than the merge distance.
+TEST(VertexCandidates, ManyPlanesThroughOneCornerMatchEveryTriple) {
+  std::mt19937_64 random(4096);
+  for (const int sides : {24, 64, 96}) {
+    for (const double spread : {0.0, 1e-16, 1e-14, 1e-13}) {
+      SCOPED_TRACE(std::to_string(sides) + " sides spread " + std::to_string(spread));
+      std::uniform_real_distribution<double> jitter(-spread, spread);
+      const Vec3 apex{0.05, -0.1, -1.2};
+      std::vector<Plane> planes;
+      for (int i = 0; i < sides; ++i) {
+        const double azimuth = 2.0 * std::numbers::pi * i / sides;
+        const double tilt = 0.8 + 0.02 * std::cos(2.0 * azimuth);
+        const Vec3 n{std::sin(tilt) * std::cos(azimuth), std::sin(tilt) * std::sin(azimuth),
+                     -std::cos(tilt)};
+        planes.push_back(
+            plane("main" + std::to_string(1000 + i), n, dot(n, apex) + jitter(random)));
+      }
+      // A crown over them, so that the corner belongs to a closed stone.
+      for (int i = 0; i < 8; ++i) {
+        const double azimuth = 2.0 * std::numbers::pi * (i + 0.5) / 8;
+        const Vec3 n{0.6 * std::cos(azimuth), 0.6 * std::sin(azimuth), 0.8};
+        planes.push_back(plane("crown" + std::to_string(1000 + i), n, 0.9));
+      }
+      EXPECT_TRUE(expect_same_candidates(half_spaces(planes)));
+    }
+  }
+}
+
 TEST(VertexCandidates, RealisticStonesMatchEveryTriple) {
   for (const std::uint32_t fold : {8u, 16u, 32u}) {
     SCOPED_TRACE("fold " + std::to_string(fold));
