@@ -56,7 +56,8 @@ const plan::CutStep* step_for(const plan::CutPlan& plan, const std::string& labe
 }
 
 TEST(CutPlanGolden, StarterDesign) {
-  const plan::CutPlan plan = assemble_cut_plan(testing::starter_design(), PlanContext{.revision = 3});
+  const plan::CutPlan plan =
+      assemble_cut_plan(testing::starter_design(), PlanContext{.revision = 3, .point_words = {}});
   EXPECT_EQ(plan.revision, 3u);
   testing::expect_golden("starter.plan.txt", testing::dump(plan));
 }
@@ -89,11 +90,13 @@ TEST(CutPlanGolden, HandWrittenGemcadFileWithAClockwiseGearAndWindowsText) {
 TEST(CutPlan, EntriesThatCutNothingGiveNoStepAndCutAwayTiersANote) {
   domain::Design design = testing::round_with_lost_tier();
   design.tiers.push_back(testing::blank_tier("blank", degrees(90.0), 4.0));
-  design.cutting_sequence.entries.push_back(
-      {.id = test_support::entry_id_for("blank"), .tier_id = tier_id_for("blank"),
-       .kind = domain::TierKind::preform});
-  design.cutting_sequence.entries.push_back(
-      {.id = test_support::entry_id_for("nowhere"), .tier_id = tier_id_for("nowhere")});
+  design.cutting_sequence.entries.push_back({.id = test_support::entry_id_for("blank"),
+                                             .tier_id = tier_id_for("blank"),
+                                             .kind = domain::TierKind::preform,
+                                             .instruction = ""});
+  design.cutting_sequence.entries.push_back({.id = test_support::entry_id_for("nowhere"),
+                                             .tier_id = tier_id_for("nowhere"),
+                                             .instruction = ""});
   const plan::CutPlan plan = assemble_cut_plan(design, PlanContext{});
   EXPECT_EQ(labels_of(plan),
             (std::vector<std::string>{"pavilion-mains", "girdle", "crown-mains", "table"}));
@@ -149,7 +152,7 @@ TEST(CutPlan, RecutOfAnEarlierStepOrAPlainCutWhenThatTierIsGone) {
   deeper.generator.offset = 0.95;
   whole.tiers.push_back(deeper);
   whole.cutting_sequence.entries.push_back(
-      {.id = test_support::entry_id_for("deeper"), .tier_id = deeper.id});
+      {.id = test_support::entry_id_for("deeper"), .tier_id = deeper.id, .instruction = ""});
   const plan::CutPlan cut = assemble_cut_plan(whole, PlanContext{});
   EXPECT_EQ(plan::row_code(cut, tier_id_for("pavilion-mains")), "");
   const plan::CutStep* step = step_for(cut, "deeper");
@@ -257,7 +260,8 @@ TEST(CutPlanGolden, StarterWithALineage) {
   design.lineage->stages = {turn, copy};
   design.tiers[0].authored_instruction = "Cut to the girdle corners";
   design.tiers[0].instruction_predates_stage = 0;
-  const plan::CutPlan plan = assemble_cut_plan(design, PlanContext{.revision = 7});
+  const plan::CutPlan plan =
+      assemble_cut_plan(design, PlanContext{.revision = 7, .point_words = {}});
   EXPECT_TRUE(plan.copied);
   EXPECT_FALSE(plan.change_words.empty());
   testing::expect_golden("starter-lineage.plan.txt", testing::dump(plan));
@@ -280,10 +284,11 @@ TEST(CutPlan, BlankFacesOnTheStoneKeepTheGemcadScaleAndTheFirstClauses) {
   design.tiers.push_back(testing::blank_tier("blank", degrees(90.0), 1.3));
   design.tiers.back().generator.listing = {{12, 0.0}};
   design.tiers.back().radial_fold = 4;
-  design.cutting_sequence.entries.insert(
-      design.cutting_sequence.entries.begin(),
-      {.id = test_support::entry_id_for("blank"), .tier_id = tier_id_for("blank"),
-       .kind = domain::TierKind::preform});
+  design.cutting_sequence.entries.insert(design.cutting_sequence.entries.begin(),
+                                         {.id = test_support::entry_id_for("blank"),
+                                          .tier_id = tier_id_for("blank"),
+                                          .kind = domain::TierKind::preform,
+                                          .instruction = ""});
   const plan::CutPlan plan = assemble_cut_plan(design, PlanContext{});
   EXPECT_EQ(plan.header.blank_faces, 4u);
   EXPECT_EQ(plan.written_scale, 1.0);
@@ -298,7 +303,8 @@ TEST(CutPlan, AnInstructionWrittenBeforeAStageIsMarked) {
   stage.values = {{"notches", 2.0}, {"meets_before.0", 4.0}, {"meets_after.0", 2.0}};
   stage.meets_lost_tiers = {"Crown mains"};
   stage.meets_lost_tier_keys = {"tier-1"};
-  design.lineage = domain::Lineage{.stages = {stage}};
+  design.lineage = domain::Lineage{};
+  design.lineage->stages = {stage};
   design.tiers[0].authored_instruction = "Cut to the girdle corners";
   design.tiers[0].instruction_predates_stage = 0;
   design.tiers[1].instruction_predates_stage = 0;  // nothing written: no mark

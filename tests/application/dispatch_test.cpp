@@ -310,7 +310,7 @@ TEST(Dispatch, EveryWiredCommandRunsItsHandlerAndRefusesOtherPayloads) {
       {"tier.rename", RenameTier{}},
       {"tier.remove", RemoveTier{}},
       {"tier.move", MoveTier{}},
-      {"design.fork", ForkDesign{design, "a copy"}},
+      {"design.fork", ForkDesign{.source = design, .name = "a copy", .change = std::nullopt}},
       {"design.rename", RenameDesign{design, "b"}},
   };
   const std::set<std::string> dispatch_refusals = {
@@ -363,8 +363,8 @@ TEST(Dispatch, OnlyACopyIsRenamedAndTheRenameIsOneStep) {
   };
   EXPECT_EQ(codes(work.dispatch({"design.rename", RenameDesign{original, "b"}})),
             std::vector<std::string>{"design_rename_not_copy"});
-  ASSERT_EQ(refusals(work.dispatch({"design.fork", ForkDesign{original, "Copy"}})),
-            std::vector<Refused>{});
+  const ForkDesign fork{.source = original, .name = "Copy", .change = std::nullopt};
+  ASSERT_EQ(refusals(work.dispatch({"design.fork", fork})), std::vector<Refused>{});
   const base::DesignId copy = impl(work).project.designs.back().id;
   ASSERT_NE(copy, original);
   const std::string before = impl(work).project.designs.back().name;

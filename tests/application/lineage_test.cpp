@@ -261,7 +261,9 @@ TEST(LineageChanges, SourceTitle) {
   design.headings = {"Heading"};
   EXPECT_EQ(source_title(design), "Heading");  // not a copy
   EXPECT_FALSE(is_copy(design));
-  design.lineage->stages.push_back({.kind = domain::LineageStage::Kind::forked});
+  domain::LineageStage forked;
+  forked.kind = domain::LineageStage::Kind::forked;
+  design.lineage->stages.push_back(forked);
   EXPECT_EQ(source_title(design), "Source");
 }
 

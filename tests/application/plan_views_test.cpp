@@ -124,7 +124,7 @@ TEST(PlanViews, GirdleBandsHoldEveryGirdleFacetAndFollowTheSteps) {
   design.tiers.push_back(upper);
   design.cutting_sequence.entries.insert(
       design.cutting_sequence.entries.begin(),
-      {.id = test_support::entry_id_for("girdle-between"), .tier_id = upper.id});
+      {.id = test_support::entry_id_for("girdle-between"), .tier_id = upper.id, .instruction = ""});
   const StoneFacts facts = reconstructed_facts(design);
   ASSERT_TRUE(facts.solid);
   plan::CutPlan plan = assemble_cut_plan(design, facts, PlanContext{});

@@ -13,7 +13,10 @@ namespace {
 domain::Design with(std::optional<double> typed, std::optional<std::string> material) {
   domain::Design design = test_support::round_design();
   if (typed) design.planning_size = domain::PlanningSize{.width_mm = 8.0, .specific_gravity = typed};
-  if (material) design.working_material = domain::WorkingMaterial{.catalog_id = *material};
+  if (material) {
+    design.working_material = domain::WorkingMaterial{};
+    design.working_material->catalog_id = *material;
+  }
   return design;
 }
 

@@ -29,6 +29,11 @@ std::string bytes_of(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A copy of `source` named `name`, with no change staged on it.
+ForkDesign copy_request(base::DesignId source, std::string name) {
+  return ForkDesign{.source = source, .name = std::move(name), .change = std::nullopt};
+}
+
 TierDraft star_draft() {
   TierDraft draft;
   draft.name = "Stars";
@@ -127,8 +132,10 @@ TEST(Previews, APreformBroughtBackIsListedOnce) {
   design.tiers.push_back(preform);
   design.cutting_sequence.entries.insert(
       design.cutting_sequence.entries.begin(),
-      domain::CuttingSequenceEntry{test_support::entry_id_for("a-preform"),
-                                   tier_id_for("a-preform"), domain::TierKind::preform});
+      domain::CuttingSequenceEntry{.id = test_support::entry_id_for("a-preform"),
+                                   .tier_id = tier_id_for("a-preform"),
+                                   .kind = domain::TierKind::preform,
+                                   .instruction = ""});
   base::Expected<domain::Design> gated = domain::canonicalize_design(design);
   ASSERT_TRUE(gated) << gated.error().front().code.string();
   Application work = work_of({*gated});
@@ -228,7 +235,9 @@ TEST(Previews, AWholeDesignChangeShowsExactlyWhatCommittingItMakes) {
       const std::string what = std::string(stretching ? "stretch" : "rotate") +
                                (cached ? ", stone cached" : ", nothing cached");
       Application shown = work_of({round_named("a")});
-      if (cached) ASSERT_TRUE(shown.stone_facts(design_id_of("a")).solid) << what;
+      if (cached) {
+        ASSERT_TRUE(shown.stone_facts(design_id_of("a")).solid) << what;
+      }
       const auto previewed = stretching ? shown.preview(stretch) : shown.preview(rotate);
       ASSERT_TRUE(previewed) << what << " " << previewed.error().front().code.string();
 
@@ -249,8 +258,10 @@ domain::Design five_entry_stone() {
   domain::Design design = round_named("a");
   design.tiers.push_back(
       test_support::orbit_tier("a-pav2", domain::FacetSide::pavilion, degrees(43.0), 1.0, 6, 8));
-  design.cutting_sequence.entries.push_back(
-      {test_support::entry_id_for("a-pav2"), tier_id_for("a-pav2"), domain::TierKind::meet});
+  design.cutting_sequence.entries.push_back({.id = test_support::entry_id_for("a-pav2"),
+                                             .tier_id = tier_id_for("a-pav2"),
+                                             .kind = domain::TierKind::meet,
+                                             .instruction = ""});
   return *domain::canonicalize_design(design);
 }
 
@@ -389,7 +400,7 @@ TEST(Copies, ACopyOfACopySitsAfterItsSourceAndRemembersTheFirstDesign) {
   Application work = work_of({first, round_named("z")});
   work.set_selection(SelectionObject(tier_of("a-crown")), SelectionSource::tree, false);
 
-  ASSERT_TRUE(work.fork_design({design_id_of("a"), " Copy One "}));
+  ASSERT_TRUE(work.fork_design(copy_request(design_id_of("a"), " Copy One ")));
   ASSERT_EQ(work.project().designs.size(), 3u);
   const domain::Design copy = work.project().designs[1];
   EXPECT_EQ(copy.name, "Copy One");
@@ -408,7 +419,7 @@ TEST(Copies, ACopyOfACopySitsAfterItsSourceAndRemembersTheFirstDesign) {
   EXPECT_EQ(detail::tier_on_copy(work.project().designs[0], copy, tier_of("nowhere")),
             tier_of("nowhere"));
 
-  ASSERT_TRUE(work.fork_design({copy.id, "Copy Two"}));
+  ASSERT_TRUE(work.fork_design(copy_request(copy.id, "Copy Two")));
   ASSERT_EQ(work.project().designs.size(), 4u);
   const domain::Design second = work.project().designs[2];
   EXPECT_EQ(second.name, "Copy Two");
@@ -426,9 +437,10 @@ TEST(Copies, ACopyOfACopySitsAfterItsSourceAndRemembersTheFirstDesign) {
             (std::vector<std::string>{"copy-one", "Copy One"}));
 
   const project::Project before = work.project();
-  EXPECT_EQ(refusal_code(work.fork_design({copy.id, "Copy Two"})), "fork_name_taken");
-  EXPECT_EQ(refusal_code(work.fork_design({copy.id, "\t"})), "fork_name_invalid");
-  EXPECT_EQ(refusal_code(work.fork_design({design_id_of("q"), "Copy Three"})), "design_not_found");
+  EXPECT_EQ(refusal_code(work.fork_design(copy_request(copy.id, "Copy Two"))), "fork_name_taken");
+  EXPECT_EQ(refusal_code(work.fork_design(copy_request(copy.id, "\t"))), "fork_name_invalid");
+  EXPECT_EQ(refusal_code(work.fork_design(copy_request(design_id_of("q"), "Copy Three"))),
+            "design_not_found");
   EXPECT_EQ(work.project(), before);
 
   ASSERT_TRUE(work.undo());
@@ -471,7 +483,7 @@ TEST(Copies, AnImportedDesignsCopyIsReangledFromIt) {
   domain::Design imported = round_named("a");
   imported.provenance.source_hash = "sha256:abc";
   Application work = work_of({imported});
-  ASSERT_TRUE(work.fork_design({design_id_of("a"), "Mine"}));
+  ASSERT_TRUE(work.fork_design(copy_request(design_id_of("a"), "Mine")));
   const domain::Design& copy = work.project().designs[1];
   ASSERT_TRUE(copy.lineage);
   EXPECT_EQ(copy.lineage->relation, domain::LineageRelation::reangled);
@@ -497,7 +509,8 @@ TEST(Copies, AChangeIsStagedOnTheCopyOnly) {
           return base::Expected<void>();
         });
   };
-  ASSERT_TRUE(impl(work).fork_with({design_id_of("a"), "Deeper"}, "design.test", deeper_crown));
+  ASSERT_TRUE(
+      impl(work).fork_with(copy_request(design_id_of("a"), "Deeper"), "design.test", deeper_crown));
   ASSERT_EQ(work.project().designs.size(), 2u);
   EXPECT_EQ(tier_named(work, "a-crown").generator.offset, 1.0) << "the source is left alone";
   EXPECT_EQ(test_support::tier_by_key(work.project().designs[1], "a-crown").generator.offset, 0.98);
@@ -510,7 +523,8 @@ TEST(Copies, AChangeIsStagedOnTheCopyOnly) {
         });
   };
   const std::uint64_t revision = work.revision();
-  const auto unchanged = impl(work).fork_with({design_id_of("a"), "Same"}, "design.test", nothing);
+  const auto unchanged =
+      impl(work).fork_with(copy_request(design_id_of("a"), "Same"), "design.test", nothing);
   ASSERT_TRUE(unchanged);
   EXPECT_EQ(*unchanged, AuthoringReport{});
   EXPECT_EQ(work.project().designs.size(), 2u);
@@ -519,8 +533,8 @@ TEST(Copies, AChangeIsStagedOnTheCopyOnly) {
 
 TEST(Copies, AForkPreviewShowsTheCopyWithoutMakingIt) {
   Application work = work_of({round_named("a")});
-  const auto first = work.preview(ForkDesign{design_id_of("a"), "Copy"});
-  const auto second = work.preview(ForkDesign{design_id_of("a"), "Copy"});
+  const auto first = work.preview(copy_request(design_id_of("a"), "Copy"));
+  const auto second = work.preview(copy_request(design_id_of("a"), "Copy"));
   ASSERT_TRUE(first) << first.error().front().code.string();
   ASSERT_TRUE(second);
   EXPECT_EQ(first->design, second->design);
@@ -528,7 +542,7 @@ TEST(Copies, AForkPreviewShowsTheCopyWithoutMakingIt) {
   EXPECT_TRUE(is_copy(first->design));
   EXPECT_EQ(first->tier, base::TierId{});
   EXPECT_EQ(work.project().designs.size(), 1u);
-  EXPECT_EQ(refusal_code(work.preview(ForkDesign{design_id_of("a"), "a"})), "fork_name_taken");
+  EXPECT_EQ(refusal_code(work.preview(copy_request(design_id_of("a"), "a"))), "fork_name_taken");
 }
 
 TEST(Copies, AForkWithARotateGivesARotatedCopyAndLeavesTheSource) {

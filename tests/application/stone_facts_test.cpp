@@ -66,7 +66,8 @@ TEST(StoneFacts, BlankFaceLeftWithoutFacetsStaysInTheDesignAsCut) {
   design.cutting_sequence.entries.insert(design.cutting_sequence.entries.begin(),
                                          {.id = test_support::entry_id_for("blank"),
                                           .tier_id = tier_id_for("blank"),
-                                          .kind = domain::TierKind::preform});
+                                          .kind = domain::TierKind::preform,
+                                          .instruction = ""});
   const StoneFacts facts = testing::facts_of(design);
   ASSERT_TRUE(facts.solid);
   EXPECT_EQ(facts.tiers.at(tier_id_for("blank")), Presence::blank_cut_away);

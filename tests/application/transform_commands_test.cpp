@@ -179,12 +179,13 @@ TEST(TransformDesign, OnlyTheCommandsOwnTransformRuns) {
   const std::vector<authoring::TransformRequest> transforms{
       authoring::Stretch{0, 1.2},
       authoring::Rotate{1.0},
-      authoring::Center{{true, true, false}, authoring::CenterOn::bounds},
+      authoring::Center{
+          .axes = {true, true, false}, .on = authoring::CenterOn::bounds, .meet = std::nullopt},
       authoring::Reflect{0, true, false},
       authoring::Flip{},
       authoring::Regear{120},
       authoring::TangentRatio{1.1, std::nullopt},
-      authoring::RoundAngles{0.01},
+      authoring::RoundAngles{.step = 0.01, .tiers = {}},
   };
   // The command of each alternative; "" for those without one.
   const std::vector<std::string> owner{"",        "design.rotate", "design.center", "design.reflect",

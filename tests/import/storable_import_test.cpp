@@ -217,7 +217,9 @@ std::size_t check_written_back(const domain::Design& design) {
             written.changed_texts.end() ||
         std::find(written.cut_texts.begin(), written.cut_texts.end(), step.instruction) !=
             written.cut_texts.end();
-    if (!instruction_changed) EXPECT_EQ(tier.original_instruction, step.instruction);
+    if (!instruction_changed) {
+      EXPECT_EQ(tier.original_instruction, step.instruction);
+    }
   }
   EXPECT_EQ(position, read.tiers.size());
   return compared;

@@ -159,7 +159,7 @@ TEST(EncodePdf, SqueezesOnlyLinesWiderThanTheTextWidth) {
   // width of 191.9 mm, squeezed to floor(100 x 191.9 / 214.375) = 89 percent.
   TypedReport squeezed_report;
   Figure figure;
-  figure.faults = std::vector<Fault>{};
+  figure.faults.emplace();  // audited, nothing found
   figure.height = 10;
   figure.labels = {{"wide", std::string(70, 'm'), 0, 5}, {"narrow", "ok", 0, 9}};
   squeezed_report.elements = {ReportElement{"fig", "", figure, false}};
@@ -174,7 +174,7 @@ TEST(EncodePdf, SqueezesOnlyLinesWiderThanTheTextWidth) {
 TEST(EncodePdf, StrokesPathsAtTheirWidthOrOnePoint) {
   TypedReport report;
   Figure figure;
-  figure.faults = std::vector<Fault>{};
+  figure.faults.emplace();  // audited, nothing found
   figure.height = 10;
   // 0.5 mm and 0.25 mm wide paths and the calibration line of width 0.
   figure.paths = {{"wide", {{0, 0}, {10, 0}}, false, 0.5}, {"dot", {{3, 3}}, false, 0.25}};
@@ -203,7 +203,7 @@ TEST(EncodePdf, ClosesClosedPathsAndFillsDotsAtTheirRadius) {
   // (72, 649).
   TypedReport report;
   Figure figure;
-  figure.faults = std::vector<Fault>{};
+  figure.faults.emplace();  // audited, nothing found
   figure.height = 50;
   figure.paths = {{"closed", {{13.4, 33.8}, {38.8, 33.8}, {38.8, 59.2}}, true, 0.5},
                   {"open", {{13.4, 33.8}, {38.8, 33.8}}, false, 0.5}};

@@ -164,7 +164,9 @@ TEST(GcsImport, StoredNormalDecidesAndVerticesConfirm) {
       EXPECT_EQ(d->severity, k.severity) << label;
       EXPECT_EQ(d->subject, "tier.c.facet.1") << label;
     }
-    if (outcome.design) EXPECT_NEAR(outcome.design->tiers[0].generator.offset, k.offset, 1e-12);
+    if (outcome.design) {
+      EXPECT_NEAR(outcome.design->tiers[0].generator.offset, k.offset, 1e-12);
+    }
   }
 }
 
