@@ -119,8 +119,8 @@ std::vector<Plane> rounded_culet(int fold, int decimals) {
 std::vector<Plane> rounded_512() {
   std::vector<Plane> planes = rounded_culet(56, 4);
   for (int k = 0; k < 7; ++k) {
-    planes.push_back(facet("preform", k, orvel::domain::FacetSide::pavilion, 45.0,
-                           2.0 * pi * k / 7.0, 1.5));
+    planes.push_back(
+        facet("preform", k, orvel::domain::FacetSide::pavilion, 45.0, 2.0 * pi * k / 7.0, 1.5));
   }
   return planes;
 }
@@ -305,39 +305,25 @@ void BM_ReconstructBrilliant(benchmark::State& state) {
   run(state, brilliant(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ReconstructBrilliant)
-    ->Arg(4)
-    ->Arg(7)
-    ->Arg(14)
-    ->Arg(28)
-    ->Arg(56)
+    ->ArgsProduct({{4, 7, 14, 28, 56}})
     ->Unit(benchmark::kMillisecond);
 
 // The size sweep side by side: brilliants of folds 8 … 222, 73 to 1,999
 // planes, ours and qhull's; the growth exponent is the slope of log time
 // against log planes.
+const std::vector<std::int64_t> sweep_folds{8, 14, 28, 56, 111, 222};
+const std::vector<std::int64_t> rounded_sweep_folds{8, 28, 56, 111, 222};
+const std::vector<std::int64_t> random_sizes{32, 64, 128, 256, 512};
+
 void BM_Sweep_Ours(benchmark::State& state) {
   run(state, brilliant(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_Sweep_Ours)
-    ->Arg(8)
-    ->Arg(14)
-    ->Arg(28)
-    ->Arg(56)
-    ->Arg(111)
-    ->Arg(222)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sweep_Ours)->ArgsProduct({sweep_folds})->Unit(benchmark::kMicrosecond);
 
 void BM_Sweep_Qhull(benchmark::State& state) {
   run_qhull(state, brilliant(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_Sweep_Qhull)
-    ->Arg(8)
-    ->Arg(14)
-    ->Arg(28)
-    ->Arg(56)
-    ->Arg(111)
-    ->Arg(222)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sweep_Qhull)->ArgsProduct({sweep_folds})->Unit(benchmark::kMicrosecond);
 
 // The same sweep with the culets rounded to four decimals, as design files
 // write them: all pavilion mains meet in a cluster of corners instead of
@@ -345,46 +331,22 @@ BENCHMARK(BM_Sweep_Qhull)
 void BM_SweepRounded_Ours(benchmark::State& state) {
   run(state, rounded_culet(static_cast<int>(state.range(0)), 4));
 }
-BENCHMARK(BM_SweepRounded_Ours)
-    ->Arg(8)
-    ->Arg(28)
-    ->Arg(56)
-    ->Arg(111)
-    ->Arg(222)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SweepRounded_Ours)->ArgsProduct({rounded_sweep_folds})->Unit(benchmark::kMicrosecond);
 
 void BM_SweepRounded_Qhull(benchmark::State& state) {
   run_qhull(state, rounded_culet(static_cast<int>(state.range(0)), 4));
 }
-BENCHMARK(BM_SweepRounded_Qhull)
-    ->Arg(8)
-    ->Arg(28)
-    ->Arg(56)
-    ->Arg(111)
-    ->Arg(222)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SweepRounded_Qhull)->ArgsProduct({rounded_sweep_folds})->Unit(benchmark::kMicrosecond);
 
 void BM_ReconstructRandom(benchmark::State& state) {
   run(state, random_polytope(static_cast<int>(state.range(0)), 0.5, 1.5));
 }
-BENCHMARK(BM_ReconstructRandom)
-    ->Arg(32)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->Arg(512)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReconstructRandom)->ArgsProduct({random_sizes})->Unit(benchmark::kMillisecond);
 
 void BM_ReconstructRandomAllFaces(benchmark::State& state) {
   run(state, random_polytope(static_cast<int>(state.range(0)), 0.99, 1.0));
 }
-BENCHMARK(BM_ReconstructRandomAllFaces)
-    ->Arg(32)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->Arg(512)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReconstructRandomAllFaces)->ArgsProduct({random_sizes})->Unit(benchmark::kMillisecond);
 
 // The plain enumeration the pruned one must agree with, for scale.
 void BM_TripleByTripleCandidates(benchmark::State& state) {
@@ -400,10 +362,7 @@ void BM_TripleByTripleCandidates(benchmark::State& state) {
   state.counters["planes"] = static_cast<double>(planes.size());
 }
 BENCHMARK(BM_TripleByTripleCandidates)
-    ->Arg(32)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
+    ->ArgsProduct({{32, 64, 128, 256}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
