@@ -79,6 +79,20 @@ std::string refusal_code(const base::Expected<T>& result) {
   return result.error().front().code.string();
 }
 
+// Eight star facets on the crown at 20°, index 6 of the 96 gear.
+inline TierDraft star_draft() {
+  TierDraft draft;
+  draft.name = "Stars";
+  draft.side = domain::FacetSide::crown;
+  draft.gear = 96;
+  draft.indexes = {6};
+  draft.representation = domain::IndexRepresentation::orbit;
+  draft.radial_fold = 8;
+  draft.mast_angle_radians = test_support::degrees(20.0);
+  draft.offset = 0.6;
+  return draft;
+}
+
 inline const base::DiagnosticParameter* parameter(const base::Diagnostic& diagnostic,
                                                   const std::string& name) {
   for (const base::DiagnosticParameter& p : diagnostic.parameters) {

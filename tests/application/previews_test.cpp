@@ -34,19 +34,6 @@ ForkDesign copy_request(base::DesignId source, std::string name) {
   return ForkDesign{.source = source, .name = std::move(name), .change = std::nullopt};
 }
 
-TierDraft star_draft() {
-  TierDraft draft;
-  draft.name = "Stars";
-  draft.side = domain::FacetSide::crown;
-  draft.gear = 96;
-  draft.indexes = {6};
-  draft.representation = domain::IndexRepresentation::orbit;
-  draft.radial_fold = 8;
-  draft.mast_angle_radians = degrees(20.0);
-  draft.offset = 0.6;
-  return draft;
-}
-
 TierDraft orbit_draft(std::string name, domain::FacetSide side, double angle, double offset,
                       std::uint32_t index, std::uint32_t fold, bool mirror) {
   TierDraft draft;

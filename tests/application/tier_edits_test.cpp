@@ -114,19 +114,6 @@ TEST(TierKeys, SlugsOfNamesCountUpWithinTheDesign) {
   EXPECT_EQ(detail::unique_tier_key(design, "..."), "tier-2");
 }
 
-TierDraft star_draft() {
-  TierDraft draft;
-  draft.name = "Stars";
-  draft.side = domain::FacetSide::crown;
-  draft.gear = 96;
-  draft.indexes = {6};
-  draft.representation = domain::IndexRepresentation::orbit;
-  draft.radial_fold = 8;
-  draft.mast_angle_radians = degrees(20.0);
-  draft.offset = 0.6;
-  return draft;
-}
-
 TEST(TierDrafts, AnAddedTierGoesWhereItsPlaceSaysOrAtTheEnd) {
   Application work = work_of({round_named("a")});
   base::IdGenerator ids;

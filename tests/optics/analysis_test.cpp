@@ -234,19 +234,7 @@ TEST(Analysis, FaceUpMeansAreThoseOfTheGridsRays) {
   config.with_tilt_views = false;
   config.with_maps = false;
   const OpticalReport report = analyze_stone(stone.planes, stone.vertices, config);
-  double x_lo = 1e9, x_hi = -1e9, y_lo = 1e9, y_hi = -1e9, top = -1e9;
-  for (const Vec3& p : stone.vertices) {
-    x_lo = std::min(x_lo, p.x);
-    x_hi = std::max(x_hi, p.x);
-    y_lo = std::min(y_lo, p.y);
-    y_hi = std::max(y_hi, p.y);
-    top = std::max(top, p.z);
-  }
-  const double e = std::max({x_hi - x_lo, y_hi - y_lo, 0.001});
-  const double u_min = (x_lo + x_hi) / 2.0 - 0.54 * e;
-  const double u_max = (x_lo + x_hi) / 2.0 + 0.54 * e;
-  const double v_min = (y_lo + y_hi) / 2.0 - 0.54 * e;
-  const double v_max = (y_lo + y_hi) / 2.0 + 0.54 * e;
+  const auto [u_min, u_max, v_min, v_max, top, e] = test_support::face_up_frame(stone.vertices);
   double cos = 0.0;
   double leaked = 0.0;
   std::size_t entered = 0;

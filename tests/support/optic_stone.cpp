@@ -1,6 +1,7 @@
 // A design's stone as optics half-spaces, for the light tests and benchmarks.
 #include "support/optic_stone.hpp"
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,20 @@ OpticStone optic_stone(const domain::Design& design) {
     stone.vertices.push_back({vertex.position.x, vertex.position.y, vertex.position.z});
   }
   return stone;
+}
+
+FaceUpFrame face_up_frame(const std::vector<optics::Vec3>& vertices) {
+  double x_lo = 1e9, x_hi = -1e9, y_lo = 1e9, y_hi = -1e9, top = -1e9;
+  for (const optics::Vec3& p : vertices) {
+    x_lo = std::min(x_lo, p.x);
+    x_hi = std::max(x_hi, p.x);
+    y_lo = std::min(y_lo, p.y);
+    y_hi = std::max(y_hi, p.y);
+    top = std::max(top, p.z);
+  }
+  const double e = std::max({x_hi - x_lo, y_hi - y_lo, 0.001});
+  return FaceUpFrame{(x_lo + x_hi) / 2.0 - 0.54 * e, (x_lo + x_hi) / 2.0 + 0.54 * e,
+                     (y_lo + y_hi) / 2.0 - 0.54 * e, (y_lo + y_hi) / 2.0 + 0.54 * e, top, e};
 }
 
 }  // namespace orvel::test_support

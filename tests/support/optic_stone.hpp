@@ -19,4 +19,18 @@ struct OpticStone {
 // Throws when the design does not close into a solid.
 OpticStone optic_stone(const domain::Design& design);
 
+// The picture the analysis frames the face-up view in: u along +x and v
+// along +y, centred on the stone's outline and 1.08 times its larger width
+// wide; rays start `width + 1` above the highest vertex, straight down.
+struct FaceUpFrame {
+  double u_min = 0.0;
+  double u_max = 0.0;
+  double v_min = 0.0;
+  double v_max = 0.0;
+  double top = 0.0;    // the highest vertex
+  double width = 0.0;  // the stone's larger width, at least 0.001
+};
+
+FaceUpFrame face_up_frame(const std::vector<optics::Vec3>& vertices);
+
 }  // namespace orvel::test_support
