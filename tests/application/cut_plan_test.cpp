@@ -394,12 +394,6 @@ TEST(CutPlan, TiersInOrderAndTheDesignAsCut) {
   EXPECT_NEAR(again.header.dimensions->volume, plan.header.dimensions->volume, 1e-9);
 }
 
-}  // namespace
-}  // namespace orvel::application
-
-namespace orvel::application {
-namespace {
-
 TEST(CutPlan, TheBenchmarksBrilliantPlansEveryOneOfIts193Facets) {
   const plan::CutPlan plan = assemble_cut_plan(test_support::brilliant_193(), PlanContext{});
   EXPECT_EQ(plan.header.other_faces + plan.header.girdle_faces, 193u);

@@ -156,12 +156,6 @@ TEST(Selection, TheWorksOperationsSettleTheCurrentDesign) {
   EXPECT_EQ(work.current_design()->id, design_id_of("a"));
 }
 
-}  // namespace
-}  // namespace orvel::application
-
-namespace orvel::application {
-namespace {
-
 // A report by hand: tier a dropped, tier b split into c and d, one facet moved.
 TEST(SelectionAfterTransform, TiersFollowTheirSplitsAndDroppedOnesAreListed) {
   const base::TierId a = testing::tier_of("a"), b = testing::tier_of("b"),

@@ -398,15 +398,6 @@ TEST(TierEdits, AssessingAMoveNeedsACurrentDesignThatCutsTheTier) {
             "tier_move_at_end");
 }
 
-}  // namespace
-}  // namespace orvel::application
-
-namespace orvel::application {
-namespace {
-
-using namespace testing;
-using test_support::tier_id_for;
-
 TEST(TierEdits, AMovePassesPreformEntriesWhichKeepTheirPlaces) {
   domain::Tier block =
       test_support::listed_tier("block", domain::FacetSide::temporary, 0.0, 3.0, {96});

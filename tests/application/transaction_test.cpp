@@ -357,16 +357,6 @@ TEST(Transaction, SourceTiersLeaveOutPreformTiers) {
   EXPECT_TRUE(detail::source_tiers(design).empty());
 }
 
-}  // namespace
-}  // namespace orvel::application
-
-namespace orvel::application {
-namespace {
-
-using namespace testing;
-using test_support::degrees;
-using test_support::tier_id_for;
-
 TEST(Transaction, APreviewThatLeavesNoSolidIsWordedByTheReconstruction) {
   const auto refusal_of = [](const domain::Design& design, const char* tier) {
     return detail::not_solid(design, geometry::reconstruct_design(design).reconstruction,
@@ -407,16 +397,6 @@ TEST(Transaction, APreviewThatLeavesNoSolidIsWordedByTheReconstruction) {
   EXPECT_EQ(parameter(repeats, "tier_name")->value, "upper-girdle");
   EXPECT_EQ(parameter(repeats, "index")->value, "3");
 }
-
-}  // namespace
-}  // namespace orvel::application
-
-namespace orvel::application {
-namespace {
-
-using namespace testing;
-using test_support::degrees;
-using test_support::tier_id_for;
 
 TEST(Transaction, AnImportedDesignStartsItsLineageAtItsFirstEdit) {
   domain::Design imported = round_named("a");
