@@ -46,6 +46,22 @@ bool started_on_a_row(const bench::BenchDocument& document) {
   return document.started && document.current.has_value();
 }
 
+// The pin of the Work's package for a command that names one of its rows:
+// the bench must be started on that package and the row must be in it.
+base::Expected<bench::PackagePin> pin_for_row(const project::Project& work,
+                                              const base::SequenceEntryId& row) {
+  if (!work.bench.started) {
+    return base::failure<bench::PackagePin>(detail::error("bench_not_started", ""));
+  }
+  base::Expected<bench::PackagePin> pin = require_package_pin(work);
+  if (!pin) return pin;
+  if (bench::find_row(*work.instruction_packages.current, row) == nullptr) {
+    return base::failure<bench::PackagePin>(
+        detail::error("package_mismatch_refuse_without_ordinal_guess", ""));
+  }
+  return pin;
+}
+
 }  // namespace
 
 base::Expected<void> Application::Impl::handle_bench_start(const StartBench& request) {
@@ -88,12 +104,8 @@ base::Expected<void> Application::Impl::handle_bench_set_current(const SetCurren
   return change_work(
       {"bench.setCurrent", "", std::nullopt},
       [&]() -> base::Expected<void> {
-        if (!project.bench.started) return refuse("bench_not_started");
-        base::Expected<bench::PackagePin> pin = require_package_pin(project);
+        base::Expected<bench::PackagePin> pin = pin_for_row(project, request.row);
         if (!pin) return std::unexpected(std::move(pin.error()));
-        if (bench::find_row(*project.instruction_packages.current, request.row) == nullptr) {
-          return refuse("package_mismatch_refuse_without_ordinal_guess");
-        }
         follow_row(project.bench, std::move(*pin), request.row);
         return {};
       },
@@ -198,12 +210,8 @@ base::Expected<void> Application::Impl::handle_bench_set_paper_channel(
   return change_work(
       {"bench.setPaperChannel", "", std::nullopt},
       [&]() -> base::Expected<void> {
-        if (!project.bench.started) return refuse("bench_not_started");
-        base::Expected<bench::PackagePin> pin = require_package_pin(project);
+        base::Expected<bench::PackagePin> pin = pin_for_row(project, request.row);
         if (!pin) return std::unexpected(std::move(pin.error()));
-        if (bench::find_row(*project.instruction_packages.current, request.row) == nullptr) {
-          return refuse("package_mismatch_refuse_without_ordinal_guess");
-        }
         project.bench.place_keeper = bench::PlaceKeeper{
             bench::PlaceChannel::paper, pin->package_version, request.row, request.artifact_id};
         return {};
