@@ -22,6 +22,7 @@
 #include "import/design_import.hpp"
 #include "report/report.hpp"
 #include "report/typed_report.hpp"
+#include "support/pgm.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace orvel::application {
@@ -61,28 +62,6 @@ domain::Design imported(const std::string& text, const std::string& key) {
   EXPECT_LT(outcome.status, 2) << key;
   if (!outcome.design) throw std::runtime_error("no design from " + key);
   return std::move(*outcome.design);
-}
-
-// A binary PGM (P5) as pdftoppm writes it.
-struct Gray {
-  int width = 0;
-  int height = 0;
-  std::string pixels;
-  int at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return 255;
-    return static_cast<unsigned char>(pixels[static_cast<std::size_t>(y) * width + x]);
-  }
-};
-
-Gray read_pgm(const std::filesystem::path& path) {
-  std::istringstream in(read_file(path));
-  std::string magic;
-  int max = 0;
-  Gray image;
-  in >> magic >> image.width >> image.height >> max;
-  in.get();
-  image.pixels.assign(std::istreambuf_iterator<char>(in), {});
-  return image;
 }
 
 TEST(PrintedPlan, TheRoundBrilliantPrintsEveryStepInOrderWithItsFourViews) {
@@ -150,9 +129,9 @@ TEST(PrintedPlan, TheRoundBrilliantPrintsEveryStepInOrderWithItsFourViews) {
   ASSERT_EQ(run_tool("pdftoppm -r 254 -gray -f 1 -l 1 '" + file.string() + "' '" + stem.string() +
                      "' 2>/dev/null"),
             0);
-  Gray image;
+  test_support::GrayImage image;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-    if (entry.path().extension() == ".pgm") image = read_pgm(entry.path());
+    if (entry.path().extension() == ".pgm") image = test_support::read_pgm(entry.path());
   }
   ASSERT_GT(image.width, 0);
   for (const auto& [word, box] : boxes) {

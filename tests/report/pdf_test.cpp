@@ -10,6 +10,7 @@
 
 #include "report/report_fixtures.hpp"
 #include "support/mutation.hpp"
+#include "support/pgm.hpp"
 
 namespace orvel::report {
 namespace {
@@ -276,26 +277,6 @@ TEST(EncodePdf, AReaderFindsEveryLaidLineInOrderAndTheEmbeddedFont) {
   }
 }
 
-// Reads a binary PGM (P5) image written by pdftoppm.
-struct Gray {
-  int width = 0;
-  int height = 0;
-  std::string pixels;
-  int at(int x, int y) const { return static_cast<unsigned char>(pixels[y * width + x]); }
-};
-
-Gray read_pgm(const std::filesystem::path& file) {
-  std::istringstream in(read_file(file));
-  std::string magic;
-  int max = 0;
-  Gray image;
-  in >> magic >> image.width >> image.height >> max;
-  in.get();
-  image.pixels.assign(std::istreambuf_iterator<char>(in), {});
-  if (magic != "P5" || image.pixels.size() < std::size_t(image.width) * image.height) return {};
-  return image;
-}
-
 TEST(EncodePdf, TheCalibrationLineIsTenMillimetresLongWhereTheLayoutPutsIt) {
   TypedReport report;
   report.page_size = PageSize::a4;
@@ -316,7 +297,7 @@ TEST(EncodePdf, TheCalibrationLineIsTenMillimetresLongWhereTheLayoutPutsIt) {
   for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
     if (entry.path().extension() == ".pgm") pgm = entry.path();
   }
-  const Gray image = read_pgm(pgm);
+  const test_support::GrayImage image = test_support::read_pgm(pgm);
   ASSERT_EQ(image.width, 2100);
   ASSERT_NEAR(image.height, 2970, 1);  // 297 mm; the renderer may round up
   // The 1 pt (3.5 pixel) line is dark along row 1000 from x 200 to 300 and
