@@ -10,10 +10,9 @@
 
 #include "application/application.hpp"
 #include "application/detail/impl.hpp"
-#include "application/detail/stones.hpp"
 #include "domain/expansion.hpp"
 #include "domain/index_class.hpp"
-#include "geometry/reconstruction.hpp"
+#include "geometry/solid.hpp"
 
 namespace orvel::application {
 namespace {
@@ -34,28 +33,17 @@ Stamped read_design(const Application::Impl& work, const base::DesignId& id) {
   return read;
 }
 
-// The design's solid as one shared immutable value, or empty when the
-// design does not reconstruct; within an authoring step, the one the step
-// has already rebuilt.
-std::shared_ptr<const geometry::Solid> solid_of(const domain::Design& design) {
-  return detail::solid_of(design);
-}
-
 }  // namespace
 
 StoneFacts Application::Impl::reconstructed_facts(const domain::Design& design) const {
   cache_reconstructions.fetch_add(1, std::memory_order_relaxed);
-  return application::stone_facts(design, solid_of(design));
+  return application::reconstructed_facts(design);
 }
 
 StoneFacts Application::Impl::stone_facts_of(const base::DesignId& id) const {
   const Stamped read = read_design(*this, id);
   if (!read.design) return StoneFacts{};
-  {
-    std::lock_guard lock(cache_mutex);
-    const auto entry = facts_cache.find(id);
-    if (entry != facts_cache.end() && entry->second.first == read.stamp) return entry->second.second;
-  }
+  if (std::optional<StoneFacts> cached = cached_facts(id, read.stamp)) return std::move(*cached);
   StoneFacts facts = reconstructed_facts(*read.design);
   std::lock_guard lock(cache_mutex);
   facts_cache.insert_or_assign(id, std::pair{read.stamp, facts});

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "application/detail/stones.hpp"
 #include "application/lineage.hpp"
 #include "application/lineage_words.hpp"
 #include "application/planning_gravity.hpp"
@@ -157,12 +158,7 @@ void word_clauses(plan::CutPlan& plan, const std::vector<LineageChange>& changes
 }  // namespace
 
 StoneFacts reconstructed_facts(const domain::Design& design) {
-  geometry::DesignReconstruction rebuilt = geometry::reconstruct_design(design);
-  std::shared_ptr<const geometry::Solid> solid;
-  if (rebuilt.reconstruction.solid) {
-    solid = std::make_shared<const geometry::Solid>(std::move(*rebuilt.reconstruction.solid));
-  }
-  return stone_facts(design, std::move(solid));
+  return stone_facts(design, detail::solid_of(design));
 }
 
 plan::CutPlan assemble_cut_plan(const domain::Design& design, const PlanContext& context) {
