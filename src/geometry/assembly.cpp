@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -116,6 +118,75 @@ struct Corners {
   }
 };
 
+// A double's bits as an unsigned key in the order of the values: the sign
+// bit set for positive values, every bit flipped for negative ones. Zero
+// of either sign gives the one key, as the two compare equal.
+std::uint64_t ordered_bits(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value + 0.0);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// The indexes of finite `points` in order of position (x, then y, then z),
+// equal positions in index order. This is one total order, so any sort
+// gives it: many points are put in order of x by a radix sort, which costs
+// no comparisons, and only runs of equal x are sorted further. Empty when
+// some coordinate is NaN, where no order is total.
+std::optional<std::vector<std::uint32_t>> position_order(std::span<const Vec3> points) {
+  const std::size_t count = points.size();
+  const bool comparable = std::none_of(points.begin(), points.end(), [](const Vec3& p) {
+    return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z);
+  });
+  if (!comparable) return std::nullopt;
+  const auto less = [&](std::uint32_t a, std::uint32_t b) {
+    const Vec3& pa = points[a];
+    const Vec3& pb = points[b];
+    if (pa.x != pb.x) return pa.x < pb.x;
+    if (pa.y != pb.y) return pa.y < pb.y;
+    if (pa.z != pb.z) return pa.z < pb.z;
+    return a < b;
+  };
+  std::vector<std::uint32_t> order(count);
+  if (count < 64) {
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    std::sort(order.begin(), order.end(), less);
+    return order;
+  }
+  struct Entry {
+    std::uint64_t key;
+    std::uint32_t index;
+  };
+  std::vector<Entry> from(count);
+  std::vector<Entry> to(count);
+  std::array<std::array<std::uint32_t, 256>, 8> counts{};
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t key = ordered_bits(points[i].x);
+    from[i] = {key, static_cast<std::uint32_t>(i)};
+    for (std::size_t d = 0; d < 8; ++d) ++counts[d][(key >> (8 * d)) & 0xff];
+  }
+  // Least significant byte first; each pass keeps the order of equal bytes,
+  // so equal keys stay in index order. A byte all keys share moves nothing.
+  for (std::size_t d = 0; d < 8; ++d) {
+    std::array<std::uint32_t, 256>& at = counts[d];
+    if (at[(from[0].key >> (8 * d)) & 0xff] == count) continue;
+    std::uint32_t sum = 0;
+    for (std::uint32_t& c : at) {
+      const std::uint32_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (const Entry& e : from) to[at[(e.key >> (8 * d)) & 0xff]++] = e;
+    from.swap(to);
+  }
+  for (std::size_t i = 0; i < count; ++i) order[i] = from[i].index;
+  for (std::size_t first = 0; first < count;) {
+    std::size_t last = first + 1;
+    while (last < count && from[last].key == from[first].key) ++last;
+    if (last - first > 1) std::sort(order.begin() + first, order.begin() + last, less);
+    first = last;
+  }
+  return order;
+}
+
 // The candidates welded: those within the merge distance of one another,
 // directly or through others, are one corner at their mean.
 Corners welded(const NearPlanes& found, double fraction) {
@@ -126,26 +197,21 @@ Corners welded(const NearPlanes& found, double fraction) {
     Vec3 at;
     std::uint32_t place = 0;
   };
-  // Sorted as small keys, x beside the place, the rest of the point read
-  // only where two x agree.
-  struct Key {
-    double x = 0.0;
-    std::uint32_t place = 0;
-  };
-  std::vector<Key> keys(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    keys[i] = {found.points[i].x, static_cast<std::uint32_t>(i)};
+  std::optional<std::vector<std::uint32_t>> by_place = position_order(found.points);
+  if (!by_place) {
+    by_place.emplace(count);
+    std::iota(by_place->begin(), by_place->end(), std::uint32_t{0});
+    std::sort(by_place->begin(), by_place->end(), [&](std::uint32_t a, std::uint32_t b) {
+      const Vec3& pa = found.points[a];
+      const Vec3& pb = found.points[b];
+      if (pa.x != pb.x) return pa.x < pb.x;
+      if (pa.y != pb.y) return pa.y < pb.y;
+      if (pa.z != pb.z) return pa.z < pb.z;
+      return a < b;
+    });
   }
-  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-    if (a.x != b.x) return a.x < b.x;
-    const Vec3& pa = found.points[a.place];
-    const Vec3& pb = found.points[b.place];
-    if (pa.y != pb.y) return pa.y < pb.y;
-    if (pa.z != pb.z) return pa.z < pb.z;
-    return a.place < b.place;
-  });
   std::vector<Found> sorted(count);
-  for (std::size_t i = 0; i < count; ++i) sorted[i] = {found.points[keys[i].place], keys[i].place};
+  for (std::size_t i = 0; i < count; ++i) sorted[i] = {found.points[(*by_place)[i]], (*by_place)[i]};
   double extent = 0.0;
   if (count > 0) {
     Vec3 low = sorted.front().at;
@@ -235,13 +301,16 @@ Corners welded(const NearPlanes& found, double fraction) {
   }
   std::vector<Vec3> at(groups);
   for (std::size_t g = 0; g < groups; ++g) at[g] = divided(sum[g], members[g]);
-  std::vector<std::uint32_t> placed(groups);
-  std::iota(placed.begin(), placed.end(), std::uint32_t{0});
-  std::sort(placed.begin(), placed.end(), [&](std::uint32_t a, std::uint32_t b) {
-    if (by_position(at[a], at[b])) return true;
-    if (by_position(at[b], at[a])) return false;
-    return a < b;
-  });
+  std::optional<std::vector<std::uint32_t>> placed = position_order(at);
+  if (!placed) {
+    placed.emplace(groups);
+    std::iota(placed->begin(), placed->end(), std::uint32_t{0});
+    std::sort(placed->begin(), placed->end(), [&](std::uint32_t a, std::uint32_t b) {
+      if (by_position(at[a], at[b])) return true;
+      if (by_position(at[b], at[a])) return false;
+      return a < b;
+    });
+  }
   corners.points.reserve(groups);
   corners.start.reserve(groups + 1);
   corners.start.push_back(0);
@@ -250,7 +319,7 @@ Corners welded(const NearPlanes& found, double fraction) {
   // meets) each brings most of the same planes: they are taken once each
   // through a mark per plane, and only the distinct ones sorted.
   std::vector<unsigned char> seen;
-  for (const std::uint32_t g : placed) {
+  for (const std::uint32_t g : *placed) {
     corners.points.push_back(at[g]);
     // A lone candidate's planes are in order already.
     const auto first = on.begin() + on_start[g];
@@ -534,7 +603,7 @@ void ring_by_angle(const Vec3& n, const std::vector<Vec3>& points, std::vector<s
 }  // namespace
 
 bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
-                    std::span<const std::string> ids, const ReconstructionOptions& options,
+                    std::vector<std::string> ids, const ReconstructionOptions& options,
                     bool prefix, ReconstructionStatus& status,
                     std::vector<base::Diagnostic>& diagnostics, Solid& solid) {
   const TolerancePolicy& policy = options.policy;
@@ -576,9 +645,13 @@ bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
   SharedEdges shared(corners, planes, covered);
   std::vector<std::pair<double, std::uint64_t>> around;
   std::vector<std::uint64_t> loop;
-  std::vector<std::string>& inactive = solid.inactive_planes;
+  // The planes of the faces and those not on the stone: each plane's id
+  // text goes to its face, or to the inactive planes, once the vertices
+  // have taken their copies.
+  std::vector<std::uint32_t> face_plane;
+  std::vector<std::uint32_t> inactive_plane;
   const auto not_on_stone = [&](std::size_t m) {
-    inactive.push_back(ids[m]);
+    inactive_plane.push_back(static_cast<std::uint32_t>(m));
     if (options.warn_redundant_planes) {
       diagnostics.push_back(finding("inactive_redundant_plane", ids[m], base::Severity::warning));
     }
@@ -621,7 +694,8 @@ bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
       not_on_stone(m);
       continue;
     }
-    solid.faces.push_back(Face{.id = ids[m], .loop = loop, .area = area});
+    solid.faces.push_back(Face{.id = {}, .loop = loop, .area = area});
+    face_plane.push_back(static_cast<std::uint32_t>(m));
   }
 
   // A closed solid keeps the corners of its faces only; an open one also
@@ -659,6 +733,13 @@ bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
     solid = Solid{};
     return false;
   }
+
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    solid.faces[f].id = std::move(ids[face_plane[f]]);
+  }
+  std::vector<std::string>& inactive = solid.inactive_planes;
+  inactive.reserve(inactive_plane.size());
+  for (const std::uint32_t m : inactive_plane) inactive.push_back(std::move(ids[m]));
 
   // The planes come sorted by id, so the inactive planes and the faces are
   // in order already; the sorts only stand guard.

@@ -509,7 +509,7 @@ Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& opt
     if (prefix) {
       Solid solid;
       detail::assemble_solid(detail::vertex_candidates_near(set->planes, policy, *options.kernel),
-                             set->planes, set->ids, options, true, result.status,
+                             set->planes, std::move(set->ids), options, true, result.status,
                              result.diagnostics, solid);
       result.solid = std::move(solid);
     } else {
@@ -525,7 +525,7 @@ Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& opt
 
   Solid solid;
   if (detail::assemble_solid(detail::vertex_candidates_near(set->planes, policy, *options.kernel),
-                             set->planes, set->ids, options, prefix, result.status,
+                             set->planes, std::move(set->ids), options, prefix, result.status,
                              result.diagnostics, solid)) {
     result.status = ReconstructionStatus::closed;
     result.solid = std::move(solid);

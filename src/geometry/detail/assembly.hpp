@@ -17,7 +17,8 @@
 namespace orvel::geometry::detail {
 
 // Builds the solid from the candidates and the planes each lies on, the
-// planes given sorted by id text with snapped normals. False when the
+// planes given sorted by id text with snapped normals; the solid takes its
+// id texts from `ids`, moving each plane's into its face. False when the
 // candidates, or the faces they leave, are too few for a closed solid
 // (outside `prefix`): `status` and a finding in `diagnostics` then say so. Warnings for planes that bound no
 // face go to `diagnostics` when the options ask for them.
@@ -32,7 +33,7 @@ namespace orvel::geometry::detail {
 // along the line where the planes meet, are joined in turn, and the same
 // edge then bounds both faces. A closed solid keeps only corners of faces.
 bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
-                    std::span<const std::string> ids, const ReconstructionOptions& options,
+                    std::vector<std::string> ids, const ReconstructionOptions& options,
                     bool prefix, ReconstructionStatus& status,
                     std::vector<base::Diagnostic>& diagnostics, Solid& solid);
 
