@@ -128,10 +128,13 @@ std::uint64_t ordered_bits(double value) {
 
 // The indexes of finite `points` in order of position (x, then y, then z),
 // equal positions in index order. This is one total order, so any sort
-// gives it: many points are put in order of x by a radix sort, which costs
-// no comparisons, and only runs of equal x are sorted further. Empty when
-// some coordinate is NaN, where no order is total.
-std::optional<std::vector<std::uint32_t>> position_order(std::span<const Vec3> points) {
+// gives it. Points near that order already (`nearly_sorted`) are put in
+// order by insertion while few move far; otherwise a radix sort on the
+// leading 32 bits of x puts them in order with no comparisons, and only runs
+// that share those bits are sorted further. Empty when some coordinate is
+// NaN, where no order is total.
+std::optional<std::vector<std::uint32_t>> position_order(std::span<const Vec3> points,
+                                                         bool nearly_sorted) {
   const std::size_t count = points.size();
   const bool comparable = std::none_of(points.begin(), points.end(), [](const Vec3& p) {
     return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z);
@@ -146,35 +149,57 @@ std::optional<std::vector<std::uint32_t>> position_order(std::span<const Vec3> p
     return a < b;
   };
   std::vector<std::uint32_t> order(count);
-  if (count < 64) {
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  if (nearly_sorted) {
+    std::size_t budget = 4 * count;
+    bool done = true;
+    for (std::size_t x = 1; x < count && done; ++x) {
+      const std::uint32_t entry = order[x];
+      std::size_t y = x;
+      for (; y > 0 && less(entry, order[y - 1]); --y) {
+        order[y] = order[y - 1];
+        if (budget-- == 0) {
+          done = false;
+          break;
+        }
+      }
+      order[y] = entry;
+    }
+    if (done) return order;
     std::iota(order.begin(), order.end(), std::uint32_t{0});
+  }
+  // The radix sort's passes over its buckets pay only for many points.
+  if (count < 512) {
     std::sort(order.begin(), order.end(), less);
     return order;
   }
   struct Entry {
-    std::uint64_t key;
+    std::uint32_t key;  // the leading 32 bits of x's ordered bits
     std::uint32_t index;
   };
   std::vector<Entry> from(count);
   std::vector<Entry> to(count);
-  std::array<std::array<std::uint32_t, 256>, 8> counts{};
+  constexpr std::array<unsigned, 3> shift{0, 11, 22};
+  constexpr std::array<std::uint32_t, 3> mask{0x7ff, 0x7ff, 0x3ff};
+  std::array<std::array<std::uint32_t, 2048>, 3> counts{};
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t key = ordered_bits(points[i].x);
+    const auto key = static_cast<std::uint32_t>(ordered_bits(points[i].x) >> 32);
     from[i] = {key, static_cast<std::uint32_t>(i)};
-    for (std::size_t d = 0; d < 8; ++d) ++counts[d][(key >> (8 * d)) & 0xff];
+    for (std::size_t d = 0; d < 3; ++d) ++counts[d][(key >> shift[d]) & mask[d]];
   }
-  // Least significant byte first; each pass keeps the order of equal bytes,
-  // so equal keys stay in index order. A byte all keys share moves nothing.
-  for (std::size_t d = 0; d < 8; ++d) {
-    std::array<std::uint32_t, 256>& at = counts[d];
-    if (at[(from[0].key >> (8 * d)) & 0xff] == count) continue;
+  // Least significant digit first; each pass keeps the order of equal
+  // digits, so equal keys stay in index order. A digit all keys share moves
+  // nothing.
+  for (std::size_t d = 0; d < 3; ++d) {
+    std::array<std::uint32_t, 2048>& at = counts[d];
+    if (at[(from[0].key >> shift[d]) & mask[d]] == count) continue;
     std::uint32_t sum = 0;
     for (std::uint32_t& c : at) {
       const std::uint32_t here = c;
       c = sum;
       sum += here;
     }
-    for (const Entry& e : from) to[at[(e.key >> (8 * d)) & 0xff]++] = e;
+    for (const Entry& e : from) to[at[(e.key >> shift[d]) & mask[d]]++] = e;
     from.swap(to);
   }
   for (std::size_t i = 0; i < count; ++i) order[i] = from[i].index;
@@ -197,7 +222,7 @@ Corners welded(const NearPlanes& found, double fraction) {
     Vec3 at;
     std::uint32_t place = 0;
   };
-  std::optional<std::vector<std::uint32_t>> by_place = position_order(found.points);
+  std::optional<std::vector<std::uint32_t>> by_place = position_order(found.points, false);
   if (!by_place) {
     by_place.emplace(count);
     std::iota(by_place->begin(), by_place->end(), std::uint32_t{0});
@@ -301,7 +326,9 @@ Corners welded(const NearPlanes& found, double fraction) {
   }
   std::vector<Vec3> at(groups);
   for (std::size_t g = 0; g < groups; ++g) at[g] = divided(sum[g], members[g]);
-  std::optional<std::vector<std::uint32_t>> placed = position_order(at);
+  // Groups are numbered in the order of their first members, and each mean
+  // lies within the merge distance of its members: near order already.
+  std::optional<std::vector<std::uint32_t>> placed = position_order(at, true);
   if (!placed) {
     placed.emplace(groups);
     std::iota(placed->begin(), placed->end(), std::uint32_t{0});
@@ -445,7 +472,6 @@ class SharedEdges {
       edges_[next[edge[0]]++] = {edge[2], edge[3]};
       edges_[next[edge[1]]++] = {edge[2], edge[3]};
     }
-    ends_.reserve(32);
     links_.reserve(32);
     slot_.assign(corners.points.size(), none);
   }
@@ -460,21 +486,22 @@ class SharedEdges {
     // Walk round from the first corner; the ring must take in every one.
     // Each corner's ends are found through its slot, so a face of many
     // corners costs no more per corner than a triangle.
-    for (std::size_t x = 0; x < ends_.size(); ++x) {
-      slot_[ends_[x].corner] = static_cast<std::uint32_t>(x);
+    const std::span<const Ends> ends(ends_.data(), ends_used_);
+    for (std::size_t x = 0; x < ends.size(); ++x) {
+      slot_[ends[x].corner] = static_cast<std::uint32_t>(x);
     }
     const auto find = [&](std::uint32_t corner) -> const Ends& {
       const std::uint32_t x = slot_[corner];
-      return x != none ? ends_[x] : ends_.front();
+      return x != none ? ends[x] : ends.front();
     };
     out.clear();
-    const std::uint32_t start = ends_.front().corner;
+    const std::uint32_t start = ends.front().corner;
     std::uint32_t before = start;
-    std::uint32_t at = ends_.front().other[0];
+    std::uint32_t at = ends.front().other[0];
     out.push_back(start);
     bool closed = true;
     while (at != start) {
-      if (out.size() >= ends_.size()) {
+      if (out.size() >= ends.size()) {
         closed = false;
         break;
       }
@@ -484,19 +511,23 @@ class SharedEdges {
       before = at;
       at = next;
     }
-    for (const Ends& e : ends_) slot_[e.corner] = none;
-    return closed && out.size() == ends_.size();
+    for (const Ends& e : ends) slot_[e.corner] = none;
+    return closed && out.size() == ends.size();
   }
 
   // The ends of plane m's edges when every corner ends exactly two: the
   // common case, found without sorting.
   bool two_ends_each(std::size_t m) {
-    ends_.clear();
+    // Each edge brings at most two new corners: room for all of them is
+    // made first, and the corners written in place.
+    const std::size_t most = 2 * std::size_t{start_[m + 1] - start_[m]};
+    if (ends_.size() < most) ends_.resize(most);
+    std::size_t used = 0;
     const auto note = [&](std::uint32_t a, std::uint32_t b) {
       const std::uint32_t x = slot_[a];
       if (x == none) {
-        slot_[a] = static_cast<std::uint32_t>(ends_.size());
-        ends_.push_back({a, {b, none}, 1});
+        slot_[a] = static_cast<std::uint32_t>(used);
+        ends_[used++] = {a, {b, none}, 1};
         return true;
       }
       Ends& e = ends_[x];
@@ -510,9 +541,11 @@ class SharedEdges {
       const auto [a, b] = edges_[x];
       each = note(a, b) && note(b, a);
     }
-    for (const Ends& e : ends_) slot_[e.corner] = none;
-    if (!each || ends_.size() < 3) return false;
-    return std::all_of(ends_.begin(), ends_.end(), [](const Ends& e) { return e.count == 2; });
+    ends_used_ = used;
+    const std::span<const Ends> ends(ends_.data(), used);
+    for (const Ends& e : ends) slot_[e.corner] = none;
+    if (!each || ends.size() < 3) return false;
+    return std::all_of(ends.begin(), ends.end(), [](const Ends& e) { return e.count == 2; });
   }
 
   // The same after dropping, again and again, every edge with an end that
@@ -557,6 +590,7 @@ class SharedEdges {
       });
       if (links_.size() == before) break;
     }
+    ends_used_ = ends_.size();
     if (ends_.size() < 3) return false;
     return std::all_of(ends_.begin(), ends_.end(), [](const Ends& e) { return e.count == 2; });
   }
@@ -571,7 +605,9 @@ class SharedEdges {
   std::vector<std::uint32_t> start_;  // plane m's edges: [start_[m], start_[m + 1])
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;
+  // The ends of the face in hand: the first `ends_used_` of `ends_`.
   std::vector<Ends> ends_;
+  std::size_t ends_used_ = 0;
   // Each corner's place in `ends_` while a face is in hand, none otherwise.
   std::vector<std::uint32_t> slot_;
 };

@@ -149,9 +149,11 @@ class NormalWindow {
     for (std::size_t m = 0; m < planes.size(); ++m) {
       keyed_.emplace_back(key(planes[m].normal), m);
     }
-    std::sort(keyed_.begin(), keyed_.end());
-    place_.resize(planes.size());
-    for (std::size_t x = 0; x < keyed_.size(); ++x) place_[keyed_[x].second] = x;
+    // Keys are finite (the normals are), so key then plane is one total
+    // order; compared plainly, without the pair's three-way comparison.
+    std::sort(keyed_.begin(), keyed_.end(), [](const auto& a, const auto& b) {
+      return a.first < b.first || (a.first == b.first && a.second < b.second);
+    });
   }
 
   static double key(const Vec3& n) {
@@ -160,37 +162,53 @@ class NormalWindow {
     return 0.31622776601683794 * n.x + 0.5477225575051661 * n.y + 0.7745966692414834 * n.z;
   }
 
-  // The planes before `before` whose key lies within `reach` of `at`, appended.
-  void near(double at, double reach, std::size_t before, std::vector<std::size_t>& out) const {
-    auto it = std::lower_bound(keyed_.begin(), keyed_.end(),
-                               std::pair<double, std::size_t>{at - reach, 0});
-    for (; it != keyed_.end() && it->first <= at + reach; ++it) {
-      if (it->second < before) out.push_back(it->second);
+  // Every pair of planes (i, j), j < i, whose keys lie within `reach` of
+  // each other (key_i − reach <= key_j <= key_i + reach) or, with
+  // `opposite`, whose key j lies so near the negated key i. Found for all
+  // planes in one sweep each way along the keys, as the ends of the run
+  // within reach only move one way while the keys grow. In ascending order
+  // of i, then of j, each pair once.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(double reach, bool opposite) const {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    const std::size_t n = keyed_.size();
+    const auto take = [&](std::size_t p, std::size_t q) {
+      const std::size_t i = keyed_[p].second;
+      const std::size_t j = keyed_[q].second;
+      if (j < i) out.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
+    };
+    // Keys within reach of key p: [low, high] holds it, so the run about
+    // place p starts at or before p and ends at or after it.
+    std::size_t first = 0;
+    std::size_t last = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+      const double low = keyed_[p].first - reach;
+      const double high = keyed_[p].first + reach;
+      while (keyed_[first].first < low) ++first;
+      last = std::max(last, p);
+      while (last + 1 < n && keyed_[last + 1].first <= high) ++last;
+      for (std::size_t q = first; q <= last; ++q) take(p, q);
     }
-  }
-
-  // Plane m's key, as the window holds it.
-  double key_of(std::size_t m) const { return keyed_[place_[m]].first; }
-
-  // The same as `near(key_of(m), reach, before, out)`, found outwards from
-  // plane m's own place instead of by a search: the keys within reach form
-  // one run about it.
-  void near_own(std::size_t m, double reach, std::size_t before,
-                std::vector<std::size_t>& out) const {
-    const std::size_t place = place_[m];
-    const double low = keyed_[place].first - reach;
-    const double high = keyed_[place].first + reach;
-    for (std::size_t x = place; x > 0 && keyed_[x - 1].first >= low; --x) {
-      if (keyed_[x - 1].second < before) out.push_back(keyed_[x - 1].second);
+    if (opposite) {
+      // Keys within reach of the negated key p, which grows as p falls.
+      first = 0;
+      last = 0;  // one past the run
+      for (std::size_t p = n; p-- > 0;) {
+        const double at = -keyed_[p].first;
+        const double low = at - reach;
+        const double high = at + reach;
+        while (first < n && keyed_[first].first < low) ++first;
+        last = std::max(last, first);
+        while (last < n && keyed_[last].first <= high) ++last;
+        for (std::size_t q = first; q < last; ++q) take(p, q);
+      }
     }
-    for (std::size_t x = place; x < keyed_.size() && keyed_[x].first <= high; ++x) {
-      if (keyed_[x].second < before) out.push_back(keyed_[x].second);
-    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
   }
 
  private:
   std::vector<std::pair<double, std::size_t>> keyed_;
-  std::vector<std::size_t> place_;  // each plane's place in keyed_
 };
 
 // Whether two normals are the same to the bit.
@@ -251,15 +269,8 @@ void snap_normals(PlaneSet& set, const TolerancePolicy& policy,
   }
   if (!window) window.emplace(set.planes);
   bool moved = false;
-  std::vector<std::size_t> earlier;
-  for (std::size_t i = 1; i < n; ++i) {
-    earlier.clear();
-    window->near_own(i, reach, i, earlier);
-    if (earlier.empty()) continue;
-    std::sort(earlier.begin(), earlier.end());
-    for (const std::size_t j : earlier) {
-      if (snap_pair(set.planes[i].normal, set.planes[j].normal, policy)) moved = true;
-    }
+  for (const auto& [i, j] : window->pairs(reach, false)) {
+    if (snap_pair(set.planes[i].normal, set.planes[j].normal, policy)) moved = true;
   }
   if (moved) window.reset();
 }
@@ -302,17 +313,8 @@ bool pairs_pass(const PlaneSet& set, const TolerancePolicy& policy, Reconstructi
   const double reach = apart_at_most(policy.parallel_cross) + 1e-12;
   if (reach < 0.25) {
     if (!window) window.emplace(set.planes);
-    std::vector<std::size_t> earlier;
-    for (std::size_t i = 1; i < n; ++i) {
-      earlier.clear();
-      window->near_own(i, reach, i, earlier);
-      window->near(-window->key_of(i), reach, i, earlier);
-      if (earlier.empty()) continue;
-      std::sort(earlier.begin(), earlier.end());
-      earlier.erase(std::unique(earlier.begin(), earlier.end()), earlier.end());
-      for (const std::size_t j : earlier) {
-        test_pair(set, i, j, policy, result, near_parallel, contradiction);
-      }
+    for (const auto& [i, j] : window->pairs(reach, true)) {
+      test_pair(set, i, j, policy, result, near_parallel, contradiction);
     }
   } else {
     for (std::size_t i = 1; i < n; ++i) {
