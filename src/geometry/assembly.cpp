@@ -686,6 +686,13 @@ bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
   // have taken their copies.
   std::vector<std::uint32_t> face_plane;
   std::vector<std::uint32_t> inactive_plane;
+  std::size_t faces_at_most = 0;
+  for (std::size_t m = 0; m < plane_count; ++m) {
+    if (!covered[m] && on_count[m] >= 3) ++faces_at_most;
+  }
+  solid.faces.reserve(faces_at_most);
+  face_plane.reserve(faces_at_most);
+  inactive_plane.reserve(plane_count - faces_at_most);
   const auto not_on_stone = [&](std::size_t m) {
     inactive_plane.push_back(static_cast<std::uint32_t>(m));
     if (options.warn_redundant_planes) {

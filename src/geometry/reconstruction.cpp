@@ -50,7 +50,7 @@ void finish(Reconstruction& result) { base::canonicalize(result.diagnostics); }
 
 // Step 5 of the method: every plane in input order, every finding reported.
 // Empty when any plane is refused.
-std::optional<PlaneSet> validated(std::vector<Plane>& input, const TolerancePolicy& policy,
+std::optional<PlaneSet> validated(const std::vector<Plane>& input, const TolerancePolicy& policy,
                                   Reconstruction& result) {
   const std::size_t count = input.size();
   std::vector<std::string> texts;
@@ -61,8 +61,10 @@ std::optional<PlaneSet> validated(std::vector<Plane>& input, const TolerancePoli
   // order once the duplicates are known.
   enum class Check : unsigned char { usable, non_finite, zero_length, duplicate };
   std::vector<Check> checks(count, Check::usable);
+  // Each plane at unit scale, the input left as given.
+  std::vector<HalfSpace> unit(count);
   for (std::size_t index = 0; index < count; ++index) {
-    Plane& plane = input[index];
+    const Plane& plane = input[index];
     if (!finite(plane.normal) || !std::isfinite(plane.offset)) {
       checks[index] = Check::non_finite;
       continue;
@@ -72,11 +74,10 @@ std::optional<PlaneSet> validated(std::vector<Plane>& input, const TolerancePoli
       checks[index] = Check::zero_length;
       continue;
     }
-    plane.normal = divided(plane.normal, len);
-    plane.offset /= len;
+    unit[index] = {divided(plane.normal, len), plane.offset / len};
     // A finite offset over a very short normal can leave the range of
     // doubles; such a plane cannot be represented at unit scale.
-    if (!std::isfinite(plane.offset)) checks[index] = Check::non_finite;
+    if (!std::isfinite(unit[index].offset)) checks[index] = Check::non_finite;
   }
 
   // The planes by id text, equal texts in input order: the order the planes
@@ -131,7 +132,7 @@ std::optional<PlaneSet> validated(std::vector<Plane>& input, const TolerancePoli
   set.planes.reserve(count);
   set.ids.reserve(count);
   for (const std::size_t index : order) {
-    set.planes.push_back({input[index].normal, input[index].offset});
+    set.planes.push_back(unit[index]);
     set.ids.push_back(std::move(texts[index]));
   }
   return set;
@@ -169,12 +170,13 @@ class NormalWindow {
   // within reach only move one way while the keys grow. In ascending order
   // of i, then of j, each pair once.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(double reach, bool opposite) const {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    // Each pair as one number, i above j, so that numbers sort as pairs do.
+    std::vector<std::uint64_t> found;
     const std::size_t n = keyed_.size();
     const auto take = [&](std::size_t p, std::size_t q) {
       const std::size_t i = keyed_[p].second;
       const std::size_t j = keyed_[q].second;
-      if (j < i) out.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
+      if (j < i) found.push_back((std::uint64_t{i} << 32) | j);
     };
     // Keys within reach of key p: [low, high] holds it, so the run about
     // place p starts at or before p and ends at or after it.
@@ -202,8 +204,13 @@ class NormalWindow {
         for (std::size_t q = first; q < last; ++q) take(p, q);
       }
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out(found.size());
+    for (std::size_t x = 0; x < found.size(); ++x) {
+      out[x] = {static_cast<std::uint32_t>(found[x] >> 32),
+                static_cast<std::uint32_t>(found[x] & 0xffffffffu)};
+    }
     return out;
   }
 
@@ -459,7 +466,8 @@ std::optional<Vec3> recession_direction(const std::vector<HalfSpace>& planes, do
   return std::nullopt;
 }
 
-Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& options, bool prefix) {
+Reconstruction build(const std::vector<Plane>& planes, const ReconstructionOptions& options,
+                     bool prefix) {
   Reconstruction result;
   result.algorithm = std::string(reconstruction_algorithm);
   result.tolerance_policy = options.policy.name;
@@ -538,12 +546,13 @@ Reconstruction build(std::vector<Plane> planes, const ReconstructionOptions& opt
 
 }  // namespace
 
-Reconstruction reconstruct(std::vector<Plane> planes, const ReconstructionOptions& options) {
-  return build(std::move(planes), options, false);
+Reconstruction reconstruct(const std::vector<Plane>& planes, const ReconstructionOptions& options) {
+  return build(planes, options, false);
 }
 
-Reconstruction reconstruct_prefix(std::vector<Plane> planes, const ReconstructionOptions& options) {
-  return build(std::move(planes), options, true);
+Reconstruction reconstruct_prefix(const std::vector<Plane>& planes,
+                                  const ReconstructionOptions& options) {
+  return build(planes, options, true);
 }
 
 }  // namespace orvel::geometry

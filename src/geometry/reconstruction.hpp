@@ -56,12 +56,14 @@ struct Reconstruction {
   friend bool operator==(const Reconstruction&, const Reconstruction&) = default;
 };
 
-// The closed solid of the planes, or why there is none.
-Reconstruction reconstruct(std::vector<Plane> planes, const ReconstructionOptions& options);
+// The closed solid of the planes, or why there is none. The planes are read,
+// not kept: a caller's own list is not copied.
+Reconstruction reconstruct(const std::vector<Plane>& planes, const ReconstructionOptions& options);
 
 // The same for the stone as cut so far: an open stone yields the faces its
 // bounded part already has instead of failing.
-Reconstruction reconstruct_prefix(std::vector<Plane> planes, const ReconstructionOptions& options);
+Reconstruction reconstruct_prefix(const std::vector<Plane>& planes,
+                                  const ReconstructionOptions& options);
 
 // ---------------------------------------------------------------------------
 // Design planes
