@@ -17,6 +17,7 @@
 #include "geometry/vector_ops.hpp"
 #include "geometry/detail/assembly.hpp"
 #include "geometry/detail/direction_cells.hpp"
+#include "geometry/detail/position_order.hpp"
 #include "geometry/detail/vertex_candidates.hpp"
 
 namespace orvel::geometry {
@@ -146,12 +147,17 @@ std::optional<PlaneSet> validated(const std::vector<Plane>& input, const Toleran
 class NormalWindow {
  public:
   explicit NormalWindow(const std::vector<HalfSpace>& planes) {
+    // Keys are finite (the normals are): in order of key, then of plane,
+    // as points on the x axis are put in order.
+    std::vector<Vec3> along(planes.size());
+    for (std::size_t m = 0; m < planes.size(); ++m) along[m] = {key(planes[m].normal), 0.0, 0.0};
+    const std::optional<std::vector<std::uint32_t>> order = detail::position_order(along, false);
     keyed_.reserve(planes.size());
-    for (std::size_t m = 0; m < planes.size(); ++m) {
-      keyed_.emplace_back(key(planes[m].normal), m);
+    if (order) {
+      for (const std::uint32_t m : *order) keyed_.emplace_back(along[m].x, m);
+      return;
     }
-    // Keys are finite (the normals are), so key then plane is one total
-    // order; compared plainly, without the pair's three-way comparison.
+    for (std::size_t m = 0; m < planes.size(); ++m) keyed_.emplace_back(along[m].x, m);
     std::sort(keyed_.begin(), keyed_.end(), [](const auto& a, const auto& b) {
       return a.first < b.first || (a.first == b.first && a.second < b.second);
     });
