@@ -293,15 +293,80 @@ class SharedEdges {
     // taken in that order, by the smaller. A corner where many planes meet
     // (a culet) brings many meetings to every one of its planes, which
     // would otherwise be sorted plane by plane.
+    //
+    // Only pairs that meet at two corners or more can share an edge. At a
+    // corner where many planes meet, most pairs of them meet nowhere else,
+    // and taking every pair would cost the square of their number: there
+    // only the pairs that also meet at some other corner are taken, found
+    // through the other corners of each plane. The pairs left out would
+    // have met once and made no edge.
     const std::size_t plane_count = planes.size();
+    const std::size_t corner_count = corners.points.size();
+    constexpr std::size_t crowded = 16;
+    constexpr std::uint32_t unmarked = std::numeric_limits<std::uint32_t>::max();
+    // Each plane's corners, ascending, made only when some corner is crowded.
+    std::vector<std::uint32_t> corner_start;
+    std::vector<std::uint32_t> corner_of;
+    // Planes on the crowded corner in hand (marked with the corner), and
+    // planes already paired with the plane in hand (marked with a count
+    // that grows for each).
+    std::vector<std::uint32_t> on_crowded;
+    std::vector<std::uint32_t> paired;
+    std::uint32_t pairing = 0;
+    for (std::size_t v = 0; v < corner_count; ++v) {
+      if (corners.planes_of(v).size() <= crowded) continue;
+      corner_start.assign(plane_count + 1, 0);
+      for (const std::uint32_t m : corners.planes) ++corner_start[m + 1];
+      for (std::size_t m = 0; m < plane_count; ++m) corner_start[m + 1] += corner_start[m];
+      corner_of.resize(corners.planes.size());
+      std::vector<std::uint32_t> next(corner_start.begin(), corner_start.end() - 1);
+      for (std::size_t w = 0; w < corner_count; ++w) {
+        for (const std::uint32_t m : corners.planes_of(w)) {
+          corner_of[next[m]++] = static_cast<std::uint32_t>(w);
+        }
+      }
+      on_crowded.assign(plane_count, unmarked);
+      paired.assign(plane_count, unmarked);
+      break;
+    }
+    // Calls meet(smaller, larger) for the pairs of planes taken at corner v.
+    const auto meetings = [&](std::uint32_t v, auto&& meet) {
+      const auto on = corners.planes_of(v);
+      if (on.size() <= crowded) {
+        for (std::size_t x = 0; x + 1 < on.size(); ++x) {
+          for (std::size_t y = x + 1; y < on.size(); ++y) meet(on[x], on[y]);
+        }
+        return;
+      }
+      for (const std::uint32_t m : on) on_crowded[m] = v;
+      for (const std::uint32_t m : on) {
+        ++pairing;
+        for (std::uint32_t c = corner_start[m]; c < corner_start[m + 1]; ++c) {
+          const std::uint32_t w = corner_of[c];
+          if (w == v) continue;
+          for (const std::uint32_t other : corners.planes_of(w)) {
+            if (other <= m || on_crowded[other] != v || paired[other] == pairing) continue;
+            paired[other] = pairing;
+            meet(m, other);
+          }
+        }
+      }
+    };
     std::vector<std::uint32_t> first(plane_count + 1, 0);
     std::vector<std::uint32_t> by_larger(plane_count + 1, 0);
-    for (std::size_t v = 0; v < corners.points.size(); ++v) {
+    for (std::size_t v = 0; v < corner_count; ++v) {
       const auto on = corners.planes_of(v);
-      for (std::size_t x = 0; x + 1 < on.size(); ++x) {
-        first[on[x] + 1] += static_cast<std::uint32_t>(on.size() - 1 - x);
-        by_larger[on[x + 1] + 1] += static_cast<std::uint32_t>(x + 1);
+      if (on.size() <= crowded) {
+        for (std::size_t x = 0; x + 1 < on.size(); ++x) {
+          first[on[x] + 1] += static_cast<std::uint32_t>(on.size() - 1 - x);
+          by_larger[on[x + 1] + 1] += static_cast<std::uint32_t>(x + 1);
+        }
+        continue;
       }
+      meetings(static_cast<std::uint32_t>(v), [&](std::uint32_t smaller, std::uint32_t larger) {
+        ++first[smaller + 1];
+        ++by_larger[larger + 1];
+      });
     }
     for (std::size_t m = 0; m < plane_count; ++m) {
       first[m + 1] += first[m];
@@ -311,13 +376,10 @@ class SharedEdges {
     {
       // Smaller plane and corner, gathered by the larger plane.
       std::vector<std::uint64_t> gathered(meets.size());
-      for (std::size_t v = 0; v < corners.points.size(); ++v) {
-        const auto on = corners.planes_of(v);
-        for (std::size_t x = 0; x + 1 < on.size(); ++x) {
-          for (std::size_t y = x + 1; y < on.size(); ++y) {
-            gathered[by_larger[on[y]]++] = (std::uint64_t{on[x]} << 32) | v;
-          }
-        }
+      for (std::size_t v = 0; v < corner_count; ++v) {
+        meetings(static_cast<std::uint32_t>(v), [&](std::uint32_t smaller, std::uint32_t larger) {
+          gathered[by_larger[larger]++] = (std::uint64_t{smaller} << 32) | v;
+        });
       }
       std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
       std::size_t at = 0;
@@ -564,9 +626,26 @@ bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
   // were snapped equal) that a corner lies on coincide: their offsets differ
   // by at most twice the vertex-plane distance. Of coinciding planes the
   // first bounds the face; the rest are covered.
+  // Where many planes meet, their normals are sorted so that equal ones
+  // fall side by side, rather than each compared with every earlier one.
   std::vector<bool> covered(plane_count, false);
+  std::vector<std::pair<std::array<std::uint64_t, 3>, std::uint32_t>> by_normal;
   for (std::size_t v = 0; v < point_count; ++v) {
     const auto on = corners.planes_of(v);
+    if (on.size() > 16) {
+      by_normal.clear();
+      for (const std::uint32_t m : on) {
+        const Vec3& n = planes[m].normal;
+        by_normal.push_back({{std::bit_cast<std::uint64_t>(n.x), std::bit_cast<std::uint64_t>(n.y),
+                              std::bit_cast<std::uint64_t>(n.z)},
+                             m});
+      }
+      std::sort(by_normal.begin(), by_normal.end());
+      for (std::size_t x = 1; x < by_normal.size(); ++x) {
+        if (by_normal[x].first == by_normal[x - 1].first) covered[by_normal[x].second] = true;
+      }
+      continue;
+    }
     for (std::size_t x = 1; x < on.size(); ++x) {
       if (covered[on[x]]) continue;
       for (std::size_t y = 0; y < x; ++y) {

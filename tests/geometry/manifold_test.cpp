@@ -281,6 +281,31 @@ TEST(Manifold, AWholeTierTwiceGivesEachFaceOnce) {
   EXPECT_EQ(r.solid->inactive_planes, inactive);
 }
 
+// The same where the tier twice meets at a culet of many planes: each main
+// and its twin lie on the culet with the same normal.
+TEST(Manifold, AWholeTierTwiceAtACrowdedCuletGivesEachFaceOnce) {
+  const std::vector<Plane> once = many_mains_stone(40);
+  const Reconstruction single = reconstruct(once, options());
+  ASSERT_EQ(single.status, ReconstructionStatus::closed);
+  std::vector<Plane> planes = once;
+  std::vector<std::string> twins;
+  for (const Plane& p : once) {
+    if (p.id.tier_key.rfind("main-", 0) != 0) continue;
+    Plane twin = p;
+    twin.id.tier_key = "twin-" + p.id.tier_key;
+    twins.push_back(twin.id.to_string());
+    planes.push_back(twin);
+  }
+  ASSERT_EQ(twins.size(), 40u);
+  const Reconstruction r = reconstruct(planes, options());
+  ASSERT_EQ(r.status, ReconstructionStatus::closed);
+  EXPECT_EQ(manifold_fault(*r.solid), "");
+  EXPECT_EQ(face_ids(*r.solid), face_ids(*single.solid));
+  std::sort(twins.begin(), twins.end());
+  EXPECT_EQ(r.solid->inactive_planes, twins);
+  EXPECT_EQ(r.solid->edges, single.solid->edges);
+}
+
 // Stones whose corners crowd at every scale: several points where many
 // facets are meant to meet, each facet moved by a spread drawn from 1e-13
 // to 1e-3 of the stone's size, and facets meant to touch a corner or an edge
