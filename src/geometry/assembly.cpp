@@ -143,7 +143,9 @@ Corners welded(const NearPlanes& found, double fraction) {
     });
   }
   std::vector<Found> sorted(count);
-  for (std::size_t i = 0; i < count; ++i) sorted[i] = {found.points[(*by_place)[i]], (*by_place)[i]};
+  for (std::size_t i = 0; i < count; ++i) {
+    sorted[i] = {found.points[(*by_place)[i]], (*by_place)[i]};
+  }
   double extent = 0.0;
   if (count > 0) {
     Vec3 low = sorted.front().at;
@@ -665,6 +667,8 @@ bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
   }
 
   SharedEdges shared(corners, planes, covered);
+  std::vector<std::uint32_t> corner_start;
+  std::vector<std::uint32_t> corner_of;
   std::vector<std::pair<double, std::uint64_t>> around;
   std::vector<std::uint64_t> loop;
   // The planes of the faces and those not on the stone: each plane's id
@@ -692,13 +696,23 @@ bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
     }
     const Vec3& n = planes[m].normal;
     if (!shared.ring(m, loop)) {
-      loop.clear();
-      for (std::size_t v = 0; v < point_count; ++v) {
-        const auto on = corners.planes_of(v);
-        if (std::binary_search(on.begin(), on.end(), static_cast<std::uint32_t>(m))) {
-          loop.push_back(v);
+      // Each plane's corners, listed once when the first face needs them
+      // (every face of an open stone does), instead of a search through all
+      // corners for each face.
+      if (corner_start.empty()) {
+        corner_start.assign(plane_count + 1, 0);
+        for (std::size_t p = 0; p < plane_count; ++p) {
+          corner_start[p + 1] = corner_start[p] + on_count[p];
+        }
+        corner_of.resize(corner_start[plane_count]);
+        std::vector<std::uint32_t> next(corner_start.begin(), corner_start.end() - 1);
+        for (std::size_t v = 0; v < point_count; ++v) {
+          for (const std::uint32_t p : corners.planes_of(v)) {
+            corner_of[next[p]++] = static_cast<std::uint32_t>(v);
+          }
         }
       }
+      loop.assign(corner_of.begin() + corner_start[m], corner_of.begin() + corner_start[m + 1]);
       ring_by_angle(n, points, loop, around);
     }
     // Each side runs from the corner at x to the next, the last side back
