@@ -176,7 +176,7 @@ class NormalWindow {
   // within reach only move one way while the keys grow. In ascending order
   // of i, then of j, each pair once.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(double reach, bool opposite) const {
-    // Each pair as one number, i above j, so that numbers sort as pairs do.
+    // Each pair as one number, i above j.
     std::vector<std::uint64_t> found;
     const std::size_t n = keyed_.size();
     const auto take = [&](std::size_t p, std::size_t q) {
@@ -210,12 +210,38 @@ class NormalWindow {
         for (std::size_t q = first; q < last; ++q) take(p, q);
       }
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> out(found.size());
-    for (std::size_t x = 0; x < found.size(); ++x) {
-      out[x] = {static_cast<std::uint32_t>(found[x] >> 32),
-                static_cast<std::uint32_t>(found[x] & 0xffffffffu)};
+    // Gathered by i with one count per plane, then each plane's few
+    // partners put in order by insertion and taken once.
+    std::vector<std::uint32_t> start(n + 1, 0);
+    for (const std::uint64_t pair : found) ++start[(pair >> 32) + 1];
+    for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
+    std::vector<std::uint32_t> partner(found.size());
+    {
+      std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+      for (const std::uint64_t pair : found) {
+        partner[next[pair >> 32]++] = static_cast<std::uint32_t>(pair & 0xffffffffu);
+      }
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    out.reserve(found.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto first_partner = partner.begin() + start[i];
+      const auto last_partner = partner.begin() + start[i + 1];
+      if (last_partner - first_partner > 16) {
+        std::sort(first_partner, last_partner);
+      } else {
+        for (auto it = first_partner; it != last_partner; ++it) {
+          const std::uint32_t j = *it;
+          auto at = it;
+          for (; at != first_partner && j < *(at - 1); --at) *at = *(at - 1);
+          *at = j;
+        }
+      }
+      for (auto it = first_partner; it != last_partner; ++it) {
+        if (it == first_partner || *it != *(it - 1)) {
+          out.emplace_back(static_cast<std::uint32_t>(i), *it);
+        }
+      }
     }
     return out;
   }
