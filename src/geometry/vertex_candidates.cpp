@@ -253,7 +253,11 @@ class PlaneColumns {
     std::uint64_t* inner_marks = both ? inner_.data() : nullptr;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (lanes_ == 4) {
-      mark_four(columns_.data(), padded_, r, outer_.data(), inner_marks);
+      if (both) {
+        mark_four<true>(columns_.data(), padded_, r, outer_.data(), inner_marks);
+      } else {
+        mark_four<false>(columns_.data(), padded_, r, outer_.data(), nullptr);
+      }
     } else
 #endif
     {
@@ -317,6 +321,8 @@ class PlaneColumns {
   // the processor has them. No fused multiply-add is formed (contraction is
   // off everywhere), so the marks are those of the pass one plane a step;
   // "not less than" holds for a NaN, as the negated test there does.
+  // With `both` false, the inner marks are neither formed nor written.
+  template <bool both>
   [[gnu::target("avx2")]] static void mark_four(const double* columns, std::size_t padded,
                                                 const Reach& r, std::uint64_t* outer,
                                                 std::uint64_t* inner) {
@@ -339,12 +345,14 @@ class PlaneColumns {
         out_bits |= static_cast<std::uint64_t>(_mm256_movemask_pd(
                         _mm256_cmp_pd(_mm256_add_pd(most, out_reach), limit, _CMP_NLT_UQ)))
                     << bit;
-        in_bits |= static_cast<std::uint64_t>(_mm256_movemask_pd(
-                       _mm256_cmp_pd(_mm256_add_pd(most, in_reach), limit, _CMP_NLT_UQ)))
-                   << bit;
+        if constexpr (both) {
+          in_bits |= static_cast<std::uint64_t>(_mm256_movemask_pd(
+                         _mm256_cmp_pd(_mm256_add_pd(most, in_reach), limit, _CMP_NLT_UQ)))
+                     << bit;
+        }
       }
       outer[w] = out_bits;
-      if (inner != nullptr) inner[w] = in_bits;
+      if constexpr (both) inner[w] = in_bits;
     }
   }
 #endif
@@ -1483,30 +1491,46 @@ class PrunedEnumeration {
   // x of that point lies in the polygon, and each line's value a x + b y + c
   // there is at least its threshold T = offset − line margin (the argument
   // of `near_lines`). When every edge of the polygon turns counterclockwise
-  // about its centre c, by less than a half turn, and the edges go round
+  // about a point c inside it, by less than a half turn, and the edges go round
   // once, the polygon is star-shaped about c: the ray from c through x
   // leaves it at a single point q on one edge. A line whose value at c is
   // below T rises along that ray, so its value at q is at least T, and at
   // one end of q's edge too, the value being linear along the edge. So the
   // edges with an end at which a line's value reaches T (less the rounding
   // of its evaluation) hold q, and two lines whose sets of such edges are
-  // apart meet in no final point. Each line keeps the shortest run of edges
-  // round the polygon that holds its set; a line whose value at c may reach
-  // T keeps every edge.
+  // apart meet in no final point. Each line keeps that set of edges (as the
+  // bits of a word), or on a polygon of more than 64 edges a run of edges
+  // round it that holds the set; a line whose value at c may reach T keeps
+  // every edge.
   //
   // False when the filter does not apply: too few lines to pay for it, or a
-  // polygon not shown star-shaped about its centre.
+  // polygon not shown star-shaped about c.
   bool edge_strips() {
     const std::size_t count = near_.size();
     const std::size_t corners = polygon_.size();
     if (count < least_strip_lines || corners < 4) return false;
     const double u = unit_roundoff;
+    // The centre of the corners' bounding box: for a face of many edges
+    // round a point (a table) it lies nearer that point than the mean of
+    // the corners, which crowd where the edges are short.
+    Point2d low{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    Point2d high{-low.x, -low.y};
+    for (const Point2d& p : polygon_) {
+      low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+      high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    }
+    strip_centre_ = {0.5 * (low.x + high.x), 0.5 * (low.y + high.y)};
     strip_dx_.resize(corners);
     strip_dy_.resize(corners);
+    double farthest = 0.0;
     for (std::size_t v = 0; v < corners; ++v) {
-      strip_dx_[v] = polygon_[v].x - centre_.x;
-      strip_dy_[v] = polygon_[v].y - centre_.y;
+      strip_dx_[v] = polygon_[v].x - strip_centre_.x;
+      strip_dy_[v] = polygon_[v].y - strip_centre_.y;
+      farthest = std::max(farthest, strip_dx_[v] * strip_dx_[v] + strip_dy_[v] * strip_dy_[v]);
     }
+    // Each difference is within a rounding of its exact value, relatively.
+    strip_radius_ = std::sqrt(farthest) * (1.0 + 1e-9);
+    if (!std::isfinite(strip_radius_)) return false;
     // Each difference is within one rounding of its exact value, relatively;
     // so the computed cross product of two is within a few roundings of its
     // terms' magnitudes of the exact one.
@@ -1533,7 +1557,8 @@ class PrunedEnumeration {
     strip_mask_.resize(count);
     const std::uint64_t all_edges =
         corners == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (corners & 63u)) - 1;
-    const double extent = std::fabs(centre_.x) + std::fabs(centre_.y) + radius_;
+    const double extent =
+        std::fabs(strip_centre_.x) + std::fabs(strip_centre_.y) + strip_radius_;
     for (std::size_t x = 0; x < count; ++x) {
       const std::size_t i = near_[x];
       const double a = a_[i];
@@ -1546,7 +1571,7 @@ class PrunedEnumeration {
       strip_first_[x] = 0;
       strip_length_[x] = static_cast<std::uint32_t>(corners);
       strip_mask_[x] = all_edges;
-      const double at_centre = a * centre_.x + b * centre_.y + c;
+      const double at_centre = a * strip_centre_.x + b * strip_centre_.y + c;
       if (!(at_centre + pad < threshold)) continue;
       if (!strip_few_) {
         strip_run(x, at_centre, threshold - 3.0 * pad);
@@ -1587,16 +1612,16 @@ class PrunedEnumeration {
   // value at the centre is `at_centre` and corners below `least` are not
   // flagged (see `edge_strips`). The value at a corner d from the centre is
   // at most at_centre + |(a, b)|·|d|·cos α, α the angle between (a, b) and
-  // d, and |d| is at most the polygon's radius; so a flagged corner lies
-  // within acos(q) of the direction of (a, b), q = (least − at_centre) /
-  // (|(a, b)|·radius). The diamond angle moves no faster than the angle, so
+  // d, and |d| is at most the farthest corner's distance R; so a flagged
+  // corner lies within acos(q) of the direction of (a, b), q = (least −
+  // at_centre) / (|(a, b)|·R). The diamond angle moves no faster than the angle, so
   // the corners within that of it by diamond angle, a run round the
   // polygon, hold every flagged corner; the line keeps the edges on either
   // side of them. The window is widened far beyond the rounding of either.
   void strip_run(std::size_t x, double at_centre, double least) {
     const std::size_t i = near_[x];
     const std::size_t corners = polygon_.size();
-    const double q = (least - at_centre) / (r_[i] * radius_ * (1.0 + 1e-9));
+    const double q = (least - at_centre) / (r_[i] * strip_radius_ * (1.0 + 1e-9));
     if (!(q > 0.0) || !(q < 1.0)) return;
     const double window = std::acos(q) * (1.0 + 1e-6) + 1e-7;
     if (!(window < 1.5)) return;
@@ -2113,6 +2138,8 @@ class PrunedEnumeration {
   // Each near line's run of the polygon's edges (see `edge_strips`).
   std::vector<double> strip_dx_;
   std::vector<double> strip_dy_;
+  Point2d strip_centre_;
+  double strip_radius_ = 0.0;
   std::vector<double> strip_turns_;
   std::size_t strip_lowest_ = 0;
   std::vector<std::uint32_t> strip_first_;
