@@ -1000,7 +1000,16 @@ class PrunedEnumeration {
     if (k == 0) return false;
     for (std::uint32_t x = edges_of_[k - 1].first; x < edges_of_[k - 1].second; ++x) {
       const std::uint32_t m = edge_pool_[x];
-      if (m != no_link && turned_on(k, m)) seed(m + 1);
+      if (m == no_link) continue;
+      // A tier of two facets a turn (lower girdle facets beside pavilion
+      // mains) has the turned plane two further on, and a plane that the
+      // turn leaves in place (the table beside the stars) is itself.
+      for (const std::size_t step : {1, 2, 0}) {
+        if (turned_on(k, m, step)) {
+          seed(static_cast<std::uint32_t>(m + step));
+          break;
+        }
+      }
     }
     if (seeds_.size() < 3) return false;
     const std::span<const std::size_t> more(seeds_.data() + cut, seeds_.size() - cut);
@@ -1016,17 +1025,17 @@ class PrunedEnumeration {
     return polygon_.empty() || !reaches_square();
   }
 
-  // Whether plane m + 1 may be plane m turned as plane k is plane k − 1.
+  // Whether plane m + step may be plane m turned as plane k is plane k − 1.
   // The facets of a tier come in turn round the stone, each the one before
   // it turned, so a face's neighbours are mostly those of the face before,
   // each replaced by the next of its tier. A turn keeps the angle between
   // two normals and the offsets; any plane will do, so the test is loose.
-  bool turned_on(std::size_t k, std::size_t m) const {
-    if (m + 1 >= n_) return false;
+  bool turned_on(std::size_t k, std::size_t m, std::size_t step) const {
+    if (m + step >= n_) return false;
     const std::span<const HalfSpace> planes = set_.planes;
     return std::fabs(dot(planes[k - 1].normal, planes[m].normal) -
-                     dot(planes[k].normal, planes[m + 1].normal)) <= 1e-6 &&
-           std::fabs(planes[m].offset - planes[m + 1].offset) <= 1e-6 * scale_;
+                     dot(planes[k].normal, planes[m + step].normal)) <= 1e-6 &&
+           std::fabs(planes[m].offset - planes[m + step].offset) <= 1e-6 * scale_;
   }
 
   // Keeps the line along each edge of plane k's polygon, in turn round it,
