@@ -714,6 +714,10 @@ class PrunedEnumeration {
       }
       if (kind_ == Square::holds_stone && reaches_square()) return false;
       record_edges(k);
+      emptied_by_.clear();
+      if (polygon_.empty() && which_.size() <= 64) {
+        for (const std::size_t m : which_) emptied_by_.push_back(static_cast<std::uint32_t>(m));
+      }
       pairs_.clear();
       near_lines(k);  // generated in enumeration order
       if (kind_ == Square::holds_conditioned_points) {
@@ -998,8 +1002,15 @@ class PrunedEnumeration {
       cut = seeds_.size();
     }
     if (k == 0) return false;
-    for (std::uint32_t x = edges_of_[k - 1].first; x < edges_of_[k - 1].second; ++x) {
-      const std::uint32_t m = edge_pool_[x];
+    // A face before that came out empty has no edges; the lines that cut it
+    // away stand in for them (planes of a tier that miss the stone in turn).
+    const bool empty_before = edges_of_[k - 1].first == edges_of_[k - 1].second;
+    const std::span<const std::uint32_t> before =
+        empty_before ? std::span<const std::uint32_t>(emptied_by_)
+                     : std::span<const std::uint32_t>(edge_pool_.data() + edges_of_[k - 1].first,
+                                                      edges_of_[k - 1].second -
+                                                          edges_of_[k - 1].first);
+    for (const std::uint32_t m : before) {
       if (m == no_link) continue;
       // A tier of two facets a turn (lower girdle facets beside pavilion
       // mains) has the turned plane two further on, and a plane that the
@@ -2098,6 +2109,8 @@ class PrunedEnumeration {
   std::vector<std::uint64_t> seeded_;
   std::uint64_t seed_stamp_ = 0;
   std::vector<std::size_t> seeds_;
+  // The lines that cut the face before away, when it came out empty.
+  std::vector<std::uint32_t> emptied_by_;
   bool all_framed_ = false;
   std::vector<Point2d> polygon_;
   std::vector<std::uint32_t> polygon_along_;  // the line along the edge from each corner
