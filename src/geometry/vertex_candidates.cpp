@@ -253,7 +253,11 @@ class PlaneColumns {
     std::uint64_t* inner_marks = both ? inner_.data() : nullptr;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (lanes_ == 4) {
-      mark_four(columns_.data(), padded_, r, outer_.data(), inner_marks);
+      if (both) {
+        mark_four<true>(columns_.data(), padded_, r, outer_.data(), inner_marks);
+      } else {
+        mark_four<false>(columns_.data(), padded_, r, outer_.data(), nullptr);
+      }
     } else
 #endif
     {
@@ -317,6 +321,8 @@ class PlaneColumns {
   // the processor has them. No fused multiply-add is formed (contraction is
   // off everywhere), so the marks are those of the pass one plane a step;
   // "not less than" holds for a NaN, as the negated test there does.
+  // With `both` false, the inner marks are neither formed nor written.
+  template <bool both>
   [[gnu::target("avx2")]] static void mark_four(const double* columns, std::size_t padded,
                                                 const Reach& r, std::uint64_t* outer,
                                                 std::uint64_t* inner) {
@@ -339,12 +345,14 @@ class PlaneColumns {
         out_bits |= static_cast<std::uint64_t>(_mm256_movemask_pd(
                         _mm256_cmp_pd(_mm256_add_pd(most, out_reach), limit, _CMP_NLT_UQ)))
                     << bit;
-        in_bits |= static_cast<std::uint64_t>(_mm256_movemask_pd(
-                       _mm256_cmp_pd(_mm256_add_pd(most, in_reach), limit, _CMP_NLT_UQ)))
-                   << bit;
+        if constexpr (both) {
+          in_bits |= static_cast<std::uint64_t>(_mm256_movemask_pd(
+                         _mm256_cmp_pd(_mm256_add_pd(most, in_reach), limit, _CMP_NLT_UQ)))
+                     << bit;
+        }
       }
       outer[w] = out_bits;
-      if (inner != nullptr) inner[w] = in_bits;
+      if constexpr (both) inner[w] = in_bits;
     }
   }
 #endif
@@ -355,6 +363,128 @@ class PlaneColumns {
   std::vector<double> columns_;
   std::vector<std::uint64_t> outer_;  // the marks of the last pass
   std::vector<std::uint64_t> inner_;
+};
+
+// A list of planes by coordinate, padded to a whole number of steps of
+// four with planes that no point reaches or lies on, against which each
+// meeting of a face is tested. The sums are formed in the same order as
+// `dot` and no multiply-add is fused, so each test decides exactly as the
+// same test one plane at a time; the first plane a point lies outside of
+// is the first in the list either way.
+class PlaneBlock {
+ public:
+  static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+
+  explicit PlaneBlock(Lanes lanes) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    four_ = lanes == Lanes::widest && base::processor_has_four_double_lanes();
+#else
+    (void)lanes;
+#endif
+  }
+
+  void assign(std::span<const std::size_t> list, const Planes& set) {
+    size_ = list.size();
+    const std::size_t padded = (list.size() + 3) / 4 * 4;
+    for (auto* column : {&x_, &y_, &z_, &limit_, &offset_}) column->resize(padded);
+    for (std::size_t at = 0; at < list.size(); ++at) {
+      const HalfSpace& plane = set.planes[list[at]];
+      x_[at] = plane.normal.x;
+      y_[at] = plane.normal.y;
+      z_[at] = plane.normal.z;
+      limit_[at] = set.limit[list[at]];
+      offset_[at] = plane.offset;
+    }
+    for (std::size_t at = list.size(); at < padded; ++at) {
+      x_[at] = 0.0;
+      y_[at] = 0.0;
+      z_[at] = 0.0;
+      limit_[at] = std::numeric_limits<double>::infinity();
+      offset_[at] = std::numeric_limits<double>::infinity();
+    }
+  }
+
+  // The place of the first plane whose limit p exceeds, or none; with `on`
+  // given and no such plane, the places of the planes within `distance` of
+  // p are written there, ascending, their count to `on_count`, and the
+  // farthest of their distances to `spread`.
+  std::size_t scan(const Vec3& p, double distance, std::uint32_t* on, std::size_t* on_count,
+                   double* spread) const {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (four_) return scan_four(p, distance, on, on_count, spread);
+#endif
+    return scan_one(p, distance, on, on_count, spread);
+  }
+
+ private:
+  std::size_t scan_one(const Vec3& p, double distance, std::uint32_t* on, std::size_t* on_count,
+                       double* spread) const {
+    std::size_t count = 0;
+    double most = 0.0;
+    for (std::size_t at = 0; at < size_; ++at) {
+      const double reach = x_[at] * p.x + y_[at] * p.y + z_[at] * p.z;
+      if (reach > limit_[at]) return at;
+      if (on == nullptr) continue;
+      on[count] = static_cast<std::uint32_t>(at);
+      const double off = std::fabs(reach - offset_[at]);
+      const bool near = off <= distance;
+      count += near ? 1 : 0;
+      most = near ? std::max(most, off) : most;
+    }
+    if (on != nullptr) {
+      *on_count = count;
+      *spread = most;
+    }
+    return none;
+  }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+  [[gnu::target("avx2")]] std::size_t scan_four(const Vec3& p, double distance,
+                                                std::uint32_t* on, std::size_t* on_count,
+                                                double* spread) const {
+    const __m256d px = _mm256_set1_pd(p.x);
+    const __m256d py = _mm256_set1_pd(p.y);
+    const __m256d pz = _mm256_set1_pd(p.z);
+    const __m256d within = _mm256_set1_pd(distance);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    std::size_t count = 0;
+    double most = 0.0;
+    alignas(32) double offs[4];
+    for (std::size_t at = 0; at < x_.size(); at += 4) {
+      const __m256d reach = _mm256_add_pd(
+          _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(x_.data() + at), px),
+                        _mm256_mul_pd(_mm256_loadu_pd(y_.data() + at), py)),
+          _mm256_mul_pd(_mm256_loadu_pd(z_.data() + at), pz));
+      const int out = _mm256_movemask_pd(
+          _mm256_cmp_pd(reach, _mm256_loadu_pd(limit_.data() + at), _CMP_GT_OQ));
+      if (out != 0) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(out)));
+      if (on == nullptr) continue;
+      const __m256d off =
+          _mm256_andnot_pd(sign, _mm256_sub_pd(reach, _mm256_loadu_pd(offset_.data() + at)));
+      const int near = _mm256_movemask_pd(_mm256_cmp_pd(off, within, _CMP_LE_OQ));
+      if (near == 0) continue;
+      _mm256_store_pd(offs, off);
+      for (unsigned bits = static_cast<unsigned>(near); bits != 0; bits &= bits - 1) {
+        const int lane = std::countr_zero(bits);
+        on[count++] = static_cast<std::uint32_t>(at + static_cast<std::size_t>(lane));
+        most = std::max(most, offs[lane]);
+      }
+    }
+    if (on != nullptr) {
+      *on_count = count;
+      *spread = most;
+    }
+    return none;
+  }
+#endif
+
+  bool four_ = false;
+  std::size_t size_ = 0;
+  std::vector<double> x_;
+  std::vector<double> y_;
+  std::vector<double> z_;
+  std::vector<double> limit_;
+  std::vector<double> offset_;
 };
 
 // The points kept so far, found again by slabs of x: two points that merge
@@ -494,6 +624,8 @@ class PrunedEnumeration {
         n_(set.size()),
         kind_(kind),
         columns_(set.planes, lanes),
+        near_block_(lanes),
+        which_block_(lanes),
         kept_(set) {
     scale_ = set.slack;
     for (const HalfSpace& plane : set.planes) scale_ = std::max(scale_, std::fabs(plane.offset));
@@ -537,6 +669,7 @@ class PrunedEnumeration {
         1e-6 * scale_ + 1e3 * (set.on_plane_distance + set.merge) + 10.0 * line_margin_ + 1e-7;
     every_.resize(n_);
     for (std::size_t m = 0; m < n_; ++m) every_[m] = m;
+
     passed_.resize(columns_.room());
     closest_buffer_.resize(columns_.room());
     filtered_.resize(columns_.room());
@@ -581,6 +714,10 @@ class PrunedEnumeration {
       }
       if (kind_ == Square::holds_stone && reaches_square()) return false;
       record_edges(k);
+      emptied_by_.clear();
+      if (polygon_.empty() && which_.size() <= 64) {
+        for (const std::size_t m : which_) emptied_by_.push_back(static_cast<std::uint32_t>(m));
+      }
       pairs_.clear();
       near_lines(k);  // generated in enumeration order
       if (kind_ == Square::holds_conditioned_points) {
@@ -591,6 +728,7 @@ class PrunedEnumeration {
         std::inplace_merge(pairs_.begin(), middle, pairs_.end());
         pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
       }
+      ++face_stamp_;
       for (const std::uint64_t pair : pairs_) {
         evaluate(k, static_cast<std::size_t>(pair >> 32),
                  static_cast<std::size_t>(pair & 0xffffffffu));
@@ -864,9 +1002,25 @@ class PrunedEnumeration {
       cut = seeds_.size();
     }
     if (k == 0) return false;
-    for (std::uint32_t x = edges_of_[k - 1].first; x < edges_of_[k - 1].second; ++x) {
-      const std::uint32_t m = edge_pool_[x];
-      if (m != no_link && turned_on(k, m)) seed(m + 1);
+    // A face before that came out empty has no edges; the lines that cut it
+    // away stand in for them (planes of a tier that miss the stone in turn).
+    const bool empty_before = edges_of_[k - 1].first == edges_of_[k - 1].second;
+    const std::span<const std::uint32_t> before =
+        empty_before ? std::span<const std::uint32_t>(emptied_by_)
+                     : std::span<const std::uint32_t>(edge_pool_.data() + edges_of_[k - 1].first,
+                                                      edges_of_[k - 1].second -
+                                                          edges_of_[k - 1].first);
+    for (const std::uint32_t m : before) {
+      if (m == no_link) continue;
+      // A tier of two facets a turn (lower girdle facets beside pavilion
+      // mains) has the turned plane two further on, and a plane that the
+      // turn leaves in place (the table beside the stars) is itself.
+      for (const std::size_t step : {1, 2, 0}) {
+        if (turned_on(k, m, step)) {
+          seed(static_cast<std::uint32_t>(m + step));
+          break;
+        }
+      }
     }
     if (seeds_.size() < 3) return false;
     const std::span<const std::size_t> more(seeds_.data() + cut, seeds_.size() - cut);
@@ -882,17 +1036,17 @@ class PrunedEnumeration {
     return polygon_.empty() || !reaches_square();
   }
 
-  // Whether plane m + 1 may be plane m turned as plane k is plane k − 1.
+  // Whether plane m + step may be plane m turned as plane k is plane k − 1.
   // The facets of a tier come in turn round the stone, each the one before
   // it turned, so a face's neighbours are mostly those of the face before,
   // each replaced by the next of its tier. A turn keeps the angle between
   // two normals and the offsets; any plane will do, so the test is loose.
-  bool turned_on(std::size_t k, std::size_t m) const {
-    if (m + 1 >= n_) return false;
+  bool turned_on(std::size_t k, std::size_t m, std::size_t step) const {
+    if (m + step >= n_) return false;
     const std::span<const HalfSpace> planes = set_.planes;
     return std::fabs(dot(planes[k - 1].normal, planes[m].normal) -
-                     dot(planes[k].normal, planes[m + 1].normal)) <= 1e-6 &&
-           std::fabs(planes[m].offset - planes[m + 1].offset) <= 1e-6 * scale_;
+                     dot(planes[k].normal, planes[m + step].normal)) <= 1e-6 &&
+           std::fabs(planes[m].offset - planes[m + step].offset) <= 1e-6 * scale_;
   }
 
   // Keeps the line along each edge of plane k's polygon, in turn round it,
@@ -1304,12 +1458,17 @@ class PrunedEnumeration {
 
   // Every pair of the near lines, in enumeration order, less the pairs
   // through a common corner found before (see `common_corner`) whose
-  // meeting provably merges with it.
+  // meeting provably merges with it, and less the pairs whose strips along
+  // the polygon's edges do not meet (see `edge_strips`).
   void near_pairs(std::size_t k) {
     const std::size_t count = near_.size();
+    const bool strips = edge_strips();
+    const auto pair = [&](std::size_t x, std::size_t y) {
+      if (!strips || strips_meet(x, y)) add_pair(near_[x], near_[y]);
+    };
     if (!common_corner(k)) {
       for (std::size_t x = 1; x < count; ++x) {
-        for (std::size_t y = 0; y < x; ++y) add_pair(near_[x], near_[y]);
+        for (std::size_t y = 0; y < x; ++y) pair(x, y);
       }
       return;
     }
@@ -1330,7 +1489,7 @@ class PrunedEnumeration {
     others_.clear();
     for (std::size_t x = 0; x < count; ++x) {
       if (through_corner_[x] == 0) {
-        for (std::size_t y = 0; y < x; ++y) add_pair(near_[x], near_[y]);
+        for (std::size_t y = 0; y < x; ++y) pair(x, y);
         others_.push_back(x);
         continue;
       }
@@ -1339,11 +1498,183 @@ class PrunedEnumeration {
       std::sort(first, last);
       auto partner = first;
       for (const std::size_t y : others_) {
-        while (partner != last && *partner < y) add_pair(near_[x], near_[*partner++]);
-        add_pair(near_[x], near_[y]);
+        while (partner != last && *partner < y) pair(x, *partner++);
+        pair(x, y);
       }
-      while (partner != last) add_pair(near_[x], near_[*partner++]);
+      while (partner != last) pair(x, *partner++);
     }
+  }
+
+  // A face of many edges (a table, a girdle of many facets) has a near line
+  // along each edge, and most pairs of them cross far outside it. Two lines
+  // can meet in a final point only where both come near the face: the foot
+  // x of that point lies in the polygon, and each line's value a x + b y + c
+  // there is at least its threshold T = offset − line margin (the argument
+  // of `near_lines`). When every edge of the polygon turns counterclockwise
+  // about a point c inside it, by less than a half turn, and the edges go round
+  // once, the polygon is star-shaped about c: the ray from c through x
+  // leaves it at a single point q on one edge. A line whose value at c is
+  // below T rises along that ray, so its value at q is at least T, and at
+  // one end of q's edge too, the value being linear along the edge. So the
+  // edges with an end at which a line's value reaches T (less the rounding
+  // of its evaluation) hold q, and two lines whose sets of such edges are
+  // apart meet in no final point. Each line keeps that set of edges (as the
+  // bits of a word), or on a polygon of more than 64 edges a run of edges
+  // round it that holds the set; a line whose value at c may reach T keeps
+  // every edge.
+  //
+  // False when the filter does not apply: too few lines to pay for it, or a
+  // polygon not shown star-shaped about c.
+  bool edge_strips() {
+    const std::size_t count = near_.size();
+    const std::size_t corners = polygon_.size();
+    if (count < least_strip_lines || corners < 4) return false;
+    const double u = unit_roundoff;
+    // The centre of the corners' bounding box: for a face of many edges
+    // round a point (a table) it lies nearer that point than the mean of
+    // the corners, which crowd where the edges are short.
+    Point2d low{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    Point2d high{-low.x, -low.y};
+    for (const Point2d& p : polygon_) {
+      low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+      high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    }
+    strip_centre_ = {0.5 * (low.x + high.x), 0.5 * (low.y + high.y)};
+    strip_dx_.resize(corners);
+    strip_dy_.resize(corners);
+    double farthest = 0.0;
+    for (std::size_t v = 0; v < corners; ++v) {
+      strip_dx_[v] = polygon_[v].x - strip_centre_.x;
+      strip_dy_[v] = polygon_[v].y - strip_centre_.y;
+      farthest = std::max(farthest, strip_dx_[v] * strip_dx_[v] + strip_dy_[v] * strip_dy_[v]);
+    }
+    // Each difference is within a rounding of its exact value, relatively.
+    strip_radius_ = std::sqrt(farthest) * (1.0 + 1e-9);
+    if (!std::isfinite(strip_radius_)) return false;
+    // Each difference is within one rounding of its exact value, relatively;
+    // so the computed cross product of two is within a few roundings of its
+    // terms' magnitudes of the exact one.
+    double turned = 0.0;
+    for (std::size_t v = 0; v < corners; ++v) {
+      const std::size_t w = v + 1 == corners ? 0 : v + 1;
+      const double xy = strip_dx_[v] * strip_dy_[w];
+      const double yx = strip_dy_[v] * strip_dx_[w];
+      const double cross2 = xy - yx;
+      if (!(cross2 > 16.0 * u * (std::fabs(xy) + std::fabs(yx)))) return false;
+      turned += std::atan2(cross2, strip_dx_[v] * strip_dx_[w] + strip_dy_[v] * strip_dy_[w]);
+    }
+    // Each edge turns by less than a half turn, so the total is a whole
+    // number of turns within far less than a half turn: one.
+    if (!(turned < 3.0 * pi)) return false;
+    strip_edges_ = static_cast<std::uint32_t>(corners);
+    // A polygon of no more than 64 edges keeps each line's set of edges as
+    // the bits of a word, the set itself; a larger one keeps a run of edges
+    // that holds it.
+    strip_few_ = corners <= 64;
+    if (!strip_few_ && !sort_strip_turns()) return false;
+    strip_first_.resize(count);
+    strip_length_.resize(count);
+    strip_mask_.resize(count);
+    const std::uint64_t all_edges =
+        corners == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (corners & 63u)) - 1;
+    const double extent =
+        std::fabs(strip_centre_.x) + std::fabs(strip_centre_.y) + strip_radius_;
+    for (std::size_t x = 0; x < count; ++x) {
+      const std::size_t i = near_[x];
+      const double a = a_[i];
+      const double b = b_[i];
+      const double c = c_[i];
+      // The rounding of a x + b y + c at any corner or at the centre, all
+      // within `extent` of the foot point in each coordinate.
+      const double pad = 8.0 * u * (2.0 * r_[i] * extent + std::fabs(c));
+      const double threshold = set_.planes[i].offset - line_margin_;
+      strip_first_[x] = 0;
+      strip_length_[x] = static_cast<std::uint32_t>(corners);
+      strip_mask_[x] = all_edges;
+      const double at_centre = a * strip_centre_.x + b * strip_centre_.y + c;
+      if (!(at_centre + pad < threshold)) continue;
+      if (!strip_few_) {
+        strip_run(x, at_centre, threshold - 3.0 * pad);
+        continue;
+      }
+      std::uint64_t flagged = 0;
+      for (std::size_t v = 0; v < corners; ++v) {
+        const bool reaches = a * polygon_[v].x + b * polygon_[v].y + c >= threshold - pad;
+        flagged |= std::uint64_t{reaches} << v;
+      }
+      if (flagged == 0) continue;
+      // Edge v is held when corner v or corner v + 1 is flagged.
+      const std::uint64_t next = (flagged >> 1) | ((flagged & 1u) << (corners - 1));
+      strip_mask_[x] = flagged | next;
+    }
+    return true;
+  }
+
+  // The corners' directions from the centre, which rise round the polygon
+  // but for one step down: in `strip_turns_`, ascending, from corner
+  // `strip_lowest_` on. False when they do not.
+  bool sort_strip_turns() {
+    const std::size_t corners = polygon_.size();
+    strip_turns_.resize(corners);
+    std::size_t lowest = 0;
+    for (std::size_t v = 0; v < corners; ++v) {
+      const double turn = diamond_angle(strip_dy_[v], strip_dx_[v]);
+      strip_turns_[v] = turn;
+      if (turn < strip_turns_[lowest]) lowest = v;
+    }
+    std::rotate(strip_turns_.begin(), strip_turns_.begin() + static_cast<std::ptrdiff_t>(lowest),
+                strip_turns_.end());
+    strip_lowest_ = lowest;
+    return std::is_sorted(strip_turns_.begin(), strip_turns_.end());
+  }
+
+  // The run of edges of near line x on a polygon of many edges, when its
+  // value at the centre is `at_centre` and corners below `least` are not
+  // flagged (see `edge_strips`). The value at a corner d from the centre is
+  // at most at_centre + |(a, b)|·|d|·cos α, α the angle between (a, b) and
+  // d, and |d| is at most the farthest corner's distance R; so a flagged
+  // corner lies within acos(q) of the direction of (a, b), q = (least −
+  // at_centre) / (|(a, b)|·R). The diamond angle moves no faster than the angle, so
+  // the corners within that of it by diamond angle, a run round the
+  // polygon, hold every flagged corner; the line keeps the edges on either
+  // side of them. The window is widened far beyond the rounding of either.
+  void strip_run(std::size_t x, double at_centre, double least) {
+    const std::size_t i = near_[x];
+    const std::size_t corners = polygon_.size();
+    const double q = (least - at_centre) / (r_[i] * strip_radius_ * (1.0 + 1e-9));
+    if (!(q > 0.0) || !(q < 1.0)) return;
+    const double window = std::acos(q) * (1.0 + 1e-6) + 1e-7;
+    if (!(window < 1.5)) return;
+    const double towards = diamond_angle(b_[i], a_[i]);
+    double low = towards - window;
+    double high = towards + window;
+    // The turns lie in [−2, 2]; a window past either end goes on at the
+    // other, four further round.
+    const bool wraps = low < -2.0 || high > 2.0;
+    if (low < -2.0) low += 4.0;
+    if (high > 2.0) high -= 4.0;
+    const auto first = static_cast<std::size_t>(
+        std::lower_bound(strip_turns_.begin(), strip_turns_.end(), low) - strip_turns_.begin());
+    const auto last = static_cast<std::size_t>(
+        std::upper_bound(strip_turns_.begin(), strip_turns_.end(), high) - strip_turns_.begin());
+    const std::size_t within = wraps ? corners - first + last : (last > first ? last - first : 0);
+    if (within == 0 || within + 1 >= corners) return;
+    // Corner `first` in sorted order is corner strip_lowest_ + first round
+    // the polygon; the run of edges starts with the edge before it.
+    const std::size_t start = (strip_lowest_ + first) % corners;
+    strip_first_[x] = static_cast<std::uint32_t>(start == 0 ? corners - 1 : start - 1);
+    strip_length_[x] = static_cast<std::uint32_t>(within + 1);
+  }
+
+  // Whether the edges of near lines x and y share an edge.
+  bool strips_meet(std::size_t x, std::size_t y) const {
+    if (strip_few_) return (strip_mask_[x] & strip_mask_[y]) != 0;
+    const std::uint32_t e = strip_edges_;
+    std::uint32_t from_x = strip_first_[y] - strip_first_[x];
+    from_x += strip_first_[y] < strip_first_[x] ? e : 0;
+    std::uint32_t from_y = strip_first_[x] - strip_first_[y];
+    from_y += strip_first_[x] < strip_first_[y] ? e : 0;
+    return from_x < strip_length_[x] || from_y < strip_length_[y];
   }
 
   // Many planes through one corner (all pavilion mains at the culet) meet
@@ -1608,10 +1939,22 @@ class PrunedEnumeration {
     if (set_.outside(violator_, *p)) return;
     // A point off the face is most likely cut off by a plane whose line
     // passes near it.
-    for (const std::size_t m : near_) {
-      if (set_.outside(m, *p)) {
-        violator_ = m;
+    if (near_.size() >= least_block) {
+      if (near_block_for_ != face_stamp_) {
+        near_block_.assign(near_, set_);
+        near_block_for_ = face_stamp_;
+      }
+      const std::size_t out = near_block_.scan(*p, 0.0, nullptr, nullptr, nullptr);
+      if (out != PlaneBlock::none) {
+        violator_ = near_[out];
         return;
+      }
+    } else {
+      for (const std::size_t m : near_) {
+        if (set_.outside(m, *p)) {
+          violator_ = m;
+          return;
+        }
       }
     }
     if (kept_.merges(*p)) return;
@@ -1619,17 +1962,33 @@ class PrunedEnumeration {
     // kept only when it passes, by the same test as `Planes::on_plane`.
     std::size_t on_count = 0;
     double spread = 0.0;
-    for (const std::size_t m : which_) {
-      const double reach = dot(set_.planes[m].normal, *p);
-      if (reach > set_.limit[m]) {
-        violator_ = m;
+    if (which_.size() >= least_block) {
+      if (which_block_for_ != face_stamp_) {
+        which_block_.assign(which_, set_);
+        which_block_for_ = face_stamp_;
+      }
+      const std::size_t out =
+          which_block_.scan(*p, set_.on_plane_distance, lies_on_.data(), &on_count, &spread);
+      if (out != PlaneBlock::none) {
+        violator_ = which_[out];
         return;
       }
-      lies_on_[on_count] = static_cast<std::uint32_t>(m);
-      const double off = std::fabs(reach - set_.planes[m].offset);
-      const bool on = off <= set_.on_plane_distance;
-      on_count += on ? 1 : 0;
-      spread = on ? std::max(spread, off) : spread;
+      for (std::size_t x = 0; x < on_count; ++x) {
+        lies_on_[x] = static_cast<std::uint32_t>(which_[lies_on_[x]]);
+      }
+    } else {
+      for (const std::size_t m : which_) {
+        const double reach = dot(set_.planes[m].normal, *p);
+        if (reach > set_.limit[m]) {
+          violator_ = m;
+          return;
+        }
+        lies_on_[on_count] = static_cast<std::uint32_t>(m);
+        const double off = std::fabs(reach - set_.planes[m].offset);
+        const bool on = off <= set_.on_plane_distance;
+        on_count += on ? 1 : 0;
+        spread = on ? std::max(spread, off) : spread;
+      }
     }
     // A point inside every half-space this near the origin ties the solid
     // to the square (see above).
@@ -1660,6 +2019,10 @@ class PrunedEnumeration {
   // Corners on fewer planes than this, or fewer near lines through them,
   // are not worth the search for a common corner.
   static constexpr std::size_t least_common = 8;
+  // Faces with fewer near lines than this try every pair of them.
+  static constexpr std::size_t least_strip_lines = 16;
+  // Lists of planes shorter than this are tested one plane at a time.
+  static constexpr std::size_t least_block = 12;
   static constexpr double pi = 3.14159265358979323846;
 
   const Planes& set_;
@@ -1669,6 +2032,13 @@ class PrunedEnumeration {
   std::vector<std::size_t> every_;
   std::vector<std::size_t> passed_;  // room for one pass over the planes
   PlaneColumns columns_;
+  // The near lines' planes and the planes near the face, by coordinate, for
+  // faces with many of them; built for each face when first needed.
+  PlaneBlock near_block_;
+  PlaneBlock which_block_;
+  std::uint64_t face_stamp_ = 0;
+  std::uint64_t near_block_for_ = 0;
+  std::uint64_t which_block_for_ = 0;
   std::vector<std::size_t> closest_buffer_;  // room for the inner list of a pass
   std::vector<std::size_t> filtered_;        // room for `kept_near`
   // The planes that can matter on the current plane, ascending.
@@ -1739,6 +2109,8 @@ class PrunedEnumeration {
   std::vector<std::uint64_t> seeded_;
   std::uint64_t seed_stamp_ = 0;
   std::vector<std::size_t> seeds_;
+  // The lines that cut the face before away, when it came out empty.
+  std::vector<std::uint32_t> emptied_by_;
   bool all_framed_ = false;
   std::vector<Point2d> polygon_;
   std::vector<std::uint32_t> polygon_along_;  // the line along the edge from each corner
@@ -1785,6 +2157,18 @@ class PrunedEnumeration {
   std::vector<std::uint32_t> partners_;
   std::vector<std::pair<double, std::uint32_t>> by_turn_;
   double least_det_ = 0.0;
+  // Each near line's run of the polygon's edges (see `edge_strips`).
+  std::vector<double> strip_dx_;
+  std::vector<double> strip_dy_;
+  Point2d strip_centre_;
+  double strip_radius_ = 0.0;
+  std::vector<double> strip_turns_;
+  std::size_t strip_lowest_ = 0;
+  std::vector<std::uint32_t> strip_first_;
+  std::vector<std::uint32_t> strip_length_;
+  std::vector<std::uint64_t> strip_mask_;
+  bool strip_few_ = false;
+  std::uint32_t strip_edges_ = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -292,6 +292,54 @@ TEST(VertexCandidates, ManyPlanesThroughOneCornerMatchEveryTriple) {
   }
 }
 
+// A table cut by many crown facets: the table's face has an edge along
+// each of their lines, and most pairs of those lines cross far outside it.
+// Tables of up to 64 edges and of more go different ways; the facets' tilts
+// and turns are jittered, and then written to four decimals as a file
+// would, so that the table's polygon is not regular and its corners are not
+// evenly spread round it. The table comes last, so that every facet's line
+// is among its near lines, and first, so that none is.
+TEST(VertexCandidates, TablesOfManyEdgesMatchEveryTriple) {
+  std::mt19937_64 random(1204);
+  std::uniform_real_distribution<double> jitter(-1.0, 1.0);
+  for (const int facets : {40, 100}) {
+    for (const bool rounded : {false, true}) {
+      for (const bool table_last : {true, false}) {
+        SCOPED_TRACE(std::to_string(facets) + " facets" + (rounded ? " rounded" : "") +
+                     (table_last ? " table last" : " table first"));
+        const auto written = [&](double value) {
+          return rounded ? std::round(value * 1e4) / 1e4 : value;
+        };
+        const auto facet = [&](const std::string& name, double tilt, double azimuth,
+                               double offset, bool down) {
+          const double t = written(tilt);
+          const double a = written(azimuth);
+          const Vec3 n{std::sin(t) * std::cos(a), std::sin(t) * std::sin(a),
+                       down ? -std::cos(t) : std::cos(t)};
+          return plane(name, n, written(offset));
+        };
+        const double step = 2.0 * std::numbers::pi / facets;
+        std::vector<Plane> planes;
+        const Plane table = plane("table", {0.0, 0.0, 1.0}, 0.4);
+        if (!table_last) planes.push_back(table);
+        for (int i = 0; i < facets; ++i) {
+          planes.push_back(facet("crown" + std::to_string(1000 + i),
+                                 0.6 + 0.001 * jitter(random), (i + 0.1 * jitter(random)) * step,
+                                 0.75 + 1e-5 * jitter(random), false));
+          planes.push_back(facet("girdle" + std::to_string(1000 + i), 0.5 * std::numbers::pi,
+                                 (i + 0.5) * step, 1.0, false));
+        }
+        for (int i = 0; i < 8; ++i) {
+          planes.push_back(facet("pavilion" + std::to_string(1000 + i), 0.75,
+                                 (i + 0.3 * jitter(random)) * std::numbers::pi / 4.0, 0.7, true));
+        }
+        if (table_last) planes.push_back(table);
+        EXPECT_TRUE(expect_same_candidates(half_spaces(planes)));
+      }
+    }
+  }
+}
+
 TEST(VertexCandidates, RealisticStonesMatchEveryTriple) {
   for (const std::uint32_t fold : {8u, 16u, 32u}) {
     SCOPED_TRACE("fold " + std::to_string(fold));
