@@ -139,6 +139,10 @@ class StoneWalk {
     std::uint32_t block = 0;   // start of its columns in `columns_`
     std::uint32_t padded = 0;  // its lanes rounded up to whole steps of four
     bool usable = false;
+    // For blocks of at most 64 lanes, a bit per lane: the face's own lane,
+    // and the lanes of the planes along its edges.
+    std::uint64_t self_lane = 0;
+    std::uint64_t edge_lanes = 0;
   };
 
   // Inlined into the paths built for each register width.
@@ -149,7 +153,21 @@ class StoneWalk {
   [[gnu::always_inline]] inline PlaneHit walk_entry(Vec3 origin, Vec3 direction,
                                                                    WalkMemory& memory) const;
 
-  template <class Lanes, class Mask, std::size_t L>
+  // The exit walk on processors with AVX-512's masks, its first faces
+  // weighed without a division: undecided hands the search to `walk_exit`.
+  PlaneHit quick_exit(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                      std::size_t foreseen, WalkMemory& memory) const;
+
+  // Where an exit walk starts, and the tables that learn where it ended.
+  struct ExitStart {
+    std::size_t face;
+    std::uint16_t* remembered;  // null: nothing to learn
+    std::uint16_t* in_cell;
+  };
+  ExitStart exit_start(const Vec3& direction, std::size_t skip, std::size_t foreseen,
+                       WalkMemory& memory) const;
+
+  template <bool Masked, class Lanes, class Mask, std::size_t L>
   [[gnu::always_inline]] inline PlaneHit search_exit(const Vec3& origin, const Vec3& direction,
                                                      std::size_t skip, WalkMemory& memory) const;
   template <class Lanes, class Mask, std::size_t L>

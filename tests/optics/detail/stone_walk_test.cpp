@@ -269,6 +269,60 @@ TEST(StoneWalk, PlanesMeetingInOneCornerTieAsInTheScan) {
   }
 }
 
+// Rays leaving from the stone's corners and from the middles of its edges,
+// each skipping a plane it lies on, into the stone and nearly along the
+// face: the first faces a walk tries tie with their neighbours there, and
+// a guess of the next face from rounded quotients may point back and
+// forth. A pyramid of 80 sides adds a floor whose near planes are too many
+// for one pass of the quickest walk, and rays from its apex.
+TEST(StoneWalk, RaysFromCornersAndEdgesFindTheScansPlanes) {
+  const auto brilliant = test_support::optic_stone(test_support::brilliant_design());
+  std::vector<Vec3> apex{{0, 0, 1}};
+  const std::vector<std::pair<std::vector<Plane>, std::vector<Vec3>>> stones{
+      {brilliant.planes, brilliant.vertices}, {pyramid(80), apex}};
+  for (std::size_t s = 0; s < stones.size(); ++s) {
+    SCOPED_TRACE("stone " + std::to_string(s));
+    const auto& [planes, corners] = stones[s];
+    const StoneWalk walk(planes);
+    ASSERT_TRUE(walk.walks());
+    WalkMemory memory(walk);
+    std::mt19937_64 random(31 + s);
+    const auto on = [&](Vec3 p) {
+      std::vector<std::size_t> through;
+      for (std::size_t k = 0; k < planes.size(); ++k) {
+        if (std::abs(dot(planes[k].normal, p) - planes[k].offset) < 1e-9) through.push_back(k);
+      }
+      return through;
+    };
+    std::vector<Vec3> starts = corners;
+    for (std::size_t a = 0; a < corners.size(); ++a) {
+      for (std::size_t b = a + 1; b < corners.size(); ++b) {
+        const Vec3 middle = scale(add(corners[a], corners[b]), 0.5);
+        if (on(middle).size() >= 2) starts.push_back(middle);
+      }
+    }
+    std::size_t checked = 0;
+    for (const Vec3& p : starts) {
+      for (const std::size_t skip : on(p)) {
+        const Vec3 n = planes[skip].normal;
+        for (const double along : {-0.9, -0.3, -1e-3, -1e-9}) {
+          for (int k = 0; k < 4; ++k) {
+            // A direction into the stone at the given approach to the face.
+            const Vec3 r = unit(random);
+            const Vec3 flat = normalized(subtract(r, scale(n, dot(r, n))));
+            const Vec3 d =
+                normalized(add(scale(flat, std::sqrt(1.0 - along * along)), scale(n, along)));
+            EXPECT_TRUE(same_hit(walk.exit(p, d, skip, memory), exit(planes, p, d, skip)))
+                << "from " << p.x << ", " << p.y << ", " << p.z << " skipping " << skip;
+            ++checked;
+          }
+        }
+      }
+    }
+    EXPECT_GT(checked, 100u);
+  }
+}
+
 TEST(StoneWalk, PlaneSetsAWalkRefusesAreScanned) {
   // An open set (a slab), too few planes, a plane of zero normal, an
   // infinite offset and normals twice unit length: no walk, and every
