@@ -544,13 +544,6 @@ std::size_t StoneWalk::first_face(std::vector<std::uint16_t>& table, std::size_t
   return best;
 }
 
-// Both walks weigh a face together with the planes near it in one pass of
-// lanes, with the scan's own arithmetic and tie rule: the quotient of every
-// plane, the nearest (or for an entry the farthest incoming) kept lane by
-// lane, the lanes merged at the end with the lower index winning a tie.
-// Within a lane the indexes rise from step to step, so there a strict
-// comparison keeps the lower index on a tie, as the scan's does. The
-// pass has no branch; a walk moves on when the winner is another face.
 // The face foreseen from the ray's channel; else the last face rays from
 // this face in this direction left through, or failing that the last in
 // this direction at all. Those tables learn only from the searches they
@@ -570,6 +563,13 @@ StoneWalk::ExitStart StoneWalk::exit_start(const Vec3& d, std::size_t skip, std:
   return {w, remembered, in_cell};
 }
 
+// Both walks weigh a face together with the planes near it in one pass of
+// lanes, with the scan's own arithmetic and tie rule: the quotient of every
+// plane, the nearest (or for an entry the farthest incoming) kept lane by
+// lane, the lanes merged at the end with the lower index winning a tie.
+// Within a lane the indexes rise from step to step, so there a strict
+// comparison keeps the lower index on a tie, as the scan's does. The
+// pass has no branch; a walk moves on when the winner is another face.
 template <class Lanes, class Mask, std::size_t L>
 PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, std::size_t foreseen,
                               WalkMemory& memory) const {
