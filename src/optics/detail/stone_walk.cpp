@@ -781,7 +781,7 @@ PlaneHit StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory) const {
 // (reciprocals good to 2^-14, zero for planes behind), found by integer
 // minimums over keys of the quotients' bits, which order as the quotients
 // do, with the lane's place in the low bits. A guess is only a guess: the
-// pass over it must show it in turn. Faces not shown after a few passes,
+// pass over it must show it in turn. Faces not shown after many passes,
 // and faces of more than 64 planes, leave the search to `walk_exit`.
 [[gnu::target("avx2,avx512f,avx512vl,avx512dq")]] PlaneHit StoneWalk::quick_exit(
     const Vec3& o, const Vec3& d, std::size_t skip, std::size_t foreseen,
@@ -807,7 +807,9 @@ PlaneHit StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory) const {
   double toward_w = dot(first.normal, d);
   double ahead_w = first.offset - dot(first.normal, o);
   double t_w = ahead_w / toward_w;
-  constexpr std::size_t tried_faces = 8;
+  // A walk from a poor start on a large stone takes many steps; guesses
+  // that point back and forth between faces take no more than these.
+  constexpr std::size_t tried_faces = 32;
   for (std::size_t tried = 0; tried < tried_faces; ++tried) {
     const Face& face = faces_[w];
     const std::size_t padded = face.padded;
