@@ -258,6 +258,10 @@ WalkMemory::WalkMemory(const StoneWalk& walk)
                      ? (walk.size() + 1) * StoneWalk::direction_cells
                      : 0,
                  none),
+      exit_after_(walk.walks() && walk.size() <= 2048
+                      ? (walk.size() + 1) * StoneWalk::direction_cells
+                      : 0,
+                  none),
       exit_in_cell_(walk.walks() ? StoneWalk::direction_cells : 0, none),
       first_exit_(walk.walks() ? StoneWalk::direction_cells : 0, none),
       first_entry_(walk.walks() ? StoneWalk::direction_cells : 0, none),
@@ -545,13 +549,26 @@ std::size_t StoneWalk::first_face(std::vector<std::uint16_t>& table, std::size_t
 }
 
 // The face foreseen from the ray's channel; else the last face rays from
-// this face in this direction left through, or failing that the last in
-// this direction at all. Those tables learn only from the searches they
-// serve.
+// this face in this direction left through (for a traced ray, rays that
+// came to this face in the direction it came with), or failing that the
+// last in this direction at all. Those tables learn only from the
+// searches they serve.
 StoneWalk::ExitStart StoneWalk::exit_start(const Vec3& d, std::size_t skip, std::size_t foreseen,
                                            WalkMemory& memory) const {
   const std::size_t n = planes_.size();
   if (foreseen < n && faces_[foreseen].usable) return {foreseen, nullptr, nullptr};
+  // A search that goes on with the traced ray: its face and the cell it
+  // came with pick its start, and learn its end.
+  if (memory.arrival_ != WalkMemory::none && memory.on_ == skip && skip < n &&
+      !memory.exit_after_.empty()) {
+    std::uint16_t* after = &memory.exit_after_[skip * direction_cells + memory.arrival_];
+    const std::size_t cell = direction_cell(d);
+    std::uint16_t* in_cell = &memory.exit_in_cell_[cell];
+    std::size_t w = *after;
+    if (w == WalkMemory::none) w = *in_cell;
+    if (w == WalkMemory::none) w = first_face(memory.first_exit_, cell, true);
+    return {w, after, in_cell};
+  }
   const std::size_t cell = direction_cell(d);
   std::uint16_t* in_cell = &memory.exit_in_cell_[cell];
   std::uint16_t* remembered = memory.exit_from_.empty()
@@ -813,7 +830,7 @@ PlaneHit StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory) const {
   for (std::size_t tried = 0; tried < tried_faces; ++tried) {
     const Face& face = faces_[w];
     const std::size_t padded = face.padded;
-    if (padded > most) return undecided;
+    if (padded > most || !face.usable) return undecided;
     // t_w lies within [-0.125 slack, reach], shown without waiting for it.
     const bool near = w != skip && toward_w > exit_facing &&
                       ahead_w >= -0.12 * slack_ * toward_w && ahead_w <= 0.99 * reach_ * toward_w;
@@ -917,6 +934,7 @@ template <bool Masked, class Lanes, class Mask, std::size_t L>
     const std::optional<PlaneHit> scanned = scan_(origin, direction, skip);
     if (!scanned) {
       memory.on_ = WalkMemory::no_face;
+      memory.arrival_ = WalkMemory::none;
       return undecided;
     }
     hit = *scanned;
@@ -926,9 +944,11 @@ template <bool Masked, class Lanes, class Mask, std::size_t L>
     *channel = tag | static_cast<std::uint32_t>(hit.plane & 0xffffu);
     memory.channel_ = WalkMemory::mix(memory.channel_, hit.plane);
     memory.on_ = hit.plane;
+    memory.arrival_ = static_cast<std::uint32_t>(direction_cell(direction));
     ++memory.bounces_;
   } else {
     memory.on_ = WalkMemory::no_face;
+    memory.arrival_ = WalkMemory::none;
   }
   return hit;
 }

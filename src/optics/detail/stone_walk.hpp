@@ -48,12 +48,18 @@ class WalkMemory {
     channel_ = mix(0x243f6a8885a308d3ull, entry);
     on_ = entry;
     bounces_ = 0;
+    arrival_ = none;
   }
 
  private:
   friend class StoneWalk;
   static constexpr std::uint16_t none = 0xffff;
   std::vector<std::uint16_t> exit_from_;     // last exit per (face left, direction cell)
+  // Last exit per (face left, cell of the direction the ray came to it
+  // with): that direction and the face fix the direction the ray leaves
+  // the face with, and are known a search earlier, so that a walk's first
+  // face does not wait for the new direction.
+  std::vector<std::uint16_t> exit_after_;
   std::vector<std::uint16_t> exit_in_cell_;  // last exit per direction cell
   std::vector<std::uint16_t> first_exit_;    // per direction cell, the face most along it
   std::vector<std::uint16_t> first_entry_;   // per direction cell, the face most against it
@@ -75,6 +81,9 @@ class WalkMemory {
   std::uint64_t channel_ = 0;
   std::uint64_t on_ = no_face;  // the face the traced ray is on
   std::uint32_t bounces_ = 0;
+  // The direction cell the traced ray came to its face with, past its
+  // first reflection; `none` before.
+  std::uint32_t arrival_ = none;
   // The planes that showed the last miss: an incoming plane reached after
   // an outgoing one.
   std::uint16_t miss_in_ = none;
