@@ -323,6 +323,47 @@ TEST(StoneWalk, RaysFromCornersAndEdgesFindTheScansPlanes) {
   }
 }
 
+// A trace's exits start from where rays that came to the same face in the
+// same direction left; a search that does not go on with the trace (a
+// plane skipped that the ray is not on, or none at all) must not take
+// that start, nor read past the tables.
+TEST(StoneWalk, SearchesBesideATraceFindTheScansPlanes) {
+  const auto stone = test_support::optic_stone(test_support::brilliant_design());
+  const std::span<const Plane> planes = stone.planes;
+  const StoneWalk walk(planes);
+  WalkMemory memory(walk);
+  const Vec3 down = normalized({0.05, 0.02, -1.0});
+  std::size_t checked = 0;
+  for (int ray = 0; ray < 40; ++ray) {
+    const Vec3 from{-0.6 + 0.03 * ray, 0.1, 5.0};
+    const std::optional<PlaneHit> entry = walk.entry(from, down, memory);
+    ASSERT_TRUE(same_hit(entry, enter(planes, from, down)));
+    if (!entry) continue;
+    memory.start_ray(entry->plane);
+    Vec3 p = add(from, scale(down, entry->t));
+    Vec3 d = normalized(*refract(down, planes[entry->plane].normal, 1.0 / 2.4));
+    std::size_t left = entry->plane;
+    for (int bounce = 0; bounce < 8; ++bounce) {
+      if (bounce % 3 == 2) {
+        // Beside the trace: the same ray skipping nothing, or a plane past
+        // the last; then the trace goes on from its face.
+        for (const std::size_t odd : {std::numeric_limits<std::size_t>::max(), planes.size()}) {
+          EXPECT_TRUE(same_hit(walk.exit(p, d, odd, memory), exit(planes, p, d, odd)));
+          ++checked;
+        }
+        memory.start_ray(left);
+      }
+      const std::optional<PlaneHit> hit = walk.exit(p, d, left, memory);
+      ASSERT_TRUE(same_hit(hit, exit(planes, p, d, left)));
+      if (!hit) break;
+      p = add(p, scale(d, hit->t));
+      d = normalized(reflect(d, planes[hit->plane].normal));
+      left = hit->plane;
+    }
+  }
+  EXPECT_GT(checked, 50u);
+}
+
 TEST(StoneWalk, PlaneSetsAWalkRefusesAreScanned) {
   // An open set (a slab), too few planes, a plane of zero normal, an
   // infinite offset and normals twice unit length: no walk, and every
