@@ -56,9 +56,11 @@ constexpr double least_corner_volume = 1e-6;
 constexpr double later_ratio = 0x1p-46;
 constexpr double later_floor = 1e-290;
 
-// A component of the direction after the entry, in steps of 1/8, for the
-// channel: views differ by far more, while the colours of one ray, which
-// mostly take the same path, share it. Directions lie within 1.01 here.
+// A component of the direction a ray enters the stone with, in steps of
+// 1/8, for the channel: views differ by far more, and the colours of one
+// ray, which mostly take the same path, share it. It is known before the
+// ray's first exit search begins, so the channel's first face does not
+// wait for the direction inside. Directions lie within 1.01 here.
 [[gnu::always_inline]] inline std::uint64_t channel_direction(double c) {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(c * 8.0 + 1000.5));
 }
@@ -914,11 +916,7 @@ template <bool Masked, class Lanes, class Mask, std::size_t L>
   std::size_t foreseen = WalkMemory::none;
   const bool in_reach = walks_ && ray_in_reach(origin, direction);
   if (memory.on_ == skip && !memory.channel_exits_.empty() && in_reach) {
-    if (memory.bounces_ == 0) {
-      memory.channel_ = WalkMemory::mix(
-          memory.channel_, channel_direction(direction.x) ^ (channel_direction(direction.y) << 20) ^
-                               (channel_direction(direction.z) << 40));
-    }
+    if (memory.bounces_ == 0) memory.channel_ = WalkMemory::mix(memory.channel_, memory.incoming_);
     channel = &memory.channel_exits_[memory.channel_ >> (64 - WalkMemory::channel_bits)];
     tag = static_cast<std::uint32_t>(memory.channel_) & 0xffff0000u;
     if ((*channel & 0xffff0000u) == tag) foreseen = *channel & 0xffffu;
@@ -958,7 +956,10 @@ template <class Lanes, class Mask, std::size_t L>
                                                                const Vec3& direction,
                                                                WalkMemory& memory) const {
   ++memory.searches;
+  memory.incoming_ = 0;
   if (walks_ && ray_in_reach(origin, direction)) {
+    memory.incoming_ = channel_direction(direction.x) ^ (channel_direction(direction.y) << 20) ^
+                       (channel_direction(direction.z) << 40);
     const PlaneHit hit = walk_entry<Lanes, Mask, L>(origin, direction, memory);
     if (hit.plane == planes_.size()) return undecided;  // a miss shown
     if (hit.plane != no_hit) return hit;

@@ -64,13 +64,13 @@ class WalkMemory {
   std::vector<std::uint16_t> first_exit_;    // per direction cell, the face most along it
   std::vector<std::uint16_t> first_entry_;   // per direction cell, the face most against it
   std::uint16_t last_entry_ = none;
-  // The rays of one view in one colour that have met the same faces in
-  // the same order travel the same direction, close together: the face the
-  // last of them left through is the likeliest for the next. Each such
-  // channel is a hash of the faces met and of the direction after the
-  // entry (which tells the views and colours apart); part of it picks a
-  // slot of the table of last exits, and the rest tells whether the slot
-  // holds this channel. A collision only costs a guess.
+  // The rays of one view that have met the same faces in the same order
+  // travel much the same direction, close together: the face the last of
+  // them left through is the likeliest for the next. Each such channel is
+  // a hash of the faces met and of the direction the ray entered with
+  // (which tells the views apart); part of it picks a slot of the table of
+  // last exits, and the rest tells whether the slot holds this channel. A
+  // collision only costs a guess.
   static constexpr std::size_t channel_bits = 14;
   static constexpr std::uint64_t no_face = ~std::uint64_t{0};
   static std::uint64_t mix(std::uint64_t channel, std::uint64_t value) {
@@ -84,6 +84,9 @@ class WalkMemory {
   // The direction cell the traced ray came to its face with, past its
   // first reflection; `none` before.
   std::uint32_t arrival_ = none;
+  // The direction of the last entry searched, in steps, for the channel of
+  // the ray that entered there.
+  std::uint64_t incoming_ = 0;
   // The planes that showed the last miss: an incoming plane reached after
   // an outgoing one.
   std::uint16_t miss_in_ = none;
