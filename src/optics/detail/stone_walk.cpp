@@ -25,6 +25,10 @@
 
 #include "base/processor.hpp"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace orvel::optics::detail {
 
 namespace {
@@ -52,9 +56,11 @@ constexpr double least_corner_volume = 1e-6;
 constexpr double later_ratio = 0x1p-46;
 constexpr double later_floor = 1e-290;
 
-// A component of the direction after the entry, in steps of 1/8, for the
-// channel: views differ by far more, while the colours of one ray, which
-// mostly take the same path, share it. Directions lie within 1.01 here.
+// A component of the direction a ray enters the stone with, in steps of
+// 1/8, for the channel: views differ by far more, and the colours of one
+// ray, which mostly take the same path, share it. It is known before the
+// ray's first exit search begins, so the channel's first face does not
+// wait for the direction inside. Directions lie within 1.01 here.
 [[gnu::always_inline]] inline std::uint64_t channel_direction(double c) {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(c * 8.0 + 1000.5));
 }
@@ -254,6 +260,10 @@ WalkMemory::WalkMemory(const StoneWalk& walk)
                      ? (walk.size() + 1) * StoneWalk::direction_cells
                      : 0,
                  none),
+      exit_after_(walk.walks() && walk.size() <= 2048
+                      ? (walk.size() + 1) * StoneWalk::direction_cells
+                      : 0,
+                  none),
       exit_in_cell_(walk.walks() ? StoneWalk::direction_cells : 0, none),
       first_exit_(walk.walks() ? StoneWalk::direction_cells : 0, none),
       first_entry_(walk.walks() ? StoneWalk::direction_cells : 0, none),
@@ -498,6 +508,10 @@ void StoneWalk::build() {
         block[4 * padded + i] = static_cast<double>(neighbours[w][i]);
         const std::int64_t bounds = bounding[w][i] ? -1 : 0;
         std::memcpy(block + 5 * padded + i, &bounds, sizeof bounds);
+        if (i < 64) {
+          if (neighbours[w][i] == w) faces_[w].self_lane |= std::uint64_t{1} << i;
+          if (bounding[w][i]) faces_[w].edge_lanes |= std::uint64_t{1} << i;
+        }
       } else {
         block[3 * padded + i] = 1.0;
         block[4 * padded + i] = -1.0;
@@ -536,6 +550,38 @@ std::size_t StoneWalk::first_face(std::vector<std::uint16_t>& table, std::size_t
   return best;
 }
 
+// The face foreseen from the ray's channel; else the last face rays from
+// this face in this direction left through (for a traced ray, rays that
+// came to this face in the direction it came with), or failing that the
+// last in this direction at all. Those tables learn only from the
+// searches they serve.
+StoneWalk::ExitStart StoneWalk::exit_start(const Vec3& d, std::size_t skip, std::size_t foreseen,
+                                           WalkMemory& memory) const {
+  const std::size_t n = planes_.size();
+  if (foreseen < n && faces_[foreseen].usable) return {foreseen, nullptr, nullptr};
+  // A search that goes on with the traced ray: its face and the cell it
+  // came with pick its start, and learn its end.
+  if (memory.arrival_ != WalkMemory::none && memory.on_ == skip && skip < n &&
+      !memory.exit_after_.empty()) {
+    std::uint16_t* after = &memory.exit_after_[skip * direction_cells + memory.arrival_];
+    const std::size_t cell = direction_cell(d);
+    std::uint16_t* in_cell = &memory.exit_in_cell_[cell];
+    std::size_t w = *after;
+    if (w == WalkMemory::none) w = *in_cell;
+    if (w == WalkMemory::none) w = first_face(memory.first_exit_, cell, true);
+    return {w, after, in_cell};
+  }
+  const std::size_t cell = direction_cell(d);
+  std::uint16_t* in_cell = &memory.exit_in_cell_[cell];
+  std::uint16_t* remembered = memory.exit_from_.empty()
+                                  ? in_cell
+                                  : &memory.exit_from_[std::min(skip, n) * direction_cells + cell];
+  std::size_t w = *remembered;
+  if (w == WalkMemory::none) w = *in_cell;
+  if (w == WalkMemory::none) w = first_face(memory.first_exit_, cell, true);
+  return {w, remembered, in_cell};
+}
+
 // Both walks weigh a face together with the planes near it in one pass of
 // lanes, with the scan's own arithmetic and tie rule: the quotient of every
 // plane, the nearest (or for an entry the farthest incoming) kept lane by
@@ -547,23 +593,10 @@ template <class Lanes, class Mask, std::size_t L>
 PlaneHit StoneWalk::walk_exit(Vec3 o, Vec3 d, std::size_t skip, std::size_t foreseen,
                               WalkMemory& memory) const {
   const std::size_t n = planes_.size();
-  // The face foreseen from the ray's channel; else the last face rays
-  // from this face in this direction left through, or failing that the
-  // last in this direction at all. Those tables learn only from the
-  // searches they serve.
-  std::size_t w = foreseen < n && faces_[foreseen].usable ? foreseen : WalkMemory::none;
-  std::uint16_t* remembered = nullptr;
-  std::uint16_t* in_cell = nullptr;
-  if (w == WalkMemory::none) {
-    const std::size_t cell = direction_cell(d);
-    in_cell = &memory.exit_in_cell_[cell];
-    remembered = memory.exit_from_.empty()
-                     ? in_cell
-                     : &memory.exit_from_[std::min(skip, n) * direction_cells + cell];
-    w = *remembered;
-    if (w == WalkMemory::none) w = *in_cell;
-    if (w == WalkMemory::none) w = first_face(memory.first_exit_, cell, true);
-  }
+  const ExitStart start = exit_start(d, skip, foreseen, memory);
+  std::size_t w = start.face;
+  std::uint16_t* const remembered = start.remembered;
+  std::uint16_t* const in_cell = start.in_cell;
   const auto learn = [&](std::size_t face) {
     if (remembered == nullptr) return;
     *remembered = static_cast<std::uint16_t>(face);
@@ -752,9 +785,126 @@ PlaneHit StoneWalk::walk_entry(Vec3 o, Vec3 d, WalkMemory& memory) const {
   return undecided;
 }
 
+#ifdef ORVEL_OPTICS_WIDE_WALK
+// The exit walk with AVX-512's masks on 256-bit registers (wider ones slow
+// the trace around the search more than they speed the search), a face and
+// its near planes weighed without a division, so that the divider stays
+// free for the trace. That a plane is reached later than w is shown by
+// products: with both approaches positive, ahead * toward_w above
+// ahead_w * approach raised by 2^-46 of itself (the raise folded into
+// ahead_w) and by a floor far above the smallest numbers puts the plane's
+// quotient above w's by far more than their roundings, as `beyond` does in
+// `walk_exit`. Each pass also guesses the next face, before its proof is
+// looked at, so that where the proof fails the next face and its distance
+// are at hand at once: the plane nearest by approximate quotients
+// (reciprocals good to 2^-14, zero for planes behind), found by integer
+// minimums over keys of the quotients' bits, which order as the quotients
+// do, with the lane's place in the low bits. A guess is only a guess: the
+// pass over it must show it in turn. Faces not shown after many passes,
+// and faces of more than 64 planes, leave the search to `walk_exit`.
+[[gnu::target("avx2,avx512f,avx512vl,avx512dq")]] PlaneHit StoneWalk::quick_exit(
+    const Vec3& o, const Vec3& d, std::size_t skip, std::size_t foreseen,
+    WalkMemory& memory) const {
+  constexpr std::size_t most = 64;
+  constexpr std::int64_t unset = std::numeric_limits<std::int64_t>::max();
+  const ExitStart start = exit_start(d, skip, foreseen, memory);
+  std::size_t w = start.face;
+  const __m256d dx = _mm256_set1_pd(d.x), dy = _mm256_set1_pd(d.y), dz = _mm256_set1_pd(d.z);
+  const __m256d ox = _mm256_set1_pd(o.x), oy = _mm256_set1_pd(o.y), oz = _mm256_set1_pd(o.z);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d facing = _mm256_set1_pd(exit_facing);
+  const __m256d inside = _mm256_set1_pd(-0.25 * slack_);
+  const __m256d floor = _mm256_set1_pd(later_floor);
+  const __m256i place_bits = _mm256_set1_epi64x(~static_cast<std::int64_t>(most - 1));
+  const __m256i first_places = _mm256_setr_epi64x(0, 1, 2, 3);
+  const __m256i next_places = _mm256_set1_epi64x(4);
+  // The approaches and distances of a pass's planes, kept so that the
+  // guessed face's are at hand.
+  alignas(32) double approaches[most];
+  alignas(32) double distances[most];
+  const Plane& first = planes_[w];
+  double toward_w = dot(first.normal, d);
+  double ahead_w = first.offset - dot(first.normal, o);
+  double t_w = ahead_w / toward_w;
+  // A walk from a poor start on a large stone takes many steps; guesses
+  // that point back and forth between faces take no more than these.
+  constexpr std::size_t tried_faces = 32;
+  for (std::size_t tried = 0; tried < tried_faces; ++tried) {
+    const Face& face = faces_[w];
+    const std::size_t padded = face.padded;
+    if (padded > most || !face.usable) return undecided;
+    // t_w lies within [-0.125 slack, reach], shown without waiting for it.
+    const bool near = w != skip && toward_w > exit_facing &&
+                      ahead_w >= -0.12 * slack_ * toward_w && ahead_w <= 0.99 * reach_ * toward_w;
+    const __m256d raised = _mm256_set1_pd(ahead_w + std::abs(ahead_w) * later_ratio);
+    const __m256d tw = _mm256_set1_pd(toward_w);
+    const double* block = columns_.data() + face.block;
+    const std::uint64_t self_lane = face.self_lane;
+    const std::uint64_t edge_lanes = face.edge_lanes;
+    __mmask8 doubt = 0;
+    __m256i nearest = _mm256_set1_epi64x(unset);
+    __m256i place = first_places;
+    for (std::size_t i = 0; i < padded; i += 4) {
+      const auto others = static_cast<__mmask8>(~(self_lane >> i));
+      const auto edges = static_cast<__mmask8>(edge_lanes >> i);
+      const __m256d nx = _mm256_loadu_pd(block + i);
+      const __m256d ny = _mm256_loadu_pd(block + padded + i);
+      const __m256d nz = _mm256_loadu_pd(block + 2 * padded + i);
+      const __m256d offset = _mm256_loadu_pd(block + 3 * padded + i);
+      const __m256d denom = _mm256_add_pd(
+          _mm256_add_pd(_mm256_mul_pd(nx, dx), _mm256_mul_pd(ny, dy)), _mm256_mul_pd(nz, dz));
+      const __m256d ahead = _mm256_sub_pd(
+          offset, _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nx, ox), _mm256_mul_pd(ny, oy)),
+                                _mm256_mul_pd(nz, oz)));
+      _mm256_store_pd(approaches + i, denom);
+      _mm256_store_pd(distances + i, ahead);
+      const __mmask8 counted = _mm256_cmp_pd_mask(denom, facing, _CMP_GT_OQ);
+      const __m256d bar = _mm256_add_pd(_mm256_mul_pd(raised, denom), floor);
+      // Planes not shown later, and edges the ray moves along or lies
+      // outside of.
+      doubt |= _mm256_mask_cmp_pd_mask(counted & others, _mm256_mul_pd(ahead, tw), bar,
+                                       _CMP_NGT_UQ);
+      const __mmask8 along = edges & ~counted;
+      doubt |= _mm256_mask_cmp_pd_mask(along, denom, zero, _CMP_GT_OQ) |
+               _mm256_mask_cmp_pd_mask(along, ahead, inside, _CMP_LT_OQ);
+      const __m256d guess = _mm256_max_pd(_mm256_mul_pd(ahead, _mm256_rcp14_pd(denom)), zero);
+      const __m256i key =
+          _mm256_or_si256(_mm256_and_si256(_mm256_castpd_si256(guess), place_bits), place);
+      nearest = _mm256_mask_min_epi64(nearest, counted, nearest, key);
+      place = _mm256_add_epi64(place, next_places);
+    }
+    memory.plane_tests += padded;
+    nearest = _mm256_min_epi64(nearest, _mm256_permute4x64_epi64(nearest, 0x4e));
+    nearest = _mm256_min_epi64(nearest, _mm256_shuffle_epi32(nearest, 0x4e));
+    const std::int64_t key = _mm_cvtsi128_si64(_mm256_castsi256_si128(nearest));
+    // With no plane facing the ray, any lane written will do.
+    const std::size_t at = std::min(static_cast<std::size_t>(key) % most, padded - 1);
+    const double toward_next = approaches[at];
+    const double ahead_next = distances[at];
+    const double t_next = ahead_next / toward_next;
+    if (near && (doubt & 0xf) == 0) {
+      if (start.remembered != nullptr) {
+        *start.remembered = static_cast<std::uint16_t>(w);
+        *start.in_cell = static_cast<std::uint16_t>(w);
+      }
+      return PlaneHit{std::max(t_w, 0.0), w};
+    }
+    if (key == unset) return undecided;
+    const auto next = static_cast<std::size_t>(block[4 * padded + at]);
+    if (next == w || next == skip || !faces_[next].usable) return undecided;
+    w = next;
+    toward_w = toward_next;
+    ahead_w = ahead_next;
+    t_w = t_next;
+    ++memory.steps;
+  }
+  return undecided;
+}
+#endif
+
 // A whole search: the walk where it may go, else the scan. Inlined into
 // one function per register width, so that a search is a single call.
-template <class Lanes, class Mask, std::size_t L>
+template <bool Masked, class Lanes, class Mask, std::size_t L>
 [[gnu::always_inline]] inline PlaneHit StoneWalk::search_exit(const Vec3& origin,
                                                               const Vec3& direction,
                                                               std::size_t skip,
@@ -766,19 +916,15 @@ template <class Lanes, class Mask, std::size_t L>
   std::size_t foreseen = WalkMemory::none;
   const bool in_reach = walks_ && ray_in_reach(origin, direction);
   if (memory.on_ == skip && !memory.channel_exits_.empty() && in_reach) {
-    if (memory.bounces_ == 0) {
-      memory.channel_ = WalkMemory::mix(
-          memory.channel_, channel_direction(direction.x) ^ (channel_direction(direction.y) << 20) ^
-                               (channel_direction(direction.z) << 40));
-    }
+    if (memory.bounces_ == 0) memory.channel_ = WalkMemory::mix(memory.channel_, memory.incoming_);
     channel = &memory.channel_exits_[memory.channel_ >> (64 - WalkMemory::channel_bits)];
     tag = static_cast<std::uint32_t>(memory.channel_) & 0xffff0000u;
     if ((*channel & 0xffff0000u) == tag) foreseen = *channel & 0xffffu;
   }
   PlaneHit hit = undecided;
   if (in_reach) {
-    hit = walk_exit<Lanes, Mask, L>(origin, direction, skip,
-                                    foreseen, memory);
+    if constexpr (Masked) hit = quick_exit(origin, direction, skip, foreseen, memory);
+    if (hit.plane == no_hit) hit = walk_exit<Lanes, Mask, L>(origin, direction, skip, foreseen, memory);
   }
   if (hit.plane == no_hit) {
     ++memory.scans;
@@ -786,6 +932,7 @@ template <class Lanes, class Mask, std::size_t L>
     const std::optional<PlaneHit> scanned = scan_(origin, direction, skip);
     if (!scanned) {
       memory.on_ = WalkMemory::no_face;
+      memory.arrival_ = WalkMemory::none;
       return undecided;
     }
     hit = *scanned;
@@ -795,9 +942,11 @@ template <class Lanes, class Mask, std::size_t L>
     *channel = tag | static_cast<std::uint32_t>(hit.plane & 0xffffu);
     memory.channel_ = WalkMemory::mix(memory.channel_, hit.plane);
     memory.on_ = hit.plane;
+    memory.arrival_ = static_cast<std::uint32_t>(direction_cell(direction));
     ++memory.bounces_;
   } else {
     memory.on_ = WalkMemory::no_face;
+    memory.arrival_ = WalkMemory::none;
   }
   return hit;
 }
@@ -807,7 +956,10 @@ template <class Lanes, class Mask, std::size_t L>
                                                                const Vec3& direction,
                                                                WalkMemory& memory) const {
   ++memory.searches;
+  memory.incoming_ = 0;
   if (walks_ && ray_in_reach(origin, direction)) {
+    memory.incoming_ = channel_direction(direction.x) ^ (channel_direction(direction.y) << 20) ^
+                       (channel_direction(direction.z) << 40);
     const PlaneHit hit = walk_entry<Lanes, Mask, L>(origin, direction, memory);
     if (hit.plane == planes_.size()) return undecided;  // a miss shown
     if (hit.plane != no_hit) return hit;
@@ -824,7 +976,7 @@ template <class Lanes, class Mask, std::size_t L>
 // rounding as the path below.
 [[gnu::target("avx2,avx512f,avx512vl,avx512dq")]] PlaneHit StoneWalk::exit_masked(
     const Vec3& origin, const Vec3& direction, std::size_t skip, WalkMemory& memory) const {
-  return search_exit<Four, FourMask, 4>(origin, direction, skip, memory);
+  return search_exit<true, Four, FourMask, 4>(origin, direction, skip, memory);
 }
 
 [[gnu::target("avx2,avx512f,avx512vl,avx512dq")]] PlaneHit StoneWalk::entry_masked(
@@ -837,7 +989,7 @@ template <class Lanes, class Mask, std::size_t L>
 [[gnu::target("avx2")]] PlaneHit StoneWalk::exit_wide(const Vec3& origin, const Vec3& direction,
                                                       std::size_t skip,
                                                       WalkMemory& memory) const {
-  return search_exit<Four, FourMask, 4>(origin, direction, skip, memory);
+  return search_exit<false, Four, FourMask, 4>(origin, direction, skip, memory);
 }
 
 [[gnu::target("avx2")]] PlaneHit StoneWalk::entry_wide(const Vec3& origin, const Vec3& direction,
@@ -847,7 +999,7 @@ template <class Lanes, class Mask, std::size_t L>
 #else
 PlaneHit StoneWalk::exit_masked(const Vec3& origin, const Vec3& direction, std::size_t skip,
                                 WalkMemory& memory) const {
-  return search_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
+  return search_exit<false, Two, TwoMask, 2>(origin, direction, skip, memory);
 }
 
 PlaneHit StoneWalk::entry_masked(const Vec3& origin, const Vec3& direction,
@@ -857,7 +1009,7 @@ PlaneHit StoneWalk::entry_masked(const Vec3& origin, const Vec3& direction,
 
 PlaneHit StoneWalk::exit_wide(const Vec3& origin, const Vec3& direction, std::size_t skip,
                               WalkMemory& memory) const {
-  return search_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
+  return search_exit<false, Two, TwoMask, 2>(origin, direction, skip, memory);
 }
 
 PlaneHit StoneWalk::entry_wide(const Vec3& origin, const Vec3& direction,
@@ -868,7 +1020,7 @@ PlaneHit StoneWalk::entry_wide(const Vec3& origin, const Vec3& direction,
 
 PlaneHit StoneWalk::exit_narrow(const Vec3& origin, const Vec3& direction, std::size_t skip,
                                 WalkMemory& memory) const {
-  return search_exit<Two, TwoMask, 2>(origin, direction, skip, memory);
+  return search_exit<false, Two, TwoMask, 2>(origin, direction, skip, memory);
 }
 
 PlaneHit StoneWalk::entry_narrow(const Vec3& origin, const Vec3& direction,

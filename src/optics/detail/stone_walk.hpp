@@ -48,23 +48,29 @@ class WalkMemory {
     channel_ = mix(0x243f6a8885a308d3ull, entry);
     on_ = entry;
     bounces_ = 0;
+    arrival_ = none;
   }
 
  private:
   friend class StoneWalk;
   static constexpr std::uint16_t none = 0xffff;
   std::vector<std::uint16_t> exit_from_;     // last exit per (face left, direction cell)
+  // Last exit per (face left, cell of the direction the ray came to it
+  // with): that direction and the face fix the direction the ray leaves
+  // the face with, and are known a search earlier, so that a walk's first
+  // face does not wait for the new direction.
+  std::vector<std::uint16_t> exit_after_;
   std::vector<std::uint16_t> exit_in_cell_;  // last exit per direction cell
   std::vector<std::uint16_t> first_exit_;    // per direction cell, the face most along it
   std::vector<std::uint16_t> first_entry_;   // per direction cell, the face most against it
   std::uint16_t last_entry_ = none;
-  // The rays of one view in one colour that have met the same faces in
-  // the same order travel the same direction, close together: the face the
-  // last of them left through is the likeliest for the next. Each such
-  // channel is a hash of the faces met and of the direction after the
-  // entry (which tells the views and colours apart); part of it picks a
-  // slot of the table of last exits, and the rest tells whether the slot
-  // holds this channel. A collision only costs a guess.
+  // The rays of one view that have met the same faces in the same order
+  // travel much the same direction, close together: the face the last of
+  // them left through is the likeliest for the next. Each such channel is
+  // a hash of the faces met and of the direction the ray entered with
+  // (which tells the views apart); part of it picks a slot of the table of
+  // last exits, and the rest tells whether the slot holds this channel. A
+  // collision only costs a guess.
   static constexpr std::size_t channel_bits = 14;
   static constexpr std::uint64_t no_face = ~std::uint64_t{0};
   static std::uint64_t mix(std::uint64_t channel, std::uint64_t value) {
@@ -75,6 +81,12 @@ class WalkMemory {
   std::uint64_t channel_ = 0;
   std::uint64_t on_ = no_face;  // the face the traced ray is on
   std::uint32_t bounces_ = 0;
+  // The direction cell the traced ray came to its face with, past its
+  // first reflection; `none` before.
+  std::uint32_t arrival_ = none;
+  // The direction of the last entry searched, in steps, for the channel of
+  // the ray that entered there.
+  std::uint64_t incoming_ = 0;
   // The planes that showed the last miss: an incoming plane reached after
   // an outgoing one.
   std::uint16_t miss_in_ = none;
@@ -139,6 +151,10 @@ class StoneWalk {
     std::uint32_t block = 0;   // start of its columns in `columns_`
     std::uint32_t padded = 0;  // its lanes rounded up to whole steps of four
     bool usable = false;
+    // For blocks of at most 64 lanes, a bit per lane: the face's own lane,
+    // and the lanes of the planes along its edges.
+    std::uint64_t self_lane = 0;
+    std::uint64_t edge_lanes = 0;
   };
 
   // Inlined into the paths built for each register width.
@@ -149,7 +165,21 @@ class StoneWalk {
   [[gnu::always_inline]] inline PlaneHit walk_entry(Vec3 origin, Vec3 direction,
                                                                    WalkMemory& memory) const;
 
-  template <class Lanes, class Mask, std::size_t L>
+  // The exit walk on processors with AVX-512's masks, its first faces
+  // weighed without a division: undecided hands the search to `walk_exit`.
+  PlaneHit quick_exit(const Vec3& origin, const Vec3& direction, std::size_t skip,
+                      std::size_t foreseen, WalkMemory& memory) const;
+
+  // Where an exit walk starts, and the tables that learn where it ended.
+  struct ExitStart {
+    std::size_t face;
+    std::uint16_t* remembered;  // null: nothing to learn
+    std::uint16_t* in_cell;
+  };
+  ExitStart exit_start(const Vec3& direction, std::size_t skip, std::size_t foreseen,
+                       WalkMemory& memory) const;
+
+  template <bool Masked, class Lanes, class Mask, std::size_t L>
   [[gnu::always_inline]] inline PlaneHit search_exit(const Vec3& origin, const Vec3& direction,
                                                      std::size_t skip, WalkMemory& memory) const;
   template <class Lanes, class Mask, std::size_t L>

@@ -269,6 +269,101 @@ TEST(StoneWalk, PlanesMeetingInOneCornerTieAsInTheScan) {
   }
 }
 
+// Rays leaving from the stone's corners and from the middles of its edges,
+// each skipping a plane it lies on, into the stone and nearly along the
+// face: the first faces a walk tries tie with their neighbours there, and
+// a guess of the next face from rounded quotients may point back and
+// forth. A pyramid of 80 sides adds a floor whose near planes are too many
+// for one pass of the quickest walk, and rays from its apex.
+TEST(StoneWalk, RaysFromCornersAndEdgesFindTheScansPlanes) {
+  const auto brilliant = test_support::optic_stone(test_support::brilliant_design());
+  std::vector<Vec3> apex{{0, 0, 1}};
+  const std::vector<std::pair<std::vector<Plane>, std::vector<Vec3>>> stones{
+      {brilliant.planes, brilliant.vertices}, {pyramid(80), apex}};
+  for (std::size_t s = 0; s < stones.size(); ++s) {
+    SCOPED_TRACE("stone " + std::to_string(s));
+    const auto& [planes, corners] = stones[s];
+    const StoneWalk walk(planes);
+    ASSERT_TRUE(walk.walks());
+    WalkMemory memory(walk);
+    std::mt19937_64 random(31 + s);
+    const auto on = [&](Vec3 p) {
+      std::vector<std::size_t> through;
+      for (std::size_t k = 0; k < planes.size(); ++k) {
+        if (std::abs(dot(planes[k].normal, p) - planes[k].offset) < 1e-9) through.push_back(k);
+      }
+      return through;
+    };
+    std::vector<Vec3> starts = corners;
+    for (std::size_t a = 0; a < corners.size(); ++a) {
+      for (std::size_t b = a + 1; b < corners.size(); ++b) {
+        const Vec3 middle = scale(add(corners[a], corners[b]), 0.5);
+        if (on(middle).size() >= 2) starts.push_back(middle);
+      }
+    }
+    std::size_t checked = 0;
+    for (const Vec3& p : starts) {
+      for (const std::size_t skip : on(p)) {
+        const Vec3 n = planes[skip].normal;
+        for (const double along : {-0.9, -0.3, -1e-3, -1e-9}) {
+          for (int k = 0; k < 4; ++k) {
+            // A direction into the stone at the given approach to the face.
+            const Vec3 r = unit(random);
+            const Vec3 flat = normalized(subtract(r, scale(n, dot(r, n))));
+            const Vec3 d =
+                normalized(add(scale(flat, std::sqrt(1.0 - along * along)), scale(n, along)));
+            EXPECT_TRUE(same_hit(walk.exit(p, d, skip, memory), exit(planes, p, d, skip)))
+                << "from " << p.x << ", " << p.y << ", " << p.z << " skipping " << skip;
+            ++checked;
+          }
+        }
+      }
+    }
+    EXPECT_GT(checked, 100u);
+  }
+}
+
+// A trace's exits start from where rays that came to the same face in the
+// same direction left; a search that does not go on with the trace (a
+// plane skipped that the ray is not on, or none at all) must not take
+// that start, nor read past the tables.
+TEST(StoneWalk, SearchesBesideATraceFindTheScansPlanes) {
+  const auto stone = test_support::optic_stone(test_support::brilliant_design());
+  const std::span<const Plane> planes = stone.planes;
+  const StoneWalk walk(planes);
+  WalkMemory memory(walk);
+  const Vec3 down = normalized({0.05, 0.02, -1.0});
+  std::size_t checked = 0;
+  for (int ray = 0; ray < 40; ++ray) {
+    const Vec3 from{-0.6 + 0.03 * ray, 0.1, 5.0};
+    const std::optional<PlaneHit> entry = walk.entry(from, down, memory);
+    ASSERT_TRUE(same_hit(entry, enter(planes, from, down)));
+    if (!entry) continue;
+    memory.start_ray(entry->plane);
+    Vec3 p = add(from, scale(down, entry->t));
+    Vec3 d = normalized(*refract(down, planes[entry->plane].normal, 1.0 / 2.4));
+    std::size_t left = entry->plane;
+    for (int bounce = 0; bounce < 8; ++bounce) {
+      if (bounce % 3 == 2) {
+        // Beside the trace: the same ray skipping nothing, or a plane past
+        // the last; then the trace goes on from its face.
+        for (const std::size_t odd : {std::numeric_limits<std::size_t>::max(), planes.size()}) {
+          EXPECT_TRUE(same_hit(walk.exit(p, d, odd, memory), exit(planes, p, d, odd)));
+          ++checked;
+        }
+        memory.start_ray(left);
+      }
+      const std::optional<PlaneHit> hit = walk.exit(p, d, left, memory);
+      ASSERT_TRUE(same_hit(hit, exit(planes, p, d, left)));
+      if (!hit) break;
+      p = add(p, scale(d, hit->t));
+      d = normalized(reflect(d, planes[hit->plane].normal));
+      left = hit->plane;
+    }
+  }
+  EXPECT_GT(checked, 50u);
+}
+
 TEST(StoneWalk, PlaneSetsAWalkRefusesAreScanned) {
   // An open set (a slab), too few planes, a plane of zero normal, an
   // infinite offset and normals twice unit length: no walk, and every
