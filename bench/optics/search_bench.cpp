@@ -119,3 +119,59 @@ void BM_ExitSearchScan(benchmark::State& state) { search(state, StoneWalk::Metho
 BENCHMARK(BM_ExitSearchScan)->Arg(0)->Arg(193)->Arg(505)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Speed of the entry search alone: 64 x 64 grids of parallel rays from
+// outside, as an analysis casts them for each view, straight down and
+// tilted by 10 to 40 degrees about several azimuths; about a third of the
+// rays miss the stone. Counters as for the exit search.
+void entry_search(benchmark::State& state, StoneWalk::Method method) {
+  const std::vector<optics::Plane> planes = stone_planes(state.range(0));
+  double extent = 0.0;
+  for (const optics::Plane& p : planes) extent = std::max(extent, std::abs(p.offset));
+  struct Ray {
+    Vec3 origin;
+    Vec3 direction;
+  };
+  std::vector<Ray> rays;
+  for (const double tilt : {0.0, 10.0, 25.0, 40.0}) {
+    for (const double azimuth : {0.0, 50.0, 130.0}) {
+      if (tilt == 0.0 && azimuth != 0.0) continue;
+      const double a = tilt * M_PI / 180.0;
+      const double b = azimuth * M_PI / 180.0;
+      const Vec3 down{-std::sin(a) * std::cos(b), -std::sin(a) * std::sin(b), -std::cos(a)};
+      const Vec3 u = optics::normalized(optics::cross({0.0, 1.0, 0.0}, down));
+      const Vec3 v = optics::cross(down, u);
+      for (int row = 0; row < 64; ++row) {
+        for (int column = 0; column < 64; ++column) {
+          const Vec3 start =
+              optics::add(optics::scale(u, extent * (-1.1 + 2.2 * (column + 0.5) / 64.0)),
+                          optics::scale(v, extent * (1.1 - 2.2 * (row + 0.5) / 64.0)));
+          rays.push_back({optics::subtract(start, optics::scale(down, 4.0 * extent)), down});
+        }
+      }
+    }
+  }
+  const StoneWalk walk(planes, method);
+  std::size_t sum = 0;
+  std::uint64_t steps = 0;
+  std::uint64_t tests = 0;
+  for (auto _ : state) {
+    WalkMemory memory(walk);
+    for (const Ray& r : rays) sum += walk.entry_hit(r.origin, r.direction, memory).plane;
+    steps = memory.steps;
+    tests = memory.plane_tests;
+  }
+  benchmark::DoNotOptimize(sum);
+  const auto count = static_cast<double>(rays.size());
+  state.counters["ns_per_search"] =
+      benchmark::Counter(count * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["steps_per_search"] = static_cast<double>(steps) / count;
+  state.counters["planes_per_search"] = static_cast<double>(tests) / count;
+}
+
+void BM_EntrySearchWalk(benchmark::State& state) { entry_search(state, StoneWalk::Method::walk); }
+BENCHMARK(BM_EntrySearchWalk)->Arg(0)->Arg(193)->Arg(505)->Unit(benchmark::kMillisecond);
+
+void BM_EntrySearchScan(benchmark::State& state) { entry_search(state, StoneWalk::Method::scan); }
+BENCHMARK(BM_EntrySearchScan)->Arg(0)->Arg(193)->Arg(505)->Unit(benchmark::kMillisecond);

@@ -364,6 +364,96 @@ TEST(StoneWalk, SearchesBesideATraceFindTheScansPlanes) {
   EXPECT_GT(checked, 50u);
 }
 
+// Parallel rays as an analysis casts them for one view, swept across the
+// stone's corners and the middles of its edges by steps from a thousandth
+// of its size down to a few roundings: each ray's entry walk starts on the
+// face the last one entered, so the faces it tries tie or nearly tie with
+// their neighbours, and on the outline one side of the sweep misses. Then
+// rays grazing each face, their approach around the level below which the
+// scan takes a plane as run along, from just inside and just outside it.
+// Each register width's path is checked.
+TEST_P(WalkWidths, EntriesAcrossEdgesAndCornersAndGrazingFindTheScansPlanes) {
+  const auto brilliant = test_support::optic_stone(test_support::brilliant_design());
+  const std::vector<Plane> cube{{{1, 0, 0}, 1},  {{-1, 0, 0}, 1}, {{0, 1, 0}, 1},
+                                {{0, -1, 0}, 1}, {{0, 0, 1}, 1},  {{0, 0, -1}, 1}};
+  const std::vector<Vec3> cube_corners{{1, 1, 1},  {1, 1, -1},  {1, -1, 1},  {1, -1, -1},
+                                       {-1, 1, 1}, {-1, 1, -1}, {-1, -1, 1}, {-1, -1, -1}};
+  const std::vector<std::pair<std::vector<Plane>, std::vector<Vec3>>> stones{
+      {brilliant.planes, brilliant.vertices}, {cube, cube_corners}, {pyramid(48), {{0, 0, 1}}}};
+  const std::vector<double> offsets{-1e-3, -1e-6, -1e-9, -1e-12, -1e-14, -1e-15, 0.0,
+                                    1e-15,  1e-14, 1e-12, 1e-9,   1e-6,   1e-3};
+  for (std::size_t s = 0; s < stones.size(); ++s) {
+    SCOPED_TRACE("stone " + std::to_string(s));
+    const auto& [planes, corners] = stones[s];
+    const StoneWalk walk(planes, StoneWalk::Method::walk, GetParam());
+    ASSERT_TRUE(walk.walks());
+    WalkMemory memory(walk);
+    std::mt19937_64 random(90 + s);
+    std::size_t hits = 0;
+    std::size_t misses = 0;
+    const auto check = [&](Vec3 origin, Vec3 direction) {
+      const std::optional<PlaneHit> plain = enter(planes, origin, direction);
+      EXPECT_TRUE(same_hit(walk.entry(origin, direction, memory), plain))
+          << "from " << origin.x << ", " << origin.y << ", " << origin.z << " along "
+          << direction.x << ", " << direction.y << ", " << direction.z;
+      ++(plain ? hits : misses);
+    };
+    const auto on = [&](Vec3 p) {
+      std::vector<std::size_t> through;
+      for (std::size_t k = 0; k < planes.size(); ++k) {
+        if (std::abs(dot(planes[k].normal, p) - planes[k].offset) < 1e-9) through.push_back(k);
+      }
+      return through;
+    };
+    std::vector<Vec3> targets = corners;
+    for (std::size_t a = 0; a < corners.size(); ++a) {
+      for (std::size_t b = a + 1; b < corners.size(); ++b) {
+        const Vec3 middle = scale(add(corners[a], corners[b]), 0.5);
+        if (on(middle).size() >= 2) targets.push_back(middle);
+      }
+    }
+    double size = 0.0;
+    for (const Vec3& c : corners) size = std::max(size, length(c));
+    for (int view = 0; view < 3; ++view) {
+      const Vec3 d = view == 0 ? Vec3{0.0, 0.0, -1.0}
+                     : view == 1 ? normalized({0.3, -0.2, -1.0})
+                                 : unit(random);
+      const Vec3 u = normalized(cross(std::abs(d.z) > 0.9 ? Vec3{0, 1, 0} : Vec3{0, 0, 1}, d));
+      const Vec3 v = cross(d, u);
+      const std::vector<Vec3> across{u, v, normalized(add(u, v)), normalized(subtract(u, v))};
+      for (const Vec3& c : targets) {
+        const Vec3 before = subtract(c, scale(d, 4.0 * size));
+        for (const Vec3& e : across) {
+          // Across and back: each ray starts from the face of the last.
+          for (std::size_t i = 0; i < 2 * offsets.size(); ++i) {
+            const double o = i < offsets.size() ? offsets[i] : offsets[2 * offsets.size() - 1 - i];
+            check(add(before, scale(e, o * size)), d);
+          }
+        }
+      }
+    }
+    // Grazing: along each face through one of its corners, tilted in or
+    // out by about the level the scan takes as parallel, from points on
+    // the face's plane and a few roundings either side of it.
+    for (std::size_t k = 0; k < planes.size(); ++k) {
+      const Vec3 n = planes[k].normal;
+      for (const Vec3& c : corners) {
+        if (std::abs(dot(n, c) - planes[k].offset) > 1e-9) continue;
+        const Vec3 r = unit(random);
+        const Vec3 flat = normalized(subtract(r, scale(n, dot(r, n))));
+        for (const double tilt : {-1e-9, -2e-12, -1e-12, -5e-13, 0.0, 5e-13, 1e-12, 2e-12, 1e-9}) {
+          const Vec3 d = normalized(add(flat, scale(n, tilt)));
+          for (const double lift : {-1e-12, 0.0, 1e-12}) {
+            check(add(subtract(c, scale(d, 3.0 * size)), scale(n, lift * size)), d);
+          }
+        }
+      }
+    }
+    EXPECT_GT(hits, 200u);
+    EXPECT_GT(misses, 100u);
+  }
+}
+
 TEST(StoneWalk, PlaneSetsAWalkRefusesAreScanned) {
   // An open set (a slab), too few planes, a plane of zero normal, an
   // infinite offset and normals twice unit length: no walk, and every
