@@ -85,6 +85,18 @@ std::vector<Exit> chains(const std::vector<optics::Plane>& planes) {
   return exits;
 }
 
+// The time per search and, per search, the walk's steps and planes tested.
+void put_counters(benchmark::State& state, std::size_t sum, std::size_t searches,
+                  std::uint64_t steps, std::uint64_t tests) {
+  benchmark::DoNotOptimize(sum);
+  const auto count = static_cast<double>(searches);
+  state.counters["ns_per_search"] =
+      benchmark::Counter(count * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["steps_per_search"] = static_cast<double>(steps) / count;
+  state.counters["planes_per_search"] = static_cast<double>(tests) / count;
+}
+
 void search(benchmark::State& state, StoneWalk::Method method) {
   const std::vector<optics::Plane> planes = stone_planes(state.range(0));
   const std::vector<Exit> exits = chains(planes);
@@ -101,13 +113,7 @@ void search(benchmark::State& state, StoneWalk::Method method) {
     steps = memory.steps;
     tests = memory.plane_tests;
   }
-  benchmark::DoNotOptimize(sum);
-  const auto count = static_cast<double>(exits.size());
-  state.counters["ns_per_search"] =
-      benchmark::Counter(count * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["steps_per_search"] = static_cast<double>(steps) / count;
-  state.counters["planes_per_search"] = static_cast<double>(tests) / count;
+  put_counters(state, sum, exits.size(), steps, tests);
 }
 
 // 0 is the 57-facet brilliant; other arguments are spheroids of so many
@@ -117,8 +123,6 @@ BENCHMARK(BM_ExitSearchWalk)->Arg(0)->Arg(193)->Arg(505)->Unit(benchmark::kMilli
 
 void BM_ExitSearchScan(benchmark::State& state) { search(state, StoneWalk::Method::scan); }
 BENCHMARK(BM_ExitSearchScan)->Arg(0)->Arg(193)->Arg(505)->Unit(benchmark::kMillisecond);
-
-}  // namespace
 
 // Speed of the entry search alone: 64 x 64 grids of parallel rays from
 // outside, as an analysis casts them for each view, straight down and
@@ -161,13 +165,7 @@ void entry_search(benchmark::State& state, StoneWalk::Method method) {
     steps = memory.steps;
     tests = memory.plane_tests;
   }
-  benchmark::DoNotOptimize(sum);
-  const auto count = static_cast<double>(rays.size());
-  state.counters["ns_per_search"] =
-      benchmark::Counter(count * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["steps_per_search"] = static_cast<double>(steps) / count;
-  state.counters["planes_per_search"] = static_cast<double>(tests) / count;
+  put_counters(state, sum, rays.size(), steps, tests);
 }
 
 void BM_EntrySearchWalk(benchmark::State& state) { entry_search(state, StoneWalk::Method::walk); }
@@ -175,3 +173,5 @@ BENCHMARK(BM_EntrySearchWalk)->Arg(0)->Arg(193)->Arg(505)->Unit(benchmark::kMill
 
 void BM_EntrySearchScan(benchmark::State& state) { entry_search(state, StoneWalk::Method::scan); }
 BENCHMARK(BM_EntrySearchScan)->Arg(0)->Arg(193)->Arg(505)->Unit(benchmark::kMillisecond);
+
+}  // namespace
