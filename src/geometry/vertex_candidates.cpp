@@ -696,6 +696,7 @@ class PrunedEnumeration {
   bool run() {
     for (std::size_t k = 0; k < n_; ++k) {
       box_ = false;
+      emptied_with_.clear();
       if (kind_ != Square::holds_stone) {
         nearest_lines(k);
         if (!all_framed_) frame_all(k);
@@ -715,8 +716,9 @@ class PrunedEnumeration {
       if (kind_ == Square::holds_stone && reaches_square()) return false;
       record_edges(k);
       emptied_by_.clear();
-      if (polygon_.empty() && which_.size() <= 64) {
-        for (const std::size_t m : which_) emptied_by_.push_back(static_cast<std::uint32_t>(m));
+      if (polygon_.empty()) {
+        emptied_by_.assign(emptied_with_.begin(), emptied_with_.end());
+        remember_emptying();
       }
       pairs_.clear();
       near_lines(k);  // generated in enumeration order
@@ -751,7 +753,12 @@ class PrunedEnumeration {
   // those planes in `which_`; false when they cannot be told apart from the
   // rest.
   bool local_face(std::size_t k) {
-    if (!seeded_polygon(k)) {
+    // Planes that miss the stone come in runs (a tier of hidden facets, the
+    // facets of a preform), so after an empty face the lines that emptied
+    // the faces before are tried first.
+    const bool after_empty = k > 0 && edges_of_[k - 1].first == edges_of_[k - 1].second;
+    const bool emptied = after_empty && emptied_like_before(k);
+    if (!emptied && !seeded_polygon(k) && (after_empty || !emptied_like_before(k))) {
       nearest_lines(k);
       which_.assign(nearest_.begin(),
                     nearest_.begin() + static_cast<std::ptrdiff_t>(nearest_count_));
@@ -1034,6 +1041,49 @@ class PrunedEnumeration {
       }
     }
     return polygon_.empty() || !reaches_square();
+  }
+
+  // Adds the lines that emptied the face just found to those kept from the
+  // faces before that came out empty, the most recent `emptying_kept` of
+  // them.
+  void remember_emptying() {
+    for (const std::uint32_t m : emptied_with_) {
+      if (std::find(emptying_.begin(), emptying_.end(), m) == emptying_.end()) {
+        emptying_.push_back(m);
+      }
+    }
+    emptied_with_.clear();
+    if (emptying_.size() > emptying_kept) {
+      emptying_.erase(emptying_.begin(),
+                      emptying_.end() - static_cast<std::ptrdiff_t>(emptying_kept));
+    }
+  }
+
+  // Whether the lines that emptied earlier faces, each also turned as
+  // plane k − 1 turns to plane k, empty plane k's polygon: a plane that
+  // misses the stone is so shown to at the cost of a few lines, where the
+  // search for the lines nearest its foot point would widen to every line.
+  // Any subset of the half-spaces that leaves nothing shows that no final
+  // point lies on plane k; otherwise the polygon is left for the caller to
+  // start again.
+  bool emptied_like_before(std::size_t k) {
+    trial_.clear();
+    if (emptying_.size() < 3) return false;
+    for (const std::uint32_t m : emptying_) {
+      if (m != k) trial_.push_back(m);
+      for (const std::size_t step : {1, 2}) {
+        if (m + step != k && turned_on(k, m, step)) {
+          trial_.push_back(m + step);
+          break;
+        }
+      }
+    }
+    axes(k);
+    frame_lines(k, trial_);
+    which_.assign(trial_.begin(), trial_.end());
+    nearest_count_ = 0;
+    face_polygon(k);
+    return polygon_.empty();
   }
 
   // Whether plane m + step may be plane m turned as plane k is plane k − 1.
@@ -1388,6 +1438,16 @@ class PrunedEnumeration {
         keep({p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y)},
              in0 ? m : polygon_along_[before]);
       }
+    }
+    if (scratch_.empty()) {
+      // Line m and the lines along the polygon's edges leave nothing: they
+      // alone empty the face, and may empty the next face that misses the
+      // stone (see `emptied_like_before`).
+      emptied_with_.clear();
+      for (const std::uint32_t along : polygon_along_) {
+        if (along != no_link) emptied_with_.push_back(along);
+      }
+      emptied_with_.push_back(m);
     }
     polygon_.swap(scratch_);
     polygon_along_.swap(scratch_along_);
@@ -2111,6 +2171,12 @@ class PrunedEnumeration {
   std::vector<std::size_t> seeds_;
   // The lines that cut the face before away, when it came out empty.
   std::vector<std::uint32_t> emptied_by_;
+  // The lines that emptied the current face's polygon at its last cut, and
+  // those that emptied recent faces (see `emptied_like_before`).
+  static constexpr std::size_t emptying_kept = 64;
+  std::vector<std::uint32_t> emptied_with_;
+  std::vector<std::uint32_t> emptying_;
+  std::vector<std::size_t> trial_;
   bool all_framed_ = false;
   std::vector<Point2d> polygon_;
   std::vector<std::uint32_t> polygon_along_;  // the line along the edge from each corner
