@@ -268,6 +268,36 @@ class PlaneColumns {
     return count;
   }
 
+  // A box on a plane: its middle, its two axes and the half-widths along
+  // them, and the room allowed for the rounding of the test.
+  struct Box {
+    Vec3 middle;
+    Vec3 axis_s;
+    Vec3 axis_t;
+    double half_s = 0.0;
+    double half_t = 0.0;
+    double slack = 0.0;
+  };
+
+  // The pass of `near` and the narrowing to a box in one: writes to `kept`,
+  // ascending, every plane that `near` keeps unless also n·middle +
+  // |n·axis_s|·half_s + |n·axis_t|·half_t < offset − margin − slack, and
+  // returns how many `near` alone would have kept.
+  std::size_t near_box(const Vec3& centre, double reach, double margin, const Box& box,
+                       std::size_t* kept, std::size_t* kept_count) {
+    const Reach r{centre, reach, 0.0, margin};
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (lanes_ == 4) {
+      mark_four_box(columns_.data(), padded_, r, box, outer_.data(), inner_.data());
+    } else
+#endif
+    {
+      mark_one_box(columns_.data(), padded_, r, box, outer_.data(), inner_.data());
+    }
+    *kept_count = listed(inner_, kept);
+    return marked(outer_);
+  }
+
  private:
   struct Reach {
     Vec3 centre;
@@ -294,6 +324,50 @@ class PlaneColumns {
     }
     while (count > 0 && out[count - 1] >= size_) --count;
     return count;
+  }
+
+  // How many planes `marks` marks, not counting the padding.
+  std::size_t marked(const std::vector<std::uint64_t>& marks) const {
+    std::size_t count = 0;
+    for (std::size_t w = 0; w < marks.size(); ++w) {
+      std::uint64_t bits = marks[w];
+      const std::size_t first = w * word;
+      if (first + word > size_) {
+        const std::size_t real = size_ > first ? size_ - first : 0;
+        bits &= real == 0 ? 0 : (~std::uint64_t{0} >> (word - real));
+      }
+      count += static_cast<std::size_t>(std::popcount(bits));
+    }
+    return count;
+  }
+
+  // The ball's marks to `outer`, those of the ball and the box together to
+  // `both`, one plane a step. The box's sums are formed in the order the
+  // test one plane at a time forms them.
+  static void mark_one_box(const double* columns, std::size_t padded, const Reach& r,
+                           const Box& box, std::uint64_t* outer, std::uint64_t* both) {
+    for (std::size_t w = 0; w < padded / word; ++w) {
+      std::uint64_t out_bits = 0;
+      std::uint64_t box_bits = 0;
+      for (std::size_t bit = 0; bit < word; ++bit) {
+        const std::size_t m = w * word + bit;
+        const double x = columns[m];
+        const double y = columns[padded + m];
+        const double z = columns[2 * padded + m];
+        const double most = x * r.centre.x + y * r.centre.y + z * r.centre.z;
+        const double limit = columns[3 * padded + m] - r.margin;
+        const bool ball = !(most + r.outer < limit);
+        const double box_most =
+            x * box.middle.x + y * box.middle.y + z * box.middle.z +
+            std::fabs(x * box.axis_s.x + y * box.axis_s.y + z * box.axis_s.z) * box.half_s +
+            std::fabs(x * box.axis_t.x + y * box.axis_t.y + z * box.axis_t.z) * box.half_t;
+        const bool boxed = !(box_most < limit - box.slack);
+        out_bits |= std::uint64_t{ball} << bit;
+        box_bits |= std::uint64_t{ball && boxed} << bit;
+      }
+      outer[w] = out_bits;
+      both[w] = box_bits;
+    }
   }
 
   // One plane a step, for processors without the registers of the pass
@@ -355,6 +429,63 @@ class PlaneColumns {
       if constexpr (both) inner[w] = in_bits;
     }
   }
+
+  // `mark_one_box`, four planes a step; the absolute values are taken by
+  // clearing the sign bit, which is what fabs does.
+  [[gnu::target("avx2")]] static void mark_four_box(const double* columns, std::size_t padded,
+                                                    const Reach& r, const Box& box,
+                                                    std::uint64_t* outer, std::uint64_t* both) {
+    const __m256d cx = _mm256_set1_pd(r.centre.x);
+    const __m256d cy = _mm256_set1_pd(r.centre.y);
+    const __m256d cz = _mm256_set1_pd(r.centre.z);
+    const __m256d mx = _mm256_set1_pd(box.middle.x);
+    const __m256d my = _mm256_set1_pd(box.middle.y);
+    const __m256d mz = _mm256_set1_pd(box.middle.z);
+    const __m256d sx = _mm256_set1_pd(box.axis_s.x);
+    const __m256d sy = _mm256_set1_pd(box.axis_s.y);
+    const __m256d sz = _mm256_set1_pd(box.axis_s.z);
+    const __m256d tx = _mm256_set1_pd(box.axis_t.x);
+    const __m256d ty = _mm256_set1_pd(box.axis_t.y);
+    const __m256d tz = _mm256_set1_pd(box.axis_t.z);
+    const __m256d half_s = _mm256_set1_pd(box.half_s);
+    const __m256d half_t = _mm256_set1_pd(box.half_t);
+    const __m256d slack = _mm256_set1_pd(box.slack);
+    const __m256d out_reach = _mm256_set1_pd(r.outer);
+    const __m256d margin = _mm256_set1_pd(r.margin);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+#define ORVEL_SUM3(x, y, z, a, b, c) \
+  _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, a), _mm256_mul_pd(y, b)), _mm256_mul_pd(z, c))
+    for (std::size_t w = 0; w < padded / word; ++w) {
+      std::uint64_t out_bits = 0;
+      std::uint64_t box_bits = 0;
+      for (std::size_t bit = 0; bit < word; bit += 4) {
+        const std::size_t m = w * word + bit;
+        const __m256d x = _mm256_loadu_pd(columns + m);
+        const __m256d y = _mm256_loadu_pd(columns + padded + m);
+        const __m256d z = _mm256_loadu_pd(columns + 2 * padded + m);
+        const __m256d limit = _mm256_sub_pd(_mm256_loadu_pd(columns + 3 * padded + m), margin);
+        const __m256d ball = _mm256_cmp_pd(_mm256_add_pd(ORVEL_SUM3(x, y, z, cx, cy, cz), out_reach),
+                                           limit, _CMP_NLT_UQ);
+        const int ball_mask = _mm256_movemask_pd(ball);
+        // Most steps keep no plane near the ball; the box is tested only
+        // where one is.
+        if (ball_mask == 0) continue;
+        const __m256d along_s = _mm256_andnot_pd(sign, ORVEL_SUM3(x, y, z, sx, sy, sz));
+        const __m256d along_t = _mm256_andnot_pd(sign, ORVEL_SUM3(x, y, z, tx, ty, tz));
+        const __m256d box_most =
+            _mm256_add_pd(_mm256_add_pd(ORVEL_SUM3(x, y, z, mx, my, mz), _mm256_mul_pd(along_s, half_s)),
+                          _mm256_mul_pd(along_t, half_t));
+        const __m256d boxed =
+            _mm256_cmp_pd(box_most, _mm256_sub_pd(limit, slack), _CMP_NLT_UQ);
+        out_bits |= static_cast<std::uint64_t>(ball_mask) << bit;
+        box_bits |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_and_pd(ball, boxed)))
+                    << bit;
+      }
+      outer[w] = out_bits;
+      both[w] = box_bits;
+    }
+  }
+#undef ORVEL_SUM3
 #endif
 
   std::size_t size_ = 0;
@@ -788,12 +919,12 @@ class PrunedEnumeration {
     const bool boxed = make_box(k);
     const double box_radius = std::hypot(box_half_s_, box_half_t_) * (1.0 + 1e-12);
     const bool box_ball = boxed && box_radius < local_radius_;
+    // With a box, the planes are narrowed to it in the same pass.
     if (!gather_near(k, box_ball ? box_middle_ : local_centre_,
-                     box_ball ? box_radius : local_radius_)) {
+                     box_ball ? box_radius : local_radius_, boxed)) {
       box_ = false;
       return false;
     }
-    if (boxed) narrow_to_box();
     frame_lines(k, which_);
     // A face this size is a fair guess at the next one's.
     typical_radius_ = radius_;
@@ -874,21 +1005,25 @@ class PrunedEnumeration {
     return 1e-9 * (scale_ + length(box_middle_) + box_half_s_ + box_half_t_);
   }
 
-  // The gathered planes narrowed to those that come near the box.
-  void narrow_to_box() {
-    const Vec3& middle = box_middle_;
-    const Vec3 axis_s = box_axis_s();
-    const Vec3 axis_t = box_axis_t();
-    const double slack = box_slack();
-    std::size_t kept = 0;
-    for (const std::size_t m : which_) {
-      const Vec3& n = set_.planes[m].normal;
-      const double most = dot(n, middle) + std::fabs(dot(n, axis_s)) * box_half_s_ +
-                          std::fabs(dot(n, axis_t)) * box_half_t_;
-      which_[kept] = m;
-      kept += !(most < set_.planes[m].offset - far_margin_ - slack) ? 1 : 0;
-    }
-    which_.resize(kept);
+  // The box as the tests whether a plane comes near it take it.
+  PlaneColumns::Box column_box() const {
+    PlaneColumns::Box box;
+    box.middle = box_middle_;
+    box.axis_s = box_axis_s();
+    box.axis_t = box_axis_t();
+    box.half_s = box_half_s_;
+    box.half_t = box_half_t_;
+    box.slack = box_slack();
+    return box;
+  }
+
+  // Whether plane m comes near the box: not when n·middle + |n·axis_s|·
+  // half_s + |n·axis_t|·half_t < offset − far margin − slack.
+  bool near_box(std::size_t m, const PlaneColumns::Box& box) const {
+    const Vec3& n = set_.planes[m].normal;
+    const double most = dot(n, box.middle) + std::fabs(dot(n, box.axis_s)) * box.half_s +
+                        std::fabs(dot(n, box.axis_t)) * box.half_t;
+    return !(most < set_.planes[m].offset - far_margin_ - box.slack);
   }
 
   // Whether p's foot on the current plane lies outside the box about its
@@ -1114,7 +1249,10 @@ class PrunedEnumeration {
 
   // Every plane, ascending, unless n·x < offset − far margin for every x
   // within `radius` of `centre`; false when that is nearly all of them.
-  bool gather_near(std::size_t k, const Vec3& centre, double radius) {
+  // With `boxed`, only those of them that also come near the box about
+  // the face (see `near_box`) are kept, though the planes near the ball
+  // alone decide whether that was nearly all of them.
+  bool gather_near(std::size_t k, const Vec3& centre, double radius, bool boxed) {
     // The planes that pass within `breadth` of the foot point were found on
     // the way to the nearest lines. A plane that passed farther clears the
     // ball too when the ball lies well within that breadth of the foot
@@ -1123,12 +1261,34 @@ class PrunedEnumeration {
     const Vec3 foot = scaled(plane.normal, plane.offset);
     const double needed = length(subtract(centre, foot)) + radius * 1.001 + far_margin_;
     const double pad = 1e-9 * needed + 1e-12 * (length(foot) + std::fabs(plane.offset));
-    if (nearby_for_ == k && needed + pad < nearby_breadth_ * 1.001) {
-      kept_near(nearby_, centre, radius * 1.001, far_margin_, which_);
-    } else {
-      planes_near(centre, radius, far_margin_, which_);
+    const bool listed = nearby_for_ == k && needed + pad < nearby_breadth_ * 1.001;
+    if (!boxed) {
+      if (listed) {
+        kept_near(nearby_, centre, radius * 1.001, far_margin_, which_);
+      } else {
+        planes_near(centre, radius, far_margin_, which_);
+      }
+      return which_.size() * 8 <= n_ * 7;
     }
-    return which_.size() * 8 <= n_ * 7;
+    const PlaneColumns::Box box = column_box();
+    if (listed) {
+      kept_near(nearby_, centre, radius * 1.001, far_margin_, which_);
+      const std::size_t near_ball = which_.size();
+      std::size_t count = 0;
+      for (const std::size_t m : which_) {
+        which_[count] = m;
+        count += near_box(m, box) ? 1 : 0;
+      }
+      which_.resize(count);
+      return near_ball * 8 <= n_ * 7;
+    }
+    std::size_t count = 0;
+    const std::size_t near_ball =
+        columns_.near_box(centre, radius * 1.001, far_margin_, box, filtered_.data(), &count);
+    which_.assign(filtered_.data(), filtered_.data() + count);
+    // The lists near the foot point were in that room.
+    nearby_for_ = none;
+    return near_ball * 8 <= n_ * 7;
   }
 
   // Every plane, ascending, unless n·x + reach < offset − margin for every
