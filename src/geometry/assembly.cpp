@@ -822,17 +822,8 @@ bool assemble_solid(const NearPlanes& found, std::span<const HalfSpace> planes,
     const auto first = other_end.begin() + static_cast<std::ptrdiff_t>(edge_start[v]);
     const auto last = other_end.begin() + static_cast<std::ptrdiff_t>(edge_start[v + 1]);
     // A corner is the smaller end of a few edges, each listed by its two
-    // faces: a handful of ends, put in order by insertion.
-    if (last - first > 16) {
-      std::sort(first, last);
-    } else {
-      for (auto it = first; it != last; ++it) {
-        const std::uint64_t end = *it;
-        auto at = it;
-        for (; at != first && end < *(at - 1); --at) *at = *(at - 1);
-        *at = end;
-      }
-    }
+    // faces: a handful of ends.
+    sort_short_run(first, last);
     for (auto it = first; it != last; ++it) {
       if (it == first || *it != *(it - 1)) edges.emplace_back(v, *it);
     }

@@ -227,16 +227,7 @@ class NormalWindow {
     for (std::size_t i = 0; i < n; ++i) {
       const auto first_partner = partner.begin() + start[i];
       const auto last_partner = partner.begin() + start[i + 1];
-      if (last_partner - first_partner > 16) {
-        std::sort(first_partner, last_partner);
-      } else {
-        for (auto it = first_partner; it != last_partner; ++it) {
-          const std::uint32_t j = *it;
-          auto at = it;
-          for (; at != first_partner && j < *(at - 1); --at) *at = *(at - 1);
-          *at = j;
-        }
-      }
+      detail::sort_short_run(first_partner, last_partner);
       for (auto it = first_partner; it != last_partner; ++it) {
         if (it == first_partner || *it != *(it - 1)) {
           out.emplace_back(static_cast<std::uint32_t>(i), *it);
