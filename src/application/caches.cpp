@@ -37,6 +37,7 @@ Stamped read_design(const Application::Impl& work, const base::DesignId& id) {
 
 StoneFacts Application::Impl::reconstructed_facts(const domain::Design& design) const {
   cache_reconstructions.fetch_add(1, std::memory_order_relaxed);
+  if (before_reconstruction) before_reconstruction();
   return application::reconstructed_facts(design);
 }
 

@@ -26,18 +26,64 @@ instruction::ProjectionInputs plain_inputs(bool reverse_print) {
 
 }  // namespace
 
+Application::Impl::PackagePlan Application::Impl::plan_package(const DesignChange& change,
+                                                               bool only_with_package) const {
+  PackagePlan planned;
+  PlanContext context;
+  bool wanted = true;
+  {
+    std::lock_guard lock(document_mutex);
+    planned.revision = revision_counter;
+    if (const domain::Design* design = current_design_of()) planned.read = *design;
+    context = plan_context();
+    wanted = !only_with_package || project.instruction_packages.current.has_value();
+  }
+  if (!planned.read || !wanted) return planned;
+  domain::Design design = *planned.read;
+  if (!change(design)) return planned;
+  planned.plan = assemble_cut_plan(design, reconstructed_facts(design), context);
+  planned.planned = std::move(design);
+  return planned;
+}
+
+base::Expected<void> Application::Impl::change_with_package(
+    const HistoryLabel& label, const DesignChange& adjust,
+    const std::function<base::Expected<void>(PackagePlan&)>& change, bool drop_accepted,
+    bool only_with_package) {
+  // Only another change of the Work between the planning and the step
+  // sends it round again, so every round after the first follows some
+  // other change's success.
+  for (;;) {
+    PackagePlan planned = plan_package(adjust, only_with_package);
+    base::Expected<void> done = change_work(
+        label,
+        [&]() -> base::Expected<void> {
+          const domain::Design* design = current_design_of();
+          const bool same = revision_counter == planned.revision &&
+                            (design == nullptr ? !planned.read
+                                               : planned.read && *design == *planned.read);
+          if (!same) {
+            planned.stale = true;
+            return refuse("design_required");
+          }
+          return change(planned);
+        },
+        drop_accepted);
+    if (!planned.stale) return done;
+  }
+}
+
 base::Expected<void> Application::Impl::replace_instruction_package(
-    project::Project& target, const instruction::ProjectionInputs& inputs) {
+    project::Project& target, const instruction::ProjectionInputs& inputs, PackagePlan& planned) {
   const domain::Design* design = target.designs.empty() ? nullptr : current_design_in(target);
   if (design == nullptr) return refuse("design_required");
-
-  // The plan is assembled afresh, not read from the cache: the document
-  // mutex is held, and the design may be the changed copy of a command.
-  const plan::CutPlan plan = assemble_cut_plan(*design, reconstructed_facts(*design), plan_context());
+  // The step checked the Work against the one planned, so the design is
+  // the planned one; were it not, the plan would be of another design.
+  if (!planned.planned || *planned.planned != *design) return refuse("design_required");
 
   instruction::InstructionPackages& packages = target.instruction_packages;
   instruction::BuildRequest request;
-  request.design = cut_design(*design, plan);
+  request.design = cut_design(*design, planned.plan);
   request.pin = target.machine_profiles.active;
   request.inputs = inputs;
   request.package_id = id_generator->generate<base::InstructionPackageIdTag>();
@@ -54,10 +100,20 @@ base::Expected<void> Application::Impl::replace_instruction_package(
   return {};
 }
 
+namespace {
+
+// The current design as it stands: what a build plans.
+base::Expected<void> as_it_stands(domain::Design&) { return {}; }
+
+}  // namespace
+
 base::Expected<void> Application::Impl::handle_instruction_build() {
-  return change_work(
-      {"instruction.build", "", std::nullopt},
-      [&] { return replace_instruction_package(project, plain_inputs(reverse_print)); }, true);
+  return change_with_package(
+      {"instruction.build", "", std::nullopt}, as_it_stands,
+      [&](PackagePlan& planned) {
+        return replace_instruction_package(project, plain_inputs(reverse_print), planned);
+      },
+      true, false);
 }
 
 base::Expected<void> Application::Impl::handle_instruction_apply_gear(
@@ -69,18 +125,20 @@ base::Expected<void> Application::Impl::handle_instruction_apply_gear(
   inputs.gear_remap_class = request.accept_rounding ? instruction::GearRemapClass::rounded
                                                     : instruction::GearRemapClass::none;
   inputs.target_gear_count = request.target_gear_count.value_or(0);
-  return change_work(
-      {"instruction.applyGearProjection", "", std::nullopt},
-      [&]() -> base::Expected<void> {
+  return change_with_package(
+      {"instruction.applyGearProjection", "", std::nullopt}, as_it_stands,
+      [&](PackagePlan& planned) -> base::Expected<void> {
         inputs.reverse_print = reverse_print;
-        if (auto built = replace_instruction_package(project, inputs); !built) return built;
+        if (auto built = replace_instruction_package(project, inputs, planned); !built) {
+          return built;
+        }
         // The gear projection brings the first two projections up to date;
         // the third is not about the gear.
         projection_states[0] = machine::ProjectionState::fresh;
         projection_states[1] = machine::ProjectionState::fresh;
         return {};
       },
-      true);
+      true, false);
 }
 
 base::Expected<void> Application::Impl::handle_instruction_reverse_print(
@@ -92,29 +150,34 @@ base::Expected<void> Application::Impl::handle_instruction_reverse_print(
 
 base::Expected<void> Application::Impl::handle_instruction_reorder(
     const ReorderInstruction& request) {
-  return change_work(
-      {"instruction.reorder", "", std::nullopt},
-      [&]() -> base::Expected<void> {
+  // The two steps swapped, on the Work's design or on the copy planned.
+  const auto swap_steps = [&](domain::Design& design) -> base::Expected<void> {
+    std::vector<domain::CuttingSequenceEntry>& entries = design.cutting_sequence.entries;
+    if (request.first_index >= entries.size() || request.second_index >= entries.size()) {
+      return refuse("instruction_reorder_out_of_range");
+    }
+    std::swap(entries[request.first_index], entries[request.second_index]);
+    return {};
+  };
+  return change_with_package(
+      {"instruction.reorder", "", std::nullopt}, swap_steps,
+      [&](PackagePlan& planned) -> base::Expected<void> {
         domain::Design* design = project.designs.empty() ? nullptr : current_design_in(project);
         if (design == nullptr) return refuse("design_required");
-        std::vector<domain::CuttingSequenceEntry>& entries = design->cutting_sequence.entries;
-        if (request.first_index >= entries.size() || request.second_index >= entries.size()) {
-          return refuse("instruction_reorder_out_of_range");
-        }
-        std::swap(entries[request.first_index], entries[request.second_index]);
+        if (auto swapped = swap_steps(*design); !swapped) return swapped;
         // A failed rebuild is a refusal: the change puts the swap back.
         if (project.instruction_packages.current) {
-          return replace_instruction_package(project, plain_inputs(reverse_print));
+          return replace_instruction_package(project, plain_inputs(reverse_print), planned);
         }
         return {};
       },
-      false);
+      false, true);
 }
 
 base::Expected<void> Application::Impl::handle_instruction_bump() {
-  return change_work(
-      {"instruction.bumpVersion", "", std::nullopt},
-      [&]() -> base::Expected<void> {
+  return change_with_package(
+      {"instruction.bumpVersion", "", std::nullopt}, as_it_stands,
+      [&](PackagePlan& planned) -> base::Expected<void> {
         const std::optional<instruction::InstructionPackage>& current =
             project.instruction_packages.current;
         if (!current) return refuse("instruction_package_absent");
@@ -129,9 +192,9 @@ base::Expected<void> Application::Impl::handle_instruction_bump() {
         inputs.current_quill = current->current_quill;
         inputs.gear_remap_class = current->gear_remap_class;
         inputs.target_gear_count = current->target_gear_count;
-        return replace_instruction_package(project, inputs);
+        return replace_instruction_package(project, inputs, planned);
       },
-      true);
+      true, true);
 }
 
 // ---- Facade ------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // hand, reordering, and a new version that keeps every row.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "authoring/transform/transform.hpp"
 #include "workflow_fixture.hpp"
 
@@ -188,6 +190,65 @@ TEST(InstructionCommands, TheReversePrintFlagStaysOutOfTheHistory) {
   EXPECT_TRUE(work.project().instruction_packages.current->reverse_print);
   ASSERT_TRUE(work.undo());
   EXPECT_TRUE(work.reverse_print_active()) << "undo does not reset it";
+}
+
+}  // namespace
+}  // namespace orvel::application
+
+namespace orvel::application {
+namespace {
+
+// Whether another thread could take the document mutex now.
+bool document_free(Application& work) {
+  std::mutex& document = impl(work).document_mutex;
+  return std::async(std::launch::async, [&document] {
+           if (!document.try_lock()) return false;
+           document.unlock();
+           return true;
+         }).get();
+}
+
+TEST(InstructionCommands, EveryCommandReconstructsWithTheDocumentUnlocked) {
+  Application work = work_of({round_named("a")});
+  std::vector<bool> unlocked;
+  impl(work).before_reconstruction = [&] { unlocked.push_back(document_free(work)); };
+
+  ASSERT_TRUE(work.build_instruction_package({}));
+  ASSERT_TRUE(work.apply_gear_projection({std::nullopt, false}));
+  ASSERT_TRUE(work.reorder_instruction({0, 1}));
+  ASSERT_TRUE(work.bump_instruction_version({}));
+  EXPECT_EQ(work.project().instruction_packages.current->version, 4u);
+  EXPECT_EQ(work.project().instruction_packages.superseded.size(), 3u);
+  ASSERT_GE(unlocked.size(), 4u) << "each command reconstructs its design";
+  for (std::size_t i = 0; i < unlocked.size(); ++i) {
+    EXPECT_TRUE(unlocked[i]) << "reconstruction " << i << " ran with the document locked";
+  }
+}
+
+TEST(InstructionCommands, AWorkChangedWhileTheCommandPlansIsPlannedAgain) {
+  // The first planning sees the Work before a change that lands while it
+  // reconstructs; the package must be of the changed design.
+  Application work = work_of({round_named("a")});
+  bool changed = false;
+  impl(work).before_reconstruction = [&] {
+    if (changed) return;
+    changed = true;
+    std::async(std::launch::async, [&] { commit(work, set_angle(tier_of("a-crown"), 0.5)); }).get();
+  };
+  ASSERT_TRUE(work.build_instruction_package({}));
+  ASSERT_TRUE(changed);
+
+  Application fresh = work_of({round_named("a")});
+  commit(fresh, set_angle(tier_of("a-crown"), 0.5));
+  ASSERT_TRUE(fresh.build_instruction_package({}));
+  const instruction::InstructionPackage& built = *work.project().instruction_packages.current;
+  const instruction::InstructionPackage& expected = *fresh.project().instruction_packages.current;
+  ASSERT_EQ(built.rows.size(), expected.rows.size());
+  for (std::size_t i = 0; i < built.rows.size(); ++i) {
+    EXPECT_EQ(built.rows[i].published_indexes, expected.rows[i].published_indexes);
+    EXPECT_EQ(built.rows[i].set_angle_radians, expected.rows[i].set_angle_radians);
+  }
+  EXPECT_EQ(work.project().designs, fresh.project().designs);
 }
 
 }  // namespace

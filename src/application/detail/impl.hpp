@@ -167,6 +167,9 @@ struct Application::Impl {
   mutable std::map<base::DesignId, std::pair<std::uint64_t, plan::CutPlan>> plan_cache;
   // How many reconstructions the caches have run; a measure for tests.
   mutable std::atomic<std::uint64_t> cache_reconstructions{0};
+  // Called at every counted reconstruction, before it runs; set by tests
+  // to look at which locks are held then.
+  std::function<void()> before_reconstruction;
 
   // ---- Current design (document_mutex) ----------------------------------------
 
@@ -537,10 +540,36 @@ struct Application::Impl {
   base::Expected<void> handle_machine_export(const ExportMachine& request);
   base::Expected<void> handle_machine_record_alignment(const RecordMachineAlignment& request);
 
+  // The current design as a package command read it, and the plan of that
+  // design as the command changes it, worked out with no lock held: the
+  // reconstruction behind a plan is the slow part of a build, and the
+  // document mutex is not held across it.
+  struct PackagePlan {
+    std::uint64_t revision = 0;
+    std::optional<domain::Design> read;     // none: the Work had no current design
+    std::optional<domain::Design> planned;  // none: the change refused the design
+    plan::CutPlan plan;
+    bool stale = false;  // the Work changed after it was read: plan again
+  };
+  using DesignChange = std::function<base::Expected<void>(domain::Design&)>;
+  // Copies the current design under the document mutex, applies `change`
+  // to the copy and plans it after letting the mutex go; with
+  // `only_with_package`, plans nothing when the Work holds no package.
+  PackagePlan plan_package(const DesignChange& change, bool only_with_package) const;
+  // A workflow step (`change_work`) that builds a package: `change` runs on
+  // the Work with the plan worked out beforehand for the design `adjust`
+  // makes of the current one. A Work changed between the planning and the
+  // step is planned again.
+  base::Expected<void> change_with_package(
+      const HistoryLabel& label, const DesignChange& adjust,
+      const std::function<base::Expected<void>(PackagePlan&)>& change, bool drop_accepted,
+      bool only_with_package);
   // Builds a package of the current design into `project`'s instruction
-  // document; changes nothing else (document mutex held).
+  // document from `plan`; changes nothing else (document mutex held). A
+  // design other than the planned one marks the plan stale and refuses.
   base::Expected<void> replace_instruction_package(project::Project& project,
-                                                   const instruction::ProjectionInputs& inputs);
+                                                   const instruction::ProjectionInputs& inputs,
+                                                   PackagePlan& plan);
   base::Expected<void> handle_instruction_build();
   base::Expected<void> handle_instruction_apply_gear(const ApplyGearProjection& request);
   base::Expected<void> handle_instruction_reverse_print(const ReverseIndexPrint& request);
