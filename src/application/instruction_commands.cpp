@@ -48,33 +48,35 @@ Application::Impl::PackagePlan Application::Impl::plan_package(const DesignChang
 
 base::Expected<void> Application::Impl::change_with_package(
     const HistoryLabel& label, const DesignChange& adjust,
-    const std::function<base::Expected<void>(PackagePlan&)>& change, bool drop_accepted,
+    const std::function<base::Expected<void>(const PackagePlan&)>& change, bool drop_accepted,
     bool only_with_package) {
   // Only another change of the Work between the planning and the step
   // sends it round again, so every round after the first follows some
   // other change's success.
   for (;;) {
-    PackagePlan planned = plan_package(adjust, only_with_package);
+    const PackagePlan planned = plan_package(adjust, only_with_package);
+    bool stale = false;
     base::Expected<void> done = change_work(
         label,
         [&]() -> base::Expected<void> {
           const domain::Design* design = current_design_of();
-          const bool same = revision_counter == planned.revision &&
-                            (design == nullptr ? !planned.read
-                                               : planned.read && *design == *planned.read);
+          const bool same =
+              revision_counter == planned.revision &&
+              (design == nullptr ? !planned.read : planned.read && *design == *planned.read);
           if (!same) {
-            planned.stale = true;
+            stale = true;
             return refuse("design_required");
           }
           return change(planned);
         },
         drop_accepted);
-    if (!planned.stale) return done;
+    if (!stale) return done;
   }
 }
 
 base::Expected<void> Application::Impl::replace_instruction_package(
-    project::Project& target, const instruction::ProjectionInputs& inputs, PackagePlan& planned) {
+    project::Project& target, const instruction::ProjectionInputs& inputs,
+    const PackagePlan& planned) {
   const domain::Design* design = target.designs.empty() ? nullptr : current_design_in(target);
   if (design == nullptr) return refuse("design_required");
   // The step checked the Work against the one planned, so the design is
@@ -110,7 +112,7 @@ base::Expected<void> as_it_stands(domain::Design&) { return {}; }
 base::Expected<void> Application::Impl::handle_instruction_build() {
   return change_with_package(
       {"instruction.build", "", std::nullopt}, as_it_stands,
-      [&](PackagePlan& planned) {
+      [&](const PackagePlan& planned) {
         return replace_instruction_package(project, plain_inputs(reverse_print), planned);
       },
       true, false);
@@ -127,7 +129,7 @@ base::Expected<void> Application::Impl::handle_instruction_apply_gear(
   inputs.target_gear_count = request.target_gear_count.value_or(0);
   return change_with_package(
       {"instruction.applyGearProjection", "", std::nullopt}, as_it_stands,
-      [&](PackagePlan& planned) -> base::Expected<void> {
+      [&](const PackagePlan& planned) -> base::Expected<void> {
         inputs.reverse_print = reverse_print;
         if (auto built = replace_instruction_package(project, inputs, planned); !built) {
           return built;
@@ -161,7 +163,7 @@ base::Expected<void> Application::Impl::handle_instruction_reorder(
   };
   return change_with_package(
       {"instruction.reorder", "", std::nullopt}, swap_steps,
-      [&](PackagePlan& planned) -> base::Expected<void> {
+      [&](const PackagePlan& planned) -> base::Expected<void> {
         domain::Design* design = project.designs.empty() ? nullptr : current_design_in(project);
         if (design == nullptr) return refuse("design_required");
         if (auto swapped = swap_steps(*design); !swapped) return swapped;
@@ -177,7 +179,7 @@ base::Expected<void> Application::Impl::handle_instruction_reorder(
 base::Expected<void> Application::Impl::handle_instruction_bump() {
   return change_with_package(
       {"instruction.bumpVersion", "", std::nullopt}, as_it_stands,
-      [&](PackagePlan& planned) -> base::Expected<void> {
+      [&](const PackagePlan& planned) -> base::Expected<void> {
         const std::optional<instruction::InstructionPackage>& current =
             project.instruction_packages.current;
         if (!current) return refuse("instruction_package_absent");

@@ -549,7 +549,6 @@ struct Application::Impl {
     std::optional<domain::Design> read;     // none: the Work had no current design
     std::optional<domain::Design> planned;  // none: the change refused the design
     plan::CutPlan plan;
-    bool stale = false;  // the Work changed after it was read: plan again
   };
   using DesignChange = std::function<base::Expected<void>(domain::Design&)>;
   // Copies the current design under the document mutex, applies `change`
@@ -562,14 +561,14 @@ struct Application::Impl {
   // step is planned again.
   base::Expected<void> change_with_package(
       const HistoryLabel& label, const DesignChange& adjust,
-      const std::function<base::Expected<void>(PackagePlan&)>& change, bool drop_accepted,
+      const std::function<base::Expected<void>(const PackagePlan&)>& change, bool drop_accepted,
       bool only_with_package);
   // Builds a package of the current design into `project`'s instruction
-  // document from `plan`; changes nothing else (document mutex held). A
-  // design other than the planned one marks the plan stale and refuses.
+  // document from `plan`; changes nothing else (document mutex held).
+  // Refuses a design other than the planned one.
   base::Expected<void> replace_instruction_package(project::Project& project,
                                                    const instruction::ProjectionInputs& inputs,
-                                                   PackagePlan& plan);
+                                                   const PackagePlan& plan);
   base::Expected<void> handle_instruction_build();
   base::Expected<void> handle_instruction_apply_gear(const ApplyGearProjection& request);
   base::Expected<void> handle_instruction_reverse_print(const ReverseIndexPrint& request);
