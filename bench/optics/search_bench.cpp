@@ -85,9 +85,22 @@ std::vector<Exit> chains(const std::vector<optics::Plane>& planes) {
   return exits;
 }
 
-// The time per search and, per search, the walk's steps and planes tested.
-void put_counters(benchmark::State& state, std::size_t sum, std::size_t searches,
-                  std::uint64_t steps, std::uint64_t tests) {
+// Times `pass` (one pass over `searches` searches with a fresh memory,
+// returning a sum of the planes found so that nothing is optimised away)
+// and reports the time per search and, per search, the walk's steps and
+// planes tested.
+template <class Pass>
+void time_searches(benchmark::State& state, const StoneWalk& walk, std::size_t searches,
+                   const Pass& pass) {
+  std::size_t sum = 0;
+  std::uint64_t steps = 0;
+  std::uint64_t tests = 0;
+  for (auto _ : state) {
+    WalkMemory memory(walk);
+    sum += pass(memory);
+    steps = memory.steps;
+    tests = memory.plane_tests;
+  }
   benchmark::DoNotOptimize(sum);
   const auto count = static_cast<double>(searches);
   state.counters["ns_per_search"] =
@@ -101,19 +114,14 @@ void search(benchmark::State& state, StoneWalk::Method method) {
   const std::vector<optics::Plane> planes = stone_planes(state.range(0));
   const std::vector<Exit> exits = chains(planes);
   const StoneWalk walk(planes, method);
-  std::size_t sum = 0;
-  std::uint64_t steps = 0;
-  std::uint64_t tests = 0;
-  for (auto _ : state) {
-    WalkMemory memory(walk);
+  time_searches(state, walk, exits.size(), [&](WalkMemory& memory) {
+    std::size_t sum = 0;
     for (const Exit& e : exits) {
       if (e.first) memory.start_ray(e.skip);
       sum += walk.exit_hit(e.origin, e.direction, e.skip, memory).plane;
     }
-    steps = memory.steps;
-    tests = memory.plane_tests;
-  }
-  put_counters(state, sum, exits.size(), steps, tests);
+    return sum;
+  });
 }
 
 // 0 is the 57-facet brilliant; other arguments are spheroids of so many
@@ -156,16 +164,11 @@ void entry_search(benchmark::State& state, StoneWalk::Method method) {
     }
   }
   const StoneWalk walk(planes, method);
-  std::size_t sum = 0;
-  std::uint64_t steps = 0;
-  std::uint64_t tests = 0;
-  for (auto _ : state) {
-    WalkMemory memory(walk);
+  time_searches(state, walk, rays.size(), [&](WalkMemory& memory) {
+    std::size_t sum = 0;
     for (const Ray& r : rays) sum += walk.entry_hit(r.origin, r.direction, memory).plane;
-    steps = memory.steps;
-    tests = memory.plane_tests;
-  }
-  put_counters(state, sum, rays.size(), steps, tests);
+    return sum;
+  });
 }
 
 void BM_EntrySearchWalk(benchmark::State& state) { entry_search(state, StoneWalk::Method::walk); }
