@@ -258,18 +258,31 @@ TEST(Manifold, TwoPlanesInOneGiveOneFaceToTheFirstInIdOrder) {
   }
 }
 
+// Appends a copy of every plane whose tier key `picked` accepts, under the
+// tier key `renamed` gives it: the same tier cut twice under two names.
+// Returns the copies' id texts.
+template <class Picked, class Renamed>
+std::vector<std::string> add_twins(std::vector<Plane>& planes, const Picked& picked,
+                                   const Renamed& renamed) {
+  std::vector<std::string> twins;
+  const std::size_t count = planes.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!picked(planes[i].id.tier_key)) continue;
+    Plane twin = planes[i];
+    twin.id.tier_key = renamed(planes[i].id.tier_key);
+    twins.push_back(twin.id.to_string());
+    planes.push_back(std::move(twin));
+  }
+  return twins;
+}
+
 TEST(Manifold, AWholeTierTwiceGivesEachFaceOnce) {
   // A tier cut twice under two names (same angle, depth and indexes).
   const Brilliant b = brilliant();
   std::vector<Plane> planes = b.planes;
-  std::vector<std::string> twins;
-  for (const Plane& p : b.planes) {
-    if (p.id.tier_key != "pav-main") continue;
-    Plane twin = p;
-    twin.id.tier_key = "pav-main2";
-    twins.push_back(twin.id.to_string());
-    planes.push_back(twin);
-  }
+  const std::vector<std::string> twins =
+      add_twins(planes, [](const std::string& key) { return key == "pav-main"; },
+                [](const std::string&) { return std::string("pav-main2"); });
   ASSERT_EQ(twins.size(), 8u);
   const Reconstruction r = reconstruct(planes, options());
   ASSERT_EQ(r.status, ReconstructionStatus::closed);
@@ -288,14 +301,9 @@ TEST(Manifold, AWholeTierTwiceAtACrowdedCuletGivesEachFaceOnce) {
   const Reconstruction single = reconstruct(once, options());
   ASSERT_EQ(single.status, ReconstructionStatus::closed);
   std::vector<Plane> planes = once;
-  std::vector<std::string> twins;
-  for (const Plane& p : once) {
-    if (p.id.tier_key.rfind("main-", 0) != 0) continue;
-    Plane twin = p;
-    twin.id.tier_key = "twin-" + p.id.tier_key;
-    twins.push_back(twin.id.to_string());
-    planes.push_back(twin);
-  }
+  std::vector<std::string> twins =
+      add_twins(planes, [](const std::string& key) { return key.rfind("main-", 0) == 0; },
+                [](const std::string& key) { return "twin-" + key; });
   ASSERT_EQ(twins.size(), 40u);
   const Reconstruction r = reconstruct(planes, options());
   ASSERT_EQ(r.status, ReconstructionStatus::closed);
