@@ -5,7 +5,9 @@
 #include <hpdf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 
 #include "report/detail/error.hpp"
 #include "report/detail/text_form.hpp"
@@ -127,6 +129,66 @@ void draw_page(HPDF_Doc doc, HPDF_Font font, const Page& laid, PageGeometry geom
   }
 }
 
+// One document made from the report: its bytes or its refusal, and whether
+// libharu's writer of the embedded font was what failed.
+struct Attempt {
+  base::Expected<std::vector<std::uint8_t>> bytes;
+  bool font_writer_failed = false;
+};
+
+// `spare` (UTF-8, may be empty) is one more glyph marked as used, drawn
+// nowhere.
+Attempt make_document(const TypedReport& report, const std::string& font_path,
+                      const PdfDate& date, std::string_view spare) {
+  bool flag = false;
+  HPDF_Doc doc = HPDF_New(on_error, &flag);
+  if (doc == nullptr) return {refused(nullptr, "pdf_create_failed")};
+  HPDF_SetCompressionMode(doc, HPDF_COMP_NONE);
+  if (HPDF_UseUTFEncodings(doc) != HPDF_OK) return {refused(doc, "pdf_encoder_failed")};
+  const char* font_name = HPDF_LoadTTFontFromFile(doc, font_path.c_str(), HPDF_TRUE);
+  if (font_name == nullptr || flag) return {refused(doc, "pdf_font_failed")};
+  HPDF_Font font = HPDF_GetFont(doc, font_name, "UTF-8");
+  if (font == nullptr || flag) return {refused(doc, "pdf_font_failed")};
+
+  const PageGeometry geometry = page_geometry(report.page_size);
+  for (const Page& page : lay_out(report, geometry)) draw_page(doc, font, page, geometry);
+
+  HPDF_SetInfoAttr(doc, HPDF_INFO_TITLE, "Korvand Instruction Report");
+  HPDF_SetInfoAttr(doc, HPDF_INFO_CREATOR, "Korvand");
+  HPDF_SetInfoAttr(doc, HPDF_INFO_KEYWORDS, report.document_id.c_str());
+  if (!report.date.empty()) {
+    HPDF_SetInfoDateAttr(doc, HPDF_INFO_CREATION_DATE, to_hpdf(date));
+    HPDF_SetInfoDateAttr(doc, HPDF_INFO_MOD_DATE, to_hpdf(date));
+  }
+  // Measuring a glyph is what marks it as used in the embedded font.
+  if (!spare.empty()) {
+    HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(spare.data()),
+                        static_cast<HPDF_UINT>(spare.size()));
+  }
+  if (flag) return {refused(doc, "pdf_encode_failed")};
+
+  if (HPDF_SaveToStream(doc) != HPDF_OK) {
+    const bool font_writer = HPDF_GetError(doc) == HPDF_INVALID_OBJECT;
+    return {refused(doc, "pdf_encode_failed"), font_writer};
+  }
+  const HPDF_UINT32 size = HPDF_GetStreamSize(doc);
+  std::vector<std::uint8_t> bytes(size, 0);
+  HPDF_ResetStream(doc);
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    HPDF_UINT32 chunk = static_cast<HPDF_UINT32>(std::min(bytes.size() - filled, read_chunk));
+    const HPDF_STATUS status = HPDF_ReadFromStream(doc, bytes.data() + filled, &chunk);
+    if (status != HPDF_OK || chunk == 0) {
+      return {refused(doc, "pdf_read_failed")};
+    }
+    filled += chunk;
+  }
+  if (bytes.empty()) return {refused(doc, "pdf_read_failed")};
+  HPDF_Free(doc);
+  if (flag) return {base::failure<std::vector<std::uint8_t>>(detail::error("pdf_encode_failed"))};
+  return {std::move(bytes)};
+}
+
 }  // namespace
 
 PdfDate parse_date(std::string_view text) {
@@ -164,47 +226,21 @@ base::Expected<std::vector<std::uint8_t>> encode_pdf(const TypedReport& report,
     return base::failure<std::vector<std::uint8_t>>(
         detail::error("report_date_invalid", report.date));
   }
-
-  bool flag = false;
-  HPDF_Doc doc = HPDF_New(on_error, &flag);
-  if (doc == nullptr) return refused(nullptr, "pdf_create_failed");
-  HPDF_SetCompressionMode(doc, HPDF_COMP_NONE);
-  if (HPDF_UseUTFEncodings(doc) != HPDF_OK) return refused(doc, "pdf_encoder_failed");
+  // libharu's writer of an embedded font fails where the font data it
+  // gathers comes to a whole number of its 4096-byte buffers (a seek to the
+  // end finds no buffer there). That size follows from the glyphs used
+  // alone, so about one text in a thousand cannot be printed as it stands.
+  // One more glyph in the font changes the size by that glyph's outline:
+  // the document is made again with one more, from a few that reports
+  // rarely use, in turn. The same report still gives the same bytes.
+  static constexpr std::array<std::string_view, 5> spares = {"", "\u00a7", "\u00b6", "\u2021",
+                                                             "\u00a4"};
   const std::string font_path = font_file.string();
-  const char* font_name = HPDF_LoadTTFontFromFile(doc, font_path.c_str(), HPDF_TRUE);
-  if (font_name == nullptr || flag) return refused(doc, "pdf_font_failed");
-  HPDF_Font font = HPDF_GetFont(doc, font_name, "UTF-8");
-  if (font == nullptr || flag) return refused(doc, "pdf_font_failed");
-
-  const PageGeometry geometry = page_geometry(report.page_size);
-  for (const Page& page : lay_out(report, geometry)) draw_page(doc, font, page, geometry);
-
-  HPDF_SetInfoAttr(doc, HPDF_INFO_TITLE, "Korvand Instruction Report");
-  HPDF_SetInfoAttr(doc, HPDF_INFO_CREATOR, "Korvand");
-  HPDF_SetInfoAttr(doc, HPDF_INFO_KEYWORDS, report.document_id.c_str());
-  if (!report.date.empty()) {
-    HPDF_SetInfoDateAttr(doc, HPDF_INFO_CREATION_DATE, to_hpdf(date));
-    HPDF_SetInfoDateAttr(doc, HPDF_INFO_MOD_DATE, to_hpdf(date));
+  for (const std::string_view spare : spares) {
+    Attempt attempt = make_document(report, font_path, date, spare);
+    if (!attempt.font_writer_failed) return std::move(attempt.bytes);
   }
-  if (flag) return refused(doc, "pdf_encode_failed");
-
-  HPDF_SaveToStream(doc);
-  const HPDF_UINT32 size = HPDF_GetStreamSize(doc);
-  std::vector<std::uint8_t> bytes(size, 0);
-  HPDF_ResetStream(doc);
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    HPDF_UINT32 chunk = static_cast<HPDF_UINT32>(std::min(bytes.size() - filled, read_chunk));
-    const HPDF_STATUS status = HPDF_ReadFromStream(doc, bytes.data() + filled, &chunk);
-    if (status != HPDF_OK || chunk == 0) {
-      return refused(doc, "pdf_read_failed");
-    }
-    filled += chunk;
-  }
-  if (bytes.empty()) return refused(doc, "pdf_read_failed");
-  HPDF_Free(doc);
-  if (flag) return base::failure<std::vector<std::uint8_t>>(detail::error("pdf_encode_failed"));
-  return bytes;
+  return base::failure<std::vector<std::uint8_t>>(detail::error("pdf_encode_failed"));
 }
 
 }  // namespace orvel::report

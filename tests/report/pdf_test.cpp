@@ -8,6 +8,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "report/report_fixtures.hpp"
 #include "support/mutation.hpp"
 #include "support/pgm.hpp"
@@ -32,6 +36,19 @@ std::filesystem::path write_pdf(const fixture::ScratchFolder& scratch, const std
              static_cast<std::streamsize>(bytes.size()));
   return file;
 }
+
+// Where libharu's writer of the embedded font fails, libharu leaks the font
+// dictionary it was writing; the encoder makes the document again, and the
+// leak is not ours to report. Every other test still reports leaks.
+class FontWriterLeaksIgnored {
+ public:
+#if defined(__SANITIZE_ADDRESS__)
+  FontWriterLeaksIgnored() { __lsan_disable(); }
+  ~FontWriterLeaksIgnored() { __lsan_enable(); }
+#endif
+  FontWriterLeaksIgnored(const FontWriterLeaksIgnored&) = delete;
+  FontWriterLeaksIgnored& operator=(const FontWriterLeaksIgnored&) = delete;
+};
 
 // Collapses every run of white space to one space, so that a reader's line
 // breaks and spacing do not matter.
@@ -315,6 +332,32 @@ TEST(EncodePdf, IllFormedTextStillMakesADocument) {
   ASSERT_TRUE(bytes.has_value()) << bytes.error()[0].code.text();
 }
 
+// libharu cannot write the embedded font where its data fills whole
+// 4096-byte buffers, which follows from the glyphs a document uses. With the
+// installed font, each of these texts as title and note (the footer adds
+// " \u2014 page 1 of 1") comes to such a set of glyphs.
+TEST(EncodePdf, GlyphSetsTheFontWriterCannotTakeStillMakeADocument) {
+  const fixture::ScratchFolder scratch;
+  for (const std::string text : {"Bu", "P1 mmmm"}) {
+    SCOPED_TRACE(text);
+    TypedReport report;
+    report.title = text;
+    report.elements = {text_element("report.note.1", text)};
+    const FontWriterLeaksIgnored ignored;
+    const auto bytes = encode_pdf(report);
+    ASSERT_TRUE(bytes.has_value()) << bytes.error()[0].code.text();
+    EXPECT_EQ(encode_pdf(report), bytes);
+
+    const auto file = write_pdf(scratch, "glyphs.pdf", *bytes);
+    const auto text_file = scratch.path() / "glyphs.txt";
+    ASSERT_EQ(fixture::run_tool("pdftotext '" + file.string() + "' '" + text_file.string() + "'"),
+              0);
+    const std::string shown = squeezed(read_file(text_file));
+    EXPECT_THAT(shown, HasSubstr(text + " " + text + " \u2014 page 1 of 1"));
+    EXPECT_THAT(shown, Not(HasSubstr("\u00a7")));  // the spare glyph is drawn nowhere
+  }
+}
+
 TEST(EncodePdf, SurvivesMutatedTexts) {
   const std::vector<std::string> fixtures = {
       "Cutting instructions", "Golden Cut \u2014 page 3", "P1 & \"G\" <x> \xc3\xa9",
@@ -326,6 +369,7 @@ TEST(EncodePdf, SurvivesMutatedTexts) {
         report.title = std::string(text);
         report.document_id = std::string(text);
         report.elements = {text_element("report.note.1", std::string(text))};
+        const FontWriterLeaksIgnored ignored;
         const auto bytes = encode_pdf(report);
         if (bytes.has_value()) ++encoded;
       });
