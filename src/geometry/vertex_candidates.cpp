@@ -28,6 +28,27 @@ namespace {
 
 constexpr double unit_roundoff = std::numeric_limits<double>::epsilon() / 2.0;
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// A point or a direction in every lane of three 256-bit registers, and its
+// products with four planes' columns, summed in `dot`'s order.
+struct FourLanes3 {
+  __m256d x;
+  __m256d y;
+  __m256d z;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline FourLanes3 broadcast(const Vec3& v) {
+  return {_mm256_set1_pd(v.x), _mm256_set1_pd(v.y), _mm256_set1_pd(v.z)};
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d dot_four(__m256d x, __m256d y,
+                                                                   __m256d z,
+                                                                   const FourLanes3& v) {
+  return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, v.x), _mm256_mul_pd(y, v.y)),
+                       _mm256_mul_pd(z, v.z));
+}
+#endif
+
 // ---------------------------------------------------------------------------
 // The decisions both enumerations share. Each is written once, so the two
 // round identically and agree bit for bit.
@@ -400,9 +421,7 @@ class PlaneColumns {
   [[gnu::target("avx2")]] static void mark_four(const double* columns, std::size_t padded,
                                                 const Reach& r, std::uint64_t* outer,
                                                 std::uint64_t* inner) {
-    const __m256d cx = _mm256_set1_pd(r.centre.x);
-    const __m256d cy = _mm256_set1_pd(r.centre.y);
-    const __m256d cz = _mm256_set1_pd(r.centre.z);
+    const FourLanes3 centre = broadcast(r.centre);
     const __m256d out_reach = _mm256_set1_pd(r.outer);
     const __m256d in_reach = _mm256_set1_pd(r.inner);
     const __m256d margin = _mm256_set1_pd(r.margin);
@@ -411,10 +430,9 @@ class PlaneColumns {
       std::uint64_t in_bits = 0;
       for (std::size_t bit = 0; bit < word; bit += 4) {
         const std::size_t m = w * word + bit;
-        const __m256d most =
-            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(columns + m), cx),
-                                        _mm256_mul_pd(_mm256_loadu_pd(columns + padded + m), cy)),
-                          _mm256_mul_pd(_mm256_loadu_pd(columns + 2 * padded + m), cz));
+        const __m256d most = dot_four(_mm256_loadu_pd(columns + m),
+                                      _mm256_loadu_pd(columns + padded + m),
+                                      _mm256_loadu_pd(columns + 2 * padded + m), centre);
         const __m256d limit = _mm256_sub_pd(_mm256_loadu_pd(columns + 3 * padded + m), margin);
         out_bits |= static_cast<std::uint64_t>(_mm256_movemask_pd(
                         _mm256_cmp_pd(_mm256_add_pd(most, out_reach), limit, _CMP_NLT_UQ)))
@@ -435,26 +453,16 @@ class PlaneColumns {
   [[gnu::target("avx2")]] static void mark_four_box(const double* columns, std::size_t padded,
                                                     const Reach& r, const Box& box,
                                                     std::uint64_t* outer, std::uint64_t* both) {
-    const __m256d cx = _mm256_set1_pd(r.centre.x);
-    const __m256d cy = _mm256_set1_pd(r.centre.y);
-    const __m256d cz = _mm256_set1_pd(r.centre.z);
-    const __m256d mx = _mm256_set1_pd(box.middle.x);
-    const __m256d my = _mm256_set1_pd(box.middle.y);
-    const __m256d mz = _mm256_set1_pd(box.middle.z);
-    const __m256d sx = _mm256_set1_pd(box.axis_s.x);
-    const __m256d sy = _mm256_set1_pd(box.axis_s.y);
-    const __m256d sz = _mm256_set1_pd(box.axis_s.z);
-    const __m256d tx = _mm256_set1_pd(box.axis_t.x);
-    const __m256d ty = _mm256_set1_pd(box.axis_t.y);
-    const __m256d tz = _mm256_set1_pd(box.axis_t.z);
+    const FourLanes3 centre = broadcast(r.centre);
+    const FourLanes3 middle = broadcast(box.middle);
+    const FourLanes3 axis_s = broadcast(box.axis_s);
+    const FourLanes3 axis_t = broadcast(box.axis_t);
     const __m256d half_s = _mm256_set1_pd(box.half_s);
     const __m256d half_t = _mm256_set1_pd(box.half_t);
     const __m256d slack = _mm256_set1_pd(box.slack);
     const __m256d out_reach = _mm256_set1_pd(r.outer);
     const __m256d margin = _mm256_set1_pd(r.margin);
     const __m256d sign = _mm256_set1_pd(-0.0);
-#define ORVEL_SUM3(x, y, z, a, b, c) \
-  _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, a), _mm256_mul_pd(y, b)), _mm256_mul_pd(z, c))
     for (std::size_t w = 0; w < padded / word; ++w) {
       std::uint64_t out_bits = 0;
       std::uint64_t box_bits = 0;
@@ -464,16 +472,16 @@ class PlaneColumns {
         const __m256d y = _mm256_loadu_pd(columns + padded + m);
         const __m256d z = _mm256_loadu_pd(columns + 2 * padded + m);
         const __m256d limit = _mm256_sub_pd(_mm256_loadu_pd(columns + 3 * padded + m), margin);
-        const __m256d ball = _mm256_cmp_pd(_mm256_add_pd(ORVEL_SUM3(x, y, z, cx, cy, cz), out_reach),
+        const __m256d ball = _mm256_cmp_pd(_mm256_add_pd(dot_four(x, y, z, centre), out_reach),
                                            limit, _CMP_NLT_UQ);
         const int ball_mask = _mm256_movemask_pd(ball);
         // Most steps keep no plane near the ball; the box is tested only
         // where one is.
         if (ball_mask == 0) continue;
-        const __m256d along_s = _mm256_andnot_pd(sign, ORVEL_SUM3(x, y, z, sx, sy, sz));
-        const __m256d along_t = _mm256_andnot_pd(sign, ORVEL_SUM3(x, y, z, tx, ty, tz));
+        const __m256d along_s = _mm256_andnot_pd(sign, dot_four(x, y, z, axis_s));
+        const __m256d along_t = _mm256_andnot_pd(sign, dot_four(x, y, z, axis_t));
         const __m256d box_most =
-            _mm256_add_pd(_mm256_add_pd(ORVEL_SUM3(x, y, z, mx, my, mz), _mm256_mul_pd(along_s, half_s)),
+            _mm256_add_pd(_mm256_add_pd(dot_four(x, y, z, middle), _mm256_mul_pd(along_s, half_s)),
                           _mm256_mul_pd(along_t, half_t));
         const __m256d boxed =
             _mm256_cmp_pd(box_most, _mm256_sub_pd(limit, slack), _CMP_NLT_UQ);
@@ -485,7 +493,6 @@ class PlaneColumns {
       both[w] = box_bits;
     }
   }
-#undef ORVEL_SUM3
 #endif
 
   std::size_t size_ = 0;
@@ -573,19 +580,16 @@ class PlaneBlock {
   [[gnu::target("avx2")]] std::size_t scan_four(const Vec3& p, double distance,
                                                 std::uint32_t* on, std::size_t* on_count,
                                                 double* spread) const {
-    const __m256d px = _mm256_set1_pd(p.x);
-    const __m256d py = _mm256_set1_pd(p.y);
-    const __m256d pz = _mm256_set1_pd(p.z);
+    const FourLanes3 point = broadcast(p);
     const __m256d within = _mm256_set1_pd(distance);
     const __m256d sign = _mm256_set1_pd(-0.0);
     std::size_t count = 0;
     double most = 0.0;
     alignas(32) double offs[4];
     for (std::size_t at = 0; at < x_.size(); at += 4) {
-      const __m256d reach = _mm256_add_pd(
-          _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(x_.data() + at), px),
-                        _mm256_mul_pd(_mm256_loadu_pd(y_.data() + at), py)),
-          _mm256_mul_pd(_mm256_loadu_pd(z_.data() + at), pz));
+      const __m256d reach = dot_four(_mm256_loadu_pd(x_.data() + at),
+                                     _mm256_loadu_pd(y_.data() + at),
+                                     _mm256_loadu_pd(z_.data() + at), point);
       const int out = _mm256_movemask_pd(
           _mm256_cmp_pd(reach, _mm256_loadu_pd(limit_.data() + at), _CMP_GT_OQ));
       if (out != 0) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(out)));
