@@ -1,9 +1,10 @@
 // Speed of the ray-traced analysis: one full analysis (grid 64, fire, 19
 // tilted views at grid 32) of the 57-facet round brilliant and of stones of
 // 193 and 505 planes, each with the walking searches and with the plain
-// scan for comparison, and single traces. Counters report rays per second,
-// facet-plane tests per ray, walk steps per search and the share of searches
-// left to the scan.
+// scan for comparison (and on the brilliant, with every ray traced alone),
+// and single traces. Counters report rays per second, facet-plane tests per
+// ray, planes looked at roughly per ray for where searches start, walk
+// steps per search and the share of searches left to the scan.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@ namespace {
 
 using namespace orvel;
 using Method = optics::detail::StoneWalk::Method;
+using Choice = optics::detail::SearchChoice;
 
 struct BenchStone {
   std::vector<optics::Plane> planes;
@@ -62,7 +64,7 @@ optics::AnalysisConfig full_config() {
   return config;
 }
 
-void analyze(benchmark::State& state, const BenchStone& stone, Method method) {
+void analyze(benchmark::State& state, const BenchStone& stone, Choice method) {
   const optics::AnalysisConfig config = full_config();
   // Traces per analysis: every face-up ray, a red and a blue trace of each
   // ray that entered, and the 19 views of 32² rays.
@@ -83,12 +85,20 @@ void analyze(benchmark::State& state, const BenchStone& stone, Method method) {
   state.counters["searches_per_ray"] = searches / traces;
   state.counters["steps_per_search"] = static_cast<double>(counts.steps) / searches;
   state.counters["scanned_share"] = static_cast<double>(counts.scans) / searches;
+  state.counters["guessed_planes_per_ray"] = static_cast<double>(counts.guessed_planes) / traces;
 }
 
 void BM_AnalyzeBrilliantFull(benchmark::State& state) {
   analyze(state, brilliant(), Method::walk);
 }
 BENCHMARK(BM_AnalyzeBrilliantFull)->Unit(benchmark::kMillisecond);
+
+// The walk with every ray traced alone, as where the processor lacks the
+// lanes for side-by-side traces.
+void BM_AnalyzeBrilliantFullAlone(benchmark::State& state) {
+  analyze(state, brilliant(), Choice(Method::walk, false));
+}
+BENCHMARK(BM_AnalyzeBrilliantFullAlone)->Unit(benchmark::kMillisecond);
 
 void BM_AnalyzeBrilliantFullScan(benchmark::State& state) {
   analyze(state, brilliant(), Method::scan);

@@ -30,4 +30,17 @@ bool processor_has_masked_four_double_lanes() noexcept {
 #endif
 }
 
+bool processor_has_half_precision_lanes() noexcept {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return processor_has_masked_four_double_lanes() &&
+           __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512fp16") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
 }  // namespace orvel::base

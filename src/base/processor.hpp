@@ -14,4 +14,7 @@ bool processor_has_four_double_lanes() noexcept;
 // state. Asked once.
 bool processor_has_masked_four_double_lanes() noexcept;
 
+// Whether the processor works in half precision in AVX-512's registers.
+bool processor_has_half_precision_lanes() noexcept;
+
 }  // namespace orvel::base

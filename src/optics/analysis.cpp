@@ -160,45 +160,60 @@ struct TraceSettings {
   double min_energy = 0.0;
 };
 
-// One ray's trace, with the search for the next exit passed in so the
-// analysis can use its walk or its lanes; every search gives the same hits.
-// `known` (may be null) is where the ray enters, already found by a trace
-// of the same ray in another colour: where a ray enters does not depend on
-// the index. `entered` (may be null) receives the entry.
+// One ray's trace up to its first search inside the stone, with the search
+// passed in so the analysis can use its walk or its lanes; every search
+// gives the same hits. `known` (may be null) is where the ray enters,
+// already found by a trace of the same ray in another colour: where a ray
+// enters does not depend on the index. `entered` (may be null) receives the
+// entry. True where the ray goes on inside, as `inside`.
 template <class Search>
-RayTraceResult trace_with(const TraceSettings& k, const Search& search, Vec3 origin,
-                          Vec3 direction, const PlaneHit* known = nullptr,
-                          PlaneHit* entered = nullptr) {
-  RayTraceResult result;
-  if (k.planes.empty() || !std::isfinite(k.n) || !(k.n > 1.0)) return result;
+bool enter_with(const TraceSettings& k, const Search& search, Vec3 origin, Vec3 direction,
+                const PlaneHit* known, PlaneHit* entered, RayTraceResult& result,
+                detail::InsideRay& inside) {
+  if (k.planes.empty() || !std::isfinite(k.n) || !(k.n > 1.0)) return false;
   const PlaneHit entry = known != nullptr ? *known : search.entry(origin, direction);
   if (entered != nullptr) *entered = entry;
-  if (entry.plane == no_hit) return result;
-  search.start_ray(entry.plane);
+  if (entry.plane == no_hit) return false;
   result.entered = true;
-  Vec3 p = add(origin, scale(direction, entry.t));
-  Vec3 normal = k.planes[entry.plane].normal;
+  const Vec3 p = add(origin, scale(direction, entry.t));
+  const Vec3 normal = k.planes[entry.plane].normal;
 
   // Light glancing off the facet it meets counts like any other exit.
   const double cos_i = std::clamp(-dot(normal, direction), 0.0, 1.0);
   const double reflected = fresnel_unpolarized(cos_i, 1.0, k.n);
   record_exit(result, normalized(reflect(direction, normal)), reflected, k.view, k.head_cosine);
 
-  double energy = 1.0 - reflected;
+  const double energy = 1.0 - reflected;
   if (energy <= k.min_energy) {
     result.residual += energy;
-    return result;
+    return false;
   }
-  const std::optional<Vec3> inside = refract(direction, normal, 1.0 / k.n);
-  if (!inside) {
+  const std::optional<Vec3> refracted = refract(direction, normal, 1.0 / k.n);
+  if (!refracted) {
     result.residual += energy;
-    return result;
+    return false;
   }
-  Vec3 d = normalized(*inside);
-  PlaneHit hit = search(p, d, entry.plane);
+  inside.p = p;
+  inside.d = normalized(*refracted);
+  inside.energy = energy;
+  inside.n = k.n;
+  inside.view = k.view;
+  inside.skip = static_cast<std::uint32_t>(entry.plane);
+  return true;
+}
+
+// The rest of a ray's trace, from its first search inside.
+template <class Search>
+void trace_on(const TraceSettings& k, const Search& search, const detail::InsideRay& inside,
+              RayTraceResult& result) {
+  search.start_ray(inside.skip);
+  Vec3 p = inside.p;
+  Vec3 d = inside.d;
+  double energy = inside.energy;
+  PlaneHit hit = search(p, d, inside.skip);
   if (hit.plane == no_hit) {
     result.residual += energy;
-    return result;
+    return;
   }
   std::size_t bounces = 0;
   for (;;) {
@@ -209,7 +224,7 @@ RayTraceResult trace_with(const TraceSettings& k, const Search& search, Vec3 ori
       if (energy < k.min_energy) break;
     }
     p = add(p, scale(d, hit.t));
-    normal = k.planes[hit.plane].normal;
+    const Vec3 normal = k.planes[hit.plane].normal;
     const double c = std::clamp(dot(normal, d), 0.0, 1.0);
     const double r = fresnel_unpolarized(c, k.n, 1.0);
     if (r < 1.0) {
@@ -230,6 +245,17 @@ RayTraceResult trace_with(const TraceSettings& k, const Search& search, Vec3 ori
     if (hit.plane == no_hit) break;
   }
   result.residual += energy;
+}
+
+template <class Search>
+RayTraceResult trace_with(const TraceSettings& k, const Search& search, Vec3 origin,
+                          Vec3 direction, const PlaneHit* known = nullptr,
+                          PlaneHit* entered = nullptr) {
+  RayTraceResult result;
+  detail::InsideRay inside;
+  if (enter_with(k, search, origin, direction, known, entered, result, inside)) {
+    trace_on(k, search, inside, result);
+  }
   return result;
 }
 
@@ -262,10 +288,14 @@ struct AnalysisSearch {
 struct Tracer {
   std::span<const Plane> planes;
   AnalysisSearch search;
+  bool side_by_side = false;  // rays inside traced side by side, one per lane
   double absorption = 0.0;
   double head_cosine = 1.0;
   std::size_t max_bounces = 0;
   double min_energy = 0.0;
+  // Reused picture to picture: the rays still inside, and each ray's result.
+  mutable std::vector<detail::InsideRay> inside_;
+  mutable std::vector<RayTraceResult> traced_;
 
   TraceSettings settings(Vec3 view, double n) const {
     return {planes, view, n, absorption, head_cosine, max_bounces, min_energy};
@@ -273,6 +303,67 @@ struct Tracer {
 
   RayTraceResult trace(Vec3 origin, Vec3 direction, Vec3 view, double n) const {
     return trace_with(settings(view, n), search, origin, direction);
+  }
+
+  // Every ray of a picture, cell by cell along the rows, each handed to
+  // `take(cell, traced)` in that order: with `fire`, three results per
+  // cell (the ray, then its red and blue traces, which start from its
+  // entry), else one. Where the walk can, the rays go on inside side by
+  // side, one per lane, a stretch of cells at a time.
+  template <class Take>
+  void trace_picture(const View& view, std::size_t g, double n, double n_red, double n_blue,
+                     bool fire, const Take& take) const {
+    const Vec3 direction = scale(view.w, -1.0);
+    const std::size_t per_cell = fire ? 3 : 1;
+    const std::size_t cells = g * g;
+    if (!side_by_side) {
+      std::array<RayTraceResult, 3> traced;
+      for (std::size_t cell = 0; cell < cells; ++cell) {
+        const Vec3 origin = view.origin(cell / g, cell % g, g);
+        traced = {};
+        if (fire) {
+          trace_fire(origin, direction, view.w, n, n_red, n_blue, traced[0], traced[1],
+                     traced[2]);
+        } else {
+          traced[0] = trace(origin, direction, view.w, n);
+        }
+        take(cell, traced.data());
+      }
+      return;
+    }
+    const std::array<TraceSettings, 3> all{settings(view.w, n), settings(view.w, n_red),
+                                           settings(view.w, n_blue)};
+    const detail::InsideSettings shared{absorption, head_cosine, min_energy, max_bounces};
+    // Stretches small enough that their results stay in the cache.
+    constexpr std::size_t stretch = 256;
+    for (std::size_t first = 0; first < cells; first += stretch) {
+      const std::size_t count = std::min(stretch, cells - first);
+      traced_.assign(count * per_cell, RayTraceResult{});
+      inside_.clear();
+      for (std::size_t at = 0; at < count; ++at) {
+        const std::size_t cell = first + at;
+        const Vec3 origin = view.origin(cell / g, cell % g, g);
+        PlaneHit entry;
+        detail::InsideRay ray;
+        const std::size_t slot = at * per_cell;
+        if (enter_with(all[0], search, origin, direction, nullptr, &entry, traced_[slot], ray)) {
+          ray.slot = static_cast<std::uint32_t>(slot);
+          ray.channel = detail::StoneWalk::channel_seed(entry.plane, direction);
+          inside_.push_back(ray);
+        }
+        if (!fire || !traced_[slot].entered) continue;
+        for (std::size_t colour = 1; colour < 3; ++colour) {
+          if (enter_with(all[colour], search, origin, direction, &entry, nullptr,
+                         traced_[slot + colour], ray)) {
+            ray.slot = static_cast<std::uint32_t>(slot + colour);
+            ray.channel = detail::StoneWalk::channel_seed(entry.plane, direction);
+            inside_.push_back(ray);
+          }
+        }
+      }
+      search.walk->trace_inside(inside_, shared, traced_, *search.memory);
+      for (std::size_t at = 0; at < count; ++at) take(first + at, traced_.data() + at * per_cell);
+    }
   }
 
   // A face-up ray and, should it enter, its red and blue traces, which
@@ -295,7 +386,6 @@ TiltViewResult evaluate_view(const Tracer& tracer, std::span<const Vec3> vertice
                              double tilt_degrees, double azimuth_degrees, double n, std::size_t g,
                              std::span<double> cos_cells) {
   const View view = make_view(tilt_degrees, azimuth_degrees, tracer.planes, vertices);
-  const Vec3 direction = scale(view.w, -1.0);
   double iso = 0.0;
   double cos = 0.0;
   double leaked = 0.0;
@@ -311,11 +401,8 @@ TiltViewResult evaluate_view(const Tracer& tracer, std::span<const Vec3> vertice
     leaked += ray.leaked;
     if (!cos_cells.empty()) cos_cells[cell] = ray.cos;
   };
-  for (std::size_t row = 0; row < g; ++row) {
-    for (std::size_t column = 0; column < g; ++column) {
-      add_ray(tracer.trace(view.origin(row, column, g), direction, view.w, n), row * g + column);
-    }
-  }
+  tracer.trace_picture(view, g, n, n, n, false,
+                       [&](std::size_t cell, const RayTraceResult* ray) { add_ray(*ray, cell); });
   TiltViewResult result;
   result.tilt_degrees = tilt_degrees;
   result.azimuth_degrees = azimuth_degrees;
@@ -435,7 +522,7 @@ OpticalReport analyze_stone(std::span<const Plane> planes, std::span<const Vec3>
 }
 
 OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<const Vec3> vertices,
-                                    const AnalysisConfig& config, StoneWalk::Method method,
+                                    const AnalysisConfig& config, SearchChoice choice,
                                     SearchCounts* counts) {
   OpticalReport report;
   report.refractive_index = config.refractive_index;
@@ -452,10 +539,12 @@ OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<con
   std::uint64_t scanned = 0;
   Tracer tracer;
   tracer.planes = planes;
-  if (method == detail::StoneWalk::Method::walk) {
-    walk.emplace(planes);
+  if (choice.method == detail::StoneWalk::Method::walk) {
+    walk.emplace(planes, detail::StoneWalk::Method::walk, detail::StoneWalk::Width::widest,
+                 choice.guess);
     memory.emplace(*walk);
     tracer.search = {&*walk, &*memory, nullptr, nullptr};
+    tracer.side_by_side = choice.side_by_side && walk->traces_in_lanes();
   } else {
     lanes.emplace(planes);
     tracer.search = {nullptr, nullptr, &*lanes, counts != nullptr ? &scanned : nullptr};
@@ -474,7 +563,6 @@ OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<con
   }
 
   const View view = make_view(0.0, 0.0, planes, vertices);
-  const Vec3 direction = scale(view.w, -1.0);
   report.rays_cast = grid * grid;
   const bool fire = config.with_fire && config.dispersion > 0.0;
   const double n_red = refractive_index(n, config.dispersion, wavelength_b_nm);
@@ -490,68 +578,60 @@ OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<con
   double fire_sum = 0.0;
   double angle_sum = 0.0;
   std::size_t fire_pairs = 0;
-  for (std::size_t row = 0; row < grid; ++row) {
-    for (std::size_t column = 0; column < grid; ++column) {
-      const std::size_t cell = row * grid + column;
-      const Vec3 origin = view.origin(row, column, grid);
-      RayTraceResult ray;
-      RayTraceResult red;
-      RayTraceResult blue;
-      if (fire) {
-        tracer.trace_fire(origin, direction, view.w, n, n_red, n_blue, ray, red, blue);
-      } else {
-        ray = tracer.trace(origin, direction, view.w, n);
-      }
-      if (!ray.entered) {
-        if (config.with_maps) {
-          put_miss(report.angular_map, cell);
-          put_miss(report.cos_map, cell);
-          put_miss(report.iso_map, cell);
-          put_miss(report.leakage_map, cell);
-        }
-        continue;
-      }
-      ++report.rays_entered;
-      const double balance =
-          ray.returned + ray.head_blocked + ray.leaked + ray.absorbed + ray.residual - 1.0;
-      report.energy_error = std::max(report.energy_error, std::abs(balance));
-      iso += ray.iso;
-      cos += ray.cos;
-      leaked += ray.leaked;
-      lost += ray.head_blocked + ray.absorbed + ray.residual;
-      within_15 += ray.within_15;
-      from_15_to_45 += ray.from_15_to_45;
-      beyond_45 += ray.beyond_45;
-
-      if (fire) {
-        if (red.upward > 0.05 && blue.upward > 0.05) {
-          const double c = std::clamp(
-              dot(normalized(red.direction_sum), normalized(blue.direction_sum)), -1.0, 1.0);
-          const double angle = degrees(std::acos(c));
-          angle_sum += angle;
-          ++fire_pairs;
-          if (angle >= config.fire_threshold_degrees) fire_sum += ray.iso;
-        }
-      }
-
+  tracer.trace_picture(view, grid, n, n_red, n_blue, fire,
+                       [&](std::size_t cell, const RayTraceResult* traced) {
+    const RayTraceResult& ray = traced[0];
+    const RayTraceResult& red = fire ? traced[1] : ray;
+    const RayTraceResult& blue = fire ? traced[2] : ray;
+    if (!ray.entered) {
       if (config.with_maps) {
-        const double a = ray.within_15;
-        const double b = ray.from_15_to_45;
-        const double c = ray.beyond_45;
-        const double l = ray.leaked;
-        put_pixel(report.angular_map, cell, 0.92 * b + 0.1 * c + 0.78 * l,
-                  0.16 * b + 0.78 * c + 0.28 * a + 0.8 * l,
-                  0.14 * b + 0.24 * c + 0.95 * a + 0.84 * l);
-        const double zc = std::pow(std::clamp(ray.cos, 0.0, 1.0), 0.75);
-        put_pixel(report.cos_map, cell, 0.86 * zc + 0.1, 0.85 * zc + 0.13, 0.82 * zc + 0.18);
-        const double zi = std::pow(std::clamp(ray.iso, 0.0, 1.0), 0.75);
-        put_pixel(report.iso_map, cell, 0.86 * zi + 0.1, 0.85 * zi + 0.13, 0.82 * zi + 0.18);
-        const double lc = std::clamp(l, 0.0, 1.0);
-        put_pixel(report.leakage_map, cell, 0.86 * lc + 0.12, 0.18 * lc + 0.2 * (1.0 - lc) + 0.22,
-                  0.14 * lc + 0.36 * (1.0 - lc));
+        put_miss(report.angular_map, cell);
+        put_miss(report.cos_map, cell);
+        put_miss(report.iso_map, cell);
+        put_miss(report.leakage_map, cell);
+      }
+      return;
+    }
+    ++report.rays_entered;
+    const double balance =
+        ray.returned + ray.head_blocked + ray.leaked + ray.absorbed + ray.residual - 1.0;
+    report.energy_error = std::max(report.energy_error, std::abs(balance));
+    iso += ray.iso;
+    cos += ray.cos;
+    leaked += ray.leaked;
+    lost += ray.head_blocked + ray.absorbed + ray.residual;
+    within_15 += ray.within_15;
+    from_15_to_45 += ray.from_15_to_45;
+    beyond_45 += ray.beyond_45;
+
+    if (fire) {
+      if (red.upward > 0.05 && blue.upward > 0.05) {
+        const double c = std::clamp(
+            dot(normalized(red.direction_sum), normalized(blue.direction_sum)), -1.0, 1.0);
+        const double angle = degrees(std::acos(c));
+        angle_sum += angle;
+        ++fire_pairs;
+        if (angle >= config.fire_threshold_degrees) fire_sum += ray.iso;
       }
     }
-  }
+
+    if (config.with_maps) {
+      const double a = ray.within_15;
+      const double b = ray.from_15_to_45;
+      const double c = ray.beyond_45;
+      const double l = ray.leaked;
+      put_pixel(report.angular_map, cell, 0.92 * b + 0.1 * c + 0.78 * l,
+                0.16 * b + 0.78 * c + 0.28 * a + 0.8 * l,
+                0.14 * b + 0.24 * c + 0.95 * a + 0.84 * l);
+      const double zc = std::pow(std::clamp(ray.cos, 0.0, 1.0), 0.75);
+      put_pixel(report.cos_map, cell, 0.86 * zc + 0.1, 0.85 * zc + 0.13, 0.82 * zc + 0.18);
+      const double zi = std::pow(std::clamp(ray.iso, 0.0, 1.0), 0.75);
+      put_pixel(report.iso_map, cell, 0.86 * zi + 0.1, 0.85 * zi + 0.13, 0.82 * zi + 0.18);
+      const double lc = std::clamp(l, 0.0, 1.0);
+      put_pixel(report.leakage_map, cell, 0.86 * lc + 0.12, 0.18 * lc + 0.2 * (1.0 - lc) + 0.22,
+                0.14 * lc + 0.36 * (1.0 - lc));
+    }
+  });
   if (report.rays_entered > 0) {
     const double count = static_cast<double>(report.rays_entered);
     report.iso_brightness = iso / count;
@@ -572,6 +652,7 @@ OpticalReport detail::analyze_stone(std::span<const Plane> planes, std::span<con
     counts->plane_tests += memory->plane_tests;
     counts->steps += memory->steps;
     counts->scans += memory->scans;
+    counts->guessed_planes += memory->guessed_planes;
   } else if (counts != nullptr) {
     counts->searches += scanned;
     counts->plane_tests += scanned * planes.size();

@@ -12,6 +12,7 @@
 
 #include "authoring/library/library.hpp"
 #include "base/angle.hpp"
+#include "base/processor.hpp"
 #include "optics/detail/analysis_search.hpp"
 #include "support/brilliant.hpp"
 #include "support/optic_stone.hpp"
@@ -20,6 +21,7 @@ namespace orvel::optics {
 namespace {
 
 using Method = detail::StoneWalk::Method;
+using Guess = detail::StoneWalk::Guess;
 
 AnalysisConfig config(double n, std::size_t grid) {
   AnalysisConfig c;
@@ -38,22 +40,44 @@ AnalysisConfig config(double n, std::size_t grid) {
   return c;
 }
 
-// The walked report equals the scanned one, and the walk did the work.
+// The ways of walking: rays inside traced side by side (where the
+// processor has the lanes) with each of the first-face guesses, and one
+// ray at a time.
+struct Walking {
+  const char* name;
+  detail::SearchChoice choice;
+};
+const Walking walkings[] = {
+    {"side by side", {Method::walk, true, Guess::best}},
+    {"side by side, single precision", {Method::walk, true, Guess::single_precision}},
+    {"side by side, remembered", {Method::walk, true, Guess::remembered}},
+    {"one ray at a time", {Method::walk, false, Guess::best}},
+};
+
+// Each walked report equals the scanned one, and the walk did the work.
 void expect_same_report(std::span<const Plane> planes, std::span<const Vec3> vertices,
                         const AnalysisConfig& c) {
-  detail::SearchCounts walked;
   detail::SearchCounts scanned;
-  const OpticalReport walk = detail::analyze_stone(planes, vertices, c, Method::walk, &walked);
   const OpticalReport scan = detail::analyze_stone(planes, vertices, c, Method::scan, &scanned);
-  EXPECT_TRUE(walk == scan);
-  EXPECT_EQ(walk.cos_brightness, scan.cos_brightness);
-  EXPECT_EQ(walk.scintillation, scan.scintillation);
-  EXPECT_EQ(walked.searches, scanned.searches);
   EXPECT_EQ(scanned.scans, scanned.searches);
-  EXPECT_LT(walked.scans * 50, walked.searches);
-  EXPECT_LT(walked.plane_tests, scanned.plane_tests);
+  for (const Walking& walking : walkings) {
+    SCOPED_TRACE(walking.name);
+    detail::SearchCounts walked;
+    const OpticalReport walk = detail::analyze_stone(planes, vertices, c, walking.choice, &walked);
+    EXPECT_TRUE(walk == scan);
+    EXPECT_EQ(walk.cos_brightness, scan.cos_brightness);
+    EXPECT_EQ(walk.scintillation, scan.scintillation);
+    EXPECT_EQ(walked.searches, scanned.searches);
+    EXPECT_LT(walked.scans * 50, walked.searches);
+    EXPECT_LT(walked.plane_tests, scanned.plane_tests);
+    // Where the lanes are there, they did the tracing: on a small stone,
+    // every search inside started from a rough look at the planes.
+    const bool guessed = walking.choice.side_by_side && walking.choice.guess != Guess::remembered &&
+                         planes.size() <= 64 && base::processor_has_masked_four_double_lanes();
+    EXPECT_EQ(walked.guessed_planes > 0, guessed);
+  }
   // The public analysis is the walked one.
-  EXPECT_TRUE(analyze_stone(planes, vertices, c) == walk);
+  EXPECT_TRUE(analyze_stone(planes, vertices, c) == scan);
 }
 
 TEST(AnalysisWalk, BrilliantReportIsTheScansAtEveryIndex) {
@@ -65,6 +89,11 @@ TEST(AnalysisWalk, BrilliantReportIsTheScansAtEveryIndex) {
     if (n > 2.0) c.tilt_grid = 9;
     expect_same_report(stone.planes, stone.vertices, c);
   }
+  // Traces cut short by the bounces allowed and by the energy left.
+  AnalysisConfig c = config(1.76, 12);
+  c.max_bounces = 3;
+  c.min_energy = 0.05;
+  expect_same_report(stone.planes, stone.vertices, c);
 }
 
 TEST(AnalysisWalk, LibraryDesignsReportAsWithTheScan) {

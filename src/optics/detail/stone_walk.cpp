@@ -253,26 +253,28 @@ template <bool Greatest, class Lanes, class Mask, std::size_t L>
 
 }  // namespace
 
+// The tables of last exits hold one spare entry at the end: rays traced
+// side by side read them 32 bits at a time.
 WalkMemory::WalkMemory(const StoneWalk& walk)
     // Per face left only while the table stays within a few megabytes;
     // beyond, the last exit per direction serves alone.
     : exit_from_(walk.walks() && walk.size() <= 2048
-                     ? (walk.size() + 1) * StoneWalk::direction_cells
+                     ? (walk.size() + 1) * StoneWalk::direction_cells + 1
                      : 0,
                  none),
       exit_after_(walk.walks() && walk.size() <= 2048
                       ? (walk.size() + 1) * StoneWalk::direction_cells
                       : 0,
                   none),
-      exit_in_cell_(walk.walks() ? StoneWalk::direction_cells : 0, none),
+      exit_in_cell_(walk.walks() ? StoneWalk::direction_cells + 1 : 0, none),
       first_exit_(walk.walks() ? StoneWalk::direction_cells : 0, none),
       first_entry_(walk.walks() ? StoneWalk::direction_cells : 0, none),
       channel_exits_(walk.walks() ? std::size_t{1} << channel_bits : 0, none) {}
 // Slots start with the tag 0 and no face: no channel's until written.
 
-StoneWalk::StoneWalk(std::span<const Plane> planes, Method method, Width width)
-    : planes_(planes.begin(), planes.end()), scan_(planes, width) {
-  if (method == Method::walk) build();
+StoneWalk::StoneWalk(std::span<const Plane> planes, Method method, Width width, Guess guess)
+    : planes_(planes.begin(), planes.end()), scan_(planes, width), widest_(width == Width::widest) {
+  if (method == Method::walk) build(guess);
 #ifdef ORVEL_OPTICS_WIDE_WALK
   if (width != Width::two_lanes && base::processor_has_four_double_lanes()) {
     path_ = width == Width::widest && base::processor_has_masked_four_double_lanes() ? Path::masked
@@ -286,7 +288,7 @@ std::size_t StoneWalk::walkable_faces() const {
       std::count_if(faces_.begin(), faces_.end(), [](const Face& f) { return f.usable; }));
 }
 
-void StoneWalk::build() {
+void StoneWalk::build(Guess guess) {
   const std::size_t n = planes_.size();
   if (n < 4 || n >= WalkMemory::none) return;
   double largest_offset = 0.0;
@@ -519,6 +521,101 @@ void StoneWalk::build() {
     }
   }
   walks_ = walkable_faces() > 0;
+  if (walks_) lay_out_for_lanes(guess);
+}
+
+void StoneWalk::lay_out_for_lanes(Guess guess) {
+  const std::size_t n = planes_.size();
+  for (const Face& face : faces_) {
+    if (face.usable && face.padded <= 64) {
+      record_length_ = std::max<std::size_t>(record_length_, face.padded);
+    }
+  }
+  face_record_.assign(n, 0);
+  face_padded_.assign(n, -1);
+  face_edges_.assign(n, 0);
+  for (std::size_t w = 0; w < n; ++w) {
+    const Face& face = faces_[w];
+    if (!face.usable || face.padded > 64) continue;
+    face_record_[w] = static_cast<std::int64_t>(records_.size());
+    face_padded_[w] = static_cast<std::int64_t>(face.padded);
+    // The face's own plane first, so that a pass weighs it before the rest.
+    const double* block = columns_.data() + face.block;
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < face.padded; ++i) {
+      if (static_cast<std::int64_t>(block[4 * face.padded + i]) == static_cast<std::int64_t>(w)) {
+        order.insert(order.begin(), i);
+      } else {
+        order.push_back(i);
+      }
+    }
+    std::uint64_t edges = 0;
+    for (std::size_t i = 0; i < record_length_; ++i) {
+      if (i < face.padded) {
+        const std::size_t from = order[i];
+        for (std::size_t c = 0; c < 4; ++c) records_.push_back(block[c * face.padded + from]);
+        record_planes_.push_back(
+            static_cast<std::uint32_t>(static_cast<std::int64_t>(block[4 * face.padded + from])));
+        if ((face.edge_lanes >> from & 1u) != 0) edges |= std::uint64_t{1} << i;
+      } else {
+        // Padding: a plane no ray moves towards, along no edge.
+        records_.insert(records_.end(), {0.0, 0.0, 0.0, 1.0});
+        record_planes_.push_back(0xffffffffu);
+      }
+    }
+    face_edges_[w] = edges;
+  }
+
+  if (n > 64 || guess == Guess::remembered) return;
+  if (guess == Guess::best && base::processor_has_half_precision_lanes()) {
+    const auto half = [](double v) {
+      const auto h = static_cast<_Float16>(v);
+      std::uint16_t bits = 0;
+      std::memcpy(&bits, &h, sizeof bits);
+      return bits;
+    };
+    const std::size_t quads = (n + 3) / 4;
+    guess_quads_.assign(quads * 5 * 32, 0);
+    for (std::size_t q = 0; q < quads; ++q) {
+      std::uint16_t* quad = guess_quads_.data() + q * 5 * 32;
+      for (std::size_t part = 0; part < 4; ++part) {
+        const std::size_t k = 4 * q + part;
+        for (std::size_t lane = 0; lane < 8; ++lane) {
+          const std::size_t at = part * 8 + lane;
+          // Past the last plane, planes no ray moves towards.
+          quad[at] = half(k < n ? planes_[k].normal.x : 0.0);
+          quad[32 + at] = half(k < n ? planes_[k].normal.y : 0.0);
+          quad[64 + at] = half(k < n ? planes_[k].normal.z : 0.0);
+          quad[96 + at] = half(k < n ? planes_[k].offset : 1.0);
+          quad[128 + at] = static_cast<std::uint16_t>(std::min(k, n - 1));
+        }
+      }
+    }
+    return;
+  }
+  const std::size_t pairs = (n + 1) / 2;
+  guess_pairs_.assign(pairs * 5 * 16, 0.0f);
+  for (std::size_t q = 0; q < pairs; ++q) {
+    float* pair = guess_pairs_.data() + q * 5 * 16;
+    for (std::size_t half = 0; half < 2; ++half) {
+      const std::size_t k = 2 * q + half;
+      for (std::size_t lane = 0; lane < 8; ++lane) {
+        const std::size_t at = half * 8 + lane;
+        pair[at] = static_cast<float>(k < n ? planes_[k].normal.x : 0.0);
+        pair[16 + at] = static_cast<float>(k < n ? planes_[k].normal.y : 0.0);
+        pair[32 + at] = static_cast<float>(k < n ? planes_[k].normal.z : 0.0);
+        pair[48 + at] = static_cast<float>(k < n ? planes_[k].offset : 1.0);
+        const auto index = static_cast<std::uint32_t>(std::min(k, n - 1));
+        std::memcpy(&pair[64 + at], &index, sizeof index);
+      }
+    }
+  }
+}
+
+std::uint64_t StoneWalk::channel_seed(std::size_t entry, const Vec3& direction) {
+  const std::uint64_t incoming = channel_direction(direction.x) ^ (channel_direction(direction.y) << 20) ^
+                     (channel_direction(direction.z) << 40);
+  return WalkMemory::mix(WalkMemory::mix(0x243f6a8885a308d3ull, entry), incoming);
 }
 
 // Inlined into each search.

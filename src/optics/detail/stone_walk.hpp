@@ -14,6 +14,11 @@
 // Either way the plane and the distance are the scan's, bit for bit, and a
 // search costs about the same on a stone of 57 planes as on one of 505.
 //
+// Where the processor has AVX-512, `trace_inside` traces the rays inside the
+// stone eight at a time, one per lane, with the same searches and the same
+// arithmetic as a trace alone; a lane's search starts where a rough look at
+// every plane, in half or single precision, finds the ray leaving.
+//
 // A `StoneWalk` is built once per stone and never changes afterwards, so
 // threads may share it; what a walk learns from one ray for the next lives
 // in a `WalkMemory`, one per thread of work.
@@ -24,12 +29,34 @@
 #include <span>
 #include <vector>
 
+#include "optics/analysis.hpp"
 #include "optics/detail/exit_search.hpp"
 #include "optics/optics.hpp"
 
 namespace orvel::optics::detail {
 
 class StoneWalk;
+
+// A ray that has entered the stone and goes on inside it: where it is, the
+// way it travels, what energy it still carries, and where its result lives.
+struct InsideRay {
+  Vec3 p;
+  Vec3 d;
+  double energy = 0.0;
+  double n = 0.0;  // the index of its colour
+  Vec3 view;       // towards the viewer of its picture
+  std::uint64_t channel = 0;  // its path so far, for the walk's guesses
+  std::uint32_t skip = 0;     // the plane it entered through
+  std::uint32_t slot = 0;     // its result's place
+};
+
+// What the traces of one batch share.
+struct InsideSettings {
+  double absorption = 0.0;
+  double head_cosine = 1.0;
+  double min_energy = 0.0;
+  std::size_t max_bounces = 0;
+};
 
 // Where the last searches ended, as starting points for the next ones, and
 // counts of the work done. Sized for one stone.
@@ -41,6 +68,7 @@ class WalkMemory {
   std::uint64_t plane_tests = 0;  // planes whose distance along the ray was worked out
   std::uint64_t steps = 0;        // moves from one face to a neighbour
   std::uint64_t scans = 0;        // searches answered by the plain scan
+  std::uint64_t guessed_planes = 0;  // planes looked at roughly for where a search starts
 
   // A new ray's trace starts on plane `entry`: its searches are foreseen
   // from the rays that took the same path before it.
@@ -97,12 +125,20 @@ class StoneWalk {
  public:
   enum class Method { walk, scan };
   using Width = ExitSearch::Width;
+  // Where a search of rays traced side by side starts: on a stone of at
+  // most 64 planes, at the plane a rough look at them all finds nearest, in
+  // half precision where the processor works in it (`best`) or in single
+  // precision; or on any stone, where earlier rays like it left
+  // (`remembered`, as the single-ray walk starts). Larger stones always
+  // remember.
+  enum class Guess { best, single_precision, remembered };
 
   // `scan` answers every search with the plain scan's lanes, for comparison;
   // `four_lanes` and `two_lanes` force the narrower paths, so that each path
-  // the processor has can be compared with the scan.
+  // the processor has can be compared with the scan; the guesses other
+  // than the best likewise.
   explicit StoneWalk(std::span<const Plane> planes, Method method = Method::walk,
-                     Width width = Width::widest);
+                     Width width = Width::widest, Guess guess = Guess::best);
 
   // No plane: what `entry_hit` and `exit_hit` answer where `entry` and
   // `exit` answer nothing.
@@ -131,6 +167,21 @@ class StoneWalk {
            : path_ == Path::wide ? exit_wide(origin, direction, skip, memory)
                                  : exit_narrow(origin, direction, skip, memory);
   }
+
+  // Whether the rays inside may be traced side by side, one per lane of
+  // AVX-512's widest registers: on a walked stone, where the processor has
+  // them and the widest path is asked for.
+  bool traces_in_lanes() const;
+
+  // Traces every ray on from inside, each to its end, adding to its result
+  // exactly what a trace of it alone would: the same searches' answers and
+  // the same arithmetic in each lane.
+  void trace_inside(std::span<const InsideRay> rays, const InsideSettings& settings,
+                    std::span<RayTraceResult> results, WalkMemory& memory) const;
+
+  // The channel a ray starts with, from its entry plane and the direction
+  // it came with.
+  static std::uint64_t channel_seed(std::size_t entry, const Vec3& direction);
 
   // Whether searches walk at all; false for a stone that does not close, an
   // unusual plane set, or the `scan` method.
@@ -203,7 +254,9 @@ class StoneWalk {
   bool ray_in_reach(const Vec3& origin, const Vec3& direction) const;
   std::size_t first_face(std::vector<std::uint16_t>& table, std::size_t cell, bool exit) const;
 
-  void build();
+  void build(Guess guess);
+  // The faces as records for lanes, and the planes for the rough look.
+  void lay_out_for_lanes(Guess guess);
 
   std::vector<Plane> planes_;
   ExitSearch scan_;
@@ -216,6 +269,26 @@ class StoneWalk {
   // offset, index and a flag for the planes along its edges, each `padded`
   // long.
   std::vector<double> columns_;
+  // The same planes a face at a time as records of nx, ny, nz and offset,
+  // the face's own plane first, each face padded to the longest's length,
+  // for lanes that each read a plane of their own face; and the index of
+  // each record's plane.
+  std::vector<double> records_;
+  std::vector<std::uint32_t> record_planes_;
+  std::size_t record_length_ = 0;  // planes per face in `records_`, the longest face's
+  // Per plane, for lanes that gather them: where its face's records start
+  // (in doubles), how many of them count (-1 where the face cannot be
+  // walked), and a bit per record for the planes along its edges.
+  std::vector<std::int64_t> face_record_;
+  std::vector<std::int64_t> face_padded_;
+  std::vector<std::uint64_t> face_edges_;
+  // On a small stone, for the rough look at where rays leave: the planes
+  // four at a time in half precision (each in eight lanes of nx, ny, nz,
+  // offset and index, thirty-two of each), or else two at a time in
+  // single precision (sixteen of each). At most one is filled.
+  std::vector<std::uint16_t> guess_quads_;
+  std::vector<float> guess_pairs_;
+  bool widest_ = true;
 };
 
 }  // namespace orvel::optics::detail
