@@ -42,10 +42,16 @@ std::filesystem::path write_pdf(const fixture::ScratchFolder& scratch, const std
 // leak is not ours to report. Every other test still reports leaks.
 class FontWriterLeaksIgnored {
  public:
+  FontWriterLeaksIgnored() {
 #if defined(__SANITIZE_ADDRESS__)
-  FontWriterLeaksIgnored() { __lsan_disable(); }
-  ~FontWriterLeaksIgnored() { __lsan_enable(); }
+    __lsan_disable();
 #endif
+  }
+  ~FontWriterLeaksIgnored() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+  }
   FontWriterLeaksIgnored(const FontWriterLeaksIgnored&) = delete;
   FontWriterLeaksIgnored& operator=(const FontWriterLeaksIgnored&) = delete;
 };
