@@ -251,6 +251,30 @@ template <bool Greatest, class Lanes, class Mask, std::size_t L>
   }
 }
 
+// The planes `group` at a time for the rough look, each plane in eight
+// lanes: nx, ny, nz, offset and index, 8 * group of each, the numbers put
+// through `number` and the indexes through `place`. Past the last plane,
+// planes no ray moves towards.
+template <class T, class Number, class Place>
+std::vector<T> planes_in_groups(std::span<const Plane> planes, std::size_t group, Number number,
+                                Place place) {
+  const std::size_t n = planes.size();
+  const std::size_t width = 8 * group;
+  std::vector<T> table((n + group - 1) / group * 5 * width);
+  for (std::size_t k = 0; k < table.size() / (5 * width) * group; ++k) {
+    T* lanes = table.data() + k / group * 5 * width + k % group * 8;
+    const Plane plane = k < n ? planes[k] : Plane{{0.0, 0.0, 0.0}, 1.0};
+    for (std::size_t lane = 0; lane < 8; ++lane) {
+      lanes[lane] = number(plane.normal.x);
+      lanes[width + lane] = number(plane.normal.y);
+      lanes[2 * width + lane] = number(plane.normal.z);
+      lanes[3 * width + lane] = number(plane.offset);
+      lanes[4 * width + lane] = place(std::min(k, n - 1));
+    }
+  }
+  return table;
+}
+
 }  // namespace
 
 // The tables of last exits hold one spare entry at the end: rays traced
@@ -568,47 +592,13 @@ void StoneWalk::lay_out_for_lanes(Guess guess) {
 
   if (n > 64 || guess == Guess::remembered) return;
   if (guess == Guess::best && base::processor_has_half_precision_lanes()) {
-    const auto half = [](double v) {
-      const auto h = static_cast<_Float16>(v);
-      std::uint16_t bits = 0;
-      std::memcpy(&bits, &h, sizeof bits);
-      return bits;
-    };
-    const std::size_t quads = (n + 3) / 4;
-    guess_quads_.assign(quads * 5 * 32, 0);
-    for (std::size_t q = 0; q < quads; ++q) {
-      std::uint16_t* quad = guess_quads_.data() + q * 5 * 32;
-      for (std::size_t part = 0; part < 4; ++part) {
-        const std::size_t k = 4 * q + part;
-        for (std::size_t lane = 0; lane < 8; ++lane) {
-          const std::size_t at = part * 8 + lane;
-          // Past the last plane, planes no ray moves towards.
-          quad[at] = half(k < n ? planes_[k].normal.x : 0.0);
-          quad[32 + at] = half(k < n ? planes_[k].normal.y : 0.0);
-          quad[64 + at] = half(k < n ? planes_[k].normal.z : 0.0);
-          quad[96 + at] = half(k < n ? planes_[k].offset : 1.0);
-          quad[128 + at] = static_cast<std::uint16_t>(std::min(k, n - 1));
-        }
-      }
-    }
-    return;
-  }
-  const std::size_t pairs = (n + 1) / 2;
-  guess_pairs_.assign(pairs * 5 * 16, 0.0f);
-  for (std::size_t q = 0; q < pairs; ++q) {
-    float* pair = guess_pairs_.data() + q * 5 * 16;
-    for (std::size_t half = 0; half < 2; ++half) {
-      const std::size_t k = 2 * q + half;
-      for (std::size_t lane = 0; lane < 8; ++lane) {
-        const std::size_t at = half * 8 + lane;
-        pair[at] = static_cast<float>(k < n ? planes_[k].normal.x : 0.0);
-        pair[16 + at] = static_cast<float>(k < n ? planes_[k].normal.y : 0.0);
-        pair[32 + at] = static_cast<float>(k < n ? planes_[k].normal.z : 0.0);
-        pair[48 + at] = static_cast<float>(k < n ? planes_[k].offset : 1.0);
-        const auto index = static_cast<std::uint32_t>(std::min(k, n - 1));
-        std::memcpy(&pair[64 + at], &index, sizeof index);
-      }
-    }
+    guess_quads_ = planes_in_groups<std::uint16_t>(
+        planes_, 4, [](double v) { return std::bit_cast<std::uint16_t>(static_cast<_Float16>(v)); },
+        [](std::size_t k) { return static_cast<std::uint16_t>(k); });
+  } else {
+    guess_pairs_ = planes_in_groups<float>(
+        planes_, 2, [](double v) { return static_cast<float>(v); },
+        [](std::size_t k) { return std::bit_cast<float>(static_cast<std::uint32_t>(k)); });
   }
 }
 
