@@ -6,6 +6,7 @@
 #include "optics/detail/analysis_search.hpp"
 #include "optics/detail/exit_search.hpp"
 #include "optics/detail/stone_walk.hpp"
+#include "optics/detail/thresholds.hpp"
 
 #include <algorithm>
 #include <array>
@@ -17,9 +18,8 @@ namespace orvel::optics {
 
 namespace {
 
-constexpr double cos_15_degrees = 0.9659258262890683;
-constexpr double cos_45_degrees = 0.7071067811865476;
-
+using detail::cos_15_degrees;
+using detail::cos_45_degrees;
 using base::degrees;
 using base::radians;
 
@@ -301,36 +301,18 @@ struct Tracer {
     return {planes, view, n, absorption, head_cosine, max_bounces, min_energy};
   }
 
-  RayTraceResult trace(Vec3 origin, Vec3 direction, Vec3 view, double n) const {
-    return trace_with(settings(view, n), search, origin, direction);
-  }
-
   // Every ray of a picture, cell by cell along the rows, each handed to
   // `take(cell, traced)` in that order: with `fire`, three results per
   // cell (the ray, then its red and blue traces, which start from its
-  // entry), else one. Where the walk can, the rays go on inside side by
-  // side, one per lane, a stretch of cells at a time.
+  // entry: where a ray enters does not depend on the index), else one.
+  // Each ray enters alone; inside, where the walk can, the rays of a
+  // stretch of cells go on side by side, one per lane, else each at once.
   template <class Take>
   void trace_picture(const View& view, std::size_t g, double n, double n_red, double n_blue,
                      bool fire, const Take& take) const {
     const Vec3 direction = scale(view.w, -1.0);
-    const std::size_t per_cell = fire ? 3 : 1;
+    const std::size_t colours = fire ? 3 : 1;
     const std::size_t cells = g * g;
-    if (!side_by_side) {
-      std::array<RayTraceResult, 3> traced;
-      for (std::size_t cell = 0; cell < cells; ++cell) {
-        const Vec3 origin = view.origin(cell / g, cell % g, g);
-        traced = {};
-        if (fire) {
-          trace_fire(origin, direction, view.w, n, n_red, n_blue, traced[0], traced[1],
-                     traced[2]);
-        } else {
-          traced[0] = trace(origin, direction, view.w, n);
-        }
-        take(cell, traced.data());
-      }
-      return;
-    }
     const std::array<TraceSettings, 3> all{settings(view.w, n), settings(view.w, n_red),
                                            settings(view.w, n_blue)};
     const detail::InsideSettings shared{absorption, head_cosine, min_energy, max_bounces};
@@ -338,45 +320,32 @@ struct Tracer {
     constexpr std::size_t stretch = 256;
     for (std::size_t first = 0; first < cells; first += stretch) {
       const std::size_t count = std::min(stretch, cells - first);
-      traced_.assign(count * per_cell, RayTraceResult{});
+      traced_.assign(count * colours, RayTraceResult{});
       inside_.clear();
       for (std::size_t at = 0; at < count; ++at) {
         const std::size_t cell = first + at;
         const Vec3 origin = view.origin(cell / g, cell % g, g);
         PlaneHit entry;
-        detail::InsideRay ray;
-        const std::size_t slot = at * per_cell;
-        if (enter_with(all[0], search, origin, direction, nullptr, &entry, traced_[slot], ray)) {
+        for (std::size_t colour = 0; colour < colours; ++colour) {
+          const std::size_t slot = at * colours + colour;
+          detail::InsideRay ray;
+          if (colour > 0 && !traced_[at * colours].entered) break;
+          if (!enter_with(all[colour], search, origin, direction, colour > 0 ? &entry : nullptr,
+                          colour == 0 ? &entry : nullptr, traced_[slot], ray)) {
+            continue;
+          }
+          if (!side_by_side) {
+            trace_on(all[colour], search, ray, traced_[slot]);
+            continue;
+          }
           ray.slot = static_cast<std::uint32_t>(slot);
           ray.channel = detail::StoneWalk::channel_seed(entry.plane, direction);
           inside_.push_back(ray);
         }
-        if (!fire || !traced_[slot].entered) continue;
-        for (std::size_t colour = 1; colour < 3; ++colour) {
-          if (enter_with(all[colour], search, origin, direction, &entry, nullptr,
-                         traced_[slot + colour], ray)) {
-            ray.slot = static_cast<std::uint32_t>(slot + colour);
-            ray.channel = detail::StoneWalk::channel_seed(entry.plane, direction);
-            inside_.push_back(ray);
-          }
-        }
       }
-      search.walk->trace_inside(inside_, shared, traced_, *search.memory);
-      for (std::size_t at = 0; at < count; ++at) take(first + at, traced_.data() + at * per_cell);
+      if (side_by_side) search.walk->trace_inside(inside_, shared, traced_, *search.memory);
+      for (std::size_t at = 0; at < count; ++at) take(first + at, traced_.data() + at * colours);
     }
-  }
-
-  // A face-up ray and, should it enter, its red and blue traces, which
-  // start from its entry: where a ray enters does not depend on the index.
-  void trace_fire(Vec3 origin, Vec3 direction, Vec3 view, double n, double n_red, double n_blue,
-                  RayTraceResult& ray, RayTraceResult& red, RayTraceResult& blue) const {
-    const std::array<TraceSettings, 3> all{settings(view, n), settings(view, n_red),
-                                           settings(view, n_blue)};
-    PlaneHit entry;
-    ray = trace_with(all[0], search, origin, direction, nullptr, &entry);
-    if (!ray.entered) return;
-    red = trace_with(all[1], search, origin, direction, &entry);
-    blue = trace_with(all[2], search, origin, direction, &entry);
   }
 };
 

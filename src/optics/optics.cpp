@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "optics/detail/thresholds.hpp"
+
 namespace orvel::optics {
 
 namespace {
@@ -41,7 +43,7 @@ std::optional<PlaneHit> enter(std::span<const Plane> planes, Vec3 origin, Vec3 d
   for (std::size_t i = 0; i < planes.size(); ++i) {
     const double denom = dot(planes[i].normal, direction);
     const double dist = planes[i].offset - dot(planes[i].normal, origin);
-    if (std::abs(denom) < 1e-12) {
+    if (std::abs(denom) < detail::entry_level) {
       if (dist < 0.0) return std::nullopt;
       continue;
     }
@@ -71,7 +73,7 @@ std::optional<PlaneHit> exit(std::span<const Plane> planes, Vec3 origin, Vec3 di
   for (std::size_t i = 0; i < planes.size(); ++i) {
     const double denom = dot(planes[i].normal, direction);
     const double t = (planes[i].offset - dot(planes[i].normal, origin)) / denom;
-    const double candidate = (denom > 1e-6 && i != skip) ? t : infinity;
+    const double candidate = (denom > detail::exit_facing && i != skip) ? t : infinity;
     if (candidate < best) {
       best = candidate;
       winner = i;

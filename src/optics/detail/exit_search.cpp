@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "base/processor.hpp"
+#include "optics/detail/thresholds.hpp"
 
 namespace orvel::optics::detail {
 
@@ -72,7 +73,7 @@ template <class Lanes, class Mask, std::size_t L>
   const Lanes zero{};
 #define splat(value) ((value)-zero)
   const auto [dx, dy, dz, ox, oy, oz] = RayLanes<Lanes>(origin, direction);
-  const Lanes facing = splat(1e-6);
+  const Lanes facing = splat(exit_facing);
   const Lanes skipped = splat(static_cast<double>(skip));
   const Lanes advance = splat(static_cast<double>(step));
   Lanes best[groups];
@@ -124,7 +125,7 @@ template <class Lanes, class Mask, std::size_t L>
   const Lanes zero{};
 #define splat(value) ((value)-zero)
   const auto [dx, dy, dz, ox, oy, oz] = RayLanes<Lanes>(origin, direction);
-  const Lanes level = splat(1e-12);
+  const Lanes level = splat(entry_level);
   const Lanes advance = splat(static_cast<double>(step));
   Lanes near[groups];
   Lanes far[groups];

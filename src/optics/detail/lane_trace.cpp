@@ -22,6 +22,7 @@
 
 #include "base/processor.hpp"
 #include "optics/detail/stone_walk.hpp"
+#include "optics/detail/thresholds.hpp"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // GCC 12's AVX-512 intrinsics start many results from a deliberately
@@ -38,12 +39,6 @@ namespace orvel::optics::detail {
 #ifdef ORVEL_OPTICS_LANE_TRACE
 namespace {
 
-// The same thresholds as the single trace and the walk.
-constexpr double cos_15_degrees = 0.9659258262890683;
-constexpr double cos_45_degrees = 0.7071067811865476;
-constexpr double exit_facing = 1e-6;
-constexpr double later_ratio = 0x1p-46;
-constexpr double later_floor = 1e-290;
 constexpr std::size_t most = 64;        // the longest face a lane weighs
 constexpr std::size_t tried_faces = 32;  // faces a lane's search steps to before it gives up
 

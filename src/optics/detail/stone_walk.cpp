@@ -24,6 +24,7 @@
 #include <limits>
 
 #include "base/processor.hpp"
+#include "optics/detail/thresholds.hpp"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -49,13 +50,6 @@ constexpr double reach_ratio = 1e4;
 // Corners where three planes meet at too slight an angle are not trusted.
 constexpr double least_corner_volume = 1e-6;
 
-// A plane is shown to be reached after distance t, without its quotient,
-// where its own distance exceeds its approach times t raised by this share
-// of t (2^-46, some 64 roundings) and a floor far above the smallest
-// numbers.
-constexpr double later_ratio = 0x1p-46;
-constexpr double later_floor = 1e-290;
-
 // A component of the direction a ray enters the stone with, in steps of
 // 1/8, for the channel: views differ by far more, and the colours of one
 // ray, which mostly take the same path, share it. It is known before the
@@ -64,10 +58,6 @@ constexpr double later_floor = 1e-290;
 [[gnu::always_inline]] inline std::uint64_t channel_direction(double c) {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(c * 8.0 + 1000.5));
 }
-
-// The thresholds of the plain scans.
-constexpr double exit_facing = 1e-6;
-constexpr double entry_level = 1e-12;
 
 constexpr std::size_t bins = StoneWalk::direction_bins;
 constexpr double half_bins = static_cast<double>(bins / 2);
