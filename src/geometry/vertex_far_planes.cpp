@@ -11,8 +11,6 @@
 // nearest the origin are kept whatever happens, and for every cell of a cube
 // map of directions, one of them with a normal well inside the cell's
 // hemisphere bounds how far the solid reaches in that cell's directions.
-
-// The planes left after those far from the solid, in their given order; none
 #include <algorithm>
 #include <cmath>
 #include <cstddef>

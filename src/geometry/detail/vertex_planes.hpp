@@ -20,6 +20,9 @@ namespace orvel::geometry::detail::vertex_search {
 
 inline constexpr double unit_roundoff = std::numeric_limits<double>::epsilon() / 2.0;
 
+// The planes with the tolerances of the policy, and every test of a meeting
+// of three of them. Each is written once, so the two enumerations round
+// identically and agree bit for bit.
 struct Planes {
   std::span<const HalfSpace> planes;
   std::vector<double> limit;  // offset + slack: the most a point may reach
@@ -116,6 +119,7 @@ struct Planes {
   }
 };
 
+// The planes left after those far from the solid, in their given order; none
 // when too few can be left out to pay for a second set.
 struct NearSet {
   std::vector<HalfSpace> planes;
