@@ -19,9 +19,9 @@
 
 namespace orvel::geometry::detail::vertex_search {
 
-// Plane k's polygon cut by the planes near it alone (see above), with
-// those planes in `which_`; false when they cannot be told apart from the
-// rest.
+// Plane k's polygon cut by the planes near it alone (see the class in
+// vertex_pruned_search.hpp), with those planes in `which_`; false when they
+// cannot be told apart from the rest.
 bool PrunedEnumeration::local_face(std::size_t k) {
   // Planes that miss the stone come in runs (a tier of hidden facets, the
   // facets of a preform), so after an empty face the lines that emptied

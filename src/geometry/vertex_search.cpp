@@ -217,7 +217,7 @@ std::optional<NearPlanes> PrunedEnumeration::kept() {
     }
   }
   // A point inside every half-space this near the origin ties the solid
-  // to the square (see above).
+  // to the square (see vertex_pruned_search.hpp).
   if (!anchored_ && length(*p) <= anchor_radius_) anchored_ = true;
   if (!set_.independent(k, i, j)) return;
   kept_.add(*p);
