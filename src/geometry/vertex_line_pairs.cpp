@@ -49,12 +49,12 @@ void PrunedEnumeration::near_lines(std::size_t k) {
 // Every pair of the near lines, in enumeration order, less the pairs
 // through a common corner found before (see `common_corner`) whose
 // meeting provably merges with it, and less the pairs whose strips along
-// the polygon's edges do not meet (see `edge_strips`).
+// the polygon's edges do not meet (see `EdgeStrips`).
 void PrunedEnumeration::near_pairs(std::size_t k) {
   const std::size_t count = near_.size();
-  const bool strips = edge_strips();
+  const bool strips = strips_.build(polygon_, near_, {a_, b_, c_, r_}, set_.planes, line_margin_);
   const auto pair = [&](std::size_t x, std::size_t y) {
-    if (!strips || strips_meet(x, y)) add_pair(near_[x], near_[y]);
+    if (!strips || strips_.meet(x, y)) add_pair(near_[x], near_[y]);
   };
   if (!common_corner(k)) {
     for (std::size_t x = 1; x < count; ++x) {
@@ -93,167 +93,6 @@ void PrunedEnumeration::near_pairs(std::size_t k) {
     }
     while (partner != last) pair(x, *partner++);
   }
-}
-
-// A face of many edges (a table, a girdle of many facets) has a near line
-// along each edge, and most pairs of them cross far outside it. Two lines
-// can meet in a final point only where both come near the face: the foot
-// x of that point lies in the polygon, and each line's value a x + b y + c
-// there is at least its threshold T = offset − line margin (the argument
-// of `near_lines`). When every edge of the polygon turns counterclockwise
-// about a point c inside it, by less than a half turn, and the edges go round
-// once, the polygon is star-shaped about c: the ray from c through x
-// leaves it at a single point q on one edge. A line whose value at c is
-// below T rises along that ray, so its value at q is at least T, and at
-// one end of q's edge too, the value being linear along the edge. So the
-// edges with an end at which a line's value reaches T (less the rounding
-// of its evaluation) hold q, and two lines whose sets of such edges are
-// apart meet in no final point. Each line keeps that set of edges (as the
-// bits of a word), or on a polygon of more than 64 edges a run of edges
-// round it that holds the set; a line whose value at c may reach T keeps
-// every edge.
-//
-// False when the filter does not apply: too few lines to pay for it, or a
-// polygon not shown star-shaped about c.
-inline bool PrunedEnumeration::edge_strips() {
-  const std::size_t count = near_.size();
-  const std::size_t corners = polygon_.size();
-  if (count < least_strip_lines || corners < 4) return false;
-  const double u = unit_roundoff;
-  // The centre of the corners' bounding box: for a face of many edges
-  // round a point (a table) it lies nearer that point than the mean of
-  // the corners, which crowd where the edges are short.
-  Point2d low{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-  Point2d high{-low.x, -low.y};
-  for (const Point2d& p : polygon_) {
-    low = {std::min(low.x, p.x), std::min(low.y, p.y)};
-    high = {std::max(high.x, p.x), std::max(high.y, p.y)};
-  }
-  strip_centre_ = {0.5 * (low.x + high.x), 0.5 * (low.y + high.y)};
-  strip_dx_.resize(corners);
-  strip_dy_.resize(corners);
-  double farthest = 0.0;
-  for (std::size_t v = 0; v < corners; ++v) {
-    strip_dx_[v] = polygon_[v].x - strip_centre_.x;
-    strip_dy_[v] = polygon_[v].y - strip_centre_.y;
-    farthest = std::max(farthest, strip_dx_[v] * strip_dx_[v] + strip_dy_[v] * strip_dy_[v]);
-  }
-  // Each difference is within a rounding of its exact value, relatively.
-  strip_radius_ = std::sqrt(farthest) * (1.0 + 1e-9);
-  if (!std::isfinite(strip_radius_)) return false;
-  // Each difference is within one rounding of its exact value, relatively;
-  // so the computed cross product of two is within a few roundings of its
-  // terms' magnitudes of the exact one.
-  double turned = 0.0;
-  for (std::size_t v = 0; v < corners; ++v) {
-    const std::size_t w = v + 1 == corners ? 0 : v + 1;
-    const double xy = strip_dx_[v] * strip_dy_[w];
-    const double yx = strip_dy_[v] * strip_dx_[w];
-    const double cross2 = xy - yx;
-    if (!(cross2 > 16.0 * u * (std::fabs(xy) + std::fabs(yx)))) return false;
-    turned += std::atan2(cross2, strip_dx_[v] * strip_dx_[w] + strip_dy_[v] * strip_dy_[w]);
-  }
-  // Each edge turns by less than a half turn, so the total is a whole
-  // number of turns within far less than a half turn: one.
-  if (!(turned < 3.0 * pi)) return false;
-  strip_edges_ = static_cast<std::uint32_t>(corners);
-  // A polygon of no more than 64 edges keeps each line's set of edges as
-  // the bits of a word, the set itself; a larger one keeps a run of edges
-  // that holds it.
-  strip_few_ = corners <= 64;
-  if (!strip_few_ && !sort_strip_turns()) return false;
-  strip_first_.resize(count);
-  strip_length_.resize(count);
-  strip_mask_.resize(count);
-  const std::uint64_t all_edges =
-      corners == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (corners & 63u)) - 1;
-  const double extent =
-      std::fabs(strip_centre_.x) + std::fabs(strip_centre_.y) + strip_radius_;
-  for (std::size_t x = 0; x < count; ++x) {
-    const std::size_t i = near_[x];
-    const double a = a_[i];
-    const double b = b_[i];
-    const double c = c_[i];
-    // The rounding of a x + b y + c at any corner or at the centre, all
-    // within `extent` of the foot point in each coordinate.
-    const double pad = 8.0 * u * (2.0 * r_[i] * extent + std::fabs(c));
-    const double threshold = set_.planes[i].offset - line_margin_;
-    strip_first_[x] = 0;
-    strip_length_[x] = static_cast<std::uint32_t>(corners);
-    strip_mask_[x] = all_edges;
-    const double at_centre = a * strip_centre_.x + b * strip_centre_.y + c;
-    if (!(at_centre + pad < threshold)) continue;
-    if (!strip_few_) {
-      strip_run(x, at_centre, threshold - 3.0 * pad);
-      continue;
-    }
-    std::uint64_t flagged = 0;
-    for (std::size_t v = 0; v < corners; ++v) {
-      const bool reaches = a * polygon_[v].x + b * polygon_[v].y + c >= threshold - pad;
-      flagged |= std::uint64_t{reaches} << v;
-    }
-    if (flagged == 0) continue;
-    // Edge v is held when corner v or corner v + 1 is flagged.
-    const std::uint64_t next = (flagged >> 1) | ((flagged & 1u) << (corners - 1));
-    strip_mask_[x] = flagged | next;
-  }
-  return true;
-}
-
-// The corners' directions from the centre, which rise round the polygon
-// but for one step down: in `strip_turns_`, ascending, from corner
-// `strip_lowest_` on. False when they do not.
-inline bool PrunedEnumeration::sort_strip_turns() {
-  const std::size_t corners = polygon_.size();
-  strip_turns_.resize(corners);
-  std::size_t lowest = 0;
-  for (std::size_t v = 0; v < corners; ++v) {
-    const double turn = diamond_angle(strip_dy_[v], strip_dx_[v]);
-    strip_turns_[v] = turn;
-    if (turn < strip_turns_[lowest]) lowest = v;
-  }
-  std::rotate(strip_turns_.begin(), strip_turns_.begin() + static_cast<std::ptrdiff_t>(lowest),
-              strip_turns_.end());
-  strip_lowest_ = lowest;
-  return std::is_sorted(strip_turns_.begin(), strip_turns_.end());
-}
-
-// The run of edges of near line x on a polygon of many edges, when its
-// value at the centre is `at_centre` and corners below `least` are not
-// flagged (see `edge_strips`). The value at a corner d from the centre is
-// at most at_centre + |(a, b)|·|d|·cos α, α the angle between (a, b) and
-// d, and |d| is at most the farthest corner's distance R; so a flagged
-// corner lies within acos(q) of the direction of (a, b), q = (least −
-// at_centre) / (|(a, b)|·R). The diamond angle moves no faster than the angle, so
-// the corners within that of it by diamond angle, a run round the
-// polygon, hold every flagged corner; the line keeps the edges on either
-// side of them. The window is widened far beyond the rounding of either.
-inline void PrunedEnumeration::strip_run(std::size_t x, double at_centre, double least) {
-  const std::size_t i = near_[x];
-  const std::size_t corners = polygon_.size();
-  const double q = (least - at_centre) / (r_[i] * strip_radius_ * (1.0 + 1e-9));
-  if (!(q > 0.0) || !(q < 1.0)) return;
-  const double window = std::acos(q) * (1.0 + 1e-6) + 1e-7;
-  if (!(window < 1.5)) return;
-  const double towards = diamond_angle(b_[i], a_[i]);
-  double low = towards - window;
-  double high = towards + window;
-  // The turns lie in [−2, 2]; a window past either end goes on at the
-  // other, four further round.
-  const bool wraps = low < -2.0 || high > 2.0;
-  if (low < -2.0) low += 4.0;
-  if (high > 2.0) high -= 4.0;
-  const auto first = static_cast<std::size_t>(
-      std::lower_bound(strip_turns_.begin(), strip_turns_.end(), low) - strip_turns_.begin());
-  const auto last = static_cast<std::size_t>(
-      std::upper_bound(strip_turns_.begin(), strip_turns_.end(), high) - strip_turns_.begin());
-  const std::size_t within = wraps ? corners - first + last : (last > first ? last - first : 0);
-  if (within == 0 || within + 1 >= corners) return;
-  // Corner `first` in sorted order is corner strip_lowest_ + first round
-  // the polygon; the run of edges starts with the edge before it.
-  const std::size_t start = (strip_lowest_ + first) % corners;
-  strip_first_[x] = static_cast<std::uint32_t>(start == 0 ? corners - 1 : start - 1);
-  strip_length_[x] = static_cast<std::uint32_t>(within + 1);
 }
 
 // Pairs of earlier planes whose determinant with plane k may be below

@@ -19,6 +19,13 @@
 namespace orvel::geometry::detail::vertex_search {
 
 inline constexpr double unit_roundoff = std::numeric_limits<double>::epsilon() / 2.0;
+inline constexpr double pi = 3.14159265358979323846;
+
+// A point on a plane, in the plane's own axes.
+struct Point2d {
+  double x = 0.0;
+  double y = 0.0;
+};
 
 // The planes with the tolerances of the policy, and every test of a meeting
 // of three of them. Each is written once, so the two enumerations round

@@ -40,8 +40,8 @@
 // - vertex_face_polygon.cpp: the face polygon and its cuts;
 // - vertex_face_seeds.cpp: the first cuts, taken from the faces before;
 // - vertex_face_box.cpp: the box about a long face, and meetings off it;
-// - vertex_line_pairs.cpp: which pairs of lines are tried, pruned on faces
-//   of many edges;
+// - vertex_line_pairs.cpp: which pairs of lines are tried, and
+//   vertex_edge_strips.cpp, their pruning on faces of many edges;
 // - vertex_crowded_corners.cpp: many planes through one corner;
 // and beside it, detail/vertex_plane_passes.hpp holds the passes over many
 // planes at once, detail/vertex_kept_points.hpp the points kept so far.
@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "geometry/detail/vertex_candidates.hpp"
+#include "geometry/detail/vertex_edge_strips.hpp"
 #include "geometry/detail/vertex_kept_points.hpp"
 #include "geometry/detail/vertex_plane_passes.hpp"
 #include "geometry/detail/vertex_planes.hpp"
@@ -70,11 +71,6 @@ inline constexpr double conditioned = 1e-7;
 // Lines shorter than this on plane k (planes nearly parallel to it) pair
 // with every other line when small determinants are sought.
 inline constexpr double short_line = 1e-2;
-
-struct Point2d {
-  double x = 0.0;
-  double y = 0.0;
-};
 
 // Which of the two arguments above an enumeration relies on.
 enum class Square { holds_stone, holds_conditioned_points };
@@ -159,9 +155,6 @@ class PrunedEnumeration {
   // The pairs of near lines, pruned on faces of many edges (vertex_line_pairs.cpp).
   void near_lines(std::size_t k);
   void near_pairs(std::size_t k);
-  inline bool edge_strips();
-  inline bool sort_strip_turns();
-  inline void strip_run(std::size_t x, double at_centre, double least);
   void nearly_coplanar_pairs(std::size_t k);
   inline void add_coplanar_pair(std::size_t k, std::size_t i, std::size_t j);
 
@@ -233,16 +226,6 @@ class PrunedEnumeration {
   // its breadth and of the stone's size.
   double sliver_depth() const { return 1e-3 * std::min(radius_, scale_); }
 
-  // Whether the edges of near lines x and y share an edge.
-  bool strips_meet(std::size_t x, std::size_t y) const {
-    if (strip_few_) return (strip_mask_[x] & strip_mask_[y]) != 0;
-    const std::uint32_t e = strip_edges_;
-    std::uint32_t from_x = strip_first_[y] - strip_first_[x];
-    from_x += strip_first_[y] < strip_first_[x] ? e : 0;
-    std::uint32_t from_y = strip_first_[x] - strip_first_[y];
-    from_y += strip_first_[x] < strip_first_[y] ? e : 0;
-    return from_x < strip_length_[x] || from_y < strip_length_[y];
-  }
 
   void add_pair(std::size_t i, std::size_t j) {
     pairs_.push_back((static_cast<std::uint64_t>(i) << 32) | static_cast<std::uint64_t>(j));
@@ -252,11 +235,8 @@ class PrunedEnumeration {
   // Corners on fewer planes than this, or fewer near lines through them,
   // are not worth the search for a common corner.
   static constexpr std::size_t least_common = 8;
-  // Faces with fewer near lines than this try every pair of them.
-  static constexpr std::size_t least_strip_lines = 16;
   // Lists of planes shorter than this are tested one plane at a time.
   static constexpr std::size_t least_block = 12;
-  static constexpr double pi = 3.14159265358979323846;
 
   const Planes& set_;
   std::size_t n_ = 0;
@@ -396,18 +376,8 @@ class PrunedEnumeration {
   std::vector<std::uint32_t> partners_;
   std::vector<std::pair<double, std::uint32_t>> by_turn_;
   double least_det_ = 0.0;
-  // Each near line's run of the polygon's edges (see `edge_strips`).
-  std::vector<double> strip_dx_;
-  std::vector<double> strip_dy_;
-  Point2d strip_centre_;
-  double strip_radius_ = 0.0;
-  std::vector<double> strip_turns_;
-  std::size_t strip_lowest_ = 0;
-  std::vector<std::uint32_t> strip_first_;
-  std::vector<std::uint32_t> strip_length_;
-  std::vector<std::uint64_t> strip_mask_;
-  bool strip_few_ = false;
-  std::uint32_t strip_edges_ = 0;
+  // Each near line's edges of a face of many edges.
+  EdgeStrips strips_;
 };
 
 }  // namespace orvel::geometry::detail::vertex_search
