@@ -217,7 +217,8 @@ class StoneWalk {
                                                                    WalkMemory& memory) const;
 
   // The exit walk on processors with AVX-512's masks, its first faces
-  // weighed without a division: undecided hands the search to `walk_exit`.
+  // weighed without a division: undecided hands the search to `walk_exit`
+  // (quick_exit.cpp).
   PlaneHit quick_exit(const Vec3& origin, const Vec3& direction, std::size_t skip,
                       std::size_t foreseen, WalkMemory& memory) const;
 
@@ -254,8 +255,10 @@ class StoneWalk {
   bool ray_in_reach(const Vec3& origin, const Vec3& direction) const;
   std::size_t first_face(std::vector<std::uint16_t>& table, std::size_t cell, bool exit) const;
 
+  // The faces and the planes near each (stone_faces.cpp).
   void build(Guess guess);
-  // The faces as records for lanes, and the planes for the rough look.
+  // The faces as records for lanes, and the planes for the rough look
+  // (walk_layout.cpp).
   void lay_out_for_lanes(Guess guess);
 
   std::vector<Plane> planes_;
