@@ -65,18 +65,14 @@ bool FocusGraph::next(bool backward) {
   return true;
 }
 
-bool FocusGraph::first() {
-  const std::vector<std::string>* list = list_of(domain_);
-  if (list == nullptr || list->empty()) return false;
-  focused_ = list->front();
-  ++requests_;
-  return true;
-}
+bool FocusGraph::first() { return focus_end(false); }
 
-bool FocusGraph::last() {
+bool FocusGraph::last() { return focus_end(true); }
+
+bool FocusGraph::focus_end(bool last) {
   const std::vector<std::string>* list = list_of(domain_);
   if (list == nullptr || list->empty()) return false;
-  focused_ = list->back();
+  focused_ = last ? list->back() : list->front();
   ++requests_;
   return true;
 }

@@ -79,7 +79,9 @@ bool same_shown(Quantity quantity, double a, double b) {
 
 std::string exactly(const Shown& shown) {
   if (!shown.rounded) return {};
-  return " Unrounded: " + shown.exact + ".";
+  std::string words = " Unrounded: ";
+  words.append(shown.exact).append(".");
+  return words;
 }
 
 std::optional<double> parse(std::string_view text, NumericLocale locale) {

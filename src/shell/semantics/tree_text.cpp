@@ -99,13 +99,12 @@ void normalize_node(std::string& out, const Node& node, std::size_t depth) {
   escape_into(out, node.description);
   out += "|bounds=";
   if (drawn(node.bounds)) {
-    write_coordinate(out, node.bounds.x);
-    out += ',';
-    write_coordinate(out, node.bounds.y);
-    out += ',';
-    write_coordinate(out, node.bounds.w);
-    out += ',';
-    write_coordinate(out, node.bounds.h);
+    const Bounds& b = node.bounds;
+    const double coordinates[] = {b.x, b.y, b.w, b.h};
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (i > 0) out += ',';
+      write_coordinate(out, coordinates[i]);
+    }
   } else {
     out += "undrawn";
   }

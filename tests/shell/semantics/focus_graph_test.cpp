@@ -228,7 +228,9 @@ TEST(FocusGraph, ClosingAModalLandsOnAListedId) {
     graph.pop_modal();
     EXPECT_EQ(graph.domain(), FocusDomain::panels) << c.what;
     EXPECT_EQ(graph.focused(), c.landed) << c.what;
-    if (!c.panels_while_open.empty()) EXPECT_TRUE(graph.offers(graph.focused())) << c.what;
+    if (!c.panels_while_open.empty()) {
+      EXPECT_TRUE(graph.offers(graph.focused())) << c.what;
+    }
   }
 }
 

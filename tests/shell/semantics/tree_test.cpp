@@ -126,7 +126,6 @@ TEST(SemanticTreeGate, RelationsToAnyNodeAndAnEmptyFocusPass) {
 }
 
 TEST(SemanticTreeText, BoundsAndEscapingKeepEveryNodeOnOneLine) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     Bounds bounds;
     std::string name;

@@ -60,6 +60,7 @@ class FocusGraph {
  private:
   const std::vector<std::string>* list_of(FocusDomain domain) const;
   bool listed(FocusDomain domain, std::string_view id) const;
+  bool focus_end(bool last);
 
   FocusDomain domain_ = FocusDomain::panels;
   FocusDomain menu_return_domain_ = FocusDomain::panels;
