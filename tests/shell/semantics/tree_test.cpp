@@ -228,3 +228,60 @@ TEST(ShellError, FillsTheShellsFinding) {
 
 }  // namespace
 }  // namespace orvel::shell
+
+namespace orvel::shell {
+namespace {
+
+// Whole pixels and binary fractions of one are written without the general
+// formatter; every coordinate must still read exactly as 17 significant
+// digits print it.
+TEST(SemanticTreeText, CoordinatesAreWrittenAsSeventeenSignificantDigits) {
+  std::vector<double> values{1.0 / 1024, -1.0 / 1024, 0.75,    20.5,        -3.25,
+                             999999.5,   1e6,         1e6 + 0.5, 123456789.0, 1e15,
+                             1e16,       1e17,        0.1,     2.0 / 3.0,    1e-5,
+                             -1e300,     5e-324,      4096.125, 0.0009765625, 12.3456789};
+  std::uint64_t state = 62;
+  for (int i = 0; i < 2000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const auto bits = static_cast<std::int64_t>(state >> 20);
+    values.push_back(static_cast<double>(bits % 4000000 - 2000000) / 1024.0);
+    values.push_back(static_cast<double>(bits % 100000) / 7.0);
+  }
+  for (const double v : values) {
+    Node n;
+    n.id = "n";
+    n.bounds = {v, 1.0, 1.0, 1.0};
+    TreeSnapshot snapshot;
+    snapshot.root = n;
+    const std::string text = normalize(snapshot);
+    const std::string expected = "|bounds=" + base::stable_double(v) + ",1,1,1|";
+    EXPECT_NE(text.find(expected), std::string::npos) << base::stable_double(v) << "\n" << text;
+  }
+}
+
+}  // namespace
+}  // namespace orvel::shell
+
+namespace orvel::shell {
+namespace {
+
+// A zero byte inside a text is copied like any other and never ends the
+// escaping early.
+TEST(SemanticTreeText, AZeroByteInsideATextIsCopiedAndEscapingGoesOn) {
+  const std::string name("a\0|b\0\n", 6);
+  Node n;
+  n.id = std::string("id\0|", 4);
+  n.name = name;
+  TreeSnapshot snapshot;
+  snapshot.root = n;
+  const std::string text = normalize(snapshot);
+  EXPECT_NE(text.find(std::string("\nid\0\\||application|name=a\0\\|b\0\\n|", 33)),
+            std::string::npos);
+  EXPECT_EQ(detail::escape(std::string_view(name)), std::string("a\0\\|b\0\\n", 8));
+  std::string out;
+  detail::escape_into(out, name);
+  EXPECT_EQ(out, std::string("a\0\\|b\0\\n", 8));
+}
+
+}  // namespace
+}  // namespace orvel::shell

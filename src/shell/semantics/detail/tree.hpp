@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,14 +95,26 @@ namespace detail {
 // backslash, so no value can split a line or an item of the text form.
 std::string escape(std::string_view text);
 void escape_into(std::string& out, std::string_view text);
+void escape_into(std::string& out, const std::string& text);
 
-// Pre-order: an empty id is reported and not entered, a repeated id is
-// reported with the id as subject, every other id enters the set.
-void collect_ids(const Node& node, std::set<std::string, std::less<>>& ids,
-                 std::vector<base::Diagnostic>& diagnostics);
+// The ids of a tree, sorted, each once: views into the tree's own strings,
+// so valid only while the tree stays where it is.
+class IdIndex {
+ public:
+  bool contains(std::string_view id) const;
 
-// Pre-order: every relation whose target is not in the set.
-void validate_relations(const Node& node, const std::set<std::string, std::less<>>& ids,
+ private:
+  friend void collect_ids(const Node&, IdIndex&, std::vector<base::Diagnostic>&);
+  std::vector<std::string_view> sorted_;
+};
+
+// Pre-order: an empty id is reported and not indexed, each repetition of an
+// id after its first is reported with the id as subject, every other id is
+// indexed. The reports come in pre-order.
+void collect_ids(const Node& root, IdIndex& ids, std::vector<base::Diagnostic>& diagnostics);
+
+// Pre-order: every relation whose target is not indexed.
+void validate_relations(const Node& node, const IdIndex& ids,
                         std::vector<base::Diagnostic>& diagnostics);
 
 // One line for the node, then its children one level deeper.
