@@ -16,47 +16,28 @@ namespace detail {
 
 namespace {
 
-void gather(const Node& node, std::vector<std::string_view>& ids) {
-  ids.push_back(node.id);
-  for (const Node& child : node.children) gather(child, ids);
+std::size_t count_nodes(const Node& node) {
+  std::size_t count = 1;
+  for (const Node& child : node.children) count += count_nodes(child);
+  return count;
+}
+
+void collect(const Node& node, IdIndex& ids, std::vector<base::Diagnostic>& diagnostics) {
+  if (node.id.empty()) {
+    diagnostics.push_back(shell_error("empty_semantic_id", {}));
+  } else if (!ids.insert(node.id).second) {
+    diagnostics.push_back(shell_error("duplicate_semantic_id", node.id));
+  }
+  for (const Node& child : node.children) collect(child, ids, diagnostics);
 }
 
 }  // namespace
 
-bool IdIndex::contains(std::string_view id) const {
-  return std::binary_search(sorted_.begin(), sorted_.end(), id);
-}
-
-// One sort of the ids in place of a tree of strings: no allocation per
-// node, which a frame of a thousand nodes would otherwise pay every time.
+// Views in a hash set, sized once: no string is copied and no tree of
+// strings rebuilt, which a frame of a thousand nodes would pay every time.
 void collect_ids(const Node& root, IdIndex& ids, std::vector<base::Diagnostic>& diagnostics) {
-  std::vector<std::string_view> in_order;
-  gather(root, in_order);
-  std::vector<std::size_t> order(in_order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  // Equal ids stay in pre-order, so the first of each is the one kept.
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return in_order[a] < in_order[b];
-  });
-  std::vector<bool> repeated(in_order.size(), false);
-  ids.sorted_.clear();
-  ids.sorted_.reserve(in_order.size());
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const std::string_view id = in_order[order[k]];
-    if (id.empty()) continue;
-    if (k > 0 && in_order[order[k - 1]] == id) {
-      repeated[order[k]] = true;
-    } else {
-      ids.sorted_.push_back(id);
-    }
-  }
-  for (std::size_t i = 0; i < in_order.size(); ++i) {
-    if (in_order[i].empty()) {
-      diagnostics.push_back(shell_error("empty_semantic_id", {}));
-    } else if (repeated[i]) {
-      diagnostics.push_back(shell_error("duplicate_semantic_id", std::string(in_order[i])));
-    }
-  }
+  ids.reserve(ids.size() + count_nodes(root));
+  collect(root, ids, diagnostics);
 }
 
 void validate_relations(const Node& node, const IdIndex& ids,

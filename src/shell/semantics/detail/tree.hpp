@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/base.hpp"
@@ -97,16 +98,9 @@ std::string escape(std::string_view text);
 void escape_into(std::string& out, std::string_view text);
 void escape_into(std::string& out, const std::string& text);
 
-// The ids of a tree, sorted, each once: views into the tree's own strings,
-// so valid only while the tree stays where it is.
-class IdIndex {
- public:
-  bool contains(std::string_view id) const;
-
- private:
-  friend void collect_ids(const Node&, IdIndex&, std::vector<base::Diagnostic>&);
-  std::vector<std::string_view> sorted_;
-};
+// The ids of a tree, each once: views into the tree's own strings, so valid
+// only while the tree stays where it is.
+using IdIndex = std::unordered_set<std::string_view>;
 
 // Pre-order: an empty id is reported and not indexed, each repetition of an
 // id after its first is reported with the id as subject, every other id is
