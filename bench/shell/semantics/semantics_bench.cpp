@@ -51,14 +51,14 @@ TreeSnapshot thousand_node_tree() {
 
 // Building the tree and dropping the last frame's belong to the frame, not
 // to the gate and the text form: both stay outside the timing.
-void FreezeAndNormalizeThousandNodes(benchmark::State& state) {
+void run_frames(benchmark::State& state, bool with_text) {
   const TreeSnapshot tree = thousand_node_tree();
   for (auto _ : state) {
     state.PauseTiming();
     TreeSnapshot copy = tree;
     state.ResumeTiming();
     auto frozen = freeze(std::move(copy));
-    std::string text = normalize(**frozen);
+    std::string text = with_text ? normalize(**frozen) : std::string{};
     benchmark::DoNotOptimize(text.data());
     state.PauseTiming();
     frozen = {};
@@ -66,21 +66,11 @@ void FreezeAndNormalizeThousandNodes(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+void FreezeAndNormalizeThousandNodes(benchmark::State& state) { run_frames(state, true); }
 BENCHMARK(FreezeAndNormalizeThousandNodes)->Unit(benchmark::kMicrosecond);
 
-void FreezeThousandNodes(benchmark::State& state) {
-  const TreeSnapshot tree = thousand_node_tree();
-  for (auto _ : state) {
-    state.PauseTiming();
-    TreeSnapshot copy = tree;
-    state.ResumeTiming();
-    auto frozen = freeze(std::move(copy));
-    benchmark::DoNotOptimize(frozen);
-    state.PauseTiming();
-    frozen = {};
-    state.ResumeTiming();
-  }
-}
+void FreezeThousandNodes(benchmark::State& state) { run_frames(state, false); }
 BENCHMARK(FreezeThousandNodes)->Unit(benchmark::kMicrosecond);
 
 void NormalizeThousandNodes(benchmark::State& state) {
