@@ -22,7 +22,7 @@ using test_support::tier_id_for;
 using testing::opened;
 using testing::own_refusal;
 
-enum class Outcome { fold_refused, depth_refused, preview_refused, evaluated };
+enum class Outcome { fold_refused, depth_refused, preview_refused, evaluated, snapped };
 
 TEST(LiveFacetEvaluation, EachPathStagesWhatItShould) {
   struct Case {
@@ -76,6 +76,16 @@ TEST(LiveFacetEvaluation, EachPathStagesWhatItShould) {
          return locked ? locked->mast : mast;
        },
        Outcome::evaluated},
+      {"a hair off parallel to the crown mains",
+       [](const LiveFacetSession& s) {
+         authoring::Mast mast = s.mast();
+         mast.fold = 4;
+         mast.angle = degrees(42.0) + 1e-10;
+         mast.turn = 1e-10;
+         mast.depth = 0.95;
+         return mast;
+       },
+       Outcome::snapped},
   };
 
   for (const Case& c : cases) {
@@ -131,6 +141,11 @@ TEST(LiveFacetEvaluation, EachPathStagesWhatItShould) {
     EXPECT_EQ(session.mast().depth, placed.generator.offset);
     EXPECT_EQ(session.mast().locks, folded->locks);
     EXPECT_EQ(state.draft, session.draft_for(session.mast()));
+    if (c.outcome == Outcome::snapped) {
+      // The preview laid the tier exactly parallel to the crown mains.
+      EXPECT_EQ(session.mast().angle, degrees(42.0));
+      EXPECT_EQ(session.mast().turn, 0.0);
+    }
     EXPECT_EQ(state.assessment,
               session.stone().assess(state.design, *state.solid, state.tier_id));
     if (state.assessment.touched.empty()) {
@@ -139,6 +154,26 @@ TEST(LiveFacetEvaluation, EachPathStagesWhatItShould) {
       EXPECT_EQ(session.target(), state.assessment.touched.front());
     }
   }
+}
+
+// A refused preview still stages the folded mast: here the lock has solved
+// the depth before the preview refuses a new tier without a name.
+TEST(LiveFacetEvaluation, RefusedPreviewKeepsTheFoldedMast) {
+  application::Application work = testing::starter_work();
+  LiveFacetSession session = opened(LiveFacetSession::begin_new(work, FacetSide::crown, 1));
+  authoring::Mast mast = session.mast();
+  mast.depth = 5.0;
+  base::Expected<authoring::LockPlacement> locked =
+      session.stone().place_meet(mast, session.target()->meet, true);
+  ASSERT_TRUE(locked.has_value());
+  const base::Expected<authoring::Mast> folded = session.stone().fold(locked->mast);
+  ASSERT_TRUE(folded.has_value());
+  ASSERT_NE(folded->depth, 5.0);
+
+  session.set_name("");
+  session.set_mast(work, locked->mast);
+  ASSERT_FALSE(session.live().has_value());
+  EXPECT_TRUE(session.mast() == *folded);
 }
 
 // The lock solves the depth: the staged mast rests on the locked meet,
