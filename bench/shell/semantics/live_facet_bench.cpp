@@ -74,7 +74,8 @@ struct Bench {
 
 bool evaluates(benchmark::State& state, const LiveFacetSession& session) {
   if (session.live()) return true;
-  const std::string refusal = "the mast was refused: " + session.live().error().front().code.string();
+  const std::string refusal =
+      "the mast was refused: " + session.live().error().front().code.string();
   state.SkipWithError(refusal.c_str());
   return false;
 }
@@ -116,7 +117,8 @@ BENCHMARK(BM_LiveFacetStagePreview193)->Unit(benchmark::kMillisecond);
 // The reconstruction inside the preview, alone.
 void BM_LiveFacetStageReconstruction193(benchmark::State& state) {
   const Bench bench;
-  const base::Expected<application::AuthoringPreview> previewed = bench.work.preview(bench.request());
+  const base::Expected<application::AuthoringPreview> previewed =
+      bench.work.preview(bench.request());
   if (!previewed) {
     state.SkipWithError("the preview was refused");
     return;
@@ -130,7 +132,8 @@ BENCHMARK(BM_LiveFacetStageReconstruction193)->Unit(benchmark::kMillisecond);
 
 void BM_LiveFacetStageAssessment193(benchmark::State& state) {
   const Bench bench;
-  const base::Expected<application::AuthoringPreview> previewed = bench.work.preview(bench.request());
+  const base::Expected<application::AuthoringPreview> previewed =
+      bench.work.preview(bench.request());
   if (!previewed) {
     state.SkipWithError("the preview was refused");
     return;

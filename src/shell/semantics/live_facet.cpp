@@ -73,7 +73,8 @@ bool equals_lowered(std::string_view text, std::string_view lower) noexcept {
 
 std::string decimal(std::uint64_t value) {
   std::array<char, 24> digits{};
-  const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  const std::to_chars_result written =
+      std::to_chars(digits.data(), digits.data() + digits.size(), value);
   return std::string(digits.data(), written.ptr);
 }
 
@@ -166,7 +167,9 @@ base::Expected<LiveFacetSession> LiveFacetSession::begin_new(
     const application::Application& application, domain::FacetSide side,
     std::uint64_t work_generation) {
   const domain::Design* current = application.current_design();
-  if (current == nullptr) return base::failure<LiveFacetSession>(refusal("live_facet_needs_design"));
+  if (current == nullptr) {
+    return base::failure<LiveFacetSession>(refusal("live_facet_needs_design"));
+  }
   const domain::Design design = *current;
   base::Expected<authoring::LiveStone> stone = authoring::LiveStone::create(design, std::nullopt);
   if (!stone) return std::unexpected(std::move(stone.error()));
@@ -186,7 +189,9 @@ base::Expected<LiveFacetSession> LiveFacetSession::begin_edit(
   const auto holder = std::find_if(designs.begin(), designs.end(), [&](const domain::Design& d) {
     return tier_in(d, tier) != nullptr;
   });
-  if (holder == designs.end()) return base::failure<LiveFacetSession>(refusal("live_facet_needs_design"));
+  if (holder == designs.end()) {
+    return base::failure<LiveFacetSession>(refusal("live_facet_needs_design"));
+  }
   base::Expected<authoring::LiveStone> stone = authoring::LiveStone::create(*holder, tier);
   if (!stone) return std::unexpected(std::move(stone.error()));
 
@@ -204,8 +209,7 @@ void LiveFacetSession::open_with(const application::Application& application,
   opening_name_ = name_;
 }
 
-void LiveFacetSession::set_mast(const application::Application& application,
-                                authoring::Mast mast) {
+void LiveFacetSession::set_mast(const application::Application& application, authoring::Mast mast) {
   evaluation_ = next_staging();
   mast_ = std::move(mast);
 
@@ -224,16 +228,21 @@ void LiveFacetSession::set_mast(const application::Application& application,
 
   application::TierDraft draft = draft_for(mast_);
   application::PreviewRequest request =
-      editing() ? application::PreviewRequest(application::EditTier{stone_.edited()->id, draft})
-                : application::PreviewRequest(application::AddTier{design_id_, draft, std::nullopt});
+      editing()
+          ? application::PreviewRequest(application::EditTier{stone_.edited()->id, draft})
+          : application::PreviewRequest(application::AddTier{design_id_, draft, std::nullopt});
   base::Expected<application::AuthoringPreview> preview = application.preview(std::move(request));
   if (!preview) {
     live_ = std::unexpected(std::move(preview.error()));
     return;
   }
 
-  LiveState state{std::move(draft), std::move(preview->design), std::move(preview->report),
-                  preview->tier, std::move(preview->solid), {}};
+  LiveState state;
+  state.draft = std::move(draft);
+  state.design = std::move(preview->design);
+  state.report = std::move(preview->report);
+  state.tier_id = preview->tier;
+  state.solid = std::move(preview->solid);
   state.assessment = stone_.assess(state.design, *state.solid, state.tier_id);
   // A tier lying on facets already cut removes nothing.
   if (!state.report.coincident_facets.empty()) state.assessment.cuts = false;

@@ -146,8 +146,7 @@ TEST(LiveFacetEvaluation, EachPathStagesWhatItShould) {
       EXPECT_EQ(session.mast().angle, degrees(42.0));
       EXPECT_EQ(session.mast().turn, 0.0);
     }
-    EXPECT_EQ(state.assessment,
-              session.stone().assess(state.design, *state.solid, state.tier_id));
+    EXPECT_EQ(state.assessment, session.stone().assess(state.design, *state.solid, state.tier_id));
     if (state.assessment.touched.empty()) {
       EXPECT_EQ(session.target(), std::nullopt);
     } else {
@@ -228,7 +227,8 @@ TEST(LiveFacetEvaluation, FailureKeepsTargetIndexAndEdgeUntilTheNextSuccess) {
 
 domain::MeetPoint meet_of(const char* a, std::uint32_t ia, const char* b, std::uint32_t ib,
                           const char* c, std::uint32_t ic) {
-  return {{domain::FacetReference{tier_id_for(a), ia, 96}, domain::FacetReference{tier_id_for(b), ib, 96},
+  return {{domain::FacetReference{tier_id_for(a), ia, 96},
+           domain::FacetReference{tier_id_for(b), ib, 96},
            domain::FacetReference{tier_id_for(c), ic, 96}}};
 }
 
@@ -247,8 +247,10 @@ domain::Design break_stone(domain::Construction construction) {
 }
 
 domain::Construction held_construction() {
-  return {domain::ConstructionKind::angle_index_point, true,
-          {meet_of("crown", 96, "crown", 12, "girdle", 6)}, 0};
+  return {domain::ConstructionKind::angle_index_point,
+          true,
+          {meet_of("crown", 96, "crown", 12, "girdle", 6)},
+          0};
 }
 
 // A held construction of the re-placed tier is carried into the draft with
@@ -286,11 +288,11 @@ TEST(LiveFacetDraft, HeldConstructionFollowsTheNotedEvents) {
 // Re-placing a tier on the very points it was cut through keeps the
 // solution it was cut with; other points start from the first solution.
 TEST(LiveFacetDraft, SamePointsKeepTheBranch) {
-  const domain::Construction two_points{
-      domain::ConstructionKind::angle_two_points,
-      false,
-      {meet_of("crown", 96, "crown", 12, "girdle", 6), meet_of("crown", 12, "crown", 24, "girdle", 12)},
-      -1};
+  const domain::Construction two_points{domain::ConstructionKind::angle_two_points,
+                                        false,
+                                        {meet_of("crown", 96, "crown", 12, "girdle", 6),
+                                         meet_of("crown", 12, "crown", 24, "girdle", 12)},
+                                        -1};
   application::Application work = testing::work_of({break_stone(two_points)});
   const LiveFacetSession session =
       opened(LiveFacetSession::begin_edit(work, tier_id_for("break"), 1));

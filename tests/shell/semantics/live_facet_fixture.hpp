@@ -42,7 +42,7 @@ inline project::Project project_of(std::vector<domain::Design> designs) {
 
 inline application::Application work_of(std::vector<domain::Design> designs) {
   return application::Application(project_of(std::move(designs)), instrumentation::Context{},
-                                   nullptr, {}, nullptr, nullptr);
+                                  nullptr, {}, nullptr, nullptr);
 }
 
 inline application::Application starter_work() { return work_of({starter_design_for_tests()}); }

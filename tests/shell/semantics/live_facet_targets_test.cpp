@@ -107,17 +107,15 @@ TEST(LiveFacetEdges, PickKeepsTheOrderGivenAndRefusesNonEdges) {
     std::uint64_t to;
     bool picked;
   };
-  const std::vector<Case> cases{{b, a, true},
-                                {a, b, true},
-                                {v, stranger, false},
-                                {stranger, v, false},
-                                {v, v, false},
-                                {a, solid.vertices.size() + 7, false}};
+  const std::vector<Case> cases{{b, a, true},         {a, b, true},
+                                {v, stranger, false}, {stranger, v, false},
+                                {v, v, false},        {a, solid.vertices.size() + 7, false}};
   for (const Case& c : cases) {
     ASSERT_TRUE(r.session.pick_edge(r.targets[0].meet, neighbours(solid, v).front()));
     const std::optional<LiveEdge> before = r.session.edge();
     EXPECT_EQ(r.session.pick_edge(c.from, c.to), c.picked) << c.from << " " << c.to;
-    EXPECT_EQ(r.session.edge(), c.picked ? std::optional<LiveEdge>(LiveEdge{c.from, c.to}) : before);
+    EXPECT_EQ(r.session.edge(),
+              c.picked ? std::optional<LiveEdge>(LiveEdge{c.from, c.to}) : before);
   }
 }
 

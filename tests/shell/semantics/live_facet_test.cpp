@@ -30,11 +30,11 @@ using testing::own_refusal;
 // The starter's crown, girdle and pavilion, each listed on the 96 gear.
 domain::Design listed_stone(const std::string& key, std::uint32_t gear,
                             std::vector<std::uint32_t> indexes) {
-  domain::Design design =
-      design_of(key, {listed_tier(key + "-crown", FacetSide::crown, degrees(42.0), 1.0, indexes, gear),
-                      listed_tier(key + "-girdle", FacetSide::girdle, degrees(90.0), 1.0, indexes, gear),
-                      listed_tier(key + "-pavilion", FacetSide::pavilion, degrees(43.0), 1.0, indexes,
-                                  gear)});
+  domain::Design design = design_of(
+      key,
+      {listed_tier(key + "-crown", FacetSide::crown, degrees(42.0), 1.0, indexes, gear),
+       listed_tier(key + "-girdle", FacetSide::girdle, degrees(90.0), 1.0, indexes, gear),
+       listed_tier(key + "-pavilion", FacetSide::pavilion, degrees(43.0), 1.0, indexes, gear)});
   design.gear.count = gear;
   return design;
 }
@@ -42,9 +42,10 @@ domain::Design listed_stone(const std::string& key, std::uint32_t gear,
 // Symmetric pavilion, girdle and crown tiers of these folds.
 domain::Design orbit_stone(const std::string& key, std::uint32_t pavilion, std::uint32_t girdle,
                            std::uint32_t crown) {
-  return design_of(key, {orbit_tier(key + "-pavilion", FacetSide::pavilion, degrees(41.0), 1.0, 96, pavilion),
-                         orbit_tier(key + "-girdle", FacetSide::girdle, degrees(90.0), 1.0, 96, girdle),
-                         orbit_tier(key + "-crown", FacetSide::crown, degrees(35.0), 1.0, 96, crown)});
+  return design_of(
+      key, {orbit_tier(key + "-pavilion", FacetSide::pavilion, degrees(41.0), 1.0, 96, pavilion),
+            orbit_tier(key + "-girdle", FacetSide::girdle, degrees(90.0), 1.0, 96, girdle),
+            orbit_tier(key + "-crown", FacetSide::crown, degrees(35.0), 1.0, 96, crown)});
 }
 
 domain::Design with_blank_crown_face(domain::Design design) {
@@ -74,14 +75,15 @@ TEST(LiveFacetOpening, NamesTheNewTierAndChoosesItsFold) {
        FacetSide::crown, "Crown 2", 8},
       {"folds 8, 8 and 4", orbit_stone("b", 8, 4, 8), FacetSide::pavilion, "Pavilion 2", 8},
       {"folds 4 and 8 once each",
-       design_of("c", {orbit_tier("c-pavilion", FacetSide::pavilion, degrees(41.0), 1.0, 96, 8),
-                       orbit_tier("c-girdle", FacetSide::girdle, degrees(90.0), 1.0, 96, 4),
-                       listed_tier("c-crown", FacetSide::crown, degrees(35.0), 1.0,
-                                   {96, 24, 48, 72})}),
+       design_of("c",
+                 {orbit_tier("c-pavilion", FacetSide::pavilion, degrees(41.0), 1.0, 96, 8),
+                  orbit_tier("c-girdle", FacetSide::girdle, degrees(90.0), 1.0, 96, 4),
+                  listed_tier("c-crown", FacetSide::crown, degrees(35.0), 1.0, {96, 24, 48, 72})}),
        FacetSide::crown, "Crown 2", 4},
       {"starter: no symmetric tier on 96", testing::starter_design_for_tests(), FacetSide::pavilion,
        "Pavilion 2", 8},
-      {"no symmetric tier on 90", listed_stone("d", 90, {90, 30, 60}), FacetSide::crown, "Crown 2", 1},
+      {"no symmetric tier on 90", listed_stone("d", 90, {90, 30, 60}), FacetSide::crown, "Crown 2",
+       1},
       {"no pavilion tier yet", box_stone(), FacetSide::pavilion, "Pavilion 1", 4},
   };
   for (const Case& c : cases) {
@@ -118,7 +120,8 @@ TEST(LiveFacetOpening, RefusesWithoutADesignAndPassesOnTheStoneRefusal) {
   application::Application open = testing::work_of({open_crown});
   base::Expected<LiveFacetSession> refused = LiveFacetSession::begin_new(open, FacetSide::crown, 1);
   ASSERT_FALSE(refused.has_value());
-  base::Expected<authoring::LiveStone> stone = authoring::LiveStone::create(open_crown, std::nullopt);
+  base::Expected<authoring::LiveStone> stone =
+      authoring::LiveStone::create(open_crown, std::nullopt);
   ASSERT_FALSE(stone.has_value());
   EXPECT_EQ(refused.error(), stone.error());
 }
@@ -148,7 +151,8 @@ TEST(LiveFacetOpening, EditingOpensOnTheDesignThatHoldsTheTier) {
 TEST(LiveFacetWork, IsNeverTouched) {
   application::Application work =
       testing::work_of({testing::starter_design_for_tests(), test_support::round_design()});
-  work.set_selection(test_support::tier_id_for("tier-1"), application::SelectionSource::tree, false);
+  work.set_selection(test_support::tier_id_for("tier-1"), application::SelectionSource::tree,
+                     false);
   const project::Project project = work.project();
   const std::uint64_t revision = work.revision();
   const std::uint64_t token = work.history_token();

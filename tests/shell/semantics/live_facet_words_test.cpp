@@ -17,9 +17,9 @@ using domain::FacetSide;
 
 TEST(SideWords, EachSideHasItsLabel) {
   const std::vector<std::pair<FacetSide, std::string>> cases{
-      {FacetSide::crown, "Crown"},         {FacetSide::pavilion, "Pavilion"},
-      {FacetSide::girdle, "Girdle"},       {FacetSide::table, "Table"},
-      {FacetSide::culet, "Culet"},         {FacetSide::temporary, "Temporary"},
+      {FacetSide::crown, "Crown"},          {FacetSide::pavilion, "Pavilion"},
+      {FacetSide::girdle, "Girdle"},        {FacetSide::table, "Table"},
+      {FacetSide::culet, "Culet"},          {FacetSide::temporary, "Temporary"},
       {static_cast<FacetSide>(6), "Crown"}, {static_cast<FacetSide>(0xffffffffu), "Crown"}};
   for (const auto& [side, label] : cases) {
     EXPECT_EQ(side_label(side), label) << static_cast<std::uint32_t>(side);
@@ -87,13 +87,13 @@ TEST(Staging, FirstNumberOfARunIsOne) {
 // Two sessions, their evaluations and renames, and numbers drawn by another
 // stager in between: every number is new and larger than the last.
 TEST(Staging, NumbersStrictlyIncreaseAcrossSessionsRenamesAndEvaluations) {
-  application::Application work = testing::work_of(
-      {testing::starter_design_for_tests(), test_support::round_design()});
+  application::Application work =
+      testing::work_of({testing::starter_design_for_tests(), test_support::round_design()});
   std::vector<std::uint64_t> seen;
   LiveFacetSession added = testing::opened(LiveFacetSession::begin_new(work, FacetSide::crown, 1));
   seen.push_back(added.evaluation());
-  LiveFacetSession edited = testing::opened(
-      LiveFacetSession::begin_edit(work, test_support::tier_id_for("girdle"), 1));
+  LiveFacetSession edited =
+      testing::opened(LiveFacetSession::begin_edit(work, test_support::tier_id_for("girdle"), 1));
   seen.push_back(edited.evaluation());
 
   added.set_name("Upper");
