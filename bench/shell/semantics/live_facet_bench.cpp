@@ -80,6 +80,15 @@ bool evaluates(benchmark::State& state, const LiveFacetSession& session) {
   return false;
 }
 
+// The preview of the first mast; none, the benchmark skipped, when refused.
+std::optional<application::AuthoringPreview> preview_of(benchmark::State& state,
+                                                        const Bench& bench) {
+  base::Expected<application::AuthoringPreview> previewed = bench.work.preview(bench.request());
+  if (previewed) return std::move(*previewed);
+  state.SkipWithError("the preview was refused");
+  return std::nullopt;
+}
+
 void BM_LiveFacetSetMast193(benchmark::State& state) {
   Bench bench;
   bench.session.set_mast(bench.work, bench.masts[0]);
@@ -117,12 +126,8 @@ BENCHMARK(BM_LiveFacetStagePreview193)->Unit(benchmark::kMillisecond);
 // The reconstruction inside the preview, alone.
 void BM_LiveFacetStageReconstruction193(benchmark::State& state) {
   const Bench bench;
-  const base::Expected<application::AuthoringPreview> previewed =
-      bench.work.preview(bench.request());
-  if (!previewed) {
-    state.SkipWithError("the preview was refused");
-    return;
-  }
+  const std::optional<application::AuthoringPreview> previewed = preview_of(state, bench);
+  if (!previewed) return;
   for (auto _ : state) {
     geometry::DesignReconstruction rebuilt = geometry::reconstruct_design(previewed->design);
     benchmark::DoNotOptimize(rebuilt);
@@ -132,12 +137,8 @@ BENCHMARK(BM_LiveFacetStageReconstruction193)->Unit(benchmark::kMillisecond);
 
 void BM_LiveFacetStageAssessment193(benchmark::State& state) {
   const Bench bench;
-  const base::Expected<application::AuthoringPreview> previewed =
-      bench.work.preview(bench.request());
-  if (!previewed) {
-    state.SkipWithError("the preview was refused");
-    return;
-  }
+  const std::optional<application::AuthoringPreview> previewed = preview_of(state, bench);
+  if (!previewed) return;
   for (auto _ : state) {
     authoring::LiveAssessment assessed =
         bench.session.stone().assess(previewed->design, *previewed->solid, previewed->tier);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,66 +25,44 @@ using testing::own_refusal;
 
 enum class Outcome { fold_refused, depth_refused, preview_refused, evaluated, snapped };
 
+// The opening mast typed 5.0 deep and locked on the first target's meet,
+// which the lock then solves the depth through.
+authoring::Mast locked_on_first_target(const LiveFacetSession& session) {
+  authoring::Mast mast = session.mast();
+  mast.depth = 5.0;
+  base::Expected<authoring::LockPlacement> locked =
+      session.stone().place_meet(mast, session.target()->meet, true);
+  if (!locked) throw std::runtime_error("the first target cannot be locked");
+  return locked->mast;
+}
+
 TEST(LiveFacetEvaluation, EachPathStagesWhatItShould) {
+  using Mast = authoring::Mast;
   struct Case {
     std::string label;
-    std::function<authoring::Mast(const LiveFacetSession&)> mast;
+    std::function<void(Mast&, const LiveFacetSession&)> change;
     Outcome outcome;
   };
   const std::vector<Case> cases{
       {"a lock through the centre cannot be solved",
-       [](const LiveFacetSession& s) {
-         authoring::Mast mast = s.mast();
-         mast.locks.push_back({domain::FixedPoint{0.0, 0.0, 0.0}});
-         return mast;
+       [](Mast& m, const auto&) {
+         m.locks.push_back({domain::FixedPoint{0.0, 0.0, 0.0}});
        },
        Outcome::fold_refused},
-      {"depth 0",
-       [](const LiveFacetSession& s) {
-         authoring::Mast mast = s.mast();
-         mast.depth = 0.0;
-         return mast;
-       },
-       Outcome::depth_refused},
-      {"a negative depth",
-       [](const LiveFacetSession& s) {
-         authoring::Mast mast = s.mast();
-         mast.depth = -0.25;
-         return mast;
-       },
-       Outcome::depth_refused},
-      {"an index off the gear",
-       [](const LiveFacetSession& s) {
-         authoring::Mast mast = s.mast();
-         mast.indexes = {200};
-         return mast;
-       },
+      {"depth 0", [](Mast& m, const auto&) { m.depth = 0.0; }, Outcome::depth_refused},
+      {"a negative depth", [](Mast& m, const auto&) { m.depth = -0.25; }, Outcome::depth_refused},
+      {"an index off the gear", [](Mast& m, const auto&) { m.indexes = {200}; },
        Outcome::preview_refused},
-      {"a little deeper",
-       [](const LiveFacetSession& s) {
-         authoring::Mast mast = s.mast();
-         mast.depth *= 0.97;
-         return mast;
-       },
-       Outcome::evaluated},
+      {"a little deeper", [](Mast& m, const auto&) { m.depth *= 0.97; }, Outcome::evaluated},
       {"locked on the first target, the depth typed far off",
-       [](const LiveFacetSession& s) {
-         authoring::Mast mast = s.mast();
-         mast.depth = 5.0;
-         base::Expected<authoring::LockPlacement> locked =
-             s.stone().place_meet(mast, s.target()->meet, true);
-         EXPECT_TRUE(locked.has_value());
-         return locked ? locked->mast : mast;
-       },
+       [](Mast& m, const LiveFacetSession& s) { m = locked_on_first_target(s); },
        Outcome::evaluated},
       {"a hair off parallel to the crown mains",
-       [](const LiveFacetSession& s) {
-         authoring::Mast mast = s.mast();
-         mast.fold = 4;
-         mast.angle = degrees(42.0) + 1e-10;
-         mast.turn = 1e-10;
-         mast.depth = 0.95;
-         return mast;
+       [](Mast& m, const auto&) {
+         m.fold = 4;
+         m.angle = degrees(42.0) + 1e-10;
+         m.turn = 1e-10;
+         m.depth = 0.95;
        },
        Outcome::snapped},
   };
@@ -93,7 +72,8 @@ TEST(LiveFacetEvaluation, EachPathStagesWhatItShould) {
     application::Application work = testing::starter_work();
     LiveFacetSession session = opened(LiveFacetSession::begin_new(work, FacetSide::crown, 1));
     ASSERT_TRUE(session.target().has_value());
-    const authoring::Mast given = c.mast(session);
+    authoring::Mast given = session.mast();
+    c.change(given, session);
     session.select_target(2);
     ASSERT_TRUE(session.next_edge());
     const std::optional<LiveEdge> edge = session.edge();
@@ -160,17 +140,13 @@ TEST(LiveFacetEvaluation, EachPathStagesWhatItShould) {
 TEST(LiveFacetEvaluation, RefusedPreviewKeepsTheFoldedMast) {
   application::Application work = testing::starter_work();
   LiveFacetSession session = opened(LiveFacetSession::begin_new(work, FacetSide::crown, 1));
-  authoring::Mast mast = session.mast();
-  mast.depth = 5.0;
-  base::Expected<authoring::LockPlacement> locked =
-      session.stone().place_meet(mast, session.target()->meet, true);
-  ASSERT_TRUE(locked.has_value());
-  const base::Expected<authoring::Mast> folded = session.stone().fold(locked->mast);
+  const authoring::Mast locked = locked_on_first_target(session);
+  const base::Expected<authoring::Mast> folded = session.stone().fold(locked);
   ASSERT_TRUE(folded.has_value());
   ASSERT_NE(folded->depth, 5.0);
 
   session.set_name("");
-  session.set_mast(work, locked->mast);
+  session.set_mast(work, locked);
   ASSERT_FALSE(session.live().has_value());
   EXPECT_TRUE(session.mast() == *folded);
 }
@@ -181,12 +157,7 @@ TEST(LiveFacetEvaluation, SolvedDepthComesBackIntoTheMast) {
   application::Application work = testing::starter_work();
   LiveFacetSession session = opened(LiveFacetSession::begin_new(work, FacetSide::crown, 1));
   const double resting = session.mast().depth;
-  authoring::Mast mast = session.mast();
-  mast.depth = 5.0;
-  base::Expected<authoring::LockPlacement> locked =
-      session.stone().place_meet(mast, session.target()->meet, true);
-  ASSERT_TRUE(locked.has_value());
-  session.set_mast(work, locked->mast);
+  session.set_mast(work, locked_on_first_target(session));
   ASSERT_TRUE(session.live().has_value());
   EXPECT_NEAR(session.mast().depth, resting, 1e-9);
   EXPECT_EQ(session.live()->draft.offset, session.mast().depth);
