@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,9 @@ TEST(LiveFacetOpening, EditingOpensOnTheDesignThatHoldsTheTier) {
   ASSERT_TRUE(session.live().has_value());
   EXPECT_EQ(session.live()->tier_id, test_support::tier_id_for("crown-mains"));
   EXPECT_EQ(session.live()->tier().name, "crown-mains");
+  LiveState without = *session.live();
+  without.design.tiers.clear();
+  EXPECT_THROW(static_cast<void>(without.tier()), std::logic_error);
   EXPECT_EQ(session.mast().fold, 8u);
   EXPECT_TRUE(session.mast().mirror);
 }

@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "live_facet_fixture.hpp"
 #include "shell/semantics/live_facet.hpp"
+#include "support/mutation.hpp"
 
 namespace orvel::shell {
 namespace {
@@ -69,6 +71,29 @@ TEST(SideWords, HighBytesNeverMatchAndNeverFault) {
       }
     }
   }
+}
+
+// Damaged side words as a UI script or a typed value may carry them: a word
+// is read only when it is a side word up to the case of ASCII letters.
+TEST(SideWords, DamagedWordsAreReadOnlyWhenTheyStillSpellASide) {
+  const std::vector<std::string> fixtures{"crown", "PAVILION", "Girdle",
+                                          "tAbLe", "culet",    "Temporary"};
+  const auto lowered = [](std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+  };
+  const std::size_t runs = test_support::mutation_runs(20000);
+  const std::size_t seen =
+      test_support::run_mutations(fixtures, 0x51de, runs, [&](std::string_view text) {
+        const std::optional<FacetSide> side = parse_side(text);
+        if (!side) return;
+        EXPECT_NE(*side, FacetSide::temporary);
+        EXPECT_EQ(lowered(text), lowered(side_label(*side))) << text;
+      });
+  EXPECT_EQ(seen, runs);
 }
 
 // A fresh process draws 1 first. Run in a re-executed child so that the
