@@ -3,11 +3,13 @@
 // The workstation's model without its drawing: the semantic tree every frame
 // is built as, with its validation gate and its text form; numbers shown and
 // typed in the numeric locale; the keyboard focus; how text fits its space;
-// and the tier-angle field that commits an angle to the application. Nothing
-// here includes a window, UI toolkit or GPU header: it all runs headless.
+// the tier-angle field that commits an angle to the application; and the
+// live facet session, the tier on the mast. Nothing here includes a window,
+// UI toolkit or GPU header: it all runs headless.
 
 #include "shell/semantics/detail/backend.hpp"
 #include "shell/semantics/detail/focus_graph.hpp"
+#include "shell/semantics/detail/live_facet.hpp"
 #include "shell/semantics/detail/number_text.hpp"
 #include "shell/semantics/detail/numeric_control.hpp"
 #include "shell/semantics/detail/quantities.hpp"
