@@ -43,7 +43,7 @@ domain::Design starter_design() {
     const StarterTier& row = starter_tiers[i];
     const std::string key = "tier-" + std::to_string(i + 1);
     domain::Tier tier;
-    tier.id = base::TierId::from_stable_name("orvel-starter-tier", key);
+    tier.id = base::TierId::from_stable_name("desktop-starter-tier", key);
     tier.stable_key = key;
     tier.name = row.name;
     tier.side = row.side;
@@ -51,7 +51,7 @@ domain::Design starter_design() {
     tier.gear.count = 96;
     tier.radial_fold = 1;
     tier.bilateral_mirror = false;
-    tier.generator.id = base::FacetGeneratorId::from_stable_name("orvel-starter-generator", key);
+    tier.generator.id = base::FacetGeneratorId::from_stable_name("desktop-starter-generator", key);
     tier.generator.stable_key = key;
     tier.generator.mast_angle_radians = row.degrees * std::numbers::pi / 180.0;
     tier.generator.offset = 1.0;
@@ -59,7 +59,7 @@ domain::Design starter_design() {
     tier.generator.representation = domain::IndexRepresentation::listed;
 
     domain::CuttingSequenceEntry entry;
-    entry.id = base::SequenceEntryId::from_stable_name("orvel-starter-entry",
+    entry.id = base::SequenceEntryId::from_stable_name("desktop-starter-entry",
                                                        std::string(design_key) + "/" + key);
     entry.tier_id = tier.id;
     entry.kind = tier.kind;

@@ -7,22 +7,23 @@
 // first stone a user sees; the desktop's own builder must give an equal
 // project.
 //
-// Every identifier is fixed, the same in every run:
-// - project: ProjectId::from_stable_name("orvel-starter", "project");
-// - design: DesignId::from_stable_name("orvel-starter", "design");
-// - tier n (key "tier-n"): TierId::from_stable_name("orvel-starter-tier", key);
-// - its generator: FacetGeneratorId::from_stable_name("orvel-starter-generator", key);
+// Every identifier is fixed, the same in every run; the project's is the one
+// the application knows an untouched starter Work by:
+// - project: ProjectId::from_stable_name("project", "desktop-starter");
+// - design: DesignId::from_stable_name("design", "desktop-starter");
+// - tier n (key "tier-n"): TierId::from_stable_name("desktop-starter-tier", key);
+// - its generator: FacetGeneratorId::from_stable_name("desktop-starter-generator", key);
 // - its cutting-sequence entry:
-//   SequenceEntryId::from_stable_name("orvel-starter-entry", "desktop-starter/" + key).
+//   SequenceEntryId::from_stable_name("desktop-starter-entry", "desktop-starter/" + key).
 
 #include "project/project.hpp"
 
 namespace orvel::test_support {
 
 inline constexpr base::ProjectId starter_project_id =
-    base::ProjectId::from_stable_name("orvel-starter", "project");
+    base::ProjectId::from_stable_name("project", "desktop-starter");
 inline constexpr base::DesignId starter_design_id =
-    base::DesignId::from_stable_name("orvel-starter", "design");
+    base::DesignId::from_stable_name("design", "desktop-starter");
 
 // The design alone, as the project holds it.
 domain::Design starter_design();

@@ -155,6 +155,10 @@ TEST(PlaceLabels, BoxesMustLieOnTheirFacetAndClearOfEachOtherByTheMargin) {
       {"3 px apart with margin 2: the first", {at(20), at(43)}, {box, box}, Kept{0}},
       {"a box exactly the facet's size", {square_candidate(10, 10, 20, {20, 20})}, {{20, 20}}, Kept{0}},
       {"a box larger than its facet", {square_candidate(10, 10, 20, {20, 20})}, {{20.01, 20}}, Kept{}},
+      // Edge functions scale with the edge's length: on a 20 px edge the
+      // 1e-6 slack lets a corner stand 5e-8 px outside, and no further.
+      {"corners 2e-8 px off the facet", {square_candidate(10, 10, 20, {20, 20})}, {{20 + 4e-8, 20}}, Kept{0}},
+      {"corners 1e-7 px off the facet", {square_candidate(10, 10, 20, {20, 20})}, {{20 + 2e-7, 20}}, Kept{}},
       {"more boxes than candidates", {at(20)}, {box, box, box}, Kept{0}},
       {"more candidates than boxes", {at(20), at(100)}, {box}, Kept{0}},
       {"a candidate without triangles", {LabelCandidate{"f", {20, 20}, 1.0, {}}}, {box}, Kept{}},
