@@ -414,6 +414,9 @@ class Application {
   base::Expected<void> replay_jump(ReplayJump request);
   base::Expected<void> replay_rewind(ReplayRewind request);
   ReplaySnapshot replay_snapshot() const;
+  // The snapshot's cursor alone, without copying the replay's lists: for
+  // callers that look every frame.
+  std::uint64_t replay_cursor() const;
   ReplayFacts replay_facts(const base::DesignId& design_id) const;
 
  private:

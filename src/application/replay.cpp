@@ -138,6 +138,13 @@ ReplaySnapshot Application::replay_snapshot() const {
   return snapshot;
 }
 
+std::uint64_t Application::replay_cursor() const {
+  std::lock_guard lock(impl_->document_mutex);
+  const Impl& work = *impl_;
+  const domain::Design* design = work.project.designs.empty() ? nullptr : work.current_design_of();
+  return design != nullptr && work.replay_design == design->id ? work.replay_cursor : 0;
+}
+
 ReplayFacts Application::replay_facts(const base::DesignId& design_id) const {
   std::optional<domain::Design> design;
   std::uint64_t cursor = 0;

@@ -115,9 +115,11 @@ TEST(Replay, ARefusedMoveChangesNothing) {
 TEST(Replay, FollowsTheWork) {
   Application work = work_of({round_named("a"), round_named("b")});
   ASSERT_TRUE(work.replay_jump({4}));
+  EXPECT_EQ(work.replay_cursor(), 4u);
   // An edit that shortens the sequence lowers the cursor with it.
   commit(work, [](project::Project& p) { p.designs[0].cutting_sequence.entries.resize(2); });
   EXPECT_EQ(work.replay_snapshot().cursor, 2u);
+  EXPECT_EQ(work.replay_cursor(), 2u);  // the cursor alone reads the same
   EXPECT_EQ(work.replay_snapshot().cut_facets.size(), 32u);
 
   // Entering another design ends the replay.
@@ -128,6 +130,7 @@ TEST(Replay, FollowsTheWork) {
   }
   const ReplaySnapshot other = work.replay_snapshot();
   EXPECT_EQ(other.cursor, 0u);
+  EXPECT_EQ(work.replay_cursor(), 0u);
   EXPECT_EQ(other.key, "replay:b:0");
   EXPECT_EQ(impl(work).replay_cursor, 0u);
 }
