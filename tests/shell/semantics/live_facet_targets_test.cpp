@@ -168,7 +168,7 @@ TEST(LiveFacetUntouched, TracksTheMastAndNameAgainstTheOpening) {
 // hold: its mast cannot be folded, yet the session opens, untouched.
 TEST(LiveFacetUntouched, HoldsWhenTheOpeningEvaluationFailed) {
   using test_support::tier_id_for;
-  domain::Design design = testing::starter_design_for_tests();
+  domain::Design design = test_support::starter_design();
   domain::Tier stray =
       test_support::orbit_tier("stray", FacetSide::crown, test_support::degrees(30.0), 0.9, 6, 4);
   stray.generator.construction = domain::Construction{

@@ -81,7 +81,7 @@ TEST(LiveFacetOpening, NamesTheNewTierAndChoosesItsFold) {
                   orbit_tier("c-girdle", FacetSide::girdle, degrees(90.0), 1.0, 96, 4),
                   listed_tier("c-crown", FacetSide::crown, degrees(35.0), 1.0, {96, 24, 48, 72})}),
        FacetSide::crown, "Crown 2", 4},
-      {"starter: no symmetric tier on 96", testing::starter_design_for_tests(), FacetSide::pavilion,
+      {"starter: no symmetric tier on 96", test_support::starter_design(), FacetSide::pavilion,
        "Pavilion 2", 8},
       {"no symmetric tier on 90", listed_stone("d", 90, {90, 30, 60}), FacetSide::crown, "Crown 2",
        1},
@@ -129,7 +129,7 @@ TEST(LiveFacetOpening, RefusesWithoutADesignAndPassesOnTheStoneRefusal) {
 
 TEST(LiveFacetOpening, EditingOpensOnTheDesignThatHoldsTheTier) {
   const domain::Design round = test_support::round_design();
-  application::Application work = testing::work_of({testing::starter_design_for_tests(), round});
+  application::Application work = testing::work_of({test_support::starter_design(), round});
   ASSERT_NE(work.current_design(), nullptr);
   ASSERT_NE(work.current_design()->id, round.id);
 
@@ -154,7 +154,7 @@ TEST(LiveFacetOpening, EditingOpensOnTheDesignThatHoldsTheTier) {
 // exactly as it was.
 TEST(LiveFacetWork, IsNeverTouched) {
   application::Application work =
-      testing::work_of({testing::starter_design_for_tests(), test_support::round_design()});
+      testing::work_of({test_support::starter_design(), test_support::round_design()});
   work.set_selection(test_support::tier_id_for("tier-1"), application::SelectionSource::tree,
                      false);
   const project::Project project = work.project();

@@ -113,7 +113,7 @@ TEST(Staging, FirstNumberOfARunIsOne) {
 // stager in between: every number is new and larger than the last.
 TEST(Staging, NumbersStrictlyIncreaseAcrossSessionsRenamesAndEvaluations) {
   application::Application work =
-      testing::work_of({testing::starter_design_for_tests(), test_support::round_design()});
+      testing::work_of({test_support::starter_design(), test_support::round_design()});
   std::vector<std::uint64_t> seen;
   LiveFacetSession added = testing::opened(LiveFacetSession::begin_new(work, FacetSide::crown, 1));
   seen.push_back(added.evaluation());
