@@ -2,11 +2,13 @@
 // around the drawing, tried from the shortest leader up.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <queue>
+#include <span>
 #include <tuple>
+#include <unordered_map>
 
 #include "report/detail/text_measure.hpp"
 #include "report/detail/view_drawing.hpp"
@@ -17,17 +19,24 @@ namespace {
 struct Candidate {
   double d2 = 0.0;
   std::uint64_t sequence = 0;
-  std::size_t slot = 0;
+  std::uint64_t slot = 0;
   double x = 0.0;
   double y = 0.0;
   Point start;
   Point anchor;
 };
 
-struct Later {
-  bool operator()(const Candidate& a, const Candidate& b) const {
-    return std::tie(a.d2, a.sequence) > std::tie(b.d2, b.sequence);
-  }
+// Candidates are tried shortest leader first, ties in the order they were
+// found; the order is total, as no two share a sequence number.
+bool sooner(const Candidate& a, const Candidate& b) {
+  return std::tie(a.d2, a.sequence) < std::tie(b.d2, b.sequence);
+}
+
+// One of the three anchors nearest a slot: the leader from `start` to it.
+struct Kept {
+  double d2 = 0.0;
+  Point start;
+  Point anchor;
 };
 
 constexpr std::size_t most_candidates = 1500;
@@ -84,9 +93,16 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   }
   const std::vector<Point> outline = loop_of(view.outline);
 
-  std::priority_queue<Candidate, std::vector<Candidate>, Later> heap;
+  // Candidates are tried shortest leader first, and a crowded view offers
+  // tens of thousands of them, of which only the first `most_candidates`
+  // are ever tried and usually one of the shortest is taken. So they are
+  // gathered in bands of leader length, nearest band first, each band sorted
+  // alone: every candidate of a band is shorter than any of the next, so the
+  // order tried is the same as sorting them all. Within a band the sequence
+  // follows the scan, as it would over all of them.
+  std::vector<Candidate> candidates;
+  std::vector<double> crossings;
   std::uint64_t sequence = 0;
-  std::size_t slots = 0;
   const double first_row = ymin - 45.0;
   // Rows more than 30 mm from every anchor are passed over below; skipping
   // them wholesale keeps a very tall drawing from costing a row each.
@@ -94,66 +110,74 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   const double reach_bottom = ay_max + 3.125 + 30.0;
   std::int64_t first = 0;
   if (reach_top - first_row > 2.0) first = static_cast<std::int64_t>(reach_top - first_row) - 1;
-  for (std::int64_t i = first;; ++i) {
-    const double y = first_row + static_cast<double>(i);
-    if (!(y <= ymax + 45.0) || y > reach_bottom + 1.0) break;
-    const double dy = std::max({ay_min - (y + 1.3), 0.0, (y - 3.125) - ay_max});
-    if (dy * dy > 900.0) continue;
-    const double ym = y - 1.3125;
-    std::vector<double> crossings;
-    for (std::size_t k = 0; k < outline.size(); ++k) {
-      const Point& q = outline[k];
-      const Point& p = outline[k == 0 ? outline.size() - 1 : k - 1];
-      if ((q.second > ym) != (p.second > ym)) {
-        crossings.push_back(q.first +
-                            (ym - q.second) * (p.first - q.first) / (p.second - q.second));
-      }
-    }
-    std::sort(crossings.begin(), crossings.end());
-    for (int j = 0;; ++j) {
-      const double x = 0.5 + j;
-      if (!(x + w + 0.5 <= width)) break;
-      const double dx = std::max({ax_min - (x + w + 0.5), 0.0, (x - 0.5) - ax_max});
-      if (dx * dx + dy * dy > 900.0) continue;
-      const double middle = x + w / 2.0;
-      const auto beyond =
-          crossings.end() - std::upper_bound(crossings.begin(), crossings.end(), middle);
-      if (beyond % 2 == 1) continue;
-      const std::size_t slot = slots++;
-      // The three usable anchors nearest their start, ties in anchor order.
-      std::vector<std::pair<double, std::pair<Point, Point>>> kept;
-      for (const Point& a : anchors) {
-        Point s;
-        if (a.first <= x - 0.3) {
-          s = {x - 0.3, ym};
-        } else if (a.first >= x + w + 0.3) {
-          s = {x + w + 0.3, ym};
-        } else {
-          continue;
+  // Gathers the candidates whose squared leader length is in (low, high].
+  // A slot's leader is no shorter than the gap between the slot and the
+  // anchors' box, so rows and slots beyond `high` are passed over.
+  const auto gather = [&](double low, double high) {
+    candidates.clear();
+    for (std::int64_t i = first;; ++i) {
+      const double y = first_row + static_cast<double>(i);
+      if (!(y <= ymax + 45.0) || y > reach_bottom + 1.0) break;
+      const double dy = std::max({ay_min - (y + 1.3), 0.0, (y - 3.125) - ay_max});
+      if (dy * dy > high) continue;
+      const double ym = y - 1.3125;
+      crossings.clear();
+      for (std::size_t k = 0; k < outline.size(); ++k) {
+        const Point& q = outline[k];
+        const Point& p = outline[k == 0 ? outline.size() - 1 : k - 1];
+        if ((q.second > ym) != (p.second > ym)) {
+          crossings.push_back(q.first +
+                              (ym - q.second) * (p.first - q.first) / (p.second - q.second));
         }
-        const double d2 = squared(a, s);
-        auto at = std::upper_bound(kept.begin(), kept.end(), d2,
-                                   [](double v, const auto& e) { return v < e.first; });
-        if (kept.size() == 3 && at == kept.end()) continue;
-        kept.insert(at, {d2, {s, a}});
-        if (kept.size() > 3) kept.pop_back();
       }
-      for (const auto& [d2, pair] : kept) {
-        if (d2 < 4.0 || d2 > 900.0) continue;
-        heap.push(Candidate{d2, sequence++, slot, x, y, pair.first, pair.second});
+      std::sort(crossings.begin(), crossings.end());
+      for (int j = 0;; ++j) {
+        const double x = 0.5 + j;
+        if (!(x + w + 0.5 <= width)) break;
+        const double dx = std::max({ax_min - (x + w + 0.5), 0.0, (x - 0.5) - ax_max});
+        if (dx * dx + dy * dy > high) continue;
+        const double middle = x + w / 2.0;
+        const auto beyond =
+            crossings.end() - std::upper_bound(crossings.begin(), crossings.end(), middle);
+        if (beyond % 2 == 1) continue;
+        const std::uint64_t slot =
+            (static_cast<std::uint64_t>(i - first) << 32) | static_cast<std::uint32_t>(j);
+        // The three usable anchors nearest their start, ties in anchor order.
+        std::array<Kept, 3> kept;
+        std::size_t count = 0;
+        for (const Point& a : anchors) {
+          Point s;
+          if (a.first <= x - 0.3) {
+            s = {x - 0.3, ym};
+          } else if (a.first >= x + w + 0.3) {
+            s = {x + w + 0.3, ym};
+          } else {
+            continue;
+          }
+          const double d2 = squared(a, s);
+          std::size_t at = count;
+          while (at > 0 && d2 < kept[at - 1].d2) --at;
+          if (at == 3) continue;
+          for (std::size_t k = std::min<std::size_t>(count, 2); k > at; --k) kept[k] = kept[k - 1];
+          kept[at] = {d2, s, a};
+          count = std::min<std::size_t>(count + 1, 3);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+          const Kept& e = kept[k];
+          if (e.d2 < 4.0 || e.d2 > 900.0 || !(e.d2 > low) || e.d2 > high) continue;
+          candidates.push_back(Candidate{e.d2, sequence++, slot, x, y, e.start, e.anchor});
+        }
       }
     }
-  }
+    std::sort(candidates.begin(), candidates.end(), sooner);
+  };
 
-  std::vector<std::optional<bool>> free_slot(slots);
-  std::size_t taken = 0;
-  while (!heap.empty() && taken < most_candidates) {
-    const Candidate c = heap.top();
-    heap.pop();
-    ++taken;
+  std::unordered_map<std::uint64_t, bool> free_slot;
+  const auto attempt = [&](const Candidate& c) -> bool {
     const detail::TextBox b{c.x, c.y - 2.625, c.x + w, c.y};
-    if (!free_slot[c.slot]) free_slot[c.slot] = clear(b);
-    if (!*free_slot[c.slot]) continue;
+    const auto known = free_slot.find(c.slot);
+    const bool free = known != free_slot.end() ? known->second : (free_slot[c.slot] = clear(b));
+    if (!free) return false;
     const Point s = c.start;
     const Point a = c.anchor;
     auto crosses_keep_out = [&](Point p, Point q) {
@@ -161,13 +185,13 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
         return detail::crosses(grown(k, 0.2), p, q);
       });
     };
-    if (crosses_keep_out(s, a)) continue;
+    if (crosses_keep_out(s, a)) return false;
     const auto [barb1, barb2] = barbs(s, a);
-    if (arrow && (crosses_keep_out(barb1, a) || crosses_keep_out(a, barb2))) continue;
+    if (arrow && (crosses_keep_out(barb1, a) || crosses_keep_out(a, barb2))) return false;
     if (!faces.empty() && std::none_of(faces.begin(), faces.end(), [&](const auto& face) {
           return detail::on_face(a, face);
         })) {
-      continue;
+      return false;
     }
     const double h = (b.y1 - b.y0) / 3.0;
     constexpr double tolerance = 1e-9;
@@ -178,20 +202,17 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     if (a.first > s.first) starts = starts && right_of;
     if (a.first == s.first) starts = starts && (left_of || right_of);
     const double own = detail::distance_to_box(s, b);
-    if (!starts || own > 0.5) continue;
+    if (!starts || own > 0.5) return false;
     const bool near_other = std::any_of(placed.begin(), placed.end(), [&](const auto& p) {
       return !(detail::distance_to_box(s, p) > own) || detail::along_text({s, a}, p);
     });
-    if (near_other) continue;
-    std::vector<Segment> strokes{{a, s}};
-    if (arrow) {
-      strokes.push_back({a, barb1});
-      strokes.push_back({a, barb2});
-    }
+    if (near_other) return false;
+    const std::array<Segment, 3> stroke_array{Segment{a, s}, Segment{a, barb1}, Segment{a, barb2}};
+    const std::span<const Segment> strokes(stroke_array.data(), arrow ? 3 : 1);
     const bool crosses_leader = std::any_of(leaders.begin(), leaders.end(), [&](const Segment& l) {
       return detail::crosses_properly(s, a, l.first, l.second);
     });
-    if (crosses_leader) continue;
+    if (crosses_leader) return false;
     auto runs_close = [&](const std::vector<Segment>& others) {
       for (const Segment& n : strokes) {
         for (const Segment& p : others) {
@@ -203,7 +224,7 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
       }
       return false;
     };
-    if (runs_close(leaders) || runs_close(leader_segments)) continue;
+    if (runs_close(leaders) || runs_close(leader_segments)) return false;
     index_paths();
     bool blocked = false;
     for (const DimensionSegment& r : dimension_segments) {
@@ -222,11 +243,11 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
         if (blocked) break;
       }
     }
-    if (blocked) continue;
+    if (blocked) return false;
     if (!arrow && std::any_of(placed.begin(), placed.end(), [&](const auto& p) {
           return detail::distance_to_box(a, p) < 0.35;
         })) {
-      continue;
+      return false;
     }
     FigurePath leader{leader_id, {s, a}, false, arrow ? 0.2 : 0.0525};
     if (arrow) {
@@ -243,6 +264,18 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     }
     place(FigureLabel{id, text, c.x, c.y}, priority);
     return true;
+  };
+
+  std::size_t taken = 0;
+  double low = -1.0;
+  for (const double high : {64.0, 256.0, 900.0}) {
+    gather(low, high);
+    for (const Candidate& c : candidates) {
+      if (taken == most_candidates) return false;
+      ++taken;
+      if (attempt(c)) return true;
+    }
+    low = high;
   }
   return false;
 }
