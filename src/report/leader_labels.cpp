@@ -18,7 +18,6 @@ namespace {
 
 struct Candidate {
   double d2 = 0.0;
-  std::uint64_t sequence = 0;
   std::uint64_t slot = 0;
   double x = 0.0;
   double y = 0.0;
@@ -26,11 +25,15 @@ struct Candidate {
   Point anchor;
 };
 
-// Candidates are tried shortest leader first, ties in the order they were
-// found; the order is total, as no two share a sequence number.
-bool sooner(const Candidate& a, const Candidate& b) {
-  return std::tie(a.d2, a.sequence) < std::tie(b.d2, b.sequence);
-}
+// A candidate's place in the order it is tried: shortest leader first, ties
+// in the order the scan found them (its place in its band). No two share a
+// place, so the order is total.
+struct Turn {
+  double d2 = 0.0;
+  std::uint32_t at = 0;
+};
+
+bool later_turn(const Turn& a, const Turn& b) { return std::tie(a.d2, a.at) > std::tie(b.d2, b.at); }
 
 // One of the three anchors nearest a slot: the leader from `start` to it.
 struct Kept {
@@ -96,13 +99,13 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   // Candidates are tried shortest leader first, and a crowded view offers
   // tens of thousands of them, of which only the first `most_candidates`
   // are ever tried and usually one of the shortest is taken. So they are
-  // gathered in bands of leader length, nearest band first, each band sorted
+  // gathered in bands of leader length, nearest band first, each band ordered
   // alone: every candidate of a band is shorter than any of the next, so the
-  // order tried is the same as sorting them all. Within a band the sequence
-  // follows the scan, as it would over all of them.
+  // order tried is the same as ordering them all. Within a band ties keep
+  // the order of the scan, as they would over all of them.
   std::vector<Candidate> candidates;
+  std::vector<Turn> turns;
   std::vector<double> crossings;
-  std::uint64_t sequence = 0;
   const double first_row = ymin - 45.0;
   // Rows more than 30 mm from every anchor are passed over below; skipping
   // them wholesale keeps a very tall drawing from costing a row each.
@@ -165,11 +168,16 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
         for (std::size_t k = 0; k < count; ++k) {
           const Kept& e = kept[k];
           if (e.d2 < 4.0 || e.d2 > 900.0 || !(e.d2 > low) || e.d2 > high) continue;
-          candidates.push_back(Candidate{e.d2, sequence++, slot, x, y, e.start, e.anchor});
+          candidates.push_back(Candidate{e.d2, slot, x, y, e.start, e.anchor});
         }
       }
     }
-    std::sort(candidates.begin(), candidates.end(), sooner);
+    // Usually one of the first few is taken: a heap orders only those tried.
+    turns.clear();
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      turns.push_back({candidates[k].d2, static_cast<std::uint32_t>(k)});
+    }
+    std::make_heap(turns.begin(), turns.end(), later_turn);
   };
 
   std::unordered_map<std::uint64_t, bool> free_slot;
@@ -203,8 +211,9 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     if (a.first == s.first) starts = starts && (left_of || right_of);
     const double own = detail::distance_to_box(s, b);
     if (!starts || own > 0.5) return false;
+    const std::array<Point, 2> line{s, a};
     const bool near_other = std::any_of(placed.begin(), placed.end(), [&](const auto& p) {
-      return !(detail::distance_to_box(s, p) > own) || detail::along_text({s, a}, p);
+      return !(detail::distance_to_box(s, p) > own) || detail::along_text(line, p);
     });
     if (near_other) return false;
     const std::array<Segment, 3> stroke_array{Segment{a, s}, Segment{a, barb1}, Segment{a, barb2}};
@@ -270,10 +279,11 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   double low = -1.0;
   for (const double high : {64.0, 256.0, 900.0}) {
     gather(low, high);
-    for (const Candidate& c : candidates) {
+    for (auto end = turns.end(); end != turns.begin(); --end) {
       if (taken == most_candidates) return false;
       ++taken;
-      if (attempt(c)) return true;
+      std::pop_heap(turns.begin(), end, later_turn);
+      if (attempt(candidates[(end - 1)->at])) return true;
     }
     low = high;
   }

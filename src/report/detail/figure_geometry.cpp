@@ -122,6 +122,14 @@ bool crosses(const TextBox& box, Point a, Point b) {
 }
 
 std::optional<Interval> near_box(Point a, Point b, const TextBox& box, double r) {
+  // Most segments asked about are nowhere near the box: a whole millimetre
+  // of margin beyond r keeps this answer the clipping's own.
+  const double reach = r + 1.0;
+  if (std::max(a.first, b.first) < box.x0 - reach || std::min(a.first, b.first) > box.x1 + reach ||
+      std::max(a.second, b.second) < box.y0 - reach ||
+      std::min(a.second, b.second) > box.y1 + reach) {
+    return std::nullopt;
+  }
   const Point d = sub(b, a);
   std::optional<Interval> all;
   widen(all, clip_rect(a, d, box.x0 - r, box.y0, box.x1 + r, box.y1));
@@ -177,7 +185,7 @@ bool leader_along(Point a, Point b, Point c, Point d) {
   return lab * count / 401.0 > 2.0;
 }
 
-bool along_text(const std::vector<Point>& points, const TextBox& box) {
+bool along_text(std::span<const Point> points, const TextBox& box) {
   if (points.size() < 2) return false;
   double walked = 0.0;
   double total = 0.0;
