@@ -8,7 +8,6 @@
 #include <optional>
 #include <span>
 #include <tuple>
-#include <unordered_map>
 
 #include "report/detail/text_measure.hpp"
 #include "report/detail/view_drawing.hpp"
@@ -18,11 +17,12 @@ namespace {
 
 struct Candidate {
   double d2 = 0.0;
-  std::uint64_t slot = 0;
+  std::size_t slot = 0;
   double x = 0.0;
   double y = 0.0;
   Point start;
   Point anchor;
+  std::size_t anchor_index = 0;
 };
 
 // A candidate's place in the order it is tried: shortest leader first, ties
@@ -40,6 +40,7 @@ struct Kept {
   double d2 = 0.0;
   Point start;
   Point anchor;
+  std::size_t anchor_index = 0;
 };
 
 constexpr std::size_t most_candidates = 1500;
@@ -113,14 +114,23 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   const double reach_bottom = ay_max + 3.125 + 30.0;
   std::int64_t first = 0;
   if (reach_top - first_row > 2.0) first = static_cast<std::int64_t>(reach_top - first_row) - 1;
+  const auto row_ends = [&](std::int64_t i) {
+    const double y = first_row + static_cast<double>(i);
+    return !(y <= ymax + 45.0) || y > reach_bottom + 1.0;
+  };
+  const auto column_ends = [&](int j) { return !(0.5 + j + w + 0.5 <= width); };
+  std::size_t row_count = 0;
+  while (!row_ends(first + static_cast<std::int64_t>(row_count))) ++row_count;
+  std::size_t columns = 0;
+  while (!column_ends(static_cast<int>(columns))) ++columns;
   // Gathers the candidates whose squared leader length is in (low, high].
   // A slot's leader is no shorter than the gap between the slot and the
   // anchors' box, so rows and slots beyond `high` are passed over.
   const auto gather = [&](double low, double high) {
     candidates.clear();
     for (std::int64_t i = first;; ++i) {
+      if (row_ends(i)) break;
       const double y = first_row + static_cast<double>(i);
-      if (!(y <= ymax + 45.0) || y > reach_bottom + 1.0) break;
       const double dy = std::max({ay_min - (y + 1.3), 0.0, (y - 3.125) - ay_max});
       if (dy * dy > high) continue;
       const double ym = y - 1.3125;
@@ -135,20 +145,21 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
       }
       std::sort(crossings.begin(), crossings.end());
       for (int j = 0;; ++j) {
+        if (column_ends(j)) break;
         const double x = 0.5 + j;
-        if (!(x + w + 0.5 <= width)) break;
         const double dx = std::max({ax_min - (x + w + 0.5), 0.0, (x - 0.5) - ax_max});
         if (dx * dx + dy * dy > high) continue;
         const double middle = x + w / 2.0;
         const auto beyond =
             crossings.end() - std::upper_bound(crossings.begin(), crossings.end(), middle);
         if (beyond % 2 == 1) continue;
-        const std::uint64_t slot =
-            (static_cast<std::uint64_t>(i - first) << 32) | static_cast<std::uint32_t>(j);
+        const std::size_t slot =
+            static_cast<std::size_t>(i - first) * columns + static_cast<std::size_t>(j);
         // The three usable anchors nearest their start, ties in anchor order.
         std::array<Kept, 3> kept;
         std::size_t count = 0;
-        for (const Point& a : anchors) {
+        for (std::size_t n = 0; n < anchors.size(); ++n) {
+          const Point& a = anchors[n];
           Point s;
           if (a.first <= x - 0.3) {
             s = {x - 0.3, ym};
@@ -162,13 +173,13 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
           while (at > 0 && d2 < kept[at - 1].d2) --at;
           if (at == 3) continue;
           for (std::size_t k = std::min<std::size_t>(count, 2); k > at; --k) kept[k] = kept[k - 1];
-          kept[at] = {d2, s, a};
+          kept[at] = {d2, s, a, n};
           count = std::min<std::size_t>(count + 1, 3);
         }
         for (std::size_t k = 0; k < count; ++k) {
           const Kept& e = kept[k];
           if (e.d2 < 4.0 || e.d2 > 900.0 || !(e.d2 > low) || e.d2 > high) continue;
-          candidates.push_back(Candidate{e.d2, slot, x, y, e.start, e.anchor});
+          candidates.push_back(Candidate{e.d2, slot, x, y, e.start, e.anchor, e.anchor_index});
         }
       }
     }
@@ -180,12 +191,14 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     std::make_heap(turns.begin(), turns.end(), later_turn);
   };
 
-  std::unordered_map<std::uint64_t, bool> free_slot;
+  // What each slot's box and each anchor's faces answer, asked once: -1
+  // until asked, then 0 or 1.
+  std::vector<std::int8_t> free_slot(row_count * columns, -1);
+  std::vector<std::int8_t> anchor_on_face(anchors.size(), -1);
   const auto attempt = [&](const Candidate& c) -> bool {
     const detail::TextBox b{c.x, c.y - 2.625, c.x + w, c.y};
-    const auto known = free_slot.find(c.slot);
-    const bool free = known != free_slot.end() ? known->second : (free_slot[c.slot] = clear(b));
-    if (!free) return false;
+    if (free_slot[c.slot] < 0) free_slot[c.slot] = clear(b) ? 1 : 0;
+    if (free_slot[c.slot] == 0) return false;
     const Point s = c.start;
     const Point a = c.anchor;
     auto crosses_keep_out = [&](Point p, Point q) {
@@ -196,10 +209,15 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     if (crosses_keep_out(s, a)) return false;
     const auto [barb1, barb2] = barbs(s, a);
     if (arrow && (crosses_keep_out(barb1, a) || crosses_keep_out(a, barb2))) return false;
-    if (!faces.empty() && std::none_of(faces.begin(), faces.end(), [&](const auto& face) {
-          return detail::on_face(a, face);
-        })) {
-      return false;
+    if (!faces.empty()) {
+      std::int8_t& on = anchor_on_face[c.anchor_index];
+      if (on < 0) {
+        on = std::any_of(faces.begin(), faces.end(),
+                         [&](const auto& face) { return detail::on_face(a, face); })
+                 ? 1
+                 : 0;
+      }
+      if (on == 0) return false;
     }
     const double h = (b.y1 - b.y0) / 3.0;
     constexpr double tolerance = 1e-9;
