@@ -107,6 +107,7 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   std::vector<Candidate> candidates;
   std::vector<Turn> turns;
   std::vector<double> crossings;
+  std::vector<std::size_t> near_anchors;
   const double first_row = ymin - 45.0;
   // Rows more than 30 mm from every anchor are passed over below; skipping
   // them wholesale keeps a very tall drawing from costing a row each.
@@ -134,6 +135,15 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
       const double dy = std::max({ay_min - (y + 1.3), 0.0, (y - 3.125) - ay_max});
       if (dy * dy > high) continue;
       const double ym = y - 1.3125;
+      // An anchor further than `high` across the rows can only rank behind
+      // every anchor within reach, so leaving it out changes no candidate of
+      // this band.
+      near_anchors.clear();
+      for (std::size_t n = 0; n < anchors.size(); ++n) {
+        const double across = anchors[n].second - ym;
+        if (across * across <= high) near_anchors.push_back(n);
+      }
+      if (near_anchors.empty()) continue;
       crossings.clear();
       for (std::size_t k = 0; k < outline.size(); ++k) {
         const Point& q = outline[k];
@@ -158,7 +168,7 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
         // The three usable anchors nearest their start, ties in anchor order.
         std::array<Kept, 3> kept;
         std::size_t count = 0;
-        for (std::size_t n = 0; n < anchors.size(); ++n) {
+        for (const std::size_t n : near_anchors) {
           const Point& a = anchors[n];
           Point s;
           if (a.first <= x - 0.3) {
