@@ -241,7 +241,10 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     if (!starts || own > 0.5) return false;
     const std::array<Point, 2> line{s, a};
     const bool near_other = std::any_of(placed.begin(), placed.end(), [&](const auto& p) {
-      return !(detail::distance_to_box(s, p) > own) || detail::along_text(line, p);
+      // The distance is at least the larger gap along either axis.
+      const bool far = std::max(p.x0 - s.first, s.first - p.x1) > own ||
+                       std::max(p.y0 - s.second, s.second - p.y1) > own;
+      return (!far && !(detail::distance_to_box(s, p) > own)) || detail::along_text(line, p);
     });
     if (near_other) return false;
     const std::array<Segment, 3> stroke_array{Segment{a, s}, Segment{a, barb1}, Segment{a, barb2}};

@@ -142,6 +142,15 @@ std::optional<Interval> near_box(Point a, Point b, const TextBox& box, double r)
 }
 
 double near_run(Point a, Point b, Point c, Point d, double r) {
+  // Segments whose boxes lie apart by more than r, with a millimetre to
+  // spare, share no run.
+  const double reach = r + 1.0;
+  if (std::max(a.first, b.first) < std::min(c.first, d.first) - reach ||
+      std::min(a.first, b.first) > std::max(c.first, d.first) + reach ||
+      std::max(a.second, b.second) < std::min(c.second, d.second) - reach ||
+      std::min(a.second, b.second) > std::max(c.second, d.second) + reach) {
+    return 0.0;
+  }
   const Point ab = sub(b, a);
   const double total = length(ab);
   if (total <= 0.0) return 0.0;
