@@ -308,7 +308,7 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
 
   std::size_t taken = 0;
   double low = -1.0;
-  for (const double high : {64.0, 256.0, 900.0}) {
+  for (const double high : {16.0, 64.0, 144.0, 256.0, 484.0, 900.0}) {
     gather(low, high);
     for (auto end = turns.end(); end != turns.begin(); --end) {
       if (taken == most_candidates) return false;

@@ -196,6 +196,16 @@ bool leader_along(Point a, Point b, Point c, Point d) {
 
 bool along_text(std::span<const Point> points, const TextBox& box) {
   if (points.size() < 2) return false;
+  // A line whose bounds keep more than the 1 mm reach (and a millimetre to
+  // spare) from the box runs along no part of it.
+  double x0 = points[0].first, x1 = x0, y0 = points[0].second, y1 = y0;
+  for (const Point& p : points) {
+    x0 = std::min(x0, p.first);
+    x1 = std::max(x1, p.first);
+    y0 = std::min(y0, p.second);
+    y1 = std::max(y1, p.second);
+  }
+  if (x1 < box.x0 - 2.0 || x0 > box.x1 + 2.0 || y1 < box.y0 - 2.0 || y0 > box.y1 + 2.0) return false;
   double walked = 0.0;
   double total = 0.0;
   for (std::size_t k = 1; k < points.size(); ++k) {
