@@ -154,7 +154,17 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
         }
       }
       std::sort(crossings.begin(), crossings.end());
-      for (int j = 0;; ++j) {
+      // Only columns within the band's reach of the anchors can hold a
+      // candidate: the scan starts and stops a column or two outside it, and
+      // each slot is still measured exactly.
+      const double reach = std::sqrt(std::max(high - dy * dy, 0.0)) + 2.0;
+      const double all = static_cast<double>(columns);
+      const double left = ax_min - w - reach;
+      const double right = ax_max + reach;
+      // Written so that a value that is not a number scans every column.
+      const int from = static_cast<int>(left > 0.0 ? (left < all ? std::floor(left) : all) : 0.0);
+      const int to = static_cast<int>(right < all ? (right > 0.0 ? std::ceil(right) : 0.0) : all);
+      for (int j = from; j < to; ++j) {
         if (column_ends(j)) break;
         const double x = 0.5 + j;
         const double dx = std::max({ax_min - (x + w + 0.5), 0.0, (x - 0.5) - ax_max});
