@@ -74,35 +74,34 @@ orvel::domain::Design ringed_design(const std::string& key, std::uint32_t gear,
   return design;
 }
 
+// Ring k at first + step·k degrees, turned by k·turn notches modulo
+// `period`; `reversed` takes the counts from the last.
+std::vector<RingSpec> rings(const std::vector<std::uint32_t>& counts, double first, double step,
+                            std::uint32_t turn, std::uint32_t period, bool reversed) {
+  std::vector<RingSpec> out;
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    out.push_back({first + step * static_cast<int>(k),
+                   counts[reversed ? counts.size() - 1 - k : k],
+                   static_cast<std::uint32_t>((k * turn) % period)});
+  }
+  return out;
+}
+
 // 24 tiers and about 280 facets: a round whose pavilion and crown are
 // bands of 8, 12 and 16 facets turned against one another, with lists of
 // up to 16 indexes.
 orvel::domain::Design banded_round() {
-  std::vector<RingSpec> pavilion;
-  const std::uint32_t counts[] = {8, 16, 12, 8, 16, 12, 8, 16, 12, 16, 8};
-  for (int k = 0; k < 11; ++k) {
-    pavilion.push_back({42.0 + 4.0 * k, counts[k], static_cast<std::uint32_t>((k * 5) % 12)});
-  }
-  std::vector<RingSpec> crown;
-  for (int k = 0; k < 11; ++k) {
-    crown.push_back({22.0 + 5.0 * k, counts[10 - k], static_cast<std::uint32_t>((k * 7) % 12)});
-  }
-  return ringed_design("banded-round", 96, pavilion, crown, 0.9, 0.45);
+  const std::vector<std::uint32_t> counts{8, 16, 12, 8, 16, 12, 8, 16, 12, 16, 8};
+  return ringed_design("banded-round", 96, rings(counts, 42.0, 4.0, 5, 12, false),
+                       rings(counts, 22.0, 5.0, 7, 12, true), 0.9, 0.45);
 }
 
 // 38 tiers and about 290 facets on a 120 gear: rings of 5, 10 and 15
 // facets, so the faces they leave are odd-sided.
 orvel::domain::Design crowded_round() {
-  std::vector<RingSpec> pavilion;
-  const std::uint32_t counts[] = {10, 5, 5, 15, 5, 10, 5, 5, 10, 5, 15, 5, 5, 10, 5, 10, 5, 5};
-  for (int k = 0; k < 18; ++k) {
-    pavilion.push_back({40.0 + 2.6 * k, counts[k], static_cast<std::uint32_t>((k * 7) % 24)});
-  }
-  std::vector<RingSpec> crown;
-  for (int k = 0; k < 18; ++k) {
-    crown.push_back({18.0 + 3.4 * k, counts[17 - k], static_cast<std::uint32_t>((k * 11) % 24)});
-  }
-  return ringed_design("crowded-round", 120, pavilion, crown, 0.85, 0.5);
+  const std::vector<std::uint32_t> counts{10, 5, 5, 15, 5, 10, 5, 5, 10, 5, 15, 5, 5, 10, 5, 10, 5, 5};
+  return ringed_design("crowded-round", 120, rings(counts, 40.0, 2.6, 7, 24, false),
+                       rings(counts, 18.0, 3.4, 11, 24, true), 0.85, 0.5);
 }
 
 struct Printed {
