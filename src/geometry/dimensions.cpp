@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <set>
@@ -269,25 +270,57 @@ struct VolumeSum {
   Vec3 mean;
 };
 
-// Tetrahedra from the mean vertex to every triangle of the faces.
+// Welded corners are not exactly coplanar, so a face's volume depends on
+// how the face is cut into triangles; the solid's triangles fan from a corner
+// that follows the face's name. Here every face is fanned from its own
+// corner mean instead (summed in vertex order, and vertices are ordered by
+// position), each loop edge making one tetrahedron with the solid's mean
+// vertex. The pieces are then the same whatever the faces are called, in
+// whatever order they come and wherever each loop starts, and they are
+// summed sorted, so the total is the same to the last bit.
+struct VolumePiece {
+  double volume = 0.0;
+  Vec3 centroid;
+
+  friend bool operator<(const VolumePiece& a, const VolumePiece& b) {
+    if (a.volume != b.volume) return a.volume < b.volume;
+    if (a.centroid.x != b.centroid.x) return a.centroid.x < b.centroid.x;
+    if (a.centroid.y != b.centroid.y) return a.centroid.y < b.centroid.y;
+    return a.centroid.z < b.centroid.z;
+  }
+};
+
 VolumeSum volume_sum(const Solid& solid) {
   VolumeSum sum;
   if (solid.vertices.empty()) return sum;
   for (const Vertex& vertex : solid.vertices) sum.mean = add(sum.mean, vertex.position);
   sum.mean = divided(sum.mean, static_cast<double>(solid.vertices.size()));
   const Vec3& m = sum.mean;
-  for (const Triangle& triangle : solid.triangles) {
-    if (std::any_of(triangle.corners.begin(), triangle.corners.end(),
-                    [&](std::uint64_t v) { return v >= solid.vertices.size(); })) {
-      continue;
+  const auto known = [&](std::uint64_t v) { return v < solid.vertices.size(); };
+  std::vector<VolumePiece> pieces;
+  std::vector<std::uint64_t> sorted;
+  for (const Face& face : solid.faces) {
+    sorted.clear();
+    std::copy_if(face.loop.begin(), face.loop.end(), std::back_inserter(sorted), known);
+    if (sorted.size() < 3) continue;
+    std::sort(sorted.begin(), sorted.end());
+    Vec3 c;
+    for (const std::uint64_t v : sorted) c = add(c, solid.vertices[v].position);
+    c = divided(c, static_cast<double>(sorted.size()));
+    for (std::size_t i = 0; i < face.loop.size(); ++i) {
+      const std::uint64_t from = face.loop[i];
+      const std::uint64_t to = face.loop[(i + 1) % face.loop.size()];
+      if (!known(from) || !known(to)) continue;
+      const Vec3& a = solid.vertices[from].position;
+      const Vec3& b = solid.vertices[to].position;
+      const double v = std::fabs(dot(subtract(c, m), cross(subtract(a, m), subtract(b, m)))) / 6.0;
+      pieces.push_back({v, divided(add(add(add(m, c), a), b), 4.0)});
     }
-    const Vec3& a = solid.vertices[triangle.corners[0]].position;
-    const Vec3& b = solid.vertices[triangle.corners[1]].position;
-    const Vec3& c = solid.vertices[triangle.corners[2]].position;
-    const double v = std::fabs(dot(subtract(a, m), cross(subtract(b, m), subtract(c, m)))) / 6.0;
-    const Vec3 centroid = divided(add(add(add(m, a), b), c), 4.0);
-    sum.volume += v;
-    sum.weighted = add(sum.weighted, scaled(centroid, v));
+  }
+  std::sort(pieces.begin(), pieces.end());
+  for (const VolumePiece& piece : pieces) {
+    sum.volume += piece.volume;
+    sum.weighted = add(sum.weighted, scaled(piece.centroid, piece.volume));
   }
   return sum;
 }

@@ -2,10 +2,11 @@
 // around the drawing, tried from the shortest leader up.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <queue>
+#include <span>
 #include <tuple>
 
 #include "report/detail/text_measure.hpp"
@@ -16,18 +17,30 @@ namespace {
 
 struct Candidate {
   double d2 = 0.0;
-  std::uint64_t sequence = 0;
   std::size_t slot = 0;
   double x = 0.0;
   double y = 0.0;
   Point start;
   Point anchor;
+  std::size_t anchor_index = 0;
 };
 
-struct Later {
-  bool operator()(const Candidate& a, const Candidate& b) const {
-    return std::tie(a.d2, a.sequence) > std::tie(b.d2, b.sequence);
-  }
+// A candidate's place in the order it is tried: shortest leader first, ties
+// in the order the scan found them (its place in its band). No two share a
+// place, so the order is total.
+struct Turn {
+  double d2 = 0.0;
+  std::uint32_t at = 0;
+};
+
+bool later_turn(const Turn& a, const Turn& b) { return std::tie(a.d2, a.at) > std::tie(b.d2, b.at); }
+
+// One of the three anchors nearest a slot: the leader from `start` to it.
+struct Kept {
+  double d2 = 0.0;
+  Point start;
+  Point anchor;
+  std::size_t anchor_index = 0;
 };
 
 constexpr std::size_t most_candidates = 1500;
@@ -84,9 +97,17 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   }
   const std::vector<Point> outline = loop_of(view.outline);
 
-  std::priority_queue<Candidate, std::vector<Candidate>, Later> heap;
-  std::uint64_t sequence = 0;
-  std::size_t slots = 0;
+  // Candidates are tried shortest leader first, and a crowded view offers
+  // tens of thousands of them, of which only the first `most_candidates`
+  // are ever tried and usually one of the shortest is taken. So they are
+  // gathered in bands of leader length, nearest band first, each band ordered
+  // alone: every candidate of a band is shorter than any of the next, so the
+  // order tried is the same as ordering them all. Within a band ties keep
+  // the order of the scan, as they would over all of them.
+  std::vector<Candidate> candidates;
+  std::vector<Turn> turns;
+  std::vector<double> crossings;
+  std::vector<std::size_t> near_anchors;
   const double first_row = ymin - 45.0;
   // Rows more than 30 mm from every anchor are passed over below; skipping
   // them wholesale keeps a very tall drawing from costing a row each.
@@ -94,66 +115,110 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   const double reach_bottom = ay_max + 3.125 + 30.0;
   std::int64_t first = 0;
   if (reach_top - first_row > 2.0) first = static_cast<std::int64_t>(reach_top - first_row) - 1;
-  for (std::int64_t i = first;; ++i) {
+  const auto row_ends = [&](std::int64_t i) {
     const double y = first_row + static_cast<double>(i);
-    if (!(y <= ymax + 45.0) || y > reach_bottom + 1.0) break;
-    const double dy = std::max({ay_min - (y + 1.3), 0.0, (y - 3.125) - ay_max});
-    if (dy * dy > 900.0) continue;
-    const double ym = y - 1.3125;
-    std::vector<double> crossings;
-    for (std::size_t k = 0; k < outline.size(); ++k) {
-      const Point& q = outline[k];
-      const Point& p = outline[k == 0 ? outline.size() - 1 : k - 1];
-      if ((q.second > ym) != (p.second > ym)) {
-        crossings.push_back(q.first +
-                            (ym - q.second) * (p.first - q.first) / (p.second - q.second));
+    return !(y <= ymax + 45.0) || y > reach_bottom + 1.0;
+  };
+  const auto column_ends = [&](int j) { return !(0.5 + j + w + 0.5 <= width); };
+  std::size_t row_count = 0;
+  while (!row_ends(first + static_cast<std::int64_t>(row_count))) ++row_count;
+  std::size_t columns = 0;
+  while (!column_ends(static_cast<int>(columns))) ++columns;
+  // Gathers the candidates whose squared leader length is in (low, high].
+  // A slot's leader is no shorter than the gap between the slot and the
+  // anchors' box, so rows and slots beyond `high` are passed over.
+  const auto gather = [&](double low, double high) {
+    candidates.clear();
+    for (std::int64_t i = first;; ++i) {
+      if (row_ends(i)) break;
+      const double y = first_row + static_cast<double>(i);
+      const double dy = std::max({ay_min - (y + 1.3), 0.0, (y - 3.125) - ay_max});
+      if (dy * dy > high) continue;
+      const double ym = y - 1.3125;
+      // An anchor further than `high` across the rows can only rank behind
+      // every anchor within reach, so leaving it out changes no candidate of
+      // this band.
+      near_anchors.clear();
+      for (std::size_t n = 0; n < anchors.size(); ++n) {
+        const double across = anchors[n].second - ym;
+        if (across * across <= high) near_anchors.push_back(n);
       }
-    }
-    std::sort(crossings.begin(), crossings.end());
-    for (int j = 0;; ++j) {
-      const double x = 0.5 + j;
-      if (!(x + w + 0.5 <= width)) break;
-      const double dx = std::max({ax_min - (x + w + 0.5), 0.0, (x - 0.5) - ax_max});
-      if (dx * dx + dy * dy > 900.0) continue;
-      const double middle = x + w / 2.0;
-      const auto beyond =
-          crossings.end() - std::upper_bound(crossings.begin(), crossings.end(), middle);
-      if (beyond % 2 == 1) continue;
-      const std::size_t slot = slots++;
-      // The three usable anchors nearest their start, ties in anchor order.
-      std::vector<std::pair<double, std::pair<Point, Point>>> kept;
-      for (const Point& a : anchors) {
-        Point s;
-        if (a.first <= x - 0.3) {
-          s = {x - 0.3, ym};
-        } else if (a.first >= x + w + 0.3) {
-          s = {x + w + 0.3, ym};
-        } else {
-          continue;
+      if (near_anchors.empty()) continue;
+      crossings.clear();
+      for (std::size_t k = 0; k < outline.size(); ++k) {
+        const Point& q = outline[k];
+        const Point& p = outline[k == 0 ? outline.size() - 1 : k - 1];
+        if ((q.second > ym) != (p.second > ym)) {
+          crossings.push_back(q.first +
+                              (ym - q.second) * (p.first - q.first) / (p.second - q.second));
         }
-        const double d2 = squared(a, s);
-        auto at = std::upper_bound(kept.begin(), kept.end(), d2,
-                                   [](double v, const auto& e) { return v < e.first; });
-        if (kept.size() == 3 && at == kept.end()) continue;
-        kept.insert(at, {d2, {s, a}});
-        if (kept.size() > 3) kept.pop_back();
       }
-      for (const auto& [d2, pair] : kept) {
-        if (d2 < 4.0 || d2 > 900.0) continue;
-        heap.push(Candidate{d2, sequence++, slot, x, y, pair.first, pair.second});
+      std::sort(crossings.begin(), crossings.end());
+      // Only columns within the band's reach of the anchors can hold a
+      // candidate: the scan starts and stops a column or two outside it, and
+      // each slot is still measured exactly.
+      const double reach = std::sqrt(std::max(high - dy * dy, 0.0)) + 2.0;
+      const double all = static_cast<double>(columns);
+      const double left = ax_min - w - reach;
+      const double right = ax_max + reach;
+      // Written so that a value that is not a number scans every column.
+      const int from = static_cast<int>(left > 0.0 ? (left < all ? std::floor(left) : all) : 0.0);
+      const int to = static_cast<int>(right < all ? (right > 0.0 ? std::ceil(right) : 0.0) : all);
+      for (int j = from; j < to; ++j) {
+        if (column_ends(j)) break;
+        const double x = 0.5 + j;
+        const double dx = std::max({ax_min - (x + w + 0.5), 0.0, (x - 0.5) - ax_max});
+        if (dx * dx + dy * dy > high) continue;
+        const double middle = x + w / 2.0;
+        const auto beyond =
+            crossings.end() - std::upper_bound(crossings.begin(), crossings.end(), middle);
+        if (beyond % 2 == 1) continue;
+        const std::size_t slot =
+            static_cast<std::size_t>(i - first) * columns + static_cast<std::size_t>(j);
+        // The three usable anchors nearest their start, ties in anchor order.
+        std::array<Kept, 3> kept;
+        std::size_t count = 0;
+        for (const std::size_t n : near_anchors) {
+          const Point& a = anchors[n];
+          Point s;
+          if (a.first <= x - 0.3) {
+            s = {x - 0.3, ym};
+          } else if (a.first >= x + w + 0.3) {
+            s = {x + w + 0.3, ym};
+          } else {
+            continue;
+          }
+          const double d2 = squared(a, s);
+          std::size_t at = count;
+          while (at > 0 && d2 < kept[at - 1].d2) --at;
+          if (at == 3) continue;
+          for (std::size_t k = std::min<std::size_t>(count, 2); k > at; --k) kept[k] = kept[k - 1];
+          kept[at] = {d2, s, a, n};
+          count = std::min<std::size_t>(count + 1, 3);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+          const Kept& e = kept[k];
+          if (e.d2 < 4.0 || e.d2 > 900.0 || !(e.d2 > low) || e.d2 > high) continue;
+          candidates.push_back(Candidate{e.d2, slot, x, y, e.start, e.anchor, e.anchor_index});
+        }
       }
     }
-  }
+    // Usually one of the first few is taken: a heap orders only those tried.
+    turns.clear();
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      turns.push_back({candidates[k].d2, static_cast<std::uint32_t>(k)});
+    }
+    std::make_heap(turns.begin(), turns.end(), later_turn);
+  };
 
-  std::vector<std::optional<bool>> free_slot(slots);
-  std::size_t taken = 0;
-  while (!heap.empty() && taken < most_candidates) {
-    const Candidate c = heap.top();
-    heap.pop();
-    ++taken;
+  // What each slot's box and each anchor's faces answer, asked once: -1
+  // until asked, then 0 or 1.
+  std::vector<std::int8_t> free_slot(row_count * columns, -1);
+  std::vector<std::int8_t> anchor_on_face(anchors.size(), -1);
+  const auto attempt = [&](const Candidate& c) -> bool {
     const detail::TextBox b{c.x, c.y - 2.625, c.x + w, c.y};
-    if (!free_slot[c.slot]) free_slot[c.slot] = clear(b);
-    if (!*free_slot[c.slot]) continue;
+    if (free_slot[c.slot] < 0) free_slot[c.slot] = clear(b) ? 1 : 0;
+    if (free_slot[c.slot] == 0) return false;
     const Point s = c.start;
     const Point a = c.anchor;
     auto crosses_keep_out = [&](Point p, Point q) {
@@ -161,13 +226,18 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
         return detail::crosses(grown(k, 0.2), p, q);
       });
     };
-    if (crosses_keep_out(s, a)) continue;
+    if (crosses_keep_out(s, a)) return false;
     const auto [barb1, barb2] = barbs(s, a);
-    if (arrow && (crosses_keep_out(barb1, a) || crosses_keep_out(a, barb2))) continue;
-    if (!faces.empty() && std::none_of(faces.begin(), faces.end(), [&](const auto& face) {
-          return detail::on_face(a, face);
-        })) {
-      continue;
+    if (arrow && (crosses_keep_out(barb1, a) || crosses_keep_out(a, barb2))) return false;
+    if (!faces.empty()) {
+      std::int8_t& on = anchor_on_face[c.anchor_index];
+      if (on < 0) {
+        on = std::any_of(faces.begin(), faces.end(),
+                         [&](const auto& face) { return detail::on_face(a, face); })
+                 ? 1
+                 : 0;
+      }
+      if (on == 0) return false;
     }
     const double h = (b.y1 - b.y0) / 3.0;
     constexpr double tolerance = 1e-9;
@@ -178,20 +248,21 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     if (a.first > s.first) starts = starts && right_of;
     if (a.first == s.first) starts = starts && (left_of || right_of);
     const double own = detail::distance_to_box(s, b);
-    if (!starts || own > 0.5) continue;
+    if (!starts || own > 0.5) return false;
+    const std::array<Point, 2> line{s, a};
     const bool near_other = std::any_of(placed.begin(), placed.end(), [&](const auto& p) {
-      return !(detail::distance_to_box(s, p) > own) || detail::along_text({s, a}, p);
+      // The distance is at least the larger gap along either axis.
+      const bool far = std::max(p.x0 - s.first, s.first - p.x1) > own ||
+                       std::max(p.y0 - s.second, s.second - p.y1) > own;
+      return (!far && !(detail::distance_to_box(s, p) > own)) || detail::along_text(line, p);
     });
-    if (near_other) continue;
-    std::vector<Segment> strokes{{a, s}};
-    if (arrow) {
-      strokes.push_back({a, barb1});
-      strokes.push_back({a, barb2});
-    }
+    if (near_other) return false;
+    const std::array<Segment, 3> stroke_array{Segment{a, s}, Segment{a, barb1}, Segment{a, barb2}};
+    const std::span<const Segment> strokes(stroke_array.data(), arrow ? 3 : 1);
     const bool crosses_leader = std::any_of(leaders.begin(), leaders.end(), [&](const Segment& l) {
       return detail::crosses_properly(s, a, l.first, l.second);
     });
-    if (crosses_leader) continue;
+    if (crosses_leader) return false;
     auto runs_close = [&](const std::vector<Segment>& others) {
       for (const Segment& n : strokes) {
         for (const Segment& p : others) {
@@ -203,7 +274,7 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
       }
       return false;
     };
-    if (runs_close(leaders) || runs_close(leader_segments)) continue;
+    if (runs_close(leaders) || runs_close(leader_segments)) return false;
     index_paths();
     bool blocked = false;
     for (const DimensionSegment& r : dimension_segments) {
@@ -222,11 +293,11 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
         if (blocked) break;
       }
     }
-    if (blocked) continue;
+    if (blocked) return false;
     if (!arrow && std::any_of(placed.begin(), placed.end(), [&](const auto& p) {
           return detail::distance_to_box(a, p) < 0.35;
         })) {
-      continue;
+      return false;
     }
     FigurePath leader{leader_id, {s, a}, false, arrow ? 0.2 : 0.0525};
     if (arrow) {
@@ -243,6 +314,19 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     }
     place(FigureLabel{id, text, c.x, c.y}, priority);
     return true;
+  };
+
+  std::size_t taken = 0;
+  double low = -1.0;
+  for (const double high : {16.0, 64.0, 144.0, 256.0, 484.0, 900.0}) {
+    gather(low, high);
+    for (auto end = turns.end(); end != turns.begin(); --end) {
+      if (taken == most_candidates) return false;
+      ++taken;
+      std::pop_heap(turns.begin(), end, later_turn);
+      if (attempt(candidates[(end - 1)->at])) return true;
+    }
+    low = high;
   }
   return false;
 }

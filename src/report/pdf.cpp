@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/detail/error.hpp"
 #include "report/detail/text_form.hpp"
@@ -63,6 +65,48 @@ HPDF_Date to_hpdf(const PdfDate& d) {
   date.off_hour = 0;
   date.off_minutes = 0;
   return date;
+}
+
+// The text-extraction map our UTF-8 font needs: every code in the content
+// is the character's own UTF-16 unit, so each code maps to itself. libharu
+// 2.3.0 gives this font a character-collection map (`begincidrange`) as its
+// ToUnicode stream, which readers reject; this one says the same in the
+// operators a ToUnicode map may use. Ranges keep to one high byte each, as
+// bfrange requires, and leave out the surrogate units no code can be.
+std::string identity_to_unicode() {
+  constexpr std::string_view hex = "0123456789ABCDEF";
+  std::vector<std::string> ranges;
+  for (unsigned high = 0; high < 0x100; ++high) {
+    if (high >= 0xD8 && high <= 0xDF) continue;
+    const std::string h{hex[high >> 4], hex[high & 15]};
+    ranges.push_back("<" + h + "00> <" + h + "FF> <" + h + "00>\n");
+  }
+  std::string map =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  // At most 100 entries to a block.
+  for (std::size_t at = 0; at < ranges.size(); at += 100) {
+    const std::size_t count = std::min<std::size_t>(100, ranges.size() - at);
+    map += std::to_string(count) + " beginbfrange\n";
+    for (std::size_t k = at; k < at + count; ++k) map += ranges[k];
+    map += "endbfrange\n";
+  }
+  map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return map;
+}
+
+// Puts the identity map in the font's ToUnicode stream in place of the one
+// libharu wrote; false when the font has no such stream to rewrite.
+bool mend_to_unicode(HPDF_Font font) {
+  auto* stream_dict =
+      static_cast<HPDF_Dict>(HPDF_Dict_GetItem(font, "ToUnicode", HPDF_OCLASS_DICT));
+  if (stream_dict == nullptr || stream_dict->stream == nullptr) return false;
+  HPDF_MemStream_FreeData(stream_dict->stream);
+  static const std::string map = identity_to_unicode();
+  return HPDF_Stream_Write(stream_dict->stream, reinterpret_cast<const HPDF_BYTE*>(map.data()),
+                           static_cast<HPDF_UINT>(map.size())) == HPDF_OK;
 }
 
 base::Expected<std::vector<std::uint8_t>> refused(HPDF_Doc doc, base::Code code) {
@@ -149,6 +193,7 @@ Attempt make_document(const TypedReport& report, const std::string& font_path,
   if (font_name == nullptr || flag) return {refused(doc, "pdf_font_failed")};
   HPDF_Font font = HPDF_GetFont(doc, font_name, "UTF-8");
   if (font == nullptr || flag) return {refused(doc, "pdf_font_failed")};
+  if (!mend_to_unicode(font) || flag) return {refused(doc, "pdf_font_failed")};
 
   const PageGeometry geometry = page_geometry(report.page_size);
   for (const Page& page : lay_out(report, geometry)) draw_page(doc, font, page, geometry);

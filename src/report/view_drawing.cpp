@@ -3,6 +3,7 @@
 
 #include "report/detail/view_drawing.hpp"
 
+#include <array>
 #include <cmath>
 #include <string_view>
 
@@ -79,7 +80,8 @@ bool ViewDrawing::clear(const detail::TextBox& box) {
     }
   }
   for (const Segment& leader : leaders) {
-    if (detail::along_text({leader.second, leader.first}, padded)) return false;
+    const std::array<Point, 2> line{leader.second, leader.first};
+    if (detail::along_text(line, padded)) return false;
   }
   for (const DimensionSegment& d : dimension_segments) {
     if (d.dimension_line && detail::near_box(d.a, d.b, padded, 0.6)) return false;

@@ -67,6 +67,66 @@ TEST(ImportCommand, AFirstImportReplacesTheStarterKeepsItsWarningsAndPrints) {
   EXPECT_NE(file_text(text).find("Klärchen"), std::string::npos);
 }
 
+// GemCad writes its girdle at -90. Imported, it is a girdle in its own place
+// in the cutting order: counted as one, printed as one, and left where it is
+// when only the pavilion is turned.
+TEST(ImportCommand, AGirdleWrittenAtMinusNinetyIsAGirdle) {
+  const std::string text =
+      "GemCad 5.0\n"
+      "g 96 0.0\n"
+      "y 8 y\n"
+      "I 1.54\n"
+      "H Girdle below zero\n"
+      "a -41.5 1.0 96 n P1 12 24 36 48 60 72 84\n"
+      "a -90 1.05 6 12 18 24 30 36 42 48 54 60 66 72 78 84 90 96\n"
+      "a 35 0.9 96 n C1 12 24 36 48 60 72 84\n"
+      "a 0 0.6 96 n T\n";
+  test_support::TemporaryFolder folder("application-import-girdle");
+  Application work = starter_work();
+  ASSERT_TRUE(work.import_design(payload_of(text, "girdle-below")));
+  const domain::Design& design = work.project().designs.front();
+  ASSERT_EQ(design.cutting_sequence.entries.size(), 4u);
+  const base::TierId girdle = design.cutting_sequence.entries[1].tier_id;
+  const base::TierId pavilion = design.cutting_sequence.entries[0].tier_id;
+  const auto tier = [&](const domain::Design& d, const base::TierId& id) -> const domain::Tier& {
+    return *std::find_if(d.tiers.begin(), d.tiers.end(),
+                         [&](const domain::Tier& t) { return t.id == id; });
+  };
+  EXPECT_EQ(tier(design, girdle).side, domain::FacetSide::girdle);
+
+  const plan::CutPlan plan = work.cut_plan(design.id);
+  ASSERT_EQ(plan.steps.size(), 4u);
+  EXPECT_EQ(plan.steps[1].side, domain::FacetSide::girdle);
+  EXPECT_EQ(plan.steps[1].facets.size(), 16u);
+  std::string facets;
+  for (const plan::KeyedLine& line : plan::header_lines(plan, '.')) {
+    if (line.key == "header.facets") facets = line.text;
+  }
+  EXPECT_EQ(facets, "17 + 16 girdles = 33 facets");
+
+  ExportReport request;
+  request.path = folder.path() / "plan.pdf";
+  ASSERT_TRUE(work.export_report_pdf(request));
+  const fs::path text_file = folder.path() / "plan.txt";
+  ASSERT_EQ(run_tool("pdftotext -enc UTF-8 '" + request.path.string() + "' '" +
+                     text_file.string() + "'"),
+            0);
+  const std::string printed = file_text(text_file);
+  EXPECT_NE(printed.find(plan.steps[1].label + ": girdle 90.00\u00b0"), std::string::npos)
+      << printed;
+  EXPECT_EQ(printed.find("pavilion 90.00"), std::string::npos);
+
+  const auto girdle_before = tier(design, girdle).generator.listing;
+  const auto pavilion_before = tier(design, pavilion).generator.listing;
+  ASSERT_TRUE(work.transform_design(
+      "design.rotate",
+      {design.id, authoring::Rotate{2.0, authoring::DesignHalf::pavilion},
+       authoring::IndexPolicy::between}));
+  const domain::Design& turned = work.project().designs.front();
+  EXPECT_EQ(tier(turned, girdle).generator.listing, girdle_before);
+  EXPECT_NE(tier(turned, pavilion).generator.listing, pavilion_before);
+}
+
 TEST(ImportCommand, ALaterImportIsAStepAndDuplicatesAreRefused) {
   Application work = starter_work();
   commit(work, set_angle(starter_design().tiers.front().id, 0.7));

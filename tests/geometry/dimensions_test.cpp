@@ -4,12 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "geometry/fixtures.hpp"
 #include "geometry/reconstruction.hpp"
+#include "geometry/vector_ops.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::geometry {
@@ -151,8 +155,124 @@ TEST(Dimensions, CorruptIndexesAreSkippedRatherThanRead) {
   solid.faces[0].loop.push_back(999);
   solid.triangles[0].corners[1] = 999;
   EXPECT_NO_THROW(measure(solid, 1e-9));
-  EXPECT_DOUBLE_EQ(volume(solid), 8.0 - 2.0 / 3.0);  // one triangle of a fan lost
+  // Face 0's two edges into the missing corner add nothing: its mean corner
+  // and the cube's centre close a pyramid of 1/3 over its last edge.
+  EXPECT_DOUBLE_EQ(volume(solid), 8.0 - 1.0 / 3.0);
   EXPECT_EQ(clustered(solid, 0.0).faces.size(), 6u);
+}
+
+// A heptagonal prism whose corners are nudged off their faces by up to
+// 1e-7, as welding moves a cloud of corners to its mean: the top and bottom
+// are 7-corner faces that are no longer flat.
+Solid welded_heptagonal_prism() {
+  std::vector<Plane> planes;
+  for (int k = 0; k < 7; ++k) {
+    const double a = 2.0 * std::numbers::pi * k / 7.0 + 0.1;
+    planes.push_back(fixture::plane("wall" + std::to_string(k), {std::cos(a), std::sin(a), 0}, 1));
+  }
+  planes.push_back(fixture::plane("top", {0.05, 0, 1}, 0.6));
+  planes.push_back(fixture::plane("bottom", {0, 0, -1}, 0.8));
+  Solid solid = solid_of(planes);
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> nudge(-1e-7, 1e-7);
+  for (Vertex& v : solid.vertices) {
+    v.position = {v.position.x + nudge(random), v.position.y + nudge(random),
+                  v.position.z + nudge(random)};
+  }
+  return solid;
+}
+
+// The fan of triangles the assembly makes: from each face's first corner.
+void fan_from_first_corners(Solid& solid) {
+  solid.triangles.clear();
+  for (const Face& face : solid.faces) {
+    for (std::size_t j = 0; j + 2 < face.loop.size(); ++j) {
+      solid.triangles.push_back({{face.loop[0], face.loop[j + 1], face.loop[j + 2]}, face.id});
+    }
+  }
+}
+
+// The volume and its centroid follow the corners alone: new face names
+// (which reorder the faces as names sort), another face order and loops
+// starting at another corner, each fanned as the assembly fans them.
+TEST(Dimensions, VolumeIgnoresFaceNamesOrderAndLoopStarts) {
+  const Solid welded = welded_heptagonal_prism();
+  ASSERT_EQ(std::count_if(welded.faces.begin(), welded.faces.end(),
+                          [](const Face& f) { return f.loop.size() == 7; }),
+            2);
+  struct Case {
+    const char* name;
+    bool rename;
+    bool reorder;
+    bool rotate;
+  };
+  const double before = volume(welded);
+  const Vec3 centroid = volume_centroid(welded);
+  ASSERT_GT(before, 1.0);
+  for (const Case& c : {Case{"renamed", true, false, false}, Case{"reordered", false, true, false},
+                        Case{"loops turned", false, false, true}, Case{"all", true, true, true}}) {
+    for (std::size_t turn = 1; turn < 7; ++turn) {
+      Solid changed = welded;
+      for (std::size_t f = 0; f < changed.faces.size(); ++f) {
+        Face& face = changed.faces[f];
+        if (c.rename) face.id = std::to_string((f * 5 + turn) % changed.faces.size()) + face.id;
+        if (c.rotate) {
+          std::rotate(face.loop.begin(), face.loop.begin() + (f + turn) % face.loop.size(),
+                      face.loop.end());
+        }
+      }
+      if (c.rename) {
+        std::sort(changed.faces.begin(), changed.faces.end(),
+                  [](const Face& a, const Face& b) { return a.id < b.id; });
+      }
+      if (c.reorder) {
+        std::rotate(changed.faces.begin(), changed.faces.begin() + turn, changed.faces.end());
+        std::reverse(changed.faces.begin(), changed.faces.end());
+      }
+      fan_from_first_corners(changed);
+      ASSERT_NE(changed.triangles, welded.triangles) << c.name << " " << turn;
+      EXPECT_LE(std::fabs(volume(changed) - before), 1e-13 * before) << c.name << " " << turn;
+      const Vec3 moved = volume_centroid(changed);
+      EXPECT_LE(std::fabs(moved.x - centroid.x) + std::fabs(moved.y - centroid.y) +
+                    std::fabs(moved.z - centroid.z),
+                1e-13)
+          << c.name << " " << turn;
+    }
+  }
+}
+
+// The same planes under other tier names, in another order, reconstructed:
+// corners welded from near-coincident candidates on 7-corner faces.
+TEST(Dimensions, VolumeOfAWeldedStoneIgnoresItsPlanesNames) {
+  const auto planes_named = [](const std::string& prefix, bool reversed) {
+    std::vector<Plane> planes;
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> jitter(-2e-10, 2e-10);
+    const Vec3 apex{0.1, -0.2, 1.5};
+    for (int k = 0; k < 7; ++k) {
+      const double a = 2.0 * std::numbers::pi * k / 7.0;
+      const double tilt = 0.6 + 0.01 * (k % 3);
+      const Vec3 n{std::sin(tilt) * std::cos(a), std::sin(tilt) * std::sin(a), std::cos(tilt)};
+      const std::string name = prefix + "apex" + std::to_string(reversed ? 6 - k : k);
+      planes.push_back(fixture::plane(name, n, dot(n, apex) + jitter(random)));
+      const double b = a + std::numbers::pi / 7.0;
+      const std::string wall = prefix + "wall" + std::to_string(reversed ? 6 - k : k);
+      planes.push_back(fixture::plane(wall, {std::cos(b), std::sin(b), 0}, 1.2));
+    }
+    planes.push_back(fixture::plane(prefix + "floor", {0, 0.02, -1}, 1));
+    if (reversed) std::reverse(planes.begin(), planes.end());
+    return planes;
+  };
+  const Solid first = solid_of(planes_named("a", false));
+  ASSERT_TRUE(std::any_of(first.faces.begin(), first.faces.end(),
+                          [](const Face& f) { return f.loop.size() == 7; }));
+  const double before = volume(first);
+  ASSERT_GT(before, 1.0);
+  for (const auto& [prefix, reversed] : {std::pair{"z", false}, std::pair{"b", true},
+                                        std::pair{"m", true}}) {
+    const Solid renamed = solid_of(planes_named(prefix, reversed));
+    EXPECT_LE(std::fabs(volume(renamed) - before), 1e-13 * before) << prefix;
+  }
 }
 
 TEST(Dimensions, ClusteringMergesNearbyCorners) {

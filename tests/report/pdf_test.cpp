@@ -12,6 +12,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "report/plan_fixture.hpp"
 #include "report/report_fixtures.hpp"
 #include "support/mutation.hpp"
 #include "support/pgm.hpp"
@@ -298,6 +299,40 @@ TEST(EncodePdf, AReaderFindsEveryLaidLineInOrderAndTheEmbeddedFont) {
       }
     }
   }
+}
+
+// The readers take a whole printed report without a word of complaint, and
+// the text they extract is still the report's, degree signs and all.
+TEST(EncodePdf, ReadersTakeAPrintedReportWithoutAWarning) {
+  const plan::CutPlan plan = fixture::octagon_plan();
+  BuildRequest request;
+  request.plan = &plan;
+  request.document_id = "readers";
+  request.page_size = PageSize::a4;
+  const auto report = build_report(request);
+  ASSERT_TRUE(report.has_value());
+  const auto bytes = encode_pdf(*report);
+  ASSERT_TRUE(bytes.has_value());
+  const fixture::ScratchFolder scratch;
+  const auto file = write_pdf(scratch, "report.pdf", *bytes);
+  const std::string quoted = "'" + file.string() + "'";
+  const auto text = scratch.path() / "report.txt";
+  const std::vector<std::pair<std::string, std::string>> tools{
+      {"pdftotext", "pdftotext -enc UTF-8 " + quoted + " '" + text.string() + "'"},
+      {"pdffonts", "pdffonts " + quoted + " > /dev/null"},
+      {"pdftoppm", "pdftoppm -r 20 " + quoted + " '" + (scratch.path() / "page").string() + "'"}};
+  for (const auto& [name, command] : tools) {
+    const auto errors = scratch.path() / (name + ".err");
+    ASSERT_EQ(fixture::run_tool(command + " 2> '" + errors.string() + "'"), 0) << name;
+    EXPECT_EQ(read_file(errors), "") << name;
+  }
+  std::string with_degrees;
+  for (const ReportElement& element : report->elements) {
+    if (element.text.find("\u00b0") != std::string::npos) with_degrees = element.text;
+  }
+  ASSERT_FALSE(with_degrees.empty());
+  const std::string extracted = squeezed(read_file(text));
+  EXPECT_THAT(extracted, HasSubstr(squeezed(with_degrees).substr(0, 30)));
 }
 
 TEST(EncodePdf, TheCalibrationLineIsTenMillimetresLongWhereTheLayoutPutsIt) {

@@ -75,8 +75,9 @@ double signed_angle(domain::FacetSide side, double angle) noexcept;
 double signed_distance(domain::FacetSide side, double distance) noexcept;
 
 // The reading half: the side a written angle and distance stand for. An
-// angle below 0 is a pavilion; within 1e-12 of 90 a girdle; within 1e-12 of
-// 0 a culet when the distance is below 0, else a table; any other a crown.
+// angle within 1e-12 of 90 or of -90 is a girdle; any other below 0 a
+// pavilion; within 1e-12 of 0 a culet when the distance is below 0, else a
+// table; any other a crown.
 domain::FacetSide read_side(double angle, double distance) noexcept;
 
 // ---- The reader and the import -------------------------------------------

@@ -91,8 +91,10 @@ double signed_distance(domain::FacetSide side, double distance) noexcept {
 }
 
 domain::FacetSide read_side(double angle, double distance) noexcept {
+  // GemCad itself writes its girdle at -90: an upright tier is a girdle
+  // whichever way its angle is signed.
+  if (std::fabs(std::fabs(angle) - 90.0) <= 1e-12) return domain::FacetSide::girdle;
   if (angle < 0.0) return domain::FacetSide::pavilion;
-  if (std::fabs(angle - 90.0) <= 1e-12) return domain::FacetSide::girdle;
   if (std::fabs(angle) <= 1e-12) {
     return distance < 0.0 ? domain::FacetSide::culet : domain::FacetSide::table;
   }

@@ -122,6 +122,14 @@ bool crosses(const TextBox& box, Point a, Point b) {
 }
 
 std::optional<Interval> near_box(Point a, Point b, const TextBox& box, double r) {
+  // Most segments asked about are nowhere near the box: a whole millimetre
+  // of margin beyond r keeps this answer the clipping's own.
+  const double reach = r + 1.0;
+  if (std::max(a.first, b.first) < box.x0 - reach || std::min(a.first, b.first) > box.x1 + reach ||
+      std::max(a.second, b.second) < box.y0 - reach ||
+      std::min(a.second, b.second) > box.y1 + reach) {
+    return std::nullopt;
+  }
   const Point d = sub(b, a);
   std::optional<Interval> all;
   widen(all, clip_rect(a, d, box.x0 - r, box.y0, box.x1 + r, box.y1));
@@ -134,6 +142,15 @@ std::optional<Interval> near_box(Point a, Point b, const TextBox& box, double r)
 }
 
 double near_run(Point a, Point b, Point c, Point d, double r) {
+  // Segments whose boxes lie apart by more than r, with a millimetre to
+  // spare, share no run.
+  const double reach = r + 1.0;
+  if (std::max(a.first, b.first) < std::min(c.first, d.first) - reach ||
+      std::min(a.first, b.first) > std::max(c.first, d.first) + reach ||
+      std::max(a.second, b.second) < std::min(c.second, d.second) - reach ||
+      std::min(a.second, b.second) > std::max(c.second, d.second) + reach) {
+    return 0.0;
+  }
   const Point ab = sub(b, a);
   const double total = length(ab);
   if (total <= 0.0) return 0.0;
@@ -177,8 +194,18 @@ bool leader_along(Point a, Point b, Point c, Point d) {
   return lab * count / 401.0 > 2.0;
 }
 
-bool along_text(const std::vector<Point>& points, const TextBox& box) {
+bool along_text(std::span<const Point> points, const TextBox& box) {
   if (points.size() < 2) return false;
+  // A line whose bounds keep more than the 1 mm reach (and a millimetre to
+  // spare) from the box runs along no part of it.
+  double x0 = points[0].first, x1 = x0, y0 = points[0].second, y1 = y0;
+  for (const Point& p : points) {
+    x0 = std::min(x0, p.first);
+    x1 = std::max(x1, p.first);
+    y0 = std::min(y0, p.second);
+    y1 = std::max(y1, p.second);
+  }
+  if (x1 < box.x0 - 2.0 || x0 > box.x1 + 2.0 || y1 < box.y0 - 2.0 || y0 > box.y1 + 2.0) return false;
   double walked = 0.0;
   double total = 0.0;
   for (std::size_t k = 1; k < points.size(); ++k) {

@@ -6,6 +6,7 @@
 // millimetres, y down the page; every test is a pure function.
 
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -48,7 +49,10 @@ bool leader_along(Point a, Point b, Point c, Point d);
 
 // A polyline runs along a text: more than 0.5 mm within 1 mm of the box,
 // not counting its first 0.5 mm.
-bool along_text(const std::vector<Point>& points, const TextBox& box);
+bool along_text(std::span<const Point> points, const TextBox& box);
+inline bool along_text(const std::vector<Point>& points, const TextBox& box) {
+  return along_text(std::span<const Point>(points), box);
+}
 
 // p lies in the polygon (even-odd) or within 0.05 mm of an edge.
 bool on_face(Point p, const std::vector<Point>& polygon);

@@ -69,10 +69,13 @@ TEST(AscReader, SideFollowsTheSigns) {
   for (const Case& c :
        {Case{"a -41.5 1.0 96 12 24", "pavilion"}, Case{"a 0 -0.5 96", "culet"},
         Case{"a 0 0.25 96", "table"}, Case{"a -0 0.25 96", "table"}, Case{"a 90 1 24 48", "girdle"},
-        Case{"a -90 1 24", "pavilion"}, Case{"a 30 1 3", "crown"},
-        // The tests' own edges: 1e-10 from 90 is no longer the girdle,
+        // GemCad writes its own girdle at -90.
+        Case{"a -90 1 24", "girdle"}, Case{"a -90.0000000000001 1 24", "girdle"},
+        Case{"a 30 1 3", "crown"},
+        // The tests' own edges: 1e-10 from ±90 is no longer the girdle,
         // 1e-13 from 0 is still the table, a distance of 0 is not below 0.
-        Case{"a 90.0000000001 1 24", "crown"}, Case{"a 1e-13 -0.5 96", "culet"},
+        Case{"a 90.0000000001 1 24", "crown"}, Case{"a -89.9999999999 1 24", "pavilion"},
+        Case{"a 1e-13 -0.5 96", "culet"},
         Case{"a 0 0 96", "table"}}) {
     const ParseOutcome outcome = read(file(std::string(c.record) + "\n"));
     ASSERT_EQ(outcome.status, 0) << c.record;

@@ -453,6 +453,9 @@ TEST(AscWriterMends, EveryTierReadsBackOnItsSideOrIsListed) {
       {FacetSide::girdle, deg(89), 1.0, FacetSide::crown, "S: reads back as a crown tier"},
       {FacetSide::table, deg(5), 1.0, FacetSide::crown, "S: reads back as a crown tier"},
       {FacetSide::pavilion, 0.0, 1.0, FacetSide::table, "S: reads back as a table tier"},
+      // Upright at either sign is a girdle.
+      {FacetSide::pavilion, std::numbers::pi / 2, 1.0, FacetSide::girdle,
+       "S: reads back as a girdle tier"},
   };
   for (const Case& c : cases) {
     const WriteOutcome outcome =
