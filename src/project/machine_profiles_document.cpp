@@ -185,7 +185,10 @@ std::string known_text(const Json& record) {
 // apart: a kept snapshot that reads as exactly this one comes first, then the
 // one in the same place, then the first of the same revision not yet taken,
 // and last the pin that was active, for a pin detached since.
-Json merge_kept_snapshots(const Json& kept, const Json& kept_active, const Json& fresh) {
+Json merge_kept_snapshots(const Json& kept_list, const Json& kept_active, const Json& fresh) {
+  // The reader walked whatever the member held, an object's values too.
+  std::vector<Json> kept;
+  for (const Json& record : kept_list) kept.push_back(record);
   std::vector<std::string> kept_known;
   for (const Json& record : kept) kept_known.push_back(known_text(record));
   std::vector<bool> taken(kept_known.size(), false);

@@ -307,6 +307,11 @@ TEST(MachineProfilesWriteBack, SnapshotsSharingARevisionKeepTheirOwnMembers) {
   removed.detached_snapshots.erase(removed.detached_snapshots.begin());
   EXPECT_EQ(written_after_load(loaded, removed).dump(),
             Json::parse(document_text("null", "[" + plain + "]")).dump());
+  // Snapshots the reader took from an object's values save as well.
+  const std::string as_object =
+      document_text("null", R"({"a":)" + in_pin + R"(,"b":)" + in_configuration + "}");
+  const Json from_object = written_after_load(as_object, read(as_object));
+  EXPECT_EQ(read(from_object.dump()), read(as_object));
   // And a configuration never takes a member from another snapshot's.
   m::MachineProfiles plain_only = read(document_text("null", "[" + plain + "]"));
   EXPECT_EQ(written_after_load(document_text("null", "[" + in_configuration + "]"), plain_only)
