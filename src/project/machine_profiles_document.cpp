@@ -124,6 +124,18 @@ const Json* first_with(const Json& list, const char* key, const std::string& tex
 Json merge_kept_pin(const Json& kept, const Json& fresh) {
   Json merged = kept;
   document::overlay_object(merged, fresh);
+  // A configuration is written whole (an unreadable one as it was read), so
+  // a member the fresh one lacks belongs to another configuration.
+  const auto fresh_configuration = fresh.find("configuration");
+  const auto configuration = merged.find("configuration");
+  if (fresh_configuration != fresh.end() && fresh_configuration->is_object() &&
+      configuration != merged.end() && configuration->is_object()) {
+    Json trimmed = Json::object();
+    for (auto member = configuration->begin(); member != configuration->end(); ++member) {
+      if (fresh_configuration->contains(member.key())) trimmed[member.key()] = *member;
+    }
+    *configuration = std::move(trimmed);
+  }
   Json events = Json::array();
   const Json kept_events = kept.value("alignment_event_copies", Json::array());
   for (const Json& event : fresh.value("alignment_event_copies", Json::array())) {
@@ -155,6 +167,74 @@ bool same_active_pin(const Json& kept, const Json& fresh) {
   const bool newly_bound = !fresh_machine.is_null() && kept_machine.is_null() &&
                            !kept_hash.empty() && kept_hash == fresh_hash;
   return machines_agree && (same_revision || newly_bound);
+}
+
+// The text of the pin a kept record reads as, without the members this
+// version does not know; empty when it does not read.
+std::string known_text(const Json& record) {
+  try {
+    const auto pin = parse_machine_pin(record);
+    return pin ? machine_pin_json(*pin).dump() : std::string();
+  } catch (const Json::exception&) {
+    return {};
+  }
+}
+
+// Which kept snapshot each fresh one takes its unknown members from. Several
+// snapshots may share a revision, so the revision alone cannot tell them
+// apart: a kept snapshot that reads as exactly this one comes first, then the
+// one in the same place, then the first of the same revision not yet taken,
+// and last the pin that was active, for a pin detached since.
+Json merge_kept_snapshots(const Json& kept_list, const Json& kept_active, const Json& fresh) {
+  // The reader walked whatever the member held, an object's values too.
+  std::vector<Json> kept;
+  for (const Json& record : kept_list) kept.push_back(record);
+  std::vector<std::string> kept_known;
+  for (const Json& record : kept) kept_known.push_back(known_text(record));
+  std::vector<bool> taken(kept_known.size(), false);
+  const auto revision_of = [](const Json& record) {
+    return read_text(record, "configuration_revision_id");
+  };
+  std::vector<const Json*> sources(fresh.size(), nullptr);
+  const auto take = [&](std::size_t place, std::size_t k) {
+    taken[k] = true;
+    sources[place] = &kept[k];
+  };
+  for (std::size_t place = 0; place < fresh.size(); ++place) {
+    const std::string text = fresh[place].dump();
+    for (std::size_t k = 0; k < kept_known.size(); ++k) {
+      // The same place first, so that twins keep their own members.
+      const std::size_t at = (place + k) % kept_known.size();
+      if (!taken[at] && kept_known[at] == text) {
+        take(place, at);
+        break;
+      }
+    }
+  }
+  for (std::size_t place = 0; place < fresh.size(); ++place) {
+    if (sources[place] != nullptr) continue;
+    const std::string revision = revision_of(fresh[place]);
+    if (place < kept.size() && !taken[place] && revision_of(kept[place]) == revision) {
+      take(place, place);
+      continue;
+    }
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      if (!taken[k] && revision_of(kept[k]) == revision) {
+        take(place, k);
+        break;
+      }
+    }
+    if (sources[place] == nullptr && kept_active.is_object() &&
+        revision_of(kept_active) == revision) {
+      sources[place] = &kept_active;
+    }
+  }
+  Json snapshots = Json::array();
+  for (std::size_t place = 0; place < fresh.size(); ++place) {
+    snapshots.push_back(sources[place] != nullptr ? merge_kept_pin(*sources[place], fresh[place])
+                                                  : fresh[place]);
+  }
+  return snapshots;
 }
 
 }  // namespace
@@ -294,21 +374,10 @@ base::Expected<void> preserve_machine_profiles_unknowns(Json& document,
           *kept_active = *fresh_active;
         }
       }
-      const Json kept_snapshots = kept.value("detached_snapshots", Json::array());
-      const Json kept_pin = kept.value("active", Json());
-      Json snapshots = Json::array();
-      for (const Json& snapshot : fresh.value("detached_snapshots", Json::array())) {
-        const std::string revision = read_text(snapshot, "configuration_revision_id");
-        if (const Json* old = first_with(kept_snapshots, "configuration_revision_id", revision)) {
-          snapshots.push_back(merge_kept_pin(*old, snapshot));
-        } else if (kept_pin.is_object() &&
-                   read_text(kept_pin, "configuration_revision_id") == revision) {
-          snapshots.push_back(merge_kept_pin(kept_pin, snapshot));
-        } else {
-          snapshots.push_back(snapshot);
-        }
-      }
-      fresh["detached_snapshots"] = std::move(snapshots);
+      fresh["detached_snapshots"] =
+          merge_kept_snapshots(kept.value("detached_snapshots", Json::array()),
+                               kept.value("active", Json()),
+                               fresh.value("detached_snapshots", Json::array()));
     }
     document::overlay_object(kept, fresh);
     document = std::move(kept);

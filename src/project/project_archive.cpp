@@ -239,22 +239,25 @@ base::Expected<LoadResult> read(const Members& members, const archive::Limits& l
     project.designs.push_back(std::move(*design));
   }
 
+  // A design's source has one owner, the design: kept in `blobs` as well it
+  // would outlive the design's removal and be saved again. `blobs` holds
+  // what no design owns, each blob once, in the manifest's order.
+  std::set<std::string> loose;
   for (const Json& descriptor : blobs) {
+    const std::string hash = detail::text_or(descriptor, "content_hash");
+    const Bytes& bytes = members.at(detail::text_or(descriptor, "path"));
+    bool owned = false;
+    for (domain::Design& design : project.designs) {
+      if (design.provenance.source_hash != hash) continue;
+      design.provenance.source_bytes = bytes;
+      owned = true;
+    }
+    if (owned || !loose.insert(hash).second) continue;
     Blob blob;
     blob.media_type = detail::text_or(descriptor, "media_type", "application/octet-stream");
-    blob.bytes = members.at(detail::text_or(descriptor, "path"));
-    blob.content_hash = detail::text_or(descriptor, "content_hash");
+    blob.bytes = bytes;
+    blob.content_hash = hash;
     project.blobs.push_back(std::move(blob));
-  }
-  for (domain::Design& design : project.designs) {
-    const std::string& hash = design.provenance.source_hash;
-    if (hash.empty()) continue;
-    for (const Blob& blob : project.blobs) {
-      if (blob.content_hash == hash) {
-        design.provenance.source_bytes = blob.bytes;
-        break;
-      }
-    }
   }
 
   // The manifest's "extensions" belong to newer writers: kept whole, like

@@ -209,6 +209,40 @@ TEST(ImportCommand, AFileTheNextSaveCouldNotHoldIsRefusedUpFront) {
   EXPECT_TRUE(roomy.import_design(payload_of(clockwise_1252(), "clockwise")));
 }
 
+// A user who deletes an imported design and shares the file must not share
+// the design's source with it, also when the Work was opened from a file.
+TEST(ImportCommand, ARemovedDesignLeavesNoSourceInTheSavedFile) {
+  test_support::TemporaryFolder folder("application-import");
+  const fs::path path = folder.path() / "work.korvand";
+  const std::string source =
+      "GemCad 5.0\ng 96 0.0\ny 1 n\na -42 1 12 36 60 84\na 40 1.2 96 24 48 72\na 0 0.7 96\n";
+  const std::string member = "blobs/" + base::sha256(std::string_view(source)).substr(7);
+  const auto holds_source = [&] { return file_text(path).find(member) != std::string::npos; };
+
+  Application work = work_of({round_named("a")});
+  ASSERT_TRUE(work.import_design(payload_of(source, "gem")));
+  const base::DesignId gem = work.project().designs.back().id;
+  ASSERT_TRUE(work.save(path, project::SaveOptions{}));
+  ASSERT_TRUE(holds_source()) << "the imported design travels with its source";
+
+  auto opened = Application::open(path, archive::Limits{}, instrumentation::Context{}, nullptr,
+                                  nullptr, nullptr);
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_TRUE(opened->project().blobs.empty()) << "the source lives on its design alone";
+  ASSERT_TRUE(opened->remove_design({gem}));
+  ASSERT_TRUE(opened->save(path, project::SaveOptions{}));
+  EXPECT_FALSE(holds_source());
+  const auto reloaded = project::load(path, archive::Limits{});
+  ASSERT_TRUE(reloaded.has_value());
+  EXPECT_EQ(reloaded->project.designs.size(), 1u);
+  EXPECT_TRUE(reloaded->project.blobs.empty());
+
+  // Undone, the design comes back with its source.
+  ASSERT_TRUE(opened->undo());
+  ASSERT_TRUE(opened->save(path, project::SaveOptions{}));
+  EXPECT_TRUE(holds_source());
+}
+
 TEST(ImportCommand, ReadsAFileThroughTheDesignSource) {
   test_support::TemporaryFolder folder("application-import");
   const fs::path path = folder.path() / "Clockwise Cut.asc";

@@ -273,6 +273,52 @@ TEST(MachineProfilesWriteBack, UnknownMembersFollowTheirPin) {
   (void)bound;
 }
 
+// Snapshots may share a revision; a save must give each its own members
+// back, not the first one's, so that a load and a save change nothing.
+TEST(MachineProfilesWriteBack, SnapshotsSharingARevisionKeepTheirOwnMembers) {
+  const std::string plain = pin_text();
+  const std::string configuration_extra =
+      R"({"x_extra":1,)" + std::string(default_configuration).substr(1);
+  const std::string in_configuration = pin_text("null", "", configuration_extra);
+  const std::string in_pin = pin_text("null", R"(,"x_pin":1)");
+  const std::string in_both = pin_text("null", R"(,"x_pin":1)", configuration_extra);
+  const std::string in_event =
+      pin_text("null", "", default_configuration, "[" + event_json_text(R"(,"x_event":2)") + "]");
+  const std::string with_event =
+      pin_text("null", "", default_configuration, "[" + event_json_text() + "]");
+  const std::vector<std::vector<std::string>> cases{
+      {in_configuration, plain}, {plain, in_configuration}, {in_pin, plain},
+      {plain, in_pin},           {in_both, plain, in_pin},  {with_event, in_event},
+      {in_event, with_event},    {plain, in_both, plain},
+  };
+  for (const std::vector<std::string>& snapshots : cases) {
+    std::string list = "[";
+    for (const std::string& snapshot : snapshots) list += (list.size() > 1 ? "," : "") + snapshot;
+    const std::string loaded = document_text("null", list + "]");
+    SCOPED_TRACE(loaded);
+    const Json written = written_after_load(loaded, read(loaded));
+    EXPECT_EQ(written.dump(), Json::parse(loaded).dump());
+    EXPECT_EQ(read(written.dump()), read(loaded));
+  }
+
+  // A snapshot removed from in front of its twin takes its members with it.
+  const std::string loaded = document_text("null", "[" + in_both + "," + plain + "]");
+  m::MachineProfiles removed = read(loaded);
+  removed.detached_snapshots.erase(removed.detached_snapshots.begin());
+  EXPECT_EQ(written_after_load(loaded, removed).dump(),
+            Json::parse(document_text("null", "[" + plain + "]")).dump());
+  // Snapshots the reader took from an object's values save as well.
+  const std::string as_object =
+      document_text("null", R"({"a":)" + in_pin + R"(,"b":)" + in_configuration + "}");
+  const Json from_object = written_after_load(as_object, read(as_object));
+  EXPECT_EQ(read(from_object.dump()), read(as_object));
+  // And a configuration never takes a member from another snapshot's.
+  m::MachineProfiles plain_only = read(document_text("null", "[" + plain + "]"));
+  EXPECT_EQ(written_after_load(document_text("null", "[" + in_configuration + "]"), plain_only)
+                .dump(),
+            Json::parse(document_text("null", "[" + plain + "]")).dump());
+}
+
 TEST(MachineProfilesWriteBack, TopLevelMemberKeepsItsPlaceAndBadKeptTextIsRefused) {
   const std::string loaded = R"({"schema":"machine-profiles-v1.0","active":null,"between":{"a":1},)"
                              R"("detached_snapshots":[]})";

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -437,11 +438,11 @@ TEST(ProjectArchive, BlobsAreStoredOnceUnderTheirHash) {
   EXPECT_TRUE(members.contains("blobs/" + hash.substr(7)));
 
   Project wrong = full_project();
-  wrong.blobs[1].content_hash = "sha256:" + std::string(64, '0');
+  wrong.blobs[0].content_hash = "sha256:" + std::string(64, '0');
   const auto refused = encode(wrong, limits);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error()[0].code.text(), "blob_hash_mismatch");
-  EXPECT_EQ(refused.error()[0].subject, wrong.blobs[1].content_hash);
+  EXPECT_EQ(refused.error()[0].subject, wrong.blobs[0].content_hash);
 
   // A source hash with no blob reads with empty bytes, and writes no blob.
   const Bytes orphan = crafted(with_document("documents/designs.json", [](Json& d) {
@@ -513,26 +514,119 @@ TEST(ProjectArchive, RoomForBlobsIsCheckedBeforeAnImport) {
   EXPECT_EQ(encode(project, limits).error()[0].code.text(), "archive_entry_count_limit_exceeded");
 }
 
+// Saved and loaded again, `project` is what comes back (the texts kept for
+// the next save aside: a save may add members the file left to their
+// defaults); `what` names the case in a failure. Returns what was saved.
+Bytes expect_saved_and_loaded_back(const Project& project, const std::string& what) {
+  const auto saved = encode(project, limits);
+  EXPECT_TRUE(saved.has_value()) << what << ": " << saved.error()[0].code.text() << " "
+                                 << saved.error()[0].subject;
+  if (!saved) return {};
+  const auto back = decode(*saved, limits);
+  EXPECT_TRUE(back.has_value()) << what << ": " << back.error()[0].code.text() << " "
+                                << back.error()[0].subject;
+  if (!back) return {};
+  EXPECT_EQ(test_fixture::first_difference(without_kept_texts(back->project),
+                                           without_kept_texts(project)),
+            "")
+      << what;
+  // What a save wrote, loaded and saved again, is written the same.
+  EXPECT_EQ(encode(back->project, limits).value_or(Bytes{}), *saved) << what;
+  return *saved;
+}
+
+// A project that loads saves and loads back equal, and so it does after
+// removing any one of its designs, which takes its source with it unless
+// something else still holds the same bytes.
+void expect_saves_and_loads_back(const Project& project) {
+  expect_saved_and_loaded_back(project, "as loaded");
+  for (std::size_t i = 0; i < project.designs.size() && !::testing::Test::HasFailure(); ++i) {
+    Project removed = project;
+    const std::string hash = removed.designs[i].provenance.source_hash;
+    removed.designs.erase(removed.designs.begin() + static_cast<std::ptrdiff_t>(i));
+    const std::string what = "design " + std::to_string(i) + " removed";
+    const Bytes saved = expect_saved_and_loaded_back(removed, what);
+    if (hash.empty() || saved.empty()) continue;
+    const bool still_held =
+        std::ranges::any_of(removed.designs, [&](const domain::Design& d) {
+          return d.provenance.source_hash == hash && !d.provenance.source_bytes.empty();
+        });
+    const auto back = decode(saved, limits);
+    ASSERT_TRUE(back.has_value()) << what;
+    EXPECT_EQ(std::ranges::count(back->project.blobs, hash, &Blob::content_hash), 0) << what;
+    if (still_held) continue;
+    for (const domain::Design& design : back->project.designs) {
+      EXPECT_FALSE(design.provenance.source_hash == hash &&
+                   !design.provenance.source_bytes.empty())
+          << what;
+    }
+  }
+}
+
 void expect_clean(std::string_view text_or_bytes) {
+  if (::testing::Test::HasFailure()) return;  // the first failing input says enough
   const Bytes bytes(text_or_bytes.begin(), text_or_bytes.end());
   const auto loaded = decode(bytes, limits);
   if (loaded) {
-    // What decodes also encodes and decodes again.
-    const auto again = encode(loaded->project, limits);
-    if (again) {
-      EXPECT_TRUE(decode(*again, limits).has_value());
-    }
+    expect_saves_and_loads_back(loaded->project);
   } else {
     EXPECT_FALSE(loaded.error().empty());
   }
+}
+
+// Files another writer could have made: a loose blob listed before a
+// design's source, blobs listed twice, and detached snapshots that share a
+// revision but not their members.
+std::vector<Bytes> unusual_files() {
+  const Json twin_snapshots = [] {
+    Json snapshot = machine_pin_json(test_fixture::default_pin());
+    Json other = snapshot;
+    other["configuration"]["x_extra"] = 1;
+    other["x_pin"] = "kept";
+    return Json::array({other, snapshot});
+  }();
+  const auto blobs_edited = [](std::function<void(Json&)> edit) {
+    return crafted([edit](Texts&, Json& manifest) { edit(manifest["blobs"]); });
+  };
+  return {
+      blobs_edited([](Json& blobs) { std::reverse(blobs.begin(), blobs.end()); }),
+      blobs_edited([](Json& blobs) { blobs.push_back(blobs[0]); }),
+      blobs_edited([](Json& blobs) {
+        Json again = blobs[1];
+        again["media_type"] = "text/plain";
+        blobs.push_back(again);
+      }),
+      crafted(with_document("documents/machine_profiles.json",
+                            [twin_snapshots](Json& d) { d["detached_snapshots"] = twin_snapshots; })),
+  };
+}
+
+TEST(ProjectArchive, WhatLoadsSavesAndLoadsBackTheSameAlsoWithADesignRemoved) {
+  const Project full = full_project();
+  const std::vector<Bytes> files = unusual_files();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE("file " + std::to_string(i));
+    const auto loaded = decode(files[i], limits);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error()[0].code.text();
+    // The design's source is on the design alone, each loose blob once with
+    // the media type it was first listed with.
+    EXPECT_EQ(loaded->project.blobs, full.blobs);
+    EXPECT_EQ(loaded->project.designs[1].provenance.source_bytes,
+              full.designs[1].provenance.source_bytes);
+    expect_saves_and_loads_back(loaded->project);
+  }
+  const auto plain = decode(encoded(full), limits);
+  ASSERT_TRUE(plain.has_value());
+  expect_saves_and_loads_back(plain->project);
 }
 
 TEST(ProjectArchive, MutatedContainersNeverCrashOrThrow) {
   const Bytes full = encoded(full_project());
   Project empty;
   const Bytes bare = encoded(empty);
-  const std::vector<std::string> fixtures{std::string(full.begin(), full.end()),
-                                          std::string(bare.begin(), bare.end())};
+  std::vector<std::string> fixtures{std::string(full.begin(), full.end()),
+                                    std::string(bare.begin(), bare.end())};
+  for (const Bytes& file : unusual_files()) fixtures.emplace_back(file.begin(), file.end());
   EXPECT_GT(test_support::run_mutations(fixtures, 0x6b6f72ULL, test_support::mutation_runs(3000),
                                         expect_clean),
             0u);
@@ -566,9 +660,12 @@ TEST(ProjectArchive, MutatedMembersInsideValidContainersNeverCrashOrThrow) {
       }
     });
     const auto loaded = decode(bytes, limits);
-    if (loaded) ++decoded;
-    else
+    if (loaded) {
+      ++decoded;
+      if (!::testing::Test::HasFailure()) expect_saves_and_loads_back(loaded->project);
+    } else {
       EXPECT_FALSE(loaded.error().empty());
+    }
   }
   EXPECT_GT(decoded, 0u);
 }

@@ -3,13 +3,24 @@
 // A Project holding something of every kind the archive stores, for the
 // archive, save and recovery tests.
 
+#include <ostream>
 #include <string>
+#include <utility>
 
 #include "base/base.hpp"
 #include "domain/domain.hpp"
 #include "instruction/instruction.hpp"
 #include "project/project.hpp"
 #include "support/design_builder.hpp"
+
+namespace orvel::project {
+
+// A blob as a failure message shows it.
+inline void PrintTo(const Blob& blob, std::ostream* out) {
+  *out << blob.media_type << " " << blob.content_hash << " (" << blob.bytes.size() << " bytes)";
+}
+
+}  // namespace orvel::project
 
 namespace orvel::project::test_fixture {
 
@@ -68,12 +79,48 @@ inline Project full_project() {
   project.bench.current = bench::PackagePin{package->id, package->version, package->fingerprint,
                                             package->rows[0].sequence_entry_id};
   project.bench.checkoffs = {{package->rows[0].sequence_entry_id, true}};
-  const std::string& source = "GemCad 5.0\nsource\n";
+  // The imported design holds its own source; `blobs` holds what no design
+  // owns.
   project.blobs = {
-      Blob{"text/x-gemcad-asc", std::vector<std::uint8_t>(source.begin(), source.end()),
-           base::sha256(std::string_view(source))},
       Blob{"image/png", {1, 2, 3, 0, 255}, base::sha256(std::string_view("\1\2\3\0\377", 5))}};
   return project;
+}
+
+// The first member in which two projects differ, for a failure message;
+// empty when they are equal.
+inline std::string first_difference(const Project& a, const Project& b) {
+  const auto differs = [](const auto& x, const auto& y) { return !(x == y); };
+  const std::pair<const char*, bool> members[] = {
+      {"id", differs(a.id, b.id)},
+      {"title", differs(a.title, b.title)},
+      {"notes", differs(a.notes, b.notes)},
+      {"created_at", differs(a.created_at, b.created_at)},
+      {"last_saved_at", differs(a.last_saved_at, b.last_saved_at)},
+      {"creating_application_version",
+       differs(a.creating_application_version, b.creating_application_version)},
+      {"revision", differs(a.revision, b.revision)},
+      {"designs", differs(a.designs, b.designs)},
+      {"machine_profiles", differs(a.machine_profiles, b.machine_profiles)},
+      {"instruction_packages", differs(a.instruction_packages, b.instruction_packages)},
+      {"bench", differs(a.bench, b.bench)},
+      {"blobs", differs(a.blobs, b.blobs)},
+      {"manifest_unknown", differs(a.manifest_unknown, b.manifest_unknown)},
+      {"project_unknown", differs(a.project_unknown, b.project_unknown)},
+      {"designs_unknown", differs(a.designs_unknown, b.designs_unknown)},
+      {"machine_profiles_unknown", differs(a.machine_profiles_unknown, b.machine_profiles_unknown)},
+      {"instruction_packages_unknown",
+       differs(a.instruction_packages_unknown, b.instruction_packages_unknown)},
+      {"bench_unknown", differs(a.bench_unknown, b.bench_unknown)},
+      {"designs_source", differs(a.designs_source, b.designs_source)},
+      {"machine_profiles_source", differs(a.machine_profiles_source, b.machine_profiles_source)},
+      {"instruction_packages_source",
+       differs(a.instruction_packages_source, b.instruction_packages_source)},
+      {"bench_source", differs(a.bench_source, b.bench_source)},
+  };
+  for (const auto& [name, different] : members) {
+    if (different) return name;
+  }
+  return a == b ? "" : "elsewhere";
 }
 
 // The Project a load gives back, without the texts it keeps for the next

@@ -42,6 +42,9 @@ struct Project {
   machine::MachineProfiles machine_profiles;
   instruction::InstructionPackages instruction_packages;
   bench::BenchDocument bench;
+  // The blobs no design owns. A design's source lives on the design alone
+  // (its provenance's bytes), so that removing the design removes it too;
+  // the archive stores both kinds the same way.
   std::vector<Blob> blobs;
   // Members of the manifest and of each document that the reader did not
   // know, written back on the next save.
