@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 
 #include "application/detail/impl.hpp"
 #include "application/stone_fixtures.hpp"
@@ -96,6 +97,24 @@ TEST(PlanCache, TwoReadsWithNoChangeReconstructOnce) {
   (void)work.cut_plan(id);
   (void)work.cut_plan(id);
   EXPECT_EQ(reconstructions(work), 4u);
+}
+
+TEST(PlanCache, APlanReadBeforeAConcurrentEditIsNotServedAfterIt) {
+  Application work = work_of({round_named("a")});
+  bool edited = false;
+  // The edit lands while the first read reconstructs the design it copied.
+  impl(work).before_reconstruction = [&] {
+    if (edited) return;
+    edited = true;
+    std::async(std::launch::async, [&] { commit(work, set_angle(tier_of("a-crown"), 0.5)); }).get();
+  };
+  (void)work.cut_plan(design_id_of("a"));
+  ASSERT_TRUE(edited);
+  ASSERT_EQ(reconstructions(work), 1u);
+  (void)work.cut_plan(design_id_of("a"));
+  EXPECT_EQ(reconstructions(work), 2u) << "the plan of the design before the edit is stale";
+  (void)work.cut_plan(design_id_of("a"));
+  EXPECT_EQ(reconstructions(work), 2u) << "the plan read after the edit is kept";
 }
 
 TEST(PlanCache, NewPointWordsRebuildThePlanAndKeepTheFacts) {

@@ -166,6 +166,30 @@ TEST(Previews, APointCutOffTheStoneIsListedWithItsPosition) {
   EXPECT_TRUE(shallow->report.points_cut_off.empty()) << "1.2 is beyond the corner";
 }
 
+TEST(Previews, APointAlreadyOffTheStoneIsNotReportedCutOffAgain) {
+  Application work = work_of({crown_stone()});
+  const base::DesignId id = work.project().designs.front().id;
+  TierDraft bezel;
+  bezel.name = "Corner";
+  bezel.side = domain::FacetSide::crown;
+  bezel.indexes = {3};
+  bezel.mast_angle_radians = degrees(80.0);
+  bezel.offset = 1.0;
+  const auto cutting = work.preview(AddTier{id, bezel, std::nullopt});
+  ASSERT_TRUE(cutting) << cutting.error().front().code.string();
+  ASSERT_EQ(cutting->report.points_cut_off.size(), 1u) << "this tier takes the corner off";
+  const auto added = work.add_tier(AddTier{id, bezel, std::nullopt});
+  ASSERT_TRUE(added) << added.error().front().code.string();
+
+  // Another tier that cuts nothing: the corner was off before it and stays off.
+  bezel.name = "Other";
+  bezel.indexes = {51};
+  bezel.offset = 1.2;
+  const auto previewed = work.preview(AddTier{id, bezel, std::nullopt});
+  ASSERT_TRUE(previewed) << previewed.error().front().code.string();
+  EXPECT_TRUE(previewed->report.points_cut_off.empty());
+}
+
 // ---- The place of a new tier ------------------------------------------------------
 
 // Pavilion, girdle, crown, table, second pavilion.
@@ -298,6 +322,29 @@ TEST(Placement, WhereANewTierGoes) {
   }
 }
 
+// Pavilion, girdle, crown, table, a second pavilion and a second crown.
+domain::Design six_entry_stone() {
+  domain::Design design = five_entry_stone();
+  design.tiers.push_back(
+      test_support::orbit_tier("a-crown2", domain::FacetSide::crown, degrees(30.0), 1.0, 6, 8));
+  design.cutting_sequence.entries.push_back({.id = test_support::entry_id_for("a-crown2"),
+                                             .tier_id = tier_id_for("a-crown2"),
+                                             .kind = domain::TierKind::meet,
+                                             .instruction = ""});
+  return *domain::canonicalize_design(design);
+}
+
+TEST(Placement, AfterTheLastTierOfItsOwnSideNotTheFirstNorTheEnd) {
+  // A small pavilion tier that cuts no tier again and takes none off.
+  const TierDraft small =
+      orbit_draft("Small", domain::FacetSide::pavilion, degrees(60.0), 1.0, 2, 8, false);
+  Application work = work_of({six_entry_stone()});
+  ASSERT_EQ(sequence_keys(work.project().designs.front()),
+            (std::vector<std::string>{"a-pavilion", "a-girdle", "a-crown", "a-table", "a-pav2",
+                                      "a-crown2"}));
+  EXPECT_EQ(impl(work).placement(AddTier{design_id_of("a"), small, std::nullopt}), 5u);
+}
+
 // ---- Tier commands ---------------------------------------------------------------------
 
 TEST(TierCommands, AnAddedTierLandsAtItsPlaceAndIsLabelledWithItsName) {
@@ -313,6 +360,15 @@ TEST(TierCommands, AnAddedTierLandsAtItsPlaceAndIsLabelledWithItsName) {
   EXPECT_EQ(refusal_code(work.add_tier(AddTier{design_id_of("a"), invalid, std::nullopt})),
             "invalid_tier_draft")
       << "the add edit refuses what the preview could not place";
+}
+
+TEST(TierCommands, AnAddedTierGoesWhereTheUserAskedWhateverTheRulesSay) {
+  for (const std::size_t place : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+    Application work = work_of({five_entry_stone()});
+    const auto added = work.add_tier(AddTier{design_id_of("a"), star_draft(), place});
+    ASSERT_TRUE(added) << added.error().front().code.string();
+    EXPECT_EQ(sequence_keys(work.project().designs.front())[place], "stars") << place;
+  }
 }
 
 TEST(TierCommands, RenamesAreLabelledWithTheOldNameAndBlankNamesRefused) {
