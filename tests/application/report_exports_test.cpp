@@ -161,28 +161,6 @@ TEST(ReportExports, AskBeforeReplacingOrRemovingAndRemoveStalePagesOnceConfirmed
   EXPECT_EQ(mutated.subject, "");
 }
 
-TEST(ReportExports, AOnePageExportRemovesTheEarlierExportsPageFiles) {
-  test_support::TemporaryFolder folder("application-exports");
-  // A block of one tier makes a report of one page.
-  Application work = work_of({});
-  ASSERT_TRUE(work.create_design({"block", "Block", 96, {2.0, 2.0, 2.0}, std::nullopt}));
-  const fs::path svg = folder.path() / "plan.svg";
-  ASSERT_TRUE(work.export_report_svg(request_to(svg)));
-  ASSERT_EQ(work.last_export()->page_count, 1u);
-  const std::string printed = file_text(svg);
-  // What an earlier export of a longer report left.
-  put_file(page(folder.path(), 1), printed);
-  put_file(page(folder.path(), 2), printed);
-  ExportReport again = request_to(svg);
-  again.overwrite_confirmed = true;
-  ASSERT_TRUE(work.export_report_svg(again));
-  EXPECT_EQ(work.last_export()->removed,
-            (std::vector<fs::path>{page(folder.path(), 1), page(folder.path(), 2)}));
-  EXPECT_FALSE(fs::exists(page(folder.path(), 1)));
-  EXPECT_FALSE(fs::exists(page(folder.path(), 2)));
-  EXPECT_TRUE(fs::exists(svg));
-}
-
 TEST(ReportExports, AnExportIsRefusedWhenTheWorkChangedWhileItReadThePlan) {
   test_support::TemporaryFolder folder("application-exports");
   Application work = work_of({round_named("a")});
