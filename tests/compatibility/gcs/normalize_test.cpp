@@ -170,6 +170,27 @@ TEST(GcsImport, StoredNormalDecidesAndVerticesConfirm) {
   }
 }
 
+// A tier of facets given by their corners alone, as Gem Cut Studio's welded
+// display mesh stores them: a corner a few 1e-5 off its plane still
+// imports, on the plane fitted to all the corners.
+TEST(GcsImport, AWeldedMeshInAVertexOnlyTierImports) {
+  const double s = std::sin(std::numbers::pi / 6.0);
+  const double c = std::cos(std::numbers::pi / 6.0);
+  const auto vertex = [&](double y, double z, double off) {
+    const double x = (1.0 + off - c * z) / s;
+    return "<vertex x=\"" + number(x) + "\" y=\"" + number(y) + "\" z=\"" + number(z) + "\"/>";
+  };
+  for (const double off : {0.0, 2e-5, -3e-5}) {
+    const std::string text = document(
+        "<tier angle=\"30\" name=\"C\"><facet>" + vertex(-0.5, 0.0, 0.0) + vertex(0.5, 0.0, 0.0) +
+        vertex(0.5, 0.1, off) + vertex(-0.5, 0.1, 0.0) + "</facet></tier>");
+    const ImportOutcome outcome = import_text(text);
+    ASSERT_TRUE(outcome.design.has_value()) << off;
+    EXPECT_EQ(outcome.status, 0) << off;
+    EXPECT_NEAR(outcome.design->tiers[0].generator.offset, 1.0, 1e-4) << off;
+  }
+}
+
 // A stored normal, or a normal fitted to the corners, decides the plane: an
 // index angle that disagrees is reported and left aside.
 TEST(GcsImport, DisagreeingIndexAngleWarns) {
@@ -331,6 +352,35 @@ TEST(GcsImport, TierFrostingFrostsItsEntry) {
     ASSERT_TRUE(outcome.design.has_value()) << c.frosting;
     ASSERT_EQ(outcome.design->cutting_sequence.entries.size(), 1U);
     EXPECT_EQ(outcome.design->cutting_sequence.entries[0].frosted, c.frosted) << c.frosting;
+  }
+}
+
+// A frosting level the design's yes or no cannot hold ("0.5") is kept as a
+// note with its text; "1" and the other plain answers are held as they are.
+TEST(GcsImport, OnlyAFrostingLevelBetweenTheAnswersIsNoted) {
+  struct Case {
+    const char* frosting;
+    bool noted;
+  };
+  for (const Case& c : {Case{"1", false}, Case{"0.5", true}, Case{"true", false}, Case{"0", false},
+                        Case{"0.25", true}}) {
+    const std::string frosting = std::string(" frosting=\"") + c.frosting + "\"";
+    const ImportOutcome outcome = import_text(document("<tier angle=\"0\" depth=\"1\"" + frosting +
+                                                       "><facet nx=\"0\" ny=\"0\" nz=\"1\"" +
+                                                       frosting + "/></tier>"));
+    ASSERT_TRUE(outcome.design.has_value()) << c.frosting;
+    std::vector<std::string> noted;
+    for (const base::Diagnostic& d : outcome.diagnostics) {
+      if (d.code != "gcs_preserved_source_metadata") continue;
+      noted.push_back(d.parameters[0].value);
+      ASSERT_EQ(d.parameters.size(), 3U) << c.frosting;
+      EXPECT_EQ(d.parameters[2], (base::DiagnosticParameter{"value", c.frosting}));
+    }
+    std::sort(noted.begin(), noted.end());
+    const std::vector<std::string> expected =
+        c.noted ? std::vector<std::string>{"tier.tier-1.facet.1.frosting", "tier.tier-1.frosting"}
+                : std::vector<std::string>{};
+    EXPECT_EQ(noted, expected) << c.frosting;
   }
 }
 
