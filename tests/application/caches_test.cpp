@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <future>
 
 #include "application/detail/impl.hpp"
 #include "application/stone_fixtures.hpp"
@@ -103,11 +102,7 @@ TEST(PlanCache, APlanReadBeforeAConcurrentEditIsNotServedAfterIt) {
   Application work = work_of({round_named("a")});
   bool edited = false;
   // The edit lands while the first read reconstructs the design it copied.
-  impl(work).before_reconstruction = [&] {
-    if (edited) return;
-    edited = true;
-    std::async(std::launch::async, [&] { commit(work, set_angle(tier_of("a-crown"), 0.5)); }).get();
-  };
+  edit_during_first_reconstruction(work, edited, set_angle(tier_of("a-crown"), 0.5));
   (void)work.cut_plan(design_id_of("a"));
   ASSERT_TRUE(edited);
   ASSERT_EQ(reconstructions(work), 1u);

@@ -265,15 +265,19 @@ TEST(Previews, AWholeDesignChangeShowsExactlyWhatCommittingItMakes) {
   }
 }
 
-domain::Design five_entry_stone() {
-  domain::Design design = round_named("a");
-  design.tiers.push_back(
-      test_support::orbit_tier("a-pav2", domain::FacetSide::pavilion, degrees(43.0), 1.0, 6, 8));
-  design.cutting_sequence.entries.push_back({.id = test_support::entry_id_for("a-pav2"),
-                                             .tier_id = tier_id_for("a-pav2"),
+// The design with `tier` cut last.
+domain::Design cut_last(domain::Design design, domain::Tier tier) {
+  design.cutting_sequence.entries.push_back({.id = test_support::entry_id_for(tier.stable_key),
+                                             .tier_id = tier.id,
                                              .kind = domain::TierKind::meet,
                                              .instruction = ""});
+  design.tiers.push_back(std::move(tier));
   return *domain::canonicalize_design(design);
+}
+
+domain::Design five_entry_stone() {
+  return cut_last(round_named("a"), test_support::orbit_tier("a-pav2", domain::FacetSide::pavilion,
+                                                             degrees(43.0), 1.0, 6, 8));
 }
 
 // Crown, girdle, table, pavilion, without the upper girdle.
@@ -324,14 +328,8 @@ TEST(Placement, WhereANewTierGoes) {
 
 // Pavilion, girdle, crown, table, a second pavilion and a second crown.
 domain::Design six_entry_stone() {
-  domain::Design design = five_entry_stone();
-  design.tiers.push_back(
-      test_support::orbit_tier("a-crown2", domain::FacetSide::crown, degrees(30.0), 1.0, 6, 8));
-  design.cutting_sequence.entries.push_back({.id = test_support::entry_id_for("a-crown2"),
-                                             .tier_id = tier_id_for("a-crown2"),
-                                             .kind = domain::TierKind::meet,
-                                             .instruction = ""});
-  return *domain::canonicalize_design(design);
+  return cut_last(five_entry_stone(), test_support::orbit_tier("a-crown2", domain::FacetSide::crown,
+                                                               degrees(30.0), 1.0, 6, 8));
 }
 
 TEST(Placement, AfterTheLastTierOfItsOwnSideNotTheFirstNorTheEnd) {

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <future>
 #include <set>
 
 #include "application/detail/diagnostics.hpp"
@@ -165,11 +164,7 @@ TEST(ReportExports, AnExportIsRefusedWhenTheWorkChangedWhileItReadThePlan) {
   test_support::TemporaryFolder folder("application-exports");
   Application work = work_of({round_named("a")});
   bool edited = false;
-  impl(work).before_reconstruction = [&] {
-    if (edited) return;
-    edited = true;
-    std::async(std::launch::async, [&] { commit(work, set_angle(tier_of("a-crown"), 0.5)); }).get();
-  };
+  edit_during_first_reconstruction(work, edited, set_angle(tier_of("a-crown"), 0.5));
   const fs::path svg = folder.path() / "plan.svg";
   const base::Diagnostic refused = only(work.export_report_svg(request_to(svg)));
   ASSERT_TRUE(edited);

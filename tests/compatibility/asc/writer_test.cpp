@@ -371,8 +371,13 @@ TEST(AscWriterMends, WrapsRecordsOntoContinuationLines) {
 // continuation line with one blank. The double blank is moved across every
 // place a line may end.
 TEST(AscWriterMends, ADoubleBlankAtALineWrapReadsBackWhole) {
+  // GemCad's lines are 511 bytes wide: the double blank comes after about 500.
+  std::string before;
+  std::string after;
+  for (int i = 0; i < 250; ++i) before += " a";
+  for (int i = 0; i < 100; ++i) after += " b";
   for (std::size_t lead = 1; lead <= 120; ++lead) {
-    const std::string text = std::string(lead, 'x') + "  " + std::string(30, 'y') + " z";
+    const std::string text = std::string(lead, 'x') + before + " " + after;
     plan::CutPlan plan = plan_of({step(1, "T", FacetSide::table).at(96)});
     plan.footnotes = {text};
     const WriteOutcome outcome = write(plan);

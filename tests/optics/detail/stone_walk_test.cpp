@@ -559,13 +559,15 @@ TEST(StoneWalk, TheRememberedStartFaceSavesSteps) {
   WalkMemory shared(walk);
   std::uint64_t fresh_steps = 0;
   std::uint64_t fresh_searches = 0;
+  // Only rays that enter: a miss is shown from a memory of its own.
   for (int row = 0; row < 40; ++row) {
     for (int column = 0; column < 40; ++column) {
-      const Vec3 start = add(add(scale(u, -1.2 + 0.06 * column), scale(v, 1.2 - 0.06 * row)),
+      const Vec3 start = add(add(scale(u, -0.6 + 0.03 * column), scale(v, 0.6 - 0.03 * row)),
                              scale(w, 6.0));
       const Vec3 d = scale(w, -1.0);
       WalkMemory fresh(walk);
       const std::optional<PlaneHit> remembered = walk.entry(start, d, shared);
+      ASSERT_TRUE(remembered.has_value()) << row << " " << column;
       ASSERT_TRUE(same_hit(walk.entry(start, d, fresh), remembered));
       fresh_steps += fresh.steps;
       fresh_searches += fresh.searches;

@@ -191,8 +191,15 @@ TEST(ReferenceBackend, CornersProjectedToInfinityAreDroppedBeforeAnyPixel) {
   perspective->camera.fov_y = narrowest;
   perspective->camera.near = 1.0;
   perspective->camera.far = 20.0;
-  for (const auto& scene : {orthographic, perspective}) {
-    SCOPED_TRACE(scene->camera.orthographic ? "orthographic" : "perspective");
+  // The stone with its outline and overlays, seen through the same cameras.
+  auto outlined = editable_fixture(41, 41);
+  outlined->camera = orthographic->camera;
+  auto outlined_perspective = editable_fixture(41, 41);
+  outlined_perspective->camera = perspective->camera;
+  outlined_perspective->camera.eye = {0.0, 0.0, 10.0};
+  for (const auto& scene : {orthographic, perspective, outlined, outlined_perspective}) {
+    SCOPED_TRACE(std::string(scene->camera.orthographic ? "orthographic " : "perspective ") +
+                 std::to_string(scene->overlays.size()));
     ReferenceBackend backend = ready_backend();
     const ConformanceFrame frame = render_frame(backend, scene);
     ASSERT_EQ(frame.width, 41u);
