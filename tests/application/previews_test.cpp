@@ -146,14 +146,20 @@ TEST(Previews, APreformBroughtBackIsListedOnce) {
 // near-vertical crown facet at index 3 reaching in to 1.0 cuts that corner
 // (1.02 out at height 0.52: 1.09 along the facet's normal) away: the point is listed; the new tier
 // itself is not examined.
+// A near-vertical crown facet at `index` reaching in to `offset`.
+TierDraft bezel_draft(std::string name, std::uint32_t index, double offset) {
+  TierDraft bezel;
+  bezel.name = std::move(name);
+  bezel.side = domain::FacetSide::crown;
+  bezel.indexes = {index};
+  bezel.mast_angle_radians = degrees(80.0);
+  bezel.offset = offset;
+  return bezel;
+}
+
 TEST(Previews, APointCutOffTheStoneIsListedWithItsPosition) {
   Application work = work_of({crown_stone()});
-  TierDraft bezel;
-  bezel.name = "Corner";
-  bezel.side = domain::FacetSide::crown;
-  bezel.indexes = {3};
-  bezel.mast_angle_radians = degrees(80.0);
-  bezel.offset = 1.0;
+  TierDraft bezel = bezel_draft("Corner", 3, 1.0);
   const auto previewed =
       work.preview(AddTier{work.project().designs.front().id, bezel, std::nullopt});
   ASSERT_TRUE(previewed) << previewed.error().front().code.string();
@@ -169,12 +175,7 @@ TEST(Previews, APointCutOffTheStoneIsListedWithItsPosition) {
 TEST(Previews, APointAlreadyOffTheStoneIsNotReportedCutOffAgain) {
   Application work = work_of({crown_stone()});
   const base::DesignId id = work.project().designs.front().id;
-  TierDraft bezel;
-  bezel.name = "Corner";
-  bezel.side = domain::FacetSide::crown;
-  bezel.indexes = {3};
-  bezel.mast_angle_radians = degrees(80.0);
-  bezel.offset = 1.0;
+  const TierDraft bezel = bezel_draft("Corner", 3, 1.0);
   const auto cutting = work.preview(AddTier{id, bezel, std::nullopt});
   ASSERT_TRUE(cutting) << cutting.error().front().code.string();
   ASSERT_EQ(cutting->report.points_cut_off.size(), 1u) << "this tier takes the corner off";
@@ -182,10 +183,7 @@ TEST(Previews, APointAlreadyOffTheStoneIsNotReportedCutOffAgain) {
   ASSERT_TRUE(added) << added.error().front().code.string();
 
   // Another tier that cuts nothing: the corner was off before it and stays off.
-  bezel.name = "Other";
-  bezel.indexes = {51};
-  bezel.offset = 1.2;
-  const auto previewed = work.preview(AddTier{id, bezel, std::nullopt});
+  const auto previewed = work.preview(AddTier{id, bezel_draft("Other", 51, 1.2), std::nullopt});
   ASSERT_TRUE(previewed) << previewed.error().front().code.string();
   EXPECT_TRUE(previewed->report.points_cut_off.empty());
 }
