@@ -213,9 +213,10 @@ base::Expected<void> Impl::remove_design(RemoveDesign request) {
         } else if (it != designs.begin()) {
           neighbour = std::prev(it)->id;
         }
-        // The package was built from the first design; its projections no
-        // longer describe the Work once that design is gone.
-        if (it == designs.begin() && project.instruction_packages.current) {
+        // The package describes the design it was built from; its
+        // projections no longer describe the Work once that design is gone.
+        if (project.instruction_packages.current &&
+            project.instruction_packages.current->design_id == request.design) {
           projection_states[1] = machine::ProjectionState::stale;
           projection_states[2] = machine::ProjectionState::stale;
         }

@@ -190,7 +190,7 @@ constexpr std::array<HandlerRow, 62> handlers{{
     {"report.exportSvg", typed<&Impl::export_svg>},
     {"report.exportPdf", typed<&Impl::export_pdf>},
     {"report.exportAsc", typed<&Impl::export_asc>},
-    {"report.print", typed<&Impl::print>},
+    {"report.print", typed_or_empty<&Impl::print>},
     {"bench.start", typed_or_empty<&Impl::handle_bench_start>},
     {"bench.setCurrent", typed<&Impl::handle_bench_set_current>},
     {"bench.next", empty_only<&Impl::handle_bench_next>},

@@ -98,6 +98,20 @@ TEST(PlanCache, TwoReadsWithNoChangeReconstructOnce) {
   EXPECT_EQ(reconstructions(work), 4u);
 }
 
+TEST(PlanCache, APlanReadBeforeAConcurrentEditIsNotServedAfterIt) {
+  Application work = work_of({round_named("a")});
+  bool edited = false;
+  // The edit lands while the first read reconstructs the design it copied.
+  edit_during_first_reconstruction(work, edited, set_angle(tier_of("a-crown"), 0.5));
+  (void)work.cut_plan(design_id_of("a"));
+  ASSERT_TRUE(edited);
+  ASSERT_EQ(reconstructions(work), 1u);
+  (void)work.cut_plan(design_id_of("a"));
+  EXPECT_EQ(reconstructions(work), 2u) << "the plan of the design before the edit is stale";
+  (void)work.cut_plan(design_id_of("a"));
+  EXPECT_EQ(reconstructions(work), 2u) << "the plan read after the edit is kept";
+}
+
 TEST(PlanCache, NewPointWordsRebuildThePlanAndKeepTheFacts) {
   Application work = work_of({constructed_round()});
   const base::DesignId id = work.project().designs[0].id;

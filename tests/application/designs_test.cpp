@@ -151,5 +151,28 @@ TEST(RemoveDesign, SelectsTheNeighbour) {
   EXPECT_TRUE(only.selection().entries.empty());
 }
 
+TEST(RemoveDesign, MakesTheProjectionsStaleOnlyWhenThePackagesDesignGoes) {
+  struct Case {
+    std::string removed;
+    bool stale;
+  };
+  // The package belongs to the second design: removing the first leaves its
+  // projections describing the Work, removing its own design does not.
+  const std::vector<Case> cases{{"a", false}, {"b", true}, {"c", false}};
+  const WorkProjectionStates fresh{};
+  const WorkProjectionStates stale{machine::ProjectionState::fresh, machine::ProjectionState::stale,
+                                   machine::ProjectionState::stale};
+  for (const Case& c : cases) {
+    project::Project start = project_of({round_named("a"), round_named("b"), round_named("c")});
+    start.instruction_packages.current = instruction::InstructionPackage{};
+    start.instruction_packages.current->design_id = design_id_of("b");
+    Application work(start, instrumentation::Context{}, nullptr, {}, nullptr, nullptr);
+    ASSERT_TRUE(work.remove_design({design_id_of(c.removed)})) << c.removed;
+    EXPECT_EQ(work.work_projection_states(), c.stale ? stale : fresh) << c.removed;
+    ASSERT_TRUE(work.undo());
+    EXPECT_EQ(work.work_projection_states(), fresh) << c.removed;
+  }
+}
+
 }  // namespace
 }  // namespace orvel::application::testing

@@ -323,7 +323,10 @@ TEST(Dispatch, EveryWiredCommandRunsItsHandlerAndRefusesOtherPayloads) {
       EXPECT_EQ(dispatch_refusals.count(refused.code), 0u) << refused.code;
     }
     Application other = work_of({round_named("a")});
-    for (const CommandPayload& wrong : {CommandPayload{}, CommandPayload{ReplayJump{}}}) {
+    // A printout has a default request; the empty payload asks for it.
+    std::vector<CommandPayload> wrongs{CommandPayload{ReplayJump{}}};
+    if (c.id != "report.print") wrongs.push_back(CommandPayload{});
+    for (const CommandPayload& wrong : wrongs) {
       EXPECT_EQ(refusals(other.dispatch({c.id, wrong})),
                 (std::vector<Refused>{{"invalid_command_payload", c.id}}));
     }

@@ -49,6 +49,15 @@ TEST(Frost, MarksTheWholeSequenceAsOneUndoableStep) {
   EXPECT_EQ(empty.revision(), 7u);
 }
 
+TEST(Frost, ClearingTakesTheMarksOffEveryEntry) {
+  Application work = starter_work();
+  ASSERT_TRUE(work.dispatch({"design.setFrost", SetDesignFrost{true}}));
+  ASSERT_TRUE(every_entry_frosted(work, true));
+  ASSERT_TRUE(work.dispatch({"design.setFrost", SetDesignFrost{false}}));
+  EXPECT_TRUE(every_entry_frosted(work, false));
+  EXPECT_EQ(work.undo_label(), "design.setFrost");
+}
+
 TEST(Frost, AFailedAutosaveLeavesTheWorkAsItWas) {
   test_support::TemporaryFolder folder("application-frost");
   put_file(folder.path() / "file", "a file, not a folder");

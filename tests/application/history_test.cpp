@@ -224,5 +224,67 @@ TEST(History, KeepsTheAcceptedSolidAndProjectionStatesOfEachSide) {
   EXPECT_EQ(work.work_projection_states()[0], machine::ProjectionState::stale);
 }
 
+TEST(History, ARefusedImportIntoAnEmptyWorkKeepsTheRedoList) {
+  // An empty Work whose one step was undone: an import would start its
+  // history afresh, but only an import that succeeds.
+  Application work = work_of({});
+  commit(work, [](project::Project& project) { project.title = "Renamed"; });
+  ASSERT_TRUE(work.undo());
+  ASSERT_TRUE(work.project().designs.empty());
+  ASSERT_TRUE(work.can_redo());
+  ImportDesignBytes garbage;
+  const std::string text = "not a design at all";
+  garbage.bytes.assign(text.begin(), text.end());
+  garbage.file_name = "garbage.asc";
+  garbage.design_key = "garbage";
+  garbage.declared_rights = "user-provided";
+  ASSERT_FALSE(work.dispatch({"project.importDesign", garbage}));
+  EXPECT_TRUE(work.can_redo()) << "a refused import leaves the history alone";
+  EXPECT_EQ(work.redo_label(), "test.step");
+  ASSERT_TRUE(work.redo());
+  EXPECT_EQ(work.project().title, "Renamed");
+}
+
+TEST(History, UndoOfAForkBringsBackTheCurrentDesignWhenNothingWasSelected) {
+  Application work = work_of({round_named("a"), round_named("b")});
+  work.set_selection(SelectionObject(design_id_of("b")), SelectionSource::tree, false);
+  work.clear_selection(SelectionSource::tree);
+  ASSERT_TRUE(work.selection().entries.empty());
+  ASSERT_EQ(work.current_design()->id, design_id_of("b"));
+  ASSERT_TRUE(
+      work.fork_design(ForkDesign{.source = design_id_of("b"), .name = "Copy", .change = std::nullopt}));
+  ASSERT_NE(work.current_design()->id, design_id_of("b")) << "the copy is current";
+  ASSERT_TRUE(work.undo());
+  EXPECT_TRUE(work.selection().entries.empty());
+  ASSERT_NE(work.current_design(), nullptr);
+  EXPECT_EQ(work.current_design()->id, design_id_of("b"))
+      << "the design current before the fork, not the first design";
+}
+
+TEST(History, StepsAfterAnUndoOrRedoStillShareTheUnchangedDesigns) {
+  using Crossings = std::vector<bool>;  // true: undo, false: redo
+  const std::vector<Crossings> cases{{true}, {true, true}, {true, false}, {true, true, false}};
+  for (const Crossings& crossings : cases) {
+    SCOPED_TRACE(crossings.size());
+    Application work = work_of({round_named("a"), round_named("b"), round_named("c")});
+    for (int i = 0; i < 3; ++i) commit(work, set_angle(tier_of("b-crown"), 0.5 + 0.01 * i));
+    for (const bool back : crossings) ASSERT_TRUE(back ? work.undo() : work.redo());
+    commit(work, set_angle(tier_of("b-crown"), 0.6));
+    const auto& stack = impl(work).undo_stack;
+    ASSERT_GE(stack.size(), 2u);
+    const Impl::UndoEntry& latest = stack.back();
+    const Impl::UndoEntry& previous = stack[stack.size() - 2];
+    // The new step starts from the state the crossing left: every piece of
+    // it, changed by an earlier step or not, is the one already kept.
+    ASSERT_EQ(latest.before.designs.size(), 3u);
+    for (std::size_t d = 0; d < 3; ++d) {
+      EXPECT_EQ(latest.before.designs[d], previous.after.designs[d]) << d;
+    }
+    EXPECT_EQ(latest.before.frame, previous.after.frame);
+    EXPECT_EQ(latest.after.designs[0], stack[0].before.designs[0]);
+    EXPECT_EQ(latest.after.designs[2], stack[0].before.designs[2]);
+  }
+}
+
 }  // namespace
 }  // namespace orvel::application

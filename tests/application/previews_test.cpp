@@ -146,14 +146,20 @@ TEST(Previews, APreformBroughtBackIsListedOnce) {
 // near-vertical crown facet at index 3 reaching in to 1.0 cuts that corner
 // (1.02 out at height 0.52: 1.09 along the facet's normal) away: the point is listed; the new tier
 // itself is not examined.
+// A near-vertical crown facet at `index` reaching in to `offset`.
+TierDraft bezel_draft(std::string name, std::uint32_t index, double offset) {
+  TierDraft bezel;
+  bezel.name = std::move(name);
+  bezel.side = domain::FacetSide::crown;
+  bezel.indexes = {index};
+  bezel.mast_angle_radians = degrees(80.0);
+  bezel.offset = offset;
+  return bezel;
+}
+
 TEST(Previews, APointCutOffTheStoneIsListedWithItsPosition) {
   Application work = work_of({crown_stone()});
-  TierDraft bezel;
-  bezel.name = "Corner";
-  bezel.side = domain::FacetSide::crown;
-  bezel.indexes = {3};
-  bezel.mast_angle_radians = degrees(80.0);
-  bezel.offset = 1.0;
+  TierDraft bezel = bezel_draft("Corner", 3, 1.0);
   const auto previewed =
       work.preview(AddTier{work.project().designs.front().id, bezel, std::nullopt});
   ASSERT_TRUE(previewed) << previewed.error().front().code.string();
@@ -164,6 +170,22 @@ TEST(Previews, APointCutOffTheStoneIsListedWithItsPosition) {
   const auto shallow = work.preview(AddTier{work.project().designs.front().id, bezel, {}});
   ASSERT_TRUE(shallow) << shallow.error().front().code.string();
   EXPECT_TRUE(shallow->report.points_cut_off.empty()) << "1.2 is beyond the corner";
+}
+
+TEST(Previews, APointAlreadyOffTheStoneIsNotReportedCutOffAgain) {
+  Application work = work_of({crown_stone()});
+  const base::DesignId id = work.project().designs.front().id;
+  const TierDraft bezel = bezel_draft("Corner", 3, 1.0);
+  const auto cutting = work.preview(AddTier{id, bezel, std::nullopt});
+  ASSERT_TRUE(cutting) << cutting.error().front().code.string();
+  ASSERT_EQ(cutting->report.points_cut_off.size(), 1u) << "this tier takes the corner off";
+  const auto added = work.add_tier(AddTier{id, bezel, std::nullopt});
+  ASSERT_TRUE(added) << added.error().front().code.string();
+
+  // Another tier that cuts nothing: the corner was off before it and stays off.
+  const auto previewed = work.preview(AddTier{id, bezel_draft("Other", 51, 1.2), std::nullopt});
+  ASSERT_TRUE(previewed) << previewed.error().front().code.string();
+  EXPECT_TRUE(previewed->report.points_cut_off.empty());
 }
 
 // ---- The place of a new tier ------------------------------------------------------
@@ -241,15 +263,19 @@ TEST(Previews, AWholeDesignChangeShowsExactlyWhatCommittingItMakes) {
   }
 }
 
-domain::Design five_entry_stone() {
-  domain::Design design = round_named("a");
-  design.tiers.push_back(
-      test_support::orbit_tier("a-pav2", domain::FacetSide::pavilion, degrees(43.0), 1.0, 6, 8));
-  design.cutting_sequence.entries.push_back({.id = test_support::entry_id_for("a-pav2"),
-                                             .tier_id = tier_id_for("a-pav2"),
+// The design with `tier` cut last.
+domain::Design cut_last(domain::Design design, domain::Tier tier) {
+  design.cutting_sequence.entries.push_back({.id = test_support::entry_id_for(tier.stable_key),
+                                             .tier_id = tier.id,
                                              .kind = domain::TierKind::meet,
                                              .instruction = ""});
+  design.tiers.push_back(std::move(tier));
   return *domain::canonicalize_design(design);
+}
+
+domain::Design five_entry_stone() {
+  return cut_last(round_named("a"), test_support::orbit_tier("a-pav2", domain::FacetSide::pavilion,
+                                                             degrees(43.0), 1.0, 6, 8));
 }
 
 // Crown, girdle, table, pavilion, without the upper girdle.
@@ -298,6 +324,23 @@ TEST(Placement, WhereANewTierGoes) {
   }
 }
 
+// Pavilion, girdle, crown, table, a second pavilion and a second crown.
+domain::Design six_entry_stone() {
+  return cut_last(five_entry_stone(), test_support::orbit_tier("a-crown2", domain::FacetSide::crown,
+                                                               degrees(30.0), 1.0, 6, 8));
+}
+
+TEST(Placement, AfterTheLastTierOfItsOwnSideNotTheFirstNorTheEnd) {
+  // A small pavilion tier that cuts no tier again and takes none off.
+  const TierDraft small =
+      orbit_draft("Small", domain::FacetSide::pavilion, degrees(60.0), 1.0, 2, 8, false);
+  Application work = work_of({six_entry_stone()});
+  ASSERT_EQ(sequence_keys(work.project().designs.front()),
+            (std::vector<std::string>{"a-pavilion", "a-girdle", "a-crown", "a-table", "a-pav2",
+                                      "a-crown2"}));
+  EXPECT_EQ(impl(work).placement(AddTier{design_id_of("a"), small, std::nullopt}), 5u);
+}
+
 // ---- Tier commands ---------------------------------------------------------------------
 
 TEST(TierCommands, AnAddedTierLandsAtItsPlaceAndIsLabelledWithItsName) {
@@ -313,6 +356,15 @@ TEST(TierCommands, AnAddedTierLandsAtItsPlaceAndIsLabelledWithItsName) {
   EXPECT_EQ(refusal_code(work.add_tier(AddTier{design_id_of("a"), invalid, std::nullopt})),
             "invalid_tier_draft")
       << "the add edit refuses what the preview could not place";
+}
+
+TEST(TierCommands, AnAddedTierGoesWhereTheUserAskedWhateverTheRulesSay) {
+  for (const std::size_t place : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+    Application work = work_of({five_entry_stone()});
+    const auto added = work.add_tier(AddTier{design_id_of("a"), star_draft(), place});
+    ASSERT_TRUE(added) << added.error().front().code.string();
+    EXPECT_EQ(sequence_keys(work.project().designs.front())[place], "stars") << place;
+  }
 }
 
 TEST(TierCommands, RenamesAreLabelledWithTheOldNameAndBlankNamesRefused) {

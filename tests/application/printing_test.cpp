@@ -79,6 +79,20 @@ TEST(Printing, TwoPrintsOfOneRevisionMakeTwoFilesAndOpenEachWithNoLockHeld) {
   EXPECT_GE(outcome->page_count, 1u);
 }
 
+TEST(Printing, TheEmptyPayloadIsTheDefaultPrintRequest) {
+  test_support::TemporaryFolder folder("application-print");
+  Application work = starter_work();
+  auto port = std::make_shared<RecordingPort>(&impl(work));
+  work.set_open_external(port);
+  work.set_print_directory(folder.path());
+
+  const base::Expected<void> printed = work.dispatch({"report.print", {}});
+  ASSERT_TRUE(printed) << printed.error().front().code.string();
+  const fs::path made = folder.path() / "korvand-desktop-starter-7-1.pdf";
+  EXPECT_EQ(port->opened, std::vector<fs::path>{made});
+  EXPECT_TRUE(file_text(made).starts_with("%PDF"));
+}
+
 TEST(Printing, TheTemporaryFolderFallbackNeverFollowsAPlantedName) {
   test_support::TemporaryFolder folder("application-print");
   test_support::TemporaryFolder elsewhere("application-print-elsewhere");

@@ -4,9 +4,13 @@
 // under ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <string>
+#include <mutex>
 #include <vector>
 
 #include "application/application.hpp"
@@ -99,6 +103,70 @@ TEST(RebuildJob, CancellingAHeldJobRebuildsNothing) {
   EXPECT_FALSE(work.command_enabled("geometry.acceptResult"));
 }
 
+// Sees every span as it ends, from any thread, and can act when the
+// worker's plane expansion ends: the moment reconstruction begins.
+class SpanWatch final : public instrumentation::Collector {
+ public:
+  std::function<void()> at_expansion_end;  // set before the job starts
+
+  void record(const instrumentation::Record& record) noexcept override {
+    const auto* span = std::get_if<instrumentation::SpanRecord>(&record);
+    if (span == nullptr) return;
+    const std::string scope(instrumentation::name(span->scope).value_or(""));
+    {
+      std::lock_guard lock(mutex_);
+      scopes_.push_back(scope);
+    }
+    if (scope == "application.rebuild.plane_expansion" && at_expansion_end) at_expansion_end();
+  }
+  bool saw(std::string_view scope) const {
+    std::lock_guard lock(mutex_);
+    return std::find(scopes_.begin(), scopes_.end(), scope) != scopes_.end();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> scopes_;
+};
+
+Application watched_work(const std::shared_ptr<SpanWatch>& watch) {
+  return Application(project_of({round_named("a")}),
+                     instrumentation::Context(watch, std::make_shared<instrumentation::SteadyClock>()),
+                     nullptr, {}, nullptr, nullptr);
+}
+
+TEST(RebuildJob, ACancelDuringReconstructionEndsTheJobWithoutAResult) {
+  auto watch = std::make_shared<SpanWatch>();
+  Application work = watched_work(watch);
+  std::atomic<bool> cancelled{false};
+  watch->at_expansion_end = [&] { cancelled = work.cancel_job("rebuild-1").has_value(); };
+  ASSERT_TRUE(work.start_rebuild(design_id_of("a")));
+  const auto ended = work.wait_for_job(long_wait);
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(cancelled) << "the cancel reached the job while it reconstructed";
+  EXPECT_TRUE(watch->saw("application.rebuild.reconstruction"));
+  EXPECT_EQ(ended->phase, JobPhase::cancelled);
+  EXPECT_EQ(ended->outcome, JobOutcome::cancelled);
+  EXPECT_FALSE(work.provisional_result());
+  EXPECT_FALSE(work.command_enabled("geometry.acceptResult"));
+}
+
+TEST(RebuildJob, ACancelledHeldJobNeverReconstructs) {
+  auto watch = std::make_shared<SpanWatch>();
+  Application work = watched_work(watch);
+  Application::JobHold hold = work.hold_jobs();
+  ASSERT_TRUE(work.start_rebuild(design_id_of("a")));
+  until_reconstructing(work);
+  ASSERT_TRUE(work.cancel_job("rebuild-1"));
+  hold.release();
+  const auto ended = work.wait_for_job(long_wait);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->phase, JobPhase::cancelled);
+  EXPECT_TRUE(watch->saw("application.rebuild.worker"));
+  EXPECT_FALSE(watch->saw("application.rebuild.plane_expansion"));
+  EXPECT_FALSE(watch->saw("application.rebuild.reconstruction"));
+}
+
 TEST(RebuildJob, NothingToCancelIsRefusedAndLeavesTheStatus) {
   Application work = work_of({round_named("a")});
   EXPECT_FALSE(work.command_enabled("job.cancel"));
@@ -139,6 +207,64 @@ TEST(RebuildJob, AcceptingIsOneUndoableStepAndRewritesTheAutosave) {
   EXPECT_EQ(code_of(work.accept_provisional("rebuild-1")), "provisional_result_not_found");
   ASSERT_TRUE(work.undo());
   EXPECT_FALSE(work.accepted_geometry());
+}
+
+TEST(RebuildJob, TwoAcceptedRebuildsGiveBackTheirOwnSolidThroughUndoAndRedo) {
+  domain::Design other = round_named("b");
+  test_support::tier_by_key(other, "b-crown").generator.mast_angle_radians =
+      test_support::degrees(38.0);
+  Application work = work_of({round_named("a"), other});
+  std::vector<std::optional<geometry::Solid>> solids{std::nullopt};
+  for (const char* key : {"a", "b"}) {
+    ASSERT_TRUE(work.start_rebuild(design_id_of(key)));
+    ASSERT_TRUE(work.wait_for_job(long_wait));
+    const std::string job = work.job_status().job_id;
+    ASSERT_TRUE(work.accept_provisional(job)) << job;
+    ASSERT_TRUE(work.accepted_geometry());
+    solids.push_back(work.accepted_geometry());
+  }
+  ASSERT_NE(solids[1], solids[2]) << "the two stones differ";
+  // Every crossing lands on the solid accepted at that point of the history.
+  const std::vector<std::pair<bool, std::size_t>> crossings{
+      {true, 1}, {true, 0}, {false, 1}, {false, 2}, {true, 1}, {false, 2}};
+  for (const auto& [back, expected] : crossings) {
+    ASSERT_TRUE(back ? work.undo() : work.redo());
+    EXPECT_EQ(work.accepted_geometry(), solids[expected]) << expected;
+  }
+}
+
+TEST(RebuildJob, AFailedAutosaveOnAcceptLeavesTheWorkItsSolidAndItsHistory) {
+  test_support::TemporaryFolder folder("application-rebuild");
+  // A parent that is a regular file refuses the write even to root.
+  std::ofstream(folder.path() / "plain") << "not a folder";
+  Application work = work_of({round_named("a")});
+  ASSERT_TRUE(work.start_rebuild(design_id_of("a")));
+  ASSERT_TRUE(work.wait_for_job(long_wait));
+  ASSERT_TRUE(work.accept_provisional("rebuild-1"));
+  ASSERT_TRUE(work.accepted_geometry());
+  const std::optional<geometry::Solid> solid = work.accepted_geometry();
+  ASSERT_TRUE(work.start_rebuild(design_id_of("a")));
+  ASSERT_TRUE(work.wait_for_job(long_wait));
+  // The rebuild of the same design gives the same stone; a marker tells the
+  // solid kept from the one refused.
+  {
+    std::lock_guard lock(impl(work).job_mutex);
+    ASSERT_TRUE(impl(work).provisional);
+    impl(work).provisional->reconstruction.solid->inactive_planes.push_back("marker");
+  }
+
+  const project::Project before = work.project();
+  const std::uint64_t revision = work.revision();
+  const std::size_t undo = impl(work).undo_stack.size();
+  const std::string label = work.undo_label();
+  work.set_autosave_path(folder.path() / "plain" / "work.korvand");
+  EXPECT_FALSE(work.accept_provisional("rebuild-2"));
+  EXPECT_EQ(work.project(), before);
+  EXPECT_EQ(work.revision(), revision);
+  EXPECT_EQ(work.accepted_geometry(), solid);
+  EXPECT_EQ(impl(work).undo_stack.size(), undo);
+  EXPECT_EQ(work.undo_label(), label);
+  EXPECT_TRUE(work.provisional_result()) << "the result can still be accepted later";
 }
 
 TEST(RebuildJob, AStaleResultIsRefusedOnAccept) {

@@ -160,6 +160,19 @@ TEST(ReportExports, AskBeforeReplacingOrRemovingAndRemoveStalePagesOnceConfirmed
   EXPECT_EQ(mutated.subject, "");
 }
 
+TEST(ReportExports, AnExportIsRefusedWhenTheWorkChangedWhileItReadThePlan) {
+  test_support::TemporaryFolder folder("application-exports");
+  Application work = work_of({round_named("a")});
+  bool edited = false;
+  edit_during_first_reconstruction(work, edited, set_angle(tier_of("a-crown"), 0.5));
+  const fs::path svg = folder.path() / "plan.svg";
+  const base::Diagnostic refused = only(work.export_report_svg(request_to(svg)));
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(refused.code, base::Code("export_mutated_work"));
+  EXPECT_FALSE(fs::exists(svg));
+  EXPECT_FALSE(work.last_export());
+}
+
 TEST(ReportExports, AConfirmedPathCountsInItsNormalForm) {
   test_support::TemporaryFolder folder("application-exports");
   Application work = starter_work();

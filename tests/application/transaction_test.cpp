@@ -117,6 +117,16 @@ TEST(Transaction, ARefusedAutosaveLeavesTheWorkAndTheLastReportAsBefore) {
   EXPECT_EQ(work.last_authoring_report(), report) << "the refused step's report is not kept";
 }
 
+TEST(Transaction, ASealedRunsDroppedConstructionsAreNotReportedAgain) {
+  Application work = work_of({crown_stone()});
+  ASSERT_TRUE(work.set_tier_offset(tier_id_for("upper-girdle"), 0.95, "drag", true));
+  ASSERT_EQ(work.last_authoring_report().constructions_dropped.size(), 1u);
+  // The same key after the seal starts a new run: its report is its own.
+  ASSERT_TRUE(work.set_tier_angle(tier_id_for("table"), degrees(0.5), "drag", false));
+  EXPECT_EQ(impl(work).undo_stack.size(), 2u);
+  EXPECT_TRUE(work.last_authoring_report().constructions_dropped.empty());
+}
+
 TEST(Transaction, OnlyTheInstructionPackagesDesignGoesStale) {
   project::Project start = project_of({round_named("a"), round_named("b")});
   start.instruction_packages.current = instruction::InstructionPackage{};

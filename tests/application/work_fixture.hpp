@@ -5,6 +5,7 @@
 // Work commits (copy, change, raise the revision, record, settle).
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,6 +78,18 @@ inline std::function<void(project::Project&)> set_angle(base::TierId tier, doubl
         if (candidate.id == tier) candidate.generator.mast_angle_radians = radians;
       }
     }
+  };
+}
+
+// Lands `change` as a step of the Work, from another thread, while the
+// first reconstruction after this call runs with the document unlocked;
+// `edited` says whether it has landed.
+inline void edit_during_first_reconstruction(Application& application, bool& edited,
+                                             std::function<void(project::Project&)> change) {
+  impl(application).before_reconstruction = [&application, &edited, change] {
+    if (edited) return;
+    edited = true;
+    std::async(std::launch::async, [&] { commit(application, change); }).get();
   };
 }
 

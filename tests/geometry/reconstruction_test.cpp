@@ -393,6 +393,53 @@ TEST(Reconstruction, AFacetShavedToASliverIsNotOnTheStone) {
   EXPECT_EQ(corner->planes.size(), 4u);
 }
 
+TEST(Reconstruction, TheWeldDistanceFollowsTheLongestSideWhicheverAxisItLiesOn) {
+  // A box a thousand times longer along one axis than along the others,
+  // its corner at (1, 1, 1) in the box's own proportions shaved by a
+  // triangle whose sides (about 0.006) lie below the weld distance of the
+  // long side (2e-5 of 2000) but far above that of the short ones.
+  for (int axis = 0; axis < 3; ++axis) {
+    SCOPED_TRACE(axis);
+    Vec3 half{1.0, 1.0, 1.0};
+    (axis == 0 ? half.x : axis == 1 ? half.y : half.z) = 1000.0;
+    std::vector<Plane> planes = {
+        plane("px", {1, 0, 0}, half.x), plane("nx", {-1, 0, 0}, half.x),
+        plane("py", {0, 1, 0}, half.y), plane("ny", {0, -1, 0}, half.y),
+        plane("pz", {0, 0, 1}, half.z), plane("nz", {0, 0, -1}, half.z)};
+    const double s = 1.0 / std::sqrt(3.0);
+    planes.push_back(plane("shave", {s, s, s}, (half.x + half.y + half.z - 0.004) * s));
+    const Reconstruction r = reconstruct(planes, options());
+    ASSERT_EQ(r.status, ReconstructionStatus::closed);
+    EXPECT_THAT(r.solid->inactive_planes, ElementsAre(id_text("shave")));
+    EXPECT_EQ(r.solid->vertices.size(), 8u);
+    EXPECT_EQ(r.solid->faces.size(), 6u);
+  }
+}
+
+TEST(Reconstruction, EachWeldedCornerListsEveryPlaneOnItOnce) {
+  // Two corners of the cube that share two planes, each shaved to a
+  // sliver: each welds into one corner on its four planes.
+  std::vector<Plane> planes = cube();
+  const double s = 1.0 / std::sqrt(3.0);
+  planes.push_back(plane("shave-top", {s, s, s}, (3.0 - 3e-9) * s));
+  planes.push_back(plane("shave-bottom", {s, s, -s}, (3.0 - 3e-9) * s));
+  const Reconstruction r = reconstruct(planes, options());
+  ASSERT_EQ(r.status, ReconstructionStatus::closed);
+  ASSERT_EQ(r.solid->vertices.size(), 8u);
+  std::map<std::string, std::vector<std::string>> shaved;
+  for (const Vertex& v : r.solid->vertices) {
+    for (const std::string& shave : {id_text("shave-top"), id_text("shave-bottom")}) {
+      if (std::find(v.planes.begin(), v.planes.end(), shave) != v.planes.end()) {
+        shaved[shave] = v.planes;
+      }
+    }
+  }
+  EXPECT_THAT(shaved[id_text("shave-top")],
+              ElementsAre(id_text("px"), id_text("py"), id_text("pz"), id_text("shave-top")));
+  EXPECT_THAT(shaved[id_text("shave-bottom")],
+              ElementsAre(id_text("nz"), id_text("px"), id_text("py"), id_text("shave-bottom")));
+}
+
 TEST(Reconstruction, ASliverInAnOpenPrefixIsNotOnTheStone) {
   // The cube without its top, a bottom corner shaved by a few billionths.
   std::vector<Plane> planes = cube();

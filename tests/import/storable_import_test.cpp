@@ -81,6 +81,10 @@ TEST(StorableImport, EveryTextIsStrictUtf8) {
        {"diagnostics", "provenance.losses"}},
       {{"name.gcs", fixture::gcs_text({{0, "0.6", {96}, "Crown &#x110000;"}})},
        {"generator.original_names", "tier.name", "tier.original_name"}},
+      // Two tiers' names replaced: still one warning for each kind of text.
+      {{"names.gcs", fixture::gcs_text({{0, "0.6", {96}, "Crown &#x110000;"},
+                                        {90, "1", {96}, "Girdle &#x110000;"}})},
+       {"generator.original_names", "tier.name", "tier.original_name"}},
   };
   for (const Case& c : cases) {
     const DesignImportOutcome outcome = fixture::import_file(c.file);
@@ -99,6 +103,8 @@ TEST(StorableImport, EveryTextIsStrictUtf8) {
       }
     }
     std::sort(subjects.begin(), subjects.end());
+    EXPECT_EQ(std::adjacent_find(subjects.begin(), subjects.end()), subjects.end())
+        << c.file.name << ": one warning per kind of text";
     // The tier name of the Gem Cut Studio file may or may not be kept as a
     // file name; every subject found must be one of those expected.
     for (const std::string& subject : subjects) {

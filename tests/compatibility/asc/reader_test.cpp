@@ -380,6 +380,21 @@ TEST(AscReaderMends, TwoPositionsOnOneNotchSplitTheTier) {
   EXPECT_EQ(find(repeated, "asc_tier_split"), nullptr);
 }
 
+TEST(AscReaderMends, EachFurtherPositionOnOneNotchGoesToATierOfItsOwn) {
+  const ParseOutcome outcome = read(file("a 30 1 48.2 n A 47.8 n B 48.4 n C 12\n"));
+  ASSERT_EQ(outcome.status, 1);
+  ASSERT_EQ(outcome.ir->tiers.size(), 3U);
+  const std::vector<std::vector<std::string>> names{{"A", ""}, {"B"}, {"C"}};
+  for (std::size_t t = 0; t < 3; ++t) {
+    EXPECT_EQ(outcome.ir->tiers[t].index_names, names[t]) << t;
+    EXPECT_EQ(outcome.ir->tiers[t].listing.front().index, 48U) << t;
+  }
+  const base::Diagnostic* split = find(outcome, "asc_tier_split");
+  ASSERT_NE(split, nullptr);
+  ASSERT_EQ(split->parameters.size(), 1U);
+  EXPECT_EQ(split->parameters[0].value, "3");
+}
+
 TEST(AscReaderMends, RepeatedIndexIsListedOnce) {
   const ParseOutcome outcome = read(file("a 30 1 3 n A 9 n B\n 3 n A 9 n B 15\n"));
   ASSERT_EQ(outcome.status, 1);

@@ -367,6 +367,38 @@ TEST(AscWriterMends, WrapsRecordsOntoContinuationLines) {
   EXPECT_EQ(read.ir->tiers[0].instruction, words);
 }
 
+// A double blank never becomes a place to wrap: the reader joins a
+// continuation line with one blank. The double blank is moved across every
+// place a line may end.
+TEST(AscWriterMends, ADoubleBlankAtALineWrapReadsBackWhole) {
+  // GemCad's lines are 511 bytes wide: the double blank comes after about 500.
+  std::string before;
+  std::string after;
+  for (int i = 0; i < 250; ++i) before += " a";
+  for (int i = 0; i < 100; ++i) after += " b";
+  for (std::size_t lead = 1; lead <= 120; ++lead) {
+    const std::string text = std::string(lead, 'x') + before + " " + after;
+    plan::CutPlan plan = plan_of({step(1, "T", FacetSide::table).at(96)});
+    plan.footnotes = {text};
+    const WriteOutcome outcome = write(plan);
+    EXPECT_TRUE(outcome.changed_texts.empty()) << lead;
+    const ParseOutcome read = parse(fixture::bytes_of(outcome.text), ParseLimits{});
+    ASSERT_EQ(read.status, 0) << lead;
+    ASSERT_EQ(read.ir->footnotes.size(), 1U) << lead;
+    EXPECT_EQ(read.ir->footnotes[0], text) << lead << "\n" << outcome.text;
+  }
+}
+
+// The reader trims every text: one with blanks at either end comes back
+// otherwise, and the writer says so.
+TEST(AscWriterMends, TextsTheReaderWouldTrimAreListedAsChanged) {
+  plan::CutPlan plan = plan_of({step(1, "T", FacetSide::table).at(96)});
+  plan.headings = {" leading", "trailing ", "  both  ", "kept as it is"};
+  const WriteOutcome outcome = write(plan);
+  EXPECT_EQ(outcome.changed_texts,
+            (std::vector<std::string>{" leading", "trailing ", "  both  "}));
+}
+
 // A tier of 300 named facets once made one line of more than 4096 bytes,
 // which the reader refuses; wrapped, every line is within GemCad's width and
 // the file reads back with every index and name.

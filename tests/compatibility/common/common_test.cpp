@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compatibility/common/common.hpp"
+#include "support/design_builder.hpp"
 
 namespace orvel::compatibility {
 namespace {
@@ -39,6 +40,36 @@ TEST(AdapterOutcome, ARefusalKeepsItsFindingsAndNoDesign) {
   EXPECT_EQ(outcome.status, 2);
   EXPECT_FALSE(outcome.design);
   EXPECT_EQ(outcome.diagnostics.size(), 1u);
+}
+
+TEST(AdapterOutcome, TheGateHandsOutNoDesignBesideAnErrorFinding) {
+  using base::Severity;
+  // A design the gate itself accepts; only the reader's findings differ.
+  using domain::FacetSide;
+  using test_support::degrees;
+  using test_support::orbit_tier;
+  const domain::Design design = test_support::design_of(
+      "gate", {orbit_tier("gate-pavilion", FacetSide::pavilion, degrees(41.0), 1.0, 3, 8, true),
+               orbit_tier("gate-girdle", FacetSide::girdle, degrees(90.0), 1.0, 96, 16),
+               orbit_tier("gate-crown", FacetSide::crown, degrees(35.0), 1.0, 3, 8, true),
+               test_support::listed_tier("gate-table", FacetSide::table, 0.0, 0.6, {96})});
+  const struct {
+    std::vector<Severity> found;
+    std::int32_t status;
+  } cases[] = {
+      {{}, 0},
+      {{Severity::warning}, 1},
+      {{Severity::error}, 2},
+      {{Severity::warning, Severity::error}, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<base::Diagnostic> found;
+    for (Severity severity : c.found) found.push_back(with(severity));
+    const ImportOutcome outcome = gated(design, found);
+    EXPECT_EQ(outcome.status, c.status) << found.size();
+    EXPECT_EQ(outcome.design.has_value(), c.status != 2) << found.size();
+    EXPECT_EQ(outcome.diagnostics.size(), found.size());
+  }
 }
 
 TEST(TierKeys, AKeyTakenBeforeGainsTheNumberUntilItIsFree) {

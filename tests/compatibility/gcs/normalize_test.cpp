@@ -123,6 +123,15 @@ TEST(GcsImport, ListingFractions) {
   EXPECT_LT(design.tiers[1].generator.listing[0].fraction, 0.0);
 }
 
+// A corner of a crown facet at 30 degrees pointing along +X at offset 1,
+// standing `off` outside its plane.
+std::string crown_vertex(double y, double z, double off) {
+  const double s = std::sin(std::numbers::pi / 6.0);
+  const double c = std::cos(std::numbers::pi / 6.0);
+  const double x = (1.0 + off - c * z) / s;
+  return "<vertex x=\"" + number(x) + "\" y=\"" + number(y) + "\" z=\"" + number(z) + "\"/>";
+}
+
 // Vertices are held to 1e-4 of the stone's size (here the farthest vertex,
 // about 2.3 from the origin): a welded display mesh merges corners. Where the
 // stored normal and the tier depth state the plane, a corner beyond that is
@@ -131,10 +140,7 @@ TEST(GcsImport, StoredNormalDecidesAndVerticesConfirm) {
   // Crown facet at 30 degrees pointing along +X, offset 1.
   const double s = std::sin(std::numbers::pi / 6.0);
   const double c = std::cos(std::numbers::pi / 6.0);
-  const auto vertex = [&](double y, double z, double off) {
-    const double x = (1.0 + off - c * z) / s;
-    return "<vertex x=\"" + number(x) + "\" y=\"" + number(y) + "\" z=\"" + number(z) + "\"/>";
-  };
+  const auto vertex = crown_vertex;
   const std::string normal = "nx=\"" + number(s) + "\" ny=\"0\" nz=\"" + number(c) + "\"";
   struct Case {
     const char* depth;  // the tier's depth attribute, or none
@@ -167,6 +173,23 @@ TEST(GcsImport, StoredNormalDecidesAndVerticesConfirm) {
     if (outcome.design) {
       EXPECT_NEAR(outcome.design->tiers[0].generator.offset, k.offset, 1e-12);
     }
+  }
+}
+
+// A tier of facets given by their corners alone, as Gem Cut Studio's welded
+// display mesh stores them: a corner a few 1e-5 off its plane still
+// imports, on the plane fitted to all the corners.
+TEST(GcsImport, AWeldedMeshInAVertexOnlyTierImports) {
+  const auto vertex = crown_vertex;
+  for (const double off : {0.0, 2e-5, -3e-5}) {
+    const std::string text = document(
+        "<tier angle=\"30\" name=\"C\"><facet>" + vertex(-0.5, 0.0, 0.0) + vertex(0.5, 0.0, 0.0) +
+        vertex(0.5, 0.1, off) + vertex(-0.5, 0.1, 0.0) + "</facet></tier>");
+    const ImportOutcome outcome = import_text(text);
+    ASSERT_EQ(outcome.status, 0) << off;
+    ASSERT_TRUE(outcome.design.has_value()) << off;
+    ASSERT_EQ(outcome.design->tiers.size(), 1U) << off;
+    EXPECT_NEAR(outcome.design->tiers[0].generator.offset, 1.0, 1e-4) << off;
   }
 }
 
@@ -331,6 +354,35 @@ TEST(GcsImport, TierFrostingFrostsItsEntry) {
     ASSERT_TRUE(outcome.design.has_value()) << c.frosting;
     ASSERT_EQ(outcome.design->cutting_sequence.entries.size(), 1U);
     EXPECT_EQ(outcome.design->cutting_sequence.entries[0].frosted, c.frosted) << c.frosting;
+  }
+}
+
+// A frosting level the design's yes or no cannot hold ("0.5") is kept as a
+// note with its text; "1" and the other plain answers are held as they are.
+TEST(GcsImport, OnlyAFrostingLevelBetweenTheAnswersIsNoted) {
+  struct Case {
+    const char* frosting;
+    bool noted;
+  };
+  for (const Case& c : {Case{"1", false}, Case{"0.5", true}, Case{"true", false}, Case{"0", false},
+                        Case{"0.25", true}}) {
+    const std::string frosting = std::string(" frosting=\"") + c.frosting + "\"";
+    const ImportOutcome outcome = import_text(document("<tier angle=\"0\" depth=\"1\"" + frosting +
+                                                       "><facet nx=\"0\" ny=\"0\" nz=\"1\"" +
+                                                       frosting + "/></tier>"));
+    ASSERT_TRUE(outcome.design.has_value()) << c.frosting;
+    std::vector<std::string> noted;
+    for (const base::Diagnostic& d : outcome.diagnostics) {
+      if (d.code != "gcs_preserved_source_metadata") continue;
+      noted.push_back(d.parameters[0].value);
+      ASSERT_EQ(d.parameters.size(), 3U) << c.frosting;
+      EXPECT_EQ(d.parameters[2], (base::DiagnosticParameter{"value", c.frosting}));
+    }
+    std::sort(noted.begin(), noted.end());
+    const std::vector<std::string> expected =
+        c.noted ? std::vector<std::string>{"tier.tier-1.facet.1.frosting", "tier.tier-1.frosting"}
+                : std::vector<std::string>{};
+    EXPECT_EQ(noted, expected) << c.frosting;
   }
 }
 

@@ -140,6 +140,23 @@ TEST(GcsReader, SizeDepthAndCountLimits) {
       0);
 }
 
+// Coordinates and depths up to a billion in size read; one a little past it
+// is refused, whichever attribute holds it.
+TEST(GcsReader, TheCoordinateBoundIsABillion) {
+  for (const char* value : {"1e9", "-1e9", "1.0000001e9", "-1.0000001e9"}) {
+    const bool within = std::string_view(value).find('.') == std::string_view::npos;
+    const std::string v(value);
+    for (const std::string& body :
+         {"<tier angle=\"0\" depth=\"" + v + "\"><facet nx=\"0\" ny=\"0\" nz=\"1\"/></tier>",
+          "<tier angle=\"0\" depth=\"1\"><facet nx=\"0\" ny=\"0\" nz=\"1\"><vertex x=\"" + v +
+              "\" y=\"0\" z=\"1\"/></facet></tier>",
+          "<tier angle=\"0\" depth=\"1\"><facet nx=\"0\" ny=\"" + v + "\" nz=\"1\"/></tier>"}) {
+      const ParseOutcome outcome = read(document(body));
+      EXPECT_EQ(find(outcome, "gcs_coordinate_limit_exceeded") == nullptr, within) << body;
+    }
+  }
+}
+
 TEST(GcsReader, ReadsWhatTheFileSays) {
   const std::string text =
       "\xEF\xBB\xBF" +

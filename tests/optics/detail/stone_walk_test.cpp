@@ -191,6 +191,28 @@ TEST_P(WalkWidths, LargeRandomStoneFindsTheScansPlanes) {
   compare_with_scan(planes, {}, 11, 600, GetParam());
 }
 
+TEST_P(WalkWidths, ExitsFromOriginsOutsideTheStoneFindTheScansPlanes) {
+  // Origins just outside the stone, as rounding leaves a traced ray, and
+  // farther off: the walk must show every plane it passes over, or leave
+  // the search to the scan.
+  const auto stone = test_support::optic_stone(test_support::brilliant_design());
+  const StoneWalk walk(stone.planes, StoneWalk::Method::walk, GetParam());
+  WalkMemory memory(walk);
+  std::mt19937_64 random(61);
+  std::uniform_real_distribution<double> box(-1.6, 1.6);
+  std::uniform_int_distribution<std::size_t> plane_index(0, stone.planes.size());
+  std::size_t outside = 0;
+  while (outside < 4000) {
+    const Vec3 p{box(random), box(random), box(random)};
+    if (inside(stone.planes, p)) continue;
+    ++outside;
+    const Vec3 d = unit(random);
+    const std::size_t skip = plane_index(random);
+    ASSERT_TRUE(same_hit(walk.exit(p, d, skip, memory), exit(stone.planes, p, d, skip)))
+        << "origin " << p.x << " " << p.y << " " << p.z << " skipping " << skip;
+  }
+}
+
 TEST(StoneWalk, StoneOfThousandsOfPlanesRemembersByDirectionAlone) {
   // Past 2048 planes the memory keeps no table per face left.
   const std::vector<Plane> planes = random_stone(2027, 2100, {1.0, 1.0, 0.7}, 0.0);
@@ -494,6 +516,67 @@ TEST(StoneWalk, RaysFarOffOrNotANumberAreLeftToTheScan) {
     EXPECT_TRUE(same_hit(walk.exit(origin, direction, 3, memory),
                          exit(stone.planes, origin, direction, 3)));
   }
+}
+
+TEST(StoneWalk, OriginsFarAlongAnyAxisAreScannedNotWalked) {
+  // Beyond the walk's reach no quotient is trusted: the search goes to the
+  // scan at once and tests each plane once.
+  const auto stone = test_support::optic_stone(test_support::brilliant_design());
+  const StoneWalk walk(stone.planes);
+  ASSERT_TRUE(walk.walks());
+  const std::vector<std::pair<Vec3, Vec3>> rays{
+      {{0, 0, 1e9}, {0, 0, -1}}, {{0.1, 0.2, -1e9}, {0, 0, 1}},
+      {{1e9, 0, 0.1}, {-1, 0, 0}}, {{0.1, -1e9, 0}, {0, 1, 0}}};
+  for (const auto& [origin, direction] : rays) {
+    SCOPED_TRACE(origin.x + origin.y + origin.z);
+    for (const bool entry : {true, false}) {
+      WalkMemory memory(walk);
+      if (entry) {
+        EXPECT_TRUE(same_hit(walk.entry(origin, direction, memory),
+                             enter(stone.planes, origin, direction)));
+      } else {
+        EXPECT_TRUE(same_hit(walk.exit(origin, direction, stone.planes.size(), memory),
+                             exit(stone.planes, origin, direction, stone.planes.size())));
+      }
+      EXPECT_EQ(memory.searches, 1u);
+      EXPECT_EQ(memory.scans, 1u);
+      EXPECT_EQ(memory.steps, 0u);
+      EXPECT_EQ(memory.plane_tests, stone.planes.size()) << "no walk before the scan";
+    }
+  }
+}
+
+TEST(StoneWalk, TheRememberedStartFaceSavesSteps) {
+  // A grid of parallel rays, as a view casts them: with one memory each
+  // search starts where the ray beside it ended, with a fresh memory for
+  // every ray each starts afresh. The answers are the same either way.
+  const auto stone = test_support::optic_stone(test_support::brilliant_design());
+  const StoneWalk walk(stone.planes);
+  ASSERT_TRUE(walk.walks());
+  const Vec3 w = normalized({0.3, -0.2, 1.0});
+  const Vec3 u = normalized(cross(Vec3{0, 0, 1}, w));
+  const Vec3 v = cross(w, u);
+  WalkMemory shared(walk);
+  std::uint64_t fresh_steps = 0;
+  std::uint64_t fresh_searches = 0;
+  // Only rays that enter: a miss is shown from a memory of its own.
+  for (int row = 0; row < 40; ++row) {
+    for (int column = 0; column < 40; ++column) {
+      const Vec3 start = add(add(scale(u, -0.6 + 0.03 * column), scale(v, 0.6 - 0.03 * row)),
+                             scale(w, 6.0));
+      const Vec3 d = scale(w, -1.0);
+      WalkMemory fresh(walk);
+      const std::optional<PlaneHit> remembered = walk.entry(start, d, shared);
+      ASSERT_TRUE(remembered.has_value()) << row << " " << column;
+      ASSERT_TRUE(same_hit(walk.entry(start, d, fresh), remembered));
+      fresh_steps += fresh.steps;
+      fresh_searches += fresh.searches;
+    }
+  }
+  ASSERT_EQ(shared.searches, fresh_searches);
+  ASSERT_GT(fresh_steps, 0u);
+  EXPECT_LT(2 * shared.steps, fresh_steps)
+      << shared.steps << " steps remembered against " << fresh_steps << " afresh";
 }
 
 }  // namespace

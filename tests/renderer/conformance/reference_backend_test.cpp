@@ -180,6 +180,41 @@ TEST(ReferenceBackend, PerspectiveDropsWholeTrianglesAtNearAndFar) {
   EXPECT_GT(count_drawn(render_frame(backend, behind)), remaining);
 }
 
+TEST(ReferenceBackend, CornersProjectedToInfinityAreDroppedBeforeAnyPixel) {
+  // Cameras valid by their parameters whose view is so narrow that every
+  // corner off the axis lands at an infinite pixel position.
+  const double narrowest = std::numeric_limits<double>::denorm_min();
+  auto orthographic = flat_scene();
+  orthographic->camera.ortho_height = narrowest;
+  auto perspective = flat_scene();
+  perspective->camera.orthographic = false;
+  perspective->camera.fov_y = narrowest;
+  perspective->camera.near = 1.0;
+  perspective->camera.far = 20.0;
+  // The stone with its outline and overlays, seen through the same cameras.
+  auto outlined = editable_fixture(41, 41);
+  outlined->camera = orthographic->camera;
+  auto outlined_perspective = editable_fixture(41, 41);
+  outlined_perspective->camera = perspective->camera;
+  outlined_perspective->camera.eye = {0.0, 0.0, 10.0};
+  for (const auto& scene : {orthographic, perspective, outlined, outlined_perspective}) {
+    SCOPED_TRACE(std::string(scene->camera.orthographic ? "orthographic " : "perspective ") +
+                 std::to_string(scene->overlays.size()));
+    ReferenceBackend backend = ready_backend();
+    const ConformanceFrame frame = render_frame(backend, scene);
+    ASSERT_EQ(frame.width, 41u);
+    const Pixel clear = to_rgba8(scene->display.clear);
+    for (std::uint32_t y = 0; y < 41; ++y) {
+      for (std::uint32_t x = 0; x < 41; ++x) {
+        ASSERT_EQ(pixel_at(frame, x, y), clear) << x << " " << y;
+        const auto picked = backend.pick({x, y});
+        ASSERT_TRUE(picked.has_value());
+        ASSERT_FALSE(picked->has_value()) << x << " " << y;
+      }
+    }
+  }
+}
+
 TEST(ReferenceBackend, EarlierTriangleKeepsEqualDepthPixelsAndPicks) {
   auto scene = flat_scene();
   auto mesh = std::make_shared<MeshSnapshot>(*scene->mesh);
