@@ -28,6 +28,7 @@ APPENDED = DATA / "appended_terms.txt"
 MENUS = DATA / "menus.txt"
 WORKSPACES = DATA / "workspaces.txt"
 LABELS = DATA / "labels.txt"
+MENU_DUMP = ROOT / "tests" / "shell" / "semantics" / "data" / "menus_dump.txt"
 
 # A words cell that the table gives as assembled from parameters is marked so;
 # the C++ side builds that phrase.
@@ -254,6 +255,18 @@ def render_menus():
     body += ["    {" + ", ".join(cpp(field) for field in row) + "}," for row in spaces]
     body.append("}};\n")
     (DETAIL / "menu_rows.inc").write_text("\n".join(body), encoding="utf-8")
+    # The tests' golden: both workspaces walked menu by menu, each item under
+    # the node id the tree gives it.
+    dump = []
+    for name, label, offered, menus in spaces:
+        if name == "unplaced":
+            continue
+        for menu in menus.split():
+            for row in (row for row in rows if row[0] == menu):
+                item = row[2]
+                node = item if "." not in item or item.startswith(("menu.", "command.")) else "command." + item
+                dump.append("\t".join([name, menu, node, *row[3:]]) + "\n")
+    MENU_DUMP.write_text("".join(dump), encoding="utf-8")
 
 
 def render_labels():
