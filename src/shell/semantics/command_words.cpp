@@ -12,6 +12,7 @@
 #include "shell/semantics/detail/menus.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/terms.hpp"
+#include "shell/semantics/detail/word_pieces.hpp"
 
 namespace orvel::shell::terms {
 
@@ -50,18 +51,6 @@ const Index& of_tier() {
 const Index& whole_design() {
   static const Index index = index_of("whole_design");
   return index;
-}
-
-// "a, b and c".
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) {
-      out += i + 1 == items.size() ? " and " : ", ";
-    }
-    out += items[i];
-  }
-  return out;
 }
 
 bool digits_only(std::string_view text) {
@@ -179,11 +168,11 @@ std::string export_replace_question(const std::vector<std::string>& replaced,
                                     const std::vector<std::string>& removed) {
   std::string out;
   if (!replaced.empty()) {
-    out = "Replace " + joined(replaced);
+    out = "Replace " + detail::joined_with_and(replaced);
   }
   if (!removed.empty()) {
     out += replaced.empty() ? "Remove " : ", and remove ";
-    out += removed.size() <= 2 ? joined(removed) : removed.front() + " to " + removed.back();
+    out += removed.size() <= 2 ? detail::joined_with_and(removed) : removed.front() + " to " + removed.back();
     out += removed.size() == 1 ? ", an earlier export's page" : ", an earlier export's pages";
   }
   return out + "?";
