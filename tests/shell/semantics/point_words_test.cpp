@@ -176,3 +176,35 @@ TEST(PointWords, MeetsLostShortAndLong) {
 
 }  // namespace
 }  // namespace orvel::shell::terms
+
+namespace orvel::shell::terms {
+namespace {
+
+// A blank's top and two of its sides meet in a corner of the virtual blank.
+TEST(PointWords, CornersOfTheVirtualBlank) {
+  std::vector<domain::Tier> tiers{
+      test_support::listed_tier("Top", FacetSide::table, 0.0, 1.0, {96}),
+      test_support::listed_tier("Front", FacetSide::girdle, degrees(90.0), 1.0, {96}),
+      test_support::listed_tier("Right", FacetSide::girdle, degrees(90.0), 1.0, {24}),
+      test_support::orbit_tier("Crown", FacetSide::crown, degrees(45.0), 1.0, 96, 4)};
+  for (std::size_t i = 0; i < 3; ++i) {
+    tiers[i].kind = domain::TierKind::preform;
+  }
+  const domain::Design design = test_support::design_of("blank", tiers);
+  const auto at = [&](std::string_view key, std::uint32_t index) {
+    return domain::FacetReference{test_support::tier_by_key(design, key).id, index, 96};
+  };
+  const domain::MeetPoint corner{{at("Top", 96), at("Front", 96), at("Right", 24)}};
+  const std::string words = point_text(design, corner, NumericLocale::en_us, nullptr);
+  EXPECT_EQ(words, "corner of the virtual blank (Top \u00b7 96, Front \u00b7 96, Right \u00b7 24)");
+  // A fixed point there remembers the corner.
+  const std::string fixed = point_text(design, domain::FixedPoint{1.0, 1.0, 1.0}, NumericLocale::en_us, nullptr);
+  const std::string away = point_text(design, domain::FixedPoint{0.5, 1.0, 1.0}, NumericLocale::en_us, nullptr);
+  EXPECT_NE(fixed.find(") where a corner of the virtual blank was, which does not follow edits"), std::string::npos)
+      << fixed;
+  EXPECT_EQ(away.find("where a corner"), std::string::npos) << away;
+  EXPECT_EQ(with_article(words).substr(0, 11), "a corner of");
+}
+
+}  // namespace
+}  // namespace orvel::shell::terms
