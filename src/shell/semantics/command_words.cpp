@@ -26,6 +26,15 @@ struct LabelRow {
 
 #include "shell/semantics/detail/label_rows.inc"
 
+constexpr std::string_view named_text(std::string_view key) {
+  for (const LabelRow& row : label_rows) {
+    if (row.table == "named" && row.key == key) {
+      return row.words;
+    }
+  }
+  return {};
+}
+
 using Index = std::map<std::string_view, std::string_view, std::less<>>;
 
 Index index_of(std::string_view table) {
@@ -72,6 +81,13 @@ std::string ri_range(const domain::RiRange& range, NumericLocale locale, domain:
 }
 
 }  // namespace
+
+constinit const std::string_view cut_changes = named_text("cut_changes");
+constinit const std::string_view cut_tier = named_text("cut_tier");
+constinit const std::string_view cancel_edit = named_text("cancel_edit");
+constinit const std::string_view cancel_tier = named_text("cancel_tier");
+constinit const std::string_view edit_tier = named_text("edit_tier");
+constinit const std::string_view distance = named_text("distance");
 
 std::string_view command_label(std::string_view command) {
   // Asked for every item on every frame: the menus and the table are

@@ -194,6 +194,15 @@ TEST(CommandWords, LabelsPreferTheMenuItem) {
             "Cut tier refused: the tier cuts nothing yet.");
 }
 
+TEST(CommandWords, NamedPanelTexts) {
+  EXPECT_EQ(cut_changes, "Cut changes");
+  EXPECT_EQ(cut_tier, "Cut tier");
+  EXPECT_EQ(cancel_edit, "Cancel edit");
+  EXPECT_EQ(cancel_tier, "Cancel tier");
+  EXPECT_EQ(edit_tier, "Edit tier");
+  EXPECT_EQ(distance, "Center-to-facet distance");
+}
+
 TEST(CommandWords, ActionNames) {
   const struct {
     std::string_view key, want;

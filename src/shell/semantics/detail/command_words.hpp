@@ -16,12 +16,12 @@
 namespace orvel::shell::terms {
 
 // Fixed button and field texts of the tier panels.
-inline constexpr std::string_view cut_changes = "Cut changes";
-inline constexpr std::string_view cut_tier = "Cut tier";
-inline constexpr std::string_view cancel_edit = "Cancel edit";
-inline constexpr std::string_view cancel_tier = "Cancel tier";
-inline constexpr std::string_view edit_tier = "Edit tier";
-inline constexpr std::string_view distance = "Center-to-facet distance";
+extern const std::string_view cut_changes;
+extern const std::string_view cut_tier;
+extern const std::string_view cancel_edit;
+extern const std::string_view cancel_tier;
+extern const std::string_view edit_tier;
+extern const std::string_view distance;
 
 // The label of a command's argument-free menu item (without a final "..."),
 // else its entry in the label table, else empty.
