@@ -300,3 +300,38 @@ TEST(Terms, ListingMarksEveryVaryingPhrase) {
 
 }  // namespace
 }  // namespace orvel::shell::terms
+
+#include "support/mutation.hpp"
+
+namespace orvel::shell::terms {
+namespace {
+
+// Paths, names and numbers in parameters come from files and the user:
+// damaged ones still give a phrase with its fixed pieces in place.
+TEST(Terms, DamagedParametersStillGiveWholePhrases) {
+  test_support::Mutator mutator(0x7e4d5);
+  const std::vector<std::string> seeds{"/home/a/designs/oval.asc", "C:\\cut\\OLD.GEM", "3", "commas", "setPoint"};
+  const std::size_t runs = test_support::mutation_runs(2000);
+  for (std::size_t run = 0; run < runs; ++run) {
+    const std::string value = mutator.mutate(seeds[run % seeds.size()], seeds);
+    const base::Diagnostic read_failed = diagnostic("design_source_read_failed", {}, value);
+    const std::string words = text(*code_of("design_source_read_failed"), read_failed);
+    ASSERT_TRUE(words.ends_with(" could not be read")) << words;
+    const std::string tail = value.substr(value.find_last_of("/\\") == std::string::npos ? 0 : value.find_last_of("/\\") + 1);
+    if (!value.empty()) {
+      ASSERT_EQ(words, "the file " + tail + " could not be read");
+    }
+    for (std::string_view name : {"tier_same_facet", "invalid_live_facet_point", "rotation_breaks_outline",
+                                  "unsupported_design_media_type", "invalid_transform_value", "os_handoff_failed"}) {
+      const base::Diagnostic damaged =
+          diagnostic(name,
+                     {{"count", value}, {"separator", value}, {"repeats", value}, {"setting", value},
+                      {"example", value}, {"why", value}, {"path", value}},
+                     value);
+      ASSERT_FALSE(text(*code_of(name), damaged).empty()) << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvel::shell::terms
