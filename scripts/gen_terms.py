@@ -9,8 +9,8 @@ of the internal codes, the menus of both workspaces and the command labels
 are copied mechanically from its tables into the data files under
 src/shell/semantics/data/ (tab-separated, one row a line), so no sentence is
 ever retyped. Without an argument only the generated headers are rebuilt from
-those committed data files. The codes this system appended to the register
-after the specified ones live in data/appended_terms.txt, written by hand.
+those committed data files. The codes this system raises beyond the listed
+register live in data/appended_terms.txt, written by hand.
 Every run checks that the wording table names exactly the register of
 src/base/codes.txt, in its order.
 """
