@@ -17,3 +17,7 @@
 #include "shell/semantics/detail/text_fit.hpp"
 #include "shell/semantics/detail/tree.hpp"
 #include "shell/semantics/detail/vocabulary.hpp"
+#include "shell/semantics/detail/terms.hpp"
+#include "shell/semantics/detail/menus.hpp"
+#include "shell/semantics/detail/command_words.hpp"
+#include "shell/semantics/detail/point_words.hpp"
