@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Extracts the workstation's long word tables and regenerates their headers.
 
-    python3 scripts/gen_terms.py SPECIFICATION.md   # extract, then render
-    python3 scripts/gen_terms.py                    # render from the data files
+    python3 scripts/gen_terms.py WORDING.md   # extract, then render
+    python3 scripts/gen_terms.py              # render from the data files
 
-Given the specification file, the sentences of the worded codes, the names
+Given the reviewed wording document, the sentences of the worded codes, the names
 of the internal codes, the menus of both workspaces and the command labels
 are copied mechanically from its tables into the data files under
 src/shell/semantics/data/ (tab-separated, one row a line), so no sentence is
@@ -89,7 +89,7 @@ def extract_terms(lines):
         fail("no list of internal codes")
     rows += [(name, "internal", "") for name in re.findall(r'"([^"]+)"', listing)]
     if len(rows) != 681:
-        fail(f"{len(rows)} specified codes, expected 681")
+        fail(f"{len(rows)} worded codes, expected 681")
     return rows
 
 

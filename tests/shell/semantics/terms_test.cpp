@@ -55,7 +55,7 @@ TEST(Terms, KindsLieInTheirRunsAndAppendedCodesFollowThem) {
       EXPECT_EQ(kind_of(static_cast<Code>(position)), run.kind) << position;
     }
   }
-  // The codes raised beyond the specified register: the import warnings
+  // The codes raised beyond the first 681 of the register: the import warnings
   // reach the user as notes, the two failures stay internal.
   EXPECT_EQ(code_name(static_cast<Code>(681)), "report_date_invalid");
   EXPECT_EQ(kind_of(*code_of("report_date_invalid")), "internal");
