@@ -1,7 +1,8 @@
 # make run [ARGS="..."]  install what is missing, build, start orvel_desktop
-# make test              install what is missing, build with sanitizers, run every test,
-#                        then the tests of the modules that start threads under
-#                        ThreadSanitizer (make test-tsan alone runs only those)
+# make test              install what is missing, build with sanitizers what the tests
+#                        run (no benchmarks), run every test, then the tests of the
+#                        modules that start threads under ThreadSanitizer
+#                        (make test-tsan alone runs only those)
 # make format            format every tracked C++ file with .clang-format (CI never checks it)
 JOBS  ?= $(shell nproc)
 ARGS  ?=
@@ -25,14 +26,14 @@ run: build
 	fi
 
 test: setup
-	@cmake -S . -B $(CHECK) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_SANITIZE=ON >/dev/null
-	@cmake --build $(CHECK) -j $(JOBS)
+	@cmake -S . -B $(CHECK) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_SANITIZE=ON -DORVEL_BUILD_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(CHECK) -j $(JOBS) --target orvel_test_programs
 	@ctest --test-dir $(CHECK) -j $(JOBS) --output-on-failure --no-tests=error
 	@$(MAKE) --no-print-directory test-tsan
 
 test-tsan: setup
 	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_TSAN=ON -DORVEL_BUILD_BENCHMARKS=OFF >/dev/null
-	@cmake --build $(TSAN) -j $(JOBS)
+	@cmake --build $(TSAN) -j $(JOBS) --target orvel_test_programs
 	@TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure --no-tests=error
 	@TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --test-dir $(TSAN) -R 'RebuildJob' --repeat until-fail:20 --output-on-failure --no-tests=error
 

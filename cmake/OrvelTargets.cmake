@@ -10,6 +10,26 @@ function(orvel_module name)
   target_link_libraries(orvel_${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
+# Every program a test runs depends on orvel_test_programs; the test command
+# builds that target alone, so the sanitizer trees compile nothing that no
+# test runs (no benchmarks, no desktop, no library no test links).
+add_custom_target(orvel_test_programs)
+
+# orvel_test_program(<target>) marks an executable that a test runs without
+# being declared through orvel_test.
+function(orvel_test_program target)
+  add_dependencies(orvel_test_programs ${target})
+endfunction()
+
+# Test executables compile their files in batches, one translation unit per
+# batch, so the GoogleTest headers are read once a batch instead of once a
+# file: the largest cut in the test command's compile time. Names a test
+# file keeps to itself (in its unnamed namespace) must then differ between
+# the files of one executable; a build with ORVEL_UNITY_TESTS=OFF compiles
+# file by file.
+option(ORVEL_UNITY_TESTS "Compile each test executable's files in batches" ON)
+set(ORVEL_UNITY_TEST_BATCH 8 CACHE STRING "Test files compiled together in one batch")
+
 # orvel_test(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>])
 # One GoogleTest executable per module; every TEST is registered with CTest.
 function(orvel_test name)
@@ -17,6 +37,9 @@ function(orvel_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${ORVEL_UNITY_TESTS}
+                                           UNITY_BUILD_BATCH_SIZE ${ORVEL_UNITY_TEST_BATCH})
+  orvel_test_program(${name})
   # Test names carry their executable's name, so `ctest -R orvel_plan` picks
   # a module and equal suite names in two modules never clash.
   if(ARG_PROPERTIES)

@@ -93,7 +93,7 @@ inline TierDraft star_draft() {
   return draft;
 }
 
-inline const base::DiagnosticParameter* parameter(const base::Diagnostic& diagnostic,
+inline const base::DiagnosticParameter* find_parameter(const base::Diagnostic& diagnostic,
                                                   const std::string& name) {
   for (const base::DiagnosticParameter& p : diagnostic.parameters) {
     if (p.name == name) return &p;

@@ -15,10 +15,10 @@ namespace orvel::application {
 namespace {
 
 using domain::LineageStage;
-using Kind = LineageStage::Kind;
+using StageKind = LineageStage::Kind;
 using Strings = std::vector<std::string>;
 
-LineageStage stage_of(Kind kind, std::vector<std::pair<std::string, double>> values,
+LineageStage stage_of(StageKind kind, std::vector<std::pair<std::string, double>> values,
                       Strings names = {}) {
   LineageStage stage;
   stage.kind = kind;
@@ -69,14 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
     LineageWords, StageWording,
     ::testing::Values(
         StageCase{"rotated_minus_one",
-                  stage_of(Kind::rotated, {{"notches", -1}, {"line_gear", 96}}),
+                  stage_of(StageKind::rotated, {{"notches", -1}, {"line_gear", 96}}),
                   {"rotated -1 notch of 96 (each index -1)"},
                   {"rotated -1 notch of 96 (each index -1)"}},
-        StageCase{"rotated_zero", stage_of(Kind::rotated, {{"notches", 0}, {"line_gear", 96}}),
+        StageCase{"rotated_zero", stage_of(StageKind::rotated, {{"notches", 0}, {"line_gear", 96}}),
                   {"rotated 0 notches of 96 (each index +0)"},
                   {"rotated 0 notches of 96 (each index +0)"}},
         StageCase{"rotated_crown_losing_meets",
-                  stage_of(Kind::rotated, {{"notches", 3},
+                  stage_of(StageKind::rotated, {{"notches", 3},
                                            {"line_gear", 96},
                                            {"half", 1},
                                            {"outline", 0},
@@ -86,15 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {"rotated 3 notches of 96 (each index +3) (the crown), letting the outline change",
                    "2 meets lost"}},
         StageCase{"rotated_facets_moved",
-                  stage_of(Kind::rotated, {{"notches", 2.5}, {"rounded", 1}}),
+                  stage_of(StageKind::rotated, {{"notches", 2.5}, {"rounded", 1}}),
                   {"rotated 2.5 notches, 1 facet moved to the nearest notch"},
                   {"rotated 2.5 notches, 1 facet moved to the nearest notch"}},
         StageCase{"centered_point_no_gear",
-                  stage_of(Kind::centered, {{"line_gear", 0}, {"on", 2}, {"axes", 3}}),
+                  stage_of(StageKind::centered, {{"line_gear", 0}, {"on", 2}, {"axes", 3}}),
                   {"centered on the point (0.0000, 0.0000, 0.0000) on X and Y"},
                   {"centered on the point (0.0000, 0.0000, 0.0000) on X and Y"}},
         StageCase{"centered_meet",
-                  stage_of(Kind::centered,
+                  stage_of(StageKind::centered,
                            {{"line_gear", 96},
                             {"on", 2},
                             {"meet", 1},
@@ -106,26 +106,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {"centered on the meet of Crown mains \u00B7 3 and Girdle \u00B7 5"},
                   {"centered on the meet of Crownmains3 and Girdle5"}},
         StageCase{"centered_middle_by_gear",
-                  stage_of(Kind::centered, {{"line_gear", 96}, {"on", 0}, {"axes", 7}}),
+                  stage_of(StageKind::centered, {{"line_gear", 96}, {"on", 0}, {"axes", 7}}),
                   {"centered along the 96\u201348 line, along the 24\u201372 line and in height on its middle"},
                   {"centered along the 96-48 line, along the 24-72 line and in height on its middle"}},
         StageCase{"reflected_keep_first",
-                  stage_of(Kind::reflected, {{"line_gear", 96}, {"line", 0}, {"keep", 1}}),
+                  stage_of(StageKind::reflected, {{"line_gear", 96}, {"line", 0}, {"keep", 1}}),
                   {"reflected about the 96\u201348 line, keeping the half toward 24"},
                   {"reflected about the 96-48 line, keeping the half toward 24"}},
         StageCase{"reflected_keep_second",
-                  stage_of(Kind::reflected, {{"line_gear", 96}, {"line", 0}, {"keep", 0}}),
+                  stage_of(StageKind::reflected, {{"line_gear", 96}, {"line", 0}, {"keep", 0}}),
                   {"reflected about the 96\u201348 line, keeping the half toward 72"},
                   {"reflected about the 96-48 line, keeping the half toward 72"}},
-        StageCase{"reflected_no_gear", stage_of(Kind::reflected, {{"line", 0}}),
+        StageCase{"reflected_no_gear", stage_of(StageKind::reflected, {{"line", 0}}),
                   {"reflected about the line through index 0, keeping one half"},
                   {"reflected about the line through index 0, keeping one half"}},
         StageCase{"reflected_through_axis",
-                  stage_of(Kind::reflected, {{"line", 1}, {"point", 1}}),
+                  stage_of(StageKind::reflected, {{"line", 1}, {"point", 1}}),
                   {"reflected through the axis, keeping one half"},
                   {"reflected through the axis, keeping one half"}},
         StageCase{"tangent_ratio_crown_only",
-                  stage_of(Kind::tangent_ratio,
+                  stage_of(StageKind::tangent_ratio,
                            {{"crown_k", 1.1},
                             {"reason", 0},
                             {"ri_to", 1.54},
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"tangent ratio for RI 1.54: crown ratio 1.1, Crownmains 41 degrees to 43 degrees",
                    "the pavilion unchanged"}},
         StageCase{"tangent_ratio_notes",
-                  stage_of(Kind::tangent_ratio, {{"pavilion_k", 0.95},
+                  stage_of(StageKind::tangent_ratio, {{"pavilion_k", 0.95},
                                                  {"reason", 0},
                                                  {"ri_from", 1.76},
                                                  {"range_low", 1.5}}),
@@ -148,14 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "pavilion ratio 0.95",
                    "the crown unchanged"}},
         StageCase{"angles_rounded_one_tier",
-                  stage_of(Kind::angles_rounded,
+                  stage_of(StageKind::angles_rounded,
                            {{"rounded", 1}, {"step", base::radians(0.5)}, {"followers", 2}}),
                   {"1 tier rounded to 0.50\u00B0 steps",
                    "2 tiers built on it solved again from their locked points"},
                   {"1 tier rounded to 0.5 degrees steps",
                    "2 tiers built on it solved again from their locked points"}},
         StageCase{"angles_rounded_kept",
-                  stage_of(Kind::angles_rounded,
+                  stage_of(StageKind::angles_rounded,
                            {{"rounded", 3},
                             {"step", base::radians(1.0)},
                             {"half", 2},
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"3 tiers rounded to 1 degrees steps (the pavilion), the largest change Pavmains (0.25 degrees)",
                    "1 kept its meet, 2 kept their depth"}},
         StageCase{"regeared_with_splits",
-                  with_splits(stage_of(Kind::regeared, {{"gear", 80}, {"lw", 1.0}, {"solved", 1}})),
+                  with_splits(stage_of(StageKind::regeared, {{"gear", 80}, {"lw", 1.0}, {"solved", 1}})),
                   {"moved to gear 80 (indexes on the nearest notch), reaching L/W 1.000",
                    "1 tier solved again from its locked points", "2 tiers split into 5 parts",
                    "1 tier dropped"},
@@ -176,25 +176,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "1 tier solved again from its locked points", "2 tiers split into 5 parts",
                    "1 tier dropped"}},
         StageCase{"stretched_rounded_ratio",
-                  stage_of(Kind::stretched, {{"lw", 1.23456}, {"line", 1}, {"between", 1}}),
+                  stage_of(StageKind::stretched, {{"lw", 1.23456}, {"line", 1}, {"between", 1}}),
                   {"stretched to L/W \u2248 1.235, L along the quarter line (indexes between notches)"},
                   {"stretched to L/W 1.235, L along the quarter line (indexes between notches)"}},
-        StageCase{"forked", stage_of(Kind::forked, {}, {"Copy", "Source cut"}),
+        StageCase{"forked", stage_of(StageKind::forked, {}, {"Copy", "Source cut"}),
                   {"copied from Source cut"}, {"copied"}},
         StageCase{"flipped_names",
-                  stage_of(Kind::flipped, {}, {"Crown mains", "pavilion"}),
+                  stage_of(StageKind::flipped, {}, {"Crown mains", "pavilion"}),
                   {"crown and pavilion swapped (the model, not a transfer)",
                    "names kept: Crown mains is now on the pavilion"},
                   {"crown and pavilion swapped (the model, not a transfer)",
                    "names kept: Crownmains is now on the pavilion"}},
         StageCase{"depth_kept",
-                  stage_of(Kind::depth_kept, {}, {"Star facets", "Crown mains", "Upper halves"}),
+                  stage_of(StageKind::depth_kept, {}, {"Star facets", "Crown mains", "Upper halves"}),
                   {"Star facets moved past Crown mains",
                    "Upper halves keeps its depth and loses its locked points"},
                   {"Starfacets moved past Crownmains",
                    "Upperhalves keeps its depth and loses its locked points"}},
         StageCase{"ri_restated",
-                  stage_of(Kind::ri_restated, {{"designed", 1},
+                  stage_of(StageKind::ri_restated, {{"designed", 1},
                                                {"ri_from", 1.54},
                                                {"ri_to", 1.76},
                                                {"range", 1},
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"designed RI changed, 1.54 \u2192 1.76",
                    "RI range changed, 1.50\u20131.60 \u2192 1.50 and above"},
                   {"designed RI changed, 1.54 to 1.76", "RI range changed, 1.50-1.60 to 1.50 and above"}},
-        StageCase{"ri_restated_nothing", stage_of(Kind::ri_restated, {}), {}, {}}),
+        StageCase{"ri_restated_nothing", stage_of(StageKind::ri_restated, {}), {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineageWords, ListedNamesNameEverySplitAndDroppedTier) {
@@ -212,7 +212,7 @@ TEST(LineageWords, ListedNamesNameEverySplitAndDroppedTier) {
   words.list_names = true;
   Strings names;
   words.names_used = &names;
-  const LineageStage stage = with_splits(stage_of(Kind::centered, {}));
+  const LineageStage stage = with_splits(stage_of(StageKind::centered, {}));
   EXPECT_EQ(lineage_clauses(change_of(stage), words),
             (Strings{"centered on its bounds", "Mains split into Mains A, Mains B",
                      "Breaks split into B1, B2, B3", "Old star dropped"}));
@@ -221,22 +221,22 @@ TEST(LineageWords, ListedNamesNameEverySplitAndDroppedTier) {
 
 TEST(LineageWords, StageNames) {
   const std::vector<std::pair<LineageStage, std::string>> table{
-      {stage_of(Kind::stretched, {{"lw", 1.5}}), "the stretch to L/W 1,500"},
-      {stage_of(Kind::regeared, {{"gear", 80}}), "the move to gear 80"},
-      {stage_of(Kind::rotated, {{"half", 1}, {"notches", 1}}), "the turn of the crown by 1 notch"},
-      {stage_of(Kind::rotated, {{"half", 2}, {"notches", -2.5}}),
+      {stage_of(StageKind::stretched, {{"lw", 1.5}}), "the stretch to L/W 1,500"},
+      {stage_of(StageKind::regeared, {{"gear", 80}}), "the move to gear 80"},
+      {stage_of(StageKind::rotated, {{"half", 1}, {"notches", 1}}), "the turn of the crown by 1 notch"},
+      {stage_of(StageKind::rotated, {{"half", 2}, {"notches", -2.5}}),
        "the turn of the pavilion by -2,5 notches"},
-      {stage_of(Kind::centered, {}), "the centering"},
-      {stage_of(Kind::reflected, {}), "the reflection"},
-      {stage_of(Kind::flipped, {}), "the swap of crown and pavilion"},
-      {stage_of(Kind::depth_kept, {}), "the move of a tier"},
-      {stage_of(Kind::depth_kept, {}, {"Star facets"}), "the move of Star facets"},
-      {stage_of(Kind::tangent_ratio, {{"ri_to", 1.544}}), "the tangent ratio for RI 1,544"},
-      {stage_of(Kind::tangent_ratio, {{"reason", 1}}), "the tangent ratio for proportions"},
-      {stage_of(Kind::angles_rounded, {{"step", base::radians(0.5)}}), "the rounding to 0,50\u00B0 steps"},
-      {stage_of(Kind::forked, {}), "the copy"},
-      {stage_of(Kind::ri_restated, {}), "the RI change"},
-      {stage_of(static_cast<Kind>(42), {}), "a change in Korvand"},
+      {stage_of(StageKind::centered, {}), "the centering"},
+      {stage_of(StageKind::reflected, {}), "the reflection"},
+      {stage_of(StageKind::flipped, {}), "the swap of crown and pavilion"},
+      {stage_of(StageKind::depth_kept, {}), "the move of a tier"},
+      {stage_of(StageKind::depth_kept, {}, {"Star facets"}), "the move of Star facets"},
+      {stage_of(StageKind::tangent_ratio, {{"ri_to", 1.544}}), "the tangent ratio for RI 1,544"},
+      {stage_of(StageKind::tangent_ratio, {{"reason", 1}}), "the tangent ratio for proportions"},
+      {stage_of(StageKind::angles_rounded, {{"step", base::radians(0.5)}}), "the rounding to 0,50\u00B0 steps"},
+      {stage_of(StageKind::forked, {}), "the copy"},
+      {stage_of(StageKind::ri_restated, {}), "the RI change"},
+      {stage_of(static_cast<StageKind>(42), {}), "a change in Korvand"},
   };
   for (const auto& [stage, expected] : table) EXPECT_EQ(stage_name(stage, ','), expected);
 }
@@ -351,7 +351,7 @@ TEST(LineageWords, ShownChangesJoinPhrasesAndScaleOnlyTheWrittenLengths) {
   EXPECT_EQ(shown_changes({}, '.', plan), "");
   const std::vector<LineageChange> changes{
       tier_change(CK::cut_shallower, "Girdle", 1.0, 1.1),
-      change_of(stage_of(Kind::rotated, {{"notches", 3}, {"meets_lost", 1}}))};
+      change_of(stage_of(StageKind::rotated, {{"notches", 3}, {"meets_lost", 1}}))};
   EXPECT_EQ(shown_changes(changes, ',', plan),
             "Girdle cut shallower (1,0000 \u2192 1,1000 design units); rotated 3 notches; 1 meet lost");
 

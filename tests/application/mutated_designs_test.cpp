@@ -16,14 +16,14 @@
 namespace orvel::application {
 namespace {
 
-std::string read_data(const std::string& name) {
+std::string read_test_file(const std::string& name) {
   std::ifstream in(std::string(ORVEL_APPLICATION_TEST_DATA) + "/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(MutatedDesigns, PlanAndWriteWhateverImports) {
   const std::vector<std::string> fixtures{
-      read_data("clockwise-1252.asc"),
+      read_test_file("clockwise-1252.asc"),
       "GemCad 5.0\ng 96 0.0\ny 8 y\nI 1.54\nH Round\na -41.5 1.0 96 n P1 12 24 36 48 60 72 84\n"
       "a 90 1.05 6 12 18 24 30 36 42 48 54 60 66 72 78 84 90 96\n"
       "a 35 1.1 96 n C1 12 24 36 48 60 72 84\na 0 0.6 96 n T\n"};

@@ -53,7 +53,7 @@ void write_file(const std::filesystem::path& path, const std::vector<std::uint8_
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-domain::Design imported(const std::string& text, const std::string& key) {
+domain::Design imported_asc(const std::string& text, const std::string& key) {
   importing::DesignImportRequest request;
   request.bytes = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
   request.file_name = key + ".asc";
@@ -157,7 +157,7 @@ TEST(PrintedPlan, TheRoundBrilliantWrittenAsGemcadImportsAsTheSameStone) {
   const plan::CutPlan plan = assemble_cut_plan(testing::library_round_brilliant(), PlanContext{});
   ASSERT_EQ(plan.written_scale, 1.0);
   const compatibility::asc::WriteOutcome written = compatibility::asc::write(plan);
-  const plan::CutPlan back = assemble_cut_plan(imported(written.text, "round-back"), PlanContext{});
+  const plan::CutPlan back = assemble_cut_plan(imported_asc(written.text, "round-back"), PlanContext{});
 
   ASSERT_EQ(back.steps.size(), plan.steps.size());
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
@@ -202,7 +202,7 @@ TEST(PrintedPlan, EveryLibraryDesignPlansPrintsAndWrites) {
     EXPECT_GT(pdf->size(), 1000u) << entry.id;
     const compatibility::asc::WriteOutcome written = compatibility::asc::write(plan);
     EXPECT_TRUE(written.text.starts_with("GemCad")) << entry.id;
-    const plan::CutPlan back = assemble_cut_plan(imported(written.text, entry.id), PlanContext{});
+    const plan::CutPlan back = assemble_cut_plan(imported_asc(written.text, entry.id), PlanContext{});
     EXPECT_EQ(back.header.other_faces, plan.header.other_faces) << entry.id;
   }
   EXPECT_EQ(designs, 10u);

@@ -33,7 +33,7 @@ fs::path page(const fs::path& folder, std::uint64_t k) {
   return folder / ("plan-" + std::to_string(k) + ".svg");
 }
 
-base::Diagnostic only(const base::Expected<void>& result) {
+base::Diagnostic only_refusal(const base::Expected<void>& result) {
   EXPECT_FALSE(result.has_value());
   if (result.has_value()) return base::Diagnostic{base::Code("invalid_command_payload")};
   EXPECT_EQ(result.error().size(), 1u);
@@ -46,7 +46,7 @@ ino_t inode_of(const fs::path& path) {
 }
 
 // Renames the starter design's title, so every export after it differs.
-void retitle(Application& work, const std::string& title) {
+void retitle_design(Application& work, const std::string& title) {
   commit(work, [title](project::Project& project) { project.designs.front().headings = {title}; });
 }
 
@@ -106,7 +106,7 @@ TEST(ReportExports, AskBeforeReplacingOrRemovingAndRemoveStalePagesOnceConfirmed
 
   // Asked once, naming every file, with the revision seen.
   const base::Expected<void> asked = work.export_report_svg(request_to(svg));
-  const base::Diagnostic& question = only(asked);
+  const base::Diagnostic& question = only_refusal(asked);
   EXPECT_EQ(question.code, base::Code("export_overwrite_confirmation_required"));
   EXPECT_EQ(question.message_key, "application.export_overwrite_confirmation_required");
   EXPECT_EQ(question.component_version, "orvel-application-v1");
@@ -124,7 +124,7 @@ TEST(ReportExports, AskBeforeReplacingOrRemovingAndRemoveStalePagesOnceConfirmed
   EXPECT_NE(question.subject.find(" and "), std::string::npos) << question.subject;
   EXPECT_EQ(folder_state(folder.path()), before) << "a question changes nothing";
 
-  const base::Diagnostic& pdf_question = only(work.export_report_pdf(request_to(pdf)));
+  const base::Diagnostic& pdf_question = only_refusal(work.export_report_pdf(request_to(pdf)));
   EXPECT_EQ(pdf_question.subject, "plan.pdf");
   EXPECT_EQ(parameter(pdf_question, "replaces"), detail::path_utf8(pdf));
 
@@ -153,9 +153,9 @@ TEST(ReportExports, AskBeforeReplacingOrRemovingAndRemoveStalePagesOnceConfirmed
   EXPECT_NE(inode_of(destinations.front()), inode_before) << "the new pages are in place";
 
   // A yes given to a Work that has changed since is not a yes to this one.
-  retitle(work, "Changed meanwhile");
+  retitle_design(work, "Changed meanwhile");
   confirmed.overwrite_confirmed = true;
-  const base::Diagnostic& mutated = only(work.export_report_svg(confirmed));
+  const base::Diagnostic& mutated = only_refusal(work.export_report_svg(confirmed));
   EXPECT_EQ(mutated.code, base::Code("export_mutated_work"));
   EXPECT_EQ(mutated.subject, "");
 }
@@ -219,7 +219,7 @@ TEST(ReportExports, AWriteThatFailsAtAnyStageLeavesEveryEarlierFileAsItWas) {
       const auto before = folder_state(folder.path());
       const std::optional<ExportOutcome> outcome_before = work.last_export();
 
-      retitle(work, "A later state");
+      retitle_design(work, "A later state");
       std::size_t calls = 0;
       const std::size_t failing_call = fault.stage == SaveStage::before_replace ? 1 : files;
       impl(work).export_fault_hook = [&](SaveStage stage) -> std::optional<base::Diagnostic> {
@@ -250,7 +250,7 @@ TEST(ReportExports, LinksAreReplacedAndNeverWrittenOrRemovedThrough) {
   const fs::path pdf = folder.path() / "plan.pdf";
   fs::create_symlink(victim, pdf);
 
-  const base::Diagnostic& question = only(work.export_report_pdf(request_to(pdf)));
+  const base::Diagnostic& question = only_refusal(work.export_report_pdf(request_to(pdf)));
   EXPECT_EQ(question.code, base::Code("export_overwrite_confirmation_required"));
   ExportReport confirmed = request_to(pdf);
   confirmed.overwrite_confirmed = true;
@@ -285,16 +285,16 @@ TEST(ReportExports, RefusalsComeInTheirOrder) {
   ExportReport stale = request_to(folder.path() / "plan.pdf");
   stale.expected_revision = 3;
   // Reports check the revision first, the GemCad export the design first.
-  EXPECT_EQ(only(empty.export_report_pdf(stale)).code, base::Code("export_mutated_work"));
-  EXPECT_EQ(only(empty.export_report_svg(stale)).code, base::Code("export_mutated_work"));
-  EXPECT_EQ(only(empty.export_report_asc(stale)).code, base::Code("design_required"));
-  EXPECT_EQ(only(empty.export_report_pdf(request_to(folder.path() / "p.pdf"))).code,
+  EXPECT_EQ(only_refusal(empty.export_report_pdf(stale)).code, base::Code("export_mutated_work"));
+  EXPECT_EQ(only_refusal(empty.export_report_svg(stale)).code, base::Code("export_mutated_work"));
+  EXPECT_EQ(only_refusal(empty.export_report_asc(stale)).code, base::Code("design_required"));
+  EXPECT_EQ(only_refusal(empty.export_report_pdf(request_to(folder.path() / "p.pdf"))).code,
             base::Code("design_required"));
 
   Application work = starter_work();
-  EXPECT_EQ(only(work.export_report_asc(stale)).code, base::Code("export_mutated_work"));
+  EXPECT_EQ(only_refusal(work.export_report_asc(stale)).code, base::Code("export_mutated_work"));
   const base::Diagnostic& missing =
-      only(work.export_report_pdf(request_to(folder.path() / "no-such" / "plan.pdf")));
+      only_refusal(work.export_report_pdf(request_to(folder.path() / "no-such" / "plan.pdf")));
   EXPECT_EQ(missing.code, base::Code("export_write_failed"));
   EXPECT_EQ(missing.subject, detail::path_utf8(folder.path() / "no-such" / "plan.pdf"));
   EXPECT_FALSE(work.last_export().has_value()) << "a failed export records nothing";

@@ -363,9 +363,9 @@ TEST(TierEdits, TheMoveTable) {
       EXPECT_EQ(work.project(), before);
       if (std::string(c.refusal) == "tier_move_breaks_construction") {
         const base::Diagnostic& refusal = moved.error().front();
-        ASSERT_TRUE(parameter(refusal, "built") && parameter(refusal, "through"));
-        EXPECT_EQ(parameter(refusal, "built")->value, "upper-girdle");
-        EXPECT_EQ(parameter(refusal, "through")->value, "crown");
+        ASSERT_TRUE(find_parameter(refusal, "built") && find_parameter(refusal, "through"));
+        EXPECT_EQ(find_parameter(refusal, "built")->value, "upper-girdle");
+        EXPECT_EQ(find_parameter(refusal, "through")->value, "crown");
       }
       continue;
     }

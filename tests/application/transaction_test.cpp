@@ -195,11 +195,11 @@ TEST(Transaction, CoincidingFacetsAreRefusedCommittedAndListedInPreview) {
   ASSERT_EQ(refusal_code(committed), "tier_same_facet");
   const base::Diagnostic& refusal = committed.error().front();
   EXPECT_EQ(refusal.subject, "upper");
-  ASSERT_TRUE(parameter(refusal, "tier_name") && parameter(refusal, "other_name") &&
-              parameter(refusal, "count"));
-  EXPECT_EQ(parameter(refusal, "tier_name")->value, "upper");
-  EXPECT_EQ(parameter(refusal, "other_name")->value, "upper-girdle");
-  EXPECT_EQ(parameter(refusal, "count")->value, "1");
+  ASSERT_TRUE(find_parameter(refusal, "tier_name") && find_parameter(refusal, "other_name") &&
+              find_parameter(refusal, "count"));
+  EXPECT_EQ(find_parameter(refusal, "tier_name")->value, "upper");
+  EXPECT_EQ(find_parameter(refusal, "other_name")->value, "upper-girdle");
+  EXPECT_EQ(find_parameter(refusal, "count")->value, "1");
   EXPECT_EQ(work.project(), before);
 
   const auto to_42 = [](domain::Design& design, AuthoringReport&,
@@ -403,9 +403,9 @@ TEST(Transaction, APreviewThatLeavesNoSolidIsWordedByTheReconstruction) {
   const base::Diagnostic repeats = detail::not_solid(repeated, rejected, tier_id_for("near"));
   ASSERT_EQ(repeats.code, "preview_repeats_facet");
   EXPECT_EQ(repeats.subject, "upper-girdle");
-  ASSERT_TRUE(parameter(repeats, "tier_name") && parameter(repeats, "index"));
-  EXPECT_EQ(parameter(repeats, "tier_name")->value, "upper-girdle");
-  EXPECT_EQ(parameter(repeats, "index")->value, "3");
+  ASSERT_TRUE(find_parameter(repeats, "tier_name") && find_parameter(repeats, "index"));
+  EXPECT_EQ(find_parameter(repeats, "tier_name")->value, "upper-girdle");
+  EXPECT_EQ(find_parameter(repeats, "index")->value, "3");
 }
 
 TEST(Transaction, AnImportedDesignStartsItsLineageAtItsFirstEdit) {

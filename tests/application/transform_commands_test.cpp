@@ -29,14 +29,14 @@ using testing::refusal_code;
 using testing::work_of;
 using Impl = Application::Impl;
 
-std::string read_data(const std::string& name) {
+std::string read_data_file(const std::string& name) {
   std::ifstream in(std::string(ORVEL_APPLICATION_TEST_DATA) + "/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The hand-written GemCad file: a 96 gear, designed for RI 1.54.
 domain::Design imported_gemcad() {
-  const std::string bytes = read_data("clockwise-1252.asc");
+  const std::string bytes = read_data_file("clockwise-1252.asc");
   importing::DesignImportRequest request;
   request.bytes = {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
   request.file_name = "clockwise-1252.asc";
@@ -52,7 +52,7 @@ geometry::Outline outline_of(const domain::Design& design) {
   return geometry::outline(*rebuilt.reconstruction.solid);
 }
 
-const domain::Design& only_design(const Application& application) {
+const domain::Design& first_design(const Application& application) {
   return application.project().designs.front();
 }
 
@@ -85,7 +85,7 @@ TEST(ScaleOutline, ImportedGemcadDesignReachesTheRatioAndUndoesByteForByte) {
        StretchOutline{original.id, 1.5, 0, authoring::IndexPolicy::between}}));
   EXPECT_EQ(application.revision(), revision + 1);
   EXPECT_EQ(application.undo_label(), "design.scaleOutline");
-  EXPECT_NEAR(outline_of(only_design(application)).lw(), 1.5, 1e-9);
+  EXPECT_NEAR(outline_of(first_design(application)).lw(), 1.5, 1e-9);
 
   const AuthoringReport report = application.last_authoring_report();
   ASSERT_TRUE(report.transform);
@@ -94,7 +94,7 @@ TEST(ScaleOutline, ImportedGemcadDesignReachesTheRatioAndUndoesByteForByte) {
             report.transform->stone_facet_count - report.transform->on_gear_count);
   EXPECT_FALSE(report.transform->rounding_step);
 
-  const domain::Design& after = only_design(application);
+  const domain::Design& after = first_design(application);
   ASSERT_TRUE(after.lineage);
   ASSERT_FALSE(after.lineage->stages.empty());
   const domain::LineageStage& stage = after.lineage->stages.back();
@@ -113,7 +113,7 @@ TEST(ScaleOutline, ImportedGemcadDesignReachesTheRatioAndUndoesByteForByte) {
   EXPECT_NE(plan.change_words.find("tretch"), std::string::npos) << plan.change_words;
 
   ASSERT_TRUE(application.undo());
-  EXPECT_EQ(only_design(application), original);
+  EXPECT_EQ(first_design(application), original);
   EXPECT_EQ(application.revision(), revision + 2);
 }
 
@@ -193,7 +193,7 @@ TEST(TransformDesign, OnlyTheCommandsOwnTransformRuns) {
   for (const std::string& command : commands) {
     for (std::size_t i = 0; i < transforms.size(); ++i) {
       Application application = work_of({crown_stone()});
-      const base::DesignId id = only_design(application).id;
+      const base::DesignId id = first_design(application).id;
       base::Expected<void> done = application.dispatch(
           {command, TransformDesign{id, transforms[i], authoring::IndexPolicy::between}});
       if (owner[i] == command) {
@@ -225,10 +225,10 @@ TEST(WholeDesignCommands, AnotherPayloadIsRefusedNamingTheCommand) {
   // Through the table each command reaches its own handler.
   Application application = work_of({design});
   ASSERT_TRUE(application.dispatch({"design.setDesignedRi", SetDesignedRi{design.id, 1.6}}));
-  EXPECT_EQ(only_design(application).designed_refractive_index, 1.6);
+  EXPECT_EQ(first_design(application).designed_refractive_index, 1.6);
   ASSERT_TRUE(application.dispatch(
       {"design.setGear", TransformDesign{design.id, authoring::Regear{120}, authoring::IndexPolicy::between}}));
-  EXPECT_EQ(only_design(application).gear.count, 120u);
+  EXPECT_EQ(first_design(application).gear.count, 120u);
   EXPECT_EQ(application.undo_label(), "design.setGear");
   EXPECT_EQ(application.accepted_geometry(), std::nullopt);
 }
@@ -244,7 +244,7 @@ TEST(TransformDesign, RotatingByNothingIsNoChange) {
       {design.id, authoring::Rotate{0.0}, authoring::IndexPolicy::between}));
   EXPECT_EQ(application.revision(), 7u);
   EXPECT_FALSE(application.can_undo());
-  EXPECT_EQ(only_design(application), design);
+  EXPECT_EQ(first_design(application), design);
 }
 
 TEST(TransformDesign, RotationCarriesTheSelectedFacetAndReportsTierChanges) {
@@ -298,8 +298,8 @@ TEST(TransformDesign, RegearingOffTheNotchesOffersTheCommonGears) {
 
 TEST(GearRanking, OwnGearRanksNothingAndAnOffNotchGearRanksEight) {
   Application on_gear = work_of({crown_stone()});
-  EXPECT_TRUE(on_gear.gear_ranking(only_design(on_gear).id).empty());
-  EXPECT_FALSE(on_gear.ranked_facets(only_design(on_gear).id).empty());
+  EXPECT_TRUE(on_gear.gear_ranking(first_design(on_gear).id).empty());
+  EXPECT_FALSE(on_gear.ranked_facets(first_design(on_gear).id).empty());
 
   base::Expected<Impl::Staged> regeared =
       staged(crown_stone(), kernel_edit(authoring::Regear{100}));
@@ -341,7 +341,7 @@ TEST(TangentRatio, ForAMaterialTheDesignTakesTheIndexAndDropsItsRange) {
   EXPECT_EQ(refusal_code(application.tangent_ratio(request)), "ri_invalid");
   request.target_ri = 1.54 + 0.22;
   ASSERT_TRUE(impl(application).handle_design_tangent_ratio(request));
-  const domain::Design& after = only_design(application);
+  const domain::Design& after = first_design(application);
   EXPECT_EQ(after.designed_refractive_index, 1.76);
   EXPECT_FALSE(after.designed_ri_range);
   const AuthoringReport report = application.last_authoring_report();
@@ -388,7 +388,7 @@ TEST(TangentRatio, ForProportionsTheIndexStays) {
   ASSERT_TRUE(application.tangent_ratio({design.id, HalfAsk{crown->id, crown->generator.mast_angle_radians - 0.02},
                                          std::nullopt, TangentRatioRequest::proportions,
                                          std::nullopt}));
-  const domain::Design& after = only_design(application);
+  const domain::Design& after = first_design(application);
   EXPECT_EQ(after.designed_refractive_index, design.designed_refractive_index);
   EXPECT_EQ(after.designed_ri_range, design.designed_ri_range);
   const AuthoringReport report = application.last_authoring_report();

@@ -31,7 +31,7 @@ using ::testing::UnorderedElementsAre;
 
 const DiagnosticContext project_context{"project", "orvel-project-schema-v1.7"};
 
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 std::string content_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -87,7 +87,7 @@ class DurableFile : public ::testing::Test {
 };
 
 TEST_F(DurableFile, WriteCreatesAndReplacesWithExactlyTheBytesPrivateToTheOwner) {
-  ASSERT_TRUE(write_atomic(target, bytes_of("first"), write_options()).has_value());
+  ASSERT_TRUE(write_atomic(target, text_bytes("first"), write_options()).has_value());
   EXPECT_EQ(content_of(target), "first");
 
   ::chmod(target.c_str(), 0644);
@@ -112,7 +112,7 @@ TEST_F(DurableFile, WriteWithoutAValidatorTouchesNothing) {
     consulted = true;
     return std::optional<base::Diagnostic>();
   };
-  const auto result = write_atomic(target, bytes_of("new"), options);
+  const auto result = write_atomic(target, text_bytes("new"), options);
   EXPECT_EQ(failure_code(result), "archive_validator_missing");
   EXPECT_EQ(result.error().front().message_key, "project.archive_validator_missing");
   EXPECT_EQ(result.error().front().component_version, "orvel-project-schema-v1.7");
@@ -128,7 +128,7 @@ TEST_F(DurableFile, WriteConsultsTheFaultHookAtEveryStageInOrder) {
     stages.push_back(stage);
     return std::optional<base::Diagnostic>();
   };
-  ASSERT_TRUE(write_atomic(target, bytes_of("x"), options).has_value());
+  ASSERT_TRUE(write_atomic(target, text_bytes("x"), options).has_value());
   EXPECT_THAT(stages, ElementsAre(SaveStage::start, SaveStage::temporary_named,
                                   SaveStage::temporary_written, SaveStage::validated,
                                   SaveStage::before_replace));
@@ -144,7 +144,7 @@ TEST_P(DurableFileFault, LeavesTheTargetIntactAndNoTemporaryBehind) {
     if (stage == GetParam()) return injected("injected_archive_fault");
     return std::nullopt;
   };
-  const auto result = write_atomic(target, bytes_of("never saved"), options);
+  const auto result = write_atomic(target, text_bytes("never saved"), options);
   EXPECT_EQ(failure_code(result), "injected_archive_fault");
   EXPECT_EQ(result.error().front().message_key, "test.injected_archive_fault");
   EXPECT_EQ(content_of(target), "saved before");
@@ -180,7 +180,7 @@ TEST_F(DurableFile, AKillDuringTheLastGoodCopyLeavesOnlyRecognisedTemporaries) {
   if (writer == 0) {
     AtomicWriteOptions options = write_options();
     options.keep_last_good = true;
-    const Bytes bytes = bytes_of(large);
+    const Bytes bytes = text_bytes(large);
     for (int i = 0; i < 200; ++i) static_cast<void>(write_atomic(target, bytes, options));
     ::_exit(0);
   }
@@ -224,7 +224,7 @@ TEST_F(DurableFile, TheValidatorReadsTheTemporaryAndItsRefusalIsTheResult) {
     finding.subject = "manifest.json";
     return std::unexpected(base::Diagnostics{finding, injected("invalid_archive")});
   };
-  const auto result = write_atomic(target, bytes_of("candidate"), options);
+  const auto result = write_atomic(target, text_bytes("candidate"), options);
   ASSERT_FALSE(result.has_value());
   ASSERT_EQ(result.error().size(), 2u);
   EXPECT_EQ(result.error()[0].code, "injected_validation_failure");
@@ -239,11 +239,11 @@ TEST_F(DurableFile, TheValidatorReadsTheTemporaryAndItsRefusalIsTheResult) {
 TEST_F(DurableFile, TheLastGoodCopyHoldsThePreviousSave) {
   AtomicWriteOptions options = write_options();
   options.keep_last_good = true;
-  ASSERT_TRUE(write_atomic(target, bytes_of("one"), options).has_value());
+  ASSERT_TRUE(write_atomic(target, text_bytes("one"), options).has_value());
   EXPECT_THAT(names(), ElementsAre("work.korvand"));
 
-  ASSERT_TRUE(write_atomic(target, bytes_of("two"), options).has_value());
-  ASSERT_TRUE(write_atomic(target, bytes_of("three"), options).has_value());
+  ASSERT_TRUE(write_atomic(target, text_bytes("two"), options).has_value());
+  ASSERT_TRUE(write_atomic(target, text_bytes("three"), options).has_value());
   EXPECT_EQ(content_of(target), "three");
   EXPECT_EQ(content_of(last_good_path(target)), "two");
   EXPECT_THAT(names(), UnorderedElementsAre("work.korvand", "work.korvand.last-good"));
@@ -257,7 +257,7 @@ TEST_F(DurableFile, ALastGoodCopyThatCannotBePutInPlaceStopsTheWrite) {
   put(last_good_path(target) / "inside", "x");
   AtomicWriteOptions options = write_options();
   options.keep_last_good = true;
-  EXPECT_EQ(failure_code(write_atomic(target, bytes_of("never saved"), options)),
+  EXPECT_EQ(failure_code(write_atomic(target, text_bytes("never saved"), options)),
             "last_good_retention_failed");
   EXPECT_EQ(content_of(target), "saved before");
   EXPECT_THAT(names(), UnorderedElementsAre("work.korvand", "work.korvand.last-good"));
@@ -268,7 +268,7 @@ TEST_F(DurableFile, ATargetTooLargeToKeepIsNotReplaced) {
   fs::resize_file(target, (64u << 20) + 1);  // sparse: costs no disk
   AtomicWriteOptions options = write_options();
   options.keep_last_good = true;
-  const auto result = write_atomic(target, bytes_of("new"), options);
+  const auto result = write_atomic(target, text_bytes("new"), options);
   EXPECT_EQ(failure_code(result), "archive_total_size_limit_exceeded");
   EXPECT_EQ(fs::file_size(target), (64u << 20) + 1);
   EXPECT_THAT(names(), ElementsAre("work.korvand"));
@@ -280,7 +280,7 @@ TEST_F(DurableFile, ATargetThatCannotBeCheckedIsNotReplacedWithoutItsLastGoodCop
   fs::create_symlink("work.korvand", target);
   AtomicWriteOptions options = write_options();
   options.keep_last_good = true;
-  const auto result = write_atomic(target, bytes_of("new"), options);
+  const auto result = write_atomic(target, text_bytes("new"), options);
   EXPECT_EQ(failure_code(result), "last_good_source_open_failed");
   EXPECT_EQ(result.error().front().subject, "work.korvand");
   EXPECT_TRUE(fs::is_symlink(target));
@@ -290,13 +290,13 @@ TEST_F(DurableFile, ATargetThatCannotBeCheckedIsNotReplacedWithoutItsLastGoodCop
 TEST_F(DurableFile, WriteFailuresOnDiskAreReportedAndCleanedUp) {
   fs::create_directory(target);
   put(target / "inside", "x");
-  EXPECT_EQ(failure_code(write_atomic(target, bytes_of("new"), write_options())),
+  EXPECT_EQ(failure_code(write_atomic(target, text_bytes("new"), write_options())),
             "atomic_replace_failed");
   EXPECT_TRUE(fs::is_directory(target));
   EXPECT_THAT(names(), ElementsAre("work.korvand"));
 
   EXPECT_EQ(failure_code(
-                write_atomic(folder / "missing" / "x.korvand", bytes_of("new"), write_options())),
+                write_atomic(folder / "missing" / "x.korvand", text_bytes("new"), write_options())),
             "temporary_file_open_failed");
 }
 

@@ -18,7 +18,7 @@ using orvel::test_support::design_of;
 using orvel::test_support::listed_tier;
 using orvel::test_support::orbit_tier;
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 std::vector<std::string> texts_of(const Expansion& expansion) {
   std::vector<std::string> texts;

@@ -18,7 +18,7 @@ namespace {
 using orvel::test_support::listed_tier;
 using orvel::test_support::orbit_tier;
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 std::vector<std::uint32_t> indexes_of(const std::vector<LaidFacet>& layout) {
   std::vector<std::uint32_t> indexes;
@@ -39,7 +39,7 @@ Tier orbit(std::uint32_t first, std::uint32_t fold, bool mirror, double fraction
   return tier;
 }
 
-Tier listed(std::vector<std::uint32_t> indexes, std::uint32_t fold = 1, bool mirror = false) {
+Tier crown_listed(std::vector<std::uint32_t> indexes, std::uint32_t fold = 1, bool mirror = false) {
   Tier tier = listed_tier("t", FacetSide::crown, 0.7, 1.0, std::move(indexes));
   tier.radial_fold = fold;
   tier.bilateral_mirror = mirror;
@@ -95,27 +95,27 @@ TEST(FacetLayout, OrbitOnAVeryLargeGearDoesNotWrap) {
 }
 
 TEST(FacetLayout, ListedIndexesAreMadeCanonicalOrDropped) {
-  EXPECT_EQ(indexes_of(facet_layout(listed({0, 96}))), (std::vector<std::uint32_t>{96, 96}));
-  EXPECT_EQ(indexes_of(facet_layout(listed({5, 97, 7}))), (std::vector<std::uint32_t>{5, 7}));
-  EXPECT_EQ(tier_indexes(listed({5, 97, 0})), (std::vector<std::uint32_t>{5, 96}));
-  EXPECT_EQ(listed_indexes(listed({5, 97, 0})), (std::vector<std::uint32_t>{5, 97, 0}));
+  EXPECT_EQ(indexes_of(facet_layout(crown_listed({0, 96}))), (std::vector<std::uint32_t>{96, 96}));
+  EXPECT_EQ(indexes_of(facet_layout(crown_listed({5, 97, 7}))), (std::vector<std::uint32_t>{5, 7}));
+  EXPECT_EQ(tier_indexes(crown_listed({5, 97, 0})), (std::vector<std::uint32_t>{5, 96}));
+  EXPECT_EQ(listed_indexes(crown_listed({5, 97, 0})), (std::vector<std::uint32_t>{5, 97, 0}));
 }
 
 TEST(FacetLayout, ListedMirrorImagesAreFoundFromTheClassification) {
   // Declared 4-fold mirrored orbit.
-  EXPECT_EQ(mirrored_of(facet_layout(listed({3, 27, 51, 75, 93, 69, 45, 21}, 4, true))),
+  EXPECT_EQ(mirrored_of(facet_layout(crown_listed({3, 27, 51, 75, 93, 69, 45, 21}, 4, true))),
             (std::vector<bool>{false, false, false, false, true, true, true, true}));
   // Found as four pairs about notch position 5: the rotations of 3 are
   // not mirrored, their images are.
-  EXPECT_EQ(mirrored_of(facet_layout(listed({3, 7, 27, 31, 51, 55, 75, 79}))),
+  EXPECT_EQ(mirrored_of(facet_layout(crown_listed({3, 7, 27, 31, 51, 55, 75, 79}))),
             (std::vector<bool>{false, true, false, true, false, true, false, true}));
   // Uneven mirrored 5-fold: the nearest notches of the rotations stay.
-  EXPECT_EQ(mirrored_of(facet_layout(listed({2, 21, 40, 60, 79, 94, 75, 56, 36, 17}, 5, true))),
+  EXPECT_EQ(mirrored_of(facet_layout(crown_listed({2, 21, 40, 60, 79, 94, 75, 56, 36, 17}, 5, true))),
             (std::vector<bool>{false, false, false, false, false, true, true, true, true, true}));
   // Irregular, or without mirror: nothing is mirrored.
-  EXPECT_EQ(mirrored_of(facet_layout(listed({1, 2, 5}, 1, true))),
+  EXPECT_EQ(mirrored_of(facet_layout(crown_listed({1, 2, 5}, 1, true))),
             (std::vector<bool>{false, false, false}));
-  EXPECT_EQ(mirrored_of(facet_layout(listed({3, 27, 51, 75}, 4))),
+  EXPECT_EQ(mirrored_of(facet_layout(crown_listed({3, 27, 51, 75}, 4))),
             (std::vector<bool>{false, false, false, false}));
 }
 
@@ -177,14 +177,14 @@ TEST(SetGeneratorTurn, RefusesWithoutChangingTheTier) {
     EXPECT_FALSE(set_generator_turn(tier, bad));
     EXPECT_EQ(tier, before);
   }
-  Tier no_gear = listed({3, 51});
+  Tier no_gear = crown_listed({3, 51});
   no_gear.gear.count = 0;
   const Tier before = no_gear;
   EXPECT_FALSE(set_generator_turn(no_gear, notch * 0.5));
   EXPECT_EQ(no_gear, before);
 
   // A whole notch or more is refused; the listing keeps its fractions.
-  Tier far = listed({3, 27, 51, 75, 93, 69, 45, 21}, 4, true);
+  Tier far = crown_listed({3, 27, 51, 75, 93, 69, 45, 21}, 4, true);
   const Tier far_before = far;
   EXPECT_FALSE(set_generator_turn(far, notch * 1.0));
   EXPECT_EQ(far, far_before);
@@ -213,19 +213,19 @@ TEST(SetGeneratorTurn, TurnsOrbitAndListedTiers) {
   EXPECT_EQ(refused_empty, before_refusal);  // a refused turn leaves the tier as it was
 
   // Mirror images turn the other way.
-  Tier mirrored = listed({3, 27, 51, 75, 93, 69, 45, 21}, 4, true);
+  Tier mirrored = crown_listed({3, 27, 51, 75, 93, 69, 45, 21}, 4, true);
   EXPECT_TRUE(set_generator_turn(mirrored, notch * 0.25));
   for (std::size_t i = 0; i < 8; ++i) {
     EXPECT_NEAR(mirrored.generator.listing[i].fraction, i < 4 ? 0.25 : -0.25, 1e-12) << i;
   }
 
   // A listing with a refused index does not match its layout: not turned.
-  Tier partial = listed({3, 97});
+  Tier partial = crown_listed({3, 97});
   const Tier partial_before = partial;
   EXPECT_FALSE(set_generator_turn(partial, notch * 0.25));
   EXPECT_EQ(partial, partial_before);
 
-  Tier nothing = listed({});
+  Tier nothing = crown_listed({});
   EXPECT_TRUE(set_generator_turn(nothing, notch));
 }
 
@@ -237,7 +237,7 @@ TEST(SetGeneratorTurn, NonFiniteFractionIsNotTurnedIntoAValue) {
 
 TEST(ListAndTurn, RetriesFromWholeNotches) {
   const double notch = 2.0 * pi / 96.0;
-  Tier tier = listed({3, 51});
+  Tier tier = crown_listed({3, 51});
   tier.generator.listing[0].fraction = 0.75;
   tier.generator.listing[1].fraction = 0.75;
   // From 0.75, a turn of 0.5 notch needs -0.25 more: fine without retry.
@@ -250,18 +250,18 @@ TEST(ListAndTurn, RetriesFromWholeNotches) {
   EXPECT_NEAR(tier.generator.listing[0].fraction, 0.5, 1e-12);
 
   // Irregular fractions the same turn cannot keep: retried from notches.
-  Tier odd = listed({3, 51, 70});
+  Tier odd = crown_listed({3, 51, 70});
   odd.generator.listing[1].fraction = 0.9;
   EXPECT_TRUE(list_and_turn(odd, {3, 51, 70}, notch * 0.5));
   for (const ListedIndex& entry : odd.generator.listing) EXPECT_NEAR(entry.fraction, 0.5, 1e-12);
 
   // Two facets are always a mirror pair: the second turns the other way.
-  Tier pair = listed({3, 51});
+  Tier pair = crown_listed({3, 51});
   pair.generator.listing[1].fraction = 0.9;
   EXPECT_TRUE(list_and_turn(pair, {3, 51}, notch * 0.5));
   EXPECT_NEAR(pair.generator.listing[1].fraction, 0.4, 1e-12);
 
-  Tier never = listed({3, 51});
+  Tier never = crown_listed({3, 51});
   EXPECT_FALSE(list_and_turn(never, {3, 51}, notch * 2.0));
   EXPECT_EQ(never.generator.listing, (std::vector<ListedIndex>{{3, 0.0}, {51, 0.0}}));
 }
@@ -281,7 +281,7 @@ TEST(LayoutFindings, ReportWhatCannotBeLaidOut) {
   EXPECT_EQ(no_gear[0].code, "invalid_gear_count");
   EXPECT_EQ(no_gear[0].subject, "0");
 
-  const auto refused = layout_findings(listed({3, 97, 98}), "d");
+  const auto refused = layout_findings(crown_listed({3, 97, 98}), "d");
   ASSERT_EQ(refused.size(), 2u);
   EXPECT_EQ(refused[0].code, "index_out_of_range");
   EXPECT_EQ(refused[1].subject, "98");
@@ -290,7 +290,7 @@ TEST(LayoutFindings, ReportWhatCannotBeLaidOut) {
 }
 
 TEST(LayoutFindings, WarnsWhenTheListingMissesTheDeclaredOrbit) {
-  Tier tier = listed({3, 15, 27, 39, 51, 63, 75, 87});
+  Tier tier = crown_listed({3, 15, 27, 39, 51, 63, 75, 87});
   tier.expected_orbit_size = 16;
   const auto found = layout_findings(tier, "round");
   ASSERT_EQ(found.size(), 1u);
@@ -309,7 +309,7 @@ TEST(LayoutFindings, WarnsWhenTheListingMissesTheDeclaredOrbit) {
 }
 
 TEST(Readers, RoundingStepFlatnessAndNames) {
-  Tier tier = listed({3});
+  Tier tier = crown_listed({3});
   EXPECT_TRUE(on_rounding_step(tier));
   tier.generator.mast_angle_radians = 0.6;
   tier.generator.angle_rounding_step_radians = 0.2;

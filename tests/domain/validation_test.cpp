@@ -25,8 +25,8 @@ using test_support::round_design;
 using test_support::tier_by_key;
 using test_support::tier_id_for;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinite = std::numeric_limits<double>::infinity();
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 
 FacetReference ref(std::string_view tier_key, std::uint32_t index, std::uint32_t gear = 96) {
   return FacetReference{tier_id_for(tier_key), index, gear};
@@ -92,11 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"unsupported_geometry_kind", "mesh"}}},
         GateCase{"design_gear_zero", [](Design& d) { d.gear.count = 0; },
                  {{"invalid_gear_count", "design"}}},
-        GateCase{"precision_nan", [](Design& d) { d.precision = nan; },
+        GateCase{"precision_nan", [](Design& d) { d.precision = not_a_number; },
                  {{"numeric_value_out_of_range", "precision"}}},
         GateCase{"precision_zero", [](Design& d) { d.precision = 0.0; },
                  {{"numeric_value_out_of_range", "precision"}}},
-        GateCase{"precision_infinite", [](Design& d) { d.precision = inf; },
+        GateCase{"precision_infinite", [](Design& d) { d.precision = infinite; },
                  {{"numeric_value_out_of_range", "precision"}}},
         // First pass over the tiers.
         GateCase{"missing_tier_key",
@@ -123,10 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {{"duplicate_tier_identity", "table"}, {"incomplete_cutting_sequence", "round"}}},
         GateCase{"mast_angle_nan",
-                 [](Design& d) { tier_by_key(d, "table").generator.mast_angle_radians = nan; },
+                 [](Design& d) { tier_by_key(d, "table").generator.mast_angle_radians = not_a_number; },
                  {{"non_finite_authoring_value", "table"}}},
         GateCase{"mast_angle_infinite",
-                 [](Design& d) { tier_by_key(d, "table").generator.mast_angle_radians = inf; },
+                 [](Design& d) { tier_by_key(d, "table").generator.mast_angle_radians = infinite; },
                  {{"mast_angle_out_of_range", "table"}, {"non_finite_authoring_value", "table"}}},
         GateCase{"mast_angle_negative",
                  [](Design& d) { tier_by_key(d, "table").generator.mast_angle_radians = -1e-9; },
@@ -141,10 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {}},
         GateCase{"offset_infinite",
-                 [](Design& d) { tier_by_key(d, "table").generator.offset = -inf; },
+                 [](Design& d) { tier_by_key(d, "table").generator.offset = -infinite; },
                  {{"non_finite_authoring_value", "table"}}},
         GateCase{"fraction_nan",
-                 [](Design& d) { tier_by_key(d, "table").generator.listing[0].fraction = nan; },
+                 [](Design& d) { tier_by_key(d, "table").generator.listing[0].fraction = not_a_number; },
                  {{"non_finite_authoring_value", "table"}}},
         GateCase{"index_above_gear",
                  [](Design& d) { tier_by_key(d, "table").generator.listing[0].index = 97; },
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {{"invalid_angle_rounding_step", "girdle"}}},
         GateCase{"rounding_step_nan",
-                 [](Design& d) { tier_by_key(d, "girdle").generator.angle_rounding_step_radians = nan; },
+                 [](Design& d) { tier_by_key(d, "girdle").generator.angle_rounding_step_radians = not_a_number; },
                  {{"invalid_angle_rounding_step", "girdle"}}},
         GateCase{"angle_on_rounding_step",
                  [](Design& d) {
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"ratio_nan",
                  [](Design& d) {
                    construct_table(d, ConstructionKind::angle_index_point,
-                                   {BetweenPoint{crown_meet(), other_crown_meet(), nan}});
+                                   {BetweenPoint{crown_meet(), other_crown_meet(), not_a_number}});
                  },
                  {{"construction_ratio_out_of_range", "table"}}},
         GateCase{"meet_repeats_facet_raised_once",
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"construction_points_coincide", "table"}}},
         GateCase{"fixed_point_not_finite",
                  [](Design& d) {
-                   construct_table(d, ConstructionKind::angle_index_point, {FixedPoint{0, inf, 1}});
+                   construct_table(d, ConstructionKind::angle_index_point, {FixedPoint{0, infinite, 1}});
                  },
                  {{"non_finite_construction_value", "table"}}},
         GateCase{"two_equal_points",
@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Design& d) { d.designed_ri_range = RiRange{1.0, std::nullopt}; },
                  {{"invalid_ri_range", "round"}}},
         GateCase{"ri_range_high_not_finite",
-                 [](Design& d) { d.designed_ri_range = RiRange{std::nullopt, inf}; },
+                 [](Design& d) { d.designed_ri_range = RiRange{std::nullopt, infinite}; },
                  {{"invalid_ri_range", "round"}}},
         GateCase{"working_refractive_index",
                  [](Design& d) { d.working_material = WorkingMaterial{"quartz", 1.0, std::nullopt}; },
@@ -517,7 +517,7 @@ TEST(GateFails, TheListIsOrderedByCodeTextNotByCheck) {
   Design design = round_design();
   design.cutting_sequence.schema = 3;                       // check 26
   design.stable_key.clear();                                // check 1
-  tier_by_key(design, "girdle").generator.offset = nan;     // check 6
+  tier_by_key(design, "girdle").generator.offset = not_a_number;     // check 6
   design.planning_size = PlanningSize{-1.0, std::nullopt};  // check 18
   const auto result = canonicalize_design(design);
   EXPECT_THAT(findings_of(result),

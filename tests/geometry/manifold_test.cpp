@@ -26,7 +26,7 @@ using test_support::manifold_fault;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-ReconstructionOptions options() { return design_reconstruction_options(); }
+ReconstructionOptions design_options() { return design_reconstruction_options(); }
 
 double written(double value, int decimals) {
   const double scale = std::pow(10.0, decimals);
@@ -74,7 +74,7 @@ std::vector<Plane> culet_stone(int decimals) {
 TEST(Manifold, MainsMeetingAtACuletWrittenToFewDecimals) {
   for (const int decimals : {4, 5, 6, 8}) {
     SCOPED_TRACE(decimals);
-    const Reconstruction r = reconstruct(culet_stone(decimals), options());
+    const Reconstruction r = reconstruct(culet_stone(decimals), design_options());
     ASSERT_EQ(r.status, ReconstructionStatus::closed);
     EXPECT_THAT(r.diagnostics, IsEmpty());
     EXPECT_EQ(manifold_fault(*r.solid), "");
@@ -121,7 +121,7 @@ std::vector<Plane> many_mains_stone(int mains) {
 TEST(Manifold, EveryMainMeetingAtOneCuletSharesAnEdgeWithEachNeighbourThere) {
   for (const int mains : {8, 40, 150}) {
     SCOPED_TRACE(mains);
-    const Reconstruction r = reconstruct(many_mains_stone(mains), options());
+    const Reconstruction r = reconstruct(many_mains_stone(mains), design_options());
     ASSERT_EQ(r.status, ReconstructionStatus::closed);
     const Solid& solid = *r.solid;
     EXPECT_EQ(manifold_fault(solid), "");
@@ -161,7 +161,7 @@ struct Brilliant {
 Brilliant brilliant() {
   Brilliant b;
   b.planes = planes_from_design(fixture::brilliant_design(8)).planes;
-  const Reconstruction r = reconstruct(b.planes, options());
+  const Reconstruction r = reconstruct(b.planes, design_options());
   if (r.solid) b.solid = *r.solid;
   return b;
 }
@@ -211,7 +211,7 @@ TEST(Manifold, APreformFacetTouchingTheStoneIsNotOnIt) {
     SCOPED_TRACE(c.what);
     std::vector<Plane> planes = b.planes;
     planes.push_back(plane("preform", c.normal, dot(c.normal, c.touching) - c.inside));
-    const Reconstruction r = reconstruct(planes, options());
+    const Reconstruction r = reconstruct(planes, design_options());
     ASSERT_EQ(r.status, ReconstructionStatus::closed);
     EXPECT_THAT(r.diagnostics, IsEmpty());
     EXPECT_EQ(manifold_fault(*r.solid), "");
@@ -243,7 +243,7 @@ TEST(Manifold, TwoPlanesInOneGiveOneFaceToTheFirstInIdOrder) {
     twin.offset += c.shift;
     // The input order does not decide which of the two bounds the face.
     planes.insert(planes.begin(), twin);
-    const Reconstruction r = reconstruct(planes, options());
+    const Reconstruction r = reconstruct(planes, design_options());
     ASSERT_EQ(r.status, ReconstructionStatus::closed);
     EXPECT_EQ(manifold_fault(*r.solid), "");
     const std::string first = c.twin_first ? twin.id.to_string() : table->id.to_string();
@@ -284,7 +284,7 @@ TEST(Manifold, AWholeTierTwiceGivesEachFaceOnce) {
       add_twins(planes, [](const std::string& key) { return key == "pav-main"; },
                 [](const std::string&) { return std::string("pav-main2"); });
   ASSERT_EQ(twins.size(), 8u);
-  const Reconstruction r = reconstruct(planes, options());
+  const Reconstruction r = reconstruct(planes, design_options());
   ASSERT_EQ(r.status, ReconstructionStatus::closed);
   EXPECT_EQ(manifold_fault(*r.solid), "");
   EXPECT_EQ(face_ids(*r.solid), face_ids(b.solid));
@@ -298,14 +298,14 @@ TEST(Manifold, AWholeTierTwiceGivesEachFaceOnce) {
 // and its twin lie on the culet with the same normal.
 TEST(Manifold, AWholeTierTwiceAtACrowdedCuletGivesEachFaceOnce) {
   const std::vector<Plane> once = many_mains_stone(40);
-  const Reconstruction single = reconstruct(once, options());
+  const Reconstruction single = reconstruct(once, design_options());
   ASSERT_EQ(single.status, ReconstructionStatus::closed);
   std::vector<Plane> planes = once;
   std::vector<std::string> twins =
       add_twins(planes, [](const std::string& key) { return key.rfind("main-", 0) == 0; },
                 [](const std::string& key) { return "twin-" + key; });
   ASSERT_EQ(twins.size(), 40u);
-  const Reconstruction r = reconstruct(planes, options());
+  const Reconstruction r = reconstruct(planes, design_options());
   ASSERT_EQ(r.status, ReconstructionStatus::closed);
   EXPECT_EQ(manifold_fault(*r.solid), "");
   EXPECT_EQ(face_ids(*r.solid), face_ids(*single.solid));
@@ -348,7 +348,7 @@ TEST(Manifold, CornersCrowdedAtEveryScale) {
         add_plane(n, dot(n, apex) + jitter());
       }
     }
-    const Reconstruction first = reconstruct(planes, options());
+    const Reconstruction first = reconstruct(planes, design_options());
     if (first.status != ReconstructionStatus::closed) continue;
     // Facets that touch a corner or an edge of the stone, within the spread.
     for (int t = 0; t < 2 && !first.solid->edges.empty(); ++t) {
@@ -361,7 +361,7 @@ TEST(Manifold, CornersCrowdedAtEveryScale) {
       const Vec3 n = divided(at, length(at));
       add_plane(n, dot(n, at) + jitter());
     }
-    const Reconstruction r = reconstruct(planes, options());
+    const Reconstruction r = reconstruct(planes, design_options());
     if (r.status != ReconstructionStatus::closed) continue;
     ++closed;
     EXPECT_EQ(manifold_fault(*r.solid), "") << "spread " << spread;

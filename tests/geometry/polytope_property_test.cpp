@@ -27,7 +27,7 @@ namespace {
 using fixture::plane;
 using fixture::random_polytope;
 
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double dot3(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 TEST(PolytopeProperties, RandomPolytopesCloseAsConvexSolids) {
   std::mt19937_64 random(0x6b6f7276616e64);
@@ -59,7 +59,7 @@ TEST(PolytopeProperties, RandomPolytopesCloseAsConvexSolids) {
     for (const Vertex& v : s.vertices) {
       EXPECT_GE(v.planes.size(), 3u);
       for (const Plane& p : planes) {
-        EXPECT_LE(dot(p.normal, v.position), p.offset + 1e-9) << p.id.to_string();
+        EXPECT_LE(dot3(p.normal, v.position), p.offset + 1e-9) << p.id.to_string();
       }
     }
 
@@ -166,7 +166,7 @@ TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleOnDegenerateCorners) {
       const double tilt = 0.6 + 0.01 * (i % 3);
       const Vec3 n{std::sin(tilt) * std::cos(azimuth), std::sin(tilt) * std::sin(azimuth),
                    std::cos(tilt)};
-      planes.push_back(plane("apex" + std::to_string(i), n, dot(n, apex) + jitter(random)));
+      planes.push_back(plane("apex" + std::to_string(i), n, dot3(n, apex) + jitter(random)));
     }
     // Three planes sharing the edge x = 1, z = -1 (a pencil), with rounded
     // normals that make the exact determinant tiny but not zero.
@@ -174,7 +174,7 @@ TEST(VertexCandidates, PrunedEnumerationMatchesEveryTripleOnDegenerateCorners) {
     planes.push_back(plane("wall", {1, 0, 0}, 1));
     const double a = 0.3 + 0.001 * draw;
     const Vec3 bevel{std::cos(a), 0, -std::sin(a)};
-    planes.push_back(plane("bevel", bevel, dot(bevel, {1, 0, -1})));
+    planes.push_back(plane("bevel", bevel, dot3(bevel, {1, 0, -1})));
     planes.push_back(plane("graze", {0, 0, 1}, apex.z + (draw % 2 ? 5e-10 : -5e-10)));
     for (const Vec3 n : {Vec3{-1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, -1, 0}}) {
       planes.push_back(plane("box" + std::to_string(planes.size()), n, 2));
@@ -279,7 +279,7 @@ TEST(VertexCandidates, ManyPlanesThroughOneCornerMatchEveryTriple) {
         const Vec3 n{std::sin(tilt) * std::cos(azimuth), std::sin(tilt) * std::sin(azimuth),
                      -std::cos(tilt)};
         planes.push_back(
-            plane("main" + std::to_string(1000 + i), n, dot(n, apex) + jitter(random)));
+            plane("main" + std::to_string(1000 + i), n, dot3(n, apex) + jitter(random)));
       }
       // A crown over them, so that the corner belongs to a closed stone.
       for (int i = 0; i < 8; ++i) {

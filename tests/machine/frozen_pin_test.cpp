@@ -9,11 +9,7 @@
 namespace orvel::machine {
 namespace {
 
-std::string code_of(const base::Expected<void>& result) {
-  if (result) return "ok";
-  EXPECT_EQ(result.error().size(), 1u);
-  return std::string(result.error()[0].code.text());
-}
+using fixture::sole_code_of;
 
 FrozenPin pin() {
   FrozenPin p;
@@ -25,36 +21,36 @@ FrozenPin pin() {
 }
 
 TEST(FrozenPinValidation, StructureAndFullChecks) {
-  EXPECT_EQ(code_of(validate(pin())), "ok");
+  EXPECT_EQ(sole_code_of(validate(pin())), "ok");
 
   FrozenPin unbound = pin();
   unbound.machine_id.reset();
-  EXPECT_EQ(code_of(validate(unbound)), "ok");
+  EXPECT_EQ(sole_code_of(validate(unbound)), "ok");
 
   FrozenPin nil_machine = pin();
   nil_machine.machine_id = base::MachineId{};
-  EXPECT_EQ(code_of(validate_structure(nil_machine)), "invalid_machine_id");
+  EXPECT_EQ(sole_code_of(validate_structure(nil_machine)), "invalid_machine_id");
 
   FrozenPin nil_revision = pin();
   nil_revision.configuration_revision_id = {};
-  EXPECT_EQ(code_of(validate_structure(nil_revision)), "invalid_machine_configuration_revision_id");
+  EXPECT_EQ(sole_code_of(validate_structure(nil_revision)), "invalid_machine_configuration_revision_id");
 
   FrozenPin bad_hash = pin();
   bad_hash.configuration_hash = "sha256:XYZ";
-  EXPECT_EQ(code_of(validate_structure(bad_hash)), "invalid_machine_configuration_hash");
+  EXPECT_EQ(sole_code_of(validate_structure(bad_hash)), "invalid_machine_configuration_hash");
 
   FrozenPin bad_copy = pin();
   bad_copy.alignment_event_copies.push_back(fixture::event(1, 1));
   bad_copy.alignment_event_copies.back().alignment_event_id = {};
-  EXPECT_EQ(code_of(validate_structure(bad_copy)), "invalid_machine_alignment_event");
+  EXPECT_EQ(sole_code_of(validate_structure(bad_copy)), "invalid_machine_alignment_event");
 
   // A preserved configuration travels: structure passes, full check refuses.
   FrozenPin preserved = pin();
   preserved.configuration = PreservedConfiguration{"machine-configuration-v2", R"({"x":1})"};
   EXPECT_FALSE(can_validate(preserved.configuration));
-  EXPECT_EQ(code_of(validate_structure(preserved)), "ok");
+  EXPECT_EQ(sole_code_of(validate_structure(preserved)), "ok");
   const auto refused = validate(preserved);
-  EXPECT_EQ(code_of(refused), "unsupported_machine_hash_schema");
+  EXPECT_EQ(sole_code_of(refused), "unsupported_machine_hash_schema");
   EXPECT_EQ(refused.error()[0].subject, "");
 
   FrozenPin other_schema = pin();
@@ -64,7 +60,7 @@ TEST(FrozenPinValidation, StructureAndFullChecks) {
 
   FrozenPin edited = pin();
   std::get<Configuration>(edited.configuration).gear_count = 64;
-  EXPECT_EQ(code_of(validate(edited)), "machine_configuration_hash_mismatch");
+  EXPECT_EQ(sole_code_of(validate(edited)), "machine_configuration_hash_mismatch");
 }
 
 TEST(FrozenPinFromRevision, CarriesEveryAlignmentEventAndTheStore) {

@@ -6,9 +6,18 @@
 #include <cstdint>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "machine/machine.hpp"
 
 namespace orvel::machine::fixture {
+
+// "ok", or the code of the one diagnostic a failed call gives.
+inline std::string sole_code_of(const auto& result) {
+  if (result) return "ok";
+  EXPECT_EQ(result.error().size(), 1u);
+  return std::string(result.error()[0].code.text());
+}
 
 template <class Tag>
 base::Id128<Tag> id(std::uint64_t n) {

@@ -12,11 +12,7 @@ namespace {
 
 using test_support::scripted_id;
 
-std::string code_of(const auto& result) {
-  if (result) return "ok";
-  EXPECT_EQ(result.error().size(), 1u);
-  return std::string(result.error()[0].code.text());
-}
+using fixture::sole_code_of;
 
 MachinePrepSession opened(const SavedMachine& m) {
   return MachinePrepSession::open(SavedMachineArchive{m, {}}).value();
@@ -41,17 +37,17 @@ TEST(MachinePrepSession, EditsUndoAndRedo) {
   ASSERT_TRUE(s.undo());
   EXPECT_EQ(s.draft(), Configuration{});
   EXPECT_FALSE(s.dirty());
-  EXPECT_EQ(code_of(s.undo()), "machine_prep_undo_unavailable");
+  EXPECT_EQ(sole_code_of(s.undo()), "machine_prep_undo_unavailable");
 
   // An effective edit after an undo drops what could be redone.
   ASSERT_TRUE(s.redo());
   ASSERT_TRUE(s.undo());
   ASSERT_TRUE(s.set_index_zero(IndexZeroIdentity::gear_count_marked));
-  EXPECT_EQ(code_of(s.redo()), "machine_prep_redo_unavailable");
+  EXPECT_EQ(sole_code_of(s.redo()), "machine_prep_redo_unavailable");
 
   // A refused value changes nothing.
   const Configuration before = s.draft();
-  EXPECT_EQ(code_of(s.set_gear(0)), "invalid_machine_gear_count");
+  EXPECT_EQ(sole_code_of(s.set_gear(0)), "invalid_machine_gear_count");
   EXPECT_EQ(s.draft(), before);
 
   // The display name is not an edit; discarding restores it.
@@ -124,7 +120,7 @@ TEST(MachinePrepSession, SnapshotOfASavedMachine) {
   SavedMachine exhausted = base;
   exhausted.generation = UINT64_MAX;
   MachinePrepSession last = opened(exhausted);
-  EXPECT_EQ(code_of(last.build_snapshot(generator, "2026-06-01T00:00:00Z")),
+  EXPECT_EQ(sole_code_of(last.build_snapshot(generator, "2026-06-01T00:00:00Z")),
             "machine_generation_exhausted");
 }
 
@@ -134,12 +130,12 @@ TEST(MachinePrepSession, OpenRefusesAndAcceptSavedKeepsTheSessionOnFailure) {
   // current is looked up by identifier: break that link only.
   SavedMachineArchive broken{no_current, {}};
   broken.machine.current_configuration_revision_id.low ^= 0xff;
-  EXPECT_EQ(code_of(MachinePrepSession::open(broken)),
+  EXPECT_EQ(sole_code_of(MachinePrepSession::open(broken)),
             "missing_current_machine_configuration_revision");
 
   SavedMachine preserved = fixture::machine(1, 0, 1);
   preserved.revisions[0].configuration = PreservedConfiguration{"machine-configuration-v2", "{}"};
-  EXPECT_EQ(code_of(MachinePrepSession::open({preserved, {}})), "unsupported_machine_hash_schema");
+  EXPECT_EQ(sole_code_of(MachinePrepSession::open({preserved, {}})), "unsupported_machine_hash_schema");
 
   MachinePrepSession s = opened(fixture::machine(1, 0, 1));
   ASSERT_TRUE(s.set_gear(72));

@@ -14,11 +14,7 @@ namespace {
 using fixture::id;
 using RevisionId = base::MachineConfigurationRevisionId;
 
-std::string code_of(const base::Expected<void>& result) {
-  if (result) return "ok";
-  EXPECT_EQ(result.error().size(), 1u);
-  return std::string(result.error()[0].code.text());
-}
+using fixture::sole_code_of;
 
 TEST(AlignmentEventValidation, ChecksInOrder) {
   struct Case {
@@ -53,9 +49,9 @@ TEST(AlignmentEventValidation, ChecksInOrder) {
   for (const Case& c : cases) {
     AlignmentEvent e = fixture::event(1, 1);
     c.edit(e);
-    EXPECT_EQ(code_of(validate(e)), c.code) << c.name;
+    EXPECT_EQ(sole_code_of(validate(e)), c.code) << c.name;
   }
-  EXPECT_EQ(code_of(validate(fixture::event(2, 1, false))), "ok");
+  EXPECT_EQ(sole_code_of(validate(fixture::event(2, 1, false))), "ok");
 }
 
 TEST(SavedMachineValidation, StructureTable) {
@@ -153,30 +149,30 @@ TEST(SavedMachineValidation, StructureTable) {
   for (const Case& c : cases) {
     SavedMachine m = fixture::machine(3, 2, 2);
     c.edit(m);
-    EXPECT_EQ(code_of(validate_structure(m)), c.code) << c.name;
+    EXPECT_EQ(sole_code_of(validate_structure(m)), c.code) << c.name;
   }
 }
 
 TEST(SavedMachineValidation, FullValidationChecksConfigurationsAndHashes) {
   SavedMachine m = fixture::machine(2, 1, 1);
-  EXPECT_EQ(code_of(validate(m)), "ok");
+  EXPECT_EQ(sole_code_of(validate(m)), "ok");
 
   SavedMachine preserved = m;
   preserved.revisions[1].configuration = PreservedConfiguration{"machine-configuration-v9", "{}"};
-  EXPECT_EQ(code_of(validate_structure(preserved)), "ok");
+  EXPECT_EQ(sole_code_of(validate_structure(preserved)), "ok");
   const auto refused = validate(preserved);
-  EXPECT_EQ(code_of(refused), "unsupported_machine_configuration_schema");
+  EXPECT_EQ(sole_code_of(refused), "unsupported_machine_configuration_schema");
   EXPECT_EQ(refused.error()[0].subject, m.revisions[1].configuration_revision_id.to_string());
 
   SavedMachine mismatch = m;
   std::get<Configuration>(mismatch.revisions[0].configuration).gear_count = 100;
   const auto wrong = validate(mismatch);
-  EXPECT_EQ(code_of(wrong), "machine_configuration_hash_mismatch");
+  EXPECT_EQ(sole_code_of(wrong), "machine_configuration_hash_mismatch");
   EXPECT_EQ(wrong.error()[0].subject, m.revisions[0].configuration_revision_id.to_string());
 
   SavedMachine zero_gear = m;
   std::get<Configuration>(zero_gear.revisions[0].configuration).gear_count = 0;
-  EXPECT_EQ(code_of(validate(zero_gear)), "invalid_machine_gear_count");
+  EXPECT_EQ(sole_code_of(validate(zero_gear)), "invalid_machine_gear_count");
 }
 
 }  // namespace

@@ -13,16 +13,12 @@ namespace {
 namespace fs = std::filesystem;
 using document::Json;
 
-const base::MachineId m1{0x00cc00cc00cc00ccULL, 0x1};
-
-std::string code_of(const auto& result) {
-  if (result) return "ok";
-  EXPECT_FALSE(result.error().empty());
-  return result.error()[0].code.string();
-}
+using fixture::code_of;
 
 class MachineStoreExchange : public ::testing::Test, public fixture::StoreFolder {
  protected:
+  static inline const base::MachineId m1{0x00cc00cc00cc00ccULL, 0x1};
+
   void SetUp() override {
     ASSERT_TRUE(store.create({fixture::machine_with_id(m1, 2, 2), {}}).has_value());
     outside = folder.path() / "outside";

@@ -6,12 +6,21 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "archive_fixture.hpp"
 #include "machine/machine.hpp"
 #include "machine_fixture.hpp"
 #include "temp_folder.hpp"
 
 namespace orvel::machine::fixture {
+
+// "ok", or the code of the first diagnostic a failed store call gives.
+inline std::string code_of(const auto& result) {
+  if (result) return "ok";
+  EXPECT_FALSE(result.error().empty());
+  return result.error()[0].code.string();
+}
 
 inline SavedMachine machine_with_id(base::MachineId id, std::size_t revisions = 1,
                                     std::size_t events = 0) {

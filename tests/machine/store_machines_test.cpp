@@ -17,16 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const base::MachineId m1{0x00aa00aa00aa00aaULL, 0x1};
-
-std::string code_of(const auto& result) {
-  if (result) return "ok";
-  EXPECT_FALSE(result.error().empty());
-  return result.error()[0].code.string();
-}
+using fixture::code_of;
 
 class MachineStoreWrites : public ::testing::Test, public fixture::StoreFolder {
  protected:
+  static inline const base::MachineId m1{0x00aa00aa00aa00aaULL, 0x1};
+
   SavedMachineArchive stored() { return store.load_active(m1).value().archive; }
   void create(std::uint64_t generation = 1, std::size_t revisions = 2) {
     SavedMachine m = fixture::machine_with_id(m1, revisions, 1);

@@ -11,16 +11,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const base::MachineId m1{0x00bb00bb00bb00bbULL, 0x1};
-
-std::string code_of(const auto& result) {
-  if (result) return "ok";
-  EXPECT_FALSE(result.error().empty());
-  return result.error()[0].code.string();
-}
+using fixture::code_of;
 
 class MachineStoreTrash : public ::testing::Test, public fixture::StoreFolder {
  protected:
+  static inline const base::MachineId m1{0x00bb00bb00bb00bbULL, 0x1};
+
   void SetUp() override {
     SavedMachine m = fixture::machine_with_id(m1, 2, 1);
     m.display = {"Ultra \xc3\xa9", ""};

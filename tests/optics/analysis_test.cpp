@@ -18,7 +18,7 @@ namespace orvel::optics {
 namespace {
 
 // The cube from -1 to 1 as half-spaces.
-std::vector<Plane> cube() {
+std::vector<Plane> cube_planes() {
   return {{{1, 0, 0}, 1},  {{-1, 0, 0}, 1}, {{0, 1, 0}, 1},
           {{0, -1, 0}, 1}, {{0, 0, 1}, 1},  {{0, 0, -1}, 1}};
 }
@@ -51,7 +51,7 @@ const test_support::OpticStone& brilliant() {
 // 0.0384·0.96 = 0.036864 and reflects 0.001536; the floor leaks
 // 0.001536·0.96 = 0.00147456 and keeps 6.144e-5, below the 1e-4 floor.
 TEST(TraceRay, SlabAtNormalIncidenceByHand) {
-  const std::vector<Plane> planes = cube();
+  const std::vector<Plane> planes = cube_planes();
   const RayTraceResult ray = trace_ray(planes, {0.1, 0.2, 5.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0},
                                        1.5, 0.0, 1.0, 16, 1e-4);
   ASSERT_TRUE(ray.entered);
@@ -68,7 +68,7 @@ TEST(TraceRay, SlabAtNormalIncidenceByHand) {
 }
 
 TEST(TraceRay, FirstHitIsFollowedEvenWithoutBounces) {
-  const std::vector<Plane> planes = cube();
+  const std::vector<Plane> planes = cube_planes();
   const RayTraceResult ray =
       trace_ray(planes, {0.0, 0.0, 5.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0}, 1.5, 0.0, 1.0, 0, 1e-4);
   EXPECT_NEAR(ray.returned, 0.04, 1e-15);
@@ -83,7 +83,7 @@ TEST(TraceRay, FirstHitIsFollowedEvenWithoutBounces) {
 // by that exit's z, cos(tilt), so COS is ISO times cos(tilt), below it at
 // every slant and equal to it straight down.
 TEST(TraceRay, CosWeightsEachReturnedAmountByItsExitDirection) {
-  const std::vector<Plane> planes = cube();
+  const std::vector<Plane> planes = cube_planes();
   const double pi = 3.14159265358979323846;
   for (const double tilt : {0.0, 20.0, 30.0, 40.0}) {
     SCOPED_TRACE(tilt);
@@ -104,7 +104,7 @@ TEST(TraceRay, CosWeightsEachReturnedAmountByItsExitDirection) {
 // 0.04 of it. A limit of N stops the ray right after its N-th internal hit
 // with 0.96 * 0.04^N left inside; 0 follows the first hit all the same.
 TEST(TraceRay, FollowsExactlyMaxBouncesInternalHits) {
-  const std::vector<Plane> planes = cube();
+  const std::vector<Plane> planes = cube_planes();
   for (const std::size_t limit : {0u, 1u, 2u, 3u, 6u}) {
     SCOPED_TRACE(limit);
     const std::size_t hits = std::max<std::size_t>(limit, 1);
@@ -124,7 +124,7 @@ TEST(TraceRay, FollowsExactlyMaxBouncesInternalHits) {
 }
 
 TEST(TraceRay, HeadConeBlocksLightSentStraightBack) {
-  const std::vector<Plane> planes = cube();
+  const std::vector<Plane> planes = cube_planes();
   const double head = std::cos(20.0 * 3.14159265358979323846 / 180.0);
   const RayTraceResult ray = trace_ray(planes, {0.0, 0.0, 5.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0},
                                        1.5, 0.0, head, 16, 1e-4);
@@ -136,7 +136,7 @@ TEST(TraceRay, HeadConeBlocksLightSentStraightBack) {
 }
 
 TEST(TraceRay, AbsorptionTakesItsShareAlongThePath) {
-  const std::vector<Plane> planes = cube();
+  const std::vector<Plane> planes = cube_planes();
   const RayTraceResult ray =
       trace_ray(planes, {0.0, 0.0, 5.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0}, 1.5, 0.5, 1.0, 0, 1e-4);
   // One crossing of length 2 keeps exp(-1) of the 0.96 that entered.
@@ -146,7 +146,7 @@ TEST(TraceRay, AbsorptionTakesItsShareAlongThePath) {
 }
 
 TEST(TraceRay, NothingHappensWithoutAStoneOrAnIndex) {
-  const std::vector<Plane> planes = cube();
+  const std::vector<Plane> planes = cube_planes();
   for (const double n : {1.0, 0.5, std::numeric_limits<double>::quiet_NaN(),
                          std::numeric_limits<double>::infinity()}) {
     const RayTraceResult ray = trace_ray(planes, {0.0, 0.0, 5.0}, {0.0, 0.0, -1.0}, {0.0, 0.0, 1.0},
@@ -424,7 +424,7 @@ TEST(Analysis, ScintillationOfAStoneWorkedOutByAnIndependentScript) {
 // adds its ISO) and the dispersion angle only when both its red and its blue
 // trace send more than 5 % upwards.
 TEST(Analysis, FireCountsOnlyRaysWhoseRedAndBlueBothReturnMoreThanFivePercent) {
-  const std::vector<Plane> planes = cube();
+  const std::vector<Plane> planes = cube_planes();
   const std::vector<Vec3> corners{{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1},
                                   {-1, -1, 1},  {1, -1, 1},  {-1, 1, 1},  {1, 1, 1}};
   struct Case {

@@ -26,10 +26,10 @@ using Texts = std::map<std::string, std::string>;
 using test_fixture::full_project;
 using test_fixture::without_kept_texts;
 
-const archive::Limits limits{};
+const archive::Limits default_limits{};
 
 Bytes encoded(const Project& project) {
-  auto bytes = encode(project, limits);
+  auto bytes = encode(project, default_limits);
   EXPECT_TRUE(bytes.has_value()) << (bytes ? "" : bytes.error()[0].code.text());
   return bytes.value_or(Bytes{});
 }
@@ -61,7 +61,7 @@ Bytes zip_of(const Texts& members) {
 
 Texts members_of(const Bytes& container) {
   Texts texts;
-  const auto members = archive::read(container, limits, archive_context());
+  const auto members = archive::read(container, default_limits, archive_context());
   EXPECT_TRUE(members.has_value());
   if (!members) return texts;
   for (const auto& [name, bytes] : *members) {
@@ -131,7 +131,7 @@ std::vector<std::string> codes_of(const std::vector<base::Diagnostic>& warnings)
 TEST(ProjectArchive, DecodeOfEncodeGivesTheProjectBackWithoutWarnings) {
   const Project project = full_project();
   const Bytes bytes = encoded(project);
-  const auto loaded = decode(bytes, limits);
+  const auto loaded = decode(bytes, default_limits);
   ASSERT_TRUE(loaded.has_value()) << loaded.error()[0].code.text() << " "
                                   << loaded.error()[0].subject;
   EXPECT_TRUE(loaded->warnings.empty());
@@ -281,7 +281,7 @@ TEST(ProjectArchive, EachReaderStepRefusesWithItsCode) {
        "invalid_project_schema", ""},
   };
   for (const Case& c : cases) {
-    const auto loaded = decode(c.bytes, limits);
+    const auto loaded = decode(c.bytes, default_limits);
     ASSERT_FALSE(loaded.has_value()) << c.what;
     EXPECT_EQ(loaded.error()[0].code.text(), c.code) << c.what;
     EXPECT_EQ(loaded.error()[0].subject, c.subject) << c.what;
@@ -303,7 +303,7 @@ TEST(ProjectArchive, OlderFilesReadWithTheirWarningsInOrder) {
     project["schema"] = "project-v1.0";
     m["documents/project.json"] = project.dump();
   });
-  const auto loaded = decode(oldest, limits);
+  const auto loaded = decode(oldest, default_limits);
   ASSERT_TRUE(loaded.has_value()) << loaded.error()[0].code.text();
   EXPECT_EQ(codes_of(loaded->warnings),
             (std::vector<std::string>{
@@ -319,7 +319,7 @@ TEST(ProjectArchive, OlderFilesReadWithTheirWarningsInOrder) {
   const Texts saved = members_of(encoded(loaded->project));
   EXPECT_EQ(Json::parse(saved.at("manifest.json"))["media_type"],
             "application/vnd.korvand.project");
-  EXPECT_TRUE(decode(encoded(loaded->project), limits)->warnings.empty());
+  EXPECT_TRUE(decode(encoded(loaded->project), default_limits)->warnings.empty());
 
   // Format 1.4 with an older bench record of a started session.
   const Bytes older_bench = crafted([](Texts& m, Json& j) {
@@ -330,7 +330,7 @@ TEST(ProjectArchive, OlderFilesReadWithTheirWarningsInOrder) {
     project["envelope_kind"] = "";
     m["documents/project.json"] = project.dump();
   });
-  const auto bench_loaded = decode(older_bench, limits);
+  const auto bench_loaded = decode(older_bench, default_limits);
   ASSERT_TRUE(bench_loaded.has_value()) << bench_loaded.error()[0].code.text();
   EXPECT_EQ(
       codes_of(bench_loaded->warnings),
@@ -342,7 +342,7 @@ TEST(ProjectArchive, OlderFilesReadWithTheirWarningsInOrder) {
     d["schema"] = "designs-v1.1";
     for (Json& design : d["designs"]) design.erase("cutting_sequence");
   }));
-  const auto legacy_loaded = decode(legacy_designs, limits);
+  const auto legacy_loaded = decode(legacy_designs, default_limits);
   ASSERT_TRUE(legacy_loaded.has_value()) << legacy_loaded.error()[0].code.text();
   EXPECT_TRUE(legacy_loaded->warnings.empty());
   EXPECT_EQ(legacy_loaded->project.designs[0].cutting_sequence.entries.size(),
@@ -367,7 +367,7 @@ TEST(ProjectArchive, UnknownMembersSurviveALoadAndASave) {
     design["cutting_sequence"]["entries"][0]["later_entry"] = "e";
     m["documents/designs.json"] = designs.dump();
   });
-  const auto loaded = decode(with_unknowns, limits);
+  const auto loaded = decode(with_unknowns, default_limits);
   ASSERT_TRUE(loaded.has_value()) << loaded.error()[0].code.text();
   EXPECT_EQ(loaded->project.designs[0].gear_rotation, 3);
 
@@ -396,7 +396,7 @@ TEST(ProjectArchive, UnknownMembersSurviveALoadAndASave) {
   EXPECT_EQ(design["cutting_sequence"]["later_sequence"], "s");
   EXPECT_EQ(design["cutting_sequence"]["entries"][0]["later_entry"], "e");
 
-  const auto reloaded = decode(encoded(edited), limits);
+  const auto reloaded = decode(encoded(edited), default_limits);
   ASSERT_TRUE(reloaded.has_value());
   EXPECT_EQ(reloaded->project.designs[0].gear_rotation, 0);
   EXPECT_EQ(reloaded->project.designs[0].tiers.size(), edited.designs[0].tiers.size());
@@ -413,13 +413,13 @@ TEST(ProjectArchive, HeldConstructionReleasedComesBackFollowing) {
   crown->generator.construction = domain::Construction{
       domain::ConstructionKind::angle_index_point, true, {domain::FixedPoint{0.1, 0.2, 0.3}}, 0};
   project.designs[0] = test_fixture::canonical(design);
-  const auto loaded = decode(encoded(project), limits);
+  const auto loaded = decode(encoded(project), default_limits);
   ASSERT_TRUE(loaded.has_value()) << loaded.error()[0].code.text();
   Project released = loaded->project;
   for (domain::Tier& tier : released.designs[0].tiers) {
     if (tier.generator.construction) tier.generator.construction->held = false;
   }
-  const auto again = decode(encoded(released), limits);
+  const auto again = decode(encoded(released), default_limits);
   ASSERT_TRUE(again.has_value());
   for (const domain::Tier& tier : again->project.designs[0].tiers) {
     if (tier.generator.construction) {
@@ -439,7 +439,7 @@ TEST(ProjectArchive, BlobsAreStoredOnceUnderTheirHash) {
 
   Project wrong = full_project();
   wrong.blobs[0].content_hash = "sha256:" + std::string(64, '0');
-  const auto refused = encode(wrong, limits);
+  const auto refused = encode(wrong, default_limits);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error()[0].code.text(), "blob_hash_mismatch");
   EXPECT_EQ(refused.error()[0].subject, wrong.blobs[0].content_hash);
@@ -448,7 +448,7 @@ TEST(ProjectArchive, BlobsAreStoredOnceUnderTheirHash) {
   const Bytes orphan = crafted(with_document("documents/designs.json", [](Json& d) {
     d["designs"][1]["provenance"]["source_hash"] = "sha256:" + std::string(64, 'e');
   }));
-  const auto loaded = decode(orphan, limits);
+  const auto loaded = decode(orphan, default_limits);
   ASSERT_TRUE(loaded.has_value());
   EXPECT_TRUE(loaded->project.designs[1].provenance.source_bytes.empty());
 }
@@ -456,30 +456,30 @@ TEST(ProjectArchive, BlobsAreStoredOnceUnderTheirHash) {
 TEST(ProjectArchive, WriterRefusals) {
   Project not_finite = full_project();
   not_finite.designs[0].tiers[0].generator.offset = std::nan("");
-  EXPECT_EQ(encode(not_finite, limits).error()[0].code.text(), "non_finite_project_value");
+  EXPECT_EQ(encode(not_finite, default_limits).error()[0].code.text(), "non_finite_project_value");
 
   // File names on Linux are bytes: a title that is not UTF-8 is refused,
   // not thrown.
   Project bad_text = full_project();
   bad_text.title = "caf\xe9";
-  const auto refused = encode(bad_text, limits);
+  const auto refused = encode(bad_text, default_limits);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error()[0].code.text(), "invalid_utf8");
   EXPECT_EQ(refused.error()[0].subject, "documents/project.json");
   Project bad_source = full_project();
   bad_source.designs[1].provenance.original_filename = "\xff\xfe.asc";
-  EXPECT_EQ(encode(bad_source, limits).error()[0].code.text(), "invalid_utf8");
+  EXPECT_EQ(encode(bad_source, default_limits).error()[0].code.text(), "invalid_utf8");
 
   Project bad_unknown = full_project();
   bad_unknown.project_unknown = {{"later", "{not json"}};
-  EXPECT_EQ(encode(bad_unknown, limits).error()[0].code.text(), "invalid_unknown_field");
+  EXPECT_EQ(encode(bad_unknown, default_limits).error()[0].code.text(), "invalid_unknown_field");
   Project bad_kept = full_project();
   bad_kept.designs_source = "[";
-  EXPECT_EQ(encode(bad_kept, limits).error()[0].code.text(), "invalid_unknown_field");
+  EXPECT_EQ(encode(bad_kept, default_limits).error()[0].code.text(), "invalid_unknown_field");
 
   Project bad_pin = full_project();
   bad_pin.machine_profiles.active->configuration_hash = "sha256:" + std::string(64, 'a');
-  const auto pin_refused = encode(bad_pin, limits);
+  const auto pin_refused = encode(bad_pin, default_limits);
   ASSERT_FALSE(pin_refused.has_value());
   EXPECT_EQ(pin_refused.error()[0].code.text(), "machine_configuration_hash_mismatch");
 }
@@ -487,7 +487,7 @@ TEST(ProjectArchive, WriterRefusals) {
 TEST(ProjectArchive, LargeRepetitiveBlobSavesAndLoads) {
   Project project = full_project();
   project.blobs.push_back(Blob{"application/octet-stream", Bytes(4u << 20, 0), ""});
-  const auto loaded = decode(encoded(project), limits);
+  const auto loaded = decode(encoded(project), default_limits);
   ASSERT_TRUE(loaded.has_value()) << loaded.error()[0].code.text();
   EXPECT_EQ(loaded->project.blobs.back().bytes.size(), 4u << 20);
 }
@@ -498,31 +498,31 @@ TEST(ProjectArchive, RoomForBlobsIsCheckedBeforeAnImport) {
   // full_project's source is not here: start from nothing.
   for (std::uint32_t i = 0; i < 122; ++i) {
     const Bytes bytes{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 7};
-    ASSERT_TRUE(check_room_for_blob(project, bytes, limits).has_value()) << i;
+    ASSERT_TRUE(check_room_for_blob(project, bytes, default_limits).has_value()) << i;
     project.blobs.push_back(Blob{"application/octet-stream", bytes, ""});
   }
-  ASSERT_TRUE(encode(project, limits).has_value());
+  ASSERT_TRUE(encode(project, default_limits).has_value());
   const Bytes one_more{1, 2, 3, 4};
-  const auto refused = check_room_for_blob(project, one_more, limits);
+  const auto refused = check_room_for_blob(project, one_more, default_limits);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error()[0].code.text(), "archive_entry_count_limit_exceeded");
   EXPECT_EQ(refused.error()[0].subject, "blobs");
   // Bytes already held take no room.
-  EXPECT_TRUE(check_room_for_blob(project, project.blobs[5].bytes, limits).has_value());
+  EXPECT_TRUE(check_room_for_blob(project, project.blobs[5].bytes, default_limits).has_value());
   // And the archive writer agrees.
   project.blobs.push_back(Blob{"application/octet-stream", one_more, ""});
-  EXPECT_EQ(encode(project, limits).error()[0].code.text(), "archive_entry_count_limit_exceeded");
+  EXPECT_EQ(encode(project, default_limits).error()[0].code.text(), "archive_entry_count_limit_exceeded");
 }
 
 // Saved and loaded again, `project` is what comes back (the texts kept for
 // the next save aside: a save may add members the file left to their
 // defaults); `what` names the case in a failure. Returns what was saved.
 Bytes expect_saved_and_loaded_back(const Project& project, const std::string& what) {
-  const auto saved = encode(project, limits);
+  const auto saved = encode(project, default_limits);
   EXPECT_TRUE(saved.has_value()) << what << ": " << saved.error()[0].code.text() << " "
                                  << saved.error()[0].subject;
   if (!saved) return {};
-  const auto back = decode(*saved, limits);
+  const auto back = decode(*saved, default_limits);
   EXPECT_TRUE(back.has_value()) << what << ": " << back.error()[0].code.text() << " "
                                 << back.error()[0].subject;
   if (!back) return {};
@@ -531,7 +531,7 @@ Bytes expect_saved_and_loaded_back(const Project& project, const std::string& wh
             "")
       << what;
   // What a save wrote, loaded and saved again, is written the same.
-  EXPECT_EQ(encode(back->project, limits).value_or(Bytes{}), *saved) << what;
+  EXPECT_EQ(encode(back->project, default_limits).value_or(Bytes{}), *saved) << what;
   return *saved;
 }
 
@@ -551,7 +551,7 @@ void expect_saves_and_loads_back(const Project& project) {
         std::ranges::any_of(removed.designs, [&](const domain::Design& d) {
           return d.provenance.source_hash == hash && !d.provenance.source_bytes.empty();
         });
-    const auto back = decode(saved, limits);
+    const auto back = decode(saved, default_limits);
     ASSERT_TRUE(back.has_value()) << what;
     EXPECT_EQ(std::ranges::count(back->project.blobs, hash, &Blob::content_hash), 0) << what;
     if (still_held) continue;
@@ -566,7 +566,7 @@ void expect_saves_and_loads_back(const Project& project) {
 void expect_clean(std::string_view text_or_bytes) {
   if (::testing::Test::HasFailure()) return;  // the first failing input says enough
   const Bytes bytes(text_or_bytes.begin(), text_or_bytes.end());
-  const auto loaded = decode(bytes, limits);
+  const auto loaded = decode(bytes, default_limits);
   if (loaded) {
     expect_saves_and_loads_back(loaded->project);
   } else {
@@ -606,7 +606,7 @@ TEST(ProjectArchive, WhatLoadsSavesAndLoadsBackTheSameAlsoWithADesignRemoved) {
   const std::vector<Bytes> files = unusual_files();
   for (std::size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE("file " + std::to_string(i));
-    const auto loaded = decode(files[i], limits);
+    const auto loaded = decode(files[i], default_limits);
     ASSERT_TRUE(loaded.has_value()) << loaded.error()[0].code.text();
     // The design's source is on the design alone, each loose blob once with
     // the media type it was first listed with.
@@ -615,7 +615,7 @@ TEST(ProjectArchive, WhatLoadsSavesAndLoadsBackTheSameAlsoWithADesignRemoved) {
               full.designs[1].provenance.source_bytes);
     expect_saves_and_loads_back(loaded->project);
   }
-  const auto plain = decode(encoded(full), limits);
+  const auto plain = decode(encoded(full), default_limits);
   ASSERT_TRUE(plain.has_value());
   expect_saves_and_loads_back(plain->project);
 }
@@ -659,7 +659,7 @@ TEST(ProjectArchive, MutatedMembersInsideValidContainersNeverCrashOrThrow) {
         m[name] = mutated;
       }
     });
-    const auto loaded = decode(bytes, limits);
+    const auto loaded = decode(bytes, default_limits);
     if (loaded) {
       ++decoded;
       if (!::testing::Test::HasFailure()) expect_saves_and_loads_back(loaded->project);

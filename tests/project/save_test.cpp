@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -233,7 +234,10 @@ TEST_F(SaveTest, AcceptingRecovery) {
 }
 
 // A child saves two projects in turn, over and over, until it is killed at
-// a random moment; the file left is always one of them, whole.
+// a random moment; the file left is always one of them, whole. The child
+// tells the parent through a pipe when its first save is done, and the
+// random wait before the kill starts only then: however loaded the machine,
+// every kill lands after one whole save, while a later one may be under way.
 TEST_F(SaveTest, AKilledSaveLeavesTheOldOrTheNewFile) {
   save(1);
   const Bytes one = file_bytes(path_);
@@ -245,25 +249,45 @@ TEST_F(SaveTest, AKilledSaveLeavesTheOldOrTheNewFile) {
   int saw_one = 0;
   int saw_two = 0;
   for (int run = 0; run < runs; ++run) {
+    int first_save[2];
+    ASSERT_EQ(::pipe(first_save), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(first_save[0]);
       SaveOptions options;
       for (std::uint64_t i = 0;; ++i) {  // each run starts with the other project
-        static_cast<void>(save_atomic(path_, at_revision(1 + (run + i) % 2), options));
+        const bool saved = save_atomic(path_, at_revision(1 + (run + i) % 2), options).has_value();
+        if (i == 0) {
+          const char told = saved ? 's' : 'f';
+          static_cast<void>(::write(first_save[1], &told, 1));
+          ::close(first_save[1]);
+        }
       }
     }
-    ::usleep(static_cast<useconds_t>(delay(random)));
+    ::close(first_save[1]);
+    char told = 0;
+    ssize_t got = 0;
+    do {
+      got = ::read(first_save[0], &told, 1);
+    } while (got < 0 && errno == EINTR);
+    ::close(first_save[0]);
+    if (got == 1) {
+      ::usleep(static_cast<useconds_t>(delay(random)));
+    }
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    ASSERT_EQ(got, 1) << "run " << run << ": the child ended before its first save";
+    ASSERT_EQ(told, 's') << "run " << run << ": the child's first save failed";
     const Bytes now = file_bytes(path_);
     ASSERT_TRUE(now == one || now == two) << "run " << run;
     saw_one += now == one;
     saw_two += now == two;
     ASSERT_TRUE(load(path_, archive::Limits{}).has_value()) << "run " << run;
   }
-  // The children did save: both contents were left behind at some point.
+  // Every child saved once, starting with the two projects in turn, so
+  // both contents are left behind at some point.
   EXPECT_GT(saw_one, 0);
   EXPECT_GT(saw_two, 0);
 }

@@ -38,7 +38,7 @@ domain::Design made(const PreformSpec& spec) {
 
 using generated_stone::in_cutting_order;
 
-const domain::Tier* named(const domain::Design& design, const std::string& name) {
+const domain::Tier* tier_named(const domain::Design& design, const std::string& name) {
   for (const domain::Tier& tier : design.tiers) {
     if (tier.name == name) return &tier;
   }
@@ -110,7 +110,7 @@ TEST(Preform, TiersMatchTheirTranscribedConstructions) {
     PreformSpec spec = spec_of(golden.kind);
     spec.table_percent = golden.table_percent;
     const domain::Design design = made(spec);
-    const domain::Tier* tier = named(design, golden.tier);
+    const domain::Tier* tier = tier_named(design, golden.tier);
     ASSERT_NE(tier, nullptr);
     EXPECT_NEAR(tier->generator.mast_angle_radians, golden.angle, 1e-12);
     EXPECT_NEAR(tier->generator.offset, golden.depth, 1e-12);
@@ -124,7 +124,7 @@ TEST(Preform, RoundFoldIsTwelveSixteenOrEight) {
     spec.radial_fold = fold;
     const domain::Design design = made(spec);
     ASSERT_FALSE(design.tiers.empty());
-    EXPECT_EQ(domain::facet_layout(*named(design, "Girdle")).size(), facets) << fold;
+    EXPECT_EQ(domain::facet_layout(*tier_named(design, "Girdle")).size(), facets) << fold;
   }
 }
 
@@ -185,7 +185,7 @@ TEST(Preform, TriangularShouldersAppearAboveTheirBow) {
   spec.outline_bow = 0.016;
   const domain::Design bowed = made(spec);
   EXPECT_EQ(bowed.tiers.size(), 10u);
-  const domain::Tier* shoulder = named(bowed, "GirdleShoulder");
+  const domain::Tier* shoulder = tier_named(bowed, "GirdleShoulder");
   ASSERT_NE(shoulder, nullptr);
   // 16 + 14 × 0.016 = 16.224° either side of 0°: 340 - ... notch positions
   // 16.224 / 3.75 = 4.3264 and (360 - 16.224) / 3.75 = 91.6736 on 96.
@@ -214,13 +214,13 @@ TEST(Preform, AnglesAreHeldWithinTheirRanges) {
   spec.pavilion_angle_degrees = 0;
   spec.crown_angle_degrees = 0;
   domain::Design low = made(spec);
-  EXPECT_NEAR(named(low, "PavilionPreform")->generator.mast_angle_radians, 20 * M_PI / 180, 1e-15);
-  EXPECT_NEAR(named(low, "CrownPreform")->generator.mast_angle_radians, 12 * M_PI / 180, 1e-15);
+  EXPECT_NEAR(tier_named(low, "PavilionPreform")->generator.mast_angle_radians, 20 * M_PI / 180, 1e-15);
+  EXPECT_NEAR(tier_named(low, "CrownPreform")->generator.mast_angle_radians, 12 * M_PI / 180, 1e-15);
   spec.pavilion_angle_degrees = 90;
   spec.crown_angle_degrees = 90;
   domain::Design high = made(spec);
-  EXPECT_NEAR(named(high, "PavilionPreform")->generator.mast_angle_radians, 68 * M_PI / 180, 1e-15);
-  EXPECT_NEAR(named(high, "CrownPreform")->generator.mast_angle_radians, 62 * M_PI / 180, 1e-15);
+  EXPECT_NEAR(tier_named(high, "PavilionPreform")->generator.mast_angle_radians, 68 * M_PI / 180, 1e-15);
+  EXPECT_NEAR(tier_named(high, "CrownPreform")->generator.mast_angle_radians, 62 * M_PI / 180, 1e-15);
 }
 
 TEST(Preform, IdentifiersComeFromTheCallersGeneratorInOrder) {

@@ -29,7 +29,7 @@ using geometry::Plane;
 using geometry::ReconstructionStatus;
 using geometry::Vec3;
 
-constexpr double kDegree = std::numbers::pi / 180.0;
+constexpr double kOneDegree = std::numbers::pi / 180.0;
 
 double written(double value, int decimals) {
   const double scale = std::pow(10.0, decimals);
@@ -42,7 +42,7 @@ std::vector<Plane> rounded(std::vector<Plane> planes, int decimals) {
   for (Plane& plane : planes) {
     const Vec3 n = plane.normal;
     const double across = std::hypot(n.x, n.y);
-    const double angle = written(std::atan2(across, std::fabs(n.z)) / kDegree, decimals) * kDegree;
+    const double angle = written(std::atan2(across, std::fabs(n.z)) / kOneDegree, decimals) * kOneDegree;
     const double up = n.z < 0.0 ? -1.0 : 1.0;
     const double cx = across > 0.0 ? n.x / across : 1.0;
     const double cy = across > 0.0 ? n.y / across : 0.0;
@@ -115,7 +115,7 @@ TEST(RoundedStones, EveryStoneThatClosesIsOneClosedSurface) {
       // welding moves corners by at most the merge distance; the volume
       // moves by at most the surface times that, twice over for safety.
       const double unit = 0.5 * std::pow(10.0, -decimals);
-      const double moved = unit + reach * unit * kDegree + 2e-5 * size * 2.0;
+      const double moved = unit + reach * unit * kOneDegree + 2e-5 * size * 2.0;
       EXPECT_LE(std::fabs(geometry::volume(*r.solid) - volume), 2.0 * surface(*exact.solid) * moved);
     }
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "authoring/kernel/kernel.hpp"
+#include "authoring/kernel/kernel_fixture.hpp"
 #include "domain/domain.hpp"
 #include "support/design_builder.hpp"
 
@@ -18,8 +19,7 @@ using test_support::degrees;
 using test_support::design_of;
 using test_support::listed_tier;
 using test_support::orbit_tier;
-
-constexpr double kNotch = 2 * std::numbers::pi / 96;
+using fixture::kNotch;
 
 Solution solution_at(double azimuth, double depth) {
   Solution s;

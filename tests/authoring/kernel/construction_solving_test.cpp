@@ -32,9 +32,11 @@ using test_support::listed_tier;
 using test_support::orbit_tier;
 using test_support::tier_by_key;
 using test_support::tier_id_for;
+using fixture::codes;
+using fixture::kNotch;
+using fixture::solved_stone;
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kNotch = 2 * kPi / 96;
+using std::numbers::pi;
 
 Construction construction(ConstructionKind kind, std::vector<ConstructionPoint> points,
                           std::int8_t branch = 0) {
@@ -59,17 +61,6 @@ std::string parameter(const base::Diagnostic& d, const std::string& name) {
     if (p.name == name) return p.value;
   }
   return "<none>";
-}
-
-std::vector<std::string> codes(const base::Diagnostics& list) {
-  std::vector<std::string> out;
-  for (const auto& d : list) out.push_back(d.code.string());
-  return out;
-}
-
-// The stone with its upper-girdle tier solved through its meet.
-domain::Design solved_stone() {
-  return authoring::resolve(authoring::fixture::crown_stone(), {}, Tolerances{}).design;
 }
 
 // ---------------------------------------------------------------------------
@@ -203,7 +194,7 @@ TEST_F(RoundTrip, PointOnAFarCopyGivesTheDepthAndNamesThatCopysIndex) {
   const domain::Tier& crown = tier_by_key(design, "crown");
   // On the crown facet at index 48, opposite the first facet.
   const Vec3 p =
-      on_plane(FacetSide::crown, crown.generator.mast_angle_radians, kPi, 1.0, 0.05, 0.02);
+      on_plane(FacetSide::crown, crown.generator.mast_angle_radians, pi, 1.0, 0.05, 0.02);
   const auto s = authoring::solve(
       planes, crown, construction(ConstructionKind::angle_index_point, {fixed(p)}), Tolerances{});
   ASSERT_TRUE(s.has_value());
@@ -626,13 +617,13 @@ TEST(Solve, AngleTwoPointsLeavesTheNearerBranchWhenOnlyTheOtherFacesThePoint) {
   // level with each other. The plane at azimuth 0 through them (as near to
   // the tier as can be) would have the first point on its inner side.
   const domain::Tier crown = orbit_tier("probe", FacetSide::crown, a, 1.0, 96, 8);
-  const Vec3 p0 = on_plane(FacetSide::crown, a, kPi, 1.0, 0.3, 0.0);
-  const Vec3 p1 = on_plane(FacetSide::crown, a, kPi, 1.0, -0.2, 0.0);
+  const Vec3 p0 = on_plane(FacetSide::crown, a, pi, 1.0, 0.3, 0.0);
+  const Vec3 p1 = on_plane(FacetSide::crown, a, pi, 1.0, -0.2, 0.0);
   const auto s = authoring::solve(
       planes, crown, construction(ConstructionKind::angle_two_points, {fixed(p0), fixed(p1)}),
       Tolerances{});
   ASSERT_TRUE(s.has_value());
-  EXPECT_NEAR(std::abs(authoring::wrap_angle(s->azimuth)), kPi, 1e-12);
+  EXPECT_NEAR(std::abs(authoring::wrap_angle(s->azimuth)), pi, 1e-12);
   EXPECT_NEAR(s->depth, 1.0, 1e-12);
 }
 
@@ -647,8 +638,8 @@ TEST(SplitAzimuth, NamesTheNearestNotch) {
   };
   const Case cases[] = {
       {0.0, 96, {96, 0.0, 0.0}},
-      {kPi, 96, {48, 0.0, 0.0}},
-      {-kPi, 96, {48, 0.0, 0.0}},
+      {pi, 96, {48, 0.0, 0.0}},
+      {-pi, 96, {48, 0.0, 0.0}},
       {1.0, 0, {0, 0.0, 0.0}},
       {std::numeric_limits<double>::infinity(), 96, {0, 0.0, 0.0}},
       {24 * kNotch, 96, {24, 0.0, 0.0}},
@@ -662,7 +653,7 @@ TEST(SplitAzimuth, NamesTheNearestNotch) {
   }
   // Exactly half a notch past notch 48 rounds away from zero: notch 49,
   // fraction −0.5.
-  const auto half = authoring::split_azimuth(kPi, 97);
+  const auto half = authoring::split_azimuth(pi, 97);
   EXPECT_EQ(half.index, 49u);
   EXPECT_EQ(half.fraction, -0.5);
   const auto off = authoring::split_azimuth((7 + 0.25) * kNotch, 96);

@@ -24,7 +24,7 @@ using test_support::listed_tier;
 using test_support::orbit_tier;
 using test_support::tier_id_for;
 
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 
 TEST(WrapAngle, WrapsIntoHalfOpenIntervalAboveMinusPi) {
   struct Case {
@@ -33,19 +33,19 @@ TEST(WrapAngle, WrapsIntoHalfOpenIntervalAboveMinusPi) {
   };
   const Case cases[] = {
       {0.1, 0.1},
-      {kPi, kPi},
-      {-kPi, kPi},
-      {2 * kPi, 0.0},
-      {-1.5 * kPi, 0.5 * kPi},
-      {3.5, 3.5 - 2 * kPi},
-      {-3.5, -3.5 + 2 * kPi},
+      {pi, pi},
+      {-pi, pi},
+      {2 * pi, 0.0},
+      {-1.5 * pi, 0.5 * pi},
+      {3.5, 3.5 - 2 * pi},
+      {-3.5, -3.5 + 2 * pi},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(authoring::wrap_angle(c.angle), c.wrapped, 1e-15) << c.angle;
-    EXPECT_GT(authoring::wrap_angle(c.angle), -kPi) << c.angle;
-    EXPECT_LE(authoring::wrap_angle(c.angle), kPi) << c.angle;
+    EXPECT_GT(authoring::wrap_angle(c.angle), -pi) << c.angle;
+    EXPECT_LE(authoring::wrap_angle(c.angle), pi) << c.angle;
   }
-  EXPECT_EQ(authoring::wrap_angle(-kPi), kPi);  // exactly, not −π
+  EXPECT_EQ(authoring::wrap_angle(-pi), pi);  // exactly, not −π
 }
 
 TEST(FacetPlanes, DesignWithoutTiersHasNoPlanesAndScaleOne) {
@@ -73,8 +73,8 @@ TEST(FacetPlanes, EntriesFollowTheLayoutWithTheirTurnAndNormal) {
   const authoring::FacetPlaneEntry& first = planes.entries()[0];
   EXPECT_EQ(first.index, 3u);
   EXPECT_EQ(first.gear, 96u);
-  EXPECT_DOUBLE_EQ(first.turn, 0.25 * 2 * kPi / 96);
-  EXPECT_DOUBLE_EQ(first.azimuth, 3.25 * 2 * kPi / 96);
+  EXPECT_DOUBLE_EQ(first.turn, 0.25 * 2 * pi / 96);
+  EXPECT_DOUBLE_EQ(first.azimuth, 3.25 * 2 * pi / 96);
   EXPECT_EQ(first.normal, geometry::facet_normal(FacetSide::crown, degrees(40.0), first.azimuth));
   EXPECT_EQ(first.offset, 0.8);
   EXPECT_EQ(planes.entries()[1].index, 27u);
@@ -136,13 +136,13 @@ TEST(FacetPlanes, ParallelToFindsTheFirstFacetOfAnotherTierFacingTheSameWay) {
       design_of("d", {listed_tier("a", FacetSide::crown, degrees(40.0), 1.0, {12}),
                       listed_tier("b", FacetSide::crown, degrees(40.0), 0.9, {12}),
                       listed_tier("c", FacetSide::pavilion, degrees(40.0), 0.9, {12})}));
-  const geometry::Vec3 normal = geometry::facet_normal(FacetSide::crown, degrees(40.0), kPi / 4);
+  const geometry::Vec3 normal = geometry::facet_normal(FacetSide::crown, degrees(40.0), pi / 4);
   const auto found = planes.parallel_to(normal, tier_id_for("a"), 1e-9);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->tier, tier_id_for("b"));
   EXPECT_EQ(found->index, 12u);
   EXPECT_FALSE(
-      planes.parallel_to(geometry::facet_normal(FacetSide::crown, degrees(40.0) + 1e-6, kPi / 4),
+      planes.parallel_to(geometry::facet_normal(FacetSide::crown, degrees(40.0) + 1e-6, pi / 4),
                          tier_id_for("a"), 1e-9));
 }
 
@@ -157,7 +157,7 @@ TEST(FacetCopies, TierWithOneFacetHasOneCopyAtItsFirstFacetAzimuth) {
   EXPECT_EQ(slots[0], (authoring::CopySlot{12, 0.0, false}));
   const auto copies = authoring::facet_copies(tier);
   ASSERT_EQ(copies.size(), 1u);
-  EXPECT_DOUBLE_EQ(copies[0].azimuth, 12.1 * 2 * kPi / 96);
+  EXPECT_DOUBLE_EQ(copies[0].azimuth, 12.1 * 2 * pi / 96);
 }
 
 TEST(FacetCopies, CopiesAreTheTiersOwnFacets) {
@@ -167,7 +167,7 @@ TEST(FacetCopies, CopiesAreTheTiersOwnFacets) {
       listed_tier("listed", FacetSide::crown, degrees(30.0), 1.0, {10, 50, 3}),
   };
   for (domain::Tier tier : tiers) {
-    ASSERT_TRUE(domain::set_generator_turn(tier, 0.3 * 2 * kPi / 96)) << tier.stable_key;
+    ASSERT_TRUE(domain::set_generator_turn(tier, 0.3 * 2 * pi / 96)) << tier.stable_key;
     const FacetPlanes planes(design_of("d", {tier}));
     const auto copies = authoring::facet_copies(tier);
     ASSERT_EQ(copies.size(), planes.entries().size()) << tier.stable_key;
@@ -186,7 +186,7 @@ TEST(FacetCopies, CopiesAreTheTiersOwnFacets) {
 TEST(FacetCopies, TurningTurnsPlainCopiesOneWayAndMirroredCopiesTheOther) {
   domain::Tier tier = orbit_tier("m", FacetSide::crown, degrees(37.0), 1.0, 3, 8, true);
   const auto before = authoring::facet_copies(tier);
-  const double delta = 0.2 * 2 * kPi / 96;
+  const double delta = 0.2 * 2 * pi / 96;
   ASSERT_TRUE(domain::set_generator_turn(tier, delta));
   const auto after = authoring::facet_copies(tier);
   ASSERT_EQ(before.size(), 16u);
@@ -203,7 +203,7 @@ TEST(FacetCopies, TurningTurnsPlainCopiesOneWayAndMirroredCopiesTheOther) {
 
 TEST(FacetCopies, PointOnAnyCopyIsCarriedOntoTheFirstFacet) {
   domain::Tier tier = orbit_tier("m", FacetSide::crown, degrees(37.0), 1.0, 3, 8, true);
-  ASSERT_TRUE(domain::set_generator_turn(tier, 0.3 * 2 * kPi / 96));
+  ASSERT_TRUE(domain::set_generator_turn(tier, 0.3 * 2 * pi / 96));
   const auto copies = authoring::facet_copies(tier);
   for (std::size_t k = 0; k < copies.size(); ++k) {
     // A point on copy k's plane, off its centre line.
@@ -250,7 +250,7 @@ TEST(FacetCopies, ReadingUsesTheNearestCopyOnlyForKindsThatKeepTheIndex) {
 }
 
 TEST(FacetCopies, ReadPointTakesTheHighestCopyBeyondTheTolerance) {
-  const domain::Tier tier = listed_tier("l", FacetSide::girdle, kPi / 2, 1.0, {96, 24});
+  const domain::Tier tier = listed_tier("l", FacetSide::girdle, pi / 2, 1.0, {96, 24});
   const auto copies = authoring::facet_copies(tier);  // normals +x and +y
   const auto higher = authoring::read_point(copies, {1.0, 1.5, 0.0}, 1e-9);
   EXPECT_EQ(higher.copy, 1u);
@@ -305,7 +305,7 @@ TEST(SnapParallel, NearlyParallelTierTakesThePartnersAngleAndTurn) {
   // A mirrored copy of another tier lying on the partner: the copy's own
   // fraction is what is matched, whatever its place among the copies.
   domain::Tier mirrored = orbit_tier("mirrored", FacetSide::crown, degrees(40.0), 0.8, 91, 8, true);
-  ASSERT_TRUE(domain::set_generator_turn(mirrored, -0.25 * 2 * kPi / 96 + 1e-12));
+  ASSERT_TRUE(domain::set_generator_turn(mirrored, -0.25 * 2 * pi / 96 + 1e-12));
   EXPECT_TRUE(authoring::snap_parallel(planes, mirrored, authoring::Tolerances{}));
   const auto copies = authoring::facet_copies(mirrored);
   bool lies_on_partner = false;
@@ -343,7 +343,7 @@ TEST(SnapParallel, CopyOnAnotherNotchTurnsTheTierSoThatCopyLiesOnThePartner) {
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.tier.stable_key);
-    ASSERT_TRUE(domain::set_generator_turn(c.tier, c.turn * 2 * kPi / 96));
+    ASSERT_TRUE(domain::set_generator_turn(c.tier, c.turn * 2 * pi / 96));
     const auto slots = authoring::copy_layout(c.tier);
     const auto facing = authoring::facet_copies(c.tier);
     std::size_t k = facing.size();

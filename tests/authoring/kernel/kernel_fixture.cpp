@@ -36,6 +36,14 @@ domain::Design crown_stone() {
                       listed_tier("table", FacetSide::table, 0.0, 0.55, {96}), std::move(upper)});
 }
 
+domain::Design solved_stone() { return resolve(crown_stone(), {}, Tolerances{}).design; }
+
+std::vector<std::string> codes(const base::Diagnostics& list) {
+  std::vector<std::string> out;
+  for (const auto& d : list) out.push_back(d.code.string());
+  return out;
+}
+
 geometry::Vec3 plus(const geometry::Vec3& a, const geometry::Vec3& b) {
   return {a.x + b.x, a.y + b.y, a.z + b.z};
 }

@@ -5,6 +5,8 @@
 // brute force over its facet planes (independent of the reconstruction).
 
 #include <cstddef>
+#include <numbers>
+#include <string>
 #include <vector>
 
 #include "authoring/kernel/kernel.hpp"
@@ -12,6 +14,12 @@
 #include "geometry/geometry.hpp"
 
 namespace orvel::authoring::fixture {
+
+// One notch of a 96-tooth index gear, in radians.
+inline constexpr double kNotch = 2 * std::numbers::pi / 96;
+
+// The codes of a list of diagnostics, in order.
+std::vector<std::string> codes(const base::Diagnostics& list);
 
 // Tiers, in design order:
 //   "girdle"        16 vertical facets from index 96, offset 1
@@ -23,6 +31,9 @@ namespace orvel::authoring::fixture {
 //                   crown 96, girdle 96 and girdle 6); its offset is a guess
 //                   until the design is re-solved
 domain::Design crown_stone();
+
+// The crown stone with its upper-girdle tier solved through its meet.
+domain::Design solved_stone();
 
 // The upper-girdle construction's meet.
 domain::MeetPoint upper_girdle_meet();

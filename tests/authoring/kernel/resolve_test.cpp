@@ -28,8 +28,9 @@ using test_support::listed_tier;
 using test_support::orbit_tier;
 using test_support::tier_by_key;
 using test_support::tier_id_for;
-
-constexpr double kNotch = 2 * std::numbers::pi / 96;
+using fixture::codes;
+using fixture::kNotch;
+using fixture::solved_stone;
 
 Construction through(domain::ConstructionPoint point) {
   return Construction{ConstructionKind::angle_index_point, false, {std::move(point)}, 0};
@@ -38,12 +39,6 @@ Construction through(domain::ConstructionPoint point) {
 domain::Tier constructed(domain::Tier tier, Construction construction) {
   tier.generator.construction = std::move(construction);
   return tier;
-}
-
-std::vector<std::string> codes(const base::Diagnostics& list) {
-  std::vector<std::string> out;
-  for (const auto& d : list) out.push_back(d.code.string());
-  return out;
 }
 
 // The depth at which the upper-girdle facet passes through its meet on
@@ -55,10 +50,6 @@ double upper_depth_through_meet(const domain::Design& design) {
   return authoring::dot(geometry::facet_normal(FacetSide::crown, upper.generator.mast_angle_radians,
                                                authoring::first_facet_azimuth(upper)),
                         *meet);
-}
-
-domain::Design solved_stone() {
-  return authoring::resolve(fixture::crown_stone(), {}, Tolerances{}).design;
 }
 
 TEST(Resolve, DesignWithoutConstructionsIsLeftAsItIs) {

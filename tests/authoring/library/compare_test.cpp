@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "authoring/library/detail/compare_config.hpp"
 #include "authoring/optimizer/optimizer.hpp"
@@ -16,12 +17,12 @@ using domain::FacetSide;
 using test_support::design_of;
 using test_support::listed_tier;
 
-constexpr double kPi = 3.141592653589793;
+using std::numbers::pi;
 
 // A box 3 long (x), 2 wide and 2 high about the centre.
 domain::Design box() {
-  return design_of("box", {listed_tier("ends", FacetSide::girdle, kPi / 2, 1.5, {96, 48}),
-                           listed_tier("sides", FacetSide::girdle, kPi / 2, 1.0, {24, 72}),
+  return design_of("box", {listed_tier("ends", FacetSide::girdle, pi / 2, 1.5, {96, 48}),
+                           listed_tier("sides", FacetSide::girdle, pi / 2, 1.0, {24, 72}),
                            listed_tier("table", FacetSide::table, 0.0, 1.0, {96}),
                            listed_tier("culet", FacetSide::culet, 0.0, 1.0, {96})});
 }

@@ -24,11 +24,11 @@ using test_support::listed_tier;
 using test_support::orbit_tier;
 using test_support::tier_id_for;
 
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 
 // The cube [−1, 1]³ as a design: four girdle facets, a table and a culet.
 domain::Design cube_design() {
-  return design_of("cube", {orbit_tier("girdle", FacetSide::girdle, kPi / 2, 1.0, 96, 4),
+  return design_of("cube", {orbit_tier("girdle", FacetSide::girdle, pi / 2, 1.0, 96, 4),
                             listed_tier("table", FacetSide::table, 0.0, 1.0, {96}),
                             listed_tier("culet", FacetSide::culet, 0.0, 1.0, {96})});
 }
@@ -55,7 +55,7 @@ std::vector<std::uint64_t> classes_of(const std::vector<StoneMeet>& meets) {
 }
 
 std::vector<SymmetryOp> quarter_turns() {
-  return {{0.0, false}, {kPi / 2, false}, {kPi, false}, {3 * kPi / 2, false}};
+  return {{0.0, false}, {pi / 2, false}, {pi, false}, {3 * pi / 2, false}};
 }
 
 TEST(StoneMeets, NamesEveryCornerOfTheCubeByItsThreeFacets) {
@@ -176,13 +176,13 @@ TEST(Classed, JoinsOnlyUnderClosedOperationsThatCarryEveryMeet) {
 
   const Case cases[] = {
       {"no operations", ring, {}, {0, 1, 2, 3}},
-      {"identity only", ring, {{2 * kPi, false}}, {0, 1, 2, 3}},
+      {"identity only", ring, {{2 * pi, false}}, {0, 1, 2, 3}},
       {"closed quarter turns", ring, quarter_turns(), {0, 0, 0, 0}},
-      {"a quarter turn without its multiples", ring, {{kPi / 2, false}}, {0, 1, 2, 3}},
-      {"half turns only", ring, {{0.0, false}, {kPi, false}}, {0, 1, 0, 1}},
+      {"a quarter turn without its multiples", ring, {{pi / 2, false}}, {0, 1, 2, 3}},
+      {"half turns only", ring, {{0.0, false}, {pi, false}}, {0, 1, 0, 1}},
       // Meets 1 and 3 are half a turn apart but name different tiers, so meet 1
       // has no image and the half turn joins nothing.
-      {"different tiers never join", other_tiers, {{0.0, false}, {kPi, false}}, {0, 1, 2, 3}},
+      {"different tiers never join", other_tiers, {{0.0, false}, {pi, false}}, {0, 1, 2, 3}},
       {"one meet without an image stops the operation", lonely, quarter_turns(), {0, 1, 2, 3, 4}},
       {"class named by the vertex of its first place",
        renumbered,
@@ -203,16 +203,16 @@ TEST(Classed, KeepsEveryOtherFieldAndTheOrder) {
   meets[1].defining = domain::MeetPoint{};
   std::vector<StoneMeet> expected = meets;
   expected[1].symmetry_class = 0;
-  EXPECT_EQ(authoring::classed(meets, {{0.0, false}, {kPi, false}}, 1e-9), expected);
+  EXPECT_EQ(authoring::classed(meets, {{0.0, false}, {pi, false}}, 1e-9), expected);
 }
 
 TEST(Image, MirrorsYThenTurns) {
   const geometry::Vec3 p{1.0, 2.0, 3.0};
-  const geometry::Vec3 turned = authoring::image({kPi / 2, false}, p);
+  const geometry::Vec3 turned = authoring::image({pi / 2, false}, p);
   EXPECT_NEAR(turned.x, -2.0, 1e-15);
   EXPECT_NEAR(turned.y, 1.0, 1e-15);
   EXPECT_EQ(turned.z, 3.0);
-  const geometry::Vec3 mirrored = authoring::image({kPi / 2, true}, p);
+  const geometry::Vec3 mirrored = authoring::image({pi / 2, true}, p);
   EXPECT_NEAR(mirrored.x, 2.0, 1e-15);
   EXPECT_NEAR(mirrored.y, 1.0, 1e-15);
   EXPECT_EQ(mirrored.z, 3.0);
@@ -241,7 +241,7 @@ TEST(TierSymmetry, MirroredTierWithoutMirroredLayoutIsDoubled) {
       std::any_of(laid.begin(), laid.end(), [](const SymmetryOp& op) { return op.mirrored; }));
   const std::vector<SymmetryOp> group = authoring::tier_symmetry(tier);
   ASSERT_EQ(group.size(), 8u);
-  const double phi = 6 * 2 * kPi / 96;
+  const double phi = 6 * 2 * pi / 96;
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_TRUE(group[4 + i].mirrored);
     EXPECT_DOUBLE_EQ(group[4 + i].angle_radians, laid[i].angle_radians + 2 * phi);
@@ -249,7 +249,7 @@ TEST(TierSymmetry, MirroredTierWithoutMirroredLayoutIsDoubled) {
     const geometry::Vec3 first{std::cos(phi), std::sin(phi), 0.0};
     const geometry::Vec3 carried = authoring::image(group[4 + i], first);
     EXPECT_NEAR(std::atan2(carried.y, carried.x),
-                std::remainder(phi + laid[i].angle_radians, 2 * kPi), 1e-12);
+                std::remainder(phi + laid[i].angle_radians, 2 * pi), 1e-12);
   }
 
   domain::Tier empty = listed_tier("e", FacetSide::crown, degrees(40), 1.0, {});

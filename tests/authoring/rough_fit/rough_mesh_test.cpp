@@ -10,7 +10,7 @@ namespace orvel::authoring {
 namespace {
 
 // An axis-aligned box from `low` to `high`, wound outwards.
-RoughMesh box(geometry::Vec3 low, geometry::Vec3 high) {
+RoughMesh box_mesh(geometry::Vec3 low, geometry::Vec3 high) {
   RoughMesh mesh;
   for (int i = 0; i < 8; ++i) {
     mesh.vertices.push_back(
@@ -22,7 +22,7 @@ RoughMesh box(geometry::Vec3 low, geometry::Vec3 high) {
 }
 
 TEST(RoughMesh, Measures) {
-  const RoughMesh mesh = box({-1, -2, -3}, {4, 2, 3});  // 5 x 4 x 6
+  const RoughMesh mesh = box_mesh({-1, -2, -3}, {4, 2, 3});  // 5 x 4 x 6
   EXPECT_NEAR(mesh.volume_mm3(), 120.0, 1e-12);
   EXPECT_GT(signed_volume_sum(mesh), 0.0);
   EXPECT_NEAR(mesh.weight_carats(2.65), 120.0 * 2.65 * 0.005, 1e-12);
@@ -37,11 +37,11 @@ TEST(RoughMesh, Measures) {
 
 TEST(RoughMesh, WeightOfAHundredCubicMillimetres) {
   // A box of 100 mm³: 1.325 ct at specific gravity 2.65.
-  EXPECT_NEAR(box({0, 0, 0}, {10, 10, 1}).weight_carats(2.65), 1.325, 1e-12);
+  EXPECT_NEAR(box_mesh({0, 0, 0}, {10, 10, 1}).weight_carats(2.65), 1.325, 1e-12);
 }
 
 TEST(RoughMesh, InwardWindingIsTurnedOutwardsKeepingTheVolume) {
-  RoughMesh mesh = box({0, 0, 0}, {2, 2, 2});
+  RoughMesh mesh = box_mesh({0, 0, 0}, {2, 2, 2});
   for (auto& t : mesh.triangles) std::swap(t[1], t[2]);
   EXPECT_LT(signed_volume_sum(mesh), 0.0);
   EXPECT_NEAR(mesh.volume_mm3(), 8.0, 1e-12);
@@ -51,7 +51,7 @@ TEST(RoughMesh, InwardWindingIsTurnedOutwardsKeepingTheVolume) {
 }
 
 TEST(RoughMesh, SkipsTrianglesOutsideTheVertexList) {
-  RoughMesh mesh = box({0, 0, 0}, {2, 2, 2});
+  RoughMesh mesh = box_mesh({0, 0, 0}, {2, 2, 2});
   mesh.triangles.push_back({0, 1, 99});
   EXPECT_NEAR(mesh.volume_mm3(), 8.0, 1e-12);
 }
@@ -78,8 +78,8 @@ TEST(RoughPresets, CountsSizeAndCentre) {
     EXPECT_EQ(mesh.triangles.size(), c.triangles);
     const auto extent = mesh.extent_mm();
     EXPECT_NEAR(std::max({extent[0], extent[1], extent[2]}), 12.0, 1e-12);
-    const auto box = mesh.bounds();
-    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(box[axis] + box[axis + 3], 0.0, 1e-12);
+    const auto box_mesh = mesh.bounds();
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(box_mesh[axis] + box_mesh[axis + 3], 0.0, 1e-12);
     EXPECT_GT(signed_volume_sum(mesh), 0.0);
     // Closed and consistently wound: every directed edge meets its reverse.
     std::size_t unmatched = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <numbers>
 
 #include "authoring/transform/transform_fixtures.hpp"
 #include "domain/domain.hpp"
@@ -22,7 +23,7 @@ using test_support::orbit_tier;
 using test_support::tier_by_key;
 using test_support::tier_id_for;
 
-constexpr double kPi = 3.141592653589793;
+using std::numbers::pi;
 
 // A mapped facet of tier `key` laid at `index`, with the given angle and
 // depth, listed from `position`.
@@ -34,7 +35,7 @@ MappedFacet mapped(const char* key, std::uint32_t index, double angle, double of
   facet.side = side;
   facet.mast_angle = angle;
   facet.offset = offset;
-  facet.azimuth = position * 2 * kPi / 96;
+  facet.azimuth = position * 2 * pi / 96;
   facet.position = position;
   return facet;
 }
@@ -61,8 +62,8 @@ TEST(MapFacets, TheIdentityKeepsEveryFacetAsItWas) {
       EXPECT_EQ(facet.mast_angle, tier.generator.mast_angle_radians);
       EXPECT_EQ(facet.offset, tier.generator.offset);
       EXPECT_FALSE(facet.position);
-      const double expected = (laid.index + laid.fraction) * 2 * kPi / 96;
-      EXPECT_NEAR(std::remainder(facet.azimuth - expected, 2 * kPi), 0.0, 1e-12) << tier.stable_key;
+      const double expected = (laid.index + laid.fraction) * 2 * pi / 96;
+      EXPECT_NEAR(std::remainder(facet.azimuth - expected, 2 * pi), 0.0, 1e-12) << tier.stable_key;
     }
   }
   EXPECT_EQ(i, facets->size());
@@ -91,14 +92,14 @@ TEST(MapFacets, AFacetTurnedOntoTheAxisKeepsItsAzimuth) {
   // A quarter turn about the x axis turns the girdle facet facing +y (index
   // 24) to face up the axis; its azimuth then means nothing and is kept.
   const domain::Design design =
-      design_of("d", {listed_tier("g", FacetSide::girdle, kPi / 2, 1.0, {24})});
+      design_of("d", {listed_tier("g", FacetSide::girdle, pi / 2, 1.0, {24})});
   DesignMap quarter;
   quarter.linear = geometry::Mat3{{1, 0, 0, 0, 0, -1, 0, 1, 0}};
   auto facets = map_facets(design, quarter);
   ASSERT_TRUE(facets);
   ASSERT_EQ(facets->size(), 1u);
   EXPECT_NEAR(facets->front().mast_angle, 0.0, 1e-12);
-  EXPECT_NEAR(facets->front().azimuth, kPi / 2, 1e-12);
+  EXPECT_NEAR(facets->front().azimuth, pi / 2, 1e-12);
 }
 
 TEST(MapFacets, RefusesAMapThatPutsTheCentreOutsideAFacet) {

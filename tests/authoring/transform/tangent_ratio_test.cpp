@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <numbers>
 
 #include "authoring/transform/transform_fixtures.hpp"
 #include "domain/domain.hpp"
@@ -21,7 +22,7 @@ using test_support::listed_tier;
 using test_support::tier_by_key;
 using test_support::tier_id_for;
 
-constexpr double kPi = 3.141592653589793;
+using std::numbers::pi;
 
 domain::Tier tier_at(FacetSide side, double angle) {
   return listed_tier("ref", side, angle, 1.0, {96});
@@ -35,7 +36,7 @@ TEST(HalfRatio, IsTheRatioOfTangents) {
   const domain::Tier crown = tier_at(FacetSide::crown, degrees(40));
   EXPECT_EQ(half_ratio(crown, degrees(40))->ratio, 1.0);
   EXPECT_DOUBLE_EQ(half_ratio(crown, degrees(45))->ratio, 1.0 / std::tan(degrees(40)));
-  for (double x = 0.01; x < kPi / 2; x += 0.05) {
+  for (double x = 0.01; x < pi / 2; x += 0.05) {
     const double ratio = half_ratio(crown, x)->ratio;
     EXPECT_NEAR(*ratio_angle(crown, ratio), x, 1e-12);
   }
@@ -53,8 +54,8 @@ TEST(HalfRatio, RefusesFlatTiersAndAnglesOutOfRange) {
       {"girdle", tier_at(FacetSide::girdle, degrees(40)), degrees(45), 1.0,
        "tangent_reference_flat"},
       {"table", tier_at(FacetSide::table, 0.0), degrees(45), 1.0, "tangent_reference_flat"},
-      {"upright", tier_at(FacetSide::crown, kPi / 2), degrees(45), 1.0, "tangent_reference_flat"},
-      {"right angle", tier_at(FacetSide::crown, degrees(40)), kPi / 2, 0.0,
+      {"upright", tier_at(FacetSide::crown, pi / 2), degrees(45), 1.0, "tangent_reference_flat"},
+      {"right angle", tier_at(FacetSide::crown, degrees(40)), pi / 2, 0.0,
        "tangent_ratio_invalid"},
       {"zero angle", tier_at(FacetSide::pavilion, degrees(40)), 0.0, -1.0, "tangent_ratio_invalid"},
       {"nan angle", tier_at(FacetSide::pavilion, degrees(40)), NAN, NAN, "tangent_ratio_invalid"},
@@ -83,7 +84,7 @@ TEST(DefaultReference, PicksTheLargestCrownFaceAndTheShallowestPavilion) {
   // no crown reference.
   const domain::Design flat_top = design_of(
       "flat", {listed_tier("table", FacetSide::table, 0.0, 0.1, {96}),
-               test_support::orbit_tier("girdle", FacetSide::girdle, kPi / 2, 1.0, 96, 8),
+               test_support::orbit_tier("girdle", FacetSide::girdle, pi / 2, 1.0, 96, 8),
                test_support::orbit_tier("pavilion", FacetSide::pavilion, degrees(42), 0.8, 96, 8)});
   const auto flat_solid = transform_fixture::solid_of(flat_top);
   ASSERT_TRUE(flat_solid);
@@ -147,7 +148,7 @@ domain::Design single(double angle_degrees) {
       "one",
       {listed_tier("table", FacetSide::table, 0.0, 0.3, {96}),
        test_support::orbit_tier("crown", FacetSide::crown, degrees(angle_degrees), 0.7, 96, 8),
-       test_support::orbit_tier("girdle", FacetSide::girdle, kPi / 2, 1.0, 96, 8),
+       test_support::orbit_tier("girdle", FacetSide::girdle, pi / 2, 1.0, 96, 8),
        test_support::orbit_tier("pavilion", FacetSide::pavilion, degrees(41), 0.8, 96, 8)});
 }
 
@@ -215,7 +216,7 @@ TEST(RoundAngles, TheWholeStoneLeavesTheTableAndGirdleAlone) {
   auto result = transform(single(41.3), RoundAngles{degrees(0.7), DesignHalf::whole, {}},
                           IndexPolicy::between, Tolerances{});
   ASSERT_TRUE(result);
-  EXPECT_EQ(tier_by_key(result->design, "girdle").generator.mast_angle_radians, kPi / 2);
+  EXPECT_EQ(tier_by_key(result->design, "girdle").generator.mast_angle_radians, pi / 2);
   EXPECT_EQ(tier_by_key(result->design, "table").generator.mast_angle_radians, 0.0);
   EXPECT_FALSE(tier_by_key(result->design, "girdle").generator.angle_rounding_step_radians);
   ASSERT_TRUE(result->rounding);

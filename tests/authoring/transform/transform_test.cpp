@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <numbers>
 
 #include "authoring/kernel/kernel.hpp"
 #include "authoring/transform/transform_fixtures.hpp"
@@ -22,7 +23,7 @@ using test_support::degrees;
 using test_support::tier_by_key;
 using test_support::tier_id_for;
 
-constexpr double kPi = 3.141592653589793;
+using std::numbers::pi;
 
 using transform_fixture::applied;
 

@@ -27,7 +27,7 @@ using geometry::Vec3;
 
 constexpr std::uint32_t gear = 96;
 
-std::string number(double value) {
+std::string number_text(double value) {
   char buffer[64];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
   return std::string(buffer, end);
@@ -114,21 +114,21 @@ std::vector<StudioTier> studio_tiers() {
 std::string write(const std::vector<StudioTier>& tiers) {
   std::string body;
   for (const StudioTier& tier : tiers) {
-    body += "<tier angle=\"" + number(tier.angle) + "\" name=\"" + tier.name + "\"";
-    if (tier.depth) body += " depth=\"" + number(*tier.depth) + "\"";
+    body += "<tier angle=\"" + number_text(tier.angle) + "\" name=\"" + tier.name + "\"";
+    if (tier.depth) body += " depth=\"" + number_text(*tier.depth) + "\"";
     if (!tier.frosting.empty()) body += " frosting=\"" + tier.frosting + "\"";
     body += ">";
     for (const StudioFacet& facet : tier.facets) {
       body += "<facet";
       if (facet.normal) {
-        body += " nx=\"" + number(facet.normal->x) + "\" ny=\"" + number(facet.normal->y) +
-                "\" nz=\"" + number(facet.normal->z) + "\"";
+        body += " nx=\"" + number_text(facet.normal->x) + "\" ny=\"" + number_text(facet.normal->y) +
+                "\" nz=\"" + number_text(facet.normal->z) + "\"";
       }
-      if (facet.index_angle) body += " index_angle=\"" + number(*facet.index_angle) + "\"";
+      if (facet.index_angle) body += " index_angle=\"" + number_text(*facet.index_angle) + "\"";
       if (!facet.frosting.empty()) body += " frosting=\"" + facet.frosting + "\"";
       body += ">";
       for (const Vec3& v : facet.corners) {
-        body += "<vertex x=\"" + number(v.x) + "\" y=\"" + number(v.y) + "\" z=\"" + number(v.z) +
+        body += "<vertex x=\"" + number_text(v.x) + "\" y=\"" + number_text(v.y) + "\" z=\"" + number_text(v.z) +
                 "\"/>";
       }
       body += "</facet>";

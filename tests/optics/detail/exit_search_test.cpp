@@ -24,7 +24,7 @@ using Width = ExitSearch::Width;
 
 // Bit for bit: the same plane and the same distance, the sign of a zero
 // included.
-::testing::AssertionResult same_hit(const std::optional<PlaneHit>& fast,
+::testing::AssertionResult same_exit(const std::optional<PlaneHit>& fast,
                                     const std::optional<PlaneHit>& plain) {
   if (fast.has_value() != plain.has_value()) {
     return ::testing::AssertionFailure() << "one search found a plane, the other none";
@@ -38,7 +38,7 @@ using Width = ExitSearch::Width;
   return ::testing::AssertionSuccess();
 }
 
-Vec3 unit(std::mt19937_64& random) {
+Vec3 random_unit(std::mt19937_64& random) {
   std::normal_distribution<double> gauss(0.0, 1.0);
   return normalized({gauss(random), gauss(random), gauss(random)});
 }
@@ -63,18 +63,18 @@ TEST_P(BothWidths, BrilliantRaysFindThePlainScansPlanes) {
   std::size_t entries = 0;
   while (exits < 4000) {
     const Vec3 p{spread(random), spread(random), spread(random)};
-    const Vec3 d = unit(random);
+    const Vec3 d = random_unit(random);
     if (inside(planes, p)) {
       // From inside, never leaving through each plane in turn as the one
       // just left, and through none skipped.
       const std::size_t skip = exits % (planes.size() + 1);
-      EXPECT_TRUE(same_hit(search(p, d, skip), exit(planes, p, d, skip))) << exits;
+      EXPECT_TRUE(same_exit(search(p, d, skip), exit(planes, p, d, skip))) << exits;
       ++exits;
     } else {
-      EXPECT_TRUE(same_hit(search.entry(p, d), enter(planes, p, d))) << entries;
+      EXPECT_TRUE(same_exit(search.entry(p, d), enter(planes, p, d))) << entries;
       // Aimed at the middle, so that most of these rays go in.
       const Vec3 towards = normalized(scale(p, -1.0));
-      EXPECT_TRUE(same_hit(search.entry(p, towards), enter(planes, p, towards))) << entries;
+      EXPECT_TRUE(same_exit(search.entry(p, towards), enter(planes, p, towards))) << entries;
       entries += 2;
     }
   }
@@ -104,7 +104,7 @@ TEST_P(BothWidths, TiesAndRaysAlongPlanesOnACube) {
   for (std::size_t i = 0; i < exits.size(); ++i) {
     const Case& c = exits[i];
     EXPECT_TRUE(
-        same_hit(search(c.origin, c.direction, c.skip), exit(cube, c.origin, c.direction, c.skip)))
+        same_exit(search(c.origin, c.direction, c.skip), exit(cube, c.origin, c.direction, c.skip)))
         << "exit " << i;
   }
   const std::vector<Case> entries{
@@ -121,7 +121,7 @@ TEST_P(BothWidths, TiesAndRaysAlongPlanesOnACube) {
   };
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Case& c = entries[i];
-    EXPECT_TRUE(same_hit(search.entry(c.origin, c.direction), enter(cube, c.origin, c.direction)))
+    EXPECT_TRUE(same_exit(search.entry(c.origin, c.direction), enter(cube, c.origin, c.direction)))
         << "entry " << i;
   }
   // The corner tie is settled for the first plane, as the plain scan does.
