@@ -382,6 +382,16 @@ TEST(TransformSession, TheApplicationsNoChangeIsStagedAsTransformUnchanged) {
   EXPECT_EQ(session.refused_setting(), "");
 }
 
+// The session holds a refusal with this first code, owned by this setting
+// with this typed text.
+void expect_refused_on(const TransformSession& session, const char* code, const char* setting,
+                       const char* text) {
+  EXPECT_EQ(session.state(), State::refused);
+  EXPECT_EQ(first_code(session), code);
+  EXPECT_EQ(session.refused_setting(), setting);
+  EXPECT_EQ(session.refused_text(), text);
+}
+
 // A step of 0° or less is the kernel's to refuse; it must stay a refusal on
 // the step, never a design with angles that are not numbers.
 TEST(TransformSession, ARoundingStepOfZeroOrLessIsARefusalOnTheStep) {
@@ -392,11 +402,8 @@ TEST(TransformSession, ARoundingStepOfZeroOrLessIsARefusalOnTheStep) {
     TransformSettings settings = session.settings();
     settings.step = step;
     session.set(work, settings, "setStep", "0");
-    EXPECT_EQ(session.state(), State::refused);
     EXPECT_FALSE(session.appliable());
-    EXPECT_EQ(first_code(session), "rounding_step_invalid");
-    EXPECT_EQ(session.refused_setting(), "setStep");
-    EXPECT_EQ(session.refused_text(), "0");
+    expect_refused_on(session, "rounding_step_invalid", "setStep", "0");
   }
 }
 
@@ -410,9 +417,7 @@ TEST(TransformSession, OneRefusalFromTwoSettingsStaysOnTheFirstUntilItGoes) {
 
   settings.half = authoring::DesignHalf::crown;
   session.set(work, settings, "setHalf", "crown");
-  EXPECT_EQ(session.state(), State::refused);
-  EXPECT_EQ(session.refused_setting(), "setStep");
-  EXPECT_EQ(session.refused_text(), "0");
+  expect_refused_on(session, "rounding_step_invalid", "setStep", "0");
 
   settings.step = degrees(5.0);
   session.set(work, settings, "setStep", "5");
@@ -439,17 +444,13 @@ TEST(TransformSession, ARefusalNamingTheCrownReferenceBelongsToTheCrownAngle) {
   TransformSettings settings = session.settings();
   settings.crown.angle = degrees(100.0);
   session.set(work, settings, "setCrownAngle", "100");
-  EXPECT_EQ(session.state(), State::refused);
-  EXPECT_EQ(first_code(session), "tangent_ratio_invalid");
-  EXPECT_EQ(session.refused_setting(), "setCrownAngle");
-  EXPECT_EQ(session.refused_text(), "100");
+  expect_refused_on(session, "tangent_ratio_invalid", "setCrownAngle", "100");
 
   // The target RI changes, the refusal stays the crown angle's, typed text too.
   settings.reason = TangentReason::material;
   settings.target_ri = 1.6;
   session.set(work, settings, "setTargetRi", "1.6");
-  EXPECT_EQ(session.refused_setting(), "setCrownAngle");
-  EXPECT_EQ(session.refused_text(), "100");
+  expect_refused_on(session, "tangent_ratio_invalid", "setCrownAngle", "100");
 }
 
 TEST(TransformSession, ARefusalMovedToTheCrownAngleFromAnotherSettingClearsTheTypedText) {
@@ -460,15 +461,31 @@ TEST(TransformSession, ARefusalMovedToTheCrownAngleFromAnotherSettingClearsTheTy
   session.stage(work, settings, "setCrownAngle");  // staged without a record of the text
   ASSERT_EQ(session.refused_setting(), "");
   session.set(work, settings, "setTargetRi", "1.6");
-  EXPECT_EQ(session.refused_setting(), "setCrownAngle");
-  EXPECT_EQ(session.refused_text(), "");
+  expect_refused_on(session, "tangent_ratio_invalid", "setCrownAngle", "");
 
   // A pavilion refusal goes to the pavilion angle, with its text.
   settings.crown.angle.reset();
   settings.pavilion.angle = degrees(-3.0);
   session.set(work, settings, "setPavilionAngle", "-3");
-  EXPECT_EQ(session.refused_setting(), "setPavilionAngle");
-  EXPECT_EQ(session.refused_text(), "-3");
+  expect_refused_on(session, "tangent_ratio_invalid", "setPavilionAngle", "-3");
+}
+
+// The workstation keeps its session by value: a copy stages on its own.
+TEST(TransformSession, ACopiedSessionStagesApartFromItsOriginal) {
+  const application::Application work = starter_work();
+  TransformSession original = begun(work, TransformKind::stretch);
+  TransformSettings settings = original.settings();
+  settings.ratio = 1.25;
+  original.stage(work, settings, "setRatio");
+  ASSERT_TRUE(original.appliable());
+
+  TransformSession copy = original;
+  settings.ratio = 1.0;
+  copy.stage(work, settings, "setRatio");
+  EXPECT_EQ(copy.state(), State::unchanged);
+  EXPECT_EQ(original.state(), State::appliable);
+  EXPECT_EQ(original.settings().ratio, 1.25);
+  EXPECT_GT(copy.evaluation(), original.evaluation());
 }
 
 }  // namespace
