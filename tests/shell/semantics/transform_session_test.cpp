@@ -419,6 +419,14 @@ TEST(TransformSession, OneRefusalFromTwoSettingsStaysOnTheFirstUntilItGoes) {
   session.set(work, settings, "setHalf", "crown");
   expect_refused_on(session, "rounding_step_invalid", "setStep", "0");
 
+  // Another refusal belongs to the setting that brought it.
+  settings.round_tiers = {base::TierId::from_stable_name("elsewhere", "tier")};
+  session.set(work, settings, "setRoundTiers", "Elsewhere");
+  expect_refused_on(session, "tier_not_found", "setRoundTiers", "Elsewhere");
+  settings.round_tiers.clear();
+  session.set(work, settings, "setRoundTiers", "");
+  expect_refused_on(session, "rounding_step_invalid", "setRoundTiers", "");
+
   settings.step = degrees(5.0);
   session.set(work, settings, "setStep", "5");
   EXPECT_EQ(session.state(), State::appliable) << first_code(session);
