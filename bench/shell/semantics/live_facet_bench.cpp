@@ -7,11 +7,7 @@
 //   taskset -c 3 build/release/bench/shell/semantics/orvel_bench_shell_semantics
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -23,19 +19,16 @@
 #include "application/application.hpp"
 #include "geometry/geometry.hpp"
 #include "shell/semantics/semantics.hpp"
-#include "support/brilliant.hpp"
 #include "support/design_builder.hpp"
+
+#include "shell_bench.hpp"
 
 namespace orvel::shell {
 namespace {
 
-application::Application brilliant_work() {
-  project::Project project;
-  project.id = base::ProjectId::from_stable_name("project", "live-facet-bench");
-  project.designs.push_back(test_support::brilliant_193("b"));
-  return application::Application(std::move(project), instrumentation::Context{}, nullptr, {},
-                                  nullptr, nullptr);
-}
+using benchmarks::brilliant_work;
+using benchmarks::heap_in_use_kib;
+using benchmarks::resident_kib;
 
 // A ring of 16 shallow crown facets between the stars and the bezels, at
 // one of two depths so that successive evaluations differ as while the user
@@ -146,16 +139,6 @@ void BM_LiveFacetStageAssessment193(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LiveFacetStageAssessment193)->Unit(benchmark::kMillisecond);
-
-double resident_kib() {
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t size = 0;
-  std::uint64_t resident = 0;
-  statm >> size >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
-}
-
-double heap_in_use_kib() { return static_cast<double>(mallinfo2().uordblks) / 1024.0; }
 
 // 10,000 evaluations after 1,000 to settle: resident memory and the heap in
 // use before and after, which must stay flat.

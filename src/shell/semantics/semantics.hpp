@@ -3,9 +3,10 @@
 // The workstation's model without its drawing: the semantic tree every frame
 // is built as, with its validation gate and its text form; numbers shown and
 // typed in the numeric locale; the keyboard focus; how text fits its space;
-// the tier-angle field that commits an angle to the application; and the
-// live facet session, the tier on the mast. Nothing here includes a window,
-// UI toolkit or GPU header: it all runs headless.
+// the tier-angle field that commits an angle to the application; the live
+// facet session, the tier on the mast; and the transform session, one
+// whole-design transform set up before it is applied. Nothing here includes
+// a window, UI toolkit or GPU header: it all runs headless.
 
 #include "shell/semantics/detail/backend.hpp"
 #include "shell/semantics/detail/focus_graph.hpp"
@@ -15,6 +16,7 @@
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/shell_error.hpp"
 #include "shell/semantics/detail/text_fit.hpp"
+#include "shell/semantics/detail/transform_session.hpp"
 #include "shell/semantics/detail/tree.hpp"
 #include "shell/semantics/detail/vocabulary.hpp"
 #include "shell/semantics/detail/terms.hpp"

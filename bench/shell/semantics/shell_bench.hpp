@@ -1,0 +1,37 @@
+#pragma once
+
+// What the workstation benchmarks share: the Work they run on, one
+// 193-facet round brilliant, the full-size stone a user transforms or cuts
+// into; and the memory readings that show repeated staging stays flat.
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <utility>
+
+#include "application/application.hpp"
+#include "support/brilliant.hpp"
+
+namespace orvel::shell::benchmarks {
+
+inline application::Application brilliant_work() {
+  project::Project project;
+  project.id = base::ProjectId::from_stable_name("project", "shell-bench");
+  project.designs.push_back(test_support::brilliant_193("b"));
+  return application::Application(std::move(project), instrumentation::Context{}, nullptr, {},
+                                  nullptr, nullptr);
+}
+
+inline double resident_kib() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t size = 0;
+  std::uint64_t resident = 0;
+  statm >> size >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+inline double heap_in_use_kib() { return static_cast<double>(mallinfo2().uordblks) / 1024.0; }
+
+}  // namespace orvel::shell::benchmarks
