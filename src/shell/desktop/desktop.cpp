@@ -125,9 +125,14 @@ fs::path unique_temporary_path(const fs::path& target) {
 }
 
 bool write_atomic(const fs::path& target, std::string_view content) {
+  return write_atomic(target, content, unique_temporary_path);
+}
+
+bool write_atomic(const fs::path& target, std::string_view content,
+                  const std::function<fs::path(const fs::path&)>& temporary_for) {
   try {
     for (int attempt = 0; attempt < 32; ++attempt) {
-      const fs::path temporary = unique_temporary_path(target);
+      const fs::path temporary = temporary_for(target);
       if (!write_temporary(temporary, content)) continue;
       if (::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ std::filesystem::path unique_temporary_path(const std::filesystem::path& target)
 // True when the target now holds exactly the content; no temporary is left
 // behind on any failure.
 bool write_atomic(const std::filesystem::path& target, std::string_view content);
+// The same with the temporaries named by `temporary_for`, one call per
+// attempt (the tests name them to take a name away first).
+bool write_atomic(const std::filesystem::path& target, std::string_view content,
+                  const std::function<std::filesystem::path(const std::filesystem::path&)>&
+                      temporary_for);
 
 // The trace file under its hash name and the manifest, in a folder (a
 // target that is an existing folder or has no extension) or beside a
