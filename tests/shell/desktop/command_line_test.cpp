@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"--frames", "0", "--window-size", "1"}, 64, frames_error},
         LineCase{{"--smoke", "bogus", "--stamp"}, 64, unknown + "bogus\n"},
         LineCase{{"--smoke", "--inject-start-failure", "nowhere"}, 64,
-                 "invalid --inject-start-failure value\n"}));
+                 "invalid --inject-start-failure value\n"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(CommandLine, AnImmediateRequestStopsReadingTheRest) {
   const Driver driver;

@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CrashCase{"gpu_device", "segv", SIGSEGV, "crash_gpu_device.txt"},
                       CrashCase{"running", "segv", SIGSEGV, "crash_running.txt"},
                       // A stack overflow: only the alternate stack lets the handler run.
-                      CrashCase{"running", "overflow", SIGSEGV, "crash_running.txt"}));
+                      CrashCase{"running", "overflow", SIGSEGV, "crash_running.txt"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(CrashReport, AbortIsReportedWithItsOwnName) {
   const Driver driver;

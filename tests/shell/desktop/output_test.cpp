@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{std::string("bad \xff byte"), "\"bad \xef\xbf\xbd byte\""},
                       LineCase{std::string("cut \xe2\x82"), "\"cut \xef\xbf\xbd\""},
                       LineCase{"Gemst\xc3\xa4in", "\"Gemst\xc3\xa4in\""},
-                      LineCase{"", R"("")"}));
+                      LineCase{"", R"("")"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(DiagnosticLine, CodeAndSeverityAreEscapedToo) {
   EXPECT_EQ(diagnostic_json("a\"b", "note\n", "m"),

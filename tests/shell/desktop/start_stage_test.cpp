@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{",window", std::nullopt}, FaultCase{"window,,gpu_device", std::nullopt},
         FaultCase{"Window", std::nullopt}, FaultCase{" window", std::nullopt},
         FaultCase{"running", std::nullopt}, FaultCase{"sdl_init,nowhere", std::nullopt},
-        FaultCase{",", std::nullopt}, FaultCase{"window,,", std::nullopt}));
+        FaultCase{",", std::nullopt}, FaultCase{"window,,", std::nullopt}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(StartFaults, FailsOnlyTheChosenStages) {
   const auto faults = StartFaults::parse("window,imgui_renderer");
