@@ -22,7 +22,7 @@ Ended crash(const Driver& driver, const fs::path& note, const std::string& stage
   Launch launch;
   launch.program = crash_child_executable;
   launch.arguments = {note.string(), stage, how};
-  launch.environment = {std::string("ASAN_OPTIONS=") + sanitizer_signals_off};
+  launch.environment = crash_environment();
   launch.read_after_exit = read_after_exit;
   return driver.run(launch);
 }

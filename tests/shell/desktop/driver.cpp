@@ -104,10 +104,15 @@ Ended Driver::run(const Launch& launch) const {
   std::vector<std::string> environment{"HOME=" + home().string(),
                                        "XDG_DATA_HOME=" + data_home().string(),
                                        "PATH=/usr/bin:/bin"};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
   }
-  for (const std::string& extra : launch.environment) environment.push_back(extra);
+  // An added variable replaces one of the same name.
+  for (const std::string& extra : launch.environment) {
+    const std::string name = extra.substr(0, extra.find('=') + 1);
+    std::erase_if(environment, [&](const std::string& e) { return e.starts_with(name); });
+    environment.push_back(extra);
+  }
   std::vector<char*> envp;
   for (std::string& text : environment) envp.push_back(text.data());
   envp.push_back(nullptr);
@@ -161,6 +166,17 @@ Ended Driver::run(const Launch& launch) const {
   if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
   split_lines(ended);
   return ended;
+}
+
+std::vector<std::string> crash_environment() {
+  std::vector<std::string> environment;
+  for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+    std::string value = std::string(name) + "=";
+    if (const char* present = std::getenv(name); present != nullptr && *present != '\0')
+      value += std::string(present) + ":";
+    environment.push_back(value + sanitizer_signals_off);
+  }
+  return environment;
 }
 
 std::string read_file(const std::filesystem::path& path) {

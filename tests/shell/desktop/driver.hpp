@@ -42,7 +42,8 @@ struct Launch {
   std::string program = desktop_executable;
   // Empty: the driver's own home folder.
   std::filesystem::path working_directory;
-  // Added to the environment, each "NAME=value".
+  // Added to the environment, each "NAME=value", in place of a variable of
+  // the same name.
   std::vector<std::string> environment;
   // Read the output only once the child has ended (to leave its standard
   // output pipe full while it runs).
@@ -63,6 +64,10 @@ class Driver {
  private:
   test_support::TemporaryFolder home_;
 };
+
+// The sanitizer options of this process with the fatal-signal handling
+// turned off, for a child whose crash report is to be tested.
+std::vector<std::string> crash_environment();
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view content);
