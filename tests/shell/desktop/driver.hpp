@@ -69,6 +69,9 @@ class Driver {
 // turned off, for a child whose crash report is to be tested.
 std::vector<std::string> crash_environment();
 
+// The names of a folder's entries, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view content);
 std::string golden(const std::string& name);

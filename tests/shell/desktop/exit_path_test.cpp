@@ -37,14 +37,6 @@ std::string trace_name_of(std::string_view trace) {
   return "trace-" + base::sha256(trace).substr(7) + ".json";
 }
 
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Runs in the folder, then goes back.
 class InFolder {
  public:

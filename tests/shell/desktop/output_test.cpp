@@ -45,15 +45,6 @@ TEST(DiagnosticLine, CodeAndSeverityAreEscapedToo) {
             R"({"code":"a\"b","component":"desktop","message":"m","severity":"note\n"})");
 }
 
-// No file of the folder's but the ones named.
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(AtomicWrite, ReplacesTheTargetWhole) {
   const test_support::TemporaryFolder folder("orvel-atomic");
   const fs::path target = folder.path() / "trace.json";
