@@ -40,6 +40,11 @@ TEST_P(CrashLine, IsTheLastLineAndTheWholeNote) {
   const Driver driver;
   const fs::path note = driver.home() / "last-stop.json";
   const CrashCase& c = GetParam();
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer wraps every handler in code of its own that needs the
+  // exhausted stack, so the report cannot run after an overflow there.
+  if (c.how == "overflow") GTEST_SKIP() << "no handler runs after an overflow under ThreadSanitizer";
+#endif
   const Ended ended = crash(driver, note, c.stage, c.how);
   EXPECT_EQ(ended.signal, c.signal) << "the process ends by the signal itself";
   ASSERT_FALSE(ended.out_lines.empty());
