@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   } else if (how == "second-fault") {
     fill_standard_output();
     std::thread([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
       ::raise(SIGBUS);
     }).detach();
     write_through_null();
