@@ -111,9 +111,11 @@ void on_signal(int signal, siginfo_t*, void*) {
 
     [[maybe_unused]] const auto written = ::write(1, crash_scratch, crash_length);
     if (note_path[0] != '\0') {
-      // Never through a link, never waiting on a pipe with no reader.
+      // Start-up removed the last note, so anything at the path now is not
+      // ours: it is never replaced, never followed through a link, and a
+      // pipe without a reader never holds the handler up.
       const int fd = ::open(note_path,
-                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
                             0600);
       if (fd >= 0) {
         [[maybe_unused]] const auto noted = ::write(fd, crash_scratch, crash_length);

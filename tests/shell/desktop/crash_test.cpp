@@ -100,7 +100,7 @@ TEST(CrashReport, ASecondFaultWritesNothingAndEndsTheProcessByItsSignal) {
   EXPECT_FALSE(fs::exists(note));
 }
 
-TEST(CrashReport, TheNoteIsNeverOpenedThroughALinkNorWaitsOnAPipe) {
+TEST(CrashReport, TheNoteNeverReplacesAFileNorFollowsALinkNorWaitsOnAPipe) {
   const Driver driver;
   const fs::path precious = driver.home() / "precious.txt";
   write_file(precious, "the user's own words");
@@ -109,6 +109,11 @@ TEST(CrashReport, TheNoteIsNeverOpenedThroughALinkNorWaitsOnAPipe) {
   const Ended linked = crash(driver, link, "running", "segv");
   EXPECT_EQ(linked.signal, SIGSEGV);
   EXPECT_EQ(linked.out, golden("crash_running.txt")) << "standard output still has the line";
+  EXPECT_EQ(read_file(precious), "the user's own words");
+
+  // A file of the user's at a mistyped note path stays whole.
+  const Ended onto_file = crash(driver, precious, "running", "segv");
+  EXPECT_EQ(onto_file.signal, SIGSEGV);
   EXPECT_EQ(read_file(precious), "the user's own words");
 
   const fs::path fifo = driver.home() / "note-fifo";
