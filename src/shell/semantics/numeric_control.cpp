@@ -1,0 +1,111 @@
+// The tier-angle field.
+#include <numbers>
+#include <string>
+#include <utility>
+
+#include "shell/semantics/detail/numeric_control.hpp"
+#include "shell/semantics/detail/quantities.hpp"
+#include "shell/semantics/detail/shell_error.hpp"
+
+namespace orvel::shell {
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+static_assert(pi == std::numbers::pi);
+
+double to_degrees(double radians) { return radians * 180.0 / pi; }
+double to_radians(double degrees) { return degrees * pi / 180.0; }
+
+}  // namespace
+
+NumericControl::NumericControl(std::string id, double radians, NumericLocale locale)
+    : id_(std::move(id)),
+      locale_(locale),
+      canonical_radians_(radians),
+      origin_radians_(radians),
+      buffer_(display(radians)) {}
+
+std::string NumericControl::display(double radians) const {
+  return quantities::text(quantities::Quantity::angle, to_degrees(radians), locale_);
+}
+
+void NumericControl::reset(double radians) {
+  canonical_radians_ = radians;
+  origin_radians_ = radians;
+  buffer_ = display(radians);
+  editing_ = false;
+  invalid_ = false;
+}
+
+void NumericControl::begin() {
+  if (editing_) return;
+  origin_radians_ = canonical_radians_;
+  buffer_ = display(canonical_radians_);
+  editing_ = true;
+  invalid_ = false;
+  ++edit_count_;
+}
+
+void NumericControl::replace(std::string text) {
+  if (!editing_) begin();
+  buffer_ = std::move(text);
+  (void)validate();
+}
+
+base::Expected<double> NumericControl::validate() const {
+  const std::optional<double> degrees = quantities::parse(buffer_, locale_);
+  if (!degrees) {
+    invalid_ = true;
+    return detail::shell_failure<double>("invalid_numeric_input", id_);
+  }
+  const double radians = to_radians(*degrees);
+  if (radians < 0.0 || radians > pi / 2.0) {
+    invalid_ = true;
+    return detail::shell_failure<double>("numeric_value_out_of_range", id_);
+  }
+  invalid_ = false;
+  return radians;
+}
+
+void NumericControl::step(double degrees, bool coarse) {
+  if (!editing_) begin();
+  const base::Expected<double> current = validate();
+  const double base = current ? *current : canonical_radians_;
+  const double delta = coarse ? degrees * 10.0 : degrees;
+  buffer_ = display(to_radians(delta) + base);
+  (void)validate();
+}
+
+void NumericControl::scrub(double degrees) {
+  if (!editing_) begin();
+  buffer_ = display(to_radians(degrees) + origin_radians_);
+  (void)validate();
+}
+
+base::Expected<double> NumericControl::commit(application::Application& application,
+                                              base::TierId tier) {
+  base::Expected<double> validated = validate();
+  if (!validated) return validated;
+  // An untouched text stands for the exact angle the edit began from.
+  const double value = buffer_ == display(origin_radians_) ? origin_radians_ : *validated;
+  std::string merge_key = id_ + ".interaction." + base::decimal(edit_count_);
+  const base::Expected<void> set =
+      application.set_tier_angle(tier, value, std::move(merge_key), true);
+  if (!set) return base::Expected<double>(std::unexpect, set.error());
+  canonical_radians_ = value;
+  origin_radians_ = value;
+  buffer_ = display(value);
+  editing_ = false;
+  invalid_ = false;
+  return value;
+}
+
+void NumericControl::cancel() {
+  canonical_radians_ = origin_radians_;
+  buffer_ = display(origin_radians_);
+  editing_ = false;
+  invalid_ = false;
+}
+
+}  // namespace orvel::shell

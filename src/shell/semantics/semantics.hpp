@@ -1,0 +1,21 @@
+#pragma once
+
+// The workstation's model without its drawing: the semantic tree every frame
+// is built as, with its validation gate and its text form; numbers shown and
+// typed in the numeric locale; the keyboard focus; how text fits its space;
+// and the tier-angle field that commits an angle to the application. Nothing
+// here includes a window, UI toolkit or GPU header: it all runs headless.
+
+#include "shell/semantics/detail/backend.hpp"
+#include "shell/semantics/detail/focus_graph.hpp"
+#include "shell/semantics/detail/number_text.hpp"
+#include "shell/semantics/detail/numeric_control.hpp"
+#include "shell/semantics/detail/quantities.hpp"
+#include "shell/semantics/detail/shell_error.hpp"
+#include "shell/semantics/detail/text_fit.hpp"
+#include "shell/semantics/detail/tree.hpp"
+#include "shell/semantics/detail/vocabulary.hpp"
+#include "shell/semantics/detail/terms.hpp"
+#include "shell/semantics/detail/menus.hpp"
+#include "shell/semantics/detail/command_words.hpp"
+#include "shell/semantics/detail/point_words.hpp"
