@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "options.hpp"
+#include "shell/semantics/semantics.hpp"
 
 namespace {
 
@@ -38,9 +39,12 @@ int main(int argc, char** argv) {
     case Immediate::stamp:
       print_line(orvel::shell::desktop::build_stamp());
       return 0;
-    case Immediate::list_terms:
-      // Joined to the wording registry's listing once it is built.
+    case Immediate::list_terms: {
+      const std::string listing = orvel::shell::terms::list_terms();
+      std::fwrite(listing.data(), 1, listing.size(), stdout);
+      std::fflush(stdout);
       return 0;
+    }
     case Immediate::none:
       break;
   }

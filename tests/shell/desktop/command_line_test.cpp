@@ -91,6 +91,24 @@ TEST(CommandLine, HelpPrintsTheUsageText) {
   EXPECT_EQ(ended.err, "");
 }
 
+TEST(CommandLine, ListTermsPrintsTheWordingRegistry) {
+  const Driver driver;
+  const Ended ended = driver.run({"--smoke", "--list-terms", "bogus"});
+  EXPECT_EQ(ended.exit_code, 0);
+  EXPECT_EQ(ended.err, "");
+  EXPECT_EQ(ended.out, golden("list_terms.txt"));
+  // One line per code that is not internal: the name, a blank, the kind, a
+  // tab, the words (none for codes their raiser words).
+  for (const std::string& line : ended.out_lines) {
+    const auto blank = line.find(' ');
+    const auto tab = line.find('\t');
+    ASSERT_NE(blank, std::string::npos) << line;
+    ASSERT_NE(tab, std::string::npos) << line;
+    EXPECT_LT(blank, tab) << line;
+    EXPECT_NE(line.substr(blank + 1, tab - blank - 1), "internal") << line;
+  }
+}
+
 TEST(CommandLine, StampIsSixtyFourLowerCaseHexadecimalDigits) {
   const Driver driver;
   const Ended ended = driver.run({"--stamp"});
