@@ -1,5 +1,7 @@
 #include "options.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -31,6 +33,45 @@ bool read_window_size(std::string_view text, shell::desktop::Options& options) {
   return true;
 }
 
+using shell::desktop::Options;
+
+struct Flag {
+  std::string_view name;
+  bool Options::* field;
+};
+struct Text {
+  std::string_view name;
+  std::string Options::* field;
+};
+struct Path {
+  std::string_view name;
+  std::filesystem::path Options::* field;
+};
+
+constexpr std::array flags{
+    Flag{"--smoke", &Options::smoke},
+    Flag{"--force-no-display", &Options::force_no_display},
+    Flag{"--software-renderer", &Options::software_renderer},
+    Flag{"--inject-gpu-loss-unrecoverable", &Options::inject_gpu_loss_unrecoverable},
+};
+constexpr std::array texts{
+    Text{"--preview-material", &Options::preview_material},
+    Text{"--viewport-mode", &Options::viewport_mode},
+    Text{"--locale", &Options::locale},
+    Text{"--inject-start-failure", &Options::inject_start_failure},
+};
+// Stored as given: not made absolute, not looked for.
+constexpr std::array paths{
+    Path{"--project", &Options::project},
+    Path{"--import-design", &Options::import_design},
+    Path{"--layout", &Options::layout},
+    Path{"--ui-script", &Options::ui_script},
+    Path{"--capture-dir", &Options::capture_dir},
+    Path{"--crash-note", &Options::crash_note},
+    Path{"--performance-trace", &Options::performance_trace},
+    Path{"--performance-bundle", &Options::performance_bundle},
+};
+
 }  // namespace
 
 CommandLine read_command_line(std::span<const std::string_view> arguments) {
@@ -50,50 +91,26 @@ CommandLine read_command_line(std::span<const std::string_view> arguments) {
       line.immediate = Immediate::list_terms;
       return line;
     }
-    if (argument == "--smoke") {
-      options.smoke = true;
-      continue;
-    }
-    if (argument == "--force-no-display") {
-      options.force_no_display = true;
-      continue;
-    }
-    if (argument == "--software-renderer") {
-      options.software_renderer = true;
-      continue;
-    }
-    if (argument == "--inject-gpu-loss-unrecoverable") {
-      options.inject_gpu_loss_unrecoverable = true;
+    if (const auto flag = std::ranges::find(flags, argument, &Flag::name); flag != flags.end()) {
+      options.*(flag->field) = true;
       continue;
     }
 
     // Every other option takes the next argument as its value, whatever it
     // looks like.
-    std::string* text = nullptr;
-    std::filesystem::path* path = nullptr;
-    if (argument == "--preview-material") text = &options.preview_material;
-    else if (argument == "--viewport-mode") text = &options.viewport_mode;
-    else if (argument == "--locale") text = &options.locale;
-    else if (argument == "--inject-start-failure") text = &options.inject_start_failure;
-    else if (argument == "--project") path = &options.project;
-    else if (argument == "--import-design") path = &options.import_design;
-    else if (argument == "--layout") path = &options.layout;
-    else if (argument == "--ui-script") path = &options.ui_script;
-    else if (argument == "--capture-dir") path = &options.capture_dir;
-    else if (argument == "--crash-note") path = &options.crash_note;
-    else if (argument == "--performance-trace") path = &options.performance_trace;
-    else if (argument == "--performance-bundle") path = &options.performance_bundle;
+    const auto text = std::ranges::find(texts, argument, &Text::name);
+    const auto path = std::ranges::find(paths, argument, &Path::name);
     const bool numeric =
         argument == "--frames" || argument == "--inject-gpu-loss" || argument == "--window-size";
-    if ((text == nullptr && path == nullptr && !numeric) || at + 1 == arguments.size()) {
+    if ((text == texts.end() && path == paths.end() && !numeric) || at + 1 == arguments.size()) {
       line.error = "unknown or incomplete option: " + std::string(argument);
       return line;
     }
     const std::string_view value = arguments[++at];
-    if (text != nullptr) {
-      *text = std::string(value);
-    } else if (path != nullptr) {
-      *path = std::filesystem::path(std::string(value));
+    if (text != texts.end()) {
+      options.*(text->field) = std::string(value);
+    } else if (path != paths.end()) {
+      options.*(path->field) = std::filesystem::path(std::string(value));
     } else if (argument == "--frames") {
       const auto frames = whole_number(value);
       if (!frames || *frames < 1 || *frames > 1000) {
