@@ -134,7 +134,8 @@ void on_signal(int signal, siginfo_t*, void*) {
 
 void install_crash_report(const CrashReportOptions& options) {
   const std::string& note = options.note.native();
-  if (!note.empty() && note.size() < sizeof note_path) {
+  // A path of 4,095 bytes or more leaves the report without a note.
+  if (!note.empty() && note.size() < sizeof note_path - 1) {
     std::memcpy(note_path, note.c_str(), note.size() + 1);
   }
 

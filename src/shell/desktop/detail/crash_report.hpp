@@ -20,6 +20,8 @@ inline constexpr std::uintmax_t crash_note_limit = 4096;
 
 // Prepares the static buffers and installs the handler for SIGSEGV, SIGBUS,
 // SIGILL, SIGFPE and SIGABRT wherever the default action is still in place.
+// At a crash the note is created only where nothing is (start-up has taken
+// the last one away): it never replaces a file nor follows a link.
 void install_crash_report(const CrashReportOptions& options);
 
 // The previous run's note, without its trailing line ends, and the note
