@@ -1,0 +1,92 @@
+// How long the immediate answers take as a whole process (spawned, run and
+// awaited), and how long the exit path takes to write the trace and the
+// bundle of a collector filled to its 65,536 records.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "shell/desktop/desktop.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace instr = orvel::instrumentation;
+
+void run_desktop(const char* argument) {
+  std::string program = ORVEL_DESKTOP_EXECUTABLE;
+  std::string option = argument;
+  char* argv[] = {program.data(), option.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) != 0)
+    throw std::runtime_error("spawn failed");
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("not 0");
+}
+
+void BM_ImmediateAnswer(benchmark::State& state, const char* option) {
+  for (auto _ : state) run_desktop(option);
+}
+BENCHMARK_CAPTURE(BM_ImmediateAnswer, help, "--help")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ImmediateAnswer, stamp, "--stamp")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ImmediateAnswer, list_terms, "--list-terms")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A collector as a long run leaves it: full, with spans of the frame's
+// scopes nested in one another, counters and gauges between them.
+std::shared_ptr<instr::InMemoryCollector> full_collector() {
+  auto collector = std::make_shared<instr::InMemoryCollector>(65536);
+  const auto scopes = instr::scope_descriptors();
+  const auto metrics = instr::metric_descriptors();
+  std::int64_t now = 1'000'000;
+  for (std::uint64_t i = 0; collector->size() < collector->capacity(); ++i) {
+    now += 16'000'000;
+    switch (i % 4) {
+      case 0:
+      case 1:
+        collector->record(instr::SpanRecord{scopes[i % scopes.size()].id, std::nullopt, now,
+                                            15'000'000, static_cast<std::uint32_t>(i % 3), {}});
+        break;
+      case 2:
+        collector->record(instr::CounterRecord{metrics[i % metrics.size()].id, now, 1, 0, {}});
+        break;
+      default:
+        collector->record(
+            instr::GaugeRecord{metrics[i % metrics.size()].id, now, 0.25 * double(i), 1, {}});
+        break;
+    }
+  }
+  return collector;
+}
+
+void BM_ExitPathFullCollector(benchmark::State& state) {
+  char pattern[] = "/tmp/orvel-exit-bench-XXXXXX";
+  const fs::path folder = mkdtemp(pattern);
+  orvel::application::Application work(orvel::project::Project{}, {}, nullptr, {}, nullptr,
+                                       nullptr);
+  orvel::shell::desktop::detail::ExitOutputs outputs{true, folder / "trace.json",
+                                                     folder / "bundle", full_collector()};
+  for (auto _ : state) {
+    if (orvel::shell::desktop::detail::exit_path(0, work, outputs) != 0)
+      state.SkipWithError("the exit path failed");
+  }
+  state.counters["trace_bytes"] = static_cast<double>(fs::file_size(folder / "trace.json"));
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_ExitPathFullCollector)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,285 @@
+#include "shell/desktop/desktop.hpp"
+
+#include <SDL3/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <utility>
+
+#include "base/base.hpp"
+#include "project/project.hpp"
+
+namespace orvel::shell::desktop {
+namespace detail {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string compact(const nlohmann::json& document) {
+  // Byte-ordered keys come from the plain object type; a text that is not
+  // UTF-8 must not cost the line, so bad sequences become U+FFFD.
+  return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+fs::path folder_of(const fs::path& target) {
+  const fs::path folder = target.parent_path();
+  return folder.empty() ? fs::path(".") : folder;
+}
+
+std::atomic<std::uint64_t> sequence{0};
+
+// One attempt of the atomic write: the temporary created exclusively,
+// written whole, flushed and closed. On failure it is gone again.
+bool write_temporary(const fs::path& temporary, std::string_view content) {
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool good = true;
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const auto wrote = ::write(fd, content.data() + done, content.size() - done);
+    if (wrote <= 0) {
+      good = false;
+      break;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (good && ::fsync(fd) != 0) good = false;
+  if (::close(fd) != 0) good = false;
+  if (!good) ::unlink(temporary.c_str());
+  return good;
+}
+
+void sync_folder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+struct BundlePaths {
+  fs::path trace;
+  fs::path manifest;
+  fs::path directory;
+};
+
+BundlePaths bundle_paths(const fs::path& target, std::string_view trace_name) {
+  std::error_code ignored;
+  if (fs::is_directory(target, ignored) || !target.has_extension()) {
+    return {target / trace_name, target / "manifest.json", target};
+  }
+  const fs::path directory = folder_of(target);
+  return {directory / trace_name, target, directory};
+}
+
+bool finished(application::JobPhase phase) noexcept {
+  const auto value = std::to_underlying(phase);
+  return value >= 2 && value <= 4;
+}
+
+// Whether the background job has come to rest: a queued or running one is
+// cancelled and awaited for at most 30 s; an unknown phase never counts.
+bool drain_background_work(application::Application& application) {
+  const application::JobStatus status = application.job_status();
+  if (status.job_id.empty() || finished(status.phase)) return true;
+  if (std::to_underlying(status.phase) > 1) return false;
+  if (application.cancel_job(status.job_id)) {
+    const auto waited = application.wait_for_job(std::chrono::milliseconds(30000));
+    return waited.has_value() && finished(waited->phase);
+  }
+  return finished(application.job_status().phase);
+}
+
+}  // namespace
+
+std::string diagnostic_json(std::string_view code, std::string_view severity,
+                            std::string_view message) {
+  nlohmann::json line = nlohmann::json::object();
+  line["code"] = std::string(code);
+  line["component"] = "desktop";
+  line["message"] = std::string(message);
+  line["severity"] = std::string(severity);
+  return compact(line);
+}
+
+void diagnostic(std::string_view code, std::string_view severity, std::string_view message) {
+  std::string line = diagnostic_json(code, severity, message);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+fs::path unique_temporary_path(const fs::path& target) {
+  const auto ticks =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const std::uint64_t number = ticks ^ sequence.fetch_add(1, std::memory_order_relaxed);
+  fs::path name = target.filename();
+  name += ".tmp.";
+  name += std::to_string(number);
+  return folder_of(target) / name;
+}
+
+bool write_atomic(const fs::path& target, std::string_view content) {
+  return write_atomic(target, content, unique_temporary_path);
+}
+
+bool write_atomic(const fs::path& target, std::string_view content,
+                  const std::function<fs::path(const fs::path&)>& temporary_for) {
+  try {
+    for (int attempt = 0; attempt < 32; ++attempt) {
+      const fs::path temporary = temporary_for(target);
+      if (!write_temporary(temporary, content)) continue;
+      if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+      }
+      sync_folder(folder_of(target));
+      return true;
+    }
+  } catch (...) {
+  }
+  return false;
+}
+
+std::string bundle_manifest(const instrumentation::CollectorSnapshot& snapshot,
+                            std::string_view trace_file, std::string_view trace_hash,
+                            std::uint64_t trace_bytes) {
+  nlohmann::json manifest = nlohmann::json::object();
+  manifest["hashes"] = {{"trace_sha256", std::string(trace_hash)}};
+  manifest["privacy"] =
+      "Local-only diagnostic timing and resource records; excludes project content, filesystem "
+      "paths, user identity, host identity, and network transmission.";
+  manifest["records"] = {{"capacity", snapshot.capacity},
+                         {"dropped", snapshot.dropped},
+                         {"recorded", static_cast<std::uint64_t>(snapshot.records.size())}};
+  manifest["schema"] = "orvel-performance-bundle-v1";
+  manifest["trace"] = {{"bytes", trace_bytes},
+                       {"file", std::string(trace_file)},
+                       {"schema", std::string(instrumentation::chrome_trace_schema)}};
+  return compact(manifest);
+}
+
+bool publish_performance_bundle(const fs::path& target,
+                                const instrumentation::CollectorSnapshot& snapshot,
+                                std::string_view trace) {
+  try {
+    const std::string hash = base::sha256(trace);
+    const auto colon = hash.find(':');
+    const std::string digits = colon == std::string::npos ? hash : hash.substr(colon + 1);
+    const std::string trace_name = "trace-" + digits + ".json";
+    const BundlePaths paths = bundle_paths(target, trace_name);
+    std::error_code error;
+    fs::create_directories(paths.directory, error);
+    if (error) return false;
+    const std::string manifest = bundle_manifest(snapshot, trace_name, hash, trace.size());
+    if (!write_atomic(paths.trace, trace)) return false;
+    return write_atomic(paths.manifest, manifest);
+  } catch (...) {
+    return false;
+  }
+}
+
+int exit_path(int code, application::Application& application, const ExitOutputs& outputs) {
+  if (outputs.collector == nullptr) return code;
+  const std::string_view severity = outputs.smoke ? "error" : "warning";
+  const bool changes_code = outputs.smoke && code == 0;
+
+  if (!drain_background_work(application)) {
+    diagnostic("performance_trace_drain_failed", severity,
+               "The explicitly requested local performance trace could not drain active "
+               "application work and was not written.");
+    return changes_code ? 11 : code;
+  }
+  application.drain_job();
+
+  const bool want_trace = !outputs.performance_trace.empty();
+  const bool want_bundle = !outputs.performance_bundle.empty();
+  bool trace_written = false;
+  bool bundle_written = false;
+  try {
+    const instrumentation::CollectorSnapshot snapshot = outputs.collector->capture();
+    const std::string text = instrumentation::chrome_trace_json(snapshot);
+    if (want_trace) trace_written = write_atomic(outputs.performance_trace, text);
+    if (want_bundle)
+      bundle_written = publish_performance_bundle(outputs.performance_bundle, snapshot, text);
+  } catch (...) {
+    // Counts as the failure of every output not yet written.
+  }
+
+  // Both outputs are tried and both failures reported before the code is
+  // chosen: a failed trace must not hide a failed bundle.
+  const bool trace_failed = want_trace && !trace_written;
+  const bool bundle_failed = want_bundle && !bundle_written;
+  if (trace_failed) {
+    diagnostic("performance_trace_write_failed", severity,
+               "The explicitly requested local performance trace could not be written.");
+  }
+  if (bundle_failed) {
+    diagnostic("performance_bundle_write_failed", severity,
+               "The explicitly requested privacy-filtered local performance bundle could not be "
+               "written.");
+  }
+  int final_code = code;
+  if (changes_code && trace_failed) final_code = 10;
+  else if (changes_code && bundle_failed) final_code = 12;
+  return final_code;
+}
+
+}  // namespace detail
+
+int run(const Options& options) {
+  using namespace detail;
+  const bool interactive = !options.smoke && options.ui_script.empty();
+
+  std::filesystem::path note = options.crash_note;
+  if (note.empty() && interactive) {
+    // SDL needs no initialisation for this, and start-up has not reached
+    // SDL yet: the note must be read before anything can fail.
+    if (char* folder = SDL_GetPrefPath("Korvand", "Korvand"); folder != nullptr) {
+      note = std::filesystem::path(folder) / "last-stop.json";
+      SDL_free(folder);
+    }
+  }
+  install_crash_report({note});
+
+  if (const std::string previous = take_previous_stop(note); !previous.empty()) {
+    const StopNotice notice = stop_notice(previous);
+    diagnostic("previous_stop", "warning", notice.detail_message);
+    diagnostic("dialog_words", "note", notice.dialog_message);
+    if (interactive) {
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Korvand stopped the last time",
+                               notice.dialog_message.c_str(), nullptr);
+    }
+  }
+
+  const std::optional<StartFaults> faults = StartFaults::parse(options.inject_start_failure);
+  if (!faults) {
+    std::fputs("invalid --inject-start-failure value\n", stderr);
+    end_crash_report();
+    return 64;
+  }
+
+  ExitOutputs outputs{options.smoke, options.performance_trace, options.performance_bundle, {}};
+  instrumentation::Context context;
+  if (!outputs.performance_trace.empty() || !outputs.performance_bundle.empty()) {
+    outputs.collector = std::make_shared<instrumentation::InMemoryCollector>(65536);
+    context = instrumentation::Context(outputs.collector,
+                                       std::make_shared<instrumentation::SteadyClock>());
+  }
+
+  // The Work; the starter project, the workstation model, the window and
+  // the frame loop join here as they are built.
+  application::Application application(project::Project{}, context, nullptr, {}, nullptr,
+                                       nullptr);
+
+  const int code = exit_path(0, application, outputs);
+  end_crash_report();
+  return code;
+}
+
+}  // namespace orvel::shell::desktop

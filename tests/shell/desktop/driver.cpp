@@ -1,0 +1,207 @@
+#include "driver.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace orvel::shell::desktop::testing {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto time_limit = 60s;
+
+void close_both(int (&pipe)[2]) {
+  for (int& fd : pipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+void read_available(int& fd, std::string& into) {
+  char buffer[65536];
+  const auto got = ::read(fd, buffer, sizeof buffer);
+  if (got > 0) {
+    into.append(buffer, static_cast<std::size_t>(got));
+  } else if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
+void drain(int& out, int& err, Ended& ended, std::chrono::steady_clock::time_point deadline) {
+  while (out >= 0 || err >= 0) {
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) throw std::runtime_error("the child did not end in time");
+    if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+      throw std::runtime_error("poll failed");
+    if (out >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+      read_available(out, ended.out);
+    if (err >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+      read_available(err, ended.err);
+  }
+}
+
+int wait_for(pid_t child, std::chrono::steady_clock::time_point deadline) {
+  int status = 0;
+  while (true) {
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) return status;
+    if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      throw std::runtime_error("the child did not end in time and was killed");
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+}
+
+void split_lines(Ended& ended) {
+  std::size_t start = 0;
+  while (start < ended.out.size()) {
+    auto end = ended.out.find('\n', start);
+    if (end == std::string::npos) end = ended.out.size();
+    ended.out_lines.push_back(ended.out.substr(start, end - start));
+    start = end + 1;
+  }
+  for (const std::string& line : ended.out_lines)
+    ended.lines.push_back(nlohmann::json::parse(line, nullptr, false));
+}
+
+}  // namespace
+
+Driver::Driver() : home_("orvel-desktop-home") {
+  std::filesystem::create_directories(data_home());
+}
+
+Ended Driver::run(std::vector<std::string> arguments) const {
+  Launch launch;
+  launch.arguments = std::move(arguments);
+  return run(launch);
+}
+
+Ended Driver::run(const Launch& launch) const {
+  std::vector<std::string> argument_texts{launch.program};
+  argument_texts.insert(argument_texts.end(), launch.arguments.begin(), launch.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : argument_texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+
+  // A small, known environment: no display, no settings of the tester's.
+  std::vector<std::string> environment{"HOME=" + home().string(),
+                                       "XDG_DATA_HOME=" + data_home().string(),
+                                       "PATH=/usr/bin:/bin"};
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+  }
+  // An added variable replaces one of the same name.
+  for (const std::string& extra : launch.environment) {
+    const std::string name = extra.substr(0, extra.find('=') + 1);
+    std::erase_if(environment, [&](const std::string& e) { return e.starts_with(name); });
+    environment.push_back(extra);
+  }
+  std::vector<char*> envp;
+  for (std::string& text : environment) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const std::filesystem::path folder =
+      launch.working_directory.empty() ? home() : launch.working_directory;
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t child = 0;
+  const int spawned =
+      ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(err[1]);
+  out[1] = err[1] = -1;
+  if (spawned != 0) {
+    close_both(out);
+    close_both(err);
+    throw std::runtime_error("posix_spawn failed for " + launch.program);
+  }
+
+  Ended ended;
+  const auto deadline = std::chrono::steady_clock::now() + time_limit;
+  int status = 0;
+  try {
+    if (launch.read_after_exit) {
+      status = wait_for(child, deadline);
+      drain(out[0], err[0], ended, deadline);
+    } else {
+      drain(out[0], err[0], ended, deadline);
+      status = wait_for(child, deadline);
+    }
+  } catch (...) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    close_both(out);
+    close_both(err);
+    throw;
+  }
+  close_both(out);
+  close_both(err);
+  if (WIFEXITED(status)) ended.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
+  split_lines(ended);
+  return ended;
+}
+
+std::vector<std::string> crash_environment() {
+  std::vector<std::string> environment;
+  for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+    std::string value = std::string(name) + "=";
+    if (const char* present = std::getenv(name); present != nullptr && *present != '\0')
+      value += std::string(present) + ":";
+    environment.push_back(value + sanitizer_signals_off);
+  }
+  return environment;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::filesystem::path& path, std::string_view content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string golden(const std::string& name) {
+  return read_file(std::filesystem::path(ORVEL_SHELL_DESKTOP_TEST_DATA) / name);
+}
+
+}  // namespace orvel::shell::desktop::testing

@@ -1,0 +1,79 @@
+#pragma once
+
+// Runs a program of the desktop (the real orvel_desktop, or the crash child)
+// as a child process from an argument vector, never through a shell, in a
+// fresh HOME and XDG_DATA_HOME of its own, and hands back how it ended, what
+// it wrote to standard error, and its standard output as JSON lines.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/temporary_folder.hpp"
+
+namespace orvel::shell::desktop::testing {
+
+inline constexpr const char* desktop_executable = ORVEL_DESKTOP_EXECUTABLE;
+inline constexpr const char* crash_child_executable = ORVEL_CRASH_CHILD;
+
+// The sanitizer's own handlers for the fatal signals, off, so that the
+// crash report is the one installed (it only takes a signal's default
+// action).
+inline constexpr const char* sanitizer_signals_off =
+    "handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0";
+
+struct Ended {
+  int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;      // the signal that ended it, or 0
+  std::string out;
+  std::string err;
+  // Every line of standard output parsed as JSON; a line that is not JSON
+  // is a discarded value.
+  std::vector<nlohmann::json> lines;
+  // The lines of standard output as text.
+  std::vector<std::string> out_lines;
+};
+
+struct Launch {
+  std::vector<std::string> arguments;
+  std::string program = desktop_executable;
+  // Empty: the driver's own home folder.
+  std::filesystem::path working_directory;
+  // Added to the environment, each "NAME=value", in place of a variable of
+  // the same name.
+  std::vector<std::string> environment;
+  // Read the output only once the child has ended (to leave its standard
+  // output pipe full while it runs).
+  bool read_after_exit = false;
+};
+
+class Driver {
+ public:
+  Driver();
+
+  // The fresh HOME; XDG_DATA_HOME is its "data" folder.
+  const std::filesystem::path& home() const { return home_.path(); }
+  std::filesystem::path data_home() const { return home() / "data"; }
+
+  Ended run(const Launch& launch) const;
+  Ended run(std::vector<std::string> arguments) const;
+
+ private:
+  test_support::TemporaryFolder home_;
+};
+
+// The sanitizer options of this process with the fatal-signal handling
+// turned off, for a child whose crash report is to be tested.
+std::vector<std::string> crash_environment();
+
+// The names of a folder's entries, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, std::string_view content);
+std::string golden(const std::string& name);
+
+}  // namespace orvel::shell::desktop::testing
