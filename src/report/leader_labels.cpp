@@ -107,10 +107,8 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   // scan (row, then column, then the anchor's rank at the slot), as they
   // would over all of them.
   //
-  // A slot's leader is no shorter than the gap between the slot and the
-  // anchors' box, so a band looks only at the slots that gap first lets in:
-  // each slot is measured once, and its candidates wait in the band their
-  // length falls in.
+  // Each slot is measured once, in the first band that can hold one of its
+  // candidates, and its candidates wait in the band their length falls in.
   constexpr std::array<double, 6> band_ends{16.0, 64.0, 144.0, 256.0, 484.0, 900.0};
   std::array<std::vector<Turn>, band_ends.size()> turns;
   // Per row, asked once: where the outline crosses it and which anchors are
@@ -168,79 +166,85 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     return r;
   };
   // Measures the slots band `band` lets in and files their candidates.
+  // Files the candidates of one slot in row `r`: its three usable anchors
+  // nearest its start (ties in anchor order), each in the band its leader's
+  // length falls in.
+  const auto measure = [&](std::size_t r, int j, std::size_t band) {
+    const double x = 0.5 + j;
+    const double ym = first_row + static_cast<double>(first + static_cast<std::int64_t>(r)) - 1.3125;
+    const RowFacts& row = rows[r];
+    const auto cross_begin = crossings.begin() + row.crossings_from;
+    const auto cross_end = crossings.begin() + row.crossings_to;
+    const double middle = x + w / 2.0;
+    const auto beyond = cross_end - std::upper_bound(cross_begin, cross_end, middle);
+    if (beyond % 2 == 1) return;
+    // A leader is no shorter than its run across the rows, so once three
+    // are kept the anchors further across than the third cannot enter.
+    std::array<Kept, 3> kept;
+    std::size_t count = 0;
+    for (std::uint32_t m = row.near_from; m < row.near_to; ++m) {
+      const auto [across, n] = near_anchors[m];
+      if (count == 3 && across > kept[2].d2) break;
+      const Point& a = anchors[n];
+      Point s;
+      if (a.first <= x - 0.3) {
+        s = {x - 0.3, ym};
+      } else if (a.first >= x + w + 0.3) {
+        s = {x + w + 0.3, ym};
+      } else {
+        continue;
+      }
+      const double d2 = squared(a, s);
+      std::size_t at = count;
+      while (at > 0 &&
+             (d2 < kept[at - 1].d2 || (d2 == kept[at - 1].d2 && n < kept[at - 1].anchor))) {
+        --at;
+      }
+      if (at == 3) continue;
+      for (std::size_t k = std::min<std::size_t>(count, 2); k > at; --k) kept[k] = kept[k - 1];
+      kept[at] = {d2, n};
+      count = std::min<std::size_t>(count + 1, 3);
+    }
+    const std::size_t slot = r * columns + static_cast<std::size_t>(j);
+    for (std::size_t k = 0; k < count; ++k) {
+      const Kept& e = kept[k];
+      if (e.d2 < 4.0 || e.d2 > band_ends.back()) continue;
+      std::size_t into = band;
+      while (into < band_ends.size() && !(e.d2 <= band_ends[into])) ++into;
+      if (into == band_ends.size()) continue;
+      turns[into].push_back({e.d2, static_cast<std::uint32_t>(slot * 3 + k), e.anchor});
+    }
+  };
+  // A slot is measured in the first band one of its anchors comes within
+  // reach of it, or earlier, so none of its candidates belongs to an earlier
+  // band. An anchor reaches the columns whose label starts within the band's
+  // length of it on either side, widened by a few columns so that rounding
+  // cannot leave one out.
+  std::vector<std::uint8_t> measured(row_count * columns, 0);
   const auto gather = [&](std::size_t band) {
-    const double low = band == 0 ? -1.0 : band_ends[band - 1];
     const double high = band_ends[band];
-    for (std::int64_t i = first;; ++i) {
-      if (row_ends(i)) break;
-      const double y = first_row + static_cast<double>(i);
+    const double all = static_cast<double>(columns);
+    for (std::size_t r = 0; r < row_count; ++r) {
+      const double y = first_row + static_cast<double>(first + static_cast<std::int64_t>(r));
       const double dy = std::max({ay_min - (y + 1.3), 0.0, (y - 3.125) - ay_max});
       if (dy * dy > high) continue;
-      const double ym = y - 1.3125;
-      const RowFacts& row = facts_of(static_cast<std::size_t>(i - first), ym);
-      if (row.near_from == row.near_to) continue;
-      const auto cross_begin = crossings.begin() + row.crossings_from;
-      const auto cross_end = crossings.begin() + row.crossings_to;
-      // Only columns within the band's reach of the anchors can hold a
-      // candidate: the scan starts and stops a column or two outside it, and
-      // each slot is still measured exactly.
-      const double reach = std::sqrt(std::max(high - dy * dy, 0.0)) + 2.0;
-      const double all = static_cast<double>(columns);
-      const double left = ax_min - w - reach;
-      const double right = ax_max + reach;
-      // Written so that a value that is not a number scans every column.
-      const int from = static_cast<int>(left > 0.0 ? (left < all ? std::floor(left) : all) : 0.0);
-      const int to = static_cast<int>(right < all ? (right > 0.0 ? std::ceil(right) : 0.0) : all);
-      for (int j = from; j < to; ++j) {
-        if (column_ends(j)) break;
-        const double x = 0.5 + j;
-        const double dx = std::max({ax_min - (x + w + 0.5), 0.0, (x - 0.5) - ax_max});
-        const double gap = dx * dx + dy * dy;
-        if (gap > high) continue;
-        // Measured by an earlier band.
-        if (band > 0 && !(gap > low)) continue;
-        const double middle = x + w / 2.0;
-        const auto beyond = cross_end - std::upper_bound(cross_begin, cross_end, middle);
-        if (beyond % 2 == 1) continue;
-        const std::size_t slot =
-            static_cast<std::size_t>(i - first) * columns + static_cast<std::size_t>(j);
-        // The three usable anchors nearest their start, ties in anchor order.
-        // A leader is no shorter than its run across the rows, so once three
-        // are kept the anchors further across than the third cannot enter.
-        std::array<Kept, 3> kept;
-        std::size_t count = 0;
-        for (std::uint32_t m = row.near_from; m < row.near_to; ++m) {
-          const auto [across, n] = near_anchors[m];
-          if (count == 3 && across > kept[2].d2) break;
-          const Point& a = anchors[n];
-          Point s;
-          if (a.first <= x - 0.3) {
-            s = {x - 0.3, ym};
-          } else if (a.first >= x + w + 0.3) {
-            s = {x + w + 0.3, ym};
-          } else {
-            continue;
-          }
-          const double d2 = squared(a, s);
-          std::size_t at = count;
-          while (at > 0 && (d2 < kept[at - 1].d2 ||
-                            (d2 == kept[at - 1].d2 && n < kept[at - 1].anchor))) {
-            --at;
-          }
-          if (at == 3) continue;
-          for (std::size_t k = std::min<std::size_t>(count, 2); k > at; --k) kept[k] = kept[k - 1];
-          kept[at] = {d2, n};
-          count = std::min<std::size_t>(count + 1, 3);
-        }
-        for (std::size_t k = 0; k < count; ++k) {
-          const Kept& e = kept[k];
-          if (e.d2 < 4.0 || e.d2 > band_ends.back()) continue;
-          // No leader is shorter than its slot's gap, so its band is this
-          // one or a later one.
-          std::size_t into = band;
-          while (into < band_ends.size() && !(e.d2 <= band_ends[into])) ++into;
-          if (into == band_ends.size()) continue;
-          turns[into].push_back({e.d2, static_cast<std::uint32_t>(slot * 3 + k), e.anchor});
+      const RowFacts& row = facts_of(r, y - 1.3125);
+      for (std::uint32_t m = row.near_from; m < row.near_to; ++m) {
+        const auto [across, n] = near_anchors[m];
+        if (across > high) break;
+        const double ax = anchors[n].first;
+        // An anchor off every column's reach starts no leader.
+        if (!std::isfinite(ax)) continue;
+        const double reach = std::sqrt(std::max(high - across, 0.0)) + 2.0;
+        const double lo = std::max(ax - w - 0.8 - reach - 1.0, 0.0);
+        const double hi = std::min(ax - 0.2 + reach + 1.0, all);
+        if (!(lo < hi)) continue;
+        const int to = static_cast<int>(std::ceil(hi));
+        for (int j = static_cast<int>(std::floor(lo)); j < to; ++j) {
+          std::uint8_t& done = measured[r * columns + static_cast<std::size_t>(j)];
+          if (done != 0) continue;
+          done = 1;
+          measure(r, j, band);
         }
       }
     }
