@@ -7,7 +7,6 @@
 #include <limits>
 #include <optional>
 #include <span>
-#include <tuple>
 
 #include "report/detail/text_measure.hpp"
 #include "report/detail/view_drawing.hpp"
@@ -35,7 +34,7 @@ struct Turn {
 };
 
 bool later_turn(const Turn& a, const Turn& b) {
-  return std::tie(a.d2, a.order) > std::tie(b.d2, b.order);
+  return a.d2 > b.d2 || (a.d2 == b.d2 && a.order > b.order);
 }
 
 // One of the three anchors nearest a slot's start; left unset until filled.
@@ -215,11 +214,11 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
       turns[into].push_back({e.d2, static_cast<std::uint32_t>(slot * 3 + k), e.anchor});
     }
   };
-  // A slot is measured in the first band one of its anchors comes within
-  // reach of it, or earlier, so none of its candidates belongs to an earlier
-  // band. An anchor reaches the columns whose label starts within the band's
-  // length of it on either side, widened by a few columns so that rounding
-  // cannot leave one out.
+  // A slot is measured in the first band that holds the leader to one of
+  // its usable anchors, so none of its candidates belongs to an earlier band.
+  // An anchor is looked for in the columns whose label starts within the
+  // band's length of it on either side, widened by a few columns so that
+  // rounding cannot leave one out.
   std::vector<std::uint8_t> measured(row_count * columns, 0);
   const auto gather = [&](std::size_t band) {
     const double high = band_ends[band];
@@ -232,9 +231,11 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
       for (std::uint32_t m = row.near_from; m < row.near_to; ++m) {
         const auto [across, n] = near_anchors[m];
         if (across > high) break;
-        const double ax = anchors[n].first;
+        const Point& a = anchors[n];
+        const double ax = a.first;
         // An anchor off every column's reach starts no leader.
         if (!std::isfinite(ax)) continue;
+        const double ym = first_row + static_cast<double>(first + static_cast<std::int64_t>(r)) - 1.3125;
         const double reach = std::sqrt(std::max(high - across, 0.0)) + 2.0;
         const double lo = std::max(ax - w - 0.8 - reach - 1.0, 0.0);
         const double hi = std::min(ax - 0.2 + reach + 1.0, all);
@@ -243,6 +244,16 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
         for (int j = static_cast<int>(std::floor(lo)); j < to; ++j) {
           std::uint8_t& done = measured[r * columns + static_cast<std::size_t>(j)];
           if (done != 0) continue;
+          const double x = 0.5 + j;
+          double d2 = 0.0;
+          if (ax <= x - 0.3) {
+            d2 = squared(a, {x - 0.3, ym});
+          } else if (ax >= x + w + 0.3) {
+            d2 = squared(a, {x + w + 0.3, ym});
+          } else {
+            continue;
+          }
+          if (!(d2 <= high)) continue;
           done = 1;
           measure(r, j, band);
         }
