@@ -37,6 +37,12 @@ bool later_turn(const Turn& a, const Turn& b) {
   return a.d2 > b.d2 || (a.d2 == b.d2 && a.order > b.order);
 }
 
+bool earlier_turn(const Turn& a, const Turn& b) { return later_turn(b, a); }
+
+// Candidates taken off the heap one by one before the rest of the band
+// still within the number tried is put in order at once.
+constexpr std::size_t first_popped = 32;
+
 // One of the three anchors nearest a slot's start; left unset until filled.
 struct Kept {
   double d2;
@@ -383,12 +389,24 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   for (std::size_t band = 0; band < band_ends.size(); ++band) {
     gather(band);
     std::vector<Turn>& queue = turns[band];
-    for (auto end = queue.end(); end != queue.begin(); --end) {
+    auto end = queue.end();
+    for (std::size_t popped = 0; end != queue.begin() && popped < first_popped; ++popped, --end) {
       if (taken == most_candidates) return false;
       ++taken;
       std::pop_heap(queue.begin(), end, later_turn);
       if (attempt(candidate_of(*(end - 1)))) return true;
     }
+    // No two candidates share a place, so ordering the rest that can still
+    // be tried gives the order the heap would.
+    const auto left = static_cast<std::size_t>(end - queue.begin());
+    const auto stop = queue.begin() + static_cast<std::ptrdiff_t>(std::min(left, most_candidates - taken));
+    if (stop != end) std::nth_element(queue.begin(), stop, end, earlier_turn);
+    std::sort(queue.begin(), stop, earlier_turn);
+    for (auto next = queue.begin(); next != stop; ++next) {
+      ++taken;
+      if (attempt(candidate_of(*next))) return true;
+    }
+    if (taken == most_candidates) return false;
   }
   return false;
 }
