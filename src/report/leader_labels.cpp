@@ -145,6 +145,9 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   std::size_t columns = 0;
   while (!column_ends(static_cast<int>(columns))) ++columns;
   std::vector<RowFacts> rows(row_count);
+  const auto row_y = [&](std::size_t r) {
+    return first_row + static_cast<double>(first + static_cast<std::int64_t>(r));
+  };
   const auto facts_of = [&](std::size_t row, double ym) -> const RowFacts& {
     RowFacts& r = rows[row];
     if (r.known) return r;
@@ -163,7 +166,8 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
       const Point& q = outline[k];
       const Point& p = outline[k == 0 ? outline.size() - 1 : k - 1];
       if ((q.second > ym) != (p.second > ym)) {
-        crossings.push_back(q.first + (ym - q.second) * (p.first - q.first) / (p.second - q.second));
+        crossings.push_back(q.first +
+                            (ym - q.second) * (p.first - q.first) / (p.second - q.second));
       }
     }
     r.crossings_to = static_cast<std::uint32_t>(crossings.size());
@@ -176,7 +180,7 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   // length falls in.
   const auto measure = [&](std::size_t r, int j, std::size_t band) {
     const double x = 0.5 + j;
-    const double ym = first_row + static_cast<double>(first + static_cast<std::int64_t>(r)) - 1.3125;
+    const double ym = row_y(r) - 1.3125;
     const RowFacts& row = rows[r];
     const auto cross_begin = crossings.begin() + row.crossings_from;
     const auto cross_end = crossings.begin() + row.crossings_to;
@@ -230,7 +234,7 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     const double high = band_ends[band];
     const double all = static_cast<double>(columns);
     for (std::size_t r = 0; r < row_count; ++r) {
-      const double y = first_row + static_cast<double>(first + static_cast<std::int64_t>(r));
+      const double y = row_y(r);
       const double dy = std::max({ay_min - (y + 1.3), 0.0, (y - 3.125) - ay_max});
       if (dy * dy > high) continue;
       const RowFacts& row = facts_of(r, y - 1.3125);
@@ -241,7 +245,7 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
         const double ax = a.first;
         // An anchor off every column's reach starts no leader.
         if (!std::isfinite(ax)) continue;
-        const double ym = first_row + static_cast<double>(first + static_cast<std::int64_t>(r)) - 1.3125;
+        const double ym = row_y(r) - 1.3125;
         const double reach = std::sqrt(std::max(high - across, 0.0)) + 2.0;
         const double lo = std::max(ax - w - 0.8 - reach - 1.0, 0.0);
         const double hi = std::min(ax - 0.2 + reach + 1.0, all);
@@ -278,7 +282,7 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     const std::size_t slot = t.order / 3;
     const int j = static_cast<int>(slot % columns);
     const double x = 0.5 + j;
-    const double y = first_row + static_cast<double>(first + static_cast<std::int64_t>(slot / columns));
+    const double y = row_y(slot / columns);
     const double ym = y - 1.3125;
     const Point& a = anchors[t.anchor];
     const Point s = a.first <= x - 0.3 ? Point{x - 0.3, ym} : Point{x + w + 0.3, ym};
@@ -323,7 +327,8 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
       // The distance is at least the larger gap along either axis.
       const bool far = std::max(p.x0 - s.first, s.first - p.x1) > own ||
                        std::max(p.y0 - s.second, s.second - p.y1) > own;
-      return (!far && !(detail::distance_to_box(s, p) > own)) || detail::along_text(line, p);
+      return (!far && !(detail::distance_to_box(s, p) > own)) ||
+             (!detail::bounds_apart(s, a, p, 2.0) && detail::along_text(line, p));
     });
     if (near_other) return false;
     const std::array<Segment, 3> stroke_array{Segment{a, s}, Segment{a, barb1}, Segment{a, barb2}};
@@ -335,6 +340,14 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     auto runs_close = [&](const std::vector<Segment>& others) {
       for (const Segment& n : strokes) {
         for (const Segment& p : others) {
+          // Both runs are nil when the two segments' bounds lie apart.
+          constexpr double reach = 0.6 + 1.0;
+          if (detail::bounds_apart(n.first, n.second, detail::bounds_of(p.first, p.second),
+                                   reach) &&
+              detail::bounds_apart(p.first, p.second, detail::bounds_of(n.first, n.second),
+                                   reach)) {
+            continue;
+          }
           if (detail::near_run(n.first, n.second, p.first, p.second, 0.6) > 0.4 ||
               detail::near_run(p.first, p.second, n.first, n.second, 0.6) > 0.4) {
             return true;
@@ -399,7 +412,8 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     // No two candidates share a place, so ordering the rest that can still
     // be tried gives the order the heap would.
     const auto left = static_cast<std::size_t>(end - queue.begin());
-    const auto stop = queue.begin() + static_cast<std::ptrdiff_t>(std::min(left, most_candidates - taken));
+    const auto tried = std::min(left, most_candidates - taken);
+    const auto stop = queue.begin() + static_cast<std::ptrdiff_t>(tried);
     if (stop != end) std::nth_element(queue.begin(), stop, end, earlier_turn);
     std::sort(queue.begin(), stop, earlier_turn);
     for (auto next = queue.begin(); next != stop; ++next) {

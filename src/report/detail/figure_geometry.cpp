@@ -124,12 +124,7 @@ bool crosses(const TextBox& box, Point a, Point b) {
 std::optional<Interval> near_box(Point a, Point b, const TextBox& box, double r) {
   // Most segments asked about are nowhere near the box: a whole millimetre
   // of margin beyond r keeps this answer the clipping's own.
-  const double reach = r + 1.0;
-  if (std::max(a.first, b.first) < box.x0 - reach || std::min(a.first, b.first) > box.x1 + reach ||
-      std::max(a.second, b.second) < box.y0 - reach ||
-      std::min(a.second, b.second) > box.y1 + reach) {
-    return std::nullopt;
-  }
+  if (bounds_apart(a, b, box, r + 1.0)) return std::nullopt;
   const Point d = sub(b, a);
   std::optional<Interval> all;
   widen(all, clip_rect(a, d, box.x0 - r, box.y0, box.x1 + r, box.y1));
@@ -144,13 +139,7 @@ std::optional<Interval> near_box(Point a, Point b, const TextBox& box, double r)
 double near_run(Point a, Point b, Point c, Point d, double r) {
   // Segments whose boxes lie apart by more than r, with a millimetre to
   // spare, share no run.
-  const double reach = r + 1.0;
-  if (std::max(a.first, b.first) < std::min(c.first, d.first) - reach ||
-      std::min(a.first, b.first) > std::max(c.first, d.first) + reach ||
-      std::max(a.second, b.second) < std::min(c.second, d.second) - reach ||
-      std::min(a.second, b.second) > std::max(c.second, d.second) + reach) {
-    return 0.0;
-  }
+  if (bounds_apart(a, b, bounds_of(c, d), r + 1.0)) return 0.0;
   const Point ab = sub(b, a);
   const double total = length(ab);
   if (total <= 0.0) return 0.0;
