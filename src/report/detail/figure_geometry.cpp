@@ -167,6 +167,9 @@ double near_run(Point a, Point b, Point c, Point d, double r) {
 }
 
 bool leader_along(Point a, Point b, Point c, Point d) {
+  // No point of ab comes within 1 mm of cd when their bounds lie a further
+  // millimetre apart.
+  if (bounds_apart(a, b, bounds_of(c, d), 1.0 + 1.0)) return false;
   const Point ab = sub(b, a);
   const Point cd = sub(d, c);
   const double lab = length(ab);
@@ -229,6 +232,9 @@ bool on_face(Point p, const std::vector<Point>& polygon) {
 }
 
 bool mark_at_line(Point a, Point b, Point c, Point d, double reach, double run) {
+  // Neither end of cd nor any run of it comes within reach of ab when their
+  // bounds lie a further millimetre apart.
+  if (bounds_apart(a, b, bounds_of(c, d), reach + 1.0)) return false;
   return distance_to_segment(c, a, b) <= reach || distance_to_segment(d, a, b) <= reach ||
          near_run(a, b, c, d, reach) > run;
 }
