@@ -296,7 +296,8 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     const Point a = c.anchor;
     auto crosses_keep_out = [&](Point p, Point q) {
       return std::any_of(keep_out.begin(), keep_out.end(), [&](const detail::TextBox& k) {
-        return detail::crosses(grown(k, 0.2), p, q);
+        const detail::TextBox g = grown(k, 0.2);
+        return !detail::bounds_miss(p, q, g) && detail::crosses(g, p, q);
       });
     };
     if (crosses_keep_out(s, a)) return false;

@@ -75,7 +75,10 @@ bool ViewDrawing::clear(const detail::TextBox& box) {
       const auto found = segment_grid.find(cell_key(c, r));
       if (found == segment_grid.end()) continue;
       for (const Segment& s : found->second) {
-        if (detail::crosses(padded, s.first, s.second)) return false;
+        if (!detail::bounds_miss(s.first, s.second, padded) &&
+            detail::crosses(padded, s.first, s.second)) {
+          return false;
+        }
       }
     }
   }

@@ -102,10 +102,7 @@ double distance_to_box(Point p, const TextBox& box) {
 }
 
 bool crosses(const TextBox& box, Point a, Point b) {
-  if (std::max(a.first, b.first) <= box.x0 || std::min(a.first, b.first) >= box.x1 ||
-      std::max(a.second, b.second) <= box.y0 || std::min(a.second, b.second) >= box.y1) {
-    return false;
-  }
+  if (bounds_miss(a, b, box)) return false;
   const Point d = sub(b, a);
   double lo = 0.0;
   double hi = 1.0;

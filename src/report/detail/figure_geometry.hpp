@@ -35,6 +35,12 @@ inline bool bounds_apart(Point a, Point b, const TextBox& box, double reach) {
          std::min(a.second, b.second) > box.y1 + reach;
 }
 
+// No point of segment ab lies strictly inside the box's bounds.
+inline bool bounds_miss(Point a, Point b, const TextBox& box) {
+  return std::max(a.first, b.first) <= box.x0 || std::min(a.first, b.first) >= box.x1 ||
+         std::max(a.second, b.second) <= box.y0 || std::min(a.second, b.second) >= box.y1;
+}
+
 // The bounds of segment cd, as a box.
 inline TextBox bounds_of(Point c, Point d) {
   return {std::min(c.first, d.first), std::min(c.second, d.second), std::max(c.first, d.first),
