@@ -174,7 +174,6 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     std::sort(crossings.begin() + r.crossings_from, crossings.end());
     return r;
   };
-  // Measures the slots band `band` lets in and files their candidates.
   // Files the candidates of one slot in row `r`: its three usable anchors
   // nearest its start (ties in anchor order), each in the band its leader's
   // length falls in.
