@@ -75,10 +75,20 @@ using Polyline = std::vector<Point>;
 
 // Segment k of a polyline joins point k-1 to point k; a closed path adds one
 // from its last point back to its first.
+std::size_t segment_count(const Polyline& points, bool closed) {
+  return points.size() < 2 ? 0 : points.size() - 1 + (closed ? 1 : 0);
+}
+
+std::pair<Point, Point> segment_at(const Polyline& points, std::size_t k) {
+  return k + 1 < points.size() ? std::pair{points[k], points[k + 1]}
+                               : std::pair{points.back(), points.front()};
+}
+
 std::vector<std::pair<Point, Point>> segments_of(const Polyline& points, bool closed) {
   std::vector<std::pair<Point, Point>> segments;
-  for (std::size_t k = 1; k < points.size(); ++k) segments.emplace_back(points[k - 1], points[k]);
-  if (closed && points.size() >= 2) segments.emplace_back(points.back(), points.front());
+  const std::size_t count = segment_count(points, closed);
+  segments.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) segments.push_back(segment_at(points, k));
   return segments;
 }
 
@@ -125,7 +135,9 @@ std::vector<Fault> audit_view(const Figure& figure, const ViewItems& items) {
     const std::string own_leader = label.id + ".leader";
     for (const FigurePath& path : figure.paths) {
       if (path.id == own_leader || path.points.size() < 2) continue;
-      for (const auto& [p, q] : segments_of(path.points, path.closed)) {
+      // Walked in place: every label meets every path.
+      for (std::size_t k = 0; k < segment_count(path.points, path.closed); ++k) {
+        const auto [p, q] = segment_at(path.points, k);
         if (detail::crosses(a, p, q)) {
           fault(2, label.id + " across " + path.id);
           break;
@@ -142,11 +154,11 @@ std::vector<Fault> audit_view(const Figure& figure, const ViewItems& items) {
       const Leader& lj = leaders[j];
       if (lj.path->id == li.path->id) continue;
       if (li.line.size() < 2 || lj.line.size() < 2) continue;
-      const auto sj = segments_of(lj.line, false);
       bool crossing = false;
       bool close = false;
       for (const auto& [a, b] : si) {
-        for (const auto& [c, d] : sj) {
+        for (std::size_t k = 0; k < segment_count(lj.line, false); ++k) {
+          const auto [c, d] = segment_at(lj.line, k);
           crossing = crossing || detail::crosses_properly(a, b, c, d);
           close = close || detail::near_run(a, b, c, d, 0.5) > 0.5 ||
                   detail::near_run(c, d, a, b, 0.5) > 0.5;
@@ -274,7 +286,8 @@ std::vector<Fault> audit_view(const Figure& figure, const ViewItems& items) {
       }
       for (const FigurePath& leader : figure.paths) {
         if (!ends_with(leader.id, ".leader") || leader.id == own_leader) continue;
-        for (const auto& [s0, s1] : segments_of(leader.points, leader.closed)) {
+        for (std::size_t k = 0; k < segment_count(leader.points, leader.closed); ++k) {
+          const auto [s0, s1] = segment_at(leader.points, k);
           if (detail::mark_at_line(s0, s1, a, b, 0.5, 0.5)) {
             const bool at_end = detail::distance_to_segment(a, s0, s1) <= 0.5 ||
                                 detail::distance_to_segment(b, s0, s1) <= 0.5;

@@ -7,7 +7,6 @@
 #include <limits>
 #include <optional>
 #include <span>
-#include <tuple>
 
 #include "report/detail/text_measure.hpp"
 #include "report/detail/view_drawing.hpp"
@@ -26,21 +25,28 @@ struct Candidate {
 };
 
 // A candidate's place in the order it is tried: shortest leader first, ties
-// in the order the scan found them (its place in its band). No two share a
-// place, so the order is total.
+// in the order the scan found them (row, column, then the anchor's rank at
+// the slot). No two share a place, so the order is total.
 struct Turn {
   double d2 = 0.0;
-  std::uint32_t at = 0;
+  std::uint32_t order = 0;  // the slot's place in the scan, then the anchor's rank there
+  std::uint32_t anchor = 0;
 };
 
-bool later_turn(const Turn& a, const Turn& b) { return std::tie(a.d2, a.at) > std::tie(b.d2, b.at); }
+bool later_turn(const Turn& a, const Turn& b) {
+  return a.d2 > b.d2 || (a.d2 == b.d2 && a.order > b.order);
+}
 
-// One of the three anchors nearest a slot: the leader from `start` to it.
+bool earlier_turn(const Turn& a, const Turn& b) { return later_turn(b, a); }
+
+// Candidates taken off the heap one by one before the rest of the band
+// still within the number tried is put in order at once.
+constexpr std::size_t first_popped = 32;
+
+// One of the three anchors nearest a slot's start; left unset until filled.
 struct Kept {
-  double d2 = 0.0;
-  Point start;
-  Point anchor;
-  std::size_t anchor_index = 0;
+  double d2;
+  std::uint32_t anchor;
 };
 
 constexpr std::size_t most_candidates = 1500;
@@ -102,12 +108,26 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   // are ever tried and usually one of the shortest is taken. So they are
   // gathered in bands of leader length, nearest band first, each band ordered
   // alone: every candidate of a band is shorter than any of the next, so the
-  // order tried is the same as ordering them all. Within a band ties keep
-  // the order of the scan, as they would over all of them.
-  std::vector<Candidate> candidates;
-  std::vector<Turn> turns;
+  // order tried is the same as ordering them all. Ties keep the order of the
+  // scan (row, then column, then the anchor's rank at the slot), as they
+  // would over all of them.
+  //
+  // Each slot is measured once, in the first band that can hold one of its
+  // candidates, and its candidates wait in the band their length falls in.
+  constexpr std::array<double, 6> band_ends{16.0, 64.0, 144.0, 256.0, 484.0, 900.0};
+  std::array<std::vector<Turn>, band_ends.size()> turns;
+  // Per row, asked once: where the outline crosses it and which anchors are
+  // within the longest leader across the rows (no other can be a candidate),
+  // nearest across the rows first.
+  struct RowFacts {
+    bool known = false;
+    std::uint32_t crossings_from = 0;
+    std::uint32_t crossings_to = 0;
+    std::uint32_t near_from = 0;
+    std::uint32_t near_to = 0;
+  };
   std::vector<double> crossings;
-  std::vector<std::size_t> near_anchors;
+  std::vector<std::pair<double, std::uint32_t>> near_anchors;  // (squared distance across, anchor)
   const double first_row = ymin - 45.0;
   // Rows more than 30 mm from every anchor are passed over below; skipping
   // them wholesale keeps a very tall drawing from costing a row each.
@@ -124,97 +144,149 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   while (!row_ends(first + static_cast<std::int64_t>(row_count))) ++row_count;
   std::size_t columns = 0;
   while (!column_ends(static_cast<int>(columns))) ++columns;
-  // Gathers the candidates whose squared leader length is in (low, high].
-  // A slot's leader is no shorter than the gap between the slot and the
-  // anchors' box, so rows and slots beyond `high` are passed over.
-  const auto gather = [&](double low, double high) {
-    candidates.clear();
-    for (std::int64_t i = first;; ++i) {
-      if (row_ends(i)) break;
-      const double y = first_row + static_cast<double>(i);
+  std::vector<RowFacts> rows(row_count);
+  const auto row_y = [&](std::size_t r) {
+    return first_row + static_cast<double>(first + static_cast<std::int64_t>(r));
+  };
+  const auto facts_of = [&](std::size_t row, double ym) -> const RowFacts& {
+    RowFacts& r = rows[row];
+    if (r.known) return r;
+    r.known = true;
+    r.near_from = static_cast<std::uint32_t>(near_anchors.size());
+    for (std::size_t n = 0; n < anchors.size(); ++n) {
+      const double across = anchors[n].second - ym;
+      if (across * across <= band_ends.back()) {
+        near_anchors.emplace_back(across * across, static_cast<std::uint32_t>(n));
+      }
+    }
+    r.near_to = static_cast<std::uint32_t>(near_anchors.size());
+    std::sort(near_anchors.begin() + r.near_from, near_anchors.end());
+    r.crossings_from = static_cast<std::uint32_t>(crossings.size());
+    for (std::size_t k = 0; k < outline.size(); ++k) {
+      const Point& q = outline[k];
+      const Point& p = outline[k == 0 ? outline.size() - 1 : k - 1];
+      if ((q.second > ym) != (p.second > ym)) {
+        crossings.push_back(q.first +
+                            (ym - q.second) * (p.first - q.first) / (p.second - q.second));
+      }
+    }
+    r.crossings_to = static_cast<std::uint32_t>(crossings.size());
+    std::sort(crossings.begin() + r.crossings_from, crossings.end());
+    return r;
+  };
+  // Files the candidates of one slot in row `r`: its three usable anchors
+  // nearest its start (ties in anchor order), each in the band its leader's
+  // length falls in.
+  const auto measure = [&](std::size_t r, int j, std::size_t band) {
+    const double x = 0.5 + j;
+    const double ym = row_y(r) - 1.3125;
+    const RowFacts& row = rows[r];
+    const auto cross_begin = crossings.begin() + row.crossings_from;
+    const auto cross_end = crossings.begin() + row.crossings_to;
+    const double middle = x + w / 2.0;
+    const auto beyond = cross_end - std::upper_bound(cross_begin, cross_end, middle);
+    if (beyond % 2 == 1) return;
+    // A leader is no shorter than its run across the rows, so once three
+    // are kept the anchors further across than the third cannot enter.
+    std::array<Kept, 3> kept;
+    std::size_t count = 0;
+    for (std::uint32_t m = row.near_from; m < row.near_to; ++m) {
+      const auto [across, n] = near_anchors[m];
+      if (count == 3 && across > kept[2].d2) break;
+      const Point& a = anchors[n];
+      Point s;
+      if (a.first <= x - 0.3) {
+        s = {x - 0.3, ym};
+      } else if (a.first >= x + w + 0.3) {
+        s = {x + w + 0.3, ym};
+      } else {
+        continue;
+      }
+      const double d2 = squared(a, s);
+      std::size_t at = count;
+      while (at > 0 &&
+             (d2 < kept[at - 1].d2 || (d2 == kept[at - 1].d2 && n < kept[at - 1].anchor))) {
+        --at;
+      }
+      if (at == 3) continue;
+      for (std::size_t k = std::min<std::size_t>(count, 2); k > at; --k) kept[k] = kept[k - 1];
+      kept[at] = {d2, n};
+      count = std::min<std::size_t>(count + 1, 3);
+    }
+    const std::size_t slot = r * columns + static_cast<std::size_t>(j);
+    for (std::size_t k = 0; k < count; ++k) {
+      const Kept& e = kept[k];
+      if (e.d2 < 4.0 || e.d2 > band_ends.back()) continue;
+      std::size_t into = band;
+      while (into < band_ends.size() && !(e.d2 <= band_ends[into])) ++into;
+      if (into == band_ends.size()) continue;
+      turns[into].push_back({e.d2, static_cast<std::uint32_t>(slot * 3 + k), e.anchor});
+    }
+  };
+  // A slot is measured in the first band that holds the leader to one of
+  // its usable anchors, so none of its candidates belongs to an earlier band.
+  // An anchor is looked for in the columns whose label starts within the
+  // band's length of it on either side, widened by a few columns so that
+  // rounding cannot leave one out.
+  std::vector<std::uint8_t> measured(row_count * columns, 0);
+  const auto gather = [&](std::size_t band) {
+    const double high = band_ends[band];
+    const double all = static_cast<double>(columns);
+    for (std::size_t r = 0; r < row_count; ++r) {
+      const double y = row_y(r);
       const double dy = std::max({ay_min - (y + 1.3), 0.0, (y - 3.125) - ay_max});
       if (dy * dy > high) continue;
-      const double ym = y - 1.3125;
-      // An anchor further than `high` across the rows can only rank behind
-      // every anchor within reach, so leaving it out changes no candidate of
-      // this band.
-      near_anchors.clear();
-      for (std::size_t n = 0; n < anchors.size(); ++n) {
-        const double across = anchors[n].second - ym;
-        if (across * across <= high) near_anchors.push_back(n);
-      }
-      if (near_anchors.empty()) continue;
-      crossings.clear();
-      for (std::size_t k = 0; k < outline.size(); ++k) {
-        const Point& q = outline[k];
-        const Point& p = outline[k == 0 ? outline.size() - 1 : k - 1];
-        if ((q.second > ym) != (p.second > ym)) {
-          crossings.push_back(q.first +
-                              (ym - q.second) * (p.first - q.first) / (p.second - q.second));
-        }
-      }
-      std::sort(crossings.begin(), crossings.end());
-      // Only columns within the band's reach of the anchors can hold a
-      // candidate: the scan starts and stops a column or two outside it, and
-      // each slot is still measured exactly.
-      const double reach = std::sqrt(std::max(high - dy * dy, 0.0)) + 2.0;
-      const double all = static_cast<double>(columns);
-      const double left = ax_min - w - reach;
-      const double right = ax_max + reach;
-      // Written so that a value that is not a number scans every column.
-      const int from = static_cast<int>(left > 0.0 ? (left < all ? std::floor(left) : all) : 0.0);
-      const int to = static_cast<int>(right < all ? (right > 0.0 ? std::ceil(right) : 0.0) : all);
-      for (int j = from; j < to; ++j) {
-        if (column_ends(j)) break;
-        const double x = 0.5 + j;
-        const double dx = std::max({ax_min - (x + w + 0.5), 0.0, (x - 0.5) - ax_max});
-        if (dx * dx + dy * dy > high) continue;
-        const double middle = x + w / 2.0;
-        const auto beyond =
-            crossings.end() - std::upper_bound(crossings.begin(), crossings.end(), middle);
-        if (beyond % 2 == 1) continue;
-        const std::size_t slot =
-            static_cast<std::size_t>(i - first) * columns + static_cast<std::size_t>(j);
-        // The three usable anchors nearest their start, ties in anchor order.
-        std::array<Kept, 3> kept;
-        std::size_t count = 0;
-        for (const std::size_t n : near_anchors) {
-          const Point& a = anchors[n];
-          Point s;
-          if (a.first <= x - 0.3) {
-            s = {x - 0.3, ym};
-          } else if (a.first >= x + w + 0.3) {
-            s = {x + w + 0.3, ym};
+      const RowFacts& row = facts_of(r, y - 1.3125);
+      for (std::uint32_t m = row.near_from; m < row.near_to; ++m) {
+        const auto [across, n] = near_anchors[m];
+        if (across > high) break;
+        const Point& a = anchors[n];
+        const double ax = a.first;
+        // An anchor off every column's reach starts no leader.
+        if (!std::isfinite(ax)) continue;
+        const double ym = row_y(r) - 1.3125;
+        const double reach = std::sqrt(std::max(high - across, 0.0)) + 2.0;
+        const double lo = std::max(ax - w - 0.8 - reach - 1.0, 0.0);
+        const double hi = std::min(ax - 0.2 + reach + 1.0, all);
+        if (!(lo < hi)) continue;
+        const int to = static_cast<int>(std::ceil(hi));
+        for (int j = static_cast<int>(std::floor(lo)); j < to; ++j) {
+          std::uint8_t& done = measured[r * columns + static_cast<std::size_t>(j)];
+          if (done != 0) continue;
+          const double x = 0.5 + j;
+          double d2 = 0.0;
+          if (ax <= x - 0.3) {
+            d2 = squared(a, {x - 0.3, ym});
+          } else if (ax >= x + w + 0.3) {
+            d2 = squared(a, {x + w + 0.3, ym});
           } else {
             continue;
           }
-          const double d2 = squared(a, s);
-          std::size_t at = count;
-          while (at > 0 && d2 < kept[at - 1].d2) --at;
-          if (at == 3) continue;
-          for (std::size_t k = std::min<std::size_t>(count, 2); k > at; --k) kept[k] = kept[k - 1];
-          kept[at] = {d2, s, a, n};
-          count = std::min<std::size_t>(count + 1, 3);
-        }
-        for (std::size_t k = 0; k < count; ++k) {
-          const Kept& e = kept[k];
-          if (e.d2 < 4.0 || e.d2 > 900.0 || !(e.d2 > low) || e.d2 > high) continue;
-          candidates.push_back(Candidate{e.d2, slot, x, y, e.start, e.anchor, e.anchor_index});
+          if (!(d2 <= high)) continue;
+          done = 1;
+          measure(r, j, band);
         }
       }
     }
     // Usually one of the first few is taken: a heap orders only those tried.
-    turns.clear();
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-      turns.push_back({candidates[k].d2, static_cast<std::uint32_t>(k)});
-    }
-    std::make_heap(turns.begin(), turns.end(), later_turn);
+    std::make_heap(turns[band].begin(), turns[band].end(), later_turn);
   };
 
   // What each slot's box and each anchor's faces answer, asked once: -1
   // until asked, then 0 or 1.
   std::vector<std::int8_t> free_slot(row_count * columns, -1);
   std::vector<std::int8_t> anchor_on_face(anchors.size(), -1);
+  // A filed candidate's slot, start and anchor, measured as the scan did.
+  const auto candidate_of = [&](const Turn& t) {
+    const std::size_t slot = t.order / 3;
+    const int j = static_cast<int>(slot % columns);
+    const double x = 0.5 + j;
+    const double y = row_y(slot / columns);
+    const double ym = y - 1.3125;
+    const Point& a = anchors[t.anchor];
+    const Point s = a.first <= x - 0.3 ? Point{x - 0.3, ym} : Point{x + w + 0.3, ym};
+    return Candidate{t.d2, slot, x, y, s, a, t.anchor};
+  };
   const auto attempt = [&](const Candidate& c) -> bool {
     const detail::TextBox b{c.x, c.y - 2.625, c.x + w, c.y};
     if (free_slot[c.slot] < 0) free_slot[c.slot] = clear(b) ? 1 : 0;
@@ -223,7 +295,8 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     const Point a = c.anchor;
     auto crosses_keep_out = [&](Point p, Point q) {
       return std::any_of(keep_out.begin(), keep_out.end(), [&](const detail::TextBox& k) {
-        return detail::crosses(grown(k, 0.2), p, q);
+        const detail::TextBox g = grown(k, 0.2);
+        return !detail::bounds_miss(p, q, g) && detail::crosses(g, p, q);
       });
     };
     if (crosses_keep_out(s, a)) return false;
@@ -254,7 +327,8 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
       // The distance is at least the larger gap along either axis.
       const bool far = std::max(p.x0 - s.first, s.first - p.x1) > own ||
                        std::max(p.y0 - s.second, s.second - p.y1) > own;
-      return (!far && !(detail::distance_to_box(s, p) > own)) || detail::along_text(line, p);
+      return (!far && !(detail::distance_to_box(s, p) > own)) ||
+             (!detail::bounds_apart(s, a, p, 2.0) && detail::along_text(line, p));
     });
     if (near_other) return false;
     const std::array<Segment, 3> stroke_array{Segment{a, s}, Segment{a, barb1}, Segment{a, barb2}};
@@ -266,6 +340,14 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     auto runs_close = [&](const std::vector<Segment>& others) {
       for (const Segment& n : strokes) {
         for (const Segment& p : others) {
+          // Both runs are nil when the two segments' bounds lie apart.
+          constexpr double reach = 0.6 + 1.0;
+          if (detail::bounds_apart(n.first, n.second, detail::bounds_of(p.first, p.second),
+                                   reach) &&
+              detail::bounds_apart(p.first, p.second, detail::bounds_of(n.first, n.second),
+                                   reach)) {
+            continue;
+          }
           if (detail::near_run(n.first, n.second, p.first, p.second, 0.6) > 0.4 ||
               detail::near_run(p.first, p.second, n.first, n.second, 0.6) > 0.4) {
             return true;
@@ -317,16 +399,28 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   };
 
   std::size_t taken = 0;
-  double low = -1.0;
-  for (const double high : {16.0, 64.0, 144.0, 256.0, 484.0, 900.0}) {
-    gather(low, high);
-    for (auto end = turns.end(); end != turns.begin(); --end) {
+  for (std::size_t band = 0; band < band_ends.size(); ++band) {
+    gather(band);
+    std::vector<Turn>& queue = turns[band];
+    auto end = queue.end();
+    for (std::size_t popped = 0; end != queue.begin() && popped < first_popped; ++popped, --end) {
       if (taken == most_candidates) return false;
       ++taken;
-      std::pop_heap(turns.begin(), end, later_turn);
-      if (attempt(candidates[(end - 1)->at])) return true;
+      std::pop_heap(queue.begin(), end, later_turn);
+      if (attempt(candidate_of(*(end - 1)))) return true;
     }
-    low = high;
+    // No two candidates share a place, so ordering the rest that can still
+    // be tried gives the order the heap would.
+    const auto left = static_cast<std::size_t>(end - queue.begin());
+    const auto tried = std::min(left, most_candidates - taken);
+    const auto stop = queue.begin() + static_cast<std::ptrdiff_t>(tried);
+    if (stop != end) std::nth_element(queue.begin(), stop, end, earlier_turn);
+    std::sort(queue.begin(), stop, earlier_turn);
+    for (auto next = queue.begin(); next != stop; ++next) {
+      ++taken;
+      if (attempt(candidate_of(*next))) return true;
+    }
+    if (taken == most_candidates) return false;
   }
   return false;
 }

@@ -75,16 +75,24 @@ bool ViewDrawing::clear(const detail::TextBox& box) {
       const auto found = segment_grid.find(cell_key(c, r));
       if (found == segment_grid.end()) continue;
       for (const Segment& s : found->second) {
-        if (detail::crosses(padded, s.first, s.second)) return false;
+        if (!detail::bounds_miss(s.first, s.second, padded) &&
+            detail::crosses(padded, s.first, s.second)) {
+          return false;
+        }
       }
     }
   }
   for (const Segment& leader : leaders) {
+    // The text test's own first answer, asked here without the call.
+    if (detail::bounds_apart(leader.first, leader.second, padded, 2.0)) continue;
     const std::array<Point, 2> line{leader.second, leader.first};
     if (detail::along_text(line, padded)) return false;
   }
   for (const DimensionSegment& d : dimension_segments) {
-    if (d.dimension_line && detail::near_box(d.a, d.b, padded, 0.6)) return false;
+    if (d.dimension_line && !detail::bounds_apart(d.a, d.b, padded, 0.6 + 1.0) &&
+        detail::near_box(d.a, d.b, padded, 0.6)) {
+      return false;
+    }
   }
   return true;
 }

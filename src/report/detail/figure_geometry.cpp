@@ -102,10 +102,7 @@ double distance_to_box(Point p, const TextBox& box) {
 }
 
 bool crosses(const TextBox& box, Point a, Point b) {
-  if (std::max(a.first, b.first) <= box.x0 || std::min(a.first, b.first) >= box.x1 ||
-      std::max(a.second, b.second) <= box.y0 || std::min(a.second, b.second) >= box.y1) {
-    return false;
-  }
+  if (bounds_miss(a, b, box)) return false;
   const Point d = sub(b, a);
   double lo = 0.0;
   double hi = 1.0;
@@ -124,12 +121,7 @@ bool crosses(const TextBox& box, Point a, Point b) {
 std::optional<Interval> near_box(Point a, Point b, const TextBox& box, double r) {
   // Most segments asked about are nowhere near the box: a whole millimetre
   // of margin beyond r keeps this answer the clipping's own.
-  const double reach = r + 1.0;
-  if (std::max(a.first, b.first) < box.x0 - reach || std::min(a.first, b.first) > box.x1 + reach ||
-      std::max(a.second, b.second) < box.y0 - reach ||
-      std::min(a.second, b.second) > box.y1 + reach) {
-    return std::nullopt;
-  }
+  if (bounds_apart(a, b, box, r + 1.0)) return std::nullopt;
   const Point d = sub(b, a);
   std::optional<Interval> all;
   widen(all, clip_rect(a, d, box.x0 - r, box.y0, box.x1 + r, box.y1));
@@ -144,13 +136,7 @@ std::optional<Interval> near_box(Point a, Point b, const TextBox& box, double r)
 double near_run(Point a, Point b, Point c, Point d, double r) {
   // Segments whose boxes lie apart by more than r, with a millimetre to
   // spare, share no run.
-  const double reach = r + 1.0;
-  if (std::max(a.first, b.first) < std::min(c.first, d.first) - reach ||
-      std::min(a.first, b.first) > std::max(c.first, d.first) + reach ||
-      std::max(a.second, b.second) < std::min(c.second, d.second) - reach ||
-      std::min(a.second, b.second) > std::max(c.second, d.second) + reach) {
-    return 0.0;
-  }
+  if (bounds_apart(a, b, bounds_of(c, d), r + 1.0)) return 0.0;
   const Point ab = sub(b, a);
   const double total = length(ab);
   if (total <= 0.0) return 0.0;
@@ -178,6 +164,9 @@ double near_run(Point a, Point b, Point c, Point d, double r) {
 }
 
 bool leader_along(Point a, Point b, Point c, Point d) {
+  // No point of ab comes within 1 mm of cd when their bounds lie a further
+  // millimetre apart.
+  if (bounds_apart(a, b, bounds_of(c, d), 1.0 + 1.0)) return false;
   const Point ab = sub(b, a);
   const Point cd = sub(d, c);
   const double lab = length(ab);
@@ -240,6 +229,9 @@ bool on_face(Point p, const std::vector<Point>& polygon) {
 }
 
 bool mark_at_line(Point a, Point b, Point c, Point d, double reach, double run) {
+  // Neither end of cd nor any run of it comes within reach of ab when their
+  // bounds lie a further millimetre apart.
+  if (bounds_apart(a, b, bounds_of(c, d), reach + 1.0)) return false;
   return distance_to_segment(c, a, b) <= reach || distance_to_segment(d, a, b) <= reach ||
          near_run(a, b, c, d, reach) > run;
 }

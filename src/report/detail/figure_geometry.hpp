@@ -5,6 +5,7 @@
 // leaders, dimension lines, dial marks and row labels apart. Figure
 // millimetres, y down the page; every test is a pure function.
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <utility>
@@ -23,6 +24,28 @@ struct TextBox {
 
   friend bool operator==(const TextBox&, const TextBox&) = default;
 };
+
+// The bounds of segment ab lie more than `reach` from the box: the quick
+// answer by which the tests below turn far segments away, written inline so
+// that a caller can turn them away before asking.
+inline bool bounds_apart(Point a, Point b, const TextBox& box, double reach) {
+  return std::max(a.first, b.first) < box.x0 - reach ||
+         std::min(a.first, b.first) > box.x1 + reach ||
+         std::max(a.second, b.second) < box.y0 - reach ||
+         std::min(a.second, b.second) > box.y1 + reach;
+}
+
+// No point of segment ab lies strictly inside the box's bounds.
+inline bool bounds_miss(Point a, Point b, const TextBox& box) {
+  return std::max(a.first, b.first) <= box.x0 || std::min(a.first, b.first) >= box.x1 ||
+         std::max(a.second, b.second) <= box.y0 || std::min(a.second, b.second) >= box.y1;
+}
+
+// The bounds of segment cd, as a box.
+inline TextBox bounds_of(Point c, Point d) {
+  return {std::min(c.first, d.first), std::min(c.second, d.second), std::max(c.first, d.first),
+          std::max(c.second, d.second)};
+}
 
 // A segment's parameter range (t_in, t_out), 0 <= t_in <= t_out <= 1.
 using Interval = std::pair<double, double>;
