@@ -393,6 +393,24 @@ TEST(Reconstruction, AFacetShavedToASliverIsNotOnTheStone) {
   EXPECT_EQ(corner->planes.size(), 4u);
 }
 
+TEST(Reconstruction, AFaceNoLargerThanTheSliverAreaIsNotOnTheStone) {
+  // A stone a few micrometres across, a corner shaved to a triangle whose
+  // sides (about 1.4e-8) lie far above the weld distance of this stone
+  // (2e-5 of 2e-5) but whose area (about 9e-17) lies below the sliver area:
+  // its corners stay apart, yet the plane bounds no face.
+  const double half = 1e-5;
+  std::vector<Plane> planes = cube(half);
+  const double s = 1.0 / std::sqrt(3.0);
+  planes.push_back(plane("shave", {s, s, s}, (3.0 * half - 1e-8) * s));
+  const Reconstruction r = reconstruct(planes, options());
+  ASSERT_EQ(r.status, ReconstructionStatus::closed);
+  EXPECT_THAT(r.solid->inactive_planes, ElementsAre(id_text("shave")));
+  EXPECT_EQ(r.solid->faces.size(), 6u);
+  for (const Face& face : r.solid->faces) {
+    EXPECT_GT(face.area, TolerancePolicy::version_1().sliver_area) << face.id;
+  }
+}
+
 TEST(Reconstruction, TheWeldDistanceFollowsTheLongestSideWhicheverAxisItLiesOn) {
   // A box a thousand times longer along one axis than along the others,
   // its corner at (1, 1, 1) in the box's own proportions shaved by a
