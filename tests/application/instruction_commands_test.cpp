@@ -142,6 +142,22 @@ TEST(InstructionCommands, ReorderSwapsTwoStepsAndRebuildsTheCurrentPackage) {
   EXPECT_EQ(work.project().instruction_packages.current->rows[0].sequence_entry_id, start[0].id);
 }
 
+TEST(InstructionCommands, AReorderWhoseRebuildIsRefusedLeavesTheStepsAsTheyWere) {
+  Application work = work_of({round_named("a")});
+  ASSERT_TRUE(work.build_instruction_package({}));
+  // A source hash that is no text: the package builder cannot hash the
+  // design, so the rebuild after the swap is refused.
+  impl(work).project.designs[0].provenance.source_hash = "\xff";
+  const project::Project before = work.project();
+  const std::uint64_t revision = work.revision();
+  EXPECT_EQ(codes_of(work.reorder_instruction({0, 2})), codes({"jcs_invalid_utf8"}));
+  EXPECT_EQ(work.project().designs[0].cutting_sequence.entries,
+            before.designs[0].cutting_sequence.entries);
+  EXPECT_EQ(work.project(), before);
+  EXPECT_EQ(work.revision(), revision);
+  EXPECT_EQ(work.undo_label(), "instruction.build");
+}
+
 // A new version is rebuilt the way the package was built: the same rows,
 // whatever remap class the builder found.
 TEST(InstructionCommands, ANewVersionHasTheSameRows) {

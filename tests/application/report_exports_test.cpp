@@ -160,6 +160,30 @@ TEST(ReportExports, AskBeforeReplacingOrRemovingAndRemoveStalePagesOnceConfirmed
   EXPECT_EQ(mutated.subject, "");
 }
 
+TEST(ReportExports, AOnePageExportRemovesTheEarlierExportsPageFiles) {
+  test_support::TemporaryFolder folder("application-exports");
+  // A block of one tier on an A4 page makes a report of one page.
+  Application work = work_of({});
+  ASSERT_TRUE(work.create_design({"block", "Block", 96, {2.0, 2.0, 2.0}, std::nullopt}));
+  const fs::path svg = folder.path() / "plan.svg";
+  ExportReport first = request_to(svg);
+  first.page_size = report::PageSize::a4;
+  ASSERT_TRUE(work.export_report_svg(first));
+  ASSERT_EQ(work.last_export()->page_count, 1u);
+  const std::string printed = file_text(svg);
+  // What an earlier export of a longer report left.
+  put_file(page(folder.path(), 1), printed);
+  put_file(page(folder.path(), 2), printed);
+  ExportReport again = first;
+  again.overwrite_confirmed = true;
+  ASSERT_TRUE(work.export_report_svg(again));
+  EXPECT_EQ(work.last_export()->removed,
+            (std::vector<fs::path>{page(folder.path(), 1), page(folder.path(), 2)}));
+  EXPECT_FALSE(fs::exists(page(folder.path(), 1)));
+  EXPECT_FALSE(fs::exists(page(folder.path(), 2)));
+  EXPECT_EQ(file_text(svg), printed);
+}
+
 TEST(ReportExports, AnExportIsRefusedWhenTheWorkChangedWhileItReadThePlan) {
   test_support::TemporaryFolder folder("application-exports");
   Application work = work_of({round_named("a")});

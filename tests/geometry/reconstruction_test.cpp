@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
+#include <map>\n#include <iostream>
 #include <random>
 #include <set>
 #include <string>
@@ -391,6 +391,78 @@ TEST(Reconstruction, AFacetShavedToASliverIsNotOnTheStone) {
   EXPECT_NEAR(corner->position.y, 1.0, 1e-8);
   EXPECT_NEAR(corner->position.z, 1.0, 1e-8);
   EXPECT_EQ(corner->planes.size(), 4u);
+}
+
+TEST(Reconstruction, AFaceNoLargerThanTheSliverAreaIsNotOnTheStone) {
+  // A stone a few micrometres across, a corner shaved to a triangle whose
+  // sides (about 1.4e-8) lie far above the weld distance of this stone
+  // (2e-5 of 2e-5) but whose area (about 9e-17) lies below the sliver area:
+  // its corners stay apart, yet the plane bounds no face.
+  const double half = 1e-5;
+  std::vector<Plane> planes = cube(half);
+  const double s = 1.0 / std::sqrt(3.0);
+  planes.push_back(plane("shave", {s, s, s}, (3.0 * half - 1e-8) * s));
+  const Reconstruction r = reconstruct(planes, options());
+  ASSERT_EQ(r.status, ReconstructionStatus::closed);
+  EXPECT_THAT(r.solid->inactive_planes, ElementsAre(id_text("shave")));
+  EXPECT_EQ(r.solid->faces.size(), 6u);
+  for (const Face& face : r.solid->faces) {
+    EXPECT_GT(face.area, TolerancePolicy::version_1().sliver_area) << face.id;
+  }
+}
+
+TEST(Reconstruction, ASpikeWeldedShutIsPrunedFromItsFace) {
+  // A wedge 2 long whose top face narrows to a spike of angle 5e-5 at x = 0.
+  // Its two sides turn slightly inward at x = 0.5, where the spike is
+  // 2.5e-5 wide, below the weld distance (2e-5 of the length): the corners
+  // there weld into one and the spike folds onto the edge the two sides
+  // share. The far end, 6.25e-5 wide, stays apart. The sides lean outward
+  // going down, so the bottom face has no spike.
+  const double spike = 5e-5;
+  const double lean = 0.001;
+  const auto vertical = [](std::string name, double nx, double ny, double nz, double offset) {
+    const double n = std::sqrt(nx * nx + ny * ny + nz * nz);
+    return plane(std::move(name), {nx / n, ny / n, nz / n}, offset / n);
+  };
+  const std::vector<Plane> planes = {
+      vertical("spike-left", -spike / 2, 1, lean, lean),
+      vertical("spike-right", -spike / 2, -1, lean, lean),
+      vertical("side-left", -spike / 4, 1, lean, spike / 8 + lean),
+      vertical("side-right", -spike / 4, -1, lean, spike / 8 + lean),
+      plane("back", {-1, 0, 0}, 0.01),
+      plane("far", {1, 0, 0}, 2.0),
+      plane("top", {0, 0, 1}, 1.0),
+      plane("bottom", {0, 0, -1}, 1.0)};
+  const Reconstruction r = reconstruct(planes, options());
+  ASSERT_EQ(r.status, ReconstructionStatus::closed);
+  const Solid& solid = *r.solid;
+  // The top face keeps the weld and the far end; the spike's tip is left
+  // to the two sides, which share the folded edge.
+  const auto top = std::find_if(solid.faces.begin(), solid.faces.end(),
+                                [](const Face& f) { return f.id == id_text("top"); });
+  ASSERT_NE(top, solid.faces.end());
+  std::vector<double> along;
+  for (const std::uint64_t v : top->loop) along.push_back(solid.vertices[v].position.x);
+  std::sort(along.begin(), along.end());
+  EXPECT_THAT(along, ElementsAre(testing::DoubleNear(0.5, 1e-9), testing::DoubleNear(2.0, 1e-9),
+                                 testing::DoubleNear(2.0, 1e-9)));
+  // No face runs straight on through a corner.
+  for (const Face& face : solid.faces) {
+    const std::size_t k = face.loop.size();
+    for (std::size_t x = 0; x < k; ++x) {
+      const Vec3& a = solid.vertices[face.loop[x]].position;
+      const Vec3& b = solid.vertices[face.loop[(x + 1) % k]].position;
+      const Vec3& c = solid.vertices[face.loop[(x + 2) % k]].position;
+      const Vec3 ab{b.x - a.x, b.y - a.y, b.z - a.z};
+      const Vec3 bc{c.x - b.x, c.y - b.y, c.z - b.z};
+      const Vec3 turn{ab.y * bc.z - ab.z * bc.y, ab.z * bc.x - ab.x * bc.z,
+                      ab.x * bc.y - ab.y * bc.x};
+      const double sine = std::sqrt(turn.x * turn.x + turn.y * turn.y + turn.z * turn.z) /
+                          (std::sqrt(ab.x * ab.x + ab.y * ab.y + ab.z * ab.z) *
+                           std::sqrt(bc.x * bc.x + bc.y * bc.y + bc.z * bc.z));
+      EXPECT_GT(sine, 1e-9) << face.id << " at corner " << face.loop[(x + 1) % k];
+    }
+  }
 }
 
 TEST(Reconstruction, TheWeldDistanceFollowsTheLongestSideWhicheverAxisItLiesOn) {
