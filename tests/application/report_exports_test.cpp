@@ -190,7 +190,7 @@ TEST(ReportExports, AnExportIsRefusedWhenTheWorkChangedWhileItReadThePlan) {
   bool edited = false;
   edit_during_first_reconstruction(work, edited, set_angle(tier_of("a-crown"), 0.5));
   const fs::path svg = folder.path() / "plan.svg";
-  const base::Diagnostic refused = only(work.export_report_svg(request_to(svg)));
+  const base::Diagnostic refused = only_refusal(work.export_report_svg(request_to(svg)));
   ASSERT_TRUE(edited);
   EXPECT_EQ(refused.code, base::Code("export_mutated_work"));
   EXPECT_FALSE(fs::exists(svg));
