@@ -16,12 +16,12 @@ namespace fs = std::filesystem;
 using detail::diagnostic_json;
 using detail::write_atomic;
 
-struct LineCase {
+struct JsonLineCase {
   std::string message;
   std::string json;
 };
 
-class DiagnosticLine : public ::testing::TestWithParam<LineCase> {};
+class DiagnosticLine : public ::testing::TestWithParam<JsonLineCase> {};
 
 TEST_P(DiagnosticLine, IsOneCompactLineInKeyOrder) {
   EXPECT_EQ(diagnostic_json("gpu_fallback", "warning", GetParam().message),
@@ -31,13 +31,13 @@ TEST_P(DiagnosticLine, IsOneCompactLineInKeyOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DiagnosticLine,
-    ::testing::Values(LineCase{"say \"hi\"\nthen go", R"("say \"hi\"\nthen go")"},
-                      LineCase{std::string("a\x01z"), R"("a\u0001z")"},
-                      LineCase{"tab\there\\", R"("tab\there\\")"},
-                      LineCase{std::string("bad \xff byte"), "\"bad \xef\xbf\xbd byte\""},
-                      LineCase{std::string("cut \xe2\x82"), "\"cut \xef\xbf\xbd\""},
-                      LineCase{"Gemst\xc3\xa4in", "\"Gemst\xc3\xa4in\""},
-                      LineCase{"", R"("")"}),
+    ::testing::Values(JsonLineCase{"say \"hi\"\nthen go", R"("say \"hi\"\nthen go")"},
+                      JsonLineCase{std::string("a\x01z"), R"("a\u0001z")"},
+                      JsonLineCase{"tab\there\\", R"("tab\there\\")"},
+                      JsonLineCase{std::string("bad \xff byte"), "\"bad \xef\xbf\xbd byte\""},
+                      JsonLineCase{std::string("cut \xe2\x82"), "\"cut \xef\xbf\xbd\""},
+                      JsonLineCase{"Gemst\xc3\xa4in", "\"Gemst\xc3\xa4in\""},
+                      JsonLineCase{"", R"("")"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(DiagnosticLine, CodeAndSeverityAreEscapedToo) {

@@ -28,7 +28,7 @@ using testing::begun;
 using testing::CountedPreview;
 using testing::starter_tier;
 using testing::starter_work;
-using State = TransformSessionState;
+using SessionState = TransformSessionState;
 
 struct KindRow {
   TransformKind kind;
@@ -75,7 +75,7 @@ std::string first_code(const TransformSession& session) {
 
 TEST(TransformSession, ANewSessionHasNothingSetThoughItHoldsTransformUnchanged) {
   const TransformSession session(TransformKind::stretch, starter_design_id, 4, 9);
-  EXPECT_EQ(session.state(), State::nothing_set);
+  EXPECT_EQ(session.state(), SessionState::nothing_set);
   ASSERT_FALSE(session.staged());
   ASSERT_EQ(session.staged().error().size(), 1U);
   const base::Diagnostic& unchanged = session.staged().error().front();
@@ -95,7 +95,7 @@ TEST(TransformSession, ANewSessionHasNothingSetThoughItHoldsTransformUnchanged) 
 struct Step {
   const char* setting;
   std::function<void(TransformSettings&)> change;
-  State state;
+  SessionState state;
   std::uint64_t previews;  // calls reaching the application so far
 };
 
@@ -111,39 +111,39 @@ std::vector<Walk> walks() {
   return {
       {"stretch: the line is no primary setting; once set, never back",
        TransformKind::stretch,
-       {{"setLine", [](auto& s) { s.line = IndexLine::quarter; }, State::nothing_set, 1},
-        {"setRatio", [](auto& s) { s.ratio = 1.25; }, State::appliable, 2},
-        {"setRatio", [](auto& s) { s.ratio = 1.0; s.line = IndexLine::zero; }, State::unchanged, 3},
-        {"setLine", [](auto& s) { s.line = IndexLine::quarter; }, State::unchanged, 4}}},
+       {{"setLine", [](auto& s) { s.line = IndexLine::quarter; }, SessionState::nothing_set, 1},
+        {"setRatio", [](auto& s) { s.ratio = 1.25; }, SessionState::appliable, 2},
+        {"setRatio", [](auto& s) { s.ratio = 1.0; s.line = IndexLine::zero; }, SessionState::unchanged, 3},
+        {"setLine", [](auto& s) { s.line = IndexLine::quarter; }, SessionState::unchanged, 4}}},
       {"center: no axis asks nothing; turning an axis off is no primary setting",
        TransformKind::center,
-       {{"centerX", nothing, State::nothing_set, 0},
-        {"centerZ", [](auto& s) { s.center_z = false; }, State::nothing_set, 0},
-        {"centerZ", [](auto& s) { s.center_z = true; }, State::appliable, 1},
-        {"centerZ", [](auto& s) { s.center_z = false; }, State::unchanged, 1}}},
+       {{"centerX", nothing, SessionState::nothing_set, 0},
+        {"centerZ", [](auto& s) { s.center_z = false; }, SessionState::nothing_set, 0},
+        {"centerZ", [](auto& s) { s.center_z = true; }, SessionState::appliable, 1},
+        {"centerZ", [](auto& s) { s.center_z = false; }, SessionState::unchanged, 1}}},
       {"reflect: nothing without a mirror line", TransformKind::reflect,
-       {{"setImage", [](auto& s) { s.image = ReflectImage::axis; }, State::nothing_set, 0},
-        {"setMirror", [](auto& s) { s.mirror.reset(); }, State::unchanged, 0}}},
+       {{"setImage", [](auto& s) { s.image = ReflectImage::axis; }, SessionState::nothing_set, 0},
+        {"setMirror", [](auto& s) { s.mirror.reset(); }, SessionState::unchanged, 0}}},
       {"tangent ratio: a reference without an angle asks nothing", TransformKind::tangent_ratio,
        {{"setCrownReference", [](auto& s) { s.crown.reference = starter_tier("tier-1"); },
-         State::nothing_set, 0},
+         SessionState::nothing_set, 0},
         {"setPavilionAngle", [](auto& s) { s.pavilion.reference.reset(); },
-         State::unchanged, 0},
-        {"setCrownAngle", [](auto& s) { s.crown.angle = degrees(38.0); }, State::appliable, 1}}},
+         SessionState::unchanged, 0},
+        {"setCrownAngle", [](auto& s) { s.crown.angle = degrees(38.0); }, SessionState::appliable, 1}}},
       {"round angles: nothing without a step", TransformKind::round_angles,
-       {{"setHalf", [](auto& s) { s.half = authoring::DesignHalf::crown; }, State::nothing_set, 0},
-        {"setStep", [](auto& s) { s.step.reset(); }, State::unchanged, 0},
-        {"setStep", [](auto& s) { s.step = degrees(5.0); }, State::appliable, 1}}},
+       {{"setHalf", [](auto& s) { s.half = authoring::DesignHalf::crown; }, SessionState::nothing_set, 0},
+        {"setStep", [](auto& s) { s.step.reset(); }, SessionState::unchanged, 0},
+        {"setStep", [](auto& s) { s.step = degrees(5.0); }, SessionState::appliable, 1}}},
       {"gear: the design's own gear changes nothing", TransformKind::gear,
        {{"setPolicy", [](auto& s) { s.policy = authoring::IndexPolicy::nearest; },
-         State::nothing_set, 1},
-        {"setGear", [](auto& s) { s.gear = 96; }, State::unchanged, 2},
-        {"setGear", [](auto& s) { s.gear = 64; }, State::appliable, 3}}},
+         SessionState::nothing_set, 1},
+        {"setGear", [](auto& s) { s.gear = 96; }, SessionState::unchanged, 2},
+        {"setGear", [](auto& s) { s.gear = 64; }, SessionState::appliable, 3}}},
       {"rotate", TransformKind::rotate,
-       {{"setHalf", [](auto& s) { s.half = authoring::DesignHalf::crown; }, State::nothing_set, 1},
-        {"setNotches", [](auto& s) { s.notches = 0.0; }, State::unchanged, 2},
+       {{"setHalf", [](auto& s) { s.half = authoring::DesignHalf::crown; }, SessionState::nothing_set, 1},
+        {"setNotches", [](auto& s) { s.notches = 0.0; }, SessionState::unchanged, 2},
         {"setNotches", [](auto& s) { s.half = authoring::DesignHalf::whole; s.notches = 6.0; },
-         State::appliable, 3}}},
+         SessionState::appliable, 3}}},
   };
 }
 
@@ -166,7 +166,7 @@ TEST(TransformSession, StagingMovesThroughItsStatesAndAsksTheApplicationOnlyForA
       EXPECT_EQ(session.last_setting(), step.setting);
       EXPECT_GT(session.evaluation(), evaluation);
       evaluation = session.evaluation();
-      if (step.state == State::unchanged || step.state == State::nothing_set) {
+      if (step.state == SessionState::unchanged || step.state == SessionState::nothing_set) {
         if (!session.appliable()) EXPECT_EQ(first_code(session), "transform_unchanged");
       }
     }
@@ -342,18 +342,18 @@ TEST(TransformSession, NoChangeBecomesTransformUnchangedAndOtherFailuresKeepEver
     const char* name;
     base::Diagnostics answer;
     base::Diagnostics staged;
-    State state;
+    SessionState state;
   };
   const base::Diagnostic no_change = finding("authoring_no_change", "");
   const base::Diagnostic first = finding("tier_facets_exceed_gear", "tier-1");
   const base::Diagnostic second = finding("invalid_transform", "desktop-starter");
   const base::Diagnostic unchanged = detail::shell_error("transform_unchanged", "");
   const Case cases[] = {
-      {"no change", {no_change}, {unchanged}, State::unchanged},
-      {"no change first", {no_change, first}, {unchanged}, State::unchanged},
-      {"no change later", {first, no_change}, {first, no_change}, State::refused},
-      {"two findings in order", {second, first}, {second, first}, State::refused},
-      {"an empty failure", {}, {}, State::unchanged},
+      {"no change", {no_change}, {unchanged}, SessionState::unchanged},
+      {"no change first", {no_change, first}, {unchanged}, SessionState::unchanged},
+      {"no change later", {first, no_change}, {first, no_change}, SessionState::refused},
+      {"two findings in order", {second, first}, {second, first}, SessionState::refused},
+      {"an empty failure", {}, {}, SessionState::unchanged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,7 +375,7 @@ TEST(TransformSession, TheApplicationsNoChangeIsStagedAsTransformUnchanged) {
   const application::Application work = starter_work();
   TransformSession session = begun(work, TransformKind::stretch);
   session.set(work, session.settings(), "setRatio", "1");
-  EXPECT_EQ(session.state(), State::unchanged);
+  EXPECT_EQ(session.state(), SessionState::unchanged);
   ASSERT_FALSE(session.staged());
   EXPECT_EQ(session.staged().error(),
             base::Diagnostics{detail::shell_error("transform_unchanged", "")});
@@ -386,7 +386,7 @@ TEST(TransformSession, TheApplicationsNoChangeIsStagedAsTransformUnchanged) {
 // with this typed text.
 void expect_refused_on(const TransformSession& session, const char* code, const char* setting,
                        const char* text) {
-  EXPECT_EQ(session.state(), State::refused);
+  EXPECT_EQ(session.state(), SessionState::refused);
   EXPECT_EQ(first_code(session), code);
   EXPECT_EQ(session.refused_setting(), setting);
   EXPECT_EQ(session.refused_text(), text);
@@ -429,7 +429,7 @@ TEST(TransformSession, OneRefusalFromTwoSettingsStaysOnTheFirstUntilItGoes) {
 
   settings.step = degrees(5.0);
   session.set(work, settings, "setStep", "5");
-  EXPECT_EQ(session.state(), State::appliable) << first_code(session);
+  EXPECT_EQ(session.state(), SessionState::appliable) << first_code(session);
   EXPECT_EQ(session.refused_setting(), "");
   EXPECT_EQ(session.refused_text(), "");
 }
@@ -440,7 +440,7 @@ TEST(TransformSession, ARefusalBeforeThePrimarySettingBelongsToNoSetting) {
   TransformSettings settings = session.settings();
   settings.gear = 0;  // the kernel cannot regear to no gear
   session.set(work, settings, "setPolicy", "between");
-  EXPECT_EQ(session.state(), State::nothing_set);
+  EXPECT_EQ(session.state(), SessionState::nothing_set);
   EXPECT_FALSE(session.appliable());
   EXPECT_EQ(session.refused_setting(), "");
 }
@@ -490,8 +490,8 @@ TEST(TransformSession, ACopiedSessionStagesApartFromItsOriginal) {
   TransformSession copy = original;
   settings.ratio = 1.0;
   copy.stage(work, settings, "setRatio");
-  EXPECT_EQ(copy.state(), State::unchanged);
-  EXPECT_EQ(original.state(), State::appliable);
+  EXPECT_EQ(copy.state(), SessionState::unchanged);
+  EXPECT_EQ(original.state(), SessionState::appliable);
   EXPECT_EQ(original.settings().ratio, 1.25);
   EXPECT_GT(copy.evaluation(), original.evaluation());
 }
