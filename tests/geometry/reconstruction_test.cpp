@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>\n#include <iostream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
