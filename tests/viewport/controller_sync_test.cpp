@@ -258,7 +258,9 @@ TEST(ControllerMaterial, TheShownDesignsMaterialIsAppliedWhenItsInputsChange) {
     EXPECT_EQ(controller.preview().material, controller.design_material()) << test.name;
     EXPECT_EQ(controller.preview().catalog_id, test.catalog_id) << test.name;
     EXPECT_EQ(controller.invalidated_by(), "material") << test.name;
-    if (!test.catalog_id.empty()) EXPECT_EQ(controller.design_material().tint, amethyst->tint);
+    if (!test.catalog_id.empty()) {
+      EXPECT_EQ(controller.design_material().tint, amethyst->tint);
+    }
   }
 }
 

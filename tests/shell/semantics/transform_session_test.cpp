@@ -167,7 +167,9 @@ TEST(TransformSession, StagingMovesThroughItsStatesAndAsksTheApplicationOnlyForA
       EXPECT_GT(session.evaluation(), evaluation);
       evaluation = session.evaluation();
       if (step.state == SessionState::unchanged || step.state == SessionState::nothing_set) {
-        if (!session.appliable()) EXPECT_EQ(first_code(session), "transform_unchanged");
+        if (!session.appliable()) {
+          EXPECT_EQ(first_code(session), "transform_unchanged");
+        }
       }
     }
   }
