@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <map>
 #include <numbers>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -57,26 +55,6 @@ constexpr std::array<SideWord, 6> side_words{{
     {domain::FacetSide::temporary, "Temporary", ""},
 }};
 
-// Only A to Z change. The C library's tolower is undefined for a negative
-// char (any byte of a UTF-8 sequence) and follows the process locale.
-constexpr char ascii_lower(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_lowered(std::string_view text, std::string_view lower) noexcept {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (ascii_lower(text[i]) != lower[i]) return false;
-  }
-  return true;
-}
-
-std::string decimal(std::uint64_t value) {
-  std::array<char, 24> digits{};
-  const std::to_chars_result written =
-      std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  return std::string(digits.data(), written.ptr);
-}
 
 bool blank_face(const domain::Tier& tier) { return tier.kind == domain::TierKind::preform; }
 
@@ -85,7 +63,7 @@ std::string new_tier_name(const domain::Design& design, domain::FacetSide side) 
   const auto on_side = std::count_if(design.tiers.begin(), design.tiers.end(), [&](const auto& t) {
     return t.side == side && !blank_face(t);
   });
-  return std::string(side_label(side)) + " " + decimal(static_cast<std::uint64_t>(on_side) + 1);
+  return std::string(side_label(side)) + " " + base::decimal(static_cast<std::uint64_t>(on_side) + 1);
 }
 
 // The fold most symmetric tiers of the design share, the smaller on a tie;
@@ -142,8 +120,14 @@ std::string_view side_label(domain::FacetSide side) noexcept {
 }
 
 std::optional<domain::FacetSide> parse_side(std::string_view text) noexcept {
+  // No side word is longer than "pavilion", so a longer text is none, and a
+  // shorter one is lowered inside the string's own small buffer. Only A to Z
+  // are lowered: the C library's tolower is undefined for a negative char
+  // (any byte of a UTF-8 sequence) and follows the process locale.
+  if (text.size() > std::string_view("pavilion").size()) return std::nullopt;
+  const std::string lowered = base::ascii_lower(text);
   for (const SideWord& word : side_words) {
-    if (!word.typed.empty() && equals_lowered(text, word.typed)) return word.side;
+    if (!word.typed.empty() && lowered == word.typed) return word.side;
   }
   return std::nullopt;
 }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -66,8 +65,7 @@ bool ends_with_folded(std::string_view text, std::string_view end) noexcept {
   if (text.size() < end.size()) {
     return false;
   }
-  return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
-                    [](char e, char t) { return e == static_cast<char>(std::tolower(static_cast<unsigned char>(t))); });
+  return base::ascii_lower(text.substr(text.size() - end.size())) == end;
 }
 
 std::string media_type(const Reader& read) {

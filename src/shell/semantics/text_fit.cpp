@@ -6,6 +6,8 @@
 
 #include "shell/semantics/detail/text_fit.hpp"
 
+#include "base/base.hpp"
+
 namespace orvel::shell {
 
 namespace {
@@ -123,14 +125,6 @@ class ParagraphBreaker {
   const std::function<float(std::string_view)>& measure_;
 };
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string_view name(TextFit fit) noexcept {
@@ -173,7 +167,7 @@ std::string tree_item_label(const Node& node) {
   std::string_view kind;
   if (head.ends_with(tier_word)) {
     kind = head.substr(0, head.size() - tier_word.size());
-    if (!lowered(node.name).starts_with(kind)) tags.push_back(kind);
+    if (!base::ascii_lower(node.name).starts_with(kind)) tags.push_back(kind);
   }
   if (value.find(", cut away") != std::string_view::npos) tags.push_back("cut away");
   if (value.find(", held") != std::string_view::npos) tags.push_back("held");
