@@ -120,7 +120,7 @@ fs::path unique_temporary_path(const fs::path& target) {
   const std::uint64_t number = ticks ^ sequence.fetch_add(1, std::memory_order_relaxed);
   fs::path name = target.filename();
   name += ".tmp.";
-  name += std::to_string(number);
+  name += base::decimal(number);
   return folder_of(target) / name;
 }
 

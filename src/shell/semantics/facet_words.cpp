@@ -41,7 +41,7 @@ bool automatic_name(const domain::Design& design, const domain::Tier& tier, std:
 }
 
 std::string counted(std::uint64_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + std::string(count == 1 ? one : many);
+  return base::decimal(count) + std::string(count == 1 ? one : many);
 }
 
 }  // namespace
@@ -225,7 +225,7 @@ std::string offers_counted(const std::vector<authoring::PickCandidate>& candidat
   std::string out;
   const auto add = [&out](std::uint64_t count, std::string_view words) {
     if (count > 0) {
-      out += (out.empty() ? "" : ", ") + std::to_string(count) + " " + std::string(words);
+      out += (out.empty() ? "" : ", ") + base::decimal(count) + " " + std::string(words);
     }
   };
   add(keep, "cut and keep every tier");
@@ -237,10 +237,10 @@ std::string offers_counted(const std::vector<authoring::PickCandidate>& candidat
 std::string folds_not_fitting(const std::vector<unsigned>& folds, unsigned gear) {
   std::vector<std::string> names;
   for (unsigned fold : folds) {
-    names.push_back(std::to_string(fold) + "-fold");
+    names.push_back(base::decimal(fold) + "-fold");
   }
   return "the " + detail::joined_with_and(names) + (folds.size() == 1 ? " tier does" : " tiers do") + " not fit " +
-         std::to_string(gear) + " evenly";
+         base::decimal(gear) + " evenly";
 }
 
 std::string possessive(std::string_view name) {

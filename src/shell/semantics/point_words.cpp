@@ -144,7 +144,7 @@ std::string references_text(const domain::Design& design, const std::vector<doma
     const std::size_t run = end - start;
     const domain::Tier* tier = detail::find_tier(design, references[start].tier_id);
     if (run > 3 && tier != nullptr && run == domain::tier_indexes(*tier).size()) {
-      add("all " + std::to_string(run) + " facets of " + domain::tier_label(*tier));
+      add("all " + base::decimal(run) + " facets of " + domain::tier_label(*tier));
     } else {
       for (std::size_t i = start; i < end; ++i) {
         add(reference_text(design, references[i]));
@@ -239,12 +239,12 @@ std::pair<std::string, std::string> meets_lost(const domain::Design& design,
     std::string one = item.meet ? point_text(design, domain::ConstructionPoint{*item.meet}, locale, own_tier)
                                 : std::string("a point that cannot be named");
     if (item.count >= 2) {
-      one += " and its " + std::to_string(item.count - 1) +
+      one += " and its " + base::decimal(item.count - 1) +
              (item.count == 2 ? " symmetric copy" : " symmetric copies");
     }
     words.push_back(std::move(one));
   }
-  std::string brief = lost.size() == 1 ? words.front() : std::to_string(lost.size()) + " meets, such as " + words.front();
+  std::string brief = lost.size() == 1 ? words.front() : base::decimal(lost.size()) + " meets, such as " + words.front();
   std::string full = "Meets this tier sat on before the edit that its facets no longer reach: ";
   for (std::size_t i = 0; i < words.size(); ++i) {
     full += (i == 0 ? "" : "; ") + words[i];
