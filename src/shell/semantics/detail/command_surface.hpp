@@ -1,0 +1,100 @@
+#pragma once
+
+// The command surface: one constant table of every command the keyboard can
+// reach (its menu, access letter, chord and the situation the chord counts
+// in), the effect table that classes every command by what it does, and the
+// small constant lookups over node ids that the workstation model answers
+// from fixed data.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "application/application.hpp"
+#include "base/base.hpp"
+
+namespace orvel::shell {
+
+// The situation a row or a binding belongs to.
+enum class KeyContext : std::uint32_t { global = 0, session = 1, menu = 2 };
+
+// A further condition on a chord.
+enum class BindingCondition : std::uint32_t {
+  any = 0,
+  live_facet = 1,
+  transform = 2,
+  plain_transform = 3,
+  adaptation = 4,
+  presentation = 5,
+};
+
+struct CommandSurfaceRow {
+  std::string_view command;
+  std::string_view argument;
+  std::string_view menu;  // "menu" for the bar's menus, empty when on no menu
+  char access_key = 0;
+  std::string_view key;  // chord label such as "Ctrl+Shift+D", or empty
+  KeyContext context = KeyContext::global;
+  bool skip_in_number = false;
+  bool skip_in_text = false;
+  BindingCondition when = BindingCondition::any;
+};
+
+// The situation of one key press, as the desktop sees it.
+struct InputContext {
+  std::int32_t menu_or_dialog_open = 0;
+  std::int32_t typing = 0;  // 0 nothing, 1 a number, 2 text
+};
+
+// What a key press runs; every text points into static text.
+struct KeyBinding {
+  std::string_view key;
+  std::string_view command;
+  std::string_view argument;
+  KeyContext context = KeyContext::global;
+  bool skip_in_number = false;
+  bool skip_in_text = false;
+  BindingCondition when = BindingCondition::any;
+};
+
+enum class CommandEffect : std::uint32_t {
+  interface = 0,
+  edit = 1,
+  replace_work = 2,
+  history = 3,
+  output = 4,
+  start = 5,
+  session = 6,
+};
+
+std::span<const CommandSurfaceRow> command_surface();
+char access_key(std::string_view menu, std::string_view command, std::string_view argument);
+std::string key_label(std::string_view command, std::string_view argument);
+bool starts_live_command(std::string_view command);
+std::optional<CommandEffect> command_effect(std::string_view command);
+
+namespace detail {
+
+// Node ids the workstation can produce: menus and their items, the fixed
+// ids, and the patterns of ids that carry data.
+bool known_node_id(std::string_view id);
+
+// What a command run during meet picking does to it: 0 goes on, 1 collects
+// the candidates again, 2 ends it.
+int picking_role(std::string_view command);
+
+std::string path_text(const std::filesystem::path& path);
+std::string severity_name(base::Severity severity);
+
+// The sentence for a registry availability kind (its value).
+std::string enablement_reason(application::CommandEnablement kind);
+
+// The node ids scrolled into view together with `id`.
+std::vector<std::string> governed_by(std::string_view id);
+
+}  // namespace detail
+}  // namespace orvel::shell
