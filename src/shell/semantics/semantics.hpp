@@ -23,3 +23,6 @@
 #include "shell/semantics/detail/menus.hpp"
 #include "shell/semantics/detail/command_words.hpp"
 #include "shell/semantics/detail/point_words.hpp"
+#include "shell/semantics/detail/command_surface.hpp"
+#include "shell/semantics/detail/viewport_state.hpp"
+#include "shell/semantics/detail/workstation_model.hpp"

@@ -345,4 +345,8 @@ bool stale(const TransformSession& session, const application::Application& appl
          application.revision() != session.revision();
 }
 
+std::vector<std::string_view> transform_header_controls() {
+  return {"transform.apply", "transform.apply-copy", "transform.cancel"};
+}
+
 }  // namespace orvel::shell

@@ -1,0 +1,511 @@
+#pragma once
+
+// The whole state of the workstation's window that is not pixels. It sits on
+// one application, builds the window as a semantic tree every frame, numbers
+// and checks it, and keeps a journal of what the user was told. The desktop
+// makes one model after the starter project exists, reports what it measured
+// and drew through the setters, asks for one snapshot per frame and sends
+// every user act into the model. UI thread only: nothing here is locked.
+//
+// One class, one header; its members are grouped by concern and each concern
+// lives in a source file of its own (workstation_*.cpp).
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "application/application.hpp"
+#include "authoring/live_facet/live_facet.hpp"
+#include "base/base.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
+#include "instrumentation/instrumentation.hpp"
+#include "renderer/api/renderer.hpp"
+#include "report/report.hpp"
+#include "shell/semantics/detail/command_surface.hpp"
+#include "shell/semantics/detail/focus_graph.hpp"
+#include "shell/semantics/detail/live_facet.hpp"
+#include "shell/semantics/detail/menus.hpp"
+#include "shell/semantics/detail/numeric_control.hpp"
+#include "shell/semantics/detail/quantities.hpp"
+#include "shell/semantics/detail/transform_session.hpp"
+#include "shell/semantics/detail/tree.hpp"
+#include "shell/semantics/detail/viewport_state.hpp"
+
+namespace orvel::shell {
+
+// Whether a command can run now, and why not: the same words on a disabled
+// menu item, in a refusal and in the journal.
+struct CommandAvailability {
+  bool available = true;
+  std::string reason;               // empty when available
+  std::optional<base::Code> code;   // none when available
+};
+
+// A diagnostic of the shell itself, shown in the diagnostics panel.
+struct ShellDiagnostic {
+  base::Code code;
+  std::string severity;  // "note", "warning" or "error"
+  std::string message;   // the sentence, or a taken-over diagnostic's message key
+  std::string action;    // a command that acts on it, or empty
+};
+
+// One shell event the harness and tests read back.
+struct JournalEntry {
+  enum class Kind : std::int32_t {
+    refusal = 0,   // subject: the command or field; words: the sentence
+    focus = 1,     // subject: the node; words: empty, or "dropped"
+    message = 2,   // a warning node newly shown, with its value
+    notice = 3,    // a ".notice" node newly shown, with its value
+    unworded = 4,  // a code shown without words
+  };
+  std::uint64_t sequence = 0;
+  Kind kind = Kind::refusal;
+  std::string subject;
+  std::string words;
+
+  friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
+};
+
+// Where typed text goes, logical pixels, with the scales it was measured at.
+struct TextInputArea {
+  double x = 0.0;
+  double y = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+  double display_scale = 1.0;
+  double user_scale = 1.0;
+
+  friend bool operator==(const TextInputArea&, const TextInputArea&) = default;
+};
+
+class WorkstationModel {
+ public:
+  // ---- Records kept by the model -------------------------------------------
+
+  // Hands written files and folders to the operating system, and where
+  // printable files are written.
+  struct Ports {
+    std::shared_ptr<report::OpenExternalPort> open_external;
+    std::filesystem::path print_directory;
+  };
+
+  // Why the last act was not applied.
+  struct Refusal {
+    std::string text;
+    std::uint64_t sequence = 0;  // its journal entry
+    std::string field;           // the value field it belongs to, or empty
+    std::string typed;           // what was typed into that field
+    std::string retyped;         // typed there since, when it differs
+    base::Code code = "live_facet_blocked";
+    std::string command;
+    std::vector<std::filesystem::path> paths;  // files a refused print names
+  };
+
+  // What the live facet panel says after meet picking stopped or missed.
+  struct PickingNotice {
+    base::Code code = "notice.picking_stopped";
+    std::string text;
+  };
+
+  // An export that would replace or remove files, waiting for an answer.
+  struct ExportQuestion {
+    std::string command;
+    std::string path;
+    std::vector<std::filesystem::path> replaces;
+    std::vector<std::filesystem::path> removes;
+    std::uint64_t revision = 0;
+  };
+
+  // The new-design dialog's texts as shown, in the numeric locale.
+  struct NewDesignDialog {
+    std::array<std::string, 3> sizes;  // length, width, height
+    std::string gear;
+  };
+
+  // Where a replay returns to.
+  struct ReplayReturn {
+    application::SelectionModel selection;
+    std::string focus;
+    std::uint64_t work_generation = 0;
+    base::DesignId design;
+  };
+
+  // How the drawing side places nodes it scrolls into view.
+  enum class Placement : std::int32_t { as_needed = 0, top = 1 };
+
+  // A request to the drawing side to scroll a node into view; served once,
+  // known by its number.
+  struct ScrollRequest {
+    std::uint64_t sequence = 0;
+    std::string target;
+    std::vector<std::string> governors;
+    Placement placement = Placement::as_needed;
+  };
+
+  // The keyboard walk of the menu bar, as the desktop shows it.
+  struct MenuKeys {
+    std::string focused;
+    std::vector<std::string> open;  // the chain of open menus, outermost first
+  };
+
+  // What a design's stone looked like when last measured.
+  struct StoneSeen {
+    std::uint64_t revision = 0;
+    std::set<std::string> faces;  // facet id texts with a face on the stone
+    std::optional<geometry::Outline> outline;
+  };
+
+  // The live facet session's notices and its meet picking.
+  struct PointDropped {
+    std::uint64_t count = 0;  // locked points a typed value discarded
+    std::string typed;        // "angle" or "index"
+    authoring::Mast mast;     // the mast right after the change
+  };
+  struct LandingReplaced {
+    std::variant<domain::MeetPoint, domain::BetweenPoint, domain::FixedPoint> landing;
+    authoring::Mast mast;
+  };
+  struct Picking {
+    authoring::PickCandidates candidates;
+    std::uint64_t cursor = 0;
+    bool on_edge = false;
+    std::string return_focus;
+  };
+
+  // What Cut would do with the tier on the mast.
+  enum class CommitKind : std::int32_t {
+    refused = 0,
+    unchanged = 1,
+    cuts_nothing = 2,
+    cuts = 3,
+    cuts_away = 4,
+    armed = 5,
+  };
+  struct CommitOutcome {
+    CommitKind kind = CommitKind::refused;
+    std::optional<base::Code> code;
+    std::string words;
+    bool touches = false;
+
+    // The refusal sentence of Cut: the words without a leading
+    // "Cannot cut: " and one final full stop.
+    std::string reason() const;
+  };
+
+  // What the tier on the mast occupies, for the viewport's drawing.
+  struct Consequences {
+    std::set<std::string> tier_facets;
+    std::set<std::string> follower_facets;
+  };
+
+  using Session = std::variant<std::monostate, LiveFacetSession, TransformSession>;
+
+  // ---- Construction and ports ----------------------------------------------
+
+  WorkstationModel(application::Application& application, instrumentation::Context instrumentation);
+  WorkstationModel(const WorkstationModel&) = delete;
+  WorkstationModel& operator=(const WorkstationModel&) = delete;
+
+  void install_ports();
+  void set_ports(Ports ports);
+
+  // ---- What the desktop reports --------------------------------------------
+
+  void set_renderer_status(renderer::RenderStatus status);
+  void degrade_renderer(std::string message);
+  void set_software_presenter(std::string words, std::string reason);
+  void set_viewport_preview(std::string summary);
+  void set_preview_progress(std::uint64_t samples, std::uint64_t target, std::string tag);
+  void set_display_scale(DisplayScale scale);
+  void set_numeric_locale(NumericLocale locale);
+  void set_text_input_area(TextInputArea area);
+  void set_project_path(std::filesystem::path path);
+  void set_export_path(std::filesystem::path path);
+  void add_diagnostic(ShellDiagnostic diagnostic);
+  void refresh_job();
+  void set_layout(WorkstationLayout layout);
+  void set_dialog_pending(bool pending);
+  void set_viewport_state(ViewportState state);
+  void set_drawn_bounds(std::map<std::string, LogicalRect> bounds);
+  void set_drawn_reasons(std::set<std::string> ids);
+  void set_offscreen(std::set<std::string> ids);
+
+  // ---- Accessors -----------------------------------------------------------
+
+  FocusGraph& focus() { return focus_graph; }
+  NumericControl* active_angle() { return angle_control ? &*angle_control : nullptr; }
+  const WorkstationLayout& layout() const { return workstation_layout; }
+  const renderer::RenderStatus& renderer_status() const { return render_status; }
+  application::JobStatus job_status() const;
+  const std::vector<ShellDiagnostic>& diagnostics() const { return shell_diagnostics; }
+  std::optional<TextInputArea> text_input_area() const { return text_input; }
+  std::uint64_t focus_rebuilds() const { return focus_rebuild_count; }
+  NumericLocale numeric_locale() const { return locale; }
+  const DisplayScale& scale() const { return display_scale; }
+  const ViewportState& viewport_state() const { return viewport; }
+  std::string window_title() const;
+  bool dirty() const;
+  std::string undo_shortcut() const;
+
+  // ---- Snapshot, journal and node identity ---------------------------------
+
+  std::shared_ptr<const TreeSnapshot> snapshot() const;
+  void sync_focus() const;
+  void sync_shown(const Node& root) const;
+  void journal(JournalEntry::Kind kind, std::string subject, std::string words) const;
+  std::uint64_t journal_sequence() const;
+  std::vector<JournalEntry> journal_since(std::uint64_t after) const;
+  void focus_observed(std::string_view id);
+  void focus_dropped(std::uint64_t sequence);
+  std::optional<JournalEntry> focus_request() const;
+  static bool known_node_id(std::string_view id);
+  const StoneSeen& stone_seen(const base::DesignId& design) const;
+  const std::set<std::string>& faces_on_stone(const base::DesignId& design) const;
+  std::vector<std::filesystem::path> notice_paths() const;
+  std::filesystem::path notice_path() const;
+
+  // ---- Key bindings ----------------------------------------------------------
+
+  bool session_owns(std::string_view command) const;
+  std::optional<KeyBinding> chord_binding(std::string_view key, InputContext context) const;
+  std::optional<KeyBinding> binding_for(std::string_view key, InputContext context) const;
+  std::string key_for(std::string_view command, std::string_view argument) const;
+
+  // ---- Keyboard menus ----------------------------------------------------------
+
+  std::vector<std::string> menu_keys_open() const;
+  std::optional<MenuKeys> menu_keys() const;
+
+  // ---- Availability and the editing session ------------------------------------
+
+  CommandAvailability command_availability(std::string_view command, std::string_view argument) const;
+  bool in_session() const { return session.index() != 0; }
+  LiveFacetSession* editable_live_facet() { return std::get_if<LiveFacetSession>(&session); }
+  TransformSession* editable_transform_session() { return std::get_if<TransformSession>(&session); }
+  const LiveFacetSession* live_facet() const { return std::get_if<LiveFacetSession>(&session); }
+  const TransformSession* transform_session() const { return std::get_if<TransformSession>(&session); }
+
+  // ---- Modals, refusal fields and value fields -----------------------------------
+
+  void show_validation_modal(std::string message);
+  void close_modal();
+  bool modal_open() const;
+  bool modal_owns(std::string_view command) const;
+  bool opens_modal(std::string_view command, std::string_view argument) const;
+  std::string_view refused_field() const;
+  void refused_field_typed(std::string_view field, std::string typed);
+  std::vector<std::filesystem::path> refused_paths() const;
+  Node refusal_node(std::string id) const;
+  void mark_refusal(Node& node) const;
+  void path_buttons(Node& node, const std::vector<std::filesystem::path>& paths,
+                    std::string_view argument, bool show_copied) const;
+  Node value_field(std::string command, std::string id, std::string name, std::string value,
+                   std::string description) const;
+  bool software_adapter() const;
+  std::string backend_words() const;
+  std::string presentation_caption() const;
+  std::string copy_name_field() const;
+  std::int32_t stone_view_gear() const;
+
+  // ---- The window's tree -----------------------------------------------------------
+
+  Node build_tree() const;
+
+  // ---- Panels, selection and focus following ---------------------------------------
+
+  void rebuild_focus_graph();
+  std::vector<std::string> session_focus_order() const;
+  const domain::Tier* selected_tier() const;
+  void remember_panel_focus();
+
+  // ---- The editing sessions' side of the model ----------------------------------------
+
+  std::optional<base::Diagnostic> live_block(std::string_view rest, std::string_view argument) const;
+  CommitOutcome commit_outcome() const;
+  std::string commit_description() const;
+  Node live_facet_node() const;
+  Node close_question_node() const;
+  void offer_bound_actions(Node& window) const;
+  std::optional<base::Diagnostic> transform_block(std::string_view rest, std::string_view argument) const;
+  Node transform_node() const;
+  std::string session_copy_name() const;
+  bool close_ready() const { return may_close; }
+
+  // ---- Dialog nodes --------------------------------------------------------------------
+
+  Node copy_name_dialog_node() const;
+  Node new_design_dialog_node() const;
+  Node export_question_node() const;
+
+ private:
+  // Steps of the tree builder.
+  Node menu_bar_node() const;
+  Node command_strip_node() const;
+  Node command_item(std::string id, std::string command, std::string argument, std::string name,
+                    std::string description) const;
+  std::string window_description() const;
+  std::vector<Node> presentation_children() const;
+  Node validation_modal_node() const;
+  // The window's sections, each in its fixed place.
+  Node project_tree_section() const;
+  Node facet_table_section() const;
+  Node viewport_section() const;
+  Node inspector_section() const;
+  Node work_status_section() const;
+  Node diagnostics_section() const;
+  Node job_section() const;
+
+  // ---- Panels and focus following ----
+  std::map<std::string, std::string> panel_focus;
+  std::string inspector_focus_subject;
+  std::optional<domain::FacetSide> followed_side;
+  std::string view_before_follow;
+  std::optional<ReplayReturn> replay_return;
+  std::string replay_notice;
+
+  // ---- What the model sits on ----
+  application::Application& application;
+  instrumentation::Context instrumentation;
+  FocusGraph focus_graph;
+  WorkstationLayout workstation_layout;
+  renderer::RenderStatus render_status;
+  std::string viewport_preview;
+  std::vector<application::SelectionObject> selection_at_live_start;
+  std::uint64_t preview_samples = 0;
+  std::uint64_t preview_target = 0;
+  std::string preview_tag;
+  std::vector<ShellDiagnostic> shell_diagnostics;
+
+  // ---- The tier-angle field and the editing session ----
+  std::optional<NumericControl> angle_control;
+  Session session;
+  std::string acting_field;
+  std::string acting_value;
+  std::optional<Refusal> refusal;
+  std::uint64_t live_sessions = 0;
+
+  // ---- Journal and focus handshake (changed by the const snapshot) ----
+  mutable std::deque<JournalEntry> journal_entries;
+  mutable std::uint64_t last_sequence = 0;
+  mutable std::uint64_t focus_requests_seen = 0;
+  mutable std::optional<JournalEntry> pending_focus;
+  std::string observed_focus;
+  mutable std::set<std::pair<std::string, std::string>> shown_messages;
+
+  // ---- The live facet session's confirmations, notices and picking ----
+  std::int32_t pending_confirm = 0;
+  std::optional<LandingReplaced> landing_replaced;
+  std::optional<PointDropped> point_dropped;
+  std::optional<Picking> picking;
+  bool live_more = false;
+
+  // ---- Notices of the last command ----
+  bool notice_paths_shown = false;
+  std::optional<PickingNotice> picking_notice;
+  std::string change_words;
+  std::string material_start;
+  std::uint64_t material_start_token = 0;
+  std::optional<ScrollRequest> scroll_request;
+  std::vector<std::string> header_overflow;
+  std::string menu_open;
+  std::string menu_focus;
+  std::optional<std::string> clipboard;
+  std::uint64_t copied_paths = 0;
+  bool copied_from_refusal = false;
+  bool save_notice = false;
+  std::string command_notice;
+  std::vector<std::string> toolbar_overflow;
+  std::optional<Ports> ports;
+  std::string acting_node;
+
+  // ---- Presentation view and renderer words ----
+  bool presentation = false;
+  std::string panel_to_restore;
+  bool presentation_caption_hidden = false;
+  bool diagnostics_details = false;
+  std::string software_adapter_name;
+  std::string software_adapter_reason;
+
+  // ---- Dialogs ----
+  std::optional<NewDesignDialog> new_design_dialog;
+  geometry::Vec3 view_eye{3.0, 3.0, 3.0};
+  geometry::Vec3 view_target{0.0, 0.0, 0.0};
+  bool view_perspective = true;
+  std::optional<std::string> copy_name_for_session;
+  bool copy_name_open = false;
+  std::string copy_name;
+  std::optional<ExportQuestion> export_question;
+
+  // ---- Consequences of the last angle edit ----
+  std::optional<base::TierId> consequence_tier;
+  std::vector<authoring::LostMeet> lost_meets;
+  std::vector<std::string> uncovered_blank_faces;
+
+  // ---- Closing the window and file dialogs ----
+  bool close_question_open = false;
+  bool may_close = false;
+  bool dialog_pending = false;
+
+  // ---- What the desktop drew last frame ----
+  ViewportState viewport;
+  std::string view_at_live_start;
+  std::string side_view_in_live;
+  std::map<std::string, LogicalRect> drawn_bounds;
+  std::set<std::string> drawn_reasons;
+  std::set<std::string> offscreen;
+  std::uint64_t focus_rebuild_count = 0;
+  std::array<std::uint64_t, 3> transform_below{};
+  std::string draft_field;
+  std::string draft_text;
+  std::array<std::uint64_t, 2> labels_drawn{};
+  std::vector<ViewportRequest> viewport_requests;
+
+  // ---- The Work and its files ----
+  std::uint64_t work_generation = 0;
+  std::optional<TextInputArea> text_input;
+  std::filesystem::path project_path;
+  std::filesystem::path export_path;
+  std::string validation_message;
+  mutable std::uint64_t generation = 0;
+  mutable std::map<base::DesignId, std::optional<StoneSeen>> stones_seen;
+  std::uint64_t saved_token = 0;
+  DisplayScale display_scale;
+  NumericLocale locale = NumericLocale::en_us;
+
+  // Not a field of the state the user sees: the failed job "job.failed" was
+  // last added for, so a job that stays failed is listed once.
+  std::string failed_job_listed;
+};
+
+namespace detail {
+
+std::string phase_name(application::JobPhase phase);
+std::string envelope_token(project::EnvelopeKind kind);
+std::string degrees_text(double radians);
+void append_application_diagnostics(const application::Application& application,
+                                    std::vector<ShellDiagnostic>& out);
+
+Node panel_node(std::string id, std::string name, Role role);
+Node status_node(std::string id, std::string name, std::string value);
+Node status_line(std::string id, std::string name, std::string value);
+
+// The words for the material and RI the gem preview draws with; `note` is
+// empty or a text whose first character the catalogue form drops.
+std::string preview_material_words(const application::WorkingRi& ri, NumericLocale locale,
+                                   const std::string& note);
+
+}  // namespace detail
+
+}  // namespace orvel::shell
