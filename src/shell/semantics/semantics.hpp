@@ -23,3 +23,4 @@
 #include "shell/semantics/detail/menus.hpp"
 #include "shell/semantics/detail/command_words.hpp"
 #include "shell/semantics/detail/point_words.hpp"
+#include "shell/semantics/detail/command_surface.hpp"
