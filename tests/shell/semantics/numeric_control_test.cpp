@@ -13,8 +13,8 @@
 namespace orvel::shell {
 namespace {
 
-constexpr auto en = NumericLocale::en_us;
-constexpr auto de = NumericLocale::de_de;
+constexpr auto control_en = NumericLocale::en_us;
+constexpr auto control_de = NumericLocale::de_de;
 constexpr const char* field_id = "inspector.tier.angle";
 
 double radians_of(double degrees) { return degrees * std::numbers::pi / 180.0; }
@@ -43,7 +43,7 @@ TEST(NumericControl, CommitsTheExactAngleUnlessTheTextChanged) {
   application::Application work = work_with_crown_at(40.123);
   const double held = radians_of(40.123);
   ASSERT_EQ(stored_crown(work), held);
-  NumericControl control(field_id, held, en);
+  NumericControl control(field_id, held, control_en);
   EXPECT_EQ(control.buffer(), "\u2248 40.12");
   EXPECT_FALSE(control.editing());
 
@@ -69,7 +69,7 @@ TEST(NumericControl, CommitsTheExactAngleUnlessTheTextChanged) {
 
 TEST(NumericControl, EachInteractionIsItsOwnUndoStep) {
   application::Application work = work_with_crown_at(40.0);
-  NumericControl control(field_id, radians_of(40.0), en);
+  NumericControl control(field_id, radians_of(40.0), control_en);
   control.replace("41");
   ASSERT_TRUE(control.commit(work, crown).has_value());
   const std::uint64_t first_count = control.edit_count();
@@ -87,7 +87,7 @@ TEST(NumericControl, EachInteractionIsItsOwnUndoStep) {
 
 TEST(NumericControl, AStepPastNinetyIsRefusedWithoutCallingTheApplication) {
   application::Application work = work_with_crown_at(40.0);
-  NumericControl control(field_id, radians_of(40.0), en);
+  NumericControl control(field_id, radians_of(40.0), control_en);
   control.replace("90");
   ASSERT_TRUE(control.commit(work, crown).has_value());
   EXPECT_EQ(control.buffer(), "90.00");
@@ -111,7 +111,7 @@ TEST(NumericControl, AStepPastNinetyIsRefusedWithoutCallingTheApplication) {
 
 TEST(NumericControl, TheApplicationsRefusalComesBackUnchanged) {
   application::Application work = work_with_crown_at(40.0);
-  NumericControl control(field_id, radians_of(40.0), en);
+  NumericControl control(field_id, radians_of(40.0), control_en);
   control.replace("45");
   auto refused = control.commit(work, test_support::tier_id_for("no-such-tier"));
   ASSERT_FALSE(refused.has_value());
@@ -130,17 +130,17 @@ TEST(NumericControl, ValidatesTypedDegrees) {
     double degrees;
   };
   const std::vector<Case> cases{
-      {"90", en, nullptr, 90.0},
-      {"0", en, nullptr, 0.0},
-      {"\u2248 40.12", en, nullptr, 40.12},
-      {"45,5", de, nullptr, 45.5},
-      {"90.01", en, "numeric_value_out_of_range", 0},
-      {"-0.5", en, "numeric_value_out_of_range", 0},
-      {"abc", en, "invalid_numeric_input", 0},
-      {"", en, "invalid_numeric_input", 0},
-      {"1,5", en, "invalid_numeric_input", 0},
-      {"45.5", de, "invalid_numeric_input", 0},
-      {"1e400", en, "invalid_numeric_input", 0},
+      {"90", control_en, nullptr, 90.0},
+      {"0", control_en, nullptr, 0.0},
+      {"\u2248 40.12", control_en, nullptr, 40.12},
+      {"45,5", control_de, nullptr, 45.5},
+      {"90.01", control_en, "numeric_value_out_of_range", 0},
+      {"-0.5", control_en, "numeric_value_out_of_range", 0},
+      {"abc", control_en, "invalid_numeric_input", 0},
+      {"", control_en, "invalid_numeric_input", 0},
+      {"1,5", control_en, "invalid_numeric_input", 0},
+      {"45.5", control_de, "invalid_numeric_input", 0},
+      {"1e400", control_en, "invalid_numeric_input", 0},
   };
   for (const Case& c : cases) {
     NumericControl control(field_id, radians_of(40.0), c.locale);
@@ -160,7 +160,7 @@ TEST(NumericControl, ValidatesTypedDegrees) {
 }
 
 TEST(NumericControl, StepsScrubsAndCancels) {
-  NumericControl control(field_id, radians_of(40.123), en);
+  NumericControl control(field_id, radians_of(40.123), control_en);
   control.step(0.01, false);  // from the field's 40.12, on the hundredths
   EXPECT_EQ(control.buffer(), "40.13");
   EXPECT_TRUE(control.editing());
@@ -191,7 +191,7 @@ TEST(NumericControl, StepsScrubsAndCancels) {
   EXPECT_EQ(control.buffer(), "30.00");
   EXPECT_FALSE(control.editing());
   EXPECT_EQ(control.edit_count(), 2u);
-  EXPECT_EQ(NumericControl(field_id, radians_of(45.5), de).buffer(), "45,50");
+  EXPECT_EQ(NumericControl(field_id, radians_of(45.5), control_de).buffer(), "45,50");
 }
 
 TEST(DisplayScale, MultipliesTheSystemAndUserScales) {
