@@ -154,7 +154,9 @@ void expect_availability(const WorkstationModel& model, const AvailabilityCase& 
   EXPECT_FALSE(availability.available) << c.command;
   ASSERT_TRUE(availability.code) << c.command;
   EXPECT_EQ(availability.code->text(), c.code) << c.command;
-  if (!c.reason.empty()) EXPECT_EQ(availability.reason, c.reason) << c.command;
+  if (!c.reason.empty()) {
+    EXPECT_EQ(availability.reason, c.reason) << c.command;
+  }
 }
 
 TEST(WorkstationAvailability, WithoutASessionOnTheStarterProject) {

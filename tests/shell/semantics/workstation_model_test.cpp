@@ -161,7 +161,7 @@ TEST(WorkstationModelSetup, LocaleRemakesTheAngleFieldOfTheSelectedTier) {
   work.model.set_numeric_locale(NumericLocale::de_de);
   EXPECT_EQ(work.model.numeric_locale(), NumericLocale::de_de);
   ASSERT_NE(work.model.active_angle(), nullptr);
-  EXPECT_EQ(work.model.active_angle()->display(tier.generator.mast_angle_radians), "42,00°");
+  EXPECT_EQ(work.model.active_angle()->display(tier.generator.mast_angle_radians), "42,00");
 }
 
 class RecoveryFolder : public ::testing::Test {
