@@ -175,6 +175,13 @@ bool known_node_id(std::string_view id) {
   if (ids.menus.contains(id) || ids.fixed.contains(id)) {
     return true;
   }
+  // The regex engine walks the text recursively, a stack frame per
+  // character, so a script's huge id would overflow the stack. No id the
+  // workstation makes comes near this length.
+  constexpr std::size_t longest_patterned_id = 4096;
+  if (id.size() > longest_patterned_id) {
+    return false;
+  }
   for (const std::regex& pattern : ids.patterns) {
     if (std::regex_match(id.begin(), id.end(), pattern)) {
       return true;

@@ -252,5 +252,17 @@ TEST(CommandSurface, EveryRowOnAMenuIsAnItemOfThatMenu) {
   }
 }
 
+TEST(CommandSurface, EveryItemOfTheDesignWorkspaceHasALetter) {
+  // An item the surface forgot could not be reached from the keyboard.
+  for (const MenuSpec& menu : workspace_spec(Workspace::design).menus) {
+    for (const MenuItemSpec& item : menu.items) {
+      const std::string_view owner = item.parent.empty() ? menu.id : item.parent;
+      const char letter = item.command.empty() ? access_key(owner, item.id, "")
+                                               : access_key(owner, item.command, item.argument);
+      EXPECT_NE(letter, 0) << menu_item_node_id(item);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvel::shell

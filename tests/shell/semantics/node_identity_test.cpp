@@ -117,6 +117,16 @@ TEST(NodeIdentity, KnownIds) {
   }
 }
 
+TEST(NodeIdentity, HugeIdsAreUnknownWithoutExhaustingTheStack) {
+  const std::string part(1 << 20, 'a');
+  for (const std::string& id : {"facet." + part + "/b/c/d", "diagnostic." + part + ".1",
+                                "transform.step." + std::string(1 << 20, '1')}) {
+    EXPECT_FALSE(detail::known_node_id(id));
+  }
+  // Long ids that a stable key could make are still recognised.
+  EXPECT_TRUE(detail::known_node_id("facet." + std::string(2000, 'a') + "/b/c/d"));
+}
+
 TEST(NodeIdentity, DamagedIdsAreAnsweredWithoutHarm) {
   // Ids come from UI scripts; damaged ones must give an answer, never a crash.
   const std::vector<std::string> fixtures = {"facet.a/b/c/d",

@@ -80,7 +80,8 @@ std::optional<CommandEffect> command_effect(std::string_view command);
 namespace detail {
 
 // Node ids the workstation can produce: menus and their items, the fixed
-// ids, and the patterns of ids that carry data.
+// ids, and the patterns of ids that carry data. An id longer than 4096 bytes
+// is never one of them.
 bool known_node_id(std::string_view id);
 
 // What a command run during meet picking does to it: 0 goes on, 1 collects
