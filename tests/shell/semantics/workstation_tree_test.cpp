@@ -2,7 +2,9 @@
 // the menus and the command strip as they follow the application and the
 // model, and the modal members the builders share.
 
+#include <cctype>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,39 @@ TEST(WorkstationTree, TheStarterSkeletonReadsAsReviewed) {
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
   EXPECT_EQ(normalize(*snapshot), read_data("workstation_skeleton.txt"));
+}
+
+void collect_access_keys(const Node& node, std::vector<std::pair<std::string, char>>& out) {
+  if (node.role == Role::menu || node.role == Role::menu_item) out.emplace_back(node.id, node.access_key);
+  for (const Node& child : node.children) collect_access_keys(child, out);
+}
+
+// The text form leaves access keys out, so they are checked on the nodes:
+// every menu and item of the design workspace has one, unique among its
+// siblings, and it is a letter of the name the user reads.
+TEST(WorkstationTree, EveryMenuAndItemCarriesItsAccessKey) {
+  Workstation work;
+  const auto snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  const Node* bar = testing::find_node(snapshot->root, "menu");
+  ASSERT_NE(bar, nullptr);
+  std::vector<std::pair<std::string, char>> keys;
+  collect_access_keys(*bar, keys);
+  ASSERT_GT(keys.size(), 40u);
+  for (const auto& [id, key] : keys) {
+    EXPECT_NE(key, 0) << id;
+    const Node* node = testing::find_node(*bar, id);
+    std::string upper = node->name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(upper.find(key), std::string::npos) << id << " " << key;
+  }
+  const Node* file = testing::find_node(*bar, "menu.file");
+  std::set<char> seen;
+  for (const Node& item : file->children) EXPECT_TRUE(seen.insert(item.access_key).second) << item.id;
+  EXPECT_EQ(testing::find_node(*bar, "command.project.save")->access_key, 'S');
+  EXPECT_EQ(testing::find_node(*bar, "menu.design.new-tier.table")->access_key, 'B');
+  // Strip buttons have none.
+  EXPECT_EQ(testing::find_node(snapshot->root, "strip.command.project.save")->access_key, 0);
 }
 
 TEST(WorkstationTree, WindowWordsFollowSavingAndChanges) {
