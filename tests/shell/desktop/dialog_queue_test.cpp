@@ -1,8 +1,10 @@
 // The native file-dialog queue: one request at a time, completed from
 // whatever thread SDL calls back on, polled by the frame loop.
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -159,6 +161,26 @@ INSTANTIATE_TEST_SUITE_P(
                                    "/w/Gemstäin cut.asc"},
                       CallbackCase{"FirstOfMany", std::vector<const char*>{"/a", "/b"}, "/a"}),
     [](const auto& info) { return info.param.name; });
+
+#if defined(__linux__)
+// Where SDL finds neither the desktop portal nor zenity (a bare X server),
+// its dialog reports an error: that completes the request as a cancel, so
+// the slot is free again once the frame loop has polled.
+TEST(NativeDialog, ADialogThatCannotBeShownCompletesAsACancel) {
+  ASSERT_TRUE(SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "orvel-no-such-driver"));
+  DialogRequestQueue queue;
+  for (const DialogKind kind : {DialogKind::open_file, DialogKind::save_file, DialogKind::open_folder}) {
+    request_dialog(queue, "project.open", kind, nullptr, "/tmp");
+    std::optional<DialogSelection> selection;
+    for (int i = 0; i < 500 && !(selection = queue.poll()); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(selection, (DialogSelection{"project.open", {}}));
+    EXPECT_FALSE(queue.active());
+  }
+  SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
+}
+#endif
 
 // Scripted runs park the request for the script instead of showing a dialog.
 class ScriptedDialogs : public ::testing::Test {
