@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <system_error>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -125,6 +127,22 @@ INSTANTIATE_TEST_SUITE_P(Table, ToolExit,
                                            ExitCase{"kill -9 $$", "viewer was stopped by signal 9"},
                                            ExitCase{"kill -15 $$", "viewer was stopped by signal 15"}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(SystemOpener, AToolThatCannotBeStartedIsAFailureNotAFallback) {
+  fs::create_directories(bin());
+  write_file(bin() / "viewer", "\x7f" "ELF but nothing a kernel can run");
+  fs::permissions(bin() / "viewer", fs::perms::owner_all);
+  tool("fallback", "exit 0");
+  const PosixOpener opener(std::vector<Tool>{{"viewer", {}}, {"fallback", {}}});
+  const auto result = opener.open("/w/r.pdf");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(),
+            base::Diagnostics{handoff("os_handoff_failed",
+                                      {{"path", "/w/r.pdf"},
+                                       {"why", "viewer could not be started (" +
+                                                   std::system_category().message(ENOEXEC) +
+                                                   ")"}})});
+}
 
 TEST_F(SystemOpener, AnEmptyToolListIsUnavailableWithNothingTried) {
   const PosixOpener opener(std::vector<Tool>{});

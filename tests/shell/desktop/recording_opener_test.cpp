@@ -8,6 +8,7 @@
 
 #include "driver.hpp"
 #include "shell/desktop/desktop.hpp"
+#include "support/mutation.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace orvel::shell::desktop::testing {
@@ -187,6 +188,28 @@ TEST_F(EarlierRun, AMissingLogOrFolderDeletesNothingAndStillGivesThePorts) {
   const ComposedPorts missing = compose({true, root() / "never-made", ""});
   ASSERT_NE(missing.opener, nullptr);
   EXPECT_EQ(missing.print_directory, root() / "never-made");
+}
+
+TEST_F(EarlierRun, ADamagedLogNeverDeletesOutsideTheCaptureFolder) {
+  write_file(outside() / "korvand-away.pdf", "%PDF");
+  write_file(outside() / "target.pdf", "%PDF");
+  fs::create_symlink(outside() / "target.pdf", capture() / "korvand-link.pdf");
+  const std::vector<std::string> fixtures{
+      "handed " + (capture() / "korvand-a.pdf").string() + "\nfailed " +
+          (outside() / "korvand-away.pdf").string() + "\n",
+      "handed " + (capture() / "korvand-link.pdf").string() + "\nhanded " +
+          (root() / "alias" / "orvel-b.pdf").string() + "\nno-space\n"};
+  const auto runs = test_support::run_mutations(
+      fixtures, 0x68616e646f6666ULL, test_support::mutation_runs(300), [&](std::string_view log) {
+        write_file(capture() / "korvand-a.pdf", "%PDF");
+        write_file(capture() / "handoff.log", log);
+        const ComposedPorts ports = compose({true, capture(), ""});
+        EXPECT_NE(ports.opener, nullptr);
+        EXPECT_FALSE(fs::exists(capture() / "handoff.log"));
+        EXPECT_EQ(names_in(outside()), (std::vector<std::string>{"korvand-away.pdf", "target.pdf"}));
+        EXPECT_TRUE(fs::is_symlink(capture() / "korvand-link.pdf"));
+      });
+  EXPECT_GT(runs, 0u);
 }
 
 TEST(Composition, AnInteractiveRunUsesTheSystemOpener) {
