@@ -43,7 +43,8 @@ class ScopedPath {
   }
   ~ScopedPath() {
     if (old_) ::setenv("PATH", old_->c_str(), 1);
-    else ::unsetenv("PATH");
+    else
+      ::unsetenv("PATH");
   }
 
  private:

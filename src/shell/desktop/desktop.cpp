@@ -105,16 +105,18 @@ std::unique_ptr<DialogRequestQueue::Request>& parked_request() {
 
 // SDL may call this on a thread of its own, any number of frames later.
 void SDLCALL dialog_callback(void* user_data, const char* const* list, int /*filter*/) {
-  complete_from_dialog(
-      std::unique_ptr<DialogRequestQueue::Request>(static_cast<DialogRequestQueue::Request*>(user_data)),
-      list);
+  complete_from_dialog(std::unique_ptr<DialogRequestQueue::Request>(
+                           static_cast<DialogRequestQueue::Request*>(user_data)),
+                       list);
 }
 
 }  // namespace
 
 DialogRequestQueue::Request::Request(std::shared_ptr<State> state, std::string command,
                                      std::uint64_t id)
-    : state_(std::move(state)), command_(std::move(command)), id_(id) {}
+    : state_(std::move(state)),
+      command_(std::move(command)),
+      id_(id) {}
 
 DialogRequestQueue::Request::~Request() {
   if (completed_ || state_ == nullptr) return;
@@ -128,7 +130,8 @@ void DialogRequestQueue::Request::complete(std::optional<std::filesystem::path> 
   const std::scoped_lock lock(state_->mutex);
   if (state_->closed || !state_->active || state_->active_id != id_) return;
   try {
-    state_->finished = DialogSelection{std::move(command_), path ? std::move(*path) : std::filesystem::path{}};
+    state_->finished =
+        DialogSelection{std::move(command_), path ? std::move(*path) : std::filesystem::path{}};
   } catch (...) {
     // The choice is lost, but the slot must not stay taken for good.
   }
@@ -185,8 +188,8 @@ void complete_from_dialog(std::unique_ptr<DialogRequestQueue::Request> request,
   if (request == nullptr) return;
   if (list != nullptr && list[0] != nullptr && list[0][0] != '\0') {
     try {
-      request->complete(std::filesystem::path(
-          std::u8string_view(reinterpret_cast<const char8_t*>(list[0]))));
+      request->complete(
+          std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(list[0]))));
       return;
     } catch (...) {
       // A path that cannot be held counts as no choice.
@@ -374,7 +377,8 @@ void request_dialog(detail::DialogRequestQueue& queue, std::string command, Dial
       break;
     case DialogKind::open_file:
     default:
-      SDL_ShowOpenFileDialog(detail::dialog_callback, user_data, window, nullptr, 0, location, false);
+      SDL_ShowOpenFileDialog(detail::dialog_callback, user_data, window, nullptr, 0, location,
+                             false);
       break;
   }
 }

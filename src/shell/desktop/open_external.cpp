@@ -266,9 +266,8 @@ std::string path_words(const fs::path& path) { return path.string(); }
 
 bool session_variable(std::string_view name) {
   static constexpr std::array<std::string_view, 11> exact{
-      "DISPLAY",    "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "HOME",
-      "PATH",       "LANG",            "XAUTHORITY",               "DESKTOP_SESSION",
-      "WSL_DISTRO_NAME", "WSL_INTEROP", "WSLENV"};
+      "DISPLAY",    "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "HOME",        "PATH",  "LANG",
+      "XAUTHORITY", "DESKTOP_SESSION", "WSL_DISTRO_NAME",          "WSL_INTEROP", "WSLENV"};
   for (std::string_view entry : exact) {
     if (name == entry) return true;
   }
@@ -315,15 +314,15 @@ base::Expected<void> PosixOpener::open(const fs::path& path) const {
     arguments.push_back(handed);
     const std::vector<char*> argument_pointers = pointers_to(arguments);
     pid_t child = 0;
-    const int error = actions.spawn(child, *found, argument_pointers.data(),
-                                    environment_pointers.data());
+    const int error =
+        actions.spawn(child, *found, argument_pointers.data(), environment_pointers.data());
     // Gone between the search and the spawn: as if it had not been found.
     if (error == ENOENT) continue;
     if (error != 0) {
-      return refused("os_handoff_failed", "why",
-                     tool.program + " could not be started (" +
-                         std::system_category().message(error) + ")",
-                     path);
+      return refused(
+          "os_handoff_failed", "why",
+          tool.program + " could not be started (" + std::system_category().message(error) + ")",
+          path);
     }
     return judge(child, tool.program, path);
   }
@@ -340,7 +339,8 @@ std::optional<Diagnostic> PosixOpener::unavailable(const report::OpenTarget&) co
 }
 
 RecordingOpener::RecordingOpener(const fs::path& capture_directory, std::string refusal)
-    : log_path_(capture_directory / "handoff.log"), refusal_(std::move(refusal)) {}
+    : log_path_(capture_directory / "handoff.log"),
+      refusal_(std::move(refusal)) {}
 
 std::optional<Diagnostic> RecordingOpener::unavailable(const report::OpenTarget&) const {
   if (refusal_ != unavailable_word) return std::nullopt;
@@ -377,8 +377,8 @@ std::shared_ptr<report::OpenExternalPort> system_opener() {
   return std::make_shared<detail::PosixOpener>(std::move(tools));
 }
 
-std::shared_ptr<report::OpenExternalPort> recording_opener(const std::filesystem::path& capture_directory,
-                                                           std::string refusal) {
+std::shared_ptr<report::OpenExternalPort> recording_opener(
+    const std::filesystem::path& capture_directory, std::string refusal) {
   return std::make_shared<detail::RecordingOpener>(capture_directory, std::move(refusal));
 }
 

@@ -39,7 +39,8 @@ std::int32_t json_int(const json& value, std::string_view key, std::int32_t fall
     return number > static_cast<std::uint64_t>(high) ? high : static_cast<std::int32_t>(number);
   }
   if (found->is_number_integer()) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(found->get<std::int64_t>(), low, high));
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(found->get<std::int64_t>(), low, high));
   }
   return fallback;
 }
@@ -51,8 +52,7 @@ bool json_bool(const json& value, std::string_view key, bool fallback) {
 
 std::string json_string(const json& value, std::string_view key, std::string_view fallback) {
   const json* found = member(value, key);
-  return found != nullptr && found->is_string() ? found->get<std::string>()
-                                                : std::string(fallback);
+  return found != nullptr && found->is_string() ? found->get<std::string>() : std::string(fallback);
 }
 
 double json_double(const json& value, std::string_view key, double fallback) {
@@ -67,9 +67,7 @@ double bounded(double value, double low, double high) {
   return value;
 }
 
-std::string file_name_of(std::string_view path) {
-  return fs::path(path).filename().string();
-}
+std::string file_name_of(std::string_view path) { return fs::path(path).filename().string(); }
 
 void read_window(const json& window, UserPreferences& prefs) {
   if (!window.is_object()) return;
@@ -90,7 +88,8 @@ void read_directories(const json& directories, UserPreferences& prefs) {
 
 void read_machine(const json& machine, MachinePreferences& out) {
   if (!machine.is_object()) return;
-  out.index_gear = static_cast<std::uint32_t>(std::clamp(json_int(machine, "index_gear", 96), 16, 192));
+  out.index_gear =
+      static_cast<std::uint32_t>(std::clamp(json_int(machine, "index_gear", 96), 16, 192));
   out.clockwise_index = json_bool(machine, "clockwise_index", true);
   out.min_quill_angle_deg = bounded(json_double(machine, "min_quill_angle_deg", 6.0), 0.0, 25.0);
   out.has_45_table_adapter = json_bool(machine, "has_45_table_adapter", true);
@@ -167,7 +166,8 @@ UserPreferences parse_user_preferences(std::string_view text) {
     prefs.default_material_index = std::clamp(json_int(top, "default_material_index", 2), 0, 7);
     if (const json* directories = member(top, "directories")) read_directories(*directories, prefs);
     if (const json* machine = member(top, "machine")) read_machine(*machine, prefs.machine);
-    if (const json* recent = member(top, "recent_files")) read_recent_files(*recent, prefs.recent_files);
+    if (const json* recent = member(top, "recent_files"))
+      read_recent_files(*recent, prefs.recent_files);
     return prefs;
   } catch (...) {
     // Out of memory half-way: the defaults, as for any unreadable file.
@@ -181,7 +181,8 @@ UserPreferences load_user_preferences(const fs::path& file) {
   std::ifstream stream(file, std::ios::binary);
   if (!stream) return {};
   try {
-    const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    const std::string text{std::istreambuf_iterator<char>(stream),
+                           std::istreambuf_iterator<char>()};
     if (stream.bad()) return {};
     return parse_user_preferences(text);
   } catch (...) {
@@ -236,10 +237,12 @@ void clamp_window_to_displays(std::int32_t& x, std::int32_t& y, std::int32_t& wi
   // window saved on a display left of or above the first one has negative
   // coordinates too and is brought back onto the first display.
   if (visible || (x < 0 && y < 0)) return;
-  x = static_cast<std::int32_t>(std::int64_t{reference.x} +
-                                std::max<std::int64_t>(0, (std::int64_t{reference.width} - width) / 2));
-  y = static_cast<std::int32_t>(std::int64_t{reference.y} +
-                                std::max<std::int64_t>(0, (std::int64_t{reference.height} - height) / 2));
+  x = static_cast<std::int32_t>(
+      std::int64_t{reference.x} +
+      std::max<std::int64_t>(0, (std::int64_t{reference.width} - width) / 2));
+  y = static_cast<std::int32_t>(
+      std::int64_t{reference.y} +
+      std::max<std::int64_t>(0, (std::int64_t{reference.height} - height) / 2));
 }
 
 void clamp_window_to_displays(std::int32_t& x, std::int32_t& y, std::int32_t& width,

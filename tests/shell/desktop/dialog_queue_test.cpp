@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NativeDialog, ADialogThatCannotBeShownCompletesAsACancel) {
   ASSERT_TRUE(SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "orvel-no-such-driver"));
   DialogRequestQueue queue;
-  for (const DialogKind kind : {DialogKind::open_file, DialogKind::save_file, DialogKind::open_folder}) {
+  for (const DialogKind kind :
+       {DialogKind::open_file, DialogKind::save_file, DialogKind::open_folder}) {
     request_dialog(queue, "project.open", kind, nullptr, "/tmp");
     std::optional<DialogSelection> selection;
     for (int i = 0; i < 500 && !(selection = queue.poll()); ++i) {

@@ -35,7 +35,8 @@ class ScopedVariable {
   }
   ~ScopedVariable() {
     if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
+    else
+      ::unsetenv(name_);
   }
   ScopedVariable(const ScopedVariable&) = delete;
   ScopedVariable& operator=(const ScopedVariable&) = delete;
@@ -87,7 +88,8 @@ class SystemOpener : public ::testing::Test {
 
 TEST_F(SystemOpener, TheFirstToolFoundDecidesAndGetsTheAbsolutePath) {
   tool("second", "printf '%s\\n' \"$@\" > '" + (work() / "args").string() + "'");
-  const PosixOpener opener(std::vector<Tool>{{"orvel-no-such-tool", {}}, {"second", {"open", "--now"}}});
+  const PosixOpener opener(
+      std::vector<Tool>{{"orvel-no-such-tool", {}}, {"second", {"open", "--now"}}});
   // A name beginning with "-" reaches the tool only as an absolute path,
   // never as an option.
   ASSERT_TRUE(opener.open("-report.pdf").has_value());
@@ -115,33 +117,34 @@ TEST_P(ToolExit, IsJudgedByItsStatus) {
     return;
   }
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), base::Diagnostics{handoff("os_handoff_failed",
-                                                      {{"path", handed.string()},
-                                                       {"why", GetParam().why}})});
+  EXPECT_EQ(result.error(),
+            base::Diagnostics{handoff("os_handoff_failed",
+                                      {{"path", handed.string()}, {"why", GetParam().why}})});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ToolExit,
-                         ::testing::Values(ExitCase{"exit 0", ""},
-                                           ExitCase{"exit 1", "viewer said 1"},
-                                           ExitCase{"exit 77", "viewer said 77"},
-                                           ExitCase{"kill -9 $$", "viewer was stopped by signal 9"},
-                                           ExitCase{"kill -15 $$", "viewer was stopped by signal 15"}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToolExit,
+    ::testing::Values(ExitCase{"exit 0", ""}, ExitCase{"exit 1", "viewer said 1"},
+                      ExitCase{"exit 77", "viewer said 77"},
+                      ExitCase{"kill -9 $$", "viewer was stopped by signal 9"},
+                      ExitCase{"kill -15 $$", "viewer was stopped by signal 15"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(SystemOpener, AToolThatCannotBeStartedIsAFailureNotAFallback) {
   fs::create_directories(bin());
-  write_file(bin() / "viewer", "\x7f" "ELF but nothing a kernel can run");
+  write_file(bin() / "viewer",
+             "\x7f"
+             "ELF but nothing a kernel can run");
   fs::permissions(bin() / "viewer", fs::perms::owner_all);
   tool("fallback", "exit 0");
   const PosixOpener opener(std::vector<Tool>{{"viewer", {}}, {"fallback", {}}});
   const auto result = opener.open("/w/r.pdf");
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(),
-            base::Diagnostics{handoff("os_handoff_failed",
-                                      {{"path", "/w/r.pdf"},
-                                       {"why", "viewer could not be started (" +
-                                                   std::system_category().message(ENOEXEC) +
-                                                   ")"}})});
+  EXPECT_EQ(result.error(), base::Diagnostics{handoff(
+                                "os_handoff_failed",
+                                {{"path", "/w/r.pdf"},
+                                 {"why", "viewer could not be started (" +
+                                             std::system_category().message(ENOEXEC) + ")"}})});
 }
 
 TEST_F(SystemOpener, AnEmptyToolListIsUnavailableWithNothingTried) {
@@ -158,9 +161,9 @@ TEST_F(SystemOpener, MissingToolsAreListedInOrder) {
   const auto result = opener.open("/tmp/x.pdf");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(),
-            base::Diagnostics{handoff("os_handoff_unavailable",
-                                      {{"path", "/tmp/x.pdf"},
-                                       {"tried", "orvel-absent-a, orvel-absent-b"}})});
+            base::Diagnostics{
+                handoff("os_handoff_unavailable",
+                        {{"path", "/tmp/x.pdf"}, {"tried", "orvel-absent-a, orvel-absent-b"}})});
   // Files and folders get the same answer.
   EXPECT_EQ(opener.unavailable({report::OpenTarget::Kind::folder, ""}),
             handoff("os_handoff_unavailable", {{"tried", "orvel-absent-a, orvel-absent-b"}}));
@@ -212,9 +215,8 @@ std::pair<std::string, std::string> captured(const fs::path& folder,
 TEST_F(SystemOpener, AToolsChatterNeverReachesTheProtocolOnStandardOutput) {
   tool("viewer", "echo chatter\necho complaint >&2\necho ran > \"$1\"");
   const PosixOpener opener(std::vector<Tool>{{"viewer", {}}});
-  const auto [out, err] = captured(work(), [&] {
-    EXPECT_TRUE(opener.open(work() / "marker").has_value());
-  });
+  const auto [out, err] =
+      captured(work(), [&] { EXPECT_TRUE(opener.open(work() / "marker").has_value()); });
   EXPECT_EQ(read_file(work() / "marker"), "ran\n");
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "complaint\n");
@@ -260,12 +262,13 @@ TEST_F(SystemOpener, TheToolSeesTheSessionsVariablesAlone) {
   const PosixOpener opener(std::vector<Tool>{{"viewer", {}}});
   ASSERT_TRUE(opener.open(work() / "env").has_value());
   const std::string seen = "\n" + read_file(work() / "env");
-  for (const std::string& passed : std::vector<std::string>{"XDG_ORVEL_PROBE=kept value", "LC_ORVEL_PROBE=de",
-                                                          "PATH=" + bin().string()}) {
+  for (const std::string& passed : std::vector<std::string>{
+           "XDG_ORVEL_PROBE=kept value", "LC_ORVEL_PROBE=de", "PATH=" + bin().string()}) {
     EXPECT_NE(seen.find("\n" + passed + "\n"), std::string::npos) << passed << " in" << seen;
   }
   for (const char* withheld : {"ORVEL_SECRET_PROBE=", "XDGORVEL_PROBE=", "SHELL="}) {
-    EXPECT_EQ(seen.find("\n" + std::string(withheld)), std::string::npos) << withheld << " in" << seen;
+    EXPECT_EQ(seen.find("\n" + std::string(withheld)), std::string::npos)
+        << withheld << " in" << seen;
   }
 }
 
@@ -284,24 +287,22 @@ TEST_P(SessionVariable, PassesTheSessionOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionVariable,
-    ::testing::Values(VariableCase{"HOME", true}, VariableCase{"LC_ALL", true},
-                      VariableCase{"XDG_RUNTIME_DIR", true}, VariableCase{"LC_", true},
-                      VariableCase{"XDG_", true}, VariableCase{"DISPLAY", true},
-                      VariableCase{"WAYLAND_DISPLAY", true},
-                      VariableCase{"DBUS_SESSION_BUS_ADDRESS", true}, VariableCase{"PATH", true},
-                      VariableCase{"LANG", true}, VariableCase{"XAUTHORITY", true},
-                      VariableCase{"DESKTOP_SESSION", true}, VariableCase{"WSL_DISTRO_NAME", true},
-                      VariableCase{"WSL_INTEROP", true}, VariableCase{"WSLENV", true},
-                      VariableCase{"LCX", false}, VariableCase{"XDGX", false},
-                      VariableCase{"LC", false}, VariableCase{"SHELL", false},
-                      VariableCase{"home", false}, VariableCase{"xdg_data_home", false},
-                      VariableCase{"LD_PRELOAD", false}, VariableCase{"HOMEX", false},
-                      VariableCase{"", false}),
+    ::testing::Values(
+        VariableCase{"HOME", true}, VariableCase{"LC_ALL", true},
+        VariableCase{"XDG_RUNTIME_DIR", true}, VariableCase{"LC_", true},
+        VariableCase{"XDG_", true}, VariableCase{"DISPLAY", true},
+        VariableCase{"WAYLAND_DISPLAY", true}, VariableCase{"DBUS_SESSION_BUS_ADDRESS", true},
+        VariableCase{"PATH", true}, VariableCase{"LANG", true}, VariableCase{"XAUTHORITY", true},
+        VariableCase{"DESKTOP_SESSION", true}, VariableCase{"WSL_DISTRO_NAME", true},
+        VariableCase{"WSL_INTEROP", true}, VariableCase{"WSLENV", true}, VariableCase{"LCX", false},
+        VariableCase{"XDGX", false}, VariableCase{"LC", false}, VariableCase{"SHELL", false},
+        VariableCase{"home", false}, VariableCase{"xdg_data_home", false},
+        VariableCase{"LD_PRELOAD", false}, VariableCase{"HOMEX", false}, VariableCase{"", false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 struct SearchCase {
-  std::string path;           // "@" stands for the test's folder
-  std::string found;          // relative to the test's folder; empty: none
+  std::string path;   // "@" stands for the test's folder
+  std::string found;  // relative to the test's folder; empty: none
 };
 
 void PrintTo(const SearchCase& c, std::ostream* out) { *out << "PATH=" << c.path; }
@@ -343,7 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
 #if !defined(__APPLE__)
 TEST_F(SystemOpener, TheDesktopsOpenerTriesXdgOpenThenGio) {
   const auto opener = system_opener();
-  EXPECT_EQ(opener->unavailable({}), handoff("os_handoff_unavailable", {{"tried", "xdg-open, gio"}}));
+  EXPECT_EQ(opener->unavailable({}),
+            handoff("os_handoff_unavailable", {{"tried", "xdg-open, gio"}}));
 
   tool("gio", "printf 'gio %s\\n' \"$@\" > '" + (work() / "ran").string() + "'");
   ASSERT_TRUE(opener->open("/folder/a.pdf").has_value());

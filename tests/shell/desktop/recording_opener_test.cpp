@@ -133,9 +133,9 @@ class EarlierRun : public ::testing::Test {
 };
 
 TEST_F(EarlierRun, OnlyItsOwnPrintsInTheCaptureFolderAreDeletedAndTheLogAlways) {
-  for (const char* name : {"korvand-a.pdf", "orvel-b.pdf", "korvand- blank name.pdf",
-                           "korvand-via-alias.pdf", "report.pdf", "korvand-c.txt",
-                           "korvand-unlogged.pdf"}) {
+  for (const char* name :
+       {"korvand-a.pdf", "orvel-b.pdf", "korvand- blank name.pdf", "korvand-via-alias.pdf",
+        "report.pdf", "korvand-c.txt", "korvand-unlogged.pdf"}) {
     write_file(capture() / name, "%PDF");
   }
   write_file(outside() / "korvand-away.pdf", "%PDF");
@@ -150,10 +150,8 @@ TEST_F(EarlierRun, OnlyItsOwnPrintsInTheCaptureFolderAreDeletedAndTheLogAlways) 
        "handed " + (capture() / "korvand-c.txt").string(),
        "handed " + (outside() / "korvand-away.pdf").string(),
        "handed " + (capture() / "korvand-link.pdf").string(),
-       "handed " + (capture() / "korvand-folder.pdf").string(),
-       "handed korvand-relative.pdf",
-       "no-space-at-all",
-       ""});
+       "handed " + (capture() / "korvand-folder.pdf").string(), "handed korvand-relative.pdf",
+       "no-space-at-all", ""});
 
   const ComposedPorts ports = compose({true, capture(), "failed"});
 
@@ -206,7 +204,8 @@ TEST_F(EarlierRun, ADamagedLogNeverDeletesOutsideTheCaptureFolder) {
         const ComposedPorts ports = compose({true, capture(), ""});
         EXPECT_NE(ports.opener, nullptr);
         EXPECT_FALSE(fs::exists(capture() / "handoff.log"));
-        EXPECT_EQ(names_in(outside()), (std::vector<std::string>{"korvand-away.pdf", "target.pdf"}));
+        EXPECT_EQ(names_in(outside()),
+                  (std::vector<std::string>{"korvand-away.pdf", "target.pdf"}));
         EXPECT_TRUE(fs::is_symlink(capture() / "korvand-link.pdf"));
       });
   EXPECT_GT(runs, 0u);

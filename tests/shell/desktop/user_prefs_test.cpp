@@ -103,16 +103,24 @@ std::vector<LoadCase> load_cases() {
       {"MaximizedAsNumber", R"({"window":{"maximized":1}})", nullptr},
       {"Maximized", R"({"window":{"maximized":true}})", [](auto& p) { p.window_maximized = true; }},
       {"HugePosition", R"({"window":{"x":10000000000,"y":-10000000000}})",
-       [=](auto& p) { p.window_x = big; p.window_y = small; }},
+       [=](auto& p) {
+         p.window_x = big;
+         p.window_y = small;
+       }},
       {"LargestUnsigned", R"({"window":{"x":18446744073709551615}})",
        [=](auto& p) { p.window_x = big; }},
       {"WindowNotAnObject", R"({"window":[1280,800]})", nullptr},
-      {"GearTooLarge", R"({"machine":{"index_gear":400}})", [](auto& p) { p.machine.index_gear = 192; }},
-      {"GearTooSmall", R"({"machine":{"index_gear":3}})", [](auto& p) { p.machine.index_gear = 16; }},
+      {"GearTooLarge", R"({"machine":{"index_gear":400}})",
+       [](auto& p) { p.machine.index_gear = 192; }},
+      {"GearTooSmall", R"({"machine":{"index_gear":3}})",
+       [](auto& p) { p.machine.index_gear = 16; }},
       {"GearAsFloat", R"({"machine":{"index_gear":120.0}})", nullptr},
-      {"GearAsNegative", R"({"machine":{"index_gear":-5}})", [](auto& p) { p.machine.index_gear = 16; }},
-      {"MaterialBelow", R"({"default_material_index":-3})", [](auto& p) { p.default_material_index = 0; }},
-      {"MaterialAbove", R"({"default_material_index":9})", [](auto& p) { p.default_material_index = 7; }},
+      {"GearAsNegative", R"({"machine":{"index_gear":-5}})",
+       [](auto& p) { p.machine.index_gear = 16; }},
+      {"MaterialBelow", R"({"default_material_index":-3})",
+       [](auto& p) { p.default_material_index = 0; }},
+      {"MaterialAbove", R"({"default_material_index":9})",
+       [](auto& p) { p.default_material_index = 7; }},
       {"GirdleZero", R"({"machine":{"min_safe_girdle_mm":0}})",
        [](auto& p) { p.machine.min_safe_girdle_mm = 0.05; }},
       {"GirdleLarge", R"({"machine":{"min_safe_girdle_mm":5}})",
@@ -120,8 +128,12 @@ std::vector<LoadCase> load_cases() {
       {"QuillAsInteger", R"({"machine":{"min_quill_angle_deg":7}})",
        [](auto& p) { p.machine.min_quill_angle_deg = 7.0; }},
       {"QuillBounds", R"({"machine":{"min_quill_angle_deg":-1,"critical_angle_margin_deg":11}})",
-       [](auto& p) { p.machine.min_quill_angle_deg = 0.0; p.machine.critical_angle_margin_deg = 10.0; }},
-      {"MarginNegative", R"({"machine":{"critical_angle_margin_deg":-0.5,"clockwise_index":false,"has_45_table_adapter":false}})",
+       [](auto& p) {
+         p.machine.min_quill_angle_deg = 0.0;
+         p.machine.critical_angle_margin_deg = 10.0;
+       }},
+      {"MarginNegative",
+       R"({"machine":{"critical_angle_margin_deg":-0.5,"clockwise_index":false,"has_45_table_adapter":false}})",
        [](auto& p) {
          p.machine.critical_angle_margin_deg = 0.0;
          p.machine.clockwise_index = false;
@@ -129,10 +141,18 @@ std::vector<LoadCase> load_cases() {
        }},
       {"MachineNotAnObject", R"({"machine":"96"})", nullptr},
       {"Flags", R"({"show_welcome_on_startup":false,"bench_daylight_theme":true})",
-       [](auto& p) { p.show_welcome_on_startup = false; p.bench_daylight_theme = true; }},
+       [](auto& p) {
+         p.show_welcome_on_startup = false;
+         p.bench_daylight_theme = true;
+       }},
       {"Directories", R"({"directories":{"open":"/o","export":7,"rough":"/r","library":"/l"}})",
-       [](auto& p) { p.open_directory = "/o"; p.rough_directory = "/r"; p.library_directory = "/l"; }},
-      {"UnknownMembersIgnored", R"({"schema":"orvel-user-preferences-v9","colour":"red","window":{"x":3,"depth":2}})",
+       [](auto& p) {
+         p.open_directory = "/o";
+         p.rough_directory = "/r";
+         p.library_directory = "/l";
+       }},
+      {"UnknownMembersIgnored",
+       R"({"schema":"orvel-user-preferences-v9","colour":"red","window":{"x":3,"depth":2}})",
        [](auto& p) { p.window_x = 3; }},
       {"RecentEntries",
        R"({"recent_files":[{"path":"/a/b.korvand"},{"path":""},5,{"title":"no path"},
@@ -163,7 +183,8 @@ TEST(LoadPreferences, TheFirstTenUsableRecentFilesAreKept) {
     list += R"({"path":"/w/)" + std::to_string(i) + R"(.korvand"},)";
   }
   list.pop_back();
-  const UserPreferences prefs = detail::parse_user_preferences(R"({"recent_files":[)" + list + "]}");
+  const UserPreferences prefs =
+      detail::parse_user_preferences(R"({"recent_files":[)" + list + "]}");
   ASSERT_EQ(prefs.recent_files.size(), 10u);
   EXPECT_EQ(prefs.recent_files.front().path, "/w/0.korvand");
   EXPECT_EQ(prefs.recent_files.back().path, "/w/9.korvand");
@@ -239,8 +260,9 @@ TEST(RecentFiles, TheSameFileIsKeptOnceAtTheFront) {
   detail::record_recent_file(prefs, "/w/b.asc", "", "design");
   detail::record_recent_file(prefs, "/w/./x/../a.korvand", "A again", "project");
   detail::record_recent_file(prefs, "", "nothing", "project");
-  EXPECT_EQ(prefs.recent_files, (std::vector<RecentFileEntry>{{"/w/a.korvand", "A again", "project"},
-                                                              {"/w/b.asc", "b.asc", "design"}}));
+  EXPECT_EQ(prefs.recent_files,
+            (std::vector<RecentFileEntry>{{"/w/a.korvand", "A again", "project"},
+                                          {"/w/b.asc", "b.asc", "design"}}));
 }
 
 TEST(RecentFiles, ADotComponentNamesTheSameFile) {
