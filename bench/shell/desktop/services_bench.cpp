@@ -4,52 +4,20 @@
 // and how long `open` holds its caller for a tool that keeps running.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/desktop/desktop.hpp"
+#include "support/scoped_variable.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace detail = orvel::shell::desktop::detail;
-
-class BenchFolder {
- public:
-  BenchFolder() {
-    char pattern[] = "/tmp/orvel-services-bench-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~BenchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-class ScopedPath {
- public:
-  explicit ScopedPath(const std::string& value) {
-    if (const char* old = ::getenv("PATH")) old_ = old;
-    ::setenv("PATH", value.c_str(), 1);
-  }
-  ~ScopedPath() {
-    if (old_) ::setenv("PATH", old_->c_str(), 1);
-    else
-      ::unsetenv("PATH");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 detail::UserPreferences full_record() {
   detail::UserPreferences prefs;
@@ -67,7 +35,7 @@ detail::UserPreferences full_record() {
 }
 
 void BM_LoadPreferences(benchmark::State& state) {
-  const BenchFolder folder;
+  const orvel::test_support::TemporaryFolder folder("orvel-services-bench");
   const fs::path file = folder.path() / "preferences.json";
   if (!detail::save_user_preferences(file, full_record())) state.SkipWithError("save failed");
   for (auto _ : state) benchmark::DoNotOptimize(detail::load_user_preferences(file));
@@ -75,7 +43,7 @@ void BM_LoadPreferences(benchmark::State& state) {
 BENCHMARK(BM_LoadPreferences)->Unit(benchmark::kMicrosecond);
 
 void BM_SavePreferences(benchmark::State& state) {
-  const BenchFolder folder;
+  const orvel::test_support::TemporaryFolder folder("orvel-services-bench");
   const fs::path file = folder.path() / "preferences.json";
   const detail::UserPreferences prefs = full_record();
   for (auto _ : state) {
@@ -85,25 +53,25 @@ void BM_SavePreferences(benchmark::State& state) {
 BENCHMARK(BM_SavePreferences)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_UnavailableTwentyFolderPath(benchmark::State& state) {
-  const BenchFolder folder;
+  const orvel::test_support::TemporaryFolder folder("orvel-services-bench");
   std::string path;
   for (int i = 0; i < 20; ++i) {
     const fs::path element = folder.path() / ("bin" + std::to_string(i));
     fs::create_directories(element);
     path += (i == 0 ? "" : ":") + element.string();
   }
-  const ScopedPath scoped(path);
+  const orvel::test_support::ScopedVariable scoped("PATH", path);
   const auto opener = orvel::shell::desktop::system_opener();
   for (auto _ : state) benchmark::DoNotOptimize(opener->unavailable({}));
 }
 BENCHMARK(BM_UnavailableTwentyFolderPath)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenWithAToolThatKeepsRunning(benchmark::State& state) {
-  const BenchFolder folder;
+  const orvel::test_support::TemporaryFolder folder("orvel-services-bench");
   const fs::path tool = folder.path() / "viewer";
   std::ofstream(tool) << "#!/bin/sh\nexec /bin/sleep 5\n";
   fs::permissions(tool, fs::perms::owner_all);
-  const ScopedPath scoped(folder.path().string());
+  const orvel::test_support::ScopedVariable scoped("PATH", folder.path().string());
   const detail::PosixOpener opener(std::vector<detail::PosixOpener::Tool>{{"viewer", {}}});
   for (auto _ : state) {
     if (!opener.open(folder.path() / "report.pdf")) state.SkipWithError("open failed");
