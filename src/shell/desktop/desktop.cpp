@@ -95,7 +95,120 @@ bool drain_background_work(application::Application& application) {
   return finished(application.job_status().phase);
 }
 
+// The parked request of a scripted run and the switch that parks them; the
+// UI thread alone touches either.
+bool scripted_dialogs_on = false;
+std::unique_ptr<DialogRequestQueue::Request>& parked_request() {
+  static std::unique_ptr<DialogRequestQueue::Request> parked;
+  return parked;
+}
+
+// SDL may call this on a thread of its own, any number of frames later.
+void SDLCALL dialog_callback(void* user_data, const char* const* list, int /*filter*/) {
+  complete_from_dialog(std::unique_ptr<DialogRequestQueue::Request>(
+                           static_cast<DialogRequestQueue::Request*>(user_data)),
+                       list);
+}
+
 }  // namespace
+
+DialogRequestQueue::Request::Request(std::shared_ptr<State> state, std::string command,
+                                     std::uint64_t id)
+    : state_(std::move(state)),
+      command_(std::move(command)),
+      id_(id) {}
+
+DialogRequestQueue::Request::~Request() {
+  if (completed_ || state_ == nullptr) return;
+  const std::scoped_lock lock(state_->mutex);
+  if (state_->active && state_->active_id == id_) state_->active = false;
+}
+
+void DialogRequestQueue::Request::complete(std::optional<std::filesystem::path> path) noexcept {
+  if (completed_ || state_ == nullptr) return;
+  completed_ = true;
+  const std::scoped_lock lock(state_->mutex);
+  if (state_->closed || !state_->active || state_->active_id != id_) return;
+  try {
+    state_->finished =
+        DialogSelection{std::move(command_), path ? std::move(*path) : std::filesystem::path{}};
+  } catch (...) {
+    // The choice is lost, but the slot must not stay taken for good.
+  }
+  state_->active = false;
+}
+
+DialogRequestQueue::DialogRequestQueue() : state_(std::make_shared<State>()) {}
+
+DialogRequestQueue::~DialogRequestQueue() { close(); }
+
+std::unique_ptr<DialogRequestQueue::Request> DialogRequestQueue::begin(std::string command) {
+  if (state_ == nullptr) return nullptr;
+  std::uint64_t id = 0;
+  {
+    const std::scoped_lock lock(state_->mutex);
+    if (state_->closed || state_->active || state_->finished) return nullptr;
+    id = state_->next_id++;
+    state_->active_id = id;
+    state_->active = true;
+  }
+  try {
+    return std::make_unique<Request>(state_, std::move(command), id);
+  } catch (...) {
+    const std::scoped_lock lock(state_->mutex);
+    if (state_->active && state_->active_id == id) state_->active = false;
+    throw;
+  }
+}
+
+std::optional<DialogSelection> DialogRequestQueue::poll() {
+  if (state_ == nullptr) return std::nullopt;
+  const std::scoped_lock lock(state_->mutex);
+  std::optional<DialogSelection> selection = std::move(state_->finished);
+  state_->finished.reset();
+  return selection;
+}
+
+bool DialogRequestQueue::active() const {
+  if (state_ == nullptr) return false;
+  const std::scoped_lock lock(state_->mutex);
+  return state_->active;
+}
+
+void DialogRequestQueue::close() {
+  if (state_ == nullptr) return;
+  const std::scoped_lock lock(state_->mutex);
+  state_->closed = true;
+  state_->active = false;
+  state_->finished.reset();
+}
+
+void complete_from_dialog(std::unique_ptr<DialogRequestQueue::Request> request,
+                          const char* const* list) noexcept {
+  if (request == nullptr) return;
+  if (list != nullptr && list[0] != nullptr && list[0][0] != '\0') {
+    try {
+      request->complete(
+          std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(list[0]))));
+      return;
+    } catch (...) {
+      // A path that cannot be held counts as no choice.
+    }
+  }
+  request->complete(std::nullopt);
+}
+
+void set_scripted_dialogs(bool on) noexcept { scripted_dialogs_on = on; }
+
+bool scripted_dialogs() noexcept { return scripted_dialogs_on; }
+
+bool answer_parked_dialog(std::string_view command, const std::filesystem::path& path) {
+  std::unique_ptr<DialogRequestQueue::Request>& parked = parked_request();
+  if (parked == nullptr || parked->command() != command) return false;
+  parked->complete(path);
+  parked.reset();
+  return true;
+}
 
 std::string diagnostic_json(std::string_view code, std::string_view severity,
                             std::string_view message) {
@@ -231,6 +344,44 @@ int exit_path(int code, application::Application& application, const ExitOutputs
 }
 
 }  // namespace detail
+
+void request_dialog(detail::DialogRequestQueue& queue, std::string command, DialogKind kind,
+                    SDL_Window* window, const char* default_location) {
+  std::unique_ptr<detail::DialogRequestQueue::Request> request;
+  try {
+    request = queue.begin(std::move(command));
+  } catch (...) {
+    detail::diagnostic("native_dialog_request_failed", "error",
+                       "The native file-dialog request could not be allocated.");
+    return;
+  }
+  if (request == nullptr) {
+    detail::diagnostic("native_dialog_request_rejected", "warning",
+                       "A native file-dialog request is already pending.");
+    return;
+  }
+  if (detail::scripted_dialogs()) {
+    detail::parked_request() = std::move(request);
+    return;
+  }
+  const char* location =
+      default_location != nullptr && default_location[0] != '\0' ? default_location : nullptr;
+  // From here SDL owns the request; its callback takes it back.
+  void* user_data = request.release();
+  switch (kind) {
+    case DialogKind::save_file:
+      SDL_ShowSaveFileDialog(detail::dialog_callback, user_data, window, nullptr, 0, location);
+      break;
+    case DialogKind::open_folder:
+      SDL_ShowOpenFolderDialog(detail::dialog_callback, user_data, window, location, false);
+      break;
+    case DialogKind::open_file:
+    default:
+      SDL_ShowOpenFileDialog(detail::dialog_callback, user_data, window, nullptr, 0, location,
+                             false);
+      break;
+  }
+}
 
 int run(const Options& options) {
   using namespace detail;

@@ -6,12 +6,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "report/report.hpp"
 #include "shell/desktop/detail/crash_report.hpp"
 #include "shell/desktop/detail/desktop.hpp"
+#include "shell/desktop/detail/open_external.hpp"
 #include "shell/desktop/detail/start_stage.hpp"
+#include "shell/desktop/detail/user_prefs.hpp"
+
+struct SDL_Window;
 
 namespace orvel::shell::desktop {
 
@@ -42,6 +48,49 @@ struct Options {
   std::int32_t window_height = 0;
   std::string locale = "en-US";
 };
+
+enum class DialogKind : std::uint8_t {
+  open_file = 0,
+  save_file = 1,
+  open_folder = 2,
+};
+
+// Asks the user for a file or folder for `command` through the system's
+// native dialog (every file listed, no filters); the choice comes back
+// through the queue's poll. A request while another is pending is refused
+// with a warning line. In scripted runs the request is parked for the
+// script's answer instead. `default_location` may be null or empty.
+void request_dialog(detail::DialogRequestQueue& queue, std::string command, DialogKind kind,
+                    SDL_Window* window, const char* default_location);
+
+// The document opener of the desktop session: on macOS "open"; elsewhere
+// "xdg-open", then "gio open".
+std::shared_ptr<report::OpenExternalPort> system_opener();
+// Opens nothing: one line per hand-off in capture_directory/"handoff.log";
+// `refusal` "failed" or "unavailable" refuses every hand-off with those
+// words, anything else none.
+std::shared_ptr<report::OpenExternalPort> recording_opener(
+    const std::filesystem::path& capture_directory, std::string refusal);
+// The words a scripted refusal reports: "xdg-open said 4" for "failed",
+// "xdg-open, gio" for "unavailable", else empty.
+std::string_view recording_refusal_words(std::string_view refusal) noexcept;
+
+struct Composition {
+  bool recording = false;  // a UI script runs
+  std::filesystem::path capture_directory;
+  std::string refusal;
+};
+
+// The report ports the workstation model passes on to the application.
+struct ComposedPorts {
+  std::shared_ptr<report::OpenExternalPort> opener;
+  std::filesystem::path print_directory;  // empty: the application's own choice
+};
+
+// The ports of a run. A recording run first removes what an earlier run in
+// the same capture folder printed and logged, then records into it and
+// prints there; any other run uses the system opener.
+ComposedPorts compose(const Composition& composition);
 
 // The whole run; its result is the process exit code.
 int run(const Options& options);
