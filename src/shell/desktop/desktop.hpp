@@ -11,7 +11,10 @@
 
 #include "shell/desktop/detail/crash_report.hpp"
 #include "shell/desktop/detail/desktop.hpp"
+#include "shell/desktop/detail/gpu_viewport.hpp"
+#include "shell/desktop/detail/software_viewport.hpp"
 #include "shell/desktop/detail/start_stage.hpp"
+#include "shell/desktop/detail/viewport_panel.hpp"
 
 namespace orvel::shell::desktop {
 
