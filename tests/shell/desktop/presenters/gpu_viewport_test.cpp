@@ -2,6 +2,7 @@
 // start and the stage every failure names, device loss and recovery, and the
 // viewport image's view references.
 #include <gtest/gtest.h>
+#include <imgui_impl_wgpu.h>
 
 #include <cstdlib>
 #include <string>
@@ -257,28 +258,30 @@ TEST_F(GpuPresenterViews, PresentReleasesTheViewsOnEveryPath) {
   }
 }
 
+// Makes an invalid buffer on the device the UI is drawn with: a
+// validation error the implementation reports through the device's error
+// callback, without spoiling the pass.
+void make_invalid_buffer(const ImDrawList*, const ImDrawCmd*) {
+  auto* state = static_cast<ImGui_ImplWGPU_RenderState*>(ImGui::GetPlatformIO().Renderer_RenderState);
+  WGPUBufferDescriptor descriptor = WGPU_BUFFER_DESCRIPTOR_INIT;
+  descriptor.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_Uniform;
+  descriptor.size = 16;
+  WGPUBuffer buffer = wgpuDeviceCreateBuffer(state->Device, &descriptor);
+  if (buffer != nullptr) wgpuBufferRelease(buffer);
+}
+
 // An error the implementation reports while the UI is drawn fails the
-// present, with its words in the status, and still releases the views: here
-// the UI names a texture of another device.
+// present, with its words in the status, and still releases the views.
 TEST_F(GpuPresenterViews, ReportedErrorFailsThePresent) {
   GpuPresenter& presenter = start();
-  orvel::renderer::wgpu::Backend foreign;
-  ASSERT_TRUE(foreign.initialize({32, 32, 1.0, {0.0f, 0.0f, 0.0f, 1.0f}}));
-  const auto stone = orvel::test_support::stone_scene(orvel::test_support::starter_design());
-  ASSERT_TRUE(foreign.render(
-      orvel::test_support::stone_view(stone, 32, 32, orvel::renderer::ViewMode::engineering),
-      false));
-  ASSERT_NE(foreign.color_view(), nullptr);
-  const ImTextureRef stranger(
-      static_cast<ImTextureID>(reinterpret_cast<std::uintptr_t>(foreign.color_view())));
-
   ASSERT_TRUE(presenter.new_frame());
   auto surface = presenter.viewport_surface();
-  ASSERT_TRUE(render_starter(*surface, 64, 64, orvel::renderer::ViewMode::engineering));
+  const auto texture = render_starter(*surface, 64, 64, orvel::renderer::ViewMode::engineering);
+  ASSERT_TRUE(texture.has_value());
   ImDrawData* draw_data = ui_->frame(width_, height_, [&] {
-    ImGui::SetNextWindowPos(ImVec2(10, 10));
-    ImGui::Begin("Stranger");
-    ImGui::Image(stranger, ImVec2(32, 32));
+    orvel::test_support::starter_window_ui(1280, 800, texture);
+    ImGui::Begin("Viewport");
+    ImGui::GetWindowDrawList()->AddCallback(make_invalid_buffer, nullptr);
     ImGui::End();
   });
   EXPECT_FALSE(presenter.present(draw_data, width_, height_));
@@ -286,9 +289,13 @@ TEST_F(GpuPresenterViews, ReportedErrorFailsThePresent) {
   ASSERT_EQ(presenter.status().diagnostics.size(), 1u);
   const orvel::renderer::Diagnostic& d = presenter.status().diagnostics.front();
   EXPECT_EQ(d.code, DiagnosticCode::frame_failed);
+  EXPECT_EQ(d.severity, orvel::renderer::severity_error);
   EXPECT_EQ(d.stage, "present");
   EXPECT_EQ(d.message, "GPU presentation reported an error.");
-  EXPECT_FALSE(d.reason.empty());
+  EXPECT_NE(d.reason.find("MAP_READ"), std::string::npos) << d.reason;
+  EXPECT_FALSE(d.recoverable);
+  // The error was taken: the next frame presents cleanly.
+  EXPECT_TRUE(frame(nullptr));
 }
 
 }  // namespace
