@@ -104,6 +104,24 @@ std::optional<WGPUMapAsyncStatus> MapRequest::status() const {
   return record_->status;
 }
 
+void record_ui_pass(WGPUCommandEncoder encoder, WGPUTextureView target, std::string_view label,
+                    WGPUColor clear, ImDrawData* draw_data) {
+  WGPURenderPassColorAttachment color = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
+  color.view = target;
+  color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
+  color.loadOp = WGPULoadOp_Clear;
+  color.storeOp = WGPUStoreOp_Store;
+  color.clearValue = clear;
+  WGPURenderPassDescriptor pass_descriptor = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
+  pass_descriptor.label = text_view(label);
+  pass_descriptor.colorAttachmentCount = 1;
+  pass_descriptor.colorAttachments = &color;
+  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor);
+  if (draw_data != nullptr) ImGui_ImplWGPU_RenderDrawData(draw_data, pass);
+  wgpuRenderPassEncoderEnd(pass);
+  wgpuRenderPassEncoderRelease(pass);
+}
+
 Capture capture_frame(WGPUInstance instance, WGPUDevice device, WGPUQueue queue,
                       WGPUTextureFormat format, ImDrawData* draw_data, std::uint32_t width,
                       std::uint32_t height, WGPUColor clear) {
@@ -138,20 +156,7 @@ Capture capture_frame(WGPUInstance instance, WGPUDevice device, WGPUQueue queue,
 
   WGPUTextureView view = wgpuTextureCreateView(texture, nullptr);
   WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(device, nullptr);
-  WGPURenderPassColorAttachment color = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
-  color.view = view;
-  color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-  color.loadOp = WGPULoadOp_Clear;
-  color.storeOp = WGPUStoreOp_Store;
-  color.clearValue = clear;
-  WGPURenderPassDescriptor pass_descriptor = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-  pass_descriptor.label = text_view("orvel-ui-capture-pass");
-  pass_descriptor.colorAttachmentCount = 1;
-  pass_descriptor.colorAttachments = &color;
-  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor);
-  if (draw_data != nullptr) ImGui_ImplWGPU_RenderDrawData(draw_data, pass);
-  wgpuRenderPassEncoderEnd(pass);
-  wgpuRenderPassEncoderRelease(pass);
+  record_ui_pass(encoder, view, "orvel-ui-capture-pass", clear, draw_data);
   WGPUTexelCopyTextureInfo source = WGPU_TEXEL_COPY_TEXTURE_INFO_INIT;
   source.texture = texture;
   source.mipLevel = 0;

@@ -375,20 +375,7 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height) {
 
   WGPUTextureView view = wgpuTextureCreateView(current.texture, nullptr);
   WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(context->device(), nullptr);
-  WGPURenderPassColorAttachment color = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
-  color.view = view;
-  color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-  color.loadOp = WGPULoadOp_Clear;
-  color.storeOp = WGPUStoreOp_Store;
-  color.clearValue = background;
-  WGPURenderPassDescriptor pass_descriptor = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-  pass_descriptor.label = text_view("orvel-ui-pass");
-  pass_descriptor.colorAttachmentCount = 1;
-  pass_descriptor.colorAttachments = &color;
-  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor);
-  if (draw_data != nullptr) ImGui_ImplWGPU_RenderDrawData(draw_data, pass);
-  wgpuRenderPassEncoderEnd(pass);
-  wgpuRenderPassEncoderRelease(pass);
+  record_ui_pass(encoder, view, "orvel-ui-pass", background, draw_data);
   WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
   wgpuCommandEncoderRelease(encoder);
   wgpuQueueSubmit(context->queue(), 1, &commands);

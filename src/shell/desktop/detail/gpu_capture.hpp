@@ -1,9 +1,9 @@
 #pragma once
 
-// The pieces of the GPU presenter that need no device: the choice of the
-// surface's format and alpha mode, the layout of a captured frame in its
-// read-back buffer and its conversion to RGBA, and the wait for a buffer
-// mapping.
+// The GPU presenter's UI pass and its captures: the choice of the surface's
+// format and alpha mode, the layout of a captured frame in its read-back
+// buffer and its conversion to RGBA, the wait for a buffer mapping (all four
+// without a device), the pass that draws the UI, and the capture itself.
 
 #include <webgpu/webgpu.h>
 
@@ -84,6 +84,11 @@ class MapRequest {
   struct Record;
   std::shared_ptr<Record> record_;
 };
+
+// Records one pass labelled `label` that clears `target` to `clear` and
+// draws the UI's draw data into it (none: only the clear).
+void record_ui_pass(WGPUCommandEncoder encoder, WGPUTextureView target, std::string_view label,
+                    WGPUColor clear, ImDrawData* draw_data);
 
 // Renders the draw data (none: only the clear colour) once more into a
 // texture of the window surface's format, cleared to `clear`, and reads it
