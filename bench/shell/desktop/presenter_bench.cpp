@@ -148,8 +148,12 @@ void GpuMemoryOverLosses(benchmark::State& state) {
   GpuRig rig;
   if (!ready(rig, state)) return;
   double present_seconds = 0.0;
+  double stretch_start_kib = 0.0;
+  double stretch_growth_kib = 0.0;
   double settled_kib = 0.0;
-  double peak_kib = 0.0;
+  double settled_heap_kib = 0.0;
+  double late_kib = 0.0;
+  double late_heap_kib = 0.0;
   for (auto _ : state) {
     for (int frame = 1; frame <= 10000; ++frame) {
       if (frame % 1000 == 0) rig.presenter->inject_device_loss(true);
@@ -162,15 +166,31 @@ void GpuMemoryOverLosses(benchmark::State& state) {
         state.SkipWithError("the viewport backend did not render after a recovery");
         return;
       }
-      // After the first recovery the process holds all it will hold.
-      if (frame == 1100) settled_kib = shell::benchmarks::resident_kib();
-      if (frame > 1100) peak_kib = std::max(peak_kib, shell::benchmarks::resident_kib());
+      // Between two losses: from 100 frames after one to the frame before
+      // the next, nothing may grow.
+      if (frame % 1000 == 100) stretch_start_kib = shell::benchmarks::resident_kib();
+      if (frame % 1000 == 999 && frame > 1000) {
+        stretch_growth_kib =
+            std::max(stretch_growth_kib, shell::benchmarks::resident_kib() - stretch_start_kib);
+      }
+      // The same point after the first and after the ninth recovery tells
+      // what each recovery leaves behind.
+      if (frame == 1100) {
+        settled_kib = shell::benchmarks::resident_kib();
+        settled_heap_kib = shell::benchmarks::heap_in_use_kib();
+      }
+      if (frame == 9100) {
+        late_kib = shell::benchmarks::resident_kib();
+        late_heap_kib = shell::benchmarks::heap_in_use_kib();
+      }
     }
   }
   state.counters["recoveries"] = rig.presenter->recoveries();
   state.counters["rss_settled_kib"] = settled_kib;
   state.counters["rss_end_kib"] = shell::benchmarks::resident_kib();
-  state.counters["rss_growth_kib"] = peak_kib - settled_kib;
+  state.counters["rss_stretch_growth_kib"] = stretch_growth_kib;
+  state.counters["rss_per_recovery_kib"] = (late_kib - settled_kib) / 8.0;
+  state.counters["heap_per_recovery_kib"] = (late_heap_kib - settled_heap_kib) / 8.0;
 }
 BENCHMARK(GpuMemoryOverLosses)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
