@@ -15,6 +15,12 @@
 
 #include "renderer/wgpu/wgpu.hpp"
 
+// Dear ImGui's WebGPU backend is written for several dialects of webgpu.h;
+// the imgui target pins wgpu-native's, the implementation linked here.
+#if !defined(IMGUI_IMPL_WEBGPU_BACKEND_WGPU)
+#error "Dear ImGui's WebGPU backend must be built for wgpu-native (IMGUI_IMPL_WEBGPU_BACKEND_WGPU)"
+#endif
+
 namespace orvel::shell::desktop::detail {
 namespace {
 

@@ -105,6 +105,14 @@ TEST(CaptureLayout, TakesEachRowFromItsPitch) {
                                        51, 61, 255}));
 }
 
+// A surface format a capture cannot read fails before anything is asked of
+// the device, and still says the frame's size.
+TEST(CaptureLayout, UnsupportedFormatFailsWithItsSize) {
+  const Capture capture = capture_frame(nullptr, nullptr, nullptr, WGPUTextureFormat_RGB10A2Unorm,
+                                        nullptr, 3, 1, WGPUColor{0.0, 0.0, 0.0, 1.0});
+  EXPECT_EQ(capture, (Capture{3, 1, {}, "gpu_capture_unsupported_format"}));
+}
+
 // The callback as the implementation calls it, with the info handed out.
 void answer(const WGPUBufferMapCallbackInfo& info, WGPUMapAsyncStatus status) {
   info.callback(status, WGPUStringView{nullptr, 0}, info.userdata1, info.userdata2);

@@ -36,6 +36,12 @@ TEST_F(GpuPresenterStart, StartsOnTheWindowsX11Surface) {
       << presenter.surface_format();
   EXPECT_FALSE(presenter.failed());
   EXPECT_EQ(presenter.recoveries(), 0u);
+  // Until a frame says otherwise the window counts as presented.
+  EXPECT_TRUE(presenter.presented_last_frame());
+  // The UI backend speaks wgpu-native's dialect of webgpu.h: the flavour the
+  // imgui target pins.
+  ASSERT_NE(ImGui::GetIO().BackendRendererName, nullptr);
+  EXPECT_STREQ(ImGui::GetIO().BackendRendererName, "imgui_impl_wgpu (WGPU, Native)");
   EXPECT_TRUE(presenter.panel().controller.gem_preview_available());
   // Nothing drawn this frame: nothing to wait for.
   EXPECT_TRUE(presenter.viewport_settled());
