@@ -132,6 +132,16 @@ Capture capture_frame(WGPUInstance instance, WGPUDevice device, WGPUQueue queue,
   }
   const std::uint64_t row_pitch = capture_row_pitch(width);
   const std::uint64_t size = row_pitch * height;
+  // An object beyond the device's limits is an invalid handle, not a null
+  // one, and submitting work on it aborts the process: such a frame gets no
+  // capture instead.
+  WGPULimits limits = WGPU_LIMITS_INIT;
+  if (wgpuDeviceGetLimits(device, &limits) != WGPUStatus_Success || width == 0 || height == 0 ||
+      width > limits.maxTextureDimension2D || height > limits.maxTextureDimension2D ||
+      size > limits.maxBufferSize) {
+    capture.error = capture_allocation_failed;
+    return capture;
+  }
 
   WGPUTextureDescriptor texture_descriptor = WGPU_TEXTURE_DESCRIPTOR_INIT;
   texture_descriptor.label = text_view("orvel-ui-capture");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -89,6 +90,9 @@ class GpuPresenter::Impl {
   WGPUCompositeAlphaMode alpha_mode = WGPUCompositeAlphaMode_Auto;
   std::int32_t configured_width = 0;
   std::int32_t configured_height = 0;
+  // The largest surface side the device takes; a larger one aborts the
+  // process inside the implementation rather than failing.
+  std::int32_t largest_side = 0;
   bool ui_backend_ready = false;
   SDL_MetalView metal_view = nullptr;  // macOS only; the X11 window is SDL's own
   bool loss_pending = false;
@@ -220,7 +224,12 @@ bool GpuPresenter::Impl::initialize(StartFailure& failure, const StartFaults& fa
   int width = 0;
   int height = 0;
   if (window == nullptr || !SDL_GetWindowSizeInPixels(window, &width, &height)) width = height = 0;
-  configure(std::max(width, 1), std::max(height, 1));
+  WGPULimits limits = WGPU_LIMITS_INIT;
+  largest_side = wgpuDeviceGetLimits(context->device(), &limits) == WGPUStatus_Success
+                     ? static_cast<std::int32_t>(std::min<std::uint32_t>(
+                           limits.maxTextureDimension2D, std::numeric_limits<std::int32_t>::max()))
+                     : 1;
+  configure(std::clamp(width, 1, largest_side), std::clamp(height, 1, largest_side));
 
   enter_stage(StartStage::gpu_imgui);
   // The UI backend registers itself in the current Dear ImGui context; there
@@ -359,6 +368,9 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height) {
                                 surface_format, draw_data, static_cast<std::uint32_t>(width),
                                 static_cast<std::uint32_t>(height), background));
   }
+  // A window larger than the device can present (spanning displays) shows
+  // its last frame until it is small enough again.
+  if (width > largest_side || height > largest_side) return true;
   if (width != configured_width || height != configured_height) configure(width, height);
 
   WGPUSurfaceTexture current = WGPU_SURFACE_TEXTURE_INIT;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "renderer/wgpu/wgpu.hpp"
 #include "shell/desktop/presenters/gpu_fixture.hpp"
 #include "support/png.hpp"
 #include "support/starter_project.hpp"
@@ -64,6 +65,23 @@ TEST_F(WindowCapture, NoCaptureWithoutARequestOrOfAnEmptyFrame) {
   // The dropped request does not linger into the next frame.
   ASSERT_TRUE(frame(nullptr));
   EXPECT_EQ(presenter.take_capture(), std::nullopt);
+}
+
+// A frame larger than the device can take (a window spanning displays) is
+// neither presented nor captured, and the next frame of a fitting size is.
+TEST_F(WindowCapture, FrameBeyondTheDevicesLimitIsSkipped) {
+  GpuPresenter& presenter = start();
+  ASSERT_TRUE(presenter.new_frame());
+  ImDrawData* draw_data = ui_->frame(width_, height_, nullptr);
+  presenter.request_capture();
+  EXPECT_TRUE(presenter.present(draw_data, 100000, 100));
+  EXPECT_FALSE(presenter.presented_last_frame());
+  EXPECT_EQ(presenter.take_capture(), (Capture{100000, 100, {}, "gpu_capture_allocation_failed"}));
+  EXPECT_TRUE(frame(nullptr, true));
+  EXPECT_TRUE(presenter.presented_last_frame());
+  const std::optional<Capture> capture = presenter.take_capture();
+  ASSERT_TRUE(capture.has_value());
+  EXPECT_EQ(capture->error, "");
 }
 
 TEST_F(WindowCapture, AnUntakenCaptureIsReplaced) {
@@ -129,6 +147,32 @@ TEST_F(WindowCapture, StarterWindowAt1280By800) {
   bool opaque = true;
   for (std::size_t i = 3; i < capture->rgba.size(); i += 4) opaque = opaque && capture->rgba[i] == 255;
   EXPECT_TRUE(opaque);
+}
+
+// The capture itself on a device without a window: both byte orders come
+// back as red, green, blue, and a frame beyond the device's limits is
+// refused rather than submitted (wgpu-native aborts on invalid work).
+TEST(OffscreenCapture, ReadsBothByteOrdersAndRefusesOversizedFrames) {
+  setenv("WGPU_BACKEND", "vulkan", 0);
+  auto created = orvel::renderer::wgpu::Context::create(orvel::renderer::wgpu::backend_vulkan);
+  ASSERT_TRUE(created.has_value());
+  const std::shared_ptr<orvel::renderer::wgpu::Context> context = *created;
+  ASSERT_TRUE(context->request_device(nullptr).has_value());
+  const WGPUColor clear{18 / 255.0, 23 / 255.0, 31 / 255.0, 1.0};
+  for (const WGPUTextureFormat format : {WGPUTextureFormat_RGBA8Unorm, WGPUTextureFormat_BGRA8Unorm}) {
+    const Capture capture = capture_frame(context->instance(), context->device(), context->queue(),
+                                          format, nullptr, 3, 2, clear);
+    EXPECT_EQ(capture.error, "") << format;
+    EXPECT_EQ(capture.width, 3u);
+    EXPECT_EQ(capture.height, 2u);
+    std::vector<std::uint8_t> expected;
+    for (int pixel = 0; pixel < 6; ++pixel) expected.insert(expected.end(), {18, 23, 31, 255});
+    EXPECT_EQ(capture.rgba, expected) << format;
+  }
+  const Capture oversized = capture_frame(context->instance(), context->device(), context->queue(),
+                                          WGPUTextureFormat_RGBA8Unorm, nullptr, 100000, 1, clear);
+  EXPECT_EQ(oversized, (Capture{100000, 1, {}, "gpu_capture_allocation_failed"}));
+  EXPECT_EQ(context->take_error(), "");
 }
 
 }  // namespace
