@@ -76,6 +76,11 @@ list(TRANSFORM _orvel_imgui_sources PREPEND "${ORVEL_IMGUI_DIR}/")
 add_library(imgui STATIC ${_orvel_imgui_sources})
 target_include_directories(imgui SYSTEM PUBLIC
   "${ORVEL_IMGUI_DIR}" "${ORVEL_IMGUI_DIR}/backends" "${ORVEL_IMGUI_DIR}/misc/freetype")
+# imgui_impl_wgpu is written for three dialects of webgpu.h (Dawn's, wgpu-native's
+# and WGVK's) and must be told which one it is compiled against: the webgpu
+# target above is wgpu-native, so IMGUI_IMPL_WEBGPU_BACKEND_WGPU. It is PUBLIC
+# because the backend's header changes with it, and the GPU presenter refuses
+# to compile without it.
 target_compile_definitions(imgui PUBLIC IMGUI_ENABLE_FREETYPE IMGUI_IMPL_WEBGPU_BACKEND_WGPU)
 target_link_libraries(imgui PUBLIC SDL3::SDL3 webgpu Freetype::Freetype)
 # Third-party code: its warnings are not ours to fix.

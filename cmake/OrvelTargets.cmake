@@ -30,11 +30,18 @@ endfunction()
 option(ORVEL_UNITY_TESTS "Compile each test executable's files in batches" ON)
 set(ORVEL_UNITY_TEST_BATCH 8 CACHE STRING "Test files compiled together in one batch")
 
-# orvel_test(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>])
+# orvel_test(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>]
+#            [EXECUTOR <command...>])
 # One GoogleTest executable per module; every TEST is registered with CTest.
+# EXECUTOR is a command that runs the executable, both when its tests are
+# listed and when each is run (xvfb-run for tests that need an X display).
 function(orvel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES;EXECUTOR" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(ARG_EXECUTOR)
+    # GoogleTest's discovery runs the executable through this property.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_EXECUTOR}")
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${ORVEL_UNITY_TESTS}

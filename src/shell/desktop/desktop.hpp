@@ -13,9 +13,12 @@
 #include "report/report.hpp"
 #include "shell/desktop/detail/crash_report.hpp"
 #include "shell/desktop/detail/desktop.hpp"
+#include "shell/desktop/detail/gpu_viewport.hpp"
 #include "shell/desktop/detail/open_external.hpp"
+#include "shell/desktop/detail/software_viewport.hpp"
 #include "shell/desktop/detail/start_stage.hpp"
 #include "shell/desktop/detail/user_prefs.hpp"
+#include "shell/desktop/detail/viewport_panel.hpp"
 
 struct SDL_Window;
 

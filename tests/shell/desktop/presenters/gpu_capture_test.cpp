@@ -1,0 +1,178 @@
+// Captures of the whole window through the GPU presenter on a real X11
+// window: the layout and colour order of the bytes, when there is no
+// capture, and the starter window written as PNG for a person to look at.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "renderer/wgpu/wgpu.hpp"
+#include "shell/desktop/presenters/gpu_fixture.hpp"
+#include "support/png.hpp"
+#include "support/starter_project.hpp"
+#include "support/stone_scene.hpp"
+
+namespace {
+
+using namespace orvel::shell::desktop::detail;
+
+// The window's background, as 8-bit red, green, blue.
+constexpr std::array<std::uint8_t, 3> window_background{18, 23, 31};
+
+class TinyWindowCapture : public orvel::test_support::GpuWindowTest {
+ protected:
+  std::pair<int, int> window_size() const override { return {3, 1}; }
+};
+
+using WindowCapture = orvel::test_support::GpuWindowTest;
+
+// Three pixels of background: 12 bytes, every fourth 255, and red before
+// blue whatever order the surface keeps them in.
+TEST_F(TinyWindowCapture, ThreeByOneFrameGivesTwelveBytes) {
+  GpuPresenter& presenter = start();
+  ASSERT_EQ(width_, 3);
+  ASSERT_EQ(height_, 1);
+  ASSERT_TRUE(frame(nullptr, true));
+  const std::optional<Capture> capture = presenter.take_capture();
+  ASSERT_TRUE(capture.has_value());
+  EXPECT_EQ(capture->error, "");
+  EXPECT_EQ(capture->width, 3u);
+  EXPECT_EQ(capture->height, 1u);
+  ASSERT_EQ(capture->rgba.size(), 12u);
+  for (std::size_t pixel = 0; pixel < 3; ++pixel) {
+    const std::uint8_t* p = capture->rgba.data() + 4 * pixel;
+    EXPECT_EQ((std::array<std::uint8_t, 3>{p[0], p[1], p[2]}), window_background) << pixel;
+    EXPECT_EQ(p[3], 255) << pixel;
+  }
+  // Handed out once.
+  EXPECT_EQ(presenter.take_capture(), std::nullopt);
+}
+
+TEST_F(WindowCapture, NoCaptureWithoutARequestOrOfAnEmptyFrame) {
+  GpuPresenter& presenter = start();
+  ASSERT_TRUE(frame(nullptr));
+  EXPECT_EQ(presenter.take_capture(), std::nullopt);
+  for (const auto& [w, h] : {std::pair{0, 0}, std::pair{width_, 0}, std::pair{0, height_}}) {
+    ASSERT_TRUE(presenter.new_frame());
+    ImDrawData* draw_data = ui_->frame(width_, height_, nullptr);
+    presenter.request_capture();
+    EXPECT_TRUE(presenter.present(draw_data, w, h));
+    EXPECT_FALSE(presenter.presented_last_frame());
+    EXPECT_EQ(presenter.take_capture(), std::nullopt) << w << "x" << h;
+  }
+  // The dropped request does not linger into the next frame.
+  ASSERT_TRUE(frame(nullptr));
+  EXPECT_EQ(presenter.take_capture(), std::nullopt);
+}
+
+// A frame larger than the device can take (a window spanning displays) is
+// neither presented nor captured, and the next frame of a fitting size is.
+TEST_F(WindowCapture, FrameBeyondTheDevicesLimitIsSkipped) {
+  GpuPresenter& presenter = start();
+  ASSERT_TRUE(presenter.new_frame());
+  ImDrawData* draw_data = ui_->frame(width_, height_, nullptr);
+  presenter.request_capture();
+  EXPECT_TRUE(presenter.present(draw_data, 100000, 100));
+  EXPECT_FALSE(presenter.presented_last_frame());
+  EXPECT_EQ(presenter.take_capture(), (Capture{100000, 100, {}, "gpu_capture_allocation_failed"}));
+  EXPECT_TRUE(frame(nullptr, true));
+  EXPECT_TRUE(presenter.presented_last_frame());
+  const std::optional<Capture> capture = presenter.take_capture();
+  ASSERT_TRUE(capture.has_value());
+  EXPECT_EQ(capture->error, "");
+}
+
+TEST_F(WindowCapture, AnUntakenCaptureIsReplaced) {
+  GpuPresenter& presenter = start();
+  ASSERT_TRUE(frame(nullptr, true));
+  ASSERT_TRUE(frame([] { orvel::test_support::starter_window_ui(1280, 800, std::nullopt); }, true));
+  const std::optional<Capture> capture = presenter.take_capture();
+  ASSERT_TRUE(capture.has_value());
+  // The second frame's menu bar, not the first frame's bare background.
+  const std::uint8_t* corner = capture->rgba.data() + 4 * (5 * capture->width + 5);
+  EXPECT_NE((std::array<std::uint8_t, 3>{corner[0], corner[1], corner[2]}), window_background);
+  EXPECT_EQ(presenter.take_capture(), std::nullopt);
+}
+
+// The starter window at 1280 x 800 with the starter stone in its viewport,
+// written beside the test's build folder as a PNG.
+TEST_F(WindowCapture, StarterWindowAt1280By800) {
+  GpuPresenter& presenter = start();
+  ASSERT_EQ(width_, 1280);
+  ASSERT_EQ(height_, 800);
+  constexpr std::uint32_t image_width = 740;
+  constexpr std::uint32_t image_height = 560;
+  std::optional<Capture> capture;
+  for (int step = 0; step < 2 && !capture; ++step) {
+    ASSERT_TRUE(presenter.new_frame());
+    auto surface = presenter.viewport_surface();
+    ASSERT_TRUE(surface.has_value());
+    const orvel::renderer::DisplaySettings display{image_width, image_height, 1.0,
+                                                   {0.035f, 0.045f, 0.06f, 1.0f}};
+    ASSERT_TRUE(surface->backend.resize(display));
+    const auto stone = orvel::test_support::stone_scene(orvel::test_support::starter_design());
+    ASSERT_TRUE(surface->backend.render(
+        orvel::test_support::stone_view(stone, image_width, image_height,
+                                        orvel::renderer::ViewMode::engineering),
+        false));
+    const auto texture = surface->present(nullptr);
+    ASSERT_TRUE(texture.has_value());
+    ImDrawData* draw_data = ui_->frame(width_, height_, [&] {
+      orvel::test_support::starter_window_ui(1280, 800, texture);
+    });
+    // The first frame lays the windows out; the second is captured.
+    if (step == 1) presenter.request_capture();
+    ASSERT_TRUE(presenter.present(draw_data, width_, height_));
+    capture = presenter.take_capture();
+  }
+  ASSERT_TRUE(capture.has_value());
+  EXPECT_EQ(capture->error, "");
+  ASSERT_EQ(capture->rgba.size(), std::size_t{1280} * 800 * 4);
+  const std::filesystem::path file =
+      std::filesystem::path(ORVEL_PRESENTER_IMAGE_DIR) / "starter-window-gpu.png";
+  EXPECT_TRUE(orvel::test_support::write_png(file, 1280, 800, capture->rgba)) << file;
+
+  auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = capture->rgba.data() + 4 * (std::size_t{y} * 1280 + x);
+    return std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]};
+  };
+  // The stone stands in the middle of the viewport image, lit, not the
+  // image's dark clear colour or a panel's background.
+  const auto centre = pixel(640, 330);
+  EXPECT_GT(centre[0] + centre[1] + centre[2], 3 * 40)
+      << int(centre[0]) << "," << int(centre[1]) << "," << int(centre[2]);
+  // Every pixel is opaque.
+  bool opaque = true;
+  for (std::size_t i = 3; i < capture->rgba.size(); i += 4) opaque = opaque && capture->rgba[i] == 255;
+  EXPECT_TRUE(opaque);
+}
+
+// The capture itself on a device without a window: both byte orders come
+// back as red, green, blue, and a frame beyond the device's limits is
+// refused rather than submitted (wgpu-native aborts on invalid work).
+TEST(OffscreenCapture, ReadsBothByteOrdersAndRefusesOversizedFrames) {
+  setenv("WGPU_BACKEND", "vulkan", 0);
+  auto created = orvel::renderer::wgpu::Context::create(orvel::renderer::wgpu::backend_vulkan);
+  ASSERT_TRUE(created.has_value());
+  const std::shared_ptr<orvel::renderer::wgpu::Context> context = *created;
+  ASSERT_TRUE(context->request_device(nullptr).has_value());
+  const WGPUColor clear{18 / 255.0, 23 / 255.0, 31 / 255.0, 1.0};
+  for (const WGPUTextureFormat format : {WGPUTextureFormat_RGBA8Unorm, WGPUTextureFormat_BGRA8Unorm}) {
+    const Capture capture = capture_frame(context->instance(), context->device(), context->queue(),
+                                          format, nullptr, 3, 2, clear);
+    EXPECT_EQ(capture.error, "") << format;
+    EXPECT_EQ(capture.width, 3u);
+    EXPECT_EQ(capture.height, 2u);
+    std::vector<std::uint8_t> expected;
+    for (int pixel = 0; pixel < 6; ++pixel) expected.insert(expected.end(), {18, 23, 31, 255});
+    EXPECT_EQ(capture.rgba, expected) << format;
+  }
+  const Capture oversized = capture_frame(context->instance(), context->device(), context->queue(),
+                                          WGPUTextureFormat_RGBA8Unorm, nullptr, 100000, 1, clear);
+  EXPECT_EQ(oversized, (Capture{100000, 1, {}, "gpu_capture_allocation_failed"}));
+  EXPECT_EQ(context->take_error(), "");
+}
+
+}  // namespace
