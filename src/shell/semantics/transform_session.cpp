@@ -43,11 +43,6 @@ const KindRow& row_of(TransformKind kind) noexcept {
 
 constexpr base::Code unchanged_code = "transform_unchanged";
 
-// The session's own findings share the shell's one maker of refusals.
-base::Diagnostic transform_error(base::Code code, std::string text = {}) {
-  return detail::shell_error(code, std::move(text));
-}
-
 base::Expected<TransformState> nothing_staged() {
   return base::failure<TransformState>(transform_error(unchanged_code));
 }
@@ -110,6 +105,10 @@ std::optional<std::string_view> owner_of(const base::Diagnostic& refusal,
 }
 
 }  // namespace
+
+base::Diagnostic transform_error(base::Code code, std::string text) {
+  return detail::shell_error(code, std::move(text));
+}
 
 bool adaptation(TransformKind kind) noexcept {
   return kind == TransformKind::tangent_ratio || kind == TransformKind::round_angles;

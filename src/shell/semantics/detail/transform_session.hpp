@@ -43,6 +43,10 @@ enum class ReflectImage : std::uint8_t { mirror = 0, axis = 1 };
 // higher or lower crown or pavilion in the same material.
 enum class TangentReason : std::uint32_t { material = 0, proportions = 1 };
 
+// A refusal of the transform session: the shell's own finding, subject
+// `text`.
+base::Diagnostic transform_error(base::Code code, std::string text = {});
+
 // An adaptation (tangent ratio, round angles) changes the design's angles to
 // a purpose rather than moving it, so it is never applied by the apply key.
 bool adaptation(TransformKind kind) noexcept;
