@@ -27,19 +27,21 @@ struct RoundStep {
   double degrees;
 };
 
-constexpr std::array<RoundStep, 5> round_steps{{
-    {"0.5", 0.5}, {"0.25", 0.25}, {"0.1", 0.1}, {"0.05", 0.05}, {"0.01", 0.01}}};
+constexpr std::array<RoundStep, 5> round_steps{
+    {{"0.5", 0.5}, {"0.25", 0.25}, {"0.1", 0.1}, {"0.05", 0.05}, {"0.01", 0.01}}};
 
 // Labels left empty are filled from the gear when the list is copied out.
 const Tables& tables() {
   static const Tables built{
       {"setLine",
-       {{"zero", "", "L lies along the {zero} line."}, {"quarter", "", "L lies along the {quarter} line."}}},
+       {{"zero", "", "L lies along the {zero} line."},
+        {"quarter", "", "L lies along the {quarter} line."}}},
       {"setPolicy",
        {{"between", "Between notches",
          "Every facet keeps its place; some fall between the notches of gear {target}, which it cannot set; "
          "locked points are solved again."},
-        {"nearest", "Nearest notch", "Every facet moves to its nearest notch; locked points are solved again."}}},
+        {"nearest", "Nearest notch",
+         "Every facet moves to its nearest notch; locked points are solved again."}}},
       {"setHalf",
        {{"whole", "Whole design", "Rotates every facet."},
         {"crown", "Crown", "Rotates the crown and the table."},
@@ -70,7 +72,8 @@ const Tables& tables() {
         {"proportions", "Proportions",
          "A higher or lower crown or pavilion in the same material; the design's RI is kept."}}},
       {"setMirror",
-       {{"zero", "", "Mirrors across the {zero} line."}, {"quarter", "", "Mirrors across the {quarter} line."}}},
+       {{"zero", "", "Mirrors across the {zero} line."},
+        {"quarter", "", "Mirrors across the {quarter} line."}}},
       {"setImage",
        {{"mirror", "Mirror", "The other half is the kept half's mirror image."},
         {"axis", "Through the axis",
@@ -78,7 +81,8 @@ const Tables& tables() {
          "reflection)."}}},
       {"keepHalf",
        {{"positive", "", "Keeps one half; a mirror line, once chosen, names it by its index."},
-        {"negative", "", "Keeps the other half; a mirror line, once chosen, names it by its index."}}},
+        {"negative", "",
+         "Keeps the other half; a mirror line, once chosen, names it by its index."}}},
   };
   return built;
 }
@@ -95,7 +99,8 @@ std::string line_text(std::uint32_t gear, IndexLine line) {
 }
 
 void replace_all(std::string& text, std::string_view placeholder, std::string_view by) {
-  for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + by.size())) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + by.size())) {
     text.replace(at, placeholder.size(), by);
   }
 }
@@ -111,7 +116,8 @@ std::string lowered(std::string_view text) {
 std::vector<Choice> step_choices() {
   std::vector<Choice> list;
   for (const RoundStep& step : round_steps) {
-    std::string label = domain::display::shown(domain::display::Quantity::angle, step.degrees, '.') + "\u00b0";
+    std::string label =
+        domain::display::shown(domain::display::Quantity::angle, step.degrees, '.') + "\u00b0";
     std::string description = "Each angle to the nearest multiple of " + label + ".";
     list.push_back({std::string(step.key), std::move(label), std::move(description)});
   }
@@ -144,8 +150,9 @@ std::vector<Choice> choices(std::string_view name, const ChoiceFacts& facts) {
   const Tables& all = tables();
   const auto found = all.find(name);
   if (found == all.end()) return {};
-  std::vector<Choice> list =
-      name == "setHalf" && facts.kind == TransformKind::round_angles ? round_halves() : found->second;
+  std::vector<Choice> list = name == "setHalf" && facts.kind == TransformKind::round_angles
+                                 ? round_halves()
+                                 : found->second;
 
   const std::string zero = line_text(facts.gear, IndexLine::zero);
   const std::string quarter = line_text(facts.gear, IndexLine::quarter);
@@ -161,11 +168,12 @@ std::vector<Choice> choices(std::string_view name, const ChoiceFacts& facts) {
       if (facts.mirror_set) {
         // The halves are named by the ends of the line across the mirror.
         const auto ends = domain::line_ends(facts.gear, facts.mirror_line == IndexLine::zero);
-        const std::string index =
-            domain::index_text(ends[choice.key == "positive" ? 0 : 1], domain::IndexForm::plain, '.');
+        const std::string index = domain::index_text(ends[choice.key == "positive" ? 0 : 1],
+                                                     domain::IndexForm::plain, '.');
         choice.label = "Toward index " + index;
         choice.description = "Keeps the half around index " + index + ", on that side of the " +
-                             line_text(facts.gear, facts.mirror_line) + " line; the other half is replaced.";
+                             line_text(facts.gear, facts.mirror_line) +
+                             " line; the other half is replaced.";
       } else {
         choice.label = choice.key == "positive" ? "One half" : "The other half";
       }
@@ -188,18 +196,20 @@ std::vector<Choice> reference_choices(const domain::Design* design, authoring::D
                                       NumericLocale locale) {
   std::vector<Choice> list;
   if (design == nullptr) return list;
-  const auto side = half == authoring::DesignHalf::crown      ? std::optional(domain::FacetSide::crown)
-                    : half == authoring::DesignHalf::pavilion ? std::optional(domain::FacetSide::pavilion)
-                                                              : std::nullopt;
+  const auto side = half == authoring::DesignHalf::crown ? std::optional(domain::FacetSide::crown)
+                    : half == authoring::DesignHalf::pavilion
+                        ? std::optional(domain::FacetSide::pavilion)
+                        : std::nullopt;
   for (const domain::Tier& tier : design->tiers) {
     const double angle = tier.generator.mast_angle_radians;
-    if (tier.kind == domain::TierKind::preform || !side || tier.side != *side || !std::isfinite(angle) ||
-        domain::flat_or_upright(angle, 0.0)) {
+    if (tier.kind == domain::TierKind::preform || !side || tier.side != *side ||
+        !std::isfinite(angle) || domain::flat_or_upright(angle, 0.0)) {
       continue;
     }
     std::string label = domain::tier_label(tier);
     std::string description =
-        label + " at " + quantities::text(quantities::Quantity::angle, angle * 180.0 / std::numbers::pi, locale) +
+        label + " at " +
+        quantities::text(quantities::Quantity::angle, angle * 180.0 / std::numbers::pi, locale) +
         "\u00b0: its angle is the one typed, and every tier of the half follows by the same ratio.";
     list.push_back({tier.id.to_string(), std::move(label), std::move(description)});
   }

@@ -29,7 +29,8 @@ constexpr std::array<OfferedRow, 7> offered{{
     {TransformKind::gear, {"setGear", "setPolicy"}},
     {TransformKind::rotate, {"setNotches", "setHalf", "keepOutline"}},
     {TransformKind::center,
-     {"centerX", "centerY", "centerZ", "setCenterOn", "setPoint", "centerOnMeet", "nextMeet", "previousMeet"}},
+     {"centerX", "centerY", "centerZ", "setCenterOn", "setPoint", "centerOnMeet", "nextMeet",
+      "previousMeet"}},
     {TransformKind::reflect, {"setMirror", "setImage", "keepHalf"}},
     {TransformKind::tangent_ratio,
      {"setReason", "setTargetRi", "setCrownReference", "setCrownAngle", "setPavilionReference",
@@ -48,10 +49,13 @@ base::Diagnostic with(base::Diagnostic diagnostic, std::string_view name, std::s
 // like in the user's own numbers.
 base::Expected<TransformSettings> unreadable(std::string_view name, const std::string& value,
                                              NumericLocale locale) {
-  base::Diagnostic refusal = with(transform_error("invalid_transform_value", value), "setting", std::string(name));
+  base::Diagnostic refusal =
+      with(transform_error("invalid_transform_value", value), "setting", std::string(name));
   if (name == "setPoint") {
     const std::string separator = std::string(1, quantities::list_separator(locale)) + " ";
-    const auto coordinate = [&](double x) { return quantities::text(quantities::Quantity::coordinate, x, locale); };
+    const auto coordinate = [&](double x) {
+      return quantities::text(quantities::Quantity::coordinate, x, locale);
+    };
     refusal = with(std::move(refusal), "example",
                    coordinate(0.1) + separator + coordinate(0.0) + separator + coordinate(0.0));
   }
@@ -69,7 +73,8 @@ std::optional<std::uint32_t> gear_number(std::string_view text) {
   if (rest.size() > 10) return std::nullopt;
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-  if (error != std::errc{} || end != rest.data() + rest.size() || rest.front() < '0' || rest.front() > '9') {
+  if (error != std::errc{} || end != rest.data() + rest.size() || rest.front() < '0' ||
+      rest.front() > '9') {
     return std::nullopt;
   }
   if (value > 4294967295ULL) return std::nullopt;
@@ -110,7 +115,8 @@ std::string_view trimmed(std::string_view piece) {
 
 // The tiers a list of labels names, in the order given; none when a piece
 // names no tier.
-std::optional<std::vector<base::TierId>> tiers_named(std::string_view text, const domain::Design& design,
+std::optional<std::vector<base::TierId>> tiers_named(std::string_view text,
+                                                     const domain::Design& design,
                                                      NumericLocale locale) {
   std::vector<base::TierId> ids;
   const char separator = quantities::list_separator(locale);
@@ -118,9 +124,10 @@ std::optional<std::vector<base::TierId>> tiers_named(std::string_view text, cons
     const std::size_t at = text.find(separator);
     const std::string_view piece = trimmed(text.substr(0, at));
     if (!piece.empty()) {
-      const auto found = std::find_if(design.tiers.begin(), design.tiers.end(), [&](const domain::Tier& tier) {
-        return tier.kind != domain::TierKind::preform && domain::tier_label(tier) == piece;
-      });
+      const auto found =
+          std::find_if(design.tiers.begin(), design.tiers.end(), [&](const domain::Tier& tier) {
+            return tier.kind != domain::TierKind::preform && domain::tier_label(tier) == piece;
+          });
       if (found == design.tiers.end()) return std::nullopt;
       ids.push_back(found->id);
     }
@@ -163,9 +170,10 @@ std::optional<std::uint32_t> whole_number(std::string_view text) noexcept {
   return number;
 }
 
-std::pair<std::optional<double>, std::optional<double>> fills_of(const domain::Design* design,
-                                                                 const TransformSettings& settings) {
-  if (design == nullptr || settings.reason != TangentReason::material || !settings.target_ri) return {};
+std::pair<std::optional<double>, std::optional<double>> fills_of(
+    const domain::Design* design, const TransformSettings& settings) {
+  if (design == nullptr || settings.reason != TangentReason::material || !settings.target_ri)
+    return {};
   const application::TangentFills fills = application::tangent_fills(
       *design, settings.crown.reference, settings.pavilion.reference, *settings.target_ri);
   return {fills.pavilion, fills.crown};
@@ -187,8 +195,8 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
   // unlisted one is read as the user's own number. Any number is taken.
   if (name == "setStep") {
     const std::string key = choice_key(name, value, facts);
-    const std::optional<double> step =
-        key.empty() ? quantities::parse(value, locale) : quantities::parse(key, NumericLocale::en_us);
+    const std::optional<double> step = key.empty() ? quantities::parse(value, locale)
+                                                   : quantities::parse(key, NumericLocale::en_us);
     if (!step) return refuse();
     settings.step = *step * degree;
     return settings;
@@ -202,7 +210,7 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
       context.meets != nullptr ? *context.meets : std::vector<authoring::StoneMeet>{};
   const auto number = [&] { return quantities::parse(text, locale); };
   const auto half_of = [](std::string_view word) {
-    return word == "crown" ? authoring::DesignHalf::crown
+    return word == "crown"      ? authoring::DesignHalf::crown
            : word == "pavilion" ? authoring::DesignHalf::pavilion
                                 : authoring::DesignHalf::whole;
   };
@@ -220,7 +228,8 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
       settings.mirror = *line;
     }
   } else if (name == "setPolicy") {
-    settings.policy = text == "between" ? authoring::IndexPolicy::between : authoring::IndexPolicy::nearest;
+    settings.policy =
+        text == "between" ? authoring::IndexPolicy::between : authoring::IndexPolicy::nearest;
   } else if (name == "setGear") {
     const std::optional<std::uint32_t> read = gear_number(text);
     if (!read) return refuse();
@@ -252,8 +261,9 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
   } else if (name == "centerOnMeet") {
     const std::optional<std::uint64_t> vertex = meet_number(text);
     if (!vertex) return refuse();
-    const auto found = std::find_if(meets.begin(), meets.end(),
-                                    [&](const authoring::StoneMeet& meet) { return meet.vertex == *vertex; });
+    const auto found =
+        std::find_if(meets.begin(), meets.end(),
+                     [&](const authoring::StoneMeet& meet) { return meet.vertex == *vertex; });
     if (found == meets.end()) return refuse();
     settings.meet = static_cast<std::uint64_t>(found - meets.begin());
     settings.on_meet = true;
@@ -262,7 +272,8 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
     if (meets.empty()) return refuse();
     const std::uint64_t n = meets.size();
     if (settings.on_meet) {
-      settings.meet = name == "nextMeet" ? (settings.meet + 1) % n : (settings.meet % n + n - 1) % n;
+      settings.meet =
+          name == "nextMeet" ? (settings.meet + 1) % n : (settings.meet % n + n - 1) % n;
     }
     settings.on_meet = true;
     settings.center_on = authoring::CenterOn::point;

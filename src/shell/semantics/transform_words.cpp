@@ -23,7 +23,8 @@ constexpr std::string_view en_dash = "\u2013";
 constexpr std::string_view arrow = " \u2192 ";
 
 std::string angle_text(double radians, NumericLocale locale) {
-  return quantities::text(quantities::Quantity::angle, radians * 180.0 / std::numbers::pi, locale) + "\u00b0";
+  return quantities::text(quantities::Quantity::angle, radians * 180.0 / std::numbers::pi, locale) +
+         "\u00b0";
 }
 
 std::string distance_text(double value, NumericLocale locale) {
@@ -49,7 +50,9 @@ std::string line_text(std::uint32_t gear, IndexLine line) {
   return domain::line_indexes_text(gear, line == IndexLine::quarter, '.', en_dash);
 }
 
-std::string line_phrase(std::uint32_t gear, IndexLine line) { return "the " + line_text(gear, line) + " line"; }
+std::string line_phrase(std::uint32_t gear, IndexLine line) {
+  return "the " + line_text(gear, line) + " line";
+}
 
 // The items joined by ", ", the last by `last`.
 std::string joined(const std::vector<std::string>& items, std::string_view last) {
@@ -77,11 +80,14 @@ std::string rounding_status(const staged::Report& report, NumericLocale locale) 
             (k == 1 ? " tier keeps its meet through its first locked point"
                     : " tiers keep their meets through their first locked points");
   }
-  if (n - k > 0) text += "; " + count(n - k) + (n - k == 1 ? " tier keeps its depth" : " tiers keep their depth");
+  if (n - k > 0)
+    text +=
+        "; " + count(n - k) + (n - k == 1 ? " tier keeps its depth" : " tiers keep their depth");
   return text + ".";
 }
 
-std::string half_text(std::string_view word, const std::optional<staged::Report::HalfOutcome>& outcome,
+std::string half_text(std::string_view word,
+                      const std::optional<staged::Report::HalfOutcome>& outcome,
                       NumericLocale locale) {
   if (!outcome) return "the " + std::string(word) + " unchanged";
   std::string text(word);
@@ -89,17 +95,19 @@ std::string half_text(std::string_view word, const std::optional<staged::Report:
   const char separator = locale == NumericLocale::de_de ? ',' : '.';
   return text + ": " + outcome->reference + " " + angle_text(staged::ref_from(*outcome), locale) +
          std::string(arrow) + angle_text(staged::ref_to(*outcome), locale) + ", ratio " +
-         domain::display::shown(domain::display::Quantity::tangent_ratio, staged::k(*outcome), separator);
+         domain::display::shown(domain::display::Quantity::tangent_ratio, staged::k(*outcome),
+                                separator);
 }
 
 // The margin the RI clause names: the pavilion reference's, else the
 // smallest (the first of equals).
-const application::RiFacts::Margin* margin_shown(const staged::Report& report, const application::RiFacts& facts) {
+const application::RiFacts::Margin* margin_shown(const staged::Report& report,
+                                                 const application::RiFacts& facts) {
   if (facts.margins.empty()) return nullptr;
   if (const auto& pavilion = staged::pavilion(report)) {
-    const auto named = std::find_if(facts.margins.begin(), facts.margins.end(), [&](const auto& margin) {
-      return staged::margin_name(margin) == pavilion->reference;
-    });
+    const auto named = std::find_if(
+        facts.margins.begin(), facts.margins.end(),
+        [&](const auto& margin) { return staged::margin_name(margin) == pavilion->reference; });
     if (named != facts.margins.end()) return &*named;
   }
   return &*std::min_element(facts.margins.begin(), facts.margins.end(),
@@ -111,15 +119,18 @@ std::string ratio_status(const staged::Report& report, NumericLocale locale, boo
                      half_text("crown", staged::crown(report), locale) + ".";
   text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
   if (staged::reason(report) == TangentReason::material && report.target_ri) {
-    text += " For RI " + quantities::text(quantities::Quantity::refractive_index, *report.target_ri, locale);
+    text += " For RI " +
+            quantities::text(quantities::Quantity::refractive_index, *report.target_ri, locale);
     if (report.ri_facts && report.ri_facts->critical_angle) {
       text += " (critical angle " + angle_text(*report.ri_facts->critical_angle, locale) + ")";
       if (const auto* margin = margin_shown(report, *report.ri_facts)) {
-        text += ", " + staged::margin_name(*margin) + " " + angle_text(std::fabs(margin->margin), locale) +
+        text += ", " + staged::margin_name(*margin) + " " +
+                angle_text(std::fabs(margin->margin), locale) +
                 (margin->margin < 0.0 ? " below critical" : " above critical");
       }
     }
-    text += has_ri_range ? "; Apply makes it the design's RI and clears its range." : "; Apply makes it the design's RI.";
+    text += has_ri_range ? "; Apply makes it the design's RI and clears its range."
+                         : "; Apply makes it the design's RI.";
   }
   if (report.girdle && report.girdle->thinnest_before && report.girdle->thinnest_after) {
     const std::string a = distance_text(*report.girdle->thinnest_before, locale);
@@ -148,11 +159,13 @@ std::string center_fact(const TransformSettings& s, std::uint32_t gear) {
     off.push_back("Height");
   }
   if (on.empty()) return "No direction is chosen; nothing moves.";
-  const std::string alternative = s.on_meet                                   ? "choose another meet"
-                                  : s.center_on == authoring::CenterOn::point ? "type another point"
-                                                                              : "center on a typed point or a meet";
+  const std::string alternative = s.on_meet ? "choose another meet"
+                                  : s.center_on == authoring::CenterOn::point
+                                      ? "type another point"
+                                      : "center on a typed point or a meet";
   return "Already centered along " + joined(on, " and ") + "; nothing moves. To move it, " +
-         (off.empty() ? alternative : "turn on " + joined(off, " or ") + ", or " + alternative) + ".";
+         (off.empty() ? alternative : "turn on " + joined(off, " or ") + ", or " + alternative) +
+         ".";
 }
 
 }  // namespace
@@ -167,7 +180,8 @@ const Report* report(const TransformSession& session) {
 
 }  // namespace staged
 
-std::vector<ShownChange> shown_changes(const application::TransformReport& report, NumericLocale locale) {
+std::vector<ShownChange> shown_changes(const application::TransformReport& report,
+                                       NumericLocale locale) {
   std::vector<ShownChange> rows;
   for (const staged::TierChange& change : report.tier_changes) {
     const std::string angle_before = angle_text(change.angle_before, locale);
@@ -177,9 +191,11 @@ std::vector<ShownChange> shown_changes(const application::TransformReport& repor
     std::string distance_least = distance_text(staged::distance_least(change), locale);
     std::string distance_greatest = distance_text(staged::distance_greatest(change), locale);
     const bool angle_changed = angle_least != angle_before || angle_greatest != angle_before;
-    if (!angle_changed && distance_least == distance_before && distance_greatest == distance_before) continue;
-    const std::string parts =
-        staged::parts(change) >= 2 ? "its " + count(staged::parts(change)) + " parts " : std::string();
+    if (!angle_changed && distance_least == distance_before && distance_greatest == distance_before)
+      continue;
+    const std::string parts = staged::parts(change) >= 2
+                                  ? "its " + count(staged::parts(change)) + " parts "
+                                  : std::string();
     ShownChange row;
     if (angle_changed) {
       row.label = "Angle";
@@ -198,7 +214,8 @@ std::vector<ShownChange> shown_changes(const application::TransformReport& repor
 
 std::string adaptation_status(const application::TransformReport& report, NumericLocale locale,
                               bool has_ri_range) {
-  return report.rounding_step ? rounding_status(report, locale) : ratio_status(report, locale, has_ri_range);
+  return report.rounding_step ? rounding_status(report, locale)
+                              : ratio_status(report, locale, has_ri_range);
 }
 
 std::string unchanged_fact(const TransformSession& session, NumericLocale locale) {
@@ -206,28 +223,36 @@ std::string unchanged_fact(const TransformSession& session, NumericLocale locale
   const std::uint32_t gear = session.design_gear();
   switch (session.kind()) {
     case TransformKind::stretch:
-      return "Already at L/W " + quantities::text(quantities::Quantity::ratio, session.outline().lw(), locale) +
+      return "Already at L/W " +
+             quantities::text(quantities::Quantity::ratio, session.outline().lw(), locale) +
              "; nothing moves.";
-    case TransformKind::gear: return "Already on gear " + count(gear) + "; nothing moves.";
-    case TransformKind::rotate: return "That turn leaves every facet where it is.";
-    case TransformKind::center: return center_fact(s, gear);
+    case TransformKind::gear:
+      return "Already on gear " + count(gear) + "; nothing moves.";
+    case TransformKind::rotate:
+      return "That turn leaves every facet where it is.";
+    case TransformKind::center:
+      return center_fact(s, gear);
     case TransformKind::reflect:
       return "The design is already the same either side of the " +
-             line_text(gear, s.mirror == IndexLine::quarter ? IndexLine::quarter : IndexLine::zero) +
+             line_text(gear,
+                       s.mirror == IndexLine::quarter ? IndexLine::quarter : IndexLine::zero) +
              " line; nothing moves.";
     case TransformKind::tangent_ratio:
-      return !s.crown.angle && !s.pavilion.angle ? "No angle is set; nothing moves."
-                                                 : "Each reference is at that angle already; nothing moves.";
+      return !s.crown.angle && !s.pavilion.angle
+                 ? "No angle is set; nothing moves."
+                 : "Each reference is at that angle already; nothing moves.";
     case TransformKind::round_angles:
       if (!s.step) return "No step is chosen; nothing moves.";
       return "Every tier is on a " +
-             quantities::text(quantities::Quantity::angle, *s.step * 180.0 / std::numbers::pi, locale) +
+             quantities::text(quantities::Quantity::angle, *s.step * 180.0 / std::numbers::pi,
+                              locale) +
              "\u00b0 step already; nothing moves.";
   }
   return {};
 }
 
-std::string facet_named(const domain::FacetSemanticId& id, std::initializer_list<const domain::Design*> designs) {
+std::string facet_named(const domain::FacetSemanticId& id,
+                        std::initializer_list<const domain::Design*> designs) {
   const std::string wanted = id.to_string();
   for (const domain::Design* design : designs) {
     if (design == nullptr) continue;

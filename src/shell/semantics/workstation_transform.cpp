@@ -32,9 +32,10 @@ std::string fit(const std::string& title, const std::string& suffix) {
 }
 
 bool taken(const project::Project& project, const std::string& name) {
-  return std::any_of(project.designs.begin(), project.designs.end(), [&](const domain::Design& design) {
-    return design.name == name || domain::design_title(design) == name;
-  });
+  return std::any_of(project.designs.begin(), project.designs.end(),
+                     [&](const domain::Design& design) {
+                       return design.name == name || domain::design_title(design) == name;
+                     });
 }
 
 // A verb some kind offers; any other verb is no transform command at all.
@@ -59,7 +60,8 @@ std::string default_copy_name(const project::Project& project, const domain::Des
                               std::optional<double> ri) {
   const std::string title = domain::design_title(design);
   const std::string base =
-      ri ? " for RI " + quantities::text(quantities::Quantity::refractive_index, *ri, NumericLocale::en_us)
+      ri ? " for RI " +
+               quantities::text(quantities::Quantity::refractive_index, *ri, NumericLocale::en_us)
          : std::string();
   std::string name = fit(title, ri ? base : std::string(", copy"));
   for (std::uint64_t n = 2; taken(project, name); ++n) {
@@ -76,7 +78,8 @@ std::optional<base::Diagnostic> WorkstationModel::transform_block(std::string_vi
   if (verb == "applyToCopy") {
     if (std::optional<base::Diagnostic> refused = apply_check(*open)) return refused;
     const std::string name = argument.empty() ? session_copy_name() : std::string(argument);
-    const base::Expected<std::string> checked = application::copy_name(application.project(), name, std::nullopt);
+    const base::Expected<std::string> checked =
+        application::copy_name(application.project(), name, std::nullopt);
     if (!checked) return checked.error().front();
     return std::nullopt;
   }
@@ -91,7 +94,8 @@ std::optional<base::Diagnostic> WorkstationModel::transform_block(std::string_vi
     return apply_check(*open);
   }
   if (!offered_anywhere(verb)) return transform_error("unknown_shell_command", std::string(verb));
-  if (!offers(open->kind(), verb)) return transform_error("transform_setting_not_offered", std::string(verb));
+  if (!offers(open->kind(), verb))
+    return transform_error("transform_setting_not_offered", std::string(verb));
   if (verb == "useGear") {
     if (std::optional<base::Diagnostic> refused = apply_check(*open)) return refused;
     const std::optional<std::uint32_t> gear = whole_number(argument);
@@ -101,12 +105,15 @@ std::optional<base::Diagnostic> WorkstationModel::transform_block(std::string_vi
         std::any_of(staged::gear_ranking(*report).begin(), staged::gear_ranking(*report).end(),
                     [&](const domain::GearFit& fit) { return fit.gear == *gear; });
     if (!ranked) return transform_error("invalid_transform_value", std::string(argument));
-    if (*gear == open->design_gear()) return transform_error("transform_unchanged", std::string(argument));
+    if (*gear == open->design_gear())
+      return transform_error("transform_unchanged", std::string(argument));
     return std::nullopt;
   }
   if (verb == "useCriticalMargin" || verb == "useIndexRatio") {
-    const auto [pavilion, crown] = fills_of(design_in(application.project(), open->design_id()), open->settings());
-    if (!(verb == "useCriticalMargin" ? pavilion : crown)) return transform_error("tangent_fill_needs_ri");
+    const auto [pavilion, crown] =
+        fills_of(design_in(application.project(), open->design_id()), open->settings());
+    if (!(verb == "useCriticalMargin" ? pavilion : crown))
+      return transform_error("tangent_fill_needs_ri");
     return std::nullopt;
   }
   if ((verb == "nextMeet" || verb == "previousMeet") && open->meets().empty()) {
@@ -115,7 +122,9 @@ std::optional<base::Diagnostic> WorkstationModel::transform_block(std::string_vi
   return std::nullopt;
 }
 
-Node WorkstationModel::transform_node() const { return detail::panel_node("transform", "", Role::panel); }
+Node WorkstationModel::transform_node() const {
+  return detail::panel_node("transform", "", Role::panel);
+}
 
 std::string WorkstationModel::session_copy_name() const {
   if (copy_name_for_session) return *copy_name_for_session;
@@ -124,8 +133,10 @@ std::string WorkstationModel::session_copy_name() const {
   const domain::Design* design = design_in(application.project(), open->design_id());
   if (design == nullptr) return {};
   const TransformSettings& settings = open->settings();
-  const bool material = open->kind() == TransformKind::tangent_ratio && settings.reason == TangentReason::material;
-  return default_copy_name(application.project(), *design, material ? settings.target_ri : std::nullopt);
+  const bool material =
+      open->kind() == TransformKind::tangent_ratio && settings.reason == TangentReason::material;
+  return default_copy_name(application.project(), *design,
+                           material ? settings.target_ri : std::nullopt);
 }
 
 void WorkstationModel::open_transform(TransformSession opened) {

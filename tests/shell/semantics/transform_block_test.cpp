@@ -23,7 +23,8 @@ std::string block_code(const std::optional<base::Diagnostic>& refusal) {
   return refusal ? refusal->code.string() + " [" + refusal->subject + "]" : std::string();
 }
 
-std::string block_of(const WorkstationModel& model, std::string_view verb, std::string_view argument = {}) {
+std::string block_of(const WorkstationModel& model, std::string_view verb,
+                     std::string_view argument = {}) {
   return block_code(model.transform_block(verb, argument));
 }
 
@@ -44,8 +45,8 @@ void open_fresh(Workstation& w, TransformKind kind) {
 
 TEST(TransformBlock, WithoutASessionEveryVerbIsRefusedWithNoTransform) {
   Workstation w;
-  for (const char* verb : {"cancel", "setCopyName", "apply", "applyToCopy", "setRatio", "useGear", "nextMeet",
-                           "whatever", ""}) {
+  for (const char* verb : {"cancel", "setCopyName", "apply", "applyToCopy", "setRatio", "useGear",
+                           "nextMeet", "whatever", ""}) {
     SCOPED_TRACE(verb);
     EXPECT_EQ(block_of(w.model, verb, "key"), "no_transform []");
     EXPECT_EQ(block_of(w.model, verb), "no_transform []");
@@ -87,7 +88,8 @@ TEST(TransformBlock, TheChecksComeInTheirOrder) {
       {TransformKind::rotate, "setNotches", "3", ""},
   };
   for (const BlockRow& row : rows) {
-    SCOPED_TRACE(std::string(transform_starter(row.kind)) + " " + row.verb + " '" + row.argument + "'");
+    SCOPED_TRACE(std::string(transform_starter(row.kind)) + " " + row.verb + " '" + row.argument +
+                 "'");
     Workstation w;
     open_fresh(w, row.kind);
     EXPECT_EQ(block_of(w.model, row.verb, row.argument), row.expected);
@@ -114,7 +116,8 @@ TEST(TransformBlock, TheApplyKeyDoesNotApplyAnAdaptationAndNamesBothKeys) {
 
 TEST(TransformBlock, AStagedRefusalBlocksApplyingWithItsFirstFinding) {
   Workstation w;
-  open_staged(w, TransformKind::round_angles, "setStep", [](TransformSettings& s) { s.step = 0.0; });
+  open_staged(w, TransformKind::round_angles, "setStep",
+              [](TransformSettings& s) { s.step = 0.0; });
   ASSERT_EQ(w.model.transform_session()->state(), TransformSessionState::refused);
   const base::Diagnostic& first = w.model.transform_session()->staged().error().front();
   EXPECT_EQ(w.model.transform_block("apply", ""), first);
@@ -134,7 +137,8 @@ TEST(TransformBlock, AStagedChangeMayBeAppliedAndCopiedUnderAFreeName) {
   const std::string title = domain::design_title(w.application.project().designs.front());
   EXPECT_EQ(block_of(w.model, "applyToCopy", title), "fork_name_taken [" + title + "]");
   EXPECT_EQ(block_of(w.model, "applyToCopy", "   "), "fork_name_invalid []");
-  EXPECT_EQ(block_of(w.model, "applyToCopy", std::string(78, 'x')).substr(0, 17), "fork_name_invalid");
+  EXPECT_EQ(block_of(w.model, "applyToCopy", std::string(78, 'x')).substr(0, 17),
+            "fork_name_invalid");
 }
 
 TEST(TransformBlock, MeetsAreSteppedOnlyWhenThereAreSome) {
@@ -200,18 +204,21 @@ TEST(TransformBlock, UseGearTakesOnlyARankedGearOtherThanTheDesigns) {
   }
   EXPECT_TRUE(design_gear_ranked) << "the ranking should hold the design's own gear";
   for (const char* stray : {"", "0", "1", "abc", "-96", "96 "}) {
-    EXPECT_EQ(block_of(w.model, "useGear", stray), std::string("invalid_transform_value [") + stray + "]");
+    EXPECT_EQ(block_of(w.model, "useGear", stray),
+              std::string("invalid_transform_value [") + stray + "]");
   }
 }
 
 TEST(TransformHeader, TheHeaderControlsAreApplyApplyToACopyAndCancel) {
-  const std::vector<std::string_view> expected{"transform.apply", "transform.apply-copy", "transform.cancel"};
+  const std::vector<std::string_view> expected{"transform.apply", "transform.apply-copy",
+                                               "transform.cancel"};
   EXPECT_EQ(transform_header_controls(), expected);
 }
 
 // ---- Copy names --------------------------------------------------------------
 
-domain::Design titled(std::string key, std::string name, std::vector<std::string> headings = {}) {
+domain::Design copy_titled(std::string key, std::string name,
+                           std::vector<std::string> headings = {}) {
   domain::Design design = test_support::round_design();
   design.id = base::DesignId::from_stable_name("copy-name-tests", key);
   design.stable_key = key;
@@ -220,14 +227,14 @@ domain::Design titled(std::string key, std::string name, std::vector<std::string
   return design;
 }
 
-project::Project with_designs(std::vector<domain::Design> designs) {
+project::Project copy_project(std::vector<domain::Design> designs) {
   project::Project project = test_support::starter_project(false);
   project.designs = std::move(designs);
   return project;
 }
 
 TEST(CopyName, ACopyIsNumberedOnWhileANameOrTitleIsTaken) {
-  const domain::Design source = titled("source", "Oval");
+  const domain::Design source = copy_titled("source", "Oval");
   struct Row {
     std::vector<domain::Design> others;
     std::optional<double> ri;
@@ -235,28 +242,31 @@ TEST(CopyName, ACopyIsNumberedOnWhileANameOrTitleIsTaken) {
   };
   const Row rows[] = {
       {{}, std::nullopt, "Oval, copy"},
-      {{titled("a", "Oval, copy")}, std::nullopt, "Oval, copy 2"},
-      {{titled("a", "x", {"Oval, copy"})}, std::nullopt, "Oval, copy 2"},
-      {{titled("a", "Oval, copy"), titled("b", "y", {"Oval, copy 2"})}, std::nullopt, "Oval, copy 3"},
+      {{copy_titled("a", "Oval, copy")}, std::nullopt, "Oval, copy 2"},
+      {{copy_titled("a", "x", {"Oval, copy"})}, std::nullopt, "Oval, copy 2"},
+      {{copy_titled("a", "Oval, copy"), copy_titled("b", "y", {"Oval, copy 2"})},
+       std::nullopt,
+       "Oval, copy 3"},
       {{}, 1.76, "Oval for RI 1.76"},
       {{}, 1.5, "Oval for RI 1.50"},
       // The RI is shown as everywhere else, so a rounded one is marked.
       {{}, 1.7654, "Oval for RI \u2248 1.765"},
-      {{titled("a", "Oval for RI 1.76")}, 1.76, "Oval for RI 1.76, copy 2"},
-      {{titled("a", "Oval for RI 1.76"), titled("b", "Oval for RI 1.76, copy 2")}, 1.76,
+      {{copy_titled("a", "Oval for RI 1.76")}, 1.76, "Oval for RI 1.76, copy 2"},
+      {{copy_titled("a", "Oval for RI 1.76"), copy_titled("b", "Oval for RI 1.76, copy 2")},
+       1.76,
        "Oval for RI 1.76, copy 3"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.expected);
     std::vector<domain::Design> designs{source};
     designs.insert(designs.end(), row.others.begin(), row.others.end());
-    EXPECT_EQ(default_copy_name(with_designs(designs), source, row.ri), row.expected);
+    EXPECT_EQ(default_copy_name(copy_project(designs), source, row.ri), row.expected);
   }
 }
 
 TEST(CopyName, TheTitleIsTheFirstHeadingWhenThereIsOne) {
-  const domain::Design source = titled("source", "oval-96", {"Barion Oval", "second line"});
-  EXPECT_EQ(default_copy_name(with_designs({source}), source, std::nullopt), "Barion Oval, copy");
+  const domain::Design source = copy_titled("source", "oval-96", {"Barion Oval", "second line"});
+  EXPECT_EQ(default_copy_name(copy_project({source}), source, std::nullopt), "Barion Oval, copy");
 }
 
 TEST(CopyName, ALongTitleIsCutAtABlankAndMarked) {
@@ -264,23 +274,24 @@ TEST(CopyName, ALongTitleIsCutAtABlankAndMarked) {
   std::string title;
   for (int i = 0; i < 9; ++i) title += std::string(8, static_cast<char>('a' + i)) + " ";
   title.pop_back();
-  const domain::Design source = titled("source", title);
-  const std::string copy = default_copy_name(with_designs({source}), source, std::nullopt);
+  const domain::Design source = copy_titled("source", title);
+  const std::string copy = default_copy_name(copy_project({source}), source, std::nullopt);
   // 74 - 6 = 68 bytes at most before "...": seven words and their blanks.
   EXPECT_EQ(copy, title.substr(0, 62) + "..." + ", copy");
   EXPECT_LT(copy.size(), 78U);
-  const std::string for_ri = default_copy_name(with_designs({source}), source, 1.76);
+  const std::string for_ri = default_copy_name(copy_project({source}), source, 1.76);
   EXPECT_EQ(for_ri, title.substr(0, 62) + "..." + " for RI 1.76");
   EXPECT_LT(for_ri.size(), 78U);
 
-  const domain::Design taken = titled("taken", title.substr(0, 62) + "..., copy");
-  const std::string second = default_copy_name(with_designs({source, taken}), source, std::nullopt);
+  const domain::Design taken = copy_titled("taken", title.substr(0, 62) + "..., copy");
+  const std::string second = default_copy_name(copy_project({source, taken}), source, std::nullopt);
   EXPECT_EQ(second, title.substr(0, 62) + "..." + ", copy 2");
   EXPECT_LT(second.size(), 78U);
 
   // A title that fits with its suffix is kept whole.
-  const domain::Design fits = titled("fits", std::string(71, 'x'));
-  EXPECT_EQ(default_copy_name(with_designs({fits}), fits, std::nullopt), std::string(71, 'x') + ", copy");
+  const domain::Design fits = copy_titled("fits", std::string(71, 'x'));
+  EXPECT_EQ(default_copy_name(copy_project({fits}), fits, std::nullopt),
+            std::string(71, 'x') + ", copy");
 }
 
 TEST(CopyName, TheSessionOffersTheTargetRiOnlyForAnotherMaterial) {

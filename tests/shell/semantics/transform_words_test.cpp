@@ -20,7 +20,8 @@ using test_support::degrees;
 using Report = application::TransformReport;
 
 std::string words_data(std::string_view name) {
-  std::ifstream file(std::string(ORVEL_SHELL_SEMANTICS_TEST_DATA) + "/" + std::string(name), std::ios::binary);
+  std::ifstream file(std::string(ORVEL_SHELL_SEMANTICS_TEST_DATA) + "/" + std::string(name),
+                     std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
@@ -38,8 +39,8 @@ void expect_words_golden(const std::string& got, std::string_view name) {
 }
 
 Report::TierChange tier_change(std::string label, std::uint64_t count, double before, double least,
-                               double greatest, double at = 1.0, double nearest = 1.0, double farthest = 1.0,
-                               bool resolved = false) {
+                               double greatest, double at = 1.0, double nearest = 1.0,
+                               double farthest = 1.0, bool resolved = false) {
   Report::TierChange change;
   change.label = std::move(label);
   change.count = count;
@@ -62,21 +63,26 @@ struct ChangeCase {
 std::string shown_changes_text() {
   const std::vector<ChangeCase> cases{
       {"a range of two angles", {tier_change("Crown mains", 1, 41.0, 40.5, 41.2)}},
-      {"three parts at their least and greatest", {tier_change("Crown mains", 3, 41.0, 40.0, 40.3)}},
+      {"three parts at their least and greatest",
+       {tier_change("Crown mains", 3, 41.0, 40.0, 40.3)}},
       {"parts that share one angle", {tier_change("Stars", 2, 41.0, 40.5, 40.5)}},
       {"a rounded least end, solved again",
        {tier_change("Pavilion mains", 2, 40.8, 39.97123, 40.12, 1.0, 1.0, 1.0, true)}},
       {"both ends rounded", {tier_change("Breaks", 2, 40.8, 39.97123, 40.12345)}},
       {"a distance only", {tier_change("Girdle", 1, 90.0, 90.0, 90.0, 1.0, 1.04, 1.04)}},
-      {"a distance range over parts", {tier_change("Girdle", 4, 90.0, 90.0, 90.0, 1.0, 0.98, 1.0212345)}},
-      {"an angle and a distance: the angle alone", {tier_change("Bezels", 1, 35.0, 36.0, 36.0, 1.0, 1.2, 1.2)}},
+      {"a distance range over parts",
+       {tier_change("Girdle", 4, 90.0, 90.0, 90.0, 1.0, 0.98, 1.0212345)}},
+      {"an angle and a distance: the angle alone",
+       {tier_change("Bezels", 1, 35.0, 36.0, 36.0, 1.0, 1.2, 1.2)}},
       // The approximate mark is part of the text: an exact angle moved by
       // less than the display shows still reads as a change.
       {"an exact angle moved below the display", {tier_change("Table", 1, 0.0, 0.001, 0.004)}},
       {"texts that stay the same give no row",
        {tier_change("Table", 1, 0.001, 0.002, 0.004, 0.50001, 0.50002, 0.50004),
         tier_change("Culet", 3, 45.0, 45.0, 45.0, 1.0, 1.0, 1.0, true)}},
-      {"in de-DE", {tier_change("Crown mains", 2, 41.0, 40.5, 41.25), tier_change("Girdle", 1, 90, 90, 90, 1, 1.5, 1.5)},
+      {"in de-DE",
+       {tier_change("Crown mains", 2, 41.0, 40.5, 41.25),
+        tier_change("Girdle", 1, 90, 90, 90, 1, 1.5, 1.5)},
        NumericLocale::de_de},
   };
   std::string out;
@@ -91,7 +97,9 @@ std::string shown_changes_text() {
   return out;
 }
 
-TEST(TransformWords, ShownChangesAsReviewed) { expect_words_golden(shown_changes_text(), "transform_shown_changes.txt"); }
+TEST(TransformWords, ShownChangesAsReviewed) {
+  expect_words_golden(shown_changes_text(), "transform_shown_changes.txt");
+}
 
 Report::RoundingRow rounding_row(std::string label, double before, double after, bool keeps_meet) {
   Report::RoundingRow row;
@@ -102,11 +110,12 @@ Report::RoundingRow rounding_row(std::string label, double before, double after,
   return row;
 }
 
-Report::HalfOutcome half(std::string reference, double from, double to, double ratio) {
+Report::HalfOutcome ratio_half(std::string reference, double from, double to, double ratio) {
   return Report::HalfOutcome{std::move(reference), degrees(from), degrees(to), ratio};
 }
 
-application::RiFacts ri_facts(std::optional<double> critical, std::vector<std::pair<std::string, double>> margins) {
+application::RiFacts margin_facts(std::optional<double> critical,
+                                  std::vector<std::pair<std::string, double>> margins) {
   application::RiFacts facts;
   if (critical) facts.critical_angle = degrees(*critical);
   for (auto& [name, margin] : margins) {
@@ -127,16 +136,16 @@ struct StatusCase {
   NumericLocale locale = NumericLocale::en_us;
 };
 
-Report rounding(double step, std::vector<Report::RoundingRow> rows) {
+Report rounding_report(double step, std::vector<Report::RoundingRow> rows) {
   Report report;
   report.rounding_step = degrees(step);
   report.rounding_rows = std::move(rows);
   return report;
 }
 
-Report ratio(std::optional<Report::HalfOutcome> pavilion, std::optional<Report::HalfOutcome> crown,
-             std::optional<int> reason, std::optional<double> target_ri,
-             std::optional<application::RiFacts> facts) {
+Report ratio_report(std::optional<Report::HalfOutcome> pavilion,
+                    std::optional<Report::HalfOutcome> crown, std::optional<int> reason,
+                    std::optional<double> target_ri, std::optional<application::RiFacts> facts) {
   Report report;
   report.pavilion_ratio = std::move(pavilion);
   report.crown_ratio = std::move(crown);
@@ -148,82 +157,106 @@ Report ratio(std::optional<Report::HalfOutcome> pavilion, std::optional<Report::
 
 std::string status_text() {
   const std::vector<StatusCase> cases{
-      {"rounding, no rows", [] { return rounding(0.5, {}); }},
+      {"rounding, no rows", [] { return rounding_report(0.5, {}); }},
       {"rounding, one row keeping its meet",
-       [] { return rounding(0.25, {rounding_row("Crown mains", 41.13, 41.25, true)}); }},
+       [] { return rounding_report(0.25, {rounding_row("Crown mains", 41.13, 41.25, true)}); }},
       {"rounding, rows of both kinds",
        [] {
-         return rounding(0.1, {rounding_row("Pavilion mains", 40.96, 41.0, true),
-                               rounding_row("Breaks", 42.03, 42.0, false), rounding_row("Stars", 20.01, 20.0, true),
-                               rounding_row("Halves", 41.99, 42.0, false)});
+         return rounding_report(0.1, {rounding_row("Pavilion mains", 40.96, 41.0, true),
+                                      rounding_row("Breaks", 42.03, 42.0, false),
+                                      rounding_row("Stars", 20.01, 20.0, true),
+                                      rounding_row("Halves", 41.99, 42.0, false)});
        }},
       {"rounding, depth only",
-       [] { return rounding(0.05, {rounding_row("Girdle", 89.98, 90.0, false)}); }},
+       [] { return rounding_report(0.05, {rounding_row("Girdle", 89.98, 90.0, false)}); }},
       {"the worked example",
        [] {
-         return ratio(half("Pavilion mains", 40.8, 39.9, 0.9712), std::nullopt, 0, 1.76,
-                      ri_facts(34.62, {{"Breaks", 8.0}, {"Pavilion mains", 5.28}}));
+         return ratio_report(ratio_half("Pavilion mains", 40.8, 39.9, 0.9712), std::nullopt, 0,
+                             1.76,
+                             margin_facts(34.62, {{"Breaks", 8.0}, {"Pavilion mains", 5.28}}));
        }},
       {"both halves absent, proportions with a target RI",
-       [] { return lost_a_meet(ratio(std::nullopt, std::nullopt, 1, 1.76, ri_facts(34.62, {{"Pavilion mains", 5.28}}))); }},
+       [] {
+         return lost_a_meet(ratio_report(std::nullopt, std::nullopt, 1, 1.76,
+                                         margin_facts(34.62, {{"Pavilion mains", 5.28}})));
+       }},
       {"both halves, another material, no margin named after the reference, a range",
        [] {
-         return ratio(half("Pavilion mains", 40.8, 41.5, 1.02345), half("Crown mains", 35.0, 33.0, 0.9273), 0, 2.417,
-                      ri_facts(24.44, {{"Breaks", 1.2}, {"Halves", -0.75}, {"Mains", -0.75}}));
+         return ratio_report(
+             ratio_half("Pavilion mains", 40.8, 41.5, 1.02345),
+             ratio_half("Crown mains", 35.0, 33.0, 0.9273), 0, 2.417,
+             margin_facts(24.44, {{"Breaks", 1.2}, {"Halves", -0.75}, {"Mains", -0.75}}));
        },
        true},
       {"another material, no critical angle",
-       [] { return ratio(std::nullopt, half("Crown mains", 35.0, 33.0, 0.9273), 0, 1.54, ri_facts(std::nullopt, {})); }},
+       [] {
+         return ratio_report(std::nullopt, ratio_half("Crown mains", 35.0, 33.0, 0.9273), 0, 1.54,
+                             margin_facts(std::nullopt, {}));
+       }},
       {"another material, an empty margin list",
-       [] { return ratio(half("Pavilion mains", 43.0, 42.0, 0.9712), std::nullopt, 0, 1.5, ri_facts(41.81, {})); }},
+       [] {
+         return ratio_report(ratio_half("Pavilion mains", 43.0, 42.0, 0.9712), std::nullopt, 0, 1.5,
+                             margin_facts(41.81, {}));
+       }},
       {"another material without RI facts",
-       [] { return ratio(half("Pavilion mains", 43.0, 42.0, 0.9712), std::nullopt, 0, 1.5, std::nullopt); }},
+       [] {
+         return ratio_report(ratio_half("Pavilion mains", 43.0, 42.0, 0.9712), std::nullopt, 0, 1.5,
+                             std::nullopt);
+       }},
       {"the girdle keeps its thickness",
        [] {
-         Report report = ratio(half("Pavilion mains", 43.0, 42.0, 0.9712), std::nullopt, 1, std::nullopt, std::nullopt);
+         Report report = ratio_report(ratio_half("Pavilion mains", 43.0, 42.0, 0.9712),
+                                      std::nullopt, 1, std::nullopt, std::nullopt);
          report.girdle = application::GirdleChange{0.03, 0.03, 0.05, 0.05};
          return report;
        }},
       {"the girdle's thinnest and thickest move",
        [] {
-         Report report = lost_a_meet(ratio(std::nullopt, half("Crown mains", 35.0, 34.0, 0.9612), 1, std::nullopt,
-                                           std::nullopt));
+         Report report =
+             lost_a_meet(ratio_report(std::nullopt, ratio_half("Crown mains", 35.0, 34.0, 0.9612),
+                                      1, std::nullopt, std::nullopt));
          report.girdle = application::GirdleChange{0.03, 0.0275, 0.05, 0.0612345};
          return report;
        }},
       {"the girdle's thinnest moves, its thickest is unknown",
        [] {
-         Report report = ratio(std::nullopt, half("Crown mains", 35.0, 34.0, 0.9612), 1, std::nullopt, std::nullopt);
+         Report report = ratio_report(std::nullopt, ratio_half("Crown mains", 35.0, 34.0, 0.9612),
+                                      1, std::nullopt, std::nullopt);
          report.girdle = application::GirdleChange{0.03, 0.02, std::nullopt, 0.06};
          return report;
        }},
       {"in de-DE",
        [] {
-         return ratio(half("Pavilion mains", 40.8, 39.9, 0.9712), half("Crown mains", 34.5, 33.25, 0.95), 0, 1.76,
-                      ri_facts(34.62, {{"Pavilion mains", 5.28}}));
+         return ratio_report(ratio_half("Pavilion mains", 40.8, 39.9, 0.9712),
+                             ratio_half("Crown mains", 34.5, 33.25, 0.95), 0, 1.76,
+                             margin_facts(34.62, {{"Pavilion mains", 5.28}}));
        },
        false, NumericLocale::de_de},
   };
   std::string out;
   for (const StatusCase& c : cases) {
-    out += "# " + std::string(c.title) + "\n" + adaptation_status(c.report(), c.locale, c.has_ri_range) + "\n";
+    out += "# " + std::string(c.title) + "\n" +
+           adaptation_status(c.report(), c.locale, c.has_ri_range) + "\n";
   }
   return out;
 }
 
-TEST(TransformWords, AdaptationStatusAsReviewed) { expect_words_golden(status_text(), "transform_status.txt"); }
+TEST(TransformWords, AdaptationStatusAsReviewed) {
+  expect_words_golden(status_text(), "transform_status.txt");
+}
 
 // A session of the kind on the starter with the settings changed; nothing
 // is previewed, the facts read the settings alone.
-TransformSession with_settings(const application::Application& work, TransformKind kind,
-                               const std::function<void(TransformSettings&)>& change) {
+TransformSession fact_session(const application::Application& work, TransformKind kind,
+                              const std::function<void(TransformSettings&)>& change) {
   TransformSession session = testing::begun(work, kind);
   TransformSettings settings = session.settings();
   change(settings);
-  session.stage(TransformPreview([](application::PreviewRequest) {
-                  return base::failure<application::AuthoringPreview>(transform_error("authoring_no_change"));
-                }),
-                settings, "test");
+  session.stage(
+      TransformPreview([](application::PreviewRequest) {
+        return base::failure<application::AuthoringPreview>(transform_error("authoring_no_change"));
+      }),
+      settings, "test");
   return session;
 }
 
@@ -263,24 +296,29 @@ std::string facts_text() {
          s.center_on = authoring::CenterOn::bounds;
        }},
       {"reflect, no mirror", TransformKind::reflect, same},
-      {"reflect on the quarter line", TransformKind::reflect, [](TransformSettings& s) { s.mirror = IndexLine::quarter; }},
+      {"reflect on the quarter line", TransformKind::reflect,
+       [](TransformSettings& s) { s.mirror = IndexLine::quarter; }},
       {"tangent ratio, no angle", TransformKind::tangent_ratio, same},
       {"tangent ratio, an angle", TransformKind::tangent_ratio,
        [](TransformSettings& s) { s.pavilion.angle = degrees(43.0); }},
       {"round angles, no step", TransformKind::round_angles, same},
-      {"round angles, a step", TransformKind::round_angles, [](TransformSettings& s) { s.step = degrees(0.25); }},
+      {"round angles, a step", TransformKind::round_angles,
+       [](TransformSettings& s) { s.step = degrees(0.25); }},
       {"round angles, a step in de-DE", TransformKind::round_angles,
        [](TransformSettings& s) { s.step = degrees(0.123); }, NumericLocale::de_de},
   };
   const application::Application work = testing::starter_work();
   std::string out;
   for (const FactCase& c : cases) {
-    out += "# " + std::string(c.title) + "\n" + unchanged_fact(with_settings(work, c.kind, c.change), c.locale) + "\n";
+    out += "# " + std::string(c.title) + "\n" +
+           unchanged_fact(fact_session(work, c.kind, c.change), c.locale) + "\n";
   }
   return out;
 }
 
-TEST(TransformWords, UnchangedFactsAsReviewed) { expect_words_golden(facts_text(), "transform_unchanged_facts.txt"); }
+TEST(TransformWords, UnchangedFactsAsReviewed) {
+  expect_words_golden(facts_text(), "transform_unchanged_facts.txt");
+}
 
 TEST(TransformWords, AFacetIsNamedFromTheFirstDesignThatHasIt) {
   const domain::Design starter = test_support::starter_design();

@@ -55,9 +55,9 @@ struct ChoiceFacts {
   IndexLine mirror_line = IndexLine::zero;  // meaningful only when mirror_set
   bool mirror_set = false;
   TransformKind kind = TransformKind::stretch;
-  std::vector<detail::Choice> crown_references;    // tangent ratio only
+  std::vector<detail::Choice> crown_references;     // tangent ratio only
   std::vector<detail::Choice> pavilion_references;  // tangent ratio only
-  bool has_ri_range = false;                         // tangent ratio only
+  bool has_ri_range = false;                        // tangent ratio only
 };
 
 // Whether the kind offers the setting; false for a kind outside the table
@@ -92,8 +92,8 @@ std::vector<detail::Choice> choices(std::string_view name, const ChoiceFacts& fa
 std::string choice_key(std::string_view name, std::string_view value, const ChoiceFacts& facts);
 
 // The tiers of one half a tangent ratio can take as its reference.
-std::vector<detail::Choice> reference_choices(const domain::Design* design, authoring::DesignHalf half,
-                                              NumericLocale locale);
+std::vector<detail::Choice> reference_choices(const domain::Design* design,
+                                              authoring::DesignHalf half, NumericLocale locale);
 
 // The index line a setting token names: exactly "zero" or "quarter".
 std::optional<IndexLine> outline_line(std::string_view token) noexcept;

@@ -46,23 +46,32 @@ inline bool keeps_meet(const Report::RoundingRow& row) { return row.kept_meet; }
 inline double ref_from(const Report::HalfOutcome& half) { return half.from; }
 inline double ref_to(const Report::HalfOutcome& half) { return half.to; }
 inline double k(const Report::HalfOutcome& half) { return half.ratio; }
-inline const std::optional<Report::HalfOutcome>& crown(const Report& report) { return report.crown_ratio; }
-inline const std::optional<Report::HalfOutcome>& pavilion(const Report& report) { return report.pavilion_ratio; }
+inline const std::optional<Report::HalfOutcome>& crown(const Report& report) {
+  return report.crown_ratio;
+}
+inline const std::optional<Report::HalfOutcome>& pavilion(const Report& report) {
+  return report.pavilion_ratio;
+}
 inline std::optional<TangentReason> reason(const Report& report) {
   if (!report.ratio_reason) return std::nullopt;
   return *report.ratio_reason == 0 ? TangentReason::material : TangentReason::proportions;
 }
-inline const std::string& margin_name(const application::RiFacts::Margin& margin) { return margin.label; }
+inline const std::string& margin_name(const application::RiFacts::Margin& margin) {
+  return margin.label;
+}
 inline bool meets_lost(const Report& report) { return !report.meets.lost.empty(); }
 // The gears of the staged result's gear ranking, best first; empty without one.
-inline const std::vector<domain::GearFit>& gear_ranking(const Report& report) { return report.gear_candidates; }
+inline const std::vector<domain::GearFit>& gear_ranking(const Report& report) {
+  return report.gear_candidates;
+}
 
 // The report of the session's staged transform, or none.
 const Report* report(const TransformSession& session);
 
 }  // namespace staged
 
-std::vector<ShownChange> shown_changes(const application::TransformReport& report, NumericLocale locale);
+std::vector<ShownChange> shown_changes(const application::TransformReport& report,
+                                       NumericLocale locale);
 
 // The status sentence of a tangent ratio or a rounding of angles.
 std::string adaptation_status(const application::TransformReport& report, NumericLocale locale,
@@ -73,7 +82,8 @@ std::string unchanged_fact(const TransformSession& session, NumericLocale locale
 
 // The label of the facet in the first of the designs that has it; empty
 // when none has.
-std::string facet_named(const domain::FacetSemanticId& id, std::initializer_list<const domain::Design*> designs);
+std::string facet_named(const domain::FacetSemanticId& id,
+                        std::initializer_list<const domain::Design*> designs);
 
 // The name offered for a copy of the design: its title with ", copy" or
 // " for RI " and the RI, numbered on until no design has or shows it.
