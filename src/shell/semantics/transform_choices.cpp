@@ -94,10 +94,6 @@ const std::vector<Choice>& round_halves() {
   return halves;
 }
 
-std::string line_text(std::uint32_t gear, IndexLine line) {
-  return domain::line_indexes_text(gear, line == IndexLine::quarter, '.', en_dash);
-}
-
 void replace_all(std::string& text, std::string_view placeholder, std::string_view by) {
   for (std::size_t at = text.find(placeholder); at != std::string::npos;
        at = text.find(placeholder, at + by.size())) {
@@ -125,6 +121,14 @@ std::vector<Choice> step_choices() {
 }
 
 }  // namespace
+
+namespace detail {
+
+std::string line_text(std::uint32_t gear, IndexLine line) {
+  return domain::line_indexes_text(gear, line == IndexLine::quarter, '.', en_dash);
+}
+
+}  // namespace detail
 
 ChoiceFacts choice_facts(const TransformSettings& settings, std::uint32_t gear, TransformKind kind,
                          const domain::Design* design, NumericLocale locale) {
@@ -154,8 +158,8 @@ std::vector<Choice> choices(std::string_view name, const ChoiceFacts& facts) {
                                  ? round_halves()
                                  : found->second;
 
-  const std::string zero = line_text(facts.gear, IndexLine::zero);
-  const std::string quarter = line_text(facts.gear, IndexLine::quarter);
+  const std::string zero = detail::line_text(facts.gear, IndexLine::zero);
+  const std::string quarter = detail::line_text(facts.gear, IndexLine::quarter);
   const std::string target = detail::count_text(facts.target_gear);
   for (Choice& choice : list) {
     replace_all(choice.description, "{zero}", zero);
@@ -172,7 +176,7 @@ std::vector<Choice> choices(std::string_view name, const ChoiceFacts& facts) {
                                                      domain::IndexForm::plain, '.');
         choice.label = "Toward index " + index;
         choice.description = "Keeps the half around index " + index + ", on that side of the " +
-                             line_text(facts.gear, facts.mirror_line) +
+                             detail::line_text(facts.gear, facts.mirror_line) +
                              " line; the other half is replaced.";
       } else {
         choice.label = choice.key == "positive" ? "One half" : "The other half";

@@ -75,12 +75,6 @@ std::optional<application::HalfAsk> asked(const HalfSetting& half) {
 
 std::uint32_t line_number(IndexLine line) noexcept { return line == IndexLine::zero ? 0U : 1U; }
 
-const domain::Design* design_in(const project::Project& project, const base::DesignId& id) {
-  const auto found = std::find_if(project.designs.begin(), project.designs.end(),
-                                  [&](const domain::Design& design) { return design.id == id; });
-  return found == project.designs.end() ? nullptr : &*found;
-}
-
 const domain::Tier* tier_in(const domain::Design& design, const base::TierId& id) {
   const auto found = std::find_if(design.tiers.begin(), design.tiers.end(),
                                   [&](const domain::Tier& tier) { return tier.id == id; });
@@ -295,7 +289,7 @@ void TransformSession::set(const application::Application& application,
   }
   std::optional<std::string_view> owner;
   if (kind_ == TransformKind::tangent_ratio) {
-    owner = owner_of(*after, design_in(application.project(), design_id_), settings_);
+    owner = owner_of(*after, detail::design_in(application.project(), design_id_), settings_);
   }
   if (owner) {
     if (refused_setting_ == *owner) {
@@ -337,10 +331,20 @@ TransformSessionState TransformSession::state() const noexcept {
   return TransformSessionState::refused;
 }
 
+namespace detail {
+
+const domain::Design* design_in(const project::Project& project, const base::DesignId& id) {
+  const auto found = std::find_if(project.designs.begin(), project.designs.end(),
+                                  [&](const domain::Design& design) { return design.id == id; });
+  return found == project.designs.end() ? nullptr : &*found;
+}
+
+}  // namespace detail
+
 bool stale(const TransformSession& session, const application::Application& application,
            std::uint64_t work_generation) {
   return work_generation != session.work_generation() ||
-         design_in(application.project(), session.design_id()) == nullptr ||
+         detail::design_in(application.project(), session.design_id()) == nullptr ||
          application.revision() != session.revision();
 }
 

@@ -46,12 +46,8 @@ std::string range(std::string least, std::string greatest) {
 
 std::string count(std::uint64_t n) { return detail::count_text(n); }
 
-std::string line_text(std::uint32_t gear, IndexLine line) {
-  return domain::line_indexes_text(gear, line == IndexLine::quarter, '.', en_dash);
-}
-
 std::string line_phrase(std::uint32_t gear, IndexLine line) {
-  return "the " + line_text(gear, line) + " line";
+  return "the " + detail::line_text(gear, line) + " line";
 }
 
 // The items joined by ", ", the last by `last`.
@@ -234,8 +230,8 @@ std::string unchanged_fact(const TransformSession& session, NumericLocale locale
       return center_fact(s, gear);
     case TransformKind::reflect:
       return "The design is already the same either side of the " +
-             line_text(gear,
-                       s.mirror == IndexLine::quarter ? IndexLine::quarter : IndexLine::zero) +
+             detail::line_text(
+                 gear, s.mirror == IndexLine::quarter ? IndexLine::quarter : IndexLine::zero) +
              " line; nothing moves.";
     case TransformKind::tangent_ratio:
       return !s.crown.angle && !s.pavilion.angle

@@ -18,12 +18,6 @@ namespace {
 constexpr std::size_t name_limit = 78;
 constexpr std::size_t cut_width = 74;  // leaves room for "..." within the limit
 
-const domain::Design* design_in(const project::Project& project, const base::DesignId& id) {
-  const auto found = std::find_if(project.designs.begin(), project.designs.end(),
-                                  [&](const domain::Design& design) { return design.id == id; });
-  return found == project.designs.end() ? nullptr : &*found;
-}
-
 std::string fit(const std::string& title, const std::string& suffix) {
   if (title.size() + suffix.size() < name_limit) return title + suffix;
   const unsigned width = static_cast<unsigned>(cut_width - std::min(cut_width - 1, suffix.size()));
@@ -111,7 +105,7 @@ std::optional<base::Diagnostic> WorkstationModel::transform_block(std::string_vi
   }
   if (verb == "useCriticalMargin" || verb == "useIndexRatio") {
     const auto [pavilion, crown] =
-        fills_of(design_in(application.project(), open->design_id()), open->settings());
+        fills_of(detail::design_in(application.project(), open->design_id()), open->settings());
     if (!(verb == "useCriticalMargin" ? pavilion : crown))
       return transform_error("tangent_fill_needs_ri");
     return std::nullopt;
@@ -130,7 +124,7 @@ std::string WorkstationModel::session_copy_name() const {
   if (copy_name_for_session) return *copy_name_for_session;
   const TransformSession* open = transform_session();
   if (open == nullptr) return {};
-  const domain::Design* design = design_in(application.project(), open->design_id());
+  const domain::Design* design = detail::design_in(application.project(), open->design_id());
   if (design == nullptr) return {};
   const TransformSettings& settings = open->settings();
   const bool material =

@@ -191,6 +191,13 @@ class TransformSession {
 // The session no longer fits the Work: the workstation's work generation
 // moved on, the design is gone, or the Work's revision changed. A stale
 // session must be closed, never applied.
+namespace detail {
+
+// The design of the project with this id, or null when it is gone.
+const domain::Design* design_in(const project::Project& project, const base::DesignId& id);
+
+}  // namespace detail
+
 bool stale(const TransformSession& session, const application::Application& application,
            std::uint64_t work_generation);
 

@@ -34,6 +34,9 @@ struct Choice {
   friend bool operator==(const Choice&, const Choice&) = default;
 };
 
+// The indexes at the two ends of the gear's line, joined by an en dash.
+std::string line_text(std::uint32_t gear, IndexLine line);
+
 // A count or gear in decimal digits.
 std::string count_text(std::uint64_t value);
 
