@@ -245,6 +245,34 @@ TEST(TransformWords, AdaptationStatusAsReviewed) {
   expect_words_golden(status_text(), "transform_status.txt");
 }
 
+// The tangent ratio is shown as a ratio (four decimals, zeros trimmed, never
+// marked); the RI as the shell's refractive index (three decimals, zeros
+// trimmed down to two, marked when rounded).
+TEST(TransformWords, TheRatioAndTheRiAreShownEachByItsOwnRule) {
+  struct Row {
+    double k;
+    double ri;
+    NumericLocale locale;
+    const char* ratio_text;
+    const char* ri_text;
+  };
+  const Row rows[] = {
+      {0.95, 1.5, NumericLocale::en_us, "ratio 0.95;", "For RI 1.50 "},
+      {1.0, 2.417, NumericLocale::en_us, "ratio 1;", "For RI 2.417 "},
+      {0.971234, 1.7654, NumericLocale::en_us, "ratio 0.9712;", "For RI \u2248 1.765 "},
+      {0.95, 1.5, NumericLocale::de_de, "ratio 0,95;", "For RI 1,50 "},
+      {1.23456, 1.76, NumericLocale::de_de, "ratio 1,2346;", "For RI 1,76 "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.ratio_text);
+    const Report report = ratio_report(ratio_half("Pavilion mains", 41.0, 40.0, row.k),
+                                       std::nullopt, 0, row.ri, margin_facts(34.0, {}));
+    const std::string status = adaptation_status(report, row.locale, false);
+    EXPECT_NE(status.find(row.ratio_text), std::string::npos) << status;
+    EXPECT_NE(status.find(row.ri_text), std::string::npos) << status;
+  }
+}
+
 // A session of the kind on the starter with the settings changed; nothing
 // is previewed, the facts read the settings alone.
 TransformSession fact_session(const application::Application& work, TransformKind kind,
