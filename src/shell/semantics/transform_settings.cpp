@@ -206,8 +206,9 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
   if (text.empty() && !choices(name, facts).empty()) {
     return base::failure<TransformSettings>(transform_error("transform_choice_invalid", value));
   }
-  const std::vector<authoring::StoneMeet> meets =
-      context.meets != nullptr ? *context.meets : std::vector<authoring::StoneMeet>{};
+  // The meets are only read, so they are not copied.
+  static const std::vector<authoring::StoneMeet> no_meets;
+  const std::vector<authoring::StoneMeet>& meets = context.meets != nullptr ? *context.meets : no_meets;
   const auto number = [&] { return quantities::parse(text, locale); };
   const auto half_of = [](std::string_view word) {
     return word == "crown"      ? authoring::DesignHalf::crown
