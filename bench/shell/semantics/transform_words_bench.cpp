@@ -130,6 +130,21 @@ void BM_TransformWordsApplied193(benchmark::State& state) {
 }
 BENCHMARK(BM_TransformWordsApplied193)->Unit(benchmark::kMicrosecond);
 
+// Stepping to the next of the brilliant's candidate meets.
+void BM_TransformWordsAppliedMeet193(benchmark::State& state) {
+  const application::Application work = brilliant_work();
+  base::Expected<TransformSession> session =
+      TransformSession::begin(work, TransformKind::center, 1);
+  if (!session) throw std::runtime_error("the transform session did not open");
+  const SettingContext context{work.current_design(), &session->meets(), TransformKind::center};
+  state.counters["meets"] = static_cast<double>(session->meets().size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(applied(session->settings(), "nextMeet", "", NumericLocale::en_us,
+                                     session->design_gear(), context));
+  }
+}
+BENCHMARK(BM_TransformWordsAppliedMeet193)->Unit(benchmark::kMicrosecond);
+
 // The checks the panel makes for its apply buttons, and the copy name.
 void BM_TransformWordsBlockAndCopyName193(benchmark::State& state) {
   application::Application work = brilliant_work();
