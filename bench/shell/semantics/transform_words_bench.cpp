@@ -40,6 +40,14 @@ TransformSession staged_session(const application::Application& work, TransformK
   return std::move(*session);
 }
 
+// Both halves of the brilliant to new angles in the same material.
+TransformSession tangent_session(const application::Application& work) {
+  return staged_session(work, TransformKind::tangent_ratio, "setPavilionAngle", [](auto& s) {
+    s.pavilion.angle = 41.5 * degree;
+    s.crown.angle = 33.0 * degree;
+  });
+}
+
 const application::TransformReport& report_of(benchmark::State& state,
                                               const TransformSession& session) {
   const staged::Report* report = staged::report(session);
@@ -56,11 +64,7 @@ const application::TransformReport& report_of(benchmark::State& state,
 
 void BM_TransformWordsShownChanges193(benchmark::State& state) {
   const application::Application work = brilliant_work();
-  const TransformSession session =
-      staged_session(work, TransformKind::tangent_ratio, "setPavilionAngle", [](auto& s) {
-        s.pavilion.angle = 41.5 * degree;
-        s.crown.angle = 33.0 * degree;
-      });
+  const TransformSession session = tangent_session(work);
   const application::TransformReport& report = report_of(state, session);
   state.counters["tier_changes"] = static_cast<double>(report.tier_changes.size());
   for (auto _ : state) benchmark::DoNotOptimize(shown_changes(report, NumericLocale::en_us));
@@ -80,11 +84,7 @@ BENCHMARK(BM_TransformWordsRoundingStatus193)->Unit(benchmark::kMicrosecond);
 
 void BM_TransformWordsRatioStatus193(benchmark::State& state) {
   const application::Application work = brilliant_work();
-  const TransformSession session =
-      staged_session(work, TransformKind::tangent_ratio, "setPavilionAngle", [](auto& s) {
-        s.pavilion.angle = 41.5 * degree;
-        s.crown.angle = 33.0 * degree;
-      });
+  const TransformSession session = tangent_session(work);
   const application::TransformReport& report = report_of(state, session);
   for (auto _ : state)
     benchmark::DoNotOptimize(adaptation_status(report, NumericLocale::de_de, true));
