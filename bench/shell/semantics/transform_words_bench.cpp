@@ -149,7 +149,7 @@ BENCHMARK(BM_TransformWordsAppliedMeet193)->Unit(benchmark::kMicrosecond);
 void BM_TransformWordsBlockAndCopyName193(benchmark::State& state) {
   application::Application work = brilliant_work();
   WorkstationModel model(work, instrumentation::Context{});
-  model.open_transform(
+  model.open_session(
       staged_session(work, TransformKind::stretch, "setRatio", [](auto& s) { s.ratio = 1.25; }));
   for (auto _ : state) {
     benchmark::DoNotOptimize(model.transform_block("apply", ""));

@@ -133,9 +133,9 @@ std::string WorkstationModel::session_copy_name() const {
                            material ? settings.target_ri : std::nullopt);
 }
 
-void WorkstationModel::open_transform(TransformSession opened) {
+void WorkstationModel::open_session(TransformSession opened) {
   session = std::move(opened);
-  rebuild_focus_graph();
+  copy_name_for_session.reset();
 }
 
 }  // namespace orvel::shell

@@ -36,11 +36,11 @@ void open_staged(Workstation& w, TransformKind kind, std::string_view setting, C
   TransformSettings settings = session.settings();
   change(settings);
   session.set(w.application, settings, setting, "");
-  w.model.open_transform(std::move(session));
+  w.model.open_session(std::move(session));
 }
 
 void open_fresh(Workstation& w, TransformKind kind) {
-  w.model.open_transform(begun(w.application, kind));
+  w.model.open_session(begun(w.application, kind));
 }
 
 TEST(TransformBlock, WithoutASessionEveryVerbIsRefusedWithNoTransform) {
@@ -151,7 +151,7 @@ TEST(TransformBlock, MeetsAreSteppedOnlyWhenThereAreSome) {
   // A session whose design has no meets that name a point.
   TransformSession bare(TransformKind::center, w.application.project().designs.front().id,
                         w.application.revision(), 1);
-  w.model.open_transform(std::move(bare));
+  w.model.open_session(std::move(bare));
   EXPECT_EQ(block_of(w.model, "nextMeet"), "invalid_transform_value [nextMeet]");
   EXPECT_EQ(block_of(w.model, "previousMeet"), "invalid_transform_value [previousMeet]");
 }

@@ -342,8 +342,8 @@ class WorkstationModel {
   Node transform_node() const;
   std::string session_copy_name() const;
   // Puts an opened transform session in the session slot, replacing
-  // whatever was there.
-  void open_transform(TransformSession opened);
+  // whatever was there; a name typed for an earlier session's copy goes.
+  void open_session(TransformSession opened);
   bool close_ready() const { return may_close; }
 
   // ---- Dialog nodes --------------------------------------------------------------------
