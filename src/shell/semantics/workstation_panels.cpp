@@ -87,4 +87,21 @@ const domain::Tier* WorkstationModel::selected_tier() const {
 
 void WorkstationModel::remember_panel_focus() {}
 
+void WorkstationModel::follow_selection() {}
+void WorkstationModel::select_tier(const base::TierId&, application::SelectionSource) {}
+void WorkstationModel::select_design(const base::DesignId&, application::SelectionSource) {}
+void WorkstationModel::select_facet(const domain::FacetSemanticId&, application::SelectionSource) {}
+void WorkstationModel::follow_shown_focus() {}
+bool WorkstationModel::enter_panel(std::string_view) { return false; }
+base::Expected<void> WorkstationModel::move_panel(bool) { return {}; }
+void WorkstationModel::follow_view_intent() {}
+void WorkstationModel::follow_replay() {}
+void WorkstationModel::rewind_replay() {}
+void WorkstationModel::scroll_to_selected_tier() {}
+void WorkstationModel::request_scroll(std::string) {}
+void WorkstationModel::request_scroll(std::string, std::vector<std::string>, Placement) {}
+void WorkstationModel::reveal_focused(std::string_view) {}
+void WorkstationModel::menu_open_observed(std::string) {}
+std::string WorkstationModel::inspector_subject() const { return {}; }
+
 }  // namespace orvel::shell
