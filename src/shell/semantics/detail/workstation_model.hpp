@@ -417,6 +417,23 @@ class WorkstationModel {
   Node job_section() const;
 
   // ---- Panels and focus following ----
+  // The panel that holds a node ("project-tree", "inspector", "facet-table",
+  // "viewport"), or empty for the command strip, diagnostics, menus and
+  // modals.
+  static std::string_view panel_of(std::string_view id);
+  // The node the panel focus follows and the stone side the viewport turns
+  // to, as the viewport shows the selection.
+  std::string shown_focus() const;
+  std::optional<domain::FacetSide> shown_side() const;
+  // Focuses `id` in the first of the panels, the field and the viewport
+  // that lists it.
+  bool place(std::string_view id);
+  void remake_angle_field(const domain::Tier& tier);
+  // The tier of that id in any design of the project, or null.
+  const domain::Tier* tier_in_project(const base::TierId& tier) const;
+  // The Work and the design a replay return was recorded in are still open.
+  bool replay_still_bound(const ReplayReturn& kept) const;
+
   std::map<std::string, std::string> panel_focus;
   std::string inspector_focus_subject;
   std::optional<domain::FacetSide> followed_side;
