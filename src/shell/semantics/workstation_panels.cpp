@@ -265,8 +265,8 @@ base::Expected<void> WorkstationModel::move_panel(bool backward) {
 
 // Stands in for the shown selection of the viewport until that is built:
 // the selected tier when the current design holds it (a facet counts for its
-// tier), else the first selected tier of the current design, else the
-// current design, else the project tree.
+// tier), else the first of the current design's tiers that is selected too,
+// else the current design, else the project tree.
 std::string WorkstationModel::shown_focus() const {
   const domain::Design* design = application.current_design();
   if (design == nullptr) return "project.tree";
@@ -279,11 +279,10 @@ std::string WorkstationModel::shown_focus() const {
     return found == design->tiers.end() ? nullptr : &*found;
   };
   const application::SelectionModel& selection = application.selection();
-  const domain::Tier* tier = holds(selection.primary);
-  for (auto entry = selection.entries.begin(); tier == nullptr && entry != selection.entries.end(); ++entry) {
-    if (std::holds_alternative<base::TierId>(*entry)) tier = holds(*entry);
+  if (const domain::Tier* tier = holds(selection.primary)) return "tier." + tier->id.to_string();
+  for (const domain::Tier& tier : design->tiers) {
+    if (selection.contains(tier.id)) return "tier." + tier.id.to_string();
   }
-  if (tier != nullptr) return "tier." + tier->id.to_string();
   return "design." + design->id.to_string();
 }
 
