@@ -35,4 +35,12 @@ Node WorkstationModel::close_question_node() const {
 
 void WorkstationModel::offer_bound_actions(Node&) const {}
 
+base::Expected<void> WorkstationModel::dispatch_live(std::string_view, std::string) { return {}; }
+
+base::Expected<void> WorkstationModel::window_command(std::string_view) { return {}; }
+
+void WorkstationModel::start_picking(std::uint64_t) {}
+
+void WorkstationModel::end_picking(std::string_view) {}
+
 }  // namespace orvel::shell

@@ -1,5 +1,16 @@
 // The panels and the keyboard focus following the user: the focus lists the
-// model keeps, the editing session's focus order and the selected tier.
+// model keeps, the editing session's focus order, the selected tier, the
+// remembered focus of every panel and the cycle through them.
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "shell/semantics/detail/workstation_model.hpp"
 
@@ -7,14 +18,59 @@ namespace orvel::shell {
 
 namespace {
 
+// The order the panel keys cycle through.
+constexpr std::array<std::string_view, 4> panel_cycle{"project-tree", "inspector", "facet-table", "viewport"};
+
+bool is_focusable(const Node& node) {
+  return std::find(node.states.begin(), node.states.end(), State::focusable) != node.states.end();
+}
+
 void collect_focusable(const Node& node, std::vector<std::string>& out) {
-  if (std::find(node.states.begin(), node.states.end(), State::focusable) != node.states.end()) {
-    out.push_back(node.id);
-  }
+  if (is_focusable(node)) out.push_back(node.id);
   for (const Node& child : node.children) collect_focusable(child, out);
 }
 
+const Node* first_with_id(const Node& node, std::string_view id) {
+  if (node.id == id) return &node;
+  for (const Node& child : node.children) {
+    if (const Node* found = first_with_id(child, id)) return found;
+  }
+  return nullptr;
+}
+
+// The inspector's own stops for the panel keys: the buttons of an export
+// question or a refusal, and every field the user types into. The tier's
+// angle field has a domain of its own.
+void collect_inspector_stops(const Node& node, std::vector<std::string>& out) {
+  if (is_focusable(node) && node.id != "inspector.tier.angle") {
+    const bool button = node.role == Role::button &&
+                        (node.id.starts_with("inspector.export.") || node.id.starts_with("inspector.refusal."));
+    const bool typed = std::any_of(node.bindings.begin(), node.bindings.end(), [](const Binding& binding) {
+      return binding.kind == ActionKind::set_value && binding.typed;
+    });
+    if (button || typed) out.push_back(node.id);
+  }
+  for (const Node& child : node.children) collect_inspector_stops(child, out);
+}
+
+bool held_apart(FocusDomain domain) {
+  return domain == FocusDomain::menu || domain == FocusDomain::text_composition || domain == FocusDomain::modal;
+}
+
 }  // namespace
+
+std::string_view WorkstationModel::panel_of(std::string_view id) {
+  const auto node_or_below = [id](std::string_view base) {
+    return id == base || (id.size() > base.size() && id.starts_with(base) && id[base.size()] == '.');
+  };
+  if (node_or_below("project.tree") || id.starts_with("design.") || id.starts_with("tier.")) return "project-tree";
+  for (std::string_view base : {"inspector", "transform", "live-facet", "work"}) {
+    if (node_or_below(base)) return "inspector";
+  }
+  if (node_or_below("facet")) return "facet-table";
+  if (node_or_below("viewport")) return "viewport";
+  return {};
+}
 
 void WorkstationModel::rebuild_focus_graph() {
   focus_rebuild_count += 1;
@@ -27,6 +83,15 @@ void WorkstationModel::rebuild_focus_graph() {
     panels.push_back("design." + design.id.to_string());
     for (const domain::Tier& tier : design.tiers) panels.push_back("tier." + tier.id.to_string());
   }
+  if (!in_session() && application.current_design() != nullptr) {
+    const Node root = build_tree();
+    if (const Node* inspector = first_with_id(root, "inspector")) {
+      std::vector<std::string> stops;
+      collect_inspector_stops(*inspector, stops);
+      const auto after = std::find(panels.begin(), panels.end(), "inspector") + 1;
+      panels.insert(after, stops.begin(), stops.end());
+    }
+  }
   std::vector<std::string> session_order = session_focus_order();
   panels.insert(panels.begin(), session_order.begin(), session_order.end());
   focus_graph.set_domain(FocusDomain::panels, std::move(panels));
@@ -34,21 +99,13 @@ void WorkstationModel::rebuild_focus_graph() {
   focus_graph.set_domain(FocusDomain::viewport, {"viewport"});
 
   const FocusDomain domain = focus_graph.domain();
-  const bool held_apart =
-      domain == FocusDomain::menu || domain == FocusDomain::text_composition || domain == FocusDomain::modal;
   const std::string focused(focus_graph.focused());
+  // The angle field of a tier no longer selected has nothing to edit.
   const bool stale = domain == FocusDomain::field && selected_tier() == nullptr;
-  if (!focused.empty() && (held_apart || (!stale && focus_graph.offers(focused)))) return;
+  if (!focused.empty() && (held_apart(domain) || (!stale && focus_graph.offers(focused)))) return;
 
-  std::string target;
-  if (!in_session()) {
-    if (const domain::Tier* tier = selected_tier()) {
-      target = "tier." + tier->id.to_string();
-    } else if (const domain::Design* design = application.current_design()) {
-      target = "design." + design->id.to_string();
-    }
-  }
-  if (!target.empty() && !held_apart && focus_graph.offers(target)) {
+  const std::string target = in_session() ? std::string{} : shown_focus();
+  if (!target.empty() && target != "project.tree" && !held_apart(domain) && focus_graph.offers(target)) {
     focus_graph.activate(FocusDomain::panels, target);
     return;
   }
@@ -72,19 +129,331 @@ std::vector<std::string> WorkstationModel::session_focus_order() const {
   return order;
 }
 
-const domain::Tier* WorkstationModel::selected_tier() const {
-  const application::SelectionObject& primary = application.selection().primary;
-  const base::TierId* wanted = std::get_if<base::TierId>(&primary);
-  if (const auto* facet = std::get_if<domain::FacetSemanticId>(&primary)) wanted = &facet->tier_id;
-  if (wanted == nullptr) return nullptr;
+const domain::Tier* WorkstationModel::tier_in_project(const base::TierId& wanted) const {
   for (const domain::Design& design : application.project().designs) {
     for (const domain::Tier& tier : design.tiers) {
-      if (tier.id == *wanted) return &tier;
+      if (tier.id == wanted) return &tier;
     }
   }
   return nullptr;
 }
 
-void WorkstationModel::remember_panel_focus() {}
+const domain::Tier* WorkstationModel::selected_tier() const {
+  const application::SelectionObject& primary = application.selection().primary;
+  if (const auto* tier = std::get_if<base::TierId>(&primary)) return tier_in_project(*tier);
+  if (const auto* facet = std::get_if<domain::FacetSemanticId>(&primary)) return tier_in_project(facet->tier_id);
+  return nullptr;
+}
+
+std::string WorkstationModel::inspector_subject() const {
+  if (live_facet() != nullptr) return "live#" + base::decimal(live_sessions);
+  if (const TransformSession* transform = transform_session()) {
+    return "transform:" + std::string(transform_starter(transform->kind()));
+  }
+  if (const domain::Tier* tier = selected_tier()) return "tier:" + tier->id.to_string();
+  return {};
+}
+
+void WorkstationModel::remake_angle_field(const domain::Tier& tier) {
+  angle_control.emplace("inspector.tier.angle", tier.generator.mast_angle_radians, locale);
+}
+
+void WorkstationModel::follow_selection() {
+  angle_control.reset();
+  if (const domain::Tier* tier = selected_tier()) remake_angle_field(*tier);
+  rebuild_focus_graph();
+}
+
+void WorkstationModel::select_tier(const base::TierId& tier, application::SelectionSource source) {
+  application.set_selection(tier, source, false);
+  const domain::Tier* selected = selected_tier();
+  if (selected == nullptr) return;
+  remake_angle_field(*selected);
+  focus_graph.activate(FocusDomain::panels, "tier." + selected->id.to_string());
+}
+
+void WorkstationModel::select_design(const base::DesignId& design, application::SelectionSource source) {
+  application.set_selection(design, source, false);
+  angle_control.reset();
+  focus_graph.activate(FocusDomain::panels, "design." + design.to_string());
+}
+
+void WorkstationModel::select_facet(const domain::FacetSemanticId& facet, application::SelectionSource source) {
+  application.set_selection(facet, source, false);
+  if (const domain::Tier* tier = selected_tier()) remake_angle_field(*tier);
+  follow_shown_focus();
+}
+
+void WorkstationModel::follow_shown_focus() {
+  if (in_session() || focus_graph.domain() != FocusDomain::panels) return;
+  const std::string focused(focus_graph.focused());
+  // A node that stands for the selection, or a panel as a whole, follows
+  // what is shown; any other node the user went to keeps the focus.
+  const bool follows = focused.empty() || focused == "facet.table" || focused == "project.tree" ||
+                       focused.starts_with("tier.") || focused.starts_with("design.") ||
+                       focused.starts_with("facet.");
+  if (!follows && focus_graph.offers(focused)) return;
+  const std::string target = shown_focus();
+  if (target != focused && focus_graph.offers(target)) focus_graph.activate(FocusDomain::panels, target);
+}
+
+void WorkstationModel::remember_panel_focus() {
+  if (held_apart(focus_graph.domain())) return;
+  const std::string focused(focus_graph.focused());
+  const std::string_view panel = panel_of(focused);
+  if (panel.empty()) return;
+  panel_focus[std::string(panel)] = focused;
+  if (panel == "inspector") inspector_focus_subject = inspector_subject();
+}
+
+bool WorkstationModel::place(std::string_view id) {
+  return focus_graph.activate(FocusDomain::panels, id) || focus_graph.activate(FocusDomain::field, id) ||
+         focus_graph.activate(FocusDomain::viewport, id);
+}
+
+bool WorkstationModel::enter_panel(std::string_view panel) {
+  if (const auto remembered = panel_focus.find(std::string(panel)); remembered != panel_focus.end()) {
+    // The inspector's remembered node belongs to what it showed then.
+    const bool counts = panel != "inspector" || inspector_focus_subject == inspector_subject();
+    if (counts && panel_of(remembered->second) == panel && place(remembered->second)) return true;
+  }
+  if (panel == "inspector") {
+    for (const std::string& id : session_focus_order()) {
+      if (place(id)) return true;
+    }
+    const Node root = build_tree();
+    std::vector<std::string> below;
+    if (const Node* inspector = first_with_id(root, "inspector")) {
+      for (const Node& child : inspector->children) collect_focusable(child, below);
+    }
+    if (selected_tier() != nullptr) {
+      std::stable_partition(below.begin(), below.end(),
+                            [](const std::string& id) { return id.starts_with("inspector.tier."); });
+    }
+    for (const std::string& id : below) {
+      if (place(id)) return true;
+    }
+    return place("inspector");
+  }
+  if (panel == "facet-table") return place("facet.table");
+  if (panel == "project-tree") {
+    const std::string shown = shown_focus();
+    if (panel_of(shown) == "project-tree" && place(shown)) return true;
+    return place("project.tree");
+  }
+  return place("viewport");
+}
+
+base::Expected<void> WorkstationModel::move_panel(bool backward) {
+  if (presentation) return {};
+  remember_panel_focus();
+  const std::string_view current = panel_of(focus_graph.focused());
+  const auto found = std::find(panel_cycle.begin(), panel_cycle.end(), current);
+  // Outside every panel the first try is the first panel going forward and
+  // the last going backward.
+  const std::size_t c = found != panel_cycle.end() ? static_cast<std::size_t>(found - panel_cycle.begin())
+                        : backward                 ? 0
+                                                   : 3;
+  const std::size_t n = panel_cycle.size();
+  for (std::size_t step = 1; step <= n; ++step) {
+    const std::size_t at = backward ? (c + n * step - step) % n : (c + step) % n;
+    if (panel_cycle[at] == current) continue;
+    if (enter_panel(panel_cycle[at])) break;
+  }
+  return {};
+}
+
+// Stands in for the shown selection of the viewport until that is built:
+// the selected tier when the current design holds it (a facet counts for its
+// tier), else the first of the current design's tiers that is selected too,
+// else the current design, else the project tree.
+std::string WorkstationModel::shown_focus() const {
+  const domain::Design* design = application.current_design();
+  if (design == nullptr) return "project.tree";
+  const auto holds = [design](const application::SelectionObject& object) -> const domain::Tier* {
+    const base::TierId* wanted = std::get_if<base::TierId>(&object);
+    if (const auto* facet = std::get_if<domain::FacetSemanticId>(&object)) wanted = &facet->tier_id;
+    if (wanted == nullptr) return nullptr;
+    const auto found = std::find_if(design->tiers.begin(), design->tiers.end(),
+                                    [wanted](const domain::Tier& tier) { return tier.id == *wanted; });
+    return found == design->tiers.end() ? nullptr : &*found;
+  };
+  const application::SelectionModel& selection = application.selection();
+  if (const domain::Tier* tier = holds(selection.primary)) return "tier." + tier->id.to_string();
+  for (const domain::Tier& tier : design->tiers) {
+    if (selection.contains(tier.id)) return "tier." + tier.id.to_string();
+  }
+  return "design." + design->id.to_string();
+}
+
+// The side the shown selection turns the viewport to: the half a transform
+// works on, or the side of the tier the replay has reached. A plain
+// selection keeps the view the user chose.
+std::optional<domain::FacetSide> WorkstationModel::shown_side() const {
+  if (const TransformSession* transform = transform_session()) {
+    const TransformSettings& settings = transform->settings();
+    if (transform->kind() == TransformKind::rotate || transform->kind() == TransformKind::round_angles) {
+      if (settings.half == authoring::DesignHalf::whole) return std::nullopt;
+      return settings.half == authoring::DesignHalf::pavilion ? domain::FacetSide::pavilion
+                                                              : domain::FacetSide::crown;
+    }
+    if (transform->kind() == TransformKind::tangent_ratio) {
+      if (transform->last_setting() == "setPavilionAngle") return domain::FacetSide::pavilion;
+      if (transform->last_setting() == "setCrownAngle") return domain::FacetSide::crown;
+    }
+    return std::nullopt;
+  }
+  const domain::Design* design = application.current_design();
+  if (live_facet() != nullptr || !replay_return || design == nullptr) return std::nullopt;
+  const std::uint64_t cursor = application.replay_cursor();
+  const plan::CutPlan plan = application.cut_plan(design->id);
+  if (cursor == 0 || cursor > plan.steps.size()) return std::nullopt;
+  const base::TierId& reached = plan.steps[cursor - 1].tier_id;
+  for (const domain::Tier& tier : design->tiers) {
+    if (tier.id != reached) continue;
+    // The girdle is seen from any side: the view stays where it is.
+    return tier.side == domain::FacetSide::girdle ? followed_side : std::optional(tier.side);
+  }
+  return std::nullopt;
+}
+
+void WorkstationModel::follow_view_intent() {
+  if (live_facet() != nullptr) return;
+  const std::optional<domain::FacetSide> side = shown_side();
+  if (side) {
+    if (side == followed_side) return;
+    if (!followed_side) view_before_follow = viewport.view.empty() ? "3/4" : viewport.view;
+    show_side(*side);
+    followed_side = side;
+    return;
+  }
+  if (!followed_side) return;
+  if (!view_before_follow.empty()) viewport_requests.push_back({"view", view_before_follow});
+  followed_side.reset();
+  view_before_follow.clear();
+}
+
+bool WorkstationModel::replay_still_bound(const ReplayReturn& kept) const {
+  if (kept.work_generation != work_generation) return false;
+  const std::vector<domain::Design>& designs = application.project().designs;
+  return std::any_of(designs.begin(), designs.end(),
+                     [&](const domain::Design& design) { return design.id == kept.design; });
+}
+
+void WorkstationModel::follow_replay() {
+  const std::uint64_t cursor = application.replay_cursor();
+  if (cursor == 0) {
+    rewind_replay();
+    return;
+  }
+  const domain::Design* design = application.current_design();
+  if (design == nullptr) return;
+  const plan::CutPlan plan = application.cut_plan(design->id);
+  if (cursor > plan.steps.size()) return;
+
+  const domain::Tier* before = selected_tier();
+  const std::string focused(focus_graph.focused());
+  // The first move of a replay records where to return; later moves keep it.
+  if (replay_return && (!replay_still_bound(*replay_return) || replay_return->design != design->id)) {
+    replay_return.reset();
+  }
+  if (!replay_return) replay_return = ReplayReturn{application.selection(), focused, work_generation, design->id};
+
+  std::string note;
+  if (angle_control && angle_control->editing() && before != nullptr) {
+    note = "; the angle being typed for " + domain::tier_label(*before) + " (" + angle_control->buffer() +
+           ") is set aside";
+  }
+  application.set_selection(plan.steps[cursor - 1].tier_id, application::SelectionSource::program, false);
+  const domain::Tier* reached = selected_tier();
+  if (reached == nullptr) return;
+  remake_angle_field(*reached);
+  if (focused.empty() || focused.starts_with("tier.") || focused.starts_with("facet.")) {
+    focus_graph.activate(FocusDomain::panels, "tier." + reached->id.to_string());
+  }
+
+  const application::SelectionObject& origin = replay_return->selection.primary;
+  const base::TierId* origin_tier = std::get_if<base::TierId>(&origin);
+  if (const auto* facet = std::get_if<domain::FacetSemanticId>(&origin)) origin_tier = &facet->tier_id;
+  std::string tail = " Rewind clears the selection.";
+  if (origin_tier != nullptr && *origin_tier == reached->id) {
+    tail.clear();
+  } else if (origin_tier != nullptr) {
+    for (const domain::Tier& tier : design->tiers) {
+      if (tier.id == *origin_tier) tail = " Rewind selects " + domain::tier_label(tier) + " again.";
+    }
+  }
+  replay_notice = domain::tier_label(*reached) + ", cut at step " + base::decimal(cursor) + note + "." + tail;
+}
+
+void WorkstationModel::rewind_replay() {
+  replay_notice.clear();
+  if (!replay_return) return;
+  const ReplayReturn kept = std::move(*replay_return);
+  replay_return.reset();
+  // A return recorded in another Work, or for a design since removed, has
+  // nothing left to return to.
+  if (!replay_still_bound(kept)) return;
+  application.restore_selection(kept.selection);
+  follow_selection();
+  if (!kept.focus.empty() && focus_graph.offers(kept.focus)) focus_graph.activate(FocusDomain::panels, kept.focus);
+}
+
+void WorkstationModel::scroll_to_selected_tier() {
+  const domain::Tier* tier = selected_tier();
+  const domain::Design* design = application.current_design();
+  if (tier == nullptr || design == nullptr) return;
+  const domain::Expansion expansion = domain::expand_facets(*design);
+  for (const domain::FacetInstance& facet : expansion.facets) {
+    if (facet.semantic_id.tier_id != tier->id) continue;
+    request_scroll("facet." + facet.semantic_id.to_string());
+    return;
+  }
+}
+
+namespace {
+
+// One counter for the whole process: the drawing side serves each request
+// once, known by its number, so numbers never repeat, not even across
+// models.
+std::atomic<std::uint64_t> next_scroll_sequence{0};
+
+}  // namespace
+
+void WorkstationModel::request_scroll(std::string target) {
+  std::vector<std::string> governors = detail::governed_by(target);
+  request_scroll(std::move(target), std::move(governors), Placement::as_needed);
+}
+
+void WorkstationModel::request_scroll(std::string target, std::vector<std::string> governors,
+                                      Placement placement) {
+  const std::uint64_t sequence = next_scroll_sequence.fetch_add(1) + 1;
+  scroll_request = ScrollRequest{sequence, std::move(target), std::move(governors), placement};
+}
+
+void WorkstationModel::reveal_focused(std::string_view id) {
+  if (!detail::governed_by(id).empty()) request_scroll(std::string(id));
+}
+
+void WorkstationModel::menu_open_observed(std::string open_menu) {
+  if (focus_graph.domain() == FocusDomain::menu) {
+    const std::vector<std::string> chain = menu_keys_open();
+    const std::string top = chain.empty() ? std::string{} : chain.front();
+    if (!top.empty()) {
+      if (open_menu == top) {
+        menu_focus = top;  // the desktop now shows the menu the keys opened
+      } else if (menu_focus == top) {
+        leave_menu();  // it was shown, and the toolkit has closed it
+      } else {
+        menu_focus.clear();  // not shown yet
+      }
+    } else {
+      // The keys rest on the bar: a menu shown open was opened otherwise.
+      menu_focus.clear();
+      if (!open_menu.empty()) leave_menu();
+    }
+  }
+  menu_open = std::move(open_menu);
+}
 
 }  // namespace orvel::shell

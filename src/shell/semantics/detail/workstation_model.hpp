@@ -288,6 +288,50 @@ class WorkstationModel {
   std::vector<std::string> menu_keys_open() const;
   std::optional<MenuKeys> menu_keys() const;
 
+  // ---- Dispatch: every command the user gives ---------------------------------
+
+  base::Expected<void> dispatch(std::string_view command, std::string argument);
+  base::Expected<void> dispatch_command(std::string_view command, std::string argument);
+  std::string refusal_label(std::string_view command, std::string_view argument) const;
+  base::Expected<void> refuse_on(base::Diagnostic diagnostic, std::string field, std::string typed);
+  std::string acting_words(std::string_view command) const;
+  base::Expected<void> start_with_material(std::string_view material);
+
+  // ---- Keyboard menus ---------------------------------------------------------------
+
+  base::Expected<void> menu_command(std::string_view command, std::string_view argument);
+  void leave_menu();
+  std::optional<std::string> take_clipboard();
+
+  // ---- Panels, selection and following -----------------------------------------------
+
+  void follow_selection();
+  void select_tier(const base::TierId& tier, application::SelectionSource source);
+  void select_design(const base::DesignId& design, application::SelectionSource source);
+  void select_facet(const domain::FacetSemanticId& facet, application::SelectionSource source);
+  void follow_shown_focus();
+  bool enter_panel(std::string_view panel);
+  base::Expected<void> move_panel(bool backward);
+  void follow_view_intent();
+  void follow_replay();
+  void rewind_replay();
+  void scroll_to_selected_tier();
+  void request_scroll(std::string target);
+  void request_scroll(std::string target, std::vector<std::string> governors, Placement placement);
+  void reveal_focused(std::string_view id);
+  void menu_open_observed(std::string open_menu);
+  std::string inspector_subject() const;
+  std::optional<ScrollRequest> scroll_requested() const { return scroll_request; }
+
+  // ---- The viewport's state and requests ---------------------------------------------
+
+  std::vector<ViewportRequest> take_viewport_requests();
+  base::Expected<void> viewport_command(std::string_view command, std::string argument);
+  void show_side(domain::FacetSide side);
+  void transform_below_observed(std::size_t gears, std::size_t splits, std::size_t tier_changes);
+  void draft_observed(std::string node_id, std::string text);
+  void labels_drawn_observed(std::size_t candidates_seen, std::size_t drawn);
+
   // ---- Availability and the editing session ------------------------------------
 
   CommandAvailability command_availability(std::string_view command, std::string_view argument) const;
@@ -345,6 +389,11 @@ class WorkstationModel {
   // whatever was there; a name typed for an earlier session's copy goes.
   void open_session(TransformSession opened);
   bool close_ready() const { return may_close; }
+  base::Expected<void> dispatch_live(std::string_view command, std::string argument);
+  base::Expected<void> window_command(std::string_view command);
+  void start_picking(std::uint64_t key);
+  void end_picking(std::string_view command);
+  base::Expected<void> dispatch_transform(std::string_view command, std::string argument);
 
   // ---- Dialog nodes --------------------------------------------------------------------
 
@@ -371,6 +420,23 @@ class WorkstationModel {
   Node job_section() const;
 
   // ---- Panels and focus following ----
+  // The panel that holds a node ("project-tree", "inspector", "facet-table",
+  // "viewport"), or empty for the command strip, diagnostics, menus and
+  // modals.
+  static std::string_view panel_of(std::string_view id);
+  // The node the panel focus follows and the stone side the viewport turns
+  // to, as the viewport shows the selection.
+  std::string shown_focus() const;
+  std::optional<domain::FacetSide> shown_side() const;
+  // Focuses `id` in the first of the panels, the field and the viewport
+  // that lists it.
+  bool place(std::string_view id);
+  void remake_angle_field(const domain::Tier& tier);
+  // The tier of that id in any design of the project, or null.
+  const domain::Tier* tier_in_project(const base::TierId& tier) const;
+  // The Work and the design a replay return was recorded in are still open.
+  bool replay_still_bound(const ReplayReturn& kept) const;
+
   std::map<std::string, std::string> panel_focus;
   std::string inspector_focus_subject;
   std::optional<domain::FacetSide> followed_side;
@@ -491,6 +557,25 @@ class WorkstationModel {
   // last added for, so a job that stays failed is listed once.
   std::string failed_job_listed;
 };
+
+// Where a label beside a ring over the viewport goes, and how many rings
+// it touches there.
+struct OverlayPlacement {
+  double x = 0.0;
+  double y = 0.0;
+  std::uint64_t overlaps = 0;
+};
+
+// The size text of the viewport stone.
+struct PreviewSize {
+  std::string text;
+  bool planned = false;
+  std::string unrounded_note;
+};
+
+PreviewSize preview_size(const domain::Design* design, double width_mm, NumericLocale locale);
+OverlayPlacement layout_overlays(const LogicalRect& area, const std::vector<OverlayRing>& rings, std::size_t index,
+                                 double width, double height);
 
 namespace detail {
 
