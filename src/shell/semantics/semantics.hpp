@@ -17,6 +17,8 @@
 #include "shell/semantics/detail/shell_error.hpp"
 #include "shell/semantics/detail/text_fit.hpp"
 #include "shell/semantics/detail/transform_session.hpp"
+#include "shell/semantics/detail/transform_settings.hpp"
+#include "shell/semantics/detail/transform_words.hpp"
 #include "shell/semantics/detail/tree.hpp"
 #include "shell/semantics/detail/vocabulary.hpp"
 #include "shell/semantics/detail/terms.hpp"

@@ -43,11 +43,6 @@ const KindRow& row_of(TransformKind kind) noexcept {
 
 constexpr base::Code unchanged_code = "transform_unchanged";
 
-// The session's own findings share the shell's one maker of refusals.
-base::Diagnostic transform_error(base::Code code, std::string text = {}) {
-  return detail::shell_error(code, std::move(text));
-}
-
 base::Expected<TransformState> nothing_staged() {
   return base::failure<TransformState>(transform_error(unchanged_code));
 }
@@ -80,12 +75,6 @@ std::optional<application::HalfAsk> asked(const HalfSetting& half) {
 
 std::uint32_t line_number(IndexLine line) noexcept { return line == IndexLine::zero ? 0U : 1U; }
 
-const domain::Design* design_in(const project::Project& project, const base::DesignId& id) {
-  const auto found = std::find_if(project.designs.begin(), project.designs.end(),
-                                  [&](const domain::Design& design) { return design.id == id; });
-  return found == project.designs.end() ? nullptr : &*found;
-}
-
 const domain::Tier* tier_in(const domain::Design& design, const base::TierId& id) {
   const auto found = std::find_if(design.tiers.begin(), design.tiers.end(),
                                   [&](const domain::Tier& tier) { return tier.id == id; });
@@ -110,6 +99,10 @@ std::optional<std::string_view> owner_of(const base::Diagnostic& refusal,
 }
 
 }  // namespace
+
+base::Diagnostic transform_error(base::Code code, std::string text) {
+  return detail::shell_error(code, std::move(text));
+}
 
 bool adaptation(TransformKind kind) noexcept {
   return kind == TransformKind::tangent_ratio || kind == TransformKind::round_angles;
@@ -296,7 +289,7 @@ void TransformSession::set(const application::Application& application,
   }
   std::optional<std::string_view> owner;
   if (kind_ == TransformKind::tangent_ratio) {
-    owner = owner_of(*after, design_in(application.project(), design_id_), settings_);
+    owner = owner_of(*after, detail::design_in(application.project(), design_id_), settings_);
   }
   if (owner) {
     if (refused_setting_ == *owner) {
@@ -338,10 +331,20 @@ TransformSessionState TransformSession::state() const noexcept {
   return TransformSessionState::refused;
 }
 
+namespace detail {
+
+const domain::Design* design_in(const project::Project& project, const base::DesignId& id) {
+  const auto found = std::find_if(project.designs.begin(), project.designs.end(),
+                                  [&](const domain::Design& design) { return design.id == id; });
+  return found == project.designs.end() ? nullptr : &*found;
+}
+
+}  // namespace detail
+
 bool stale(const TransformSession& session, const application::Application& application,
            std::uint64_t work_generation) {
   return work_generation != session.work_generation() ||
-         design_in(application.project(), session.design_id()) == nullptr ||
+         detail::design_in(application.project(), session.design_id()) == nullptr ||
          application.revision() != session.revision();
 }
 

@@ -43,6 +43,10 @@ enum class ReflectImage : std::uint8_t { mirror = 0, axis = 1 };
 // higher or lower crown or pavilion in the same material.
 enum class TangentReason : std::uint32_t { material = 0, proportions = 1 };
 
+// A refusal of the transform session: the shell's own finding, subject
+// `text`.
+base::Diagnostic transform_error(base::Code code, std::string text = {});
+
 // An adaptation (tangent ratio, round angles) changes the design's angles to
 // a purpose rather than moving it, so it is never applied by the apply key.
 bool adaptation(TransformKind kind) noexcept;
@@ -187,6 +191,13 @@ class TransformSession {
 // The session no longer fits the Work: the workstation's work generation
 // moved on, the design is gone, or the Work's revision changed. A stale
 // session must be closed, never applied.
+namespace detail {
+
+// The design of the project with this id, or null when it is gone.
+const domain::Design* design_in(const project::Project& project, const base::DesignId& id);
+
+}  // namespace detail
+
 bool stale(const TransformSession& session, const application::Application& application,
            std::uint64_t work_generation);
 

@@ -386,6 +386,9 @@ class WorkstationModel {
   std::optional<base::Diagnostic> transform_block(std::string_view rest, std::string_view argument) const;
   Node transform_node() const;
   std::string session_copy_name() const;
+  // Puts an opened transform session in the session slot, replacing
+  // whatever was there.
+  void open_transform(TransformSession opened);
   bool close_ready() const { return may_close; }
   base::Expected<void> dispatch_live(std::string_view command, std::string argument);
   base::Expected<void> window_command(std::string_view command);
