@@ -387,7 +387,9 @@ std::optional<base::Expected<void>> WorkstationModel::tier_command(std::string_v
   if (command == "tier.followAgain" || command == "tier.remove" || command == "tier.move") {
     if (tier == nullptr) return fail("tier_selection_required");
     if (command == "tier.followAgain") {
-      return application.dispatch({std::string(command), application::FollowAgain{tier->id}});
+      base::Expected<application::AuthoringReport> followed = application.follow_again({tier->id});
+      if (!followed) return std::unexpected(std::move(followed.error()));
+      return base::Expected<void>{};
     }
     if (command == "tier.remove") return application.dispatch({std::string(command), application::RemoveTier{tier->id}});
     return application.dispatch({std::string(command), move_request(tier->id, argument)});
