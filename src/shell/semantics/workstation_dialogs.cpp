@@ -22,4 +22,6 @@ Node WorkstationModel::new_design_dialog_node() const { return dialog("modal.new
 
 Node WorkstationModel::export_question_node() const { return dialog("modal.export-replace"); }
 
+std::string WorkstationModel::export_words() const { return {}; }
+
 }  // namespace orvel::shell

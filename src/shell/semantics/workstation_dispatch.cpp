@@ -1,27 +1,254 @@
-// Every command the user gives goes through `dispatch`: the gate, the
-// routing into the application, the sessions, the viewport or the model,
-// and the bookkeeping of refusals, notices and focus.
+// Every command the user gives goes through `dispatch`: one gate that may
+// refuse it in the window's present state, the routing into the
+// application, the sessions, the viewport or the model, and then the
+// bookkeeping the user sees: the refusal with its words, the journal, the
+// words of the latest change, the notices of the previous command, the
+// focus and the scroll requests.
 
+#include <algorithm>
+#include <limits>
+
+#include "shell/semantics/detail/command_words.hpp"
+#include "shell/semantics/detail/shell_error.hpp"
+#include "shell/semantics/detail/terms.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
 
-base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::string argument) {
-  return dispatch_command(command, std::move(argument));
+namespace {
+
+bool is_session_command(std::string_view command) {
+  if (command.starts_with("liveFacet.")) return !starts_live_command(command);
+  if (command.starts_with("transform.")) return !transform_of_starter(command);
+  return false;
 }
 
-base::Expected<void> WorkstationModel::dispatch_command(std::string_view, std::string) { return {}; }
+bool is_notice_command(std::string_view command) {
+  return command == "notice.openFolder" || command == "notice.copyPath";
+}
+
+const Node* find_in(const Node& node, std::string_view id) {
+  if (node.id == id) return &node;
+  for (const Node& child : node.children) {
+    if (const Node* found = find_in(child, id)) return found;
+  }
+  return nullptr;
+}
+
+// The name of the node being acted on, when dispatch came from a node.
+std::optional<Node> acting(const WorkstationModel& model, std::string_view id) {
+  if (id.empty()) return std::nullopt;
+  const Node root = model.build_tree();
+  const Node* node = find_in(root, id);
+  if (node == nullptr || node->name.empty()) return std::nullopt;
+  return *node;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace detail
 
 std::string WorkstationModel::refusal_label(std::string_view command, std::string_view argument) const {
+  if (const std::optional<Node> node = acting(*this, acting_node)) {
+    std::string_view name = node->name;
+    if (name.ends_with("...")) name.remove_suffix(3);
+    return std::string(name);
+  }
+  if (command == "liveFacet.commit" && live_facet() != nullptr) {
+    return std::string(live_facet()->editing() ? terms::cut_changes : terms::cut_tier);
+  }
   return command_name(command, argument);
 }
 
-base::Expected<void> WorkstationModel::refuse_on(base::Diagnostic diagnostic, std::string, std::string) {
+std::string WorkstationModel::acting_words(std::string_view command) const {
+  if (const std::optional<Node> node = acting(*this, acting_node)) {
+    const bool typed = node->role == Role::numeric_field || node->role == Role::text_field;
+    return (typed ? "you typed in " : "you chose ") + node->name;
+  }
+  const std::string_view label = terms::command_label(command);
+  return label.empty() ? std::string() : "you chose " + std::string(label);
+}
+
+base::Expected<void> WorkstationModel::refuse_on(base::Diagnostic diagnostic, std::string field, std::string typed) {
+  Refusal made;
+  made.text = terms::refused(refusal_label("", ""), terms::refusal(diagnostic));
+  made.field = std::move(field);
+  made.typed = std::move(typed);
+  made.code = diagnostic.code;
+  refusal = std::move(made);
+  journal(JournalEntry::Kind::refusal, refusal->field, refusal->text);
+  refusal->sequence = last_sequence;
   return std::unexpected(std::vector<base::Diagnostic>{std::move(diagnostic)});
 }
 
-std::string WorkstationModel::acting_words(std::string_view) const { return {}; }
+base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::string argument) {
+  // 1: the diagnostics panel's details.
+  if (command == "diagnostics.details" && argument == "off") {
+    diagnostics_details = false;
+    return {};
+  }
+  if (command != "diagnostics.details") diagnostics_details = false;
 
-base::Expected<void> WorkstationModel::start_with_material(std::string_view) { return {}; }
+  // 2, 3: keyboard menus walk before any gate; any other command ends a walk.
+  if (command.starts_with("menu.")) return menu_command(command, argument);
+  if (focus_graph.domain() == FocusDomain::menu) leave_menu();
+
+  // 4-6: the gate.
+  const bool session_command = is_session_command(command);
+  const bool modal = modal_open() || opens_modal(command, argument);
+  if (!session_command || modal) {
+    const CommandAvailability availability = command_availability(command, "");
+    if (!availability.available && (in_session() || starts_live_command(command) || modal)) {
+      const base::Code code = availability.code.value_or(base::Code("live_facet_blocked"));
+      Refusal made;
+      made.text = terms::refused(refusal_label(command, argument), availability.reason);
+      made.code = code;
+      refusal = std::move(made);
+      journal(JournalEntry::Kind::refusal, std::string(command), refusal->text);
+      refusal->sequence = last_sequence;
+      base::Code returned = code;
+      if (!modal) returned = code == "design_busy" ? base::Code("design_busy") : base::Code("live_facet_blocked");
+      return std::unexpected(std::vector<base::Diagnostic>{detail::shell_error(returned, std::string(command))});
+    }
+  }
+
+  // 7: panel moves keep the bookkeeping as it is.
+  if (command == "view.previousPanel") return move_panel(true);
+  if (command == "view.nextPanel") return move_panel(false);
+
+  // 8, 9: what the previous command left behind.
+  consequence_tier.reset();
+  lost_meets.clear();
+  uncovered_blank_faces.clear();
+  const std::uint64_t before = last_sequence;
+  std::optional<PickingNotice> notice = std::exchange(picking_notice, std::nullopt);
+  const std::uint64_t token = application.history_token();
+
+  // 10: the command.
+  const std::string kept = argument;
+  base::Expected<void> result = dispatch_command(command, std::move(argument));
+
+  // 11: the latest change, named.
+  if (result && application.history_token() != token) {
+    const std::string undo_label = application.undo_label();
+    if (undo_label.empty() || command == "edit.undo") {
+      const std::string_view label = terms::command_label(command);
+      change_words = label.empty() ? std::string("a change") : std::string(label);
+      if (command == "project.importDesign") {
+        change_words += " (" + detail::path_text(std::filesystem::path(kept).filename()) + ")";
+      }
+    } else {
+      change_words = terms::action_name(undo_label);
+    }
+  }
+  // 12: a failed command keeps the notice that was shown.
+  if (!result && !picking_notice) picking_notice = std::move(notice);
+
+  const bool recorded_here = refusal && refusal->sequence > before;
+  if (result) {
+    // 13: after success.
+    if (command == "liveFacet.commit" || command == "tier.move" || command == "edit.undo" ||
+        command == "edit.redo") {
+      scroll_to_selected_tier();
+    }
+    if (!(is_notice_command(command) && kept == "refusal")) refusal.reset();
+    if (!is_notice_command(command)) {
+      const application::CommandDescriptor* descriptor = application.registry().find(command);
+      notice_paths_shown = descriptor != nullptr && descriptor->notice == application::CommandNotice::written_files;
+      save_notice = notice_paths_shown && command == "project.save";
+    }
+    if (command != "project.importDesign" && command != "design.remove" && !is_notice_command(command)) {
+      command_notice.clear();
+    }
+    if (command != "replay.step" && command != "replay.jump") replay_notice.clear();
+    if (command != "notice.copyPath") copied_paths = 0;
+    const bool keeps_cut = pending_confirm == 2 && (command == "window.cutAndClose" || command == "liveFacet.commit");
+    const bool keeps_escape = pending_confirm == 1 && command == "liveFacet.escape";
+    if (!keeps_cut && !keeps_escape) pending_confirm = 0;
+    if (picking) {
+      const int role = detail::picking_role(command);
+      if (role == 2) {
+        end_picking(command);
+      } else if (role == 1) {
+        const std::uint64_t key = picking->candidates.candidates.empty()
+                                      ? std::numeric_limits<std::uint64_t>::max()
+                                      : picking->candidates.candidates[std::min<std::size_t>(picking->cursor, picking->candidates.candidates.size() - 1)].meet;
+        start_picking(key);
+        if (!picking || picking->candidates.candidates.empty()) end_picking(command);
+      }
+    }
+  } else if (!result.error().empty() && result.error().front().code != "live_facet_blocked" && !recorded_here) {
+    // 14: the refusal of the command, in its own words.
+    const base::Diagnostic& first = result.error().front();
+    base::Code code = first.code;
+    std::string words = terms::refusal(first);
+    if (code == "command_disabled") {
+      const CommandAvailability again = command_availability(command, kept);
+      if (!again.available && !again.reason.empty()) {
+        words = again.reason;
+        if (again.code) code = *again.code;
+      }
+    }
+    const bool copy_name_case =
+        acting_field.empty() && (code == "fork_name_invalid" || code == "fork_name_taken") && !copy_name_field().empty();
+    std::vector<std::filesystem::path> paths;
+    if (command == "notice.openFolder" && kept == "refusal" && refusal) {
+      paths = refusal->paths;
+    } else if (command == "report.print") {
+      for (const base::DiagnosticParameter& parameter : first.parameters) {
+        if (parameter.name == "path" && !parameter.value.empty()) paths.emplace_back(parameter.value);
+      }
+    }
+    copied_paths = 0;
+    Refusal made;
+    made.text = terms::refused(refusal_label(command, kept), words);
+    made.code = code;
+    made.command = std::string(command);
+    made.paths = std::move(paths);
+    if (copy_name_case) {
+      made.field = copy_name_field();
+      made.typed = !kept.empty() ? kept : copy_name_open ? copy_name : session_copy_name();
+    } else {
+      made.field = acting_field;
+      made.typed = acting_value;
+    }
+    refusal = std::move(made);
+    journal(JournalEntry::Kind::refusal, std::string(command), refusal->text);
+    refusal->sequence = last_sequence;
+    // The export question asks instead of a refusal.
+    if (export_question && code == "export_overwrite_confirmation_required") refusal.reset();
+  }
+
+  // 15: the focus follows.
+  const bool recorded_with_paths = refusal && refusal->sequence > before && !refusal->paths.empty();
+  if (result) {
+    if (command_effect(command) != CommandEffect::start) {
+      rebuild_focus_graph();
+      follow_shown_focus();
+    }
+  } else if (recorded_with_paths) {
+    rebuild_focus_graph();
+  }
+  follow_view_intent();
+
+  // 16: scrolling, outside sessions.
+  if (!in_session()) {
+    if (result && notice_paths_shown && !export_words().empty()) {
+      request_scroll("inspector.export");
+    } else if (!result && refusal && refusal->sequence > before && refusal->field.empty()) {
+      request_scroll("inspector.refusal");
+    }
+  }
+  return result;
+}
 
 }  // namespace orvel::shell

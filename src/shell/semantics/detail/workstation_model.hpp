@@ -31,6 +31,7 @@
 #include "domain/domain.hpp"
 #include "geometry/geometry.hpp"
 #include "instrumentation/instrumentation.hpp"
+#include "optics/materials.hpp"
 #include "renderer/api/renderer.hpp"
 #include "report/report.hpp"
 #include "shell/semantics/detail/command_surface.hpp"
@@ -400,8 +401,23 @@ class WorkstationModel {
   Node copy_name_dialog_node() const;
   Node new_design_dialog_node() const;
   Node export_question_node() const;
+  // The words of the notice of the files the last command wrote.
+  std::string export_words() const;
 
  private:
+  // Groups of the command routing; each gives nothing for a command it does
+  // not take.
+  std::optional<base::Expected<void>> project_command(std::string_view command, const std::string& argument);
+  std::optional<base::Expected<void>> design_command(std::string_view command, const std::string& argument);
+  std::optional<base::Expected<void>> selection_command(std::string_view command, const std::string& argument);
+  std::optional<base::Expected<void>> tier_command(std::string_view command, const std::string& argument);
+  std::optional<base::Expected<void>> view_command(std::string_view command, const std::string& argument);
+  std::optional<base::Expected<void>> output_command(std::string_view command, const std::string& argument);
+  void replace_work_done(std::filesystem::path path);
+  static std::vector<std::string> new_design_focus();
+  base::Expected<void> new_design(std::string specification);
+  base::Expected<void> new_design_dialog_command(std::string_view command, std::string argument);
+
   // Steps of the tree builder.
   Node menu_bar_node() const;
   Node command_strip_node() const;
@@ -582,6 +598,15 @@ namespace detail {
 std::string phase_name(application::JobPhase phase);
 std::string envelope_token(project::EnvelopeKind kind);
 std::string degrees_text(double radians);
+// The text without leading and trailing spaces.
+std::string trimmed(std::string_view text);
+// The refractive index and material commands, and the planning size.
+base::Expected<void> ri_command(application::Application& application, NumericLocale locale, std::string_view command,
+                                std::string argument);
+base::Expected<void> size_command(application::Application& application, NumericLocale locale,
+                                  std::string_view acting_node, std::string argument);
+// The catalogue row a typed material name means, or null.
+const optics::MaterialConstants* catalog_material(std::string_view name);
 void append_application_diagnostics(const application::Application& application,
                                     std::vector<ShellDiagnostic>& out);
 
