@@ -119,7 +119,9 @@ TEST(WorkstationDispatch, TheDetailsAndTheKeysThatCloseThem) {
 
 TEST(WorkstationDispatch, PresentationViewAndItsKeys) {
   Workstation work;
-  ASSERT_TRUE(work.model.focus().activate(FocusDomain::panels, "facet.table"));
+  // The table and the tree give way to the shown selection after a command,
+  // so the node to come back to is another panel's.
+  ASSERT_TRUE(work.model.focus().activate(FocusDomain::panels, "diagnostics"));
   ASSERT_TRUE(work.model.dispatch("view.presentation", "on"));
   EXPECT_EQ(work.model.focus().focused(), "viewport");
   ASSERT_TRUE(work.model.dispatch("view.presentation", "on"));  // twice changes nothing
@@ -150,7 +152,7 @@ TEST(WorkstationDispatch, PresentationViewAndItsKeys) {
     EXPECT_EQ(binding->argument, c.argument) << c.key;
   }
   ASSERT_TRUE(work.model.dispatch("view.presentation", "off"));
-  EXPECT_EQ(work.model.focus().focused(), "facet.table");
+  EXPECT_EQ(work.model.focus().focused(), "diagnostics");
   EXPECT_FALSE(work.model.binding_for("C", {}));
 }
 

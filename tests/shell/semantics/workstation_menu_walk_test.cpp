@@ -56,7 +56,7 @@ TEST(WorkstationMenuWalk, MovesThroughTheDesignWorkspaceMenus) {
       // Choosing opens menus and submenus, and runs items.
       {"menu.file", "menu.choose", "", "command.project.new", {"menu.file"}},
       {"menu.file.export", "menu.choose", "", "command.report.exportAsc", {"menu.file", "menu.file.export"}},
-      {"command.edit.undo", "menu.choose", "", menus_ended, {}},
+      {"command.view.planLayout", "menu.choose", "", menus_ended, {}},
       {"command.report.exportAsc", "menu.leave", "", menus_ended, {}},
       // Neither an unknown command nor an unknown id moves anything.
       {"command.project.new", "menu.sideways", "", "command.project.new", {"menu.file"}},
@@ -104,7 +104,10 @@ TEST(WorkstationMenuWalk, ChoosingAnItemEndsTheWalkAndGivesTheCommandsResult) {
   ASSERT_EQ(work.model.focus().focused(), "command.edit.undo");
   const base::Expected<void> chosen = work.model.menu_command("menu.choose", "");
   const base::Expected<void> direct = work.model.dispatch("edit.undo", "");
-  EXPECT_EQ(chosen.has_value(), direct.has_value());
+  // Nothing to undo: the walk has ended all the same, with undo's own refusal.
+  ASSERT_FALSE(chosen);
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(chosen.error().front().code, direct.error().front().code);
   EXPECT_EQ(work.model.focus().domain(), FocusDomain::panels);
   EXPECT_EQ(work.model.focus().focused(), "facet.table");
   EXPECT_TRUE(work.model.menu_keys_open().empty());
