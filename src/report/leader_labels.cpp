@@ -276,6 +276,17 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   // until asked, then 0 or 1.
   std::vector<std::int8_t> free_slot(row_count * columns, -1);
   std::vector<std::int8_t> anchor_on_face(anchors.size(), -1);
+  // Nothing is placed while candidates are tried, so a slot's answer does
+  // not depend on when it is asked.
+  const auto slot_clear = [&](std::size_t slot) {
+    std::int8_t& known = free_slot[slot];
+    if (known < 0) {
+      const double x = 0.5 + static_cast<double>(slot % columns);
+      const double y = row_y(slot / columns);
+      known = clear(detail::TextBox{x, y - 2.625, x + w, y}) ? 1 : 0;
+    }
+    return known == 1;
+  };
   // A filed candidate's slot, start and anchor, measured as the scan did.
   const auto candidate_of = [&](const Turn& t) {
     const std::size_t slot = t.order / 3;
@@ -288,9 +299,8 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     return Candidate{t.d2, slot, x, y, s, a, t.anchor};
   };
   const auto attempt = [&](const Candidate& c) -> bool {
+    if (!slot_clear(c.slot)) return false;
     const detail::TextBox b{c.x, c.y - 2.625, c.x + w, c.y};
-    if (free_slot[c.slot] < 0) free_slot[c.slot] = clear(b) ? 1 : 0;
-    if (free_slot[c.slot] == 0) return false;
     const Point s = c.start;
     const Point a = c.anchor;
     auto crosses_keep_out = [&](Point p, Point q) {
@@ -409,17 +419,21 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
       std::pop_heap(queue.begin(), end, later_turn);
       if (attempt(candidate_of(*(end - 1)))) return true;
     }
-    // No two candidates share a place, so ordering the rest that can still
-    // be tried gives the order the heap would.
+    // No two candidates share a place, so the rest that can still be tried
+    // are the first of the band in the order the heap would give. Most of
+    // them, in a crowded view, lie on a slot that is not clear and fail at
+    // once whenever they come; only the others need putting in order.
     const auto left = static_cast<std::size_t>(end - queue.begin());
     const auto tried = std::min(left, most_candidates - taken);
     const auto stop = queue.begin() + static_cast<std::ptrdiff_t>(tried);
     if (stop != end) std::nth_element(queue.begin(), stop, end, earlier_turn);
-    std::sort(queue.begin(), stop, earlier_turn);
-    for (auto next = queue.begin(); next != stop; ++next) {
-      ++taken;
+    const auto open = std::partition(queue.begin(), stop,
+                                     [&](const Turn& t) { return slot_clear(t.order / 3); });
+    std::sort(queue.begin(), open, earlier_turn);
+    for (auto next = queue.begin(); next != open; ++next) {
       if (attempt(candidate_of(*next))) return true;
     }
+    taken += tried;
     if (taken == most_candidates) return false;
   }
   return false;
