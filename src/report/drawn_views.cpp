@@ -408,11 +408,13 @@ DrawnViews draw_views(const plan::CutPlan& plan, double scale, double width, Dis
 
 ViewsAtScale::ViewsAtScale(const plan::CutPlan& plan, double scale, double width,
                            DisplayLocale locale)
-    : plan_(&plan), scale_(scale), width_(width), locale_(locale) {}
+    : plan_(&plan),
+      scale_(scale),
+      width_(width),
+      locale_(locale) {}
 
 void ViewsAtScale::draw_next() {
-  views_.push_back(
-      draw_view(*plan_, plan_->views[views_.size()], scale_, width_, gear_of(*plan_)));
+  views_.push_back(draw_view(*plan_, plan_->views[views_.size()], scale_, width_, gear_of(*plan_)));
 }
 
 bool ViewsAtScale::all_labelled() {

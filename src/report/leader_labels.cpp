@@ -452,8 +452,8 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     const auto tried = std::min(left, most_candidates - taken);
     const auto stop = queue.begin() + static_cast<std::ptrdiff_t>(tried);
     if (stop != end) std::nth_element(queue.begin(), stop, end, earlier_turn);
-    const auto open = std::partition(queue.begin(), stop,
-                                     [&](const Turn& t) { return slot_clear(t.order / 3); });
+    const auto open =
+        std::partition(queue.begin(), stop, [&](const Turn& t) { return slot_clear(t.order / 3); });
     std::sort(queue.begin(), open, earlier_turn);
     for (auto next = queue.begin(); next != open; ++next) {
       if (attempt(candidate_of(*next))) return true;

@@ -61,11 +61,10 @@ bool ViewDrawing::clear(const detail::TextBox& box) {
   const detail::TextBox padded{box.x0 - 0.5, box.y0 - 0.5, box.x1 + 0.5, box.y1 + 1.3};
   if (padded.x0 < 0.0 || padded.x1 > width) return false;
   // A box overlapping the padded one shares a point, and so a cell, with it.
-  if (keep_out_grid.any_near(padded.x0, padded.y0, padded.x1, padded.y1,
-                             [&](const detail::TextBox& k) {
-                               return padded.x0 < k.x1 && k.x0 < padded.x1 && padded.y0 < k.y1 &&
-                                      k.y0 < padded.y1;
-                             })) {
+  if (keep_out_grid.any_near(
+          padded.x0, padded.y0, padded.x1, padded.y1, [&](const detail::TextBox& k) {
+            return padded.x0 < k.x1 && k.x0 < padded.x1 && padded.y0 < k.y1 && k.y0 < padded.y1;
+          })) {
     return false;
   }
   index_paths();

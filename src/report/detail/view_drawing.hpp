@@ -4,9 +4,9 @@
 // from the view's design units to figure millimetres, and what is needed to
 // put a label where it can be read (the boxes of placed labels, the leaders
 // drawn, indexes of the placed boxes and of the path segments in 3 mm
-// cells, the dimension lines' segments). A label is placed on a point stepping outward (`mark`), on the
-// first free spot of a list (`at_spots`), or at the end of a leader line
-// (`on_leader`).
+// cells, the dimension lines' segments). A label is placed on a point
+// stepping outward (`mark`), on the first free spot of a list (`at_spots`),
+// or at the end of a leader line (`on_leader`).
 
 #include <cstdint>
 #include <string>
