@@ -114,8 +114,7 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   //
   // Each slot is measured once, in the first band that can hold one of its
   // candidates, and its candidates wait in the band their length falls in.
-  constexpr std::array<double, 14> band_ends{9.0,   16.0,  25.0,  36.0,  49.0,  64.0,  100.0,
-                                             144.0, 196.0, 256.0, 361.0, 484.0, 676.0, 900.0};
+  constexpr std::array<double, 6> band_ends{16.0, 64.0, 144.0, 256.0, 484.0, 900.0};
   std::array<std::vector<Turn>, band_ends.size()> turns;
   // Per row, asked once: where the outline crosses it and which anchors are
   // within the longest leader across the rows (no other can be a candidate),
