@@ -18,20 +18,6 @@
 namespace orvel::report {
 namespace {
 
-struct Keyed {
-  std::string text;
-  std::string label;  // looked up among the other views' placed texts
-};
-
-struct DrawnView {
-  std::string word;
-  Figure figure;
-  ViewItems items;
-  std::vector<Keyed> key;
-  std::vector<std::string> placed_texts;
-  double shift = 0.0;
-};
-
 using base::decimal;
 
 Point add(Point a, Point b) { return {a.first + b.first, a.second + b.second}; }
@@ -364,14 +350,19 @@ std::string view_caption(geometry::ViewKind kind, unsigned gear, DisplayLocale l
   return "";
 }
 
-DrawnViews draw_views(const plan::CutPlan& plan, double scale, double width, DisplayLocale locale) {
-  const std::uint32_t gear = plan.gear == 0 ? plan::default_gear : plan.gear;
-  std::vector<DrawnView> views;
+namespace {
+
+std::uint32_t gear_of(const plan::CutPlan& plan) {
+  return plan.gear == 0 ? plan::default_gear : plan.gear;
+}
+
+// Every view of the plan drawn, in its order: keys, audits, the shift down
+// to each figure's top and the two rows' height.
+DrawnViews put_together(const plan::CutPlan& plan, std::vector<DrawnView> views, double width,
+                        DisplayLocale locale) {
+  const std::uint32_t gear = gear_of(plan);
   DrawnViews result;
-  for (const plan::DiagramView& view : plan.views) {
-    views.push_back(draw_view(plan, view, scale, width, gear));
-    result.unlabelled += views.back().key.size();
-  }
+  for (const DrawnView& v : views) result.unlabelled += v.key.size();
   double rows[2] = {0.0, 0.0};
   for (std::size_t k = 0; k < views.size(); ++k) {
     DrawnView& v = views[k];
@@ -403,6 +394,48 @@ DrawnViews draw_views(const plan::CutPlan& plan, double scale, double width, Dis
   }
   result.height = rows[0] + rows[1];
   return result;
+}
+
+}  // namespace
+
+DrawnViews draw_views(const plan::CutPlan& plan, double scale, double width, DisplayLocale locale) {
+  std::vector<DrawnView> views;
+  for (const plan::DiagramView& view : plan.views) {
+    views.push_back(draw_view(plan, view, scale, width, gear_of(plan)));
+  }
+  return put_together(plan, std::move(views), width, locale);
+}
+
+ViewsAtScale::ViewsAtScale(const plan::CutPlan& plan, double scale, double width,
+                           DisplayLocale locale)
+    : plan_(&plan),
+      scale_(scale),
+      width_(width),
+      locale_(locale) {}
+
+void ViewsAtScale::draw_next() {
+  views_.push_back(draw_view(*plan_, plan_->views[views_.size()], scale_, width_, gear_of(*plan_)));
+}
+
+bool ViewsAtScale::all_labelled() {
+  if (whole_) return whole_->unlabelled == 0;
+  for (const DrawnView& v : views_) {
+    if (!v.key.empty()) return false;
+  }
+  while (views_.size() < plan_->views.size()) {
+    draw_next();
+    if (!views_.back().key.empty()) return false;
+  }
+  return true;
+}
+
+const DrawnViews& ViewsAtScale::whole() {
+  if (!whole_) {
+    while (views_.size() < plan_->views.size()) draw_next();
+    whole_ = put_together(*plan_, std::move(views_), width_, locale_);
+    views_.clear();
+  }
+  return *whole_;
 }
 
 }  // namespace orvel::report

@@ -128,6 +128,16 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   };
   std::vector<double> crossings;
   std::vector<std::pair<double, std::uint32_t>> near_anchors;  // (squared distance across, anchor)
+  // Beside each near anchor, the next column not yet within a band's
+  // length of it: going right for labels whose leader starts at their left
+  // end, going left for those that start at their right end. A leader only
+  // lengthens as its label moves away from the anchor, so the columns within
+  // a band's length of an anchor run on from those of the band before.
+  struct Fronts {
+    int rightward = 0;
+    int leftward = -1;
+  };
+  std::vector<Fronts> fronts;  // one for each near anchor
   const double first_row = ymin - 45.0;
   // Rows more than 30 mm from every anchor are passed over below; skipping
   // them wholesale keeps a very tall drawing from costing a row each.
@@ -148,6 +158,28 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   const auto row_y = [&](std::size_t r) {
     return first_row + static_cast<double>(first + static_cast<std::int64_t>(r));
   };
+  const int last_column = static_cast<int>(columns) - 1;
+  // The first column whose label starts right of the anchor, and the last
+  // whose label ends left of it, by the tests the scan below makes; none for
+  // an anchor off every column's reach.
+  const auto fronts_of = [&](std::uint32_t m) {
+    const double ax = anchors[near_anchors[m].second].first;
+    Fronts f{last_column + 1, -1};
+    if (!std::isfinite(ax)) return f;
+    const double right = ax - 0.2;
+    if (right <= static_cast<double>(last_column) + 2.0) {
+      f.rightward = right < 1.0 ? 0 : static_cast<int>(std::ceil(right)) - 2;
+      while (f.rightward <= last_column && !(ax <= (0.5 + f.rightward) - 0.3)) ++f.rightward;
+    }
+    const double left = ax - w - 0.8;
+    if (left >= -2.0) {
+      f.leftward = left > static_cast<double>(last_column) - 1.0
+                       ? last_column
+                       : static_cast<int>(std::floor(left)) + 2;
+      while (f.leftward >= 0 && !(ax >= (0.5 + f.leftward) + w + 0.3)) --f.leftward;
+    }
+    return f;
+  };
   const auto facts_of = [&](std::size_t row, double ym) -> const RowFacts& {
     RowFacts& r = rows[row];
     if (r.known) return r;
@@ -161,6 +193,7 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     }
     r.near_to = static_cast<std::uint32_t>(near_anchors.size());
     std::sort(near_anchors.begin() + r.near_from, near_anchors.end());
+    for (std::uint32_t m = r.near_from; m < r.near_to; ++m) fronts.push_back(fronts_of(m));
     r.crossings_from = static_cast<std::uint32_t>(crossings.size());
     for (std::size_t k = 0; k < outline.size(); ++k) {
       const Point& q = outline[k];
@@ -225,46 +258,37 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   };
   // A slot is measured in the first band that holds the leader to one of
   // its usable anchors, so none of its candidates belongs to an earlier band.
-  // An anchor is looked for in the columns whose label starts within the
-  // band's length of it on either side, widened by a few columns so that
-  // rounding cannot leave one out.
+  // Each anchor's fronts move outward band by band, so every column is
+  // looked at once for each anchor, however many bands are gathered.
   std::vector<std::uint8_t> measured(row_count * columns, 0);
   const auto gather = [&](std::size_t band) {
     const double high = band_ends[band];
-    const double all = static_cast<double>(columns);
     for (std::size_t r = 0; r < row_count; ++r) {
       const double y = row_y(r);
       const double dy = std::max({ay_min - (y + 1.3), 0.0, (y - 3.125) - ay_max});
       if (dy * dy > high) continue;
       const RowFacts& row = facts_of(r, y - 1.3125);
+      const double ym = y - 1.3125;
+      const auto take = [&](int j) {
+        std::uint8_t& done = measured[r * columns + static_cast<std::size_t>(j)];
+        if (done != 0) return;
+        done = 1;
+        measure(r, j, band);
+      };
       for (std::uint32_t m = row.near_from; m < row.near_to; ++m) {
         const auto [across, n] = near_anchors[m];
         if (across > high) break;
         const Point& a = anchors[n];
-        const double ax = a.first;
-        // An anchor off every column's reach starts no leader.
-        if (!std::isfinite(ax)) continue;
-        const double ym = row_y(r) - 1.3125;
-        const double reach = std::sqrt(std::max(high - across, 0.0)) + 2.0;
-        const double lo = std::max(ax - w - 0.8 - reach - 1.0, 0.0);
-        const double hi = std::min(ax - 0.2 + reach + 1.0, all);
-        if (!(lo < hi)) continue;
-        const int to = static_cast<int>(std::ceil(hi));
-        for (int j = static_cast<int>(std::floor(lo)); j < to; ++j) {
-          std::uint8_t& done = measured[r * columns + static_cast<std::size_t>(j)];
-          if (done != 0) continue;
-          const double x = 0.5 + j;
-          double d2 = 0.0;
-          if (ax <= x - 0.3) {
-            d2 = squared(a, {x - 0.3, ym});
-          } else if (ax >= x + w + 0.3) {
-            d2 = squared(a, {x + w + 0.3, ym});
-          } else {
-            continue;
-          }
-          if (!(d2 <= high)) continue;
-          done = 1;
-          measure(r, j, band);
+        Fronts& f = fronts[m];
+        for (; f.rightward <= last_column; ++f.rightward) {
+          const double x = 0.5 + f.rightward;
+          if (!(squared(a, {x - 0.3, ym}) <= high)) break;
+          take(f.rightward);
+        }
+        for (; f.leftward >= 0; --f.leftward) {
+          const double x = 0.5 + f.leftward;
+          if (!(squared(a, {x + w + 0.3, ym}) <= high)) break;
+          take(f.leftward);
         }
       }
     }
@@ -276,6 +300,17 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
   // until asked, then 0 or 1.
   std::vector<std::int8_t> free_slot(row_count * columns, -1);
   std::vector<std::int8_t> anchor_on_face(anchors.size(), -1);
+  // Nothing is placed while candidates are tried, so a slot's answer does
+  // not depend on when it is asked.
+  const auto slot_clear = [&](std::size_t slot) {
+    std::int8_t& known = free_slot[slot];
+    if (known < 0) {
+      const double x = 0.5 + static_cast<double>(slot % columns);
+      const double y = row_y(slot / columns);
+      known = clear(detail::TextBox{x, y - 2.625, x + w, y}) ? 1 : 0;
+    }
+    return known == 1;
+  };
   // A filed candidate's slot, start and anchor, measured as the scan did.
   const auto candidate_of = [&](const Turn& t) {
     const std::size_t slot = t.order / 3;
@@ -288,9 +323,8 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
     return Candidate{t.d2, slot, x, y, s, a, t.anchor};
   };
   const auto attempt = [&](const Candidate& c) -> bool {
+    if (!slot_clear(c.slot)) return false;
     const detail::TextBox b{c.x, c.y - 2.625, c.x + w, c.y};
-    if (free_slot[c.slot] < 0) free_slot[c.slot] = clear(b) ? 1 : 0;
-    if (free_slot[c.slot] == 0) return false;
     const Point s = c.start;
     const Point a = c.anchor;
     auto crosses_keep_out = [&](Point p, Point q) {
@@ -409,17 +443,21 @@ bool ViewDrawing::on_leader(const std::string& id, const std::string& text,
       std::pop_heap(queue.begin(), end, later_turn);
       if (attempt(candidate_of(*(end - 1)))) return true;
     }
-    // No two candidates share a place, so ordering the rest that can still
-    // be tried gives the order the heap would.
+    // No two candidates share a place, so the rest that can still be tried
+    // are the first of the band in the order the heap would give. Most of
+    // them, in a crowded view, lie on a slot that is not clear and fail at
+    // once whenever they come; only the others need putting in order.
     const auto left = static_cast<std::size_t>(end - queue.begin());
     const auto tried = std::min(left, most_candidates - taken);
     const auto stop = queue.begin() + static_cast<std::ptrdiff_t>(tried);
     if (stop != end) std::nth_element(queue.begin(), stop, end, earlier_turn);
-    std::sort(queue.begin(), stop, earlier_turn);
-    for (auto next = queue.begin(); next != stop; ++next) {
-      ++taken;
+    const auto open =
+        std::partition(queue.begin(), stop, [&](const Turn& t) { return slot_clear(t.order / 3); });
+    std::sort(queue.begin(), open, earlier_turn);
+    for (auto next = queue.begin(); next != open; ++next) {
       if (attempt(candidate_of(*next))) return true;
     }
+    taken += tried;
     if (taken == most_candidates) return false;
   }
   return false;

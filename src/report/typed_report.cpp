@@ -130,25 +130,28 @@ base::Expected<void> add_views(Builder& b, const plan::CutPlan& plan, const Buil
   const double on_fresh_page = bottom - first_baseline_mm - allowance;
 
   constexpr std::array<double, 5> factors{1.0, 0.8, 0.6, 0.45, 0.3};
-  std::map<double, DrawnViews> drawn;
-  auto drawing = [&](double t) -> const DrawnViews& {
+  // A scale is drawn view by view only as far as the tests below need: one
+  // view with an unplaced label rules it out of the first two passes.
+  std::map<double, ViewsAtScale> drawn;
+  auto at_scale = [&](double t) -> ViewsAtScale& {
     auto found = drawn.find(t);
     if (found == drawn.end()) {
-      found = drawn.emplace(t, draw_views(plan, s0 * t, column, request.locale)).first;
+      found = drawn.emplace(t, ViewsAtScale(plan, s0 * t, column, request.locale)).first;
     }
     return found->second;
   };
+  auto drawing = [&](double t) -> const DrawnViews& { return at_scale(t).whole(); };
   std::optional<double> chosen;
   for (const double t : {1.0, 0.8, 0.6}) {
-    const DrawnViews& d = drawing(t);
-    if (d.unlabelled == 0 && d.height <= on_this_page) {
+    if (at_scale(t).all_labelled() && drawing(t).height <= on_this_page) {
       chosen = t;
       break;
     }
   }
   for (std::size_t k = 0; !chosen && k < factors.size(); ++k) {
-    const DrawnViews& d = drawing(factors[k]);
-    if (d.unlabelled == 0 && d.height <= on_fresh_page) chosen = factors[k];
+    if (at_scale(factors[k]).all_labelled() && drawing(factors[k]).height <= on_fresh_page) {
+      chosen = factors[k];
+    }
   }
   for (std::size_t k = 0; !chosen && k < factors.size(); ++k) {
     if (drawing(factors[k]).height <= on_fresh_page) chosen = factors[k];

@@ -12,14 +12,8 @@
 namespace orvel::report {
 namespace {
 
+// A label's padded box spans two or three cells a side.
 constexpr double cell = 3.0;
-
-std::int64_t cell_of(double v) { return static_cast<std::int64_t>(std::floor(v / cell)); }
-
-std::uint64_t cell_key(std::int64_t column, std::int64_t row) {
-  return (static_cast<std::uint64_t>(column) << 32) |
-         (static_cast<std::uint64_t>(row) & 0xFFFFFFFFull);
-}
 
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -34,9 +28,9 @@ bool ends_with(std::string_view text, std::string_view end) {
 ViewDrawing::ViewDrawing(const plan::DiagramView& drawn, double drawing_scale, double figure_width)
     : view(drawn),
       scale(drawing_scale),
-      width(figure_width) {
-  segment_grid.max_load_factor(1.0f);
-}
+      width(figure_width),
+      keep_out_grid(cell),
+      segment_grid(cell) {}
 
 Point ViewDrawing::map(const geometry::Point2& p) const {
   return {offset_x + (p.x - min_x) * scale, (max_y - p.y) * scale};
@@ -58,29 +52,27 @@ void ViewDrawing::place(FigureLabel label, int priority) {
   const detail::TextBox box = detail::box_of(label);
   placed.push_back(box);
   keep_out.push_back({box.x0 - 0.7, box.y0, box.x1 + 0.7, box.y1});
+  const detail::TextBox& k = keep_out.back();
+  keep_out_grid.insert(k.x0, k.y0, k.x1, k.y1, k);
   pending.emplace_back(priority, std::move(label));
 }
 
 bool ViewDrawing::clear(const detail::TextBox& box) {
   const detail::TextBox padded{box.x0 - 0.5, box.y0 - 0.5, box.x1 + 0.5, box.y1 + 1.3};
   if (padded.x0 < 0.0 || padded.x1 > width) return false;
-  for (const detail::TextBox& k : keep_out) {
-    if (padded.x0 < k.x1 && k.x0 < padded.x1 && padded.y0 < k.y1 && k.y0 < padded.y1) {
-      return false;
-    }
+  // A box overlapping the padded one shares a point, and so a cell, with it.
+  if (keep_out_grid.any_near(
+          padded.x0, padded.y0, padded.x1, padded.y1, [&](const detail::TextBox& k) {
+            return padded.x0 < k.x1 && k.x0 < padded.x1 && padded.y0 < k.y1 && k.y0 < padded.y1;
+          })) {
+    return false;
   }
   index_paths();
-  for (std::int64_t c = cell_of(padded.x0); c <= cell_of(padded.x1); ++c) {
-    for (std::int64_t r = cell_of(padded.y0); r <= cell_of(padded.y1); ++r) {
-      const auto found = segment_grid.find(cell_key(c, r));
-      if (found == segment_grid.end()) continue;
-      for (const Segment& s : found->second) {
-        if (!detail::bounds_miss(s.first, s.second, padded) &&
-            detail::crosses(padded, s.first, s.second)) {
-          return false;
-        }
-      }
-    }
+  if (segment_grid.any_near(padded.x0, padded.y0, padded.x1, padded.y1, [&](const Segment& s) {
+        return !detail::bounds_miss(s.first, s.second, padded) &&
+               detail::crosses(padded, s.first, s.second);
+      })) {
+    return false;
   }
   for (const Segment& leader : leaders) {
     // The text test's own first answer, asked here without the call.
@@ -106,13 +98,7 @@ void ViewDrawing::index_paths() {
     for (std::size_t i = 0; i < count; ++i) {
       const Point a = path.points[i];
       const Point b = path.points[(i + 1) % n];
-      for (std::int64_t c = cell_of(std::min(a.first, b.first));
-           c <= cell_of(std::max(a.first, b.first)); ++c) {
-        for (std::int64_t r = cell_of(std::min(a.second, b.second));
-             r <= cell_of(std::max(a.second, b.second)); ++r) {
-          segment_grid[cell_key(c, r)].emplace_back(a, b);
-        }
-      }
+      segment_grid.insert(a.first, a.second, b.first, b.second, Segment{a, b});
     }
     if (contains(path.id, ".dimension.") && !ends_with(path.id, ".leader")) {
       const bool line = detail::is_dimension_line(path);

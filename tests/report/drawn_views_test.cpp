@@ -239,3 +239,45 @@ TEST(DrawViews, TheIndexZeroMarkReadsTheGearOrIsKeyed) {
 
 }  // namespace
 }  // namespace orvel::report
+
+namespace orvel::report {
+namespace {
+
+// The views drawn one by one as the choice of scale asks: the same answer
+// and the same views as all drawn at once, whichever is asked first and
+// wherever the first unplaced label is.
+TEST(ViewsAtScale, AnswersAndDrawsAsDrawViewsWhicheverIsAskedFirst) {
+  plan::CutPlan keyed_last = keyed_plan();
+  std::rotate(keyed_last.views.begin(), keyed_last.views.begin() + 1, keyed_last.views.end());
+  struct Case {
+    const char* name;
+    plan::CutPlan plan;
+    double scale;
+    bool labelled;
+  };
+  const Case cases[] = {
+      {"every label placed", fixture::octagon_plan(), 4.0, true},
+      {"first view keyed", keyed_plan(), 3.0, false},
+      {"last view keyed", keyed_last, 3.0, false},
+      {"no views", plan::CutPlan{}, 4.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DrawnViews all = draw_views(c.plan, c.scale, 90.0, DisplayLocale::decimal_point);
+    ASSERT_EQ(all.unlabelled == 0, c.labelled);
+    for (const bool asked_first : {true, false}) {
+      ViewsAtScale lazy(c.plan, c.scale, 90.0, DisplayLocale::decimal_point);
+      if (asked_first) {
+        EXPECT_EQ(lazy.all_labelled(), c.labelled);
+      }
+      const DrawnViews& whole = lazy.whole();
+      EXPECT_EQ(lazy.all_labelled(), c.labelled);
+      EXPECT_EQ(whole.elements, all.elements);
+      EXPECT_EQ(whole.unlabelled, all.unlabelled);
+      EXPECT_EQ(whole.height, all.height);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvel::report

@@ -84,15 +84,20 @@ TEST(ViewDrawing, IndexesClosedAndOpenPathsOnce) {
   Drawing t;
   t.d.figure.paths.push_back({"closed", {{1, 1}, {2, 1}, {2, 2}}, true, 0.1});
   t.d.figure.paths.push_back({"open", {{10, 10}, {11, 10}, {11, 11}}, false, 0.1});
+  // Every segment the grid holds near the two paths, counted once a cell.
+  const auto listed = [&t] {
+    std::size_t count = 0;
+    t.d.segment_grid.any_near(0.0, 0.0, 12.0, 12.0, [&count](const Segment&) {
+      ++count;
+      return false;
+    });
+    return count;
+  };
   t.d.index_paths();
-  std::size_t listed = 0;
-  for (const auto& [key, segments] : t.d.segment_grid) listed += segments.size();
-  EXPECT_EQ(listed, 5u);  // each segment lies in one 3 mm cell
+  EXPECT_EQ(listed(), 5u);  // each segment lies in one 3 mm cell
   EXPECT_EQ(t.d.indexed, 2u);
   t.d.index_paths();
-  listed = 0;
-  for (const auto& [key, segments] : t.d.segment_grid) listed += segments.size();
-  EXPECT_EQ(listed, 5u);
+  EXPECT_EQ(listed(), 5u);
 }
 
 TEST(ViewDrawing, MarkStepsOutwardFromThePoint) {

@@ -7,6 +7,7 @@
 // and every finished figure audited.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,46 @@ struct DrawnViews {
 // `scale` is figure millimetres per design unit, `width` one view's figure
 // width in mm. Never fails.
 DrawnViews draw_views(const plan::CutPlan& plan, double scale, double width, DisplayLocale locale);
+
+// A label that found no place, listed in its view's key.
+struct Keyed {
+  std::string text;
+  std::string label;  // looked up among the other views' placed texts
+};
+
+// One view drawn at one scale, before the views are put together.
+struct DrawnView {
+  std::string word;
+  Figure figure;
+  ViewItems items;
+  std::vector<Keyed> key;
+  std::vector<std::string> placed_texts;
+  double shift = 0.0;
+};
+
+// The plan's views at one scale, each drawn when first needed. Whether
+// every label found a place is known as soon as one view leaves a label
+// unplaced, without drawing the views after it: the report rules out most
+// scales that way, and drawing is most of the cost of a report.
+class ViewsAtScale {
+ public:
+  ViewsAtScale(const plan::CutPlan& plan, double scale, double width, DisplayLocale locale);
+
+  // No view leaves a label unplaced (`unlabelled` of the whole is 0).
+  bool all_labelled();
+  // The views put together, exactly as draw_views makes them.
+  const DrawnViews& whole();
+
+ private:
+  const plan::CutPlan* plan_;
+  double scale_;
+  double width_;
+  DisplayLocale locale_;
+  std::vector<DrawnView> views_;  // the first views of the plan's, in order
+  std::optional<DrawnViews> whole_;
+
+  void draw_next();
+};
 
 // The caption printed above a view; "" for an unknown kind.
 std::string view_caption(geometry::ViewKind kind, unsigned gear, DisplayLocale locale);

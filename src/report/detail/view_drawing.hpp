@@ -3,19 +3,19 @@
 // The state of one view while it is drawn: the growing figure, the mapping
 // from the view's design units to figure millimetres, and what is needed to
 // put a label where it can be read (the boxes of placed labels, the leaders
-// drawn, an index of path segments in 3 mm cells, the dimension lines'
-// segments). A label is placed on a point stepping outward (`mark`), on the
-// first free spot of a list (`at_spots`), or at the end of a leader line
-// (`on_leader`).
+// drawn, indexes of the placed boxes and of the path segments in 3 mm
+// cells, the dimension lines' segments). A label is placed on a point
+// stepping outward (`mark`), on the first free spot of a list (`at_spots`),
+// or at the end of a leader line (`on_leader`).
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "geometry/geometry.hpp"
 #include "plan/plan.hpp"
+#include "report/detail/cell_grid.hpp"
 #include "report/detail/figure_geometry.hpp"
 #include "report/detail/records.hpp"
 
@@ -49,7 +49,8 @@ class ViewDrawing {
   std::vector<Segment> leader_segments;   // arrowhead strokes (tip, barb)
   std::vector<detail::TextBox> placed;
   std::vector<std::pair<int, FigureLabel>> pending;
-  std::unordered_map<std::uint64_t, std::vector<Segment>> segment_grid;
+  detail::CellGrid<detail::TextBox> keep_out_grid;
+  detail::CellGrid<Segment> segment_grid;
   std::vector<DimensionSegment> dimension_segments;
   std::size_t indexed = 0;
 
