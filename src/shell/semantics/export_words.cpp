@@ -12,6 +12,7 @@
 #include "shell/semantics/detail/command_surface.hpp"
 #include "shell/semantics/detail/command_words.hpp"
 #include "shell/semantics/detail/quantities.hpp"
+#include "shell/semantics/detail/whole_numbers.hpp"
 #include "shell/semantics/detail/word_pieces.hpp"
 
 namespace orvel::shell::detail {
@@ -205,7 +206,35 @@ std::string gemcad_notice(const application::ExportOutcome& outcome, bool curren
   return out;
 }
 
+// The question lists files by the length of their name, then byte-wise.
+void sort_for_question(std::vector<fs::path>& paths) {
+  std::stable_sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
+    const std::string left = path_text(a.filename());
+    const std::string right = path_text(b.filename());
+    if (left.size() != right.size()) return left.size() < right.size();
+    return left < right;
+  });
+}
+
 }  // namespace
+
+std::optional<WorkstationModel::ExportQuestion> export_question_for(std::string command, std::string path,
+                                                                   const base::Diagnostic& asked) {
+  WorkstationModel::ExportQuestion question{std::move(command), std::move(path), {}, {}, 0};
+  bool revision_seen = false;
+  for (const base::DiagnosticParameter& parameter : asked.parameters) {
+    if (parameter.name == "replaces") question.replaces.emplace_back(parameter.value);
+    if (parameter.name == "removes") question.removes.emplace_back(parameter.value);
+    if (parameter.name == "revision" && !revision_seen) {
+      revision_seen = true;
+      question.revision = parse_whole<std::uint64_t>(parameter.value).value_or(0);
+    }
+  }
+  if (question.replaces.empty() && question.removes.empty()) return std::nullopt;
+  sort_for_question(question.replaces);
+  sort_for_question(question.removes);
+  return question;
+}
 
 std::string export_notice(const application::ExportOutcome& outcome, bool current, NumericLocale locale) {
   if (outcome.format == "print" || outcome.format == "svg" || outcome.format == "pdf") {

@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "shell/semantics/detail/command_surface.hpp"
+#include "shell/semantics/detail/export_words.hpp"
 #include "shell/semantics/detail/file_replace.hpp"
 #include "shell/semantics/detail/shell_error.hpp"
-#include "shell/semantics/detail/whole_numbers.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
@@ -20,17 +20,6 @@ namespace fs = std::filesystem;
 
 base::Expected<void> fail(base::Code code, std::string subject = {}) {
   return detail::shell_failure<void>(code, std::move(subject));
-}
-
-// The question lists files by the length of their name, then byte-wise, so
-// page 2 of a numbered series comes before page 10.
-void sort_for_question(std::vector<fs::path>& paths) {
-  std::stable_sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
-    const std::string left = detail::path_text(a.filename());
-    const std::string right = detail::path_text(b.filename());
-    if (left.size() != right.size()) return left.size() < right.size();
-    return left < right;
-  });
 }
 
 // The path as one text with every "." and ".." step and every link of the
@@ -89,20 +78,9 @@ base::Expected<void> WorkstationModel::export_report(std::string_view command, c
   const base::Diagnostic& first = result.error().front();
   if (first.code != "export_overwrite_confirmation_required" || modal_open()) return result;
 
-  ExportQuestion question{std::string(command), argument, {}, {}, 0};
-  bool revision_seen = false;
-  for (const base::DiagnosticParameter& parameter : first.parameters) {
-    if (parameter.name == "replaces") question.replaces.emplace_back(parameter.value);
-    if (parameter.name == "removes") question.removes.emplace_back(parameter.value);
-    if (parameter.name == "revision" && !revision_seen) {
-      revision_seen = true;
-      question.revision = detail::parse_whole<std::uint64_t>(parameter.value).value_or(0);
-    }
-  }
-  sort_for_question(question.replaces);
-  sort_for_question(question.removes);
-  if (question.replaces.empty() && question.removes.empty()) return result;
-  export_question = std::move(question);
+  std::optional<ExportQuestion> question = detail::export_question_for(std::string(command), argument, first);
+  if (!question) return result;
+  export_question = std::move(*question);
   focus_graph.push_modal({"modal.export-replace.replace", "modal.export-replace.cancel"},
                          "modal.export-replace.cancel");
   return result;
