@@ -18,13 +18,9 @@ std::vector<std::string> file_names(const std::vector<std::filesystem::path>& pa
 }
 
 Node question_button(std::string id, std::string name, std::string description) {
-  Node node;
-  node.id = std::move(id);
-  node.role = Role::button;
-  node.name = std::move(name);
+  Node node = detail::panel_node(std::move(id), std::move(name), Role::button);
   node.description = std::move(description);
-  node.states = {State::enabled, State::focusable};
-  node.actions = {ActionKind::focus, ActionKind::invoke};
+  node.actions.push_back(ActionKind::invoke);
   return node;
 }
 

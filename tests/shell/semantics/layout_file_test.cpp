@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 
 #include "shell/semantics/semantics.hpp"
 #include "support/mutation.hpp"
+#include "file_bytes.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace orvel::shell {
@@ -33,16 +32,6 @@ constexpr std::string_view layout_plan_golden =
     "panel=facet-table|bottom-center|0.32000000000000001\n"
     "panel=diagnostics|bottom-right|0.10000000000000001\n";
 
-std::string layout_file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void layout_write_bytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string layout_code(const base::Expected<WorkstationLayout>& read) {
   return read ? std::string() : read.error().front().code.string();
 }
@@ -51,7 +40,7 @@ TEST(LayoutFile, ThePlanLayoutIsTheTenReviewedLinesAndReadsBack) {
   const test_support::TemporaryFolder folder("korvand-layout");
   const fs::path path = folder.path() / "layout.txt";
   ASSERT_TRUE(save_layout(path, plan_layout()));
-  EXPECT_EQ(layout_file_bytes(path), layout_plan_golden);
+  EXPECT_EQ(testing::file_bytes(path), layout_plan_golden);
   const base::Expected<WorkstationLayout> loaded = load_layout(path);
   ASSERT_TRUE(loaded) << layout_code(loaded);
   EXPECT_EQ(*loaded, plan_layout());
@@ -133,17 +122,17 @@ TEST(LayoutFile, ARefusedOrFailedSaveLeavesTheOldFile) {
   base::Expected<void> saved = save_layout(path, broken);
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().front().code, "invalid_layout_panel");
-  EXPECT_EQ(layout_file_bytes(path), layout_plan_golden);
+  EXPECT_EQ(testing::file_bytes(path), layout_plan_golden);
 
   // A name so long that no temporary fits beside it: the write fails before
   // anything is renamed, and the file keeps what it held.
   const fs::path long_name = folder.path() / std::string(240, 'l');
-  layout_write_bytes(long_name, layout_plan_golden);
+  testing::write_bytes(long_name, layout_plan_golden);
   saved = save_layout(long_name, rearranged_layout());
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().front().code, "layout_write_failed");
   EXPECT_EQ(saved.error().front().subject, std::string(240, 'l'));
-  EXPECT_EQ(layout_file_bytes(long_name), layout_plan_golden);
+  EXPECT_EQ(testing::file_bytes(long_name), layout_plan_golden);
 
   // No temporary is left behind by either.
   std::set<std::string> names;

@@ -145,18 +145,18 @@ TEST(OutputRequests, AcceptedArgumentsFillThePayload) {
     EXPECT_EQ(flag->enabled, enabled) << argument;
   }
 
-  const auto rounded = payload_as<ApplyGearProjection>(read("instruction.applyGearProjection", "rounded"));
-  ASSERT_TRUE(rounded);
-  EXPECT_EQ(rounded->target_gear_count, std::nullopt);
-  EXPECT_TRUE(rounded->accept_rounding);
-  const auto projected = payload_as<ApplyGearProjection>(read("instruction.applyGearProjection", "80"));
-  ASSERT_TRUE(projected);
-  EXPECT_EQ(projected->target_gear_count, 80u);
-  EXPECT_FALSE(projected->accept_rounding);
-  const auto plain = payload_as<ApplyGearProjection>(read("instruction.applyGearProjection", ""));
-  ASSERT_TRUE(plain);
-  EXPECT_EQ(plain->target_gear_count, std::nullopt);
-  EXPECT_FALSE(plain->accept_rounding);
+  struct Projection {
+    const char* argument;
+    std::optional<std::uint32_t> gear;
+    bool rounding;
+  };
+  for (const Projection& p : {Projection{"rounded", std::nullopt, true}, Projection{"80", 80u, false},
+                              Projection{"", std::nullopt, false}}) {
+    const auto projection = payload_as<ApplyGearProjection>(read("instruction.applyGearProjection", p.argument));
+    ASSERT_TRUE(projection) << p.argument;
+    EXPECT_EQ(projection->target_gear_count, p.gear) << p.argument;
+    EXPECT_EQ(projection->accept_rounding, p.rounding) << p.argument;
+  }
 
   // "none" is a half on the dop, not its absence; the empty text is neither.
   const auto none = payload_as<StartBench>(read("bench.start", "none"));

@@ -3,8 +3,6 @@
 // written over unasked.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/semantics/detail/export_words.hpp"
+#include "file_bytes.hpp"
 #include "support/temporary_folder.hpp"
 #include "workstation_fixture.hpp"
 
@@ -20,16 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Workstation;
-
-std::string output_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void output_write(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string output_code(const base::Expected<void>& result) {
   return result ? std::string() : result.error().front().code.string();
@@ -73,8 +62,8 @@ TEST_F(OutputFiles, TheReplaceQuestionAsksConfirmsWithItsRevisionAndCloses) {
   ASSERT_GE(first->written.size(), 2u) << "the report should run over several pages";
   std::vector<std::string> page_names;
   for (const fs::path& page : first->written) page_names.push_back(page.filename().string());
-  const std::string old_page = output_bytes(first->written.front());
-  output_write(first->written.front(), old_page + "<!-- kept until replaced -->");
+  const std::string old_page = testing::file_bytes(first->written.front());
+  testing::write_bytes(first->written.front(), old_page + "<!-- kept until replaced -->");
 
   // The same again: every page exists, so the export asks instead of
   // refusing, with the focus on Cancel.
@@ -97,13 +86,13 @@ TEST_F(OutputFiles, TheReplaceQuestionAsksConfirmsWithItsRevisionAndCloses) {
   EXPECT_EQ(replace.bindings[0].command, "report.exportSvg");
   EXPECT_EQ(replace.bindings[0].argument, path);
   EXPECT_EQ(question->children[1].id, "modal.export-replace.cancel");
-  EXPECT_EQ(output_bytes(first->written.front()), old_page + "<!-- kept until replaced -->");
+  EXPECT_EQ(testing::file_bytes(first->written.front()), old_page + "<!-- kept until replaced -->");
   EXPECT_EQ(refusals_since(seen).size(), 1u) << "the journal keeps the refusal the question took over";
 
   // Replace runs the question's own binding.
   ASSERT_TRUE(work.model.dispatch(replace.bindings[0].command, replace.bindings[0].argument));
   EXPECT_FALSE(work.model.modal_open());
-  EXPECT_EQ(output_bytes(first->written.front()), old_page);
+  EXPECT_EQ(testing::file_bytes(first->written.front()), old_page);
   shot = testing::expect_sound_tree(work.model);
   ASSERT_NE(shot, nullptr);
   EXPECT_EQ(testing::find_node(shot->root, "modal.export-replace"), nullptr);
@@ -122,14 +111,14 @@ TEST_F(OutputFiles, AnExportOfAnotherPathWhileTheQuestionIsOpenAsksNothingNew) {
 
   // The open question owns its command, so this one passes the gate; the
   // application refuses it, and the question stays the first one.
-  const std::string before = output_bytes(other);
+  const std::string before = testing::file_bytes(other);
   EXPECT_EQ(output_code(work.model.dispatch("report.exportPdf", other)), "export_overwrite_confirmation_required");
   std::shared_ptr<const TreeSnapshot> shot = testing::expect_sound_tree(work.model);
   ASSERT_NE(shot, nullptr);
   const Node* question = testing::find_node(shot->root, "modal.export-replace");
   ASSERT_NE(question, nullptr);
   EXPECT_EQ(question->description, "Replace a.pdf?");
-  EXPECT_EQ(output_bytes(other), before);
+  EXPECT_EQ(testing::file_bytes(other), before);
 
   // Cancel closes it and nothing was written.
   ASSERT_TRUE(work.model.dispatch("dialog.dismiss", ""));
@@ -151,14 +140,14 @@ TEST_F(OutputFiles, AScriptedDestinationGoesThroughTheQuestion) {
                                 {"report.exportSvg", "mine.svg", "mine-1.svg"}};
   for (const Case& c : cases) {
     const fs::path mine = at(c.written);
-    output_write(mine, "the user's own notes");
+    testing::write_bytes(mine, "the user's own notes");
     const std::string destination = at(c.destination).string();
     EXPECT_EQ(output_code(work.model.dispatch(c.command, destination)), "export_overwrite_confirmation_required")
         << c.command;
-    EXPECT_EQ(output_bytes(mine), "the user's own notes") << c.command;
+    EXPECT_EQ(testing::file_bytes(mine), "the user's own notes") << c.command;
     ASSERT_TRUE(work.model.modal_open()) << c.command;
     ASSERT_TRUE(work.model.dispatch(c.command, destination)) << c.command;
-    EXPECT_NE(output_bytes(mine), "the user's own notes") << c.command;
+    EXPECT_NE(testing::file_bytes(mine), "the user's own notes") << c.command;
     EXPECT_FALSE(work.model.modal_open()) << c.command;
   }
 }
@@ -205,11 +194,11 @@ TEST_F(OutputFiles, APrintReplacesAFileOnlyInThePrintFolder) {
   work.model.set_ports({opener, print_folder});
 
   const fs::path elsewhere = at("thesis.pdf");
-  output_write(elsewhere, "a document of the user's");
+  testing::write_bytes(elsewhere, "a document of the user's");
   const std::uint64_t seen = work.model.journal_sequence();
   EXPECT_EQ(output_code(work.model.dispatch("report.print", elsewhere.string())),
             "export_overwrite_confirmation_required");
-  EXPECT_EQ(output_bytes(elsewhere), "a document of the user's");
+  EXPECT_EQ(testing::file_bytes(elsewhere), "a document of the user's");
   EXPECT_FALSE(work.model.modal_open()) << "a print asks no question";
   EXPECT_EQ(refusals_since(seen).size(), 1u);
   EXPECT_TRUE(opener->opened->empty());
@@ -218,19 +207,19 @@ TEST_F(OutputFiles, APrintReplacesAFileOnlyInThePrintFolder) {
   const fs::path escaped = print_folder / ".." / "thesis.pdf";
   EXPECT_EQ(output_code(work.model.dispatch("report.print", escaped.string())),
             "export_overwrite_confirmation_required");
-  EXPECT_EQ(output_bytes(elsewhere), "a document of the user's");
+  EXPECT_EQ(testing::file_bytes(elsewhere), "a document of the user's");
 
   const fs::path earlier = print_folder / "earlier.pdf";
-  output_write(earlier, "an earlier printout");
+  testing::write_bytes(earlier, "an earlier printout");
   ASSERT_TRUE(work.model.dispatch("report.print", earlier.string()));
-  EXPECT_NE(output_bytes(earlier), "an earlier printout");
+  EXPECT_NE(testing::file_bytes(earlier), "an earlier printout");
   EXPECT_EQ(*opener->opened, std::vector<fs::path>{earlier});
 }
 
 TEST_F(OutputFiles, TheArtifactIsTheTreesTextFormAndReplacesOnlyAnEarlierArtifact) {
   const fs::path path = at("tree.txt");
   ASSERT_TRUE(work.model.dispatch("project.exportArtifact", path.string()));
-  const std::string written = output_bytes(path);
+  const std::string written = testing::file_bytes(path);
   // The export numbered its own snapshot; the next one is one later and
   // otherwise the same window.
   const std::shared_ptr<const TreeSnapshot> next = work.model.snapshot();
@@ -239,9 +228,9 @@ TEST_F(OutputFiles, TheArtifactIsTheTreesTextFormAndReplacesOnlyAnEarlierArtifac
   EXPECT_EQ(written, normalize(same));
 
   // An earlier artifact is replaced; the empty argument means the last path.
-  output_write(path, "semantic-version=orvel-shell-semantics-v1\nold\n");
+  testing::write_bytes(path, "semantic-version=orvel-shell-semantics-v1\nold\n");
   ASSERT_TRUE(work.model.dispatch("project.exportArtifact", ""));
-  EXPECT_TRUE(output_bytes(path).starts_with("semantic-version=orvel-shell-semantics-v1\ngeneration="));
+  EXPECT_TRUE(testing::file_bytes(path).starts_with("semantic-version=orvel-shell-semantics-v1\ngeneration="));
 
   // Any other file is the user's: refused, named, untouched.
   struct Case {
@@ -253,11 +242,11 @@ TEST_F(OutputFiles, TheArtifactIsTheTreesTextFormAndReplacesOnlyAnEarlierArtifac
                                  {"almost.txt", "semantic-version=orvel-shell-semantics-v1"},
                                  {"other.txt", "semantic-version=orvel-shell-semantics-v2\n"}};
   for (const Case& c : others) {
-    output_write(at(c.name), c.bytes);
+    testing::write_bytes(at(c.name), c.bytes);
     const base::Expected<void> refused = work.model.dispatch("project.exportArtifact", at(c.name).string());
     ASSERT_EQ(output_code(refused), "export_overwrite_confirmation_required") << c.name;
     EXPECT_EQ(refused.error().front().subject, c.name);
-    EXPECT_EQ(output_bytes(at(c.name)), c.bytes) << c.name;
+    EXPECT_EQ(testing::file_bytes(at(c.name)), c.bytes) << c.name;
   }
   // A link is not followed to what it points at.
   fs::create_symlink(path, at("link.txt"));
