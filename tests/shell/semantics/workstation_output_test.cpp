@@ -171,6 +171,17 @@ TEST(OutputQuestion, ListsFilesShortestNameFirstWithTheAskedRevision) {
   EXPECT_FALSE(detail::export_question_for("report.exportSvg", "/w/b.svg", asked)) << "no file, no question";
 }
 
+// What is printed is the same in every workshop: letter pages and a decimal
+// point, whatever the numeric locale of the window.
+TEST_F(OutputFiles, ReportsUseLetterPagesAndADecimalPointInEveryLocale) {
+  work.model.set_numeric_locale(NumericLocale::de_de);
+  ASSERT_TRUE(work.model.dispatch("report.exportSvg", at("de.svg").string()));
+  const std::string page = testing::file_bytes(work.application.last_export()->written.front());
+  EXPECT_NE(page.find("width=\"215.9mm\" height=\"279.4mm\""), std::string::npos);
+  EXPECT_NE(page.find("Crown mains: 42.00\u00b0"), std::string::npos);
+  EXPECT_EQ(page.find("42,00"), std::string::npos);
+}
+
 TEST_F(OutputFiles, ExportsNeedADestinationButAPrintDoesNot) {
   for (const char* command : {"report.exportPdf", "report.exportAsc", "report.exportSvg"}) {
     EXPECT_EQ(output_code(work.model.dispatch(command, "")), "export_path_required") << command;
