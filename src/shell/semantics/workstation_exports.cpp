@@ -101,7 +101,9 @@ base::Expected<void> WorkstationModel::notice_files(std::string_view command, co
     return base::Expected<void>{};
   }
   if (paths.empty()) return base::Expected<void>{};
-  const fs::path folder = paths.front().parent_path();
+  // A bare file name lies in the current folder; an empty path is no folder
+  // to hand over.
+  const fs::path folder = paths.front().has_parent_path() ? paths.front().parent_path() : fs::path(".");
   base::Expected<void> opened = application.open_folder(folder);
   if (opened) return opened;
   for (base::Diagnostic& diagnostic : opened.error()) diagnostic.parameters.push_back({"folder", folder.string()});

@@ -298,6 +298,15 @@ TEST_F(OutputFiles, TheNoticeButtonsCopyAndOpenTheWrittenFiles) {
   ASSERT_TRUE(work.model.dispatch("notice.openFolder", ""));
   EXPECT_EQ(*opener->opened, std::vector<fs::path>{folder.path()});
 
+  // A file written under a bare name lies in the current folder.
+  const fs::path kept = fs::current_path();
+  fs::current_path(folder.path());
+  const bool bare = static_cast<bool>(work.model.dispatch("report.exportPdf", "bare.pdf"));
+  const bool opened = bare && static_cast<bool>(work.model.dispatch("notice.openFolder", ""));
+  fs::current_path(kept);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opener->opened->back(), fs::path("."));
+
   opener->refuse = true;
   const base::Expected<void> refused = work.model.dispatch("notice.openFolder", "");
   ASSERT_FALSE(refused);
@@ -306,7 +315,7 @@ TEST_F(OutputFiles, TheNoticeButtonsCopyAndOpenTheWrittenFiles) {
         std::find_if(diagnostic.parameters.begin(), diagnostic.parameters.end(),
                      [](const base::DiagnosticParameter& parameter) { return parameter.name == "folder"; });
     ASSERT_NE(folder_parameter, diagnostic.parameters.end());
-    EXPECT_EQ(folder_parameter->value, folder.path().string());
+    EXPECT_EQ(folder_parameter->value, ".");
   }
 }
 
