@@ -28,3 +28,4 @@
 #include "shell/semantics/detail/command_surface.hpp"
 #include "shell/semantics/detail/viewport_state.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
+#include "shell/semantics/detail/layout_file.hpp"

@@ -1,4 +1,4 @@
-// The new-design and copy-name dialogs and the export question as nodes.
+// The new-design and copy-name dialogs as nodes.
 
 #include "shell/semantics/detail/workstation_model.hpp"
 
@@ -19,9 +19,5 @@ Node dialog(std::string id) {
 Node WorkstationModel::copy_name_dialog_node() const { return dialog("modal.copy-name"); }
 
 Node WorkstationModel::new_design_dialog_node() const { return dialog("modal.new-design"); }
-
-Node WorkstationModel::export_question_node() const { return dialog("modal.export-replace"); }
-
-std::string WorkstationModel::export_words() const { return {}; }
 
 }  // namespace orvel::shell

@@ -401,8 +401,10 @@ class WorkstationModel {
   Node copy_name_dialog_node() const;
   Node new_design_dialog_node() const;
   Node export_question_node() const;
-  // The words of the notice of the files the last command wrote.
+  // The words of the notice of the files the last command wrote, and the
+  // names a GemCad file wrote differently.
   std::string export_words() const;
+  std::string export_renames() const;
 
  private:
   // Groups of the command routing; each gives nothing for a command it does
@@ -413,6 +415,12 @@ class WorkstationModel {
   std::optional<base::Expected<void>> tier_command(std::string_view command, const std::string& argument);
   std::optional<base::Expected<void>> view_command(std::string_view command, const std::string& argument);
   std::optional<base::Expected<void>> output_command(std::string_view command, const std::string& argument);
+  // The report exports and the printout, with the replace question; the
+  // notice's buttons that copy or open the files it names; the semantic
+  // text form written to a file.
+  base::Expected<void> export_report(std::string_view command, const std::string& argument);
+  base::Expected<void> notice_files(std::string_view command, const std::string& argument);
+  base::Expected<void> export_artifact(const std::string& argument);
   void replace_work_done(std::filesystem::path path);
   static std::vector<std::string> new_design_focus();
   base::Expected<void> new_design(std::string specification);
