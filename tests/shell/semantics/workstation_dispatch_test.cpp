@@ -65,12 +65,17 @@ TEST(WorkstationDispatchGate, AnUnavailableCommandIsRefusedByTheApplicationInThe
   // No session, no modal, no live start: the gate lets it through, the
   // application refuses it as disabled, and the refusal says why in the
   // availability's words and code.
-  const base::Expected<void> result = work.model.dispatch("job.cancel", "");
+  const CommandAvailability availability = work.model.command_availability("machine.unbind", "");
+  ASSERT_FALSE(availability.available);
+  ASSERT_GT(availability.reason.size(), 1u);
+  const base::Expected<void> result = work.model.dispatch("machine.unbind", "");
   EXPECT_EQ(dispatch_code(result), "command_disabled");
   std::vector<JournalEntry> refusals = refusals_since(work.model, 0);
   ASSERT_EQ(refusals.size(), 1u);
-  EXPECT_EQ(refusals[0].subject, "job.cancel");
-  EXPECT_NE(refusals[0].words.find("no job is running"), std::string::npos) << refusals[0].words;
+  EXPECT_EQ(refusals[0].subject, "machine.unbind");
+  // The sentence ends with the availability's reason (its first letter
+  // lowered by the refusal's wording).
+  EXPECT_NE(refusals[0].words.find(availability.reason.substr(1)), std::string::npos) << refusals[0].words;
 
   // Undo asks the application directly, which says so in its own words.
   const std::uint64_t seen = work.model.journal_sequence();
