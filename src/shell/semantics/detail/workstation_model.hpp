@@ -415,6 +415,8 @@ class WorkstationModel {
   Node work_status_section() const;
   Node diagnostics_section() const;
   Node job_section() const;
+  // Where Replay stands on the current design, as the work status says it.
+  std::string replay_words() const;
 
   // ---- Panels and focus following ----
   std::map<std::string, std::string> panel_focus;
@@ -556,6 +558,11 @@ struct PreviewSize {
 PreviewSize preview_size(const domain::Design* design, double width_mm, NumericLocale locale);
 OverlayPlacement layout_overlays(const LogicalRect& area, const std::vector<OverlayRing>& rings, std::size_t index,
                                  double width, double height);
+
+// The lines about one cutting step that the inspector shows beside a tier:
+// Korvand's mark on an instruction written before a later change, then what
+// the step recuts; each only when it has words.
+std::vector<Node> cutting_step_rows(const plan::CutPlan& plan, const plan::CutStep& step, NumericLocale locale);
 
 namespace detail {
 
