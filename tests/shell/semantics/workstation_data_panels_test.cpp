@@ -2,6 +2,9 @@
 // cutting order, facet rows in plan order with their step, and what the
 // stone says about a tier once it has been measured.
 
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "support/brilliant.hpp"
@@ -178,6 +181,24 @@ TEST(WorkstationDataPanels, WithoutADesignTheTreeSaysHowToStartOne) {
   EXPECT_EQ(data_node(*fresh, "project.tree.empty").value,
             "No design. Design › New design... starts one; File › Open... opens a project; File › Import design... "
             "opens a design file.");
+}
+
+std::string data_golden(std::string_view name) {
+  std::ifstream file(std::string(ORVEL_SHELL_SEMANTICS_TEST_DATA) + "/" + std::string(name), std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The full-size stone's table, every facet on the stone: one row per facet
+// in the plan's order, each with its step, angle and index.
+TEST(WorkstationDataPanels, TheBrilliantsTableReadsAsReviewed) {
+  Workstation work(testing::project_with({test_support::brilliant_193()}));
+  const auto snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  TreeSnapshot table;
+  table.root = data_node(*snapshot, "facet.table");
+  EXPECT_EQ(normalize(table), data_golden("brilliant_facet_table.txt"));
 }
 
 TEST(WorkstationDataPanels, CuttingStepRowsCarryTheMarkAndTheRecuts) {
