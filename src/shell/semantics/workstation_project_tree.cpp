@@ -75,6 +75,26 @@ PlanPlace plan_place(const plan::CutPlan& plan, const domain::FacetInstance& fac
   return {};
 }
 
+// Where a facet's index lies on its tier, as `domain::index_position` gives
+// it. That lays the whole tier out on every call; the table asks twice per
+// facet, so each tier is laid out once per build instead.
+class TierPositions {
+ public:
+  domain::IndexPosition position(const domain::Tier& tier, std::uint32_t index, std::uint32_t fallback_gear) {
+    auto [laid, fresh] = layouts.try_emplace(&tier);
+    if (fresh) laid->second = domain::facet_layout(tier);
+    const std::uint32_t gear = tier.gear.count != 0 ? tier.gear.count : fallback_gear;
+    const std::uint32_t key = index == 0 ? gear : index;
+    for (const domain::LaidFacet& facet : laid->second) {
+      if (facet.index == key) return {index, facet.fraction, gear};
+    }
+    return {index, 0.0, gear};
+  }
+
+ private:
+  std::map<const domain::Tier*, std::vector<domain::LaidFacet>> layouts;
+};
+
 }  // namespace
 
 Node WorkstationModel::project_tree_section() const {
@@ -146,7 +166,10 @@ Node WorkstationModel::facet_table_section() const {
   const std::vector<domain::FacetInstance> facets = domain::expand_facets(*design).facets;
   const application::AsCut cut = application.as_cut(design->id);
   const plan::CutPlan plan = application.cut_plan(design->id);
-  const std::vector<application::LineageChange> changes = application.lineage_changes(design->id);
+  // Only a design with a lineage has changes to name, and asking the
+  // application for them measures the stone anew.
+  const std::vector<application::LineageChange> changes =
+      design->lineage ? application.lineage_changes(design->id) : std::vector<application::LineageChange>{};
   const application::ReplayFacts replay = application.replay_facts(design->id);
   const std::set<std::string>& faces = faces_on_stone(design->id);
 
@@ -167,6 +190,7 @@ Node WorkstationModel::facet_table_section() const {
 
   const std::string of_rows = " of " + std::to_string(facets.size());
   std::uint64_t blank_left_out = 0;
+  TierPositions positions;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const domain::FacetInstance& facet = *order[i].facet;
     const std::uint64_t step = order[i].place.step;
@@ -183,7 +207,9 @@ Node WorkstationModel::facet_table_section() const {
     Node row;
     row.id = "facet." + facet_text;
     row.role = Role::row;
-    row.name = terms::facet_label(*design, facet);
+    std::optional<domain::IndexPosition> position;
+    if (tier != nullptr && facet.index) position = positions.position(*tier, *facet.index, design->gear.count);
+    row.name = position ? terms::facet_label(*design, facet, *position) : terms::facet_label(*design, facet);
     row.description = "Row " + std::to_string(i + 1) + of_rows;
     row.states = {State::enabled, State::focusable};
     row.actions = {ActionKind::focus, ActionKind::select};
@@ -192,8 +218,7 @@ Node WorkstationModel::facet_table_section() const {
         quantities::text(quantities::Quantity::angle, facet.mast_angle_radians * 180.0 / pi, locale);
     std::string index = "between notches";
     if (facet.index) {
-      const double fraction =
-          tier != nullptr ? domain::index_position(*tier, *facet.index, design->gear.count).fraction : 0.0;
+      const double fraction = position ? position->fraction : 0.0;
       index = quantities::index_text({*facet.index, fraction, design->gear.count}, locale);
     }
     row.value = angle + " degrees, index " + index;
