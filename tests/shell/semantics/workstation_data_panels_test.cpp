@@ -13,7 +13,6 @@
 namespace orvel::shell {
 namespace {
 
-using test_support::degrees;
 using testing::Workstation;
 
 bool data_has_state(const Node& node, State state) {
@@ -33,20 +32,6 @@ const Node& data_node(const TreeSnapshot& snapshot, std::string_view id) {
 }
 
 std::string tier_node_id(std::string_view key) { return "tier." + test_support::tier_id_for(key).to_string(); }
-
-// The round stone with a crown tier set so far out that it never touches
-// the stone, and a face of the virtual blank just as far out.
-domain::Design data_design_with_losses() {
-  domain::Design round = test_support::round_design();
-  std::vector<domain::Tier> tiers = round.tiers;
-  tiers.push_back(test_support::listed_tier("lost", domain::FacetSide::crown, degrees(30.0), 5.0, {12}));
-  domain::Tier blank = test_support::listed_tier("blank", domain::FacetSide::temporary, degrees(90.0), 5.0, {24});
-  blank.kind = domain::TierKind::preform;
-  tiers.push_back(blank);
-  domain::Design design = test_support::design_of("losses", std::move(tiers));
-  design.cutting_sequence.entries.back().kind = domain::TierKind::preform;
-  return design;
-}
 
 TEST(WorkstationDataPanels, OnlyTheCurrentOfSeveralDesignsIsSelectedAndDescribed) {
   Workstation work(testing::project_with({test_support::round_design(), test_support::brilliant_193()}));
@@ -68,7 +53,7 @@ TEST(WorkstationDataPanels, OnlyTheCurrentOfSeveralDesignsIsSelectedAndDescribed
 }
 
 TEST(WorkstationDataPanels, TiersOffTheStoneAreNamedSoOnceMeasured) {
-  Workstation work(testing::project_with({data_design_with_losses()}));
+  Workstation work(testing::project_with({testing::design_with_losses()}));
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
   EXPECT_EQ(data_node(*snapshot, tier_node_id("lost")).value, "crown tier, cut away (no facets on the stone)");
@@ -99,7 +84,7 @@ TEST(WorkstationDataPanels, AHeldConstructionIsNamedInTheTreeAndEveryRow) {
 }
 
 TEST(WorkstationDataPanels, RowsOfACutAwayTierAndOfTheBlankSayWhatBecameOfThem) {
-  Workstation work(testing::project_with({data_design_with_losses()}));
+  Workstation work(testing::project_with({testing::design_with_losses()}));
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
   const Node& table = data_node(*snapshot, "facet.table");

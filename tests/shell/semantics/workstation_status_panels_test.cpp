@@ -109,18 +109,6 @@ TEST(WorkstationStatusPanels, DiagnosticRowsAreNumberedInOrderAndLinkedOnlyToIte
   EXPECT_NE(testing::find_node(snapshot->root, "diagnostic.job.failed.1"), nullptr);
 }
 
-domain::Design status_design_with_losses() {
-  std::vector<domain::Tier> tiers = test_support::round_design().tiers;
-  tiers.push_back(test_support::listed_tier("far", domain::FacetSide::crown, test_support::degrees(30.0), 5.0, {12}));
-  domain::Tier blank =
-      test_support::listed_tier("far-blank", domain::FacetSide::temporary, test_support::degrees(90.0), 5.0, {24});
-  blank.kind = domain::TierKind::preform;
-  tiers.push_back(blank);
-  domain::Design design = test_support::design_of("status-losses", std::move(tiers));
-  design.cutting_sequence.entries.back().kind = domain::TierKind::preform;
-  return design;
-}
-
 TEST(WorkstationStatusPanels, TheDesignWorkspaceShowsLossesAndReplayOnly) {
   struct Case {
     domain::Design design;
@@ -135,18 +123,20 @@ TEST(WorkstationStatusPanels, TheDesignWorkspaceShowsLossesAndReplayOnly) {
          "step 1 of 4: pavilion-mains at 41.00°, indexes 3, 9, 15, 21, 27, 33, 39, 45, 51, 57, 63, 69, 75, 81, 87, "
          "93"}}},
       // The blank is never named among the tiers left out.
-      {status_design_with_losses(),
+      {testing::design_with_losses(),
        0,
-       {{"work.instructions.left-out", "far (cut away)"}, {"work.replay", "not started (4 steps)"}}},
-      {status_design_with_losses(),
+       {{"work.instructions.left-out", "lost (cut away)"}, {"work.replay", "not started (4 steps)"}}},
+      {testing::design_with_losses(),
        3,
-       {{"work.instructions.left-out", "far (cut away)"},
+       {{"work.instructions.left-out", "lost (cut away)"},
         {"work.replay", "step 3 of 4: crown-mains at 35.00°, indexes 3, 9, 15, 21, 27, 33, 39, 45, 51, 57, 63, 69, "
                         "75, 81, 87, 93; every blank face is cut away"}}},
   };
   for (const Case& c : cases) {
     Workstation work(testing::project_with({c.design}));
-    if (c.replay_steps != 0) ASSERT_TRUE(work.application.replay_step({c.replay_steps}).has_value());
+    if (c.replay_steps != 0) {
+      ASSERT_TRUE(work.application.replay_step({c.replay_steps}).has_value());
+    }
     const auto snapshot = testing::expect_sound_tree(work.model);
     ASSERT_NE(snapshot, nullptr);
     EXPECT_EQ(status_rows_of(status_panel_node(*snapshot, "work.status")), c.rows);
