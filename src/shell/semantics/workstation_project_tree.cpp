@@ -22,14 +22,6 @@ bool is_held(const domain::Tier& tier) {
   return tier.generator.construction && tier.generator.construction->held;
 }
 
-// Whether any facet of the tier has a face on the stone.
-bool tier_on_stone(const std::vector<domain::FacetInstance>& facets, const base::TierId& tier,
-                   const std::set<std::string>& faces) {
-  return std::any_of(facets.begin(), facets.end(), [&](const domain::FacetInstance& facet) {
-    return facet.semantic_id.tier_id == tier && faces.contains(facet.semantic_id.to_string());
-  });
-}
-
 const domain::Tier* find_tier(const domain::Design& design, const base::TierId& id) {
   for (const domain::Tier& tier : design.tiers) {
     if (tier.id == id) return &tier;
@@ -112,12 +104,13 @@ Node WorkstationModel::project_tree_section() const {
     }
     const std::vector<domain::FacetInstance> facets = domain::expand_facets(design).facets;
     const std::set<std::string>& faces = faces_on_stone(design.id);
+    const std::set<base::TierId> reaching = detail::tiers_on_stone(facets, faces);
     for (const base::TierId& tier_id : application.tiers_in_order(design.id)) {
       const domain::Tier* tier = find_tier(design, tier_id);
       if (tier == nullptr) continue;
       Node tier_item = item_node("tier." + tier_id.to_string(), domain::tier_label(*tier));
       tier_item.value = terms::tier_kind(*tier);
-      if (!faces.empty() && !tier_on_stone(facets, tier_id, faces)) {
+      if (!faces.empty() && !reaching.contains(tier_id)) {
         tier_item.value += is_blank(*tier) ? ", gone from the stone" : ", cut away (no facets on the stone)";
       }
       if (is_held(*tier)) tier_item.value += ", held (its meet is off the stone)";
@@ -172,6 +165,7 @@ Node WorkstationModel::facet_table_section() const {
       design->lineage ? application.lineage_changes(design->id) : std::vector<application::LineageChange>{};
   const application::ReplayFacts replay = application.replay_facts(design->id);
   const std::set<std::string>& faces = faces_on_stone(design->id);
+  const std::set<base::TierId> reaching = detail::tiers_on_stone(facets, faces);
 
   struct Placed {
     const domain::FacetInstance* facet;
@@ -225,7 +219,7 @@ Node WorkstationModel::facet_table_section() const {
     if (step != 0) row.value += ", cutting step " + std::to_string(step);
 
     if (tier != nullptr) {
-      if (off_stone && !tier_on_stone(facets, tier->id, faces)) row.value += "; cut away (no facets on the stone)";
+      if (off_stone && !reaching.contains(tier->id)) row.value += "; cut away (no facets on the stone)";
       if (is_held(*tier)) row.value += "; held (its meet is off the stone)";
       if (facet.index) {
         const std::string label = domain::tier_label(*tier);
@@ -264,6 +258,22 @@ Node WorkstationModel::facet_table_section() const {
   }
   return table;
 }
+
+namespace detail {
+
+std::set<base::TierId> tiers_on_stone(const std::vector<domain::FacetInstance>& facets,
+                                      const std::set<std::string>& faces) {
+  std::set<base::TierId> tiers;
+  if (faces.empty()) return tiers;
+  for (const domain::FacetInstance& facet : facets) {
+    if (!tiers.contains(facet.semantic_id.tier_id) && faces.contains(facet.semantic_id.to_string())) {
+      tiers.insert(facet.semantic_id.tier_id);
+    }
+  }
+  return tiers;
+}
+
+}  // namespace detail
 
 std::vector<Node> cutting_step_rows(const plan::CutPlan& plan, const plan::CutStep& step, NumericLocale locale) {
   std::vector<Node> rows;

@@ -120,14 +120,10 @@ Node WorkstationModel::work_status_section() const {
 
   if (design != nullptr) {
     if (const std::set<std::string>& faces = faces_on_stone(design->id); !faces.empty()) {
-      const std::vector<domain::FacetInstance> facets = domain::expand_facets(*design).facets;
+      const std::set<base::TierId> reaching = detail::tiers_on_stone(domain::expand_facets(*design).facets, faces);
       std::string left_out;
       for (const domain::Tier& tier : design->tiers) {
-        if (tier.kind == domain::TierKind::preform) continue;
-        const bool on_stone = std::any_of(facets.begin(), facets.end(), [&](const domain::FacetInstance& facet) {
-          return facet.semantic_id.tier_id == tier.id && faces.contains(facet.semantic_id.to_string());
-        });
-        if (on_stone) continue;
+        if (tier.kind == domain::TierKind::preform || reaching.contains(tier.id)) continue;
         if (!left_out.empty()) left_out += "; ";
         left_out += domain::tier_label(tier) + " (cut away)";
       }

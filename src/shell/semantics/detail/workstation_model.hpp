@@ -572,6 +572,11 @@ std::string degrees_text(double radians);
 void append_application_diagnostics(const application::Application& application,
                                     std::vector<ShellDiagnostic>& out);
 
+// The tiers with at least one facet on the stone; none while no face is
+// known.
+std::set<base::TierId> tiers_on_stone(const std::vector<domain::FacetInstance>& facets,
+                                      const std::set<std::string>& faces);
+
 Node panel_node(std::string id, std::string name, Role role);
 Node status_node(std::string id, std::string name, std::string value);
 Node status_line(std::string id, std::string name, std::string value);
