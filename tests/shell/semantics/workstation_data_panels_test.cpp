@@ -129,6 +129,17 @@ TEST(WorkstationDataPanels, RowsFollowThePlanAndFacetsNoStepCutsComeLast) {
   EXPECT_EQ(unplanned.description, "Row 49 of 49");
 }
 
+TEST(WorkstationDataPanels, RowsWriteNumbersInTheNumericLocale) {
+  Workstation work(testing::project_with({test_support::brilliant_193()}));
+  work.model.set_numeric_locale(NumericLocale::de_de);
+  const auto snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  const Node& girdle = data_node(*snapshot, "facet.brilliant-193/brilliant-193-girdle/brilliant-193-girdle-generator/index-001");
+  EXPECT_EQ(girdle.value, "90,00 degrees, index 1,5 (between notches), cutting step 4");
+  EXPECT_EQ(girdle.children[1].value, "90,00");
+  EXPECT_EQ(girdle.children[2].value, "1,5 (between notches)");
+}
+
 TEST(WorkstationDataPanels, TheReplayStepMarksItsRows) {
   Workstation work(testing::project_with({test_support::round_design()}));
   ASSERT_TRUE(work.application.replay_step({1}).has_value());
@@ -199,6 +210,19 @@ TEST(WorkstationDataPanels, CuttingStepRowsCarryTheMarkAndTheRecuts) {
   EXPECT_EQ(rows[0].value, marked.mark);
   ASSERT_TRUE(rows[0].code.has_value());
   EXPECT_EQ(rows[0].code->text(), "notice.instruction_predates");
+
+  // A recut's depths are written with the locale's decimal separator.
+  plan::CutStep recut;
+  recut.kind = plan::Recut{test_support::tier_id_for("crown-mains"), "Crown mains", 1.25, 1.125};
+  recut.facets = {{{3, 0.0, 96}, ""}, {{9, 0.0, 96}, ""}};
+  for (const auto& [locale, separator] : {std::pair{NumericLocale::en_us, '.'}, {NumericLocale::de_de, ','}}) {
+    const std::vector<Node> lines = cutting_step_rows(plan, recut, locale);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].id, "inspector.tier.recuts");
+    EXPECT_EQ(lines[0].name, "Recuts");
+    EXPECT_EQ(lines[0].value, plan::recut_words(plan, recut, separator));
+    EXPECT_NE(lines[0].value.find(std::string("1") + separator + "125"), std::string::npos) << lines[0].value;
+  }
 }
 
 }  // namespace
