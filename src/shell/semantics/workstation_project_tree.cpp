@@ -72,7 +72,8 @@ PlanPlace plan_place(const plan::CutPlan& plan, const domain::FacetInstance& fac
 // facet, so each tier is laid out once per build instead.
 class TierPositions {
  public:
-  domain::IndexPosition position(const domain::Tier& tier, std::uint32_t index, std::uint32_t fallback_gear) {
+  domain::IndexPosition position(const domain::Tier& tier, std::uint32_t index,
+                                 std::uint32_t fallback_gear) {
     auto [laid, fresh] = layouts.try_emplace(&tier);
     if (fresh) laid->second = domain::facet_layout(tier);
     const std::uint32_t gear = tier.gear.count != 0 ? tier.gear.count : fallback_gear;
@@ -100,7 +101,8 @@ Node WorkstationModel::project_tree_section() const {
     // marked current.
     if (designs.size() >= 2 && current != nullptr && current->id == design.id) {
       design_item.states.push_back(State::selected);
-      design_item.description = "The current design: the table, the Inspector, the viewport, Export and Print read it.";
+      design_item.description =
+          "The current design: the table, the Inspector, the viewport, Export and Print read it.";
     }
     const std::vector<domain::FacetInstance> facets = domain::expand_facets(design).facets;
     const std::set<std::string>& faces = faces_on_stone(design.id);
@@ -111,7 +113,8 @@ Node WorkstationModel::project_tree_section() const {
       Node tier_item = item_node("tier." + tier_id.to_string(), domain::tier_label(*tier));
       tier_item.value = terms::tier_kind(*tier);
       if (!faces.empty() && !reaching.contains(tier_id)) {
-        tier_item.value += is_blank(*tier) ? ", gone from the stone" : ", cut away (no facets on the stone)";
+        tier_item.value +=
+            is_blank(*tier) ? ", gone from the stone" : ", cut away (no facets on the stone)";
       }
       if (is_held(*tier)) tier_item.value += ", held (its meet is off the stone)";
       tier_item.relations.push_back({RelationKind::member_of, design_item.id});
@@ -123,7 +126,9 @@ Node WorkstationModel::project_tree_section() const {
     std::string words =
         "No design. Design › New design... starts one; File › Open... opens a project; File › Import design... "
         "opens a design file";
-    words += application.undo_label().starts_with("design.remove|") ? "; Undo brings back the one deleted." : ".";
+    words += application.undo_label().starts_with("design.remove|")
+                 ? "; Undo brings back the one deleted."
+                 : ".";
     panel.children.push_back(detail::status_node("project.tree.empty", "Work", std::move(words)));
   }
   return panel;
@@ -133,9 +138,11 @@ Node WorkstationModel::facet_table_section() const {
   Node table = detail::panel_node("facet.table", "Tier and facet table", Role::table);
   const domain::Design* design = application.current_design();
 
-  if (const TransformSession* transform = transform_session(); transform != nullptr && transform->appliable()) {
+  if (const TransformSession* transform = transform_session();
+      transform != nullptr && transform->appliable()) {
     Node caption = detail::status_node("facet.table.caption", "", {});
-    caption.value = (design != nullptr ? "“" + domain::design_title(*design) + "”" : std::string("The design")) +
+    caption.value = (design != nullptr ? "“" + domain::design_title(*design) + "”"
+                                       : std::string("The design")) +
                     " as it is; the viewport shows the change";
     table.children.push_back(std::move(caption));
   }
@@ -150,10 +157,10 @@ Node WorkstationModel::facet_table_section() const {
   table.children.push_back(header("facet.table.header.cut", "Cut"));
   table.children.push_back(header("facet.table.header.tier", "Facet"));
   table.children.push_back(header("facet.table.header.angle", "Angle (degrees)"));
-  table.children.push_back(
-      header("facet.table.header.index", application.project().designs.empty() || design == nullptr
-                                             ? std::string("Index")
-                                             : "Index (gear " + std::to_string(design->gear.count) + ")"));
+  table.children.push_back(header("facet.table.header.index",
+                                  application.project().designs.empty() || design == nullptr
+                                      ? std::string("Index")
+                                      : "Index (gear " + std::to_string(design->gear.count) + ")"));
   if (design == nullptr) return table;
 
   const std::vector<domain::FacetInstance> facets = domain::expand_facets(*design).facets;
@@ -162,7 +169,8 @@ Node WorkstationModel::facet_table_section() const {
   // Only a design with a lineage has changes to name, and asking the
   // application for them measures the stone anew.
   const std::vector<application::LineageChange> changes =
-      design->lineage ? application.lineage_changes(design->id) : std::vector<application::LineageChange>{};
+      design->lineage ? application.lineage_changes(design->id)
+                      : std::vector<application::LineageChange>{};
   const application::ReplayFacts replay = application.replay_facts(design->id);
   const std::set<std::string>& faces = faces_on_stone(design->id);
   const std::set<base::TierId> reaching = detail::tiers_on_stone(facets, faces);
@@ -173,7 +181,8 @@ Node WorkstationModel::facet_table_section() const {
   };
   std::vector<Placed> order;
   order.reserve(facets.size());
-  for (const domain::FacetInstance& facet : facets) order.push_back({&facet, plan_place(plan, facet)});
+  for (const domain::FacetInstance& facet : facets)
+    order.push_back({&facet, plan_place(plan, facet)});
   // Facets no step cuts come last, in expansion order.
   constexpr std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
   std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
@@ -202,14 +211,16 @@ Node WorkstationModel::facet_table_section() const {
     row.id = "facet." + facet_text;
     row.role = Role::row;
     std::optional<domain::IndexPosition> position;
-    if (tier != nullptr && facet.index) position = positions.position(*tier, *facet.index, design->gear.count);
-    row.name = position ? terms::facet_label(*design, facet, *position) : terms::facet_label(*design, facet);
+    if (tier != nullptr && facet.index)
+      position = positions.position(*tier, *facet.index, design->gear.count);
+    row.name = position ? terms::facet_label(*design, facet, *position)
+                        : terms::facet_label(*design, facet);
     row.description = "Row " + std::to_string(i + 1) + of_rows;
     row.states = {State::enabled, State::focusable};
     row.actions = {ActionKind::focus, ActionKind::select};
 
-    const std::string angle =
-        quantities::text(quantities::Quantity::angle, facet.mast_angle_radians * 180.0 / pi, locale);
+    const std::string angle = quantities::text(quantities::Quantity::angle,
+                                               facet.mast_angle_radians * 180.0 / pi, locale);
     std::string index = "between notches";
     if (facet.index) {
       const double fraction = position ? position->fraction : 0.0;
@@ -219,28 +230,33 @@ Node WorkstationModel::facet_table_section() const {
     if (step != 0) row.value += ", cutting step " + std::to_string(step);
 
     if (tier != nullptr) {
-      if (off_stone && !reaching.contains(tier->id)) row.value += "; cut away (no facets on the stone)";
+      if (off_stone && !reaching.contains(tier->id))
+        row.value += "; cut away (no facets on the stone)";
       if (is_held(*tier)) row.value += "; held (its meet is off the stone)";
       if (facet.index) {
         const std::string label = domain::tier_label(*tier);
         for (const application::LineageChange& change : changes) {
-          if (change.kind == application::LineageChange::Kind::recut_deeper && change.label == label &&
-              change.index && change.index->index == *facet.index && !change.file_name.empty()) {
+          if (change.kind == application::LineageChange::Kind::recut_deeper &&
+              change.label == label && change.index && change.index->index == *facet.index &&
+              !change.file_name.empty()) {
             row.value += "; recut deeper as " + change.file_name;
           }
         }
-        if (off_stone && row.value.find("cut away") == std::string::npos) row.value += "; not on the stone";
+        if (off_stone && row.value.find("cut away") == std::string::npos)
+          row.value += "; not on the stone";
       }
     }
-    if (step != 0 && replay.current_step && plan.steps[step - 1].tier_id == replay.current_step->tier_id) {
+    if (step != 0 && replay.current_step &&
+        plan.steps[step - 1].tier_id == replay.current_step->tier_id) {
       row.value += "; Replay's latest step";
       row.states.push_back(State::replay_step);
     }
-    row.relations = {{RelationKind::member_of, "facet.table"},
-                     {RelationKind::controlled_by, "tier." + facet.semantic_id.tier_id.to_string()}};
+    row.relations = {
+        {RelationKind::member_of, "facet.table"},
+        {RelationKind::controlled_by, "tier." + facet.semantic_id.tier_id.to_string()}};
 
-    const bool cut_away = std::find(cut.cut_away.begin(), cut.cut_away.end(), facet.semantic_id.tier_id) !=
-                          cut.cut_away.end();
+    const bool cut_away = std::find(cut.cut_away.begin(), cut.cut_away.end(),
+                                    facet.semantic_id.tier_id) != cut.cut_away.end();
     row.children.push_back(cell_node(row.id + ".cut", cut_away    ? std::string("-")
                                                       : step != 0 ? std::to_string(step)
                                                                   : std::string()));
@@ -251,7 +267,8 @@ Node WorkstationModel::facet_table_section() const {
   }
   if (blank_left_out != 0) {
     Node summary = detail::status_node("facet.table.blank-cut." + design->stable_key,
-                                       std::to_string(blank_left_out) + (blank_left_out == 1 ? " face" : " faces") +
+                                       std::to_string(blank_left_out) +
+                                           (blank_left_out == 1 ? " face" : " faces") +
                                            " of the virtual blank",
                                        "cut away");
     table.children.push_back(std::move(summary));
@@ -266,7 +283,8 @@ std::set<base::TierId> tiers_on_stone(const std::vector<domain::FacetInstance>& 
   std::set<base::TierId> tiers;
   if (faces.empty()) return tiers;
   for (const domain::FacetInstance& facet : facets) {
-    if (!tiers.contains(facet.semantic_id.tier_id) && faces.contains(facet.semantic_id.to_string())) {
+    if (!tiers.contains(facet.semantic_id.tier_id) &&
+        faces.contains(facet.semantic_id.to_string())) {
       tiers.insert(facet.semantic_id.tier_id);
     }
   }
@@ -275,7 +293,8 @@ std::set<base::TierId> tiers_on_stone(const std::vector<domain::FacetInstance>& 
 
 }  // namespace detail
 
-std::vector<Node> cutting_step_rows(const plan::CutPlan& plan, const plan::CutStep& step, NumericLocale locale) {
+std::vector<Node> cutting_step_rows(const plan::CutPlan& plan, const plan::CutStep& step,
+                                    NumericLocale locale) {
   std::vector<Node> rows;
   if (!step.mark.empty()) {
     Node mark = detail::status_node("inspector.tier.mark", "Korvand's mark", step.mark);
@@ -283,7 +302,8 @@ std::vector<Node> cutting_step_rows(const plan::CutPlan& plan, const plan::CutSt
     rows.push_back(std::move(mark));
   }
   std::string recuts = plan::recut_words(plan, step, locale == NumericLocale::de_de ? ',' : '.');
-  if (!recuts.empty()) rows.push_back(detail::status_node("inspector.tier.recuts", "Recuts", std::move(recuts)));
+  if (!recuts.empty())
+    rows.push_back(detail::status_node("inspector.tier.recuts", "Recuts", std::move(recuts)));
   return rows;
 }
 

@@ -78,14 +78,17 @@ Node WorkstationModel::diagnostics_section() const {
       panel.children.push_back(detail::status_node(
           "diagnostics.presenter", "Presenter",
           software_adapter_name.empty() ? render_status.adapter : software_adapter_name));
-      panel.children.push_back(detail::status_node(
-          "diagnostics.no-gpu", "GPU not used",
-          software_adapter_reason.empty() ? std::string("no GPU renderer started") : software_adapter_reason));
+      panel.children.push_back(detail::status_node("diagnostics.no-gpu", "GPU not used",
+                                                   software_adapter_reason.empty()
+                                                       ? std::string("no GPU renderer started")
+                                                       : software_adapter_reason));
     } else {
-      panel.children.push_back(detail::status_node("diagnostics.presenter", "Presenter", "the GPU renderer"));
+      panel.children.push_back(
+          detail::status_node("diagnostics.presenter", "Presenter", "the GPU renderer"));
       std::string adapter = render_status.adapter + backend_words();
       if (software_adapter()) adapter += ", on a software adapter (the CPU)";
-      panel.children.push_back(detail::status_node("diagnostics.adapter", "GPU", std::move(adapter)));
+      panel.children.push_back(
+          detail::status_node("diagnostics.adapter", "GPU", std::move(adapter)));
     }
   }
 
@@ -120,7 +123,8 @@ Node WorkstationModel::work_status_section() const {
 
   if (design != nullptr) {
     if (const std::set<std::string>& faces = faces_on_stone(design->id); !faces.empty()) {
-      const std::set<base::TierId> reaching = detail::tiers_on_stone(domain::expand_facets(*design).facets, faces);
+      const std::set<base::TierId> reaching =
+          detail::tiers_on_stone(domain::expand_facets(*design).facets, faces);
       std::string left_out;
       for (const domain::Tier& tier : design->tiers) {
         if (tier.kind == domain::TierKind::preform || reaching.contains(tier.id)) continue;
@@ -128,27 +132,32 @@ Node WorkstationModel::work_status_section() const {
         left_out += domain::tier_label(tier) + " (cut away)";
       }
       if (!left_out.empty()) {
-        panel.children.push_back(
-            detail::status_node("work.instructions.left-out", "Left out of the cutting steps", std::move(left_out)));
+        panel.children.push_back(detail::status_node(
+            "work.instructions.left-out", "Left out of the cutting steps", std::move(left_out)));
       }
     }
   }
 
   if (bench_rows) {
-    panel.children.push_back(detail::status_node("work.envelope", "Rough", detail::envelope_token(project.envelope_kind)));
+    panel.children.push_back(detail::status_node("work.envelope", "Rough",
+                                                 detail::envelope_token(project.envelope_kind)));
     const std::optional<machine::FrozenPin>& pin = project.machine_profiles.active;
-    panel.children.push_back(detail::status_node(
-        "work.machine.pin", "Machine",
-        !pin ? std::string("none pinned") : pin->machine_id ? pin->machine_id->to_string() : std::string("detached")));
+    panel.children.push_back(detail::status_node("work.machine.pin", "Machine",
+                                                 !pin              ? std::string("none pinned")
+                                                 : pin->machine_id ? pin->machine_id->to_string()
+                                                                   : std::string("detached")));
     const std::optional<machine::LinkState> link = application.machine_link_state();
-    panel.children.push_back(detail::status_node("work.machine.link", "Machine connection",
-                                                 link ? std::string(machine::token(*link)) : std::string("none")));
+    panel.children.push_back(
+        detail::status_node("work.machine.link", "Machine connection",
+                            link ? std::string(machine::token(*link)) : std::string("none")));
     std::string exact = "none";
     std::string set = "none";
     std::string row = "not started";
     std::string package = "none (build the cutting instructions to see them)";
-    if (const std::optional<instruction::InstructionPackage>& current = project.instruction_packages.current) {
-      package = current->id.to_string() + ":" + std::to_string(current->version) + ":" + current->fingerprint;
+    if (const std::optional<instruction::InstructionPackage>& current =
+            project.instruction_packages.current) {
+      package = current->id.to_string() + ":" + std::to_string(current->version) + ":" +
+                current->fingerprint;
       if (const base::Expected<bench::CurrentRowFacts> facts = application.bench_current_row()) {
         exact = base::stable_double(facts->exact_angle_degrees);
         set = base::stable_double(facts->set_angle_degrees);
@@ -160,9 +169,12 @@ Node WorkstationModel::work_status_section() const {
         row = first.sequence_entry_id.to_string();
       }
     }
-    panel.children.push_back(detail::status_node("work.instruction.exact_angle", "Exact angle", std::move(exact)));
-    panel.children.push_back(detail::status_node("work.instruction.set_angle", "Set angle", std::move(set)));
-    panel.children.push_back(detail::status_node("work.instruction.sequence", "Bench row", std::move(row)));
+    panel.children.push_back(
+        detail::status_node("work.instruction.exact_angle", "Exact angle", std::move(exact)));
+    panel.children.push_back(
+        detail::status_node("work.instruction.set_angle", "Set angle", std::move(set)));
+    panel.children.push_back(
+        detail::status_node("work.instruction.sequence", "Bench row", std::move(row)));
     panel.children.push_back(
         detail::status_node("work.instruction.package", "Instruction package", std::move(package)));
   }
@@ -182,12 +194,13 @@ Node WorkstationModel::work_status_section() const {
     panel.children.push_back(detail::status_node(
         "work.bench.session_cheater", "Session cheater",
         bench.session_cheater.empty() ? std::string("none") : bench.session_cheater));
-    panel.children.push_back(detail::status_node("work.bench.session_grit", "Session grit",
-                                                 bench.session_grit.empty() ? std::string("none") : bench.session_grit));
-    panel.children.push_back(detail::status_node(
-        "work.bench.half_on_dop", "Dop",
-        bench.half_on_dop != bench::HalfOnDop::unknown ? std::string(bench::token(bench.half_on_dop))
-                                                       : std::string("not recorded")));
+    panel.children.push_back(
+        detail::status_node("work.bench.session_grit", "Session grit",
+                            bench.session_grit.empty() ? std::string("none") : bench.session_grit));
+    panel.children.push_back(detail::status_node("work.bench.half_on_dop", "Dop",
+                                                 bench.half_on_dop != bench::HalfOnDop::unknown
+                                                     ? std::string(bench::token(bench.half_on_dop))
+                                                     : std::string("not recorded")));
   }
   return panel;
 }
@@ -197,10 +210,12 @@ std::string WorkstationModel::replay_words() const {
   if (design == nullptr) return "no design";
   const application::ReplayFacts facts = application.replay_facts(design->id);
   if (facts.steps_done == 0) return "not started (" + plural(facts.step_count, " step)", " steps)");
-  std::string words = "step " + std::to_string(facts.steps_done) + " of " + std::to_string(facts.step_count);
+  std::string words =
+      "step " + std::to_string(facts.steps_done) + " of " + std::to_string(facts.step_count);
   if (const std::optional<plan::CutStep>& step = facts.current_step) {
     words += ": " + step->label + " at " +
-             quantities::text(quantities::Quantity::angle, step->mast_angle * 180.0 / std::numbers::pi, locale) +
+             quantities::text(quantities::Quantity::angle,
+                              step->mast_angle * 180.0 / std::numbers::pi, locale) +
              "°, " + (step->facets.size() == 1 ? "index " : "indexes ");
     std::vector<domain::IndexPosition> positions;
     positions.reserve(step->facets.size());
@@ -208,13 +223,17 @@ std::string WorkstationModel::replay_words() const {
     words += quantities::index_list(positions, locale);
     if (!step->instruction.empty()) words += "; " + step->instruction;
     if (!step->mark.empty()) words += plan::mark_beside(step->mark);
-    if (const auto* built = std::get_if<plan::BuiltThrough>(&step->kind); built != nullptr && !built->words.empty()) {
+    if (const auto* built = std::get_if<plan::BuiltThrough>(&step->kind);
+        built != nullptr && !built->words.empty()) {
       words += " (" + built->orvel_note() + ")";
     }
   }
-  const bool has_blank = std::any_of(design->tiers.begin(), design->tiers.end(),
-                                     [](const domain::Tier& tier) { return tier.kind == domain::TierKind::preform; });
-  if (has_blank) words += facts.complete ? "; every blank face is cut away" : "; faces of the virtual blank remain";
+  const bool has_blank =
+      std::any_of(design->tiers.begin(), design->tiers.end(),
+                  [](const domain::Tier& tier) { return tier.kind == domain::TierKind::preform; });
+  if (has_blank)
+    words +=
+        facts.complete ? "; every blank face is cut away" : "; faces of the virtual blank remain";
   return words;
 }
 
@@ -228,8 +247,8 @@ Node WorkstationModel::job_section() const {
   progress.name = detail::phase_name(status.phase);
   progress.value = base::stable_double(status.progress);
   progress.description = status.job_id;
-  const bool running =
-      status.phase == application::JobPhase::queued || status.phase == application::JobPhase::reconstructing;
+  const bool running = status.phase == application::JobPhase::queued ||
+                       status.phase == application::JobPhase::reconstructing;
   progress.states = {running ? State::busy : State::read_only};
   panel.children.push_back(std::move(progress));
 
@@ -237,7 +256,8 @@ Node WorkstationModel::job_section() const {
   cancel.id = "job.cancel";
   cancel.role = Role::button;
   cancel.name = "Cancel job";
-  cancel.states = {application.command_enabled("job.cancel") ? State::enabled : State::disabled, State::focusable};
+  cancel.states = {application.command_enabled("job.cancel") ? State::enabled : State::disabled,
+                   State::focusable};
   cancel.actions = {ActionKind::focus, ActionKind::invoke, ActionKind::cancel};
   panel.children.push_back(std::move(cancel));
   return panel;

@@ -14,7 +14,8 @@ constexpr std::string_view viewport_prefix = "viewport.";
 
 // The standard views the camera can stand on, in the order the panel tests
 // them.
-constexpr std::array<std::string_view, 5> standard_views{"3/4", "Crown", "Pavilion", "Profile", "Side"};
+constexpr std::array<std::string_view, 5> standard_views{"3/4", "Crown", "Pavilion", "Profile",
+                                                         "Side"};
 
 base::Expected<void> viewport_refusal(base::Code code, std::string subject) {
   // The viewport's refusals carry only their code and subject: the panel
@@ -43,7 +44,8 @@ std::vector<ViewportRequest> WorkstationModel::take_viewport_requests() {
   return std::exchange(viewport_requests, {});
 }
 
-base::Expected<void> WorkstationModel::viewport_command(std::string_view command, std::string argument) {
+base::Expected<void> WorkstationModel::viewport_command(std::string_view command,
+                                                        std::string argument) {
   std::string verb(command.substr(viewport_prefix.size()));
   if (verb == "view" &&
       std::find(standard_views.begin(), standard_views.end(), argument) == standard_views.end()) {
@@ -62,7 +64,8 @@ void WorkstationModel::show_side(domain::FacetSide side) {
   if (editable_live_facet() != nullptr) side_view_in_live = view;
 }
 
-void WorkstationModel::transform_below_observed(std::size_t gears, std::size_t splits, std::size_t tier_changes) {
+void WorkstationModel::transform_below_observed(std::size_t gears, std::size_t splits,
+                                                std::size_t tier_changes) {
   transform_below = {gears, splits, tier_changes};
 }
 
@@ -86,8 +89,8 @@ PreviewSize preview_size(const domain::Design* design, double width_mm, NumericL
   return {quantities::text(quantities::Quantity::nominal_width, width_mm, locale), false, {}};
 }
 
-OverlayPlacement layout_overlays(const LogicalRect& area, const std::vector<OverlayRing>& rings, std::size_t index,
-                                 double width, double height) {
+OverlayPlacement layout_overlays(const LogicalRect& area, const std::vector<OverlayRing>& rings,
+                                 std::size_t index, double width, double height) {
   if (index >= rings.size()) return {area.x, area.y, 0};
   const OverlayRing& ring = rings[index];
   const double cx = ring.center_x;
@@ -117,14 +120,14 @@ OverlayPlacement layout_overlays(const LogicalRect& area, const std::vector<Over
   for (int i = 0; i < 6; ++i) {
     const double t = ring.radius + 4.0 + i * height;
     const std::array<std::array<double, 2>, 8> candidates{{
-        {cx + t, cy - height / 2},              // right
-        {cx - t - width, cy - height / 2},      // left
-        {cx - width / 2, cy - t - height},      // above
-        {cx - width / 2, cy + t},               // below
-        {cx + t, cy - t - height},              // upper right
-        {cx - t - width, cy - t - height},      // upper left
-        {cx + t, cy + t},                       // lower right
-        {cx - t - width, cy + t},               // lower left
+        {cx + t, cy - height / 2},          // right
+        {cx - t - width, cy - height / 2},  // left
+        {cx - width / 2, cy - t - height},  // above
+        {cx - width / 2, cy + t},           // below
+        {cx + t, cy - t - height},          // upper right
+        {cx - t - width, cy - t - height},  // upper left
+        {cx + t, cy + t},                   // lower right
+        {cx - t - width, cy + t},           // lower left
     }};
     for (const auto& [x0, y0] : candidates) {
       const double x = std::clamp(x0, low_x, high_x);

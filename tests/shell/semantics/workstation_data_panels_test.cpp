@@ -31,10 +31,13 @@ const Node& data_node(const TreeSnapshot& snapshot, std::string_view id) {
   return *node;
 }
 
-std::string tier_node_id(std::string_view key) { return "tier." + test_support::tier_id_for(key).to_string(); }
+std::string tier_node_id(std::string_view key) {
+  return "tier." + test_support::tier_id_for(key).to_string();
+}
 
 TEST(WorkstationDataPanels, OnlyTheCurrentOfSeveralDesignsIsSelectedAndDescribed) {
-  Workstation work(testing::project_with({test_support::round_design(), test_support::brilliant_193()}));
+  Workstation work(
+      testing::project_with({test_support::round_design(), test_support::brilliant_193()}));
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
   const Node& tree = data_node(*snapshot, "project.tree");
@@ -44,9 +47,10 @@ TEST(WorkstationDataPanels, OnlyTheCurrentOfSeveralDesignsIsSelectedAndDescribed
   for (const Node& item : tree.children) {
     const bool is_current = item.id == "design." + current->id.to_string();
     EXPECT_EQ(data_has_state(item, State::selected), is_current) << item.id;
-    EXPECT_EQ(item.description, is_current ? "The current design: the table, the Inspector, the viewport, Export and "
-                                             "Print read it."
-                                           : "")
+    EXPECT_EQ(item.description,
+              is_current ? "The current design: the table, the Inspector, the viewport, Export and "
+                           "Print read it."
+                         : "")
         << item.id;
     EXPECT_TRUE(data_has_state(item, State::expanded));
   }
@@ -56,7 +60,8 @@ TEST(WorkstationDataPanels, TiersOffTheStoneAreNamedSoOnceMeasured) {
   Workstation work(testing::project_with({testing::design_with_losses()}));
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
-  EXPECT_EQ(data_node(*snapshot, tier_node_id("lost")).value, "crown tier, cut away (no facets on the stone)");
+  EXPECT_EQ(data_node(*snapshot, tier_node_id("lost")).value,
+            "crown tier, cut away (no facets on the stone)");
   EXPECT_EQ(data_node(*snapshot, tier_node_id("blank")).value,
             "blank face: temporary, not part of the design, gone from the stone");
   EXPECT_EQ(data_node(*snapshot, tier_node_id("crown-mains")).value, "crown tier");
@@ -72,12 +77,14 @@ TEST(WorkstationDataPanels, AHeldConstructionIsNamedInTheTreeAndEveryRow) {
   Workstation work(testing::project_with({design}));
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
-  EXPECT_EQ(data_node(*snapshot, tier_node_id("crown-mains")).value, "crown tier, held (its meet is off the stone)");
+  EXPECT_EQ(data_node(*snapshot, tier_node_id("crown-mains")).value,
+            "crown tier, held (its meet is off the stone)");
   std::size_t held_rows = 0;
   for (const Node& row : data_node(*snapshot, "facet.table").children) {
     if (row.role != Role::row) continue;
     const bool crown = row.id.find("/crown-mains/") != std::string::npos;
-    EXPECT_EQ(row.value.ends_with("; held (its meet is off the stone)"), crown) << row.id << " " << row.value;
+    EXPECT_EQ(row.value.ends_with("; held (its meet is off the stone)"), crown)
+        << row.id << " " << row.value;
     held_rows += crown ? 1 : 0;
   }
   EXPECT_EQ(held_rows, 16u);
@@ -134,7 +141,9 @@ TEST(WorkstationDataPanels, RowsWriteNumbersInTheNumericLocale) {
   work.model.set_numeric_locale(NumericLocale::de_de);
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
-  const Node& girdle = data_node(*snapshot, "facet.brilliant-193/brilliant-193-girdle/brilliant-193-girdle-generator/index-001");
+  const Node& girdle = data_node(
+      *snapshot,
+      "facet.brilliant-193/brilliant-193-girdle/brilliant-193-girdle-generator/index-001");
   EXPECT_EQ(girdle.value, "90,00 degrees, index 1,5 (between notches), cutting step 4");
   EXPECT_EQ(girdle.children[1].value, "90,00");
   EXPECT_EQ(girdle.children[2].value, "1,5 (between notches)");
@@ -163,24 +172,28 @@ TEST(WorkstationDataPanels, WithoutADesignTheTreeSaysHowToStartOne) {
   ASSERT_NE(snapshot, nullptr);
   const Node& tree = data_node(*snapshot, "project.tree");
   EXPECT_EQ(data_child_ids(tree), (std::vector<std::string>{"project.tree.empty"}));
-  EXPECT_EQ(tree.children[0].value,
-            "No design. Design › New design... starts one; File › Open... opens a project; File › Import design... "
-            "opens a design file; Undo brings back the one deleted.");
+  EXPECT_EQ(
+      tree.children[0].value,
+      "No design. Design › New design... starts one; File › Open... opens a project; File › Import design... "
+      "opens a design file; Undo brings back the one deleted.");
   const Node& table = data_node(*snapshot, "facet.table");
-  EXPECT_EQ(data_child_ids(table), (std::vector<std::string>{"facet.table.header.cut", "facet.table.header.tier",
-                                                               "facet.table.header.angle", "facet.table.header.index"}));
+  EXPECT_EQ(data_child_ids(table),
+            (std::vector<std::string>{"facet.table.header.cut", "facet.table.header.tier",
+                                      "facet.table.header.angle", "facet.table.header.index"}));
   EXPECT_EQ(table.children[3].name, "Index");
 
   Workstation empty(testing::project_with({}));
   const auto fresh = testing::expect_sound_tree(empty.model);
   ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(data_node(*fresh, "project.tree.empty").value,
-            "No design. Design › New design... starts one; File › Open... opens a project; File › Import design... "
-            "opens a design file.");
+  EXPECT_EQ(
+      data_node(*fresh, "project.tree.empty").value,
+      "No design. Design › New design... starts one; File › Open... opens a project; File › Import design... "
+      "opens a design file.");
 }
 
 std::string data_golden(std::string_view name) {
-  std::ifstream file(std::string(ORVEL_SHELL_SEMANTICS_TEST_DATA) + "/" + std::string(name), std::ios::binary);
+  std::ifstream file(std::string(ORVEL_SHELL_SEMANTICS_TEST_DATA) + "/" + std::string(name),
+                     std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
@@ -215,13 +228,15 @@ TEST(WorkstationDataPanels, CuttingStepRowsCarryTheMarkAndTheRecuts) {
   plan::CutStep recut;
   recut.kind = plan::Recut{test_support::tier_id_for("crown-mains"), "Crown mains", 1.25, 1.125};
   recut.facets = {{{3, 0.0, 96}, ""}, {{9, 0.0, 96}, ""}};
-  for (const auto& [locale, separator] : {std::pair{NumericLocale::en_us, '.'}, {NumericLocale::de_de, ','}}) {
+  for (const auto& [locale, separator] :
+       {std::pair{NumericLocale::en_us, '.'}, {NumericLocale::de_de, ','}}) {
     const std::vector<Node> lines = cutting_step_rows(plan, recut, locale);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].id, "inspector.tier.recuts");
     EXPECT_EQ(lines[0].name, "Recuts");
     EXPECT_EQ(lines[0].value, plan::recut_words(plan, recut, separator));
-    EXPECT_NE(lines[0].value.find(std::string("1") + separator + "125"), std::string::npos) << lines[0].value;
+    EXPECT_NE(lines[0].value.find(std::string("1") + separator + "125"), std::string::npos)
+        << lines[0].value;
   }
 }
 

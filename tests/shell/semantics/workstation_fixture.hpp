@@ -36,9 +36,10 @@ inline project::Project project_with(std::vector<domain::Design> designs) {
 // touches the stone, and a face of the virtual blank "blank" just as far out.
 inline domain::Design design_with_losses() {
   std::vector<domain::Tier> tiers = test_support::round_design().tiers;
-  tiers.push_back(test_support::listed_tier("lost", domain::FacetSide::crown, test_support::degrees(30.0), 5.0, {12}));
-  domain::Tier blank =
-      test_support::listed_tier("blank", domain::FacetSide::temporary, test_support::degrees(90.0), 5.0, {24});
+  tiers.push_back(test_support::listed_tier("lost", domain::FacetSide::crown,
+                                            test_support::degrees(30.0), 5.0, {12}));
+  domain::Tier blank = test_support::listed_tier("blank", domain::FacetSide::temporary,
+                                                 test_support::degrees(90.0), 5.0, {24});
   blank.kind = domain::TierKind::preform;
   tiers.push_back(blank);
   domain::Design design = test_support::design_of("losses", std::move(tiers));

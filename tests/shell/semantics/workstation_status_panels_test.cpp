@@ -76,7 +76,8 @@ TEST(WorkstationStatusPanels, TheRendererLineSaysWhatDrawsTheStone) {
 
 TEST(WorkstationStatusPanels, DiagnosticRowsAreNumberedInOrderAndLinkedOnlyToItemsInPlainSight) {
   Workstation work;
-  work.model.add_diagnostic({"job.failed", "error", "Background rebuild failed.", "geometry.rebuild"});
+  work.model.add_diagnostic(
+      {"job.failed", "error", "Background rebuild failed.", "geometry.rebuild"});
   auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
   const Node& first = status_panel_node(*snapshot, "diagnostic.renderer.fallback_active.0");
@@ -125,12 +126,14 @@ TEST(WorkstationStatusPanels, TheDesignWorkspaceShowsLossesAndReplayOnly) {
       // The blank is never named among the tiers left out.
       {testing::design_with_losses(),
        0,
-       {{"work.instructions.left-out", "lost (cut away)"}, {"work.replay", "not started (4 steps)"}}},
+       {{"work.instructions.left-out", "lost (cut away)"},
+        {"work.replay", "not started (4 steps)"}}},
       {testing::design_with_losses(),
        3,
        {{"work.instructions.left-out", "lost (cut away)"},
-        {"work.replay", "step 3 of 4: crown-mains at 35.00°, indexes 3, 9, 15, 21, 27, 33, 39, 45, 51, 57, 63, 69, "
-                        "75, 81, 87, 93; every blank face is cut away"}}},
+        {"work.replay",
+         "step 3 of 4: crown-mains at 35.00°, indexes 3, 9, 15, 21, 27, 33, 39, 45, 51, 57, 63, 69, "
+         "75, 81, 87, 93; every blank face is cut away"}}},
   };
   for (const Case& c : cases) {
     Workstation work(testing::project_with({c.design}));
@@ -140,7 +143,8 @@ TEST(WorkstationStatusPanels, TheDesignWorkspaceShowsLossesAndReplayOnly) {
     const auto snapshot = testing::expect_sound_tree(work.model);
     ASSERT_NE(snapshot, nullptr);
     EXPECT_EQ(status_rows_of(status_panel_node(*snapshot, "work.status")), c.rows);
-    EXPECT_EQ(testing::find_node(snapshot->root, "job"), nullptr) << "the job panel belongs to the bench";
+    EXPECT_EQ(testing::find_node(snapshot->root, "job"), nullptr)
+        << "the job panel belongs to the bench";
   }
 
   Workstation empty(testing::project_with({}));
@@ -177,9 +181,11 @@ TEST(WorkstationStatusPanels, TheBenchShowsRoughMachineInstructionsAndTheJob) {
   EXPECT_EQ(progress.states, (std::vector<State>{running ? State::busy : State::read_only}));
   const Node& cancel = status_panel_node(*snapshot, "job.cancel");
   EXPECT_EQ(cancel.states,
-            (std::vector<State>{work.application.command_enabled("job.cancel") ? State::enabled : State::disabled,
-                                State::focusable}));
-  EXPECT_EQ(cancel.actions, (std::vector<ActionKind>{ActionKind::focus, ActionKind::invoke, ActionKind::cancel}));
+            (std::vector<State>{
+                work.application.command_enabled("job.cancel") ? State::enabled : State::disabled,
+                State::focusable}));
+  EXPECT_EQ(cancel.actions,
+            (std::vector<ActionKind>{ActionKind::focus, ActionKind::invoke, ActionKind::cancel}));
 }
 
 TEST(WorkstationStatusPanels, ABenchWithAPackageButNoSessionShowsItsFirstRow) {

@@ -71,7 +71,8 @@ TEST(WorkstationViewport, TheQueueKeepsPushOrderUntilTakenWhole) {
   work.model.show_side(domain::FacetSide::girdle);
   testing::expect_sound_tree(work.model);
   EXPECT_EQ(work.model.take_viewport_requests(),
-            (std::vector<ViewportRequest>{{"labels", "on"}, {"projection", "orthographic"}, {"view", "Profile"}}));
+            (std::vector<ViewportRequest>{
+                {"labels", "on"}, {"projection", "orthographic"}, {"view", "Profile"}}));
   EXPECT_TRUE(work.model.take_viewport_requests().empty());
 }
 
@@ -147,14 +148,48 @@ struct OverlayCase {
 TEST(WorkstationViewport, LabelsGoBesideTheirRingTouchingAsFewRingsAsPossible) {
   const LogicalRect area{0, 0, 200, 100};
   const std::vector<OverlayCase> cases = {
-      {"no such ring: the area's corner", {10, 20, 200, 100}, {{50, 50, 5}}, 1, 20, 10, {10, 20, 0}},
+      {"no such ring: the area's corner",
+       {10, 20, 200, 100},
+       {{50, 50, 5}},
+       1,
+       20,
+       10,
+       {10, 20, 0}},
       {"a lone ring: to its right", area, {{50, 50, 5}}, 0, 20, 10, {59, 45, 0}},
-      {"a ring on the right: to the left", area, {{50, 50, 5}, {75, 50, 10}}, 0, 20, 10, {21, 45, 0}},
-      {"rings right and left: above", area, {{50, 50, 5}, {75, 50, 10}, {25, 50, 10}}, 0, 20, 10, {40, 31, 0}},
-      {"at the area's right edge: clamped, then the left is free", {0, 0, 100, 100}, {{95, 50, 5}}, 0, 20, 10,
+      {"a ring on the right: to the left",
+       area,
+       {{50, 50, 5}, {75, 50, 10}},
+       0,
+       20,
+       10,
+       {21, 45, 0}},
+      {"rings right and left: above",
+       area,
+       {{50, 50, 5}, {75, 50, 10}, {25, 50, 10}},
+       0,
+       20,
+       10,
+       {40, 31, 0}},
+      {"at the area's right edge: clamped, then the left is free",
+       {0, 0, 100, 100},
+       {{95, 50, 5}},
+       0,
+       20,
+       10,
        {66, 45, 0}},
-      {"larger than the area: pinned at its corner", {0, 0, 10, 10}, {{5, 5, 1}}, 0, 20, 20, {0, 0, 1}},
-      {"every place touched: the first with the fewest", {0, 0, 30, 30}, {{15, 15, 4}, {15, 15, 40}}, 0, 10, 10,
+      {"larger than the area: pinned at its corner",
+       {0, 0, 10, 10},
+       {{5, 5, 1}},
+       0,
+       20,
+       20,
+       {0, 0, 1}},
+      {"every place touched: the first with the fewest",
+       {0, 0, 30, 30},
+       {{15, 15, 4}, {15, 15, 40}},
+       0,
+       10,
+       10,
        {20, 10, 1}},
   };
   for (const OverlayCase& c : cases) {
