@@ -112,7 +112,11 @@ std::string point_text(double x, double y, double z, unsigned gear, NumericLocal
   return out;
 }
 
-std::string facet_label(const domain::Design& design, const domain::FacetInstance& facet) {
+namespace {
+
+// `position` is asked only when the label shows the index.
+template <typename Position>
+std::string label_of(const domain::Design& design, const domain::FacetInstance& facet, Position position) {
   const domain::Tier* tier = detail::find_tier(design, facet.semantic_id.tier_id);
   if (!facet.file_name.empty() &&
       !(tier != nullptr && facet.index && automatic_name(design, *tier, *facet.index, facet.file_name))) {
@@ -121,11 +125,25 @@ std::string facet_label(const domain::Design& design, const domain::FacetInstanc
   if (tier != nullptr) {
     std::string out = domain::tier_label(*tier);
     if (facet.index) {
-      out += std::string(label_separator) + detail::plain_index(*tier, *facet.index, design);
+      out += std::string(label_separator) +
+             domain::index_text(position(*tier, *facet.index), domain::IndexForm::plain, '.');
     }
     return out;
   }
   return facet.semantic_id.index_key;
+}
+
+}  // namespace
+
+std::string facet_label(const domain::Design& design, const domain::FacetInstance& facet) {
+  return label_of(design, facet, [&](const domain::Tier& tier, std::uint32_t index) {
+    return domain::index_position(tier, index, design.gear.count);
+  });
+}
+
+std::string facet_label(const domain::Design& design, const domain::FacetInstance& facet,
+                        const domain::IndexPosition& position) {
+  return label_of(design, facet, [&](const domain::Tier&, std::uint32_t) { return position; });
 }
 
 FacetLabelParts facet_label_parts(const domain::Design& design, const domain::FacetInstance& facet) {

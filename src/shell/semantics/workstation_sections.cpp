@@ -5,14 +5,6 @@
 
 namespace orvel::shell {
 
-Node WorkstationModel::project_tree_section() const {
-  return detail::panel_node("project.tree", "Project tree", Role::tree);
-}
-
-Node WorkstationModel::facet_table_section() const {
-  return detail::panel_node("facet.table", "Tier and facet table", Role::table);
-}
-
 Node WorkstationModel::viewport_section() const {
   return detail::panel_node("viewport", "Gemstone viewport", Role::viewport);
 }
@@ -20,15 +12,5 @@ Node WorkstationModel::viewport_section() const {
 Node WorkstationModel::inspector_section() const {
   return detail::panel_node("inspector", "Inspector", Role::inspector);
 }
-
-Node WorkstationModel::work_status_section() const {
-  return detail::panel_node("work.status", "Work status", Role::panel);
-}
-
-Node WorkstationModel::diagnostics_section() const {
-  return detail::panel_node("diagnostics", "Diagnostics", Role::panel);
-}
-
-Node WorkstationModel::job_section() const { return detail::panel_node("job", "Background job", Role::panel); }
 
 }  // namespace orvel::shell

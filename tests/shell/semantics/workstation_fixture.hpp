@@ -32,6 +32,21 @@ inline project::Project project_with(std::vector<domain::Design> designs) {
   return project;
 }
 
+// The round stone with a crown tier "lost" set so far out that it never
+// touches the stone, and a face of the virtual blank "blank" just as far out.
+inline domain::Design design_with_losses() {
+  std::vector<domain::Tier> tiers = test_support::round_design().tiers;
+  tiers.push_back(test_support::listed_tier("lost", domain::FacetSide::crown,
+                                            test_support::degrees(30.0), 5.0, {12}));
+  domain::Tier blank = test_support::listed_tier("blank", domain::FacetSide::temporary,
+                                                 test_support::degrees(90.0), 5.0, {24});
+  blank.kind = domain::TierKind::preform;
+  tiers.push_back(blank);
+  domain::Design design = test_support::design_of("losses", std::move(tiers));
+  design.cutting_sequence.entries.back().kind = domain::TierKind::preform;
+  return design;
+}
+
 inline void collect_unknown_ids(const Node& node, std::vector<std::string>& unknown) {
   if (!WorkstationModel::known_node_id(node.id)) unknown.push_back(node.id);
   for (const Node& child : node.children) collect_unknown_ids(child, unknown);

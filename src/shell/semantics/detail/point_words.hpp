@@ -32,6 +32,11 @@ std::string point_order(unsigned gear, NumericLocale locale);
 std::string point_text(double x, double y, double z, unsigned gear, NumericLocale locale);
 
 std::string facet_label(const domain::Design& design, const domain::FacetInstance& facet);
+// The same label when the caller already knows where the facet's index lies
+// on its tier (`domain::index_position`): a table of many facets lays each
+// tier out once instead of once per facet.
+std::string facet_label(const domain::Design& design, const domain::FacetInstance& facet,
+                        const domain::IndexPosition& position);
 FacetLabelParts facet_label_parts(const domain::Design& design, const domain::FacetInstance& facet);
 std::string facet_tooltip(const domain::Design& design, const domain::FacetInstance& facet, NumericLocale locale);
 std::string index_text(unsigned index, double fraction, unsigned gear, NumericLocale locale);

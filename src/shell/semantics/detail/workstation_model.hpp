@@ -442,6 +442,8 @@ class WorkstationModel {
   Node work_status_section() const;
   Node diagnostics_section() const;
   Node job_section() const;
+  // Where Replay stands on the current design, as the work status says it.
+  std::string replay_words() const;
 
   // ---- Panels and focus following ----
   // The panel that holds a node ("project-tree", "inspector", "facet-table",
@@ -601,6 +603,11 @@ PreviewSize preview_size(const domain::Design* design, double width_mm, NumericL
 OverlayPlacement layout_overlays(const LogicalRect& area, const std::vector<OverlayRing>& rings, std::size_t index,
                                  double width, double height);
 
+// The lines about one cutting step that the inspector shows beside a tier:
+// Korvand's mark on an instruction written before a later change, then what
+// the step recuts; each only when it has words.
+std::vector<Node> cutting_step_rows(const plan::CutPlan& plan, const plan::CutStep& step, NumericLocale locale);
+
 namespace detail {
 
 std::string phase_name(application::JobPhase phase);
@@ -617,6 +624,11 @@ base::Expected<void> size_command(application::Application& application, Numeric
 const optics::MaterialConstants* catalog_material(std::string_view name);
 void append_application_diagnostics(const application::Application& application,
                                     std::vector<ShellDiagnostic>& out);
+
+// The tiers with at least one facet on the stone; none while no face is
+// known.
+std::set<base::TierId> tiers_on_stone(const std::vector<domain::FacetInstance>& facets,
+                                      const std::set<std::string>& faces);
 
 Node panel_node(std::string id, std::string name, Role role);
 Node status_node(std::string id, std::string name, std::string value);
