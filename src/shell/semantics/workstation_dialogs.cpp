@@ -22,4 +22,9 @@ Node WorkstationModel::new_design_dialog_node() const { return dialog("modal.new
 
 Node WorkstationModel::export_question_node() const { return dialog("modal.export-replace"); }
 
+// Not worded yet: no export notice, and no renames.
+std::string WorkstationModel::export_words() const { return {}; }
+
+std::string WorkstationModel::export_renames() const { return {}; }
+
 }  // namespace orvel::shell

@@ -13,14 +13,6 @@ Node WorkstationModel::facet_table_section() const {
   return detail::panel_node("facet.table", "Tier and facet table", Role::table);
 }
 
-Node WorkstationModel::viewport_section() const {
-  return detail::panel_node("viewport", "Gemstone viewport", Role::viewport);
-}
-
-Node WorkstationModel::inspector_section() const {
-  return detail::panel_node("inspector", "Inspector", Role::inspector);
-}
-
 Node WorkstationModel::work_status_section() const {
   return detail::panel_node("work.status", "Work status", Role::panel);
 }

@@ -31,6 +31,7 @@
 #include "domain/domain.hpp"
 #include "geometry/geometry.hpp"
 #include "instrumentation/instrumentation.hpp"
+#include "plan/plan.hpp"
 #include "renderer/api/renderer.hpp"
 #include "report/report.hpp"
 #include "shell/semantics/detail/command_surface.hpp"
@@ -384,6 +385,9 @@ class WorkstationModel {
   void offer_bound_actions(Node& window) const;
   std::optional<base::Diagnostic> transform_block(std::string_view rest, std::string_view argument) const;
   Node transform_node() const;
+  // The design the panels show: the live preview while a tier is on the
+  // mast, else the staged transform's result, else the current design.
+  const domain::Design* shown_design() const;
   std::string session_copy_name() const;
   bool close_ready() const { return may_close; }
   base::Expected<void> dispatch_live(std::string_view command, std::string argument);
@@ -397,6 +401,10 @@ class WorkstationModel {
   Node copy_name_dialog_node() const;
   Node new_design_dialog_node() const;
   Node export_question_node() const;
+  // The notice after an export or print, and the names the file wrote
+  // differently; both empty when there is no last export.
+  std::string export_words() const;
+  std::string export_renames() const;
 
  private:
   // Steps of the tree builder.
@@ -411,7 +419,26 @@ class WorkstationModel {
   Node project_tree_section() const;
   Node facet_table_section() const;
   Node viewport_section() const;
+  Node preview_caption_node() const;
+  std::optional<Node> tiers_shown_node() const;
+  // The viewport's own controls, after its two status lines.
+  std::vector<Node> viewport_children() const;
   Node inspector_section() const;
+  std::optional<Node> export_notice_node() const;
+  std::optional<Node> design_name_node() const;
+  void tier_rows(const domain::Design& design, const domain::Tier& tier, std::vector<Node>& rows) const;
+  Node tier_angle_field(const domain::Design& design, const domain::Tier& tier) const;
+  void construction_rows(const domain::Design& design, const domain::Tier& tier,
+                         const authoring::TierReadout& readout, std::vector<Node>& rows) const;
+  // A button for a command with no argument, enabled as the command is; with
+  // `says_why` a disabled one's description ends with the reason.
+  Node button_row(std::string id, std::string name, std::string description, std::string_view command,
+                  bool says_why) const;
+  void design_rows(const domain::Design& design, std::vector<Node>& rows) const;
+  void ri_rows(const domain::Design& design, std::vector<Node>& rows) const;
+  std::optional<Node> blank_faces_node(const domain::Design& design) const;
+  Node lineage_node(const domain::Design& design, const plan::CutPlan& plan) const;
+  void size_rows(const plan::CutPlan& plan, std::vector<Node>& rows) const;
   Node work_status_section() const;
   Node diagnostics_section() const;
   Node job_section() const;
@@ -554,6 +581,10 @@ struct PreviewSize {
 };
 
 PreviewSize preview_size(const domain::Design* design, double width_mm, NumericLocale locale);
+
+// The inspector's lines about one cutting step: its mark, then what it
+// recuts; each only when it has words.
+std::vector<Node> cutting_step_rows(const plan::CutPlan& plan, const plan::CutStep& step, NumericLocale locale);
 OverlayPlacement layout_overlays(const LogicalRect& area, const std::vector<OverlayRing>& rings, std::size_t index,
                                  double width, double height);
 
