@@ -199,6 +199,26 @@ Node WorkstationModel::tier_angle_field(const domain::Design& design, const doma
   return field;
 }
 
+void WorkstationModel::unlink_unlisted_tier(Node& window) {
+  Node* field = nullptr;
+  bool listed = false;
+  std::string_view target;
+  const auto visit = [&](const auto& self, Node& node) -> void {
+    if (node.id == "inspector.tier.angle" && field == nullptr) field = &node;
+    for (Node& child : node.children) self(self, child);
+  };
+  visit(visit, window);
+  if (field == nullptr || field->relations.empty()) return;
+  target = field->relations.front().target;
+  const auto find = [&](const auto& self, const Node& node) -> void {
+    if (listed) return;
+    if (node.id == target) listed = true;
+    for (const Node& child : node.children) self(self, child);
+  };
+  find(find, window);
+  if (!listed) std::erase_if(field->relations, [](const Relation& r) { return r.kind == RelationKind::controlled_by; });
+}
+
 void WorkstationModel::tier_rows(const domain::Design& design, const domain::Tier& tier,
                                  std::vector<Node>& rows) const {
   const std::string label = domain::tier_label(tier);

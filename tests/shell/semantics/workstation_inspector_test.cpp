@@ -51,7 +51,6 @@ TEST(InspectorTree, StarterTierReadsAsReviewedInBothLocales) {
     Workstation work;
     inspector_select(work, inspector_crown, c.locale);
     const std::string text = inspector_text(work);
-    std::ofstream(std::string("/tmp/") + std::string(c.golden)) << text;
     EXPECT_EQ(text, inspector_read_data(c.golden)) << c.golden;
   }
 }

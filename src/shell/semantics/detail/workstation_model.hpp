@@ -428,6 +428,10 @@ class WorkstationModel {
   std::optional<Node> design_name_node() const;
   void tier_rows(const domain::Design& design, const domain::Tier& tier, std::vector<Node>& rows) const;
   Node tier_angle_field(const domain::Design& design, const domain::Tier& tier) const;
+  // The angle field names the project tree's item of its tier; while the
+  // tree does not list that item the link is left out, so the frame still
+  // freezes.
+  static void unlink_unlisted_tier(Node& window);
   void construction_rows(const domain::Design& design, const domain::Tier& tier,
                          const authoring::TierReadout& readout, std::vector<Node>& rows) const;
   // A button for a command with no argument, enabled as the command is; with
