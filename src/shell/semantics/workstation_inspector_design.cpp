@@ -88,8 +88,11 @@ void WorkstationModel::ri_rows(const domain::Design& design, std::vector<Node>& 
                              "The RIs the design is for, low–high, as entered for the design; either side may be "
                              "empty (1.54– is 1.54 and above). No file format holds it, so it stays in Korvand."));
 
-  const bool material_kind = facts.working_ri && facts.working.source == application::WorkingRi::named &&
-                             facts.working.material.has_value();
+  // The working RI as the design states it: a material (from the catalogue
+  // or typed as a number) or the design's own RI; none without either.
+  const std::optional<double> working_ri =
+      facts.working.material ? std::optional<double>(facts.working.material->refractive_index) : std::nullopt;
+  const bool material_kind = working_ri && facts.working.source == application::WorkingRi::named;
   const optics::MaterialConstants* found = nullptr;
   if (material_kind && !facts.working.material->catalog_id.empty()) {
     found = optics::find_material(facts.working.material->catalog_id);
@@ -98,7 +101,7 @@ void WorkstationModel::ri_rows(const domain::Design& design, std::vector<Node>& 
   if (found != nullptr) {
     shown = std::string(found->display_name);
   } else if (material_kind) {
-    shown = ri_text(*facts.working_ri, locale);
+    shown = ri_text(*working_ri, locale);
   }
   std::string names;
   for (const optics::MaterialConstants& material : optics::materials()) {
@@ -112,13 +115,13 @@ void WorkstationModel::ri_rows(const domain::Design& design, std::vector<Node>& 
                                  ". Empty uses the design's RI, or 1.54 when it states none. Korvand's, not written "
                                  "to the file."));
 
-  const std::string working = ri_text(facts.working_ri.value_or(default_ri), locale);
+  const std::string working = ri_text(working_ri.value_or(default_ri), locale);
   std::string source;
   if (found != nullptr) {
     source = "Working RI: " + std::string(found->display_name) + ", " + working + ".";
   } else if (material_kind) {
     source = "Working RI: " + working + ", as entered.";
-  } else if (facts.working_ri) {
+  } else if (working_ri) {
     source = "Working RI: the design's, " + working + ".";
   } else {
     source = "The design states no RI; the preview uses " + working + ", a default.";
@@ -129,9 +132,9 @@ void WorkstationModel::ri_rows(const domain::Design& design, std::vector<Node>& 
       "states none.";
   rows.push_back(std::move(row));
 
-  if (facts.working_ri && facts.range) {
+  if (working_ri && facts.range) {
     const domain::RiRange& range = *facts.range;
-    if ((range.low && *range.low > *facts.working_ri) || (range.high && *range.high < *facts.working_ri)) {
+    if ((range.low && *range.low > *working_ri) || (range.high && *range.high < *working_ri)) {
       rows.push_back(detail::status_node("inspector.design.ri.outside", "",
                                          "The working RI " + working + " is outside the design's range, " +
                                              terms::ri_range_words(range, locale) + "."));

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "application/lineage.hpp"
+#include "authoring/kernel/kernel.hpp"
+#include "shell/semantics/detail/point_words.hpp"
 #include "support/design_builder.hpp"
 #include "workstation_fixture.hpp"
 
@@ -242,6 +245,222 @@ TEST(InspectorTree, TwoDesignsNameTheCurrentOneAndACopyIsRenamedInPlace) {
   ASSERT_EQ(name->bindings.size(), 1u);
   EXPECT_EQ(name->bindings.front().command, "design.rename");
   EXPECT_TRUE(name->bindings.front().typed);
+}
+
+domain::MeetPoint inspector_meet(const char* a, std::uint32_t ia, const char* b, std::uint32_t ib, const char* c,
+                                  std::uint32_t ic) {
+  return {{domain::FacetReference{test_support::tier_id_for(a), ia, 96},
+           domain::FacetReference{test_support::tier_id_for(b), ib, 96},
+           domain::FacetReference{test_support::tier_id_for(c), ic, 96}}};
+}
+
+// Pavilion, girdle, crown and table, and eight crown breaks placed through a
+// meet of two crown facets and the girdle.
+domain::Design inspector_break_stone(bool held) {
+  domain::Tier breaks =
+      test_support::orbit_tier("break", domain::FacetSide::crown, test_support::degrees(30.0), 0.9, 6, 8);
+  breaks.kind = domain::TierKind::float_;
+  breaks.name = "Breaks";
+  breaks.authored_instruction = "Cut to the crown meet";
+  breaks.generator.construction = domain::Construction{
+      domain::ConstructionKind::angle_index_point, held, {inspector_meet("crown", 96, "crown", 12, "girdle", 6)}, 0};
+  return test_support::design_of(
+      "breaks",
+      {test_support::orbit_tier("pavilion", domain::FacetSide::pavilion, test_support::degrees(42.0), 1.0, 96, 8),
+       test_support::orbit_tier("girdle", domain::FacetSide::girdle, test_support::degrees(90.0), 1.0, 96, 16),
+       test_support::orbit_tier("crown", domain::FacetSide::crown, test_support::degrees(40.0), 1.0, 96, 8),
+       test_support::listed_tier("table", domain::FacetSide::table, 0.0, 0.55, {96}), breaks});
+}
+
+// A tier built through a point says so at its angle field and in its rows;
+// a following one is solved by its points, a held one offers to follow again.
+TEST(InspectorTree, ConstructedTierSaysHowItIsHeld) {
+  for (const bool held : {false, true}) {
+    const domain::Design design = inspector_break_stone(held);
+    Workstation work(testing::project_with({design}));
+    inspector_select(work, test_support::tier_id_for("break"), NumericLocale::en_us);
+    const auto snapshot = testing::expect_sound_tree(work.model);
+    ASSERT_NE(snapshot, nullptr);
+
+    const Node* angle = inspector_row(*snapshot, "inspector.tier.angle");
+    ASSERT_NE(angle, nullptr);
+    const Node* point = inspector_row(*snapshot, "inspector.tier.point.1");
+    ASSERT_NE(point, nullptr) << held;
+    EXPECT_EQ(point->name, "Built through");
+    EXPECT_TRUE(point->value.starts_with(terms::point_text(design, design.tiers.back().generator.construction->points[0],
+                                                           NumericLocale::en_us, &design.tiers.back().id)))
+        << point->value;
+    EXPECT_EQ(inspector_row(*snapshot, "inspector.tier.points"), nullptr);
+    const Node* instruction = inspector_row(*snapshot, "inspector.tier.instruction");
+    ASSERT_NE(instruction, nullptr);
+    EXPECT_EQ(instruction->value, "Cut to the crown meet");
+
+    const authoring::TierConstraint constraint = authoring::constraint(design, test_support::tier_id_for("break"));
+    if (constraint.state == authoring::ConstraintState::held) {
+      EXPECT_TRUE(angle->description.ends_with(" Held where it is: a typed angle keeps its distance."));
+      const Node* row = inspector_row(*snapshot, "inspector.tier.held");
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(row->warning, !constraint.meets_on_stone);
+      const Node* again = inspector_row(*snapshot, "inspector.tier.follow-again");
+      ASSERT_NE(again, nullptr);
+      EXPECT_TRUE(again->bindings.empty());
+      EXPECT_EQ(inspector_row(*snapshot, "inspector.tier.solved"), nullptr);
+    } else {
+      ASSERT_EQ(constraint.state, authoring::ConstraintState::following) << held;
+      EXPECT_TRUE(angle->description.ends_with(
+          " The tier keeps its locked point: the center-to-facet distance follows."));
+      const Node* solved = inspector_row(*snapshot, "inspector.tier.solved");
+      ASSERT_NE(solved, nullptr);
+      EXPECT_EQ(solved->name, "Set by locked points");
+      EXPECT_EQ(solved->value, "center-to-facet distance");
+      EXPECT_EQ(inspector_row(*snapshot, "inspector.tier.follow-again"), nullptr);
+    }
+  }
+}
+
+// Two points that fix the angle leave nothing to type: the field is read and
+// says what unlocks it.
+TEST(InspectorTree, AngleSetByPointsIsReadOnly) {
+  domain::Design design = inspector_break_stone(false);
+  domain::Tier& breaks = test_support::tier_by_key(design, "break");
+  breaks.generator.construction = domain::Construction{
+      domain::ConstructionKind::index_two_points,
+      false,
+      {inspector_meet("crown", 96, "crown", 12, "girdle", 6), inspector_meet("crown", 12, "crown", 24, "girdle", 18)},
+      0};
+  Workstation work(testing::project_with({design}));
+  inspector_select(work, breaks.id, NumericLocale::en_us);
+  const auto snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  const Node* angle = inspector_row(*snapshot, "inspector.tier.angle");
+  ASSERT_NE(angle, nullptr);
+  EXPECT_TRUE(inspector_has(*angle, State::read_only));
+  EXPECT_EQ(angle->actions, std::vector<ActionKind>{ActionKind::focus});
+  EXPECT_TRUE(angle->description.starts_with("Set by 2 locked points. Edit tier (" +
+                                             work.model.key_for("liveFacet.edit", "") + ") to unlock them."))
+      << angle->description;
+}
+
+// Eight copies on a 96 gear sit evenly; five cannot, and the tier says so.
+TEST(InspectorTree, UnevenSpacingIsAWarning) {
+  for (const std::uint32_t fold : {8u, 5u}) {
+    const domain::Design design = test_support::design_of(
+        "uneven",
+        {test_support::orbit_tier("crown", domain::FacetSide::crown, test_support::degrees(40.0), 1.0, 96, fold),
+         test_support::orbit_tier("pavilion", domain::FacetSide::pavilion, test_support::degrees(42.0), 1.0, 96,
+                                  8)});
+    Workstation work(testing::project_with({design}));
+    inspector_select(work, test_support::tier_id_for("crown"), NumericLocale::en_us);
+    const auto snapshot = testing::expect_sound_tree(work.model);
+    ASSERT_NE(snapshot, nullptr);
+    const Node* row = inspector_row(*snapshot, "inspector.tier.uneven");
+    const bool even = domain::classify_indexes(test_support::tier_by_key(design, "crown")).pattern !=
+                      domain::IndexPattern::uneven;
+    ASSERT_EQ(row == nullptr, even) << fold;
+    if (row == nullptr) continue;
+    EXPECT_TRUE(row->warning);
+    EXPECT_EQ(row->value, "5 facets at the nearest notches; they are not evenly spaced.");
+  }
+}
+
+// Where the working RI comes from, in the field and the line below it.
+TEST(InspectorTree, RefractiveIndexRowsSayWhereTheWorkingRiComesFrom) {
+  struct Case {
+    std::optional<double> designed;
+    std::optional<domain::WorkingMaterial> working;
+    std::optional<domain::RiRange> range;
+    std::string field;
+    std::string source;
+    bool outside;
+  };
+  const std::vector<Case> cases{
+      {std::nullopt, std::nullopt, std::nullopt, "", "The design states no RI; the preview uses 1.54, a default.",
+       false},
+      {1.76, std::nullopt, std::nullopt, "", "Working RI: the design's, 1.76.", false},
+      {std::nullopt, domain::WorkingMaterial{"", 1.6, std::nullopt}, std::nullopt, "1.60",
+       "Working RI: 1.60, as entered.", false},
+      {std::nullopt, domain::WorkingMaterial{"quartz", 1.548, 0.013}, std::nullopt, "Quartz (rock crystal)",
+       "Working RI: Quartz (rock crystal), 1.548.", false},
+      {std::nullopt, domain::WorkingMaterial{"", 1.6, std::nullopt}, domain::RiRange{1.7, std::nullopt}, "1.60",
+       "Working RI: 1.60, as entered.", true},
+      {std::nullopt, domain::WorkingMaterial{"", 1.6, std::nullopt}, domain::RiRange{std::nullopt, std::nullopt},
+       "1.60", "Working RI: 1.60, as entered.", false},
+  };
+  for (const Case& c : cases) {
+    domain::Design design = test_support::starter_design();
+    design.designed_refractive_index = c.designed;
+    design.working_material = c.working;
+    design.designed_ri_range = c.range;
+    Workstation work(testing::project_with({design}));
+    const auto snapshot = testing::expect_sound_tree(work.model);
+    ASSERT_NE(snapshot, nullptr);
+    const Node* field = inspector_row(*snapshot, "inspector.design.ri.working");
+    const Node* source = inspector_row(*snapshot, "inspector.design.ri.source");
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(field->value, c.field) << c.source;
+    EXPECT_EQ(source->value, c.source);
+    EXPECT_EQ(inspector_row(*snapshot, "inspector.design.ri.outside") != nullptr, c.outside) << c.source;
+  }
+}
+
+TEST(InspectorTree, LineageSaysWhereTheDesignCameFrom) {
+  {
+    domain::Design design = test_support::starter_design();
+    design.provenance.format = "GemCad 5";
+    design.provenance.original_filename = "reference.asc";
+    Workstation work(testing::project_with({design}));
+    const auto snapshot = testing::expect_sound_tree(work.model);
+    ASSERT_NE(snapshot, nullptr);
+    const Node* row = inspector_row(*snapshot, "inspector.design.lineage");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->value, "opened from an ASC file, unchanged (file reference.asc)");
+  }
+  {
+    domain::Design design = test_support::starter_design();
+    design.lineage = domain::Lineage{};
+    design.lineage->relation = domain::LineageRelation::original;
+    for (const domain::Tier& tier : design.tiers) {
+      design.lineage->source_tiers.push_back(application::detail::source_tier_of(tier));
+    }
+    Workstation work(testing::project_with({design}));
+    const auto snapshot = testing::expect_sound_tree(work.model);
+    ASSERT_NE(snapshot, nullptr);
+    const Node* row = inspector_row(*snapshot, "inspector.design.lineage");
+    ASSERT_NE(row, nullptr);
+    if (work.application.lineage_changes(design.id).empty()) {
+      EXPECT_EQ(row->value, "Created in Korvand, not based on another design");
+    } else {
+      ADD_FAILURE() << "an unchanged copy of its own source reads as changed: " << row->value;
+    }
+  }
+}
+
+// A planned size shows its claim and weight lines and the exact width; when
+// the size cannot be set every field is disabled and says why.
+TEST(InspectorTree, SizeRowsFollowThePlanningSize) {
+  domain::Design design = test_support::starter_design();
+  design.planning_size = domain::PlanningSize{7.0, 3.0};
+  Workstation work(testing::project_with({design}));
+  const auto snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  EXPECT_EQ(inspector_row(*snapshot, "inspector.design.size.none"), nullptr);
+  const Node* claim = inspector_row(*snapshot, "inspector.design.size.line.claim");
+  ASSERT_NE(claim, nullptr);
+  EXPECT_EQ(claim->name, "Size and weight");
+  EXPECT_NE(inspector_row(*snapshot, "inspector.design.size.line.weight"), nullptr);
+  const Node* width = inspector_row(*snapshot, "inspector.design.size.width");
+  ASSERT_NE(width, nullptr);
+  EXPECT_EQ(width->value, quantities::text(quantities::Quantity::width, 7.0, NumericLocale::en_us));
+  EXPECT_TRUE(width->description.starts_with("W, ")) << width->description;
+  for (const char* key : {"length", "width", "crown", "pavilion", "girdle", "height", "weight", "sg"}) {
+    const Node* field = inspector_row(*snapshot, std::string("inspector.design.size.") + key);
+    ASSERT_NE(field, nullptr) << key;
+    EXPECT_EQ(field->bindings.front().command, "design.setDimensions");
+    EXPECT_EQ(inspector_has(*field, State::enabled),
+              work.model.command_availability("design.setDimensions", "").available)
+        << key;
+  }
 }
 
 }  // namespace
