@@ -62,8 +62,27 @@ const Node* inspector_row(const TreeSnapshot& snapshot, std::string_view id) {
   return testing::find_node(snapshot.root, id);
 }
 
+// The row with this id shows this name and value.
+void inspector_expect_row(const TreeSnapshot& snapshot, std::string_view id, std::string_view name,
+                          std::string_view value) {
+  const Node* row = testing::find_node(snapshot.root, id);
+  ASSERT_NE(row, nullptr) << id;
+  EXPECT_EQ(row->name, name) << id;
+  EXPECT_EQ(row->value, value) << id;
+}
+
 bool inspector_has(const Node& node, State state) {
   return std::find(node.states.begin(), node.states.end(), state) != node.states.end();
+}
+
+// The angle field, read-only with focus its only action.
+const Node* inspector_locked_angle(const TreeSnapshot& snapshot) {
+  const Node* angle = testing::find_node(snapshot.root, "inspector.tier.angle");
+  EXPECT_NE(angle, nullptr);
+  if (angle == nullptr) return nullptr;
+  EXPECT_TRUE(inspector_has(*angle, State::read_only));
+  EXPECT_EQ(angle->actions, std::vector<ActionKind>{ActionKind::focus});
+  return angle;
 }
 
 // The starter design with its girdle turned into a face of the virtual blank.
@@ -87,10 +106,7 @@ TEST(InspectorTree, PlaceholderFollowsDesignsAndSelection) {
   Workstation none(testing::project_with({}));
   auto snapshot = testing::expect_sound_tree(none.model);
   ASSERT_NE(snapshot, nullptr);
-  const Node* empty = inspector_row(*snapshot, "inspector.empty");
-  ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty->name, "No design");
-  EXPECT_EQ(empty->value, "Open or start a design first");
+  inspector_expect_row(*snapshot, "inspector.empty", "No design", "Open or start a design first");
   // Without a current design there is nothing to say about one.
   EXPECT_EQ(inspector_row(*snapshot, "inspector.design.lineage"), nullptr);
   EXPECT_EQ(inspector_row(*snapshot, "viewport.tiers"), nullptr);
@@ -98,10 +114,7 @@ TEST(InspectorTree, PlaceholderFollowsDesignsAndSelection) {
   Workstation starter;
   snapshot = testing::expect_sound_tree(starter.model);
   ASSERT_NE(snapshot, nullptr);
-  empty = inspector_row(*snapshot, "inspector.empty");
-  ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty->name, "No selection");
-  EXPECT_EQ(empty->value, "Select a tier or facet");
+  inspector_expect_row(*snapshot, "inspector.empty", "No selection", "Select a tier or facet");
   EXPECT_EQ(inspector_row(*snapshot, "inspector.tier"), nullptr);
 }
 
@@ -155,25 +168,16 @@ TEST(InspectorTree, BlankFaceIsReadNotEdited) {
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
 
-  const Node* angle = inspector_row(*snapshot, "inspector.tier.angle");
+  const Node* angle = inspector_locked_angle(*snapshot);
   ASSERT_NE(angle, nullptr);
-  EXPECT_TRUE(inspector_has(*angle, State::read_only));
-  EXPECT_EQ(angle->actions, std::vector<ActionKind>{ActionKind::focus});
-  const Node* points = inspector_row(*snapshot, "inspector.tier.points");
-  ASSERT_NE(points, nullptr);
-  EXPECT_EQ(points->name, "Blank face");
-  EXPECT_EQ(points->value, "temporary, not part of the design");
+  inspector_expect_row(*snapshot, "inspector.tier.points", "Blank face", "temporary, not part of the design");
   EXPECT_EQ(inspector_row(*snapshot, "inspector.tier.tangent-ratio"), nullptr);
   EXPECT_EQ(inspector_row(*snapshot, "inspector.tier.instruction"), nullptr);
 
   // Its faces are still on the stone: the design says so, the viewport
   // never lists a blank tier.
-  const Node* blank = inspector_row(*snapshot, "inspector.design.blank");
-  ASSERT_NE(blank, nullptr);
-  EXPECT_EQ(blank->value, "Girdle");
-  const Node* tiers = inspector_row(*snapshot, "viewport.tiers");
-  ASSERT_NE(tiers, nullptr);
-  EXPECT_EQ(tiers->value, "Crown mains, Pavilion mains");
+  inspector_expect_row(*snapshot, "inspector.design.blank", "Blank faces still on the stone", "Girdle");
+  inspector_expect_row(*snapshot, "viewport.tiers", "Tiers shown", "Crown mains, Pavilion mains");
 }
 
 TEST(InspectorTree, DesignOfOnlyBlankFacesHasNoBlankRow) {
@@ -183,9 +187,7 @@ TEST(InspectorTree, DesignOfOnlyBlankFacesHasNoBlankRow) {
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
   EXPECT_EQ(inspector_row(*snapshot, "inspector.design.blank"), nullptr);
-  const Node* tiers = inspector_row(*snapshot, "viewport.tiers");
-  ASSERT_NE(tiers, nullptr);
-  EXPECT_EQ(tiers->value, "none");
+  inspector_expect_row(*snapshot, "viewport.tiers", "Tiers shown", "none");
 }
 
 // Only a tier strictly between flat and upright has a tangent ratio.
@@ -291,9 +293,7 @@ TEST(InspectorTree, ConstructedTierSaysHowItIsHeld) {
                                                            NumericLocale::en_us, &design.tiers.back().id)))
         << point->value;
     EXPECT_EQ(inspector_row(*snapshot, "inspector.tier.points"), nullptr);
-    const Node* instruction = inspector_row(*snapshot, "inspector.tier.instruction");
-    ASSERT_NE(instruction, nullptr);
-    EXPECT_EQ(instruction->value, "Cut to the crown meet");
+    inspector_expect_row(*snapshot, "inspector.tier.instruction", "Designer's instruction", "Cut to the crown meet");
 
     const authoring::TierConstraint constraint = authoring::constraint(design, test_support::tier_id_for("break"));
     if (constraint.state == authoring::ConstraintState::held) {
@@ -309,10 +309,7 @@ TEST(InspectorTree, ConstructedTierSaysHowItIsHeld) {
       ASSERT_EQ(constraint.state, authoring::ConstraintState::following) << held;
       EXPECT_TRUE(angle->description.ends_with(
           " The tier keeps its locked point: the center-to-facet distance follows."));
-      const Node* solved = inspector_row(*snapshot, "inspector.tier.solved");
-      ASSERT_NE(solved, nullptr);
-      EXPECT_EQ(solved->name, "Set by locked points");
-      EXPECT_EQ(solved->value, "center-to-facet distance");
+      inspector_expect_row(*snapshot, "inspector.tier.solved", "Set by locked points", "center-to-facet distance");
       EXPECT_EQ(inspector_row(*snapshot, "inspector.tier.follow-again"), nullptr);
     }
   }
@@ -332,10 +329,8 @@ TEST(InspectorTree, AngleSetByPointsIsReadOnly) {
   inspector_select(work, breaks.id, NumericLocale::en_us);
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
-  const Node* angle = inspector_row(*snapshot, "inspector.tier.angle");
+  const Node* angle = inspector_locked_angle(*snapshot);
   ASSERT_NE(angle, nullptr);
-  EXPECT_TRUE(inspector_has(*angle, State::read_only));
-  EXPECT_EQ(angle->actions, std::vector<ActionKind>{ActionKind::focus});
   EXPECT_TRUE(angle->description.starts_with("Set by 2 locked points. Edit tier (" +
                                              work.model.key_for("liveFacet.edit", "") + ") to unlock them."))
       << angle->description;

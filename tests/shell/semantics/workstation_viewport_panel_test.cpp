@@ -24,6 +24,14 @@ renderer::RenderStatus viewport_panel_gpu(renderer::DeviceState state, bool cpu_
   return status;
 }
 
+// The caption of a sound frame; null (and a failure) when missing.
+const Node* viewport_panel_caption(const WorkstationModel& model, std::shared_ptr<const TreeSnapshot>& keep) {
+  keep = testing::expect_sound_tree(model);
+  const Node* caption = keep == nullptr ? nullptr : testing::find_node(keep->root, "viewport.preview");
+  EXPECT_NE(caption, nullptr);
+  return caption;
+}
+
 bool viewport_panel_has(const Node& node, State state) {
   return std::find(node.states.begin(), node.states.end(), state) != node.states.end();
 }
@@ -75,9 +83,8 @@ TEST(ViewportPanel, CaptionWordsTheGemPreviewAndItsProgress) {
   work.model.set_renderer_status(viewport_panel_gpu(renderer::DeviceState::ready, false));
   work.model.set_viewport_preview("Engineering view");
   work.model.set_preview_progress(3, 16, "orvel-gem-preview-v1");
-  auto snapshot = testing::expect_sound_tree(work.model);
-  ASSERT_NE(snapshot, nullptr);
-  const Node* caption = testing::find_node(snapshot->root, "viewport.preview");
+  std::shared_ptr<const TreeSnapshot> snapshot;
+  const Node* caption = viewport_panel_caption(work.model, snapshot);
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->value, "Engineering view");
   EXPECT_EQ(caption->name, "Preview — not optical analysis");
@@ -88,9 +95,7 @@ TEST(ViewportPanel, CaptionWordsTheGemPreviewAndItsProgress) {
   state.head_shadow_degrees = 12.5;
   state.preview_size_mm = 8.0;
   work.model.set_viewport_state(state);
-  snapshot = testing::expect_sound_tree(work.model);
-  ASSERT_NE(snapshot, nullptr);
-  caption = testing::find_node(snapshot->root, "viewport.preview");
+  caption = viewport_panel_caption(work.model, snapshot);
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->name, "Preview — not optical analysis · refining 3/16");
   const std::string material = detail::preview_material_words(
@@ -103,27 +108,25 @@ TEST(ViewportPanel, CaptionWordsTheGemPreviewAndItsProgress) {
   work.model.set_preview_progress(16, 16, "orvel-gem-preview-v1");
   state.head_shadow_degrees = 0.0;
   work.model.set_viewport_state(state);
-  snapshot = testing::expect_sound_tree(work.model);
-  ASSERT_NE(snapshot, nullptr);
-  caption = testing::find_node(snapshot->root, "viewport.preview");
+  caption = viewport_panel_caption(work.model, snapshot);
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(caption->name, "Preview — not optical analysis");
   EXPECT_EQ(caption->value.find("head shadow"), std::string::npos) << caption->value;
 }
 
-TEST(ViewportPanel, TiersShownListTheStarterTiersInOrder) {
+// The caption comes before the tier list, whatever the viewport adds after.
+TEST(ViewportPanel, StatusLinesComeFirstInTheirOrder) {
   Workstation work;
+  work.model.set_renderer_status(viewport_panel_gpu(renderer::DeviceState::ready, false));
+  work.model.set_viewport_preview("Engineering view");
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
-  const Node* tiers = testing::find_node(snapshot->root, "viewport.tiers");
-  ASSERT_NE(tiers, nullptr);
-  EXPECT_EQ(tiers->name, "Tiers shown");
-  EXPECT_EQ(tiers->value, "Crown mains, Girdle, Pavilion mains");
   const Node* panel = testing::find_node(snapshot->root, "viewport");
   ASSERT_NE(panel, nullptr);
-  // The two status lines come first; nothing else is placed yet.
-  ASSERT_FALSE(panel->children.empty());
-  EXPECT_EQ(panel->children.front().id, "viewport.tiers");
+  ASSERT_GE(panel->children.size(), 2u);
+  EXPECT_EQ(panel->children[0].id, "viewport.preview");
+  EXPECT_EQ(panel->children[1].id, "viewport.tiers");
+  EXPECT_EQ(panel->children[1].value, "Crown mains, Girdle, Pavilion mains");
 }
 
 }  // namespace
