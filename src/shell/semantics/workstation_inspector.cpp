@@ -254,9 +254,11 @@ void WorkstationModel::tier_rows(const domain::Design& design, const domain::Tie
   rows.push_back(detail::status_node("inspector.tier.distance", "Center-to-facet distance",
                                      quantities::text(quantities::Quantity::depth, tier.generator.offset, locale)));
 
+  const plan::CutPlan plan = application.cut_plan(design.id);
+  const plan::CutStep* step = step_for(plan, tier.id);
   const authoring::TierReadout readout = authoring::readout(design, tier.id);
   if (readout.kind) {
-    construction_rows(design, tier, readout, rows);
+    construction_rows(design, tier, readout, step, rows);
   } else {
     std::string value = is_blank(tier)        ? "temporary, not part of the design"
                         : readout.from_file ? "imported values; the design file records no locked points"
@@ -291,8 +293,7 @@ void WorkstationModel::tier_rows(const domain::Design& design, const domain::Tie
     rows.push_back(detail::status_node("inspector.tier.instruction", "Designer's instruction", std::move(instruction)));
   }
 
-  const plan::CutPlan plan = application.cut_plan(design.id);
-  if (const plan::CutStep* step = step_for(plan, tier.id)) {
+  if (step != nullptr) {
     for (Node& row : cutting_step_rows(plan, *step, locale)) rows.push_back(std::move(row));
   }
   if (const std::string notes = joined_notes(design.footnotes); !notes.empty()) {
@@ -320,7 +321,8 @@ void WorkstationModel::tier_rows(const domain::Design& design, const domain::Tie
 }
 
 void WorkstationModel::construction_rows(const domain::Design& design, const domain::Tier& tier,
-                                         const authoring::TierReadout& readout, std::vector<Node>& rows) const {
+                                         const authoring::TierReadout& readout, const plan::CutStep* step,
+                                         std::vector<Node>& rows) const {
   const char decimal = locale == NumericLocale::de_de ? ',' : '.';
   const std::vector<std::uint32_t> indexes = domain::tier_indexes(tier);
   std::size_t number = 0;
@@ -343,8 +345,7 @@ void WorkstationModel::construction_rows(const domain::Design& design, const dom
                                        std::move(value)));
   }
 
-  const plan::CutPlan plan = application.cut_plan(design.id);
-  if (const plan::CutStep* step = step_for(plan, tier.id)) {
+  if (step != nullptr) {
     if (const auto* through = std::get_if<plan::BuiltThrough>(&step->kind); through != nullptr) {
       if (std::string note = through->orvel_note(); !note.empty()) {
         rows.push_back(detail::status_node("inspector.tier.note", "", std::move(note)));

@@ -433,7 +433,8 @@ class WorkstationModel {
   // freezes.
   static void unlink_unlisted_tier(Node& window);
   void construction_rows(const domain::Design& design, const domain::Tier& tier,
-                         const authoring::TierReadout& readout, std::vector<Node>& rows) const;
+                         const authoring::TierReadout& readout, const plan::CutStep* step,
+                         std::vector<Node>& rows) const;
   // A button for a command with no argument, enabled as the command is; with
   // `says_why` a disabled one's description ends with the reason.
   Node button_row(std::string id, std::string name, std::string description, std::string_view command,
