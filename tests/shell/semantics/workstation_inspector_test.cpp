@@ -296,7 +296,8 @@ TEST(InspectorTree, ConstructedTierSaysHowItIsHeld) {
     inspector_expect_row(*snapshot, "inspector.tier.instruction", "Designer's instruction", "Cut to the crown meet");
 
     const authoring::TierConstraint constraint = authoring::constraint(design, test_support::tier_id_for("break"));
-    if (constraint.state == authoring::ConstraintState::held) {
+    ASSERT_EQ(constraint.state, held ? authoring::ConstraintState::held : authoring::ConstraintState::following);
+    if (held) {
       EXPECT_TRUE(angle->description.ends_with(" Held where it is: a typed angle keeps its distance."));
       const Node* row = inspector_row(*snapshot, "inspector.tier.held");
       ASSERT_NE(row, nullptr);
@@ -306,13 +307,27 @@ TEST(InspectorTree, ConstructedTierSaysHowItIsHeld) {
       EXPECT_TRUE(again->bindings.empty());
       EXPECT_EQ(inspector_row(*snapshot, "inspector.tier.solved"), nullptr);
     } else {
-      ASSERT_EQ(constraint.state, authoring::ConstraintState::following) << held;
       EXPECT_TRUE(angle->description.ends_with(
           " The tier keeps its locked point: the center-to-facet distance follows."));
       inspector_expect_row(*snapshot, "inspector.tier.solved", "Set by locked points", "center-to-facet distance");
       EXPECT_EQ(inspector_row(*snapshot, "inspector.tier.follow-again"), nullptr);
     }
   }
+}
+
+// The crown's meets carry the breaks, so the crown names them; the design's
+// notes follow every selected tier, each sentence closed before the next.
+TEST(InspectorTree, FollowersAndDesignNotes) {
+  domain::Design design = inspector_break_stone(false);
+  design.footnotes = {"Polish the crown first", "Then the breaks.", "Done"};
+  Workstation work(testing::project_with({design}));
+  inspector_select(work, test_support::tier_id_for("crown"), NumericLocale::en_us);
+  const auto snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  inspector_expect_row(*snapshot, "inspector.tier.followers", "Tiers that follow crown", "Breaks");
+  inspector_expect_row(*snapshot, "inspector.design.notes", "Design notes",
+                       "Polish the crown first. Then the breaks. Done");
+  EXPECT_EQ(inspector_row(*snapshot, "inspector.tier.point.1"), nullptr);
 }
 
 // Two points that fix the angle leave nothing to type: the field is read and
