@@ -473,5 +473,30 @@ TEST(InspectorTree, SizeRowsFollowThePlanningSize) {
   }
 }
 
+// A step's mark and recut words, each only when it has words; the recut's
+// numbers in the locale.
+TEST(InspectorTree, CuttingStepRowsCarryTheMarkAndTheRecut) {
+  plan::CutPlan plan;
+  plan::CutStep step;
+  EXPECT_TRUE(cutting_step_rows(plan, step, NumericLocale::en_us).empty());
+
+  step.mark = "Written before the stretch";
+  step.kind = plan::Recut{test_support::tier_id_for("crown"), "Crown", 1.25, 1.0};
+  step.facets = {plan::StepFacet{domain::IndexPosition{6, 0.5, 96}, ""}};
+  for (const NumericLocale locale : {NumericLocale::en_us, NumericLocale::de_de}) {
+    const std::vector<Node> rows = cutting_step_rows(plan, step, locale);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, "inspector.tier.mark");
+    EXPECT_EQ(rows[0].name, "Korvand's mark");
+    EXPECT_EQ(rows[0].value, "Written before the stretch");
+    ASSERT_TRUE(rows[0].code.has_value());
+    EXPECT_TRUE(*rows[0].code == "notice.instruction_predates");
+    EXPECT_EQ(rows[1].id, "inspector.tier.recuts");
+    EXPECT_EQ(rows[1].value, plan::recut_words(plan, step, locale == NumericLocale::de_de ? ',' : '.'));
+    const bool comma = rows[1].value.find("6,5") != std::string::npos;
+    EXPECT_EQ(comma, locale == NumericLocale::de_de) << rows[1].value;
+  }
+}
+
 }  // namespace
 }  // namespace orvel::shell
