@@ -146,7 +146,11 @@ std::optional<Node> WorkstationModel::blank_faces_node(const domain::Design& des
   const std::set<std::string>& faces = faces_on_stone(design.id);
   if (faces.empty()) return std::nullopt;
   const auto blank = [](const domain::Tier& tier) { return tier.kind == domain::TierKind::preform; };
-  if (std::all_of(design.tiers.begin(), design.tiers.end(), blank)) return std::nullopt;
+  // Only a design with both kinds of tier can have blank faces left to name.
+  if (std::all_of(design.tiers.begin(), design.tiers.end(), blank) ||
+      std::none_of(design.tiers.begin(), design.tiers.end(), blank)) {
+    return std::nullopt;
+  }
 
   std::set<base::TierId> on_stone;
   for (const domain::FacetInstance& facet : domain::expand_facets(design).facets) {
