@@ -98,13 +98,21 @@ Node WorkstationModel::inspector_section() const {
   if (std::optional<Node> notice = export_notice_node()) rows.push_back(std::move(*notice));
   if (std::optional<Node> name = design_name_node()) rows.push_back(std::move(*name));
 
+  // The plan is copied out of the application's cache: once per frame.
+  const domain::Design* current = application.current_design();
+  const std::optional<plan::CutPlan> current_plan =
+      current != nullptr ? std::optional<plan::CutPlan>(application.cut_plan(current->id)) : std::nullopt;
   if (live_facet() != nullptr) {
     rows.push_back(live_facet_node());
   } else if (transform_session() != nullptr) {
     rows.push_back(transform_node());
   } else if (const domain::Tier* tier = selected_tier()) {
     if (const domain::Design* design = design_holding(application.project(), tier->id)) {
-      tier_rows(*design, *tier, rows);
+      if (current_plan && current_plan->design_id == design->id) {
+        tier_rows(*design, *tier, *current_plan, rows);
+      } else {
+        tier_rows(*design, *tier, application.cut_plan(design->id), rows);
+      }
     }
   } else {
     const bool no_designs = application.project().designs.empty();
@@ -112,7 +120,7 @@ Node WorkstationModel::inspector_section() const {
                                        no_designs ? "Open or start a design first" : "Select a tier or facet"));
   }
 
-  if (const domain::Design* design = application.current_design()) design_rows(*design, rows);
+  if (current != nullptr) design_rows(*current, *current_plan, rows);
   return panel;
 }
 
@@ -219,7 +227,7 @@ void WorkstationModel::unlink_unlisted_tier(Node& window) {
   if (!listed) std::erase_if(field->relations, [](const Relation& r) { return r.kind == RelationKind::controlled_by; });
 }
 
-void WorkstationModel::tier_rows(const domain::Design& design, const domain::Tier& tier,
+void WorkstationModel::tier_rows(const domain::Design& design, const domain::Tier& tier, const plan::CutPlan& plan,
                                  std::vector<Node>& rows) const {
   const std::string label = domain::tier_label(tier);
   const bool edited_here = consequence_tier && *consequence_tier == tier.id;
@@ -254,7 +262,6 @@ void WorkstationModel::tier_rows(const domain::Design& design, const domain::Tie
   rows.push_back(detail::status_node("inspector.tier.distance", "Center-to-facet distance",
                                      quantities::text(quantities::Quantity::depth, tier.generator.offset, locale)));
 
-  const plan::CutPlan plan = application.cut_plan(design.id);
   const plan::CutStep* step = step_for(plan, tier.id);
   const authoring::TierReadout readout = authoring::readout(design, tier.id);
   if (readout.kind) {

@@ -37,7 +37,8 @@ std::string header_description(std::string_view key, const plan::CutPlan& plan, 
 
 }  // namespace
 
-void WorkstationModel::design_rows(const domain::Design& design, std::vector<Node>& rows) const {
+void WorkstationModel::design_rows(const domain::Design& design, const plan::CutPlan& plan,
+                                   std::vector<Node>& rows) const {
   const char decimal = locale == NumericLocale::de_de ? ',' : '.';
   const bool open = !in_session();
   if (open) {
@@ -63,7 +64,6 @@ void WorkstationModel::design_rows(const domain::Design& design, std::vector<Nod
   }
   if (std::optional<Node> blank = blank_faces_node(design)) rows.push_back(std::move(*blank));
 
-  const plan::CutPlan plan = application.cut_plan(design.id);
   rows.push_back(lineage_node(design, plan));
   if (!open) return;
 

@@ -426,7 +426,8 @@ class WorkstationModel {
   Node inspector_section() const;
   std::optional<Node> export_notice_node() const;
   std::optional<Node> design_name_node() const;
-  void tier_rows(const domain::Design& design, const domain::Tier& tier, std::vector<Node>& rows) const;
+  void tier_rows(const domain::Design& design, const domain::Tier& tier, const plan::CutPlan& plan,
+                 std::vector<Node>& rows) const;
   Node tier_angle_field(const domain::Design& design, const domain::Tier& tier) const;
   // The angle field names the project tree's item of its tier; while the
   // tree does not list that item the link is left out, so the frame still
@@ -439,7 +440,7 @@ class WorkstationModel {
   // `says_why` a disabled one's description ends with the reason.
   Node button_row(std::string id, std::string name, std::string description, std::string_view command,
                   bool says_why) const;
-  void design_rows(const domain::Design& design, std::vector<Node>& rows) const;
+  void design_rows(const domain::Design& design, const plan::CutPlan& plan, std::vector<Node>& rows) const;
   void ri_rows(const domain::Design& design, std::vector<Node>& rows) const;
   std::optional<Node> blank_faces_node(const domain::Design& design) const;
   Node lineage_node(const domain::Design& design, const plan::CutPlan& plan) const;
