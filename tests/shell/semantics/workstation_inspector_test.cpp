@@ -473,6 +473,22 @@ TEST(InspectorTree, SizeRowsFollowThePlanningSize) {
   }
 }
 
+// A stone longer along the zero line names that line; a square one names
+// none.
+TEST(InspectorTree, OutlineNamesTheLineOfTheLongerExtent) {
+  const domain::Design design = test_support::design_of(
+      "oblong",
+      {test_support::orbit_tier("crown", domain::FacetSide::crown, test_support::degrees(40.0), 1.0, 96, 4),
+       test_support::listed_tier("ends", domain::FacetSide::girdle, test_support::degrees(90.0), 1.0, {96, 48}),
+       test_support::listed_tier("sides", domain::FacetSide::girdle, test_support::degrees(90.0), 0.6, {24, 72}),
+       test_support::orbit_tier("pavilion", domain::FacetSide::pavilion, test_support::degrees(42.0), 1.0, 96, 4)});
+  Workstation work(testing::project_with({design}));
+  const auto snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  inspector_expect_row(*snapshot, "inspector.design.outline", "Design outline",
+                       "L 2.0000, W 1.2000 (design units; L along the 96–48 line)");
+}
+
 // A step's mark and recut words, each only when it has words; the recut's
 // numbers in the locale.
 TEST(InspectorTree, CuttingStepRowsCarryTheMarkAndTheRecut) {
