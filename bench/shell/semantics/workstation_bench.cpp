@@ -48,6 +48,36 @@ void BM_WorkstationFrameBrilliant193(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkstationFrameBrilliant193)->Unit(benchmark::kMicrosecond);
 
+// The same frames with a tier selected, so the inspector reads the tier's
+// construction, its plan step and its rows; the heaviest tier is the one
+// with the most facets.
+void select_largest_tier(application::Application& work, WorkstationModel& model) {
+  const domain::Tier* largest = nullptr;
+  for (const domain::Tier& tier : work.project().designs.front().tiers) {
+    if (largest == nullptr || domain::tier_indexes(tier).size() > domain::tier_indexes(*largest).size()) {
+      largest = &tier;
+    }
+  }
+  work.set_selection(largest->id, application::SelectionSource::program, false);
+  model.set_numeric_locale(NumericLocale::en_us);
+}
+
+void BM_WorkstationFrameStarterTier(benchmark::State& state) {
+  application::Application work = work_of(test_support::starter_project());
+  WorkstationModel model(work, instrumentation::Context{});
+  select_largest_tier(work, model);
+  frame(state, model);
+}
+BENCHMARK(BM_WorkstationFrameStarterTier)->Unit(benchmark::kMicrosecond);
+
+void BM_WorkstationFrameBrilliant193Tier(benchmark::State& state) {
+  application::Application work = benchmarks::brilliant_work();
+  WorkstationModel model(work, instrumentation::Context{});
+  select_largest_tier(work, model);
+  frame(state, model);
+}
+BENCHMARK(BM_WorkstationFrameBrilliant193Tier)->Unit(benchmark::kMicrosecond);
+
 // A design that does not close: its background rebuild fails and stays so.
 void BM_WorkstationFramesMemory(benchmark::State& state) {
   project::Project project = test_support::starter_project(false);

@@ -35,6 +35,10 @@ Node WorkstationModel::close_question_node() const {
 
 void WorkstationModel::offer_bound_actions(Node&) const {}
 
+// Neither session stages a design of its own yet, so the panels show the
+// current design.
+const domain::Design* WorkstationModel::shown_design() const { return application.current_design(); }
+
 base::Expected<void> WorkstationModel::dispatch_live(std::string_view, std::string) { return {}; }
 
 base::Expected<void> WorkstationModel::window_command(std::string_view) { return {}; }

@@ -293,18 +293,4 @@ std::set<base::TierId> tiers_on_stone(const std::vector<domain::FacetInstance>& 
 
 }  // namespace detail
 
-std::vector<Node> cutting_step_rows(const plan::CutPlan& plan, const plan::CutStep& step,
-                                    NumericLocale locale) {
-  std::vector<Node> rows;
-  if (!step.mark.empty()) {
-    Node mark = detail::status_node("inspector.tier.mark", "Korvand's mark", step.mark);
-    mark.code = base::Code("notice.instruction_predates");
-    rows.push_back(std::move(mark));
-  }
-  std::string recuts = plan::recut_words(plan, step, locale == NumericLocale::de_de ? ',' : '.');
-  if (!recuts.empty())
-    rows.push_back(detail::status_node("inspector.tier.recuts", "Recuts", std::move(recuts)));
-  return rows;
-}
-
 }  // namespace orvel::shell

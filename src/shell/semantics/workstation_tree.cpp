@@ -89,6 +89,7 @@ Node WorkstationModel::build_tree() const {
   if (new_design_dialog) window.children.push_back(new_design_dialog_node());
   if (export_question) window.children.push_back(export_question_node());
   if (!validation_message.empty()) window.children.push_back(validation_modal_node());
+  unlink_unlisted_tier(window);
 
   if (const std::string_view focused = focus_graph.focused(); !focused.empty()) {
     if (Node* node = find_node(window, focused)) node->states.push_back(State::focused);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "shell/semantics/detail/export_words.hpp"
@@ -325,10 +327,13 @@ TEST(OutputCommands, ValuesAreReadStrictlyAndRefusedInTheirOwnWords) {
   const base::Expected<void> gear = work.model.dispatch("machine.setGear", "4294967392");
   EXPECT_EQ(output_code(gear), "invalid_machine_gear");
   EXPECT_EQ(gear.error().front().subject, "");
+  // The refusal is journaled; the inspector then shows it as a message.
   std::vector<JournalEntry> journal = work.model.journal_since(seen);
-  ASSERT_FALSE(journal.empty());
-  EXPECT_EQ(journal.back().kind, JournalEntry::Kind::refusal);
-  EXPECT_EQ(journal.back().subject, "machine.setGear");
+  const auto refused = std::find_if(journal.begin(), journal.end(), [](const JournalEntry& entry) {
+    return entry.kind == JournalEntry::Kind::refusal;
+  });
+  ASSERT_NE(refused, journal.end());
+  EXPECT_EQ(refused->subject, "machine.setGear");
 
   EXPECT_EQ(output_code(work.model.dispatch("geometry.acceptResult", "")), "no_provisional_result");
   Workstation empty(testing::project_with({}));

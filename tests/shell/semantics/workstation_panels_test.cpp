@@ -239,7 +239,7 @@ TEST(WorkstationPanels, ThePanelKeysReturnToWhereTheKeyboardWasInAPanel) {
   Workstation work;
   panels_focus_on(work.model, panels_tier_node("tier-2"));
   ASSERT_TRUE(work.model.move_panel(false));
-  ASSERT_EQ(work.model.focus().focused(), "inspector");
+  ASSERT_TRUE(panels_in_inspector(std::string(work.model.focus().focused()))) << work.model.focus().focused();
   ASSERT_TRUE(work.model.move_panel(true));
   EXPECT_EQ(work.model.focus().focused(), panels_tier_node("tier-2"));
 

@@ -32,6 +32,7 @@
 #include "geometry/geometry.hpp"
 #include "instrumentation/instrumentation.hpp"
 #include "optics/materials.hpp"
+#include "plan/plan.hpp"
 #include "renderer/api/renderer.hpp"
 #include "report/report.hpp"
 #include "shell/semantics/detail/command_surface.hpp"
@@ -385,6 +386,9 @@ class WorkstationModel {
   void offer_bound_actions(Node& window) const;
   std::optional<base::Diagnostic> transform_block(std::string_view rest, std::string_view argument) const;
   Node transform_node() const;
+  // The design the panels show: the live preview while a tier is on the
+  // mast, else the staged transform's result, else the current design.
+  const domain::Design* shown_design() const;
   std::string session_copy_name() const;
   // Puts an opened transform session in the session slot, replacing
   // whatever was there; a name typed for an earlier session's copy goes.
@@ -438,7 +442,32 @@ class WorkstationModel {
   Node project_tree_section() const;
   Node facet_table_section() const;
   Node viewport_section() const;
+  Node preview_caption_node() const;
+  std::optional<Node> tiers_shown_node() const;
+  // The viewport's own controls, after its two status lines.
+  std::vector<Node> viewport_children() const;
   Node inspector_section() const;
+  std::optional<Node> export_notice_node() const;
+  std::optional<Node> design_name_node() const;
+  void tier_rows(const domain::Design& design, const domain::Tier& tier, const plan::CutPlan& plan,
+                 std::vector<Node>& rows) const;
+  Node tier_angle_field(const domain::Design& design, const domain::Tier& tier) const;
+  // The angle field names the project tree's item of its tier; while the
+  // tree does not list that item the link is left out, so the frame still
+  // freezes.
+  static void unlink_unlisted_tier(Node& window);
+  void construction_rows(const domain::Design& design, const domain::Tier& tier,
+                         const authoring::TierReadout& readout, const plan::CutStep* step,
+                         std::vector<Node>& rows) const;
+  // A button for a command with no argument, enabled as the command is; with
+  // `says_why` a disabled one's description ends with the reason.
+  Node button_row(std::string id, std::string name, std::string description, std::string_view command,
+                  bool says_why) const;
+  void design_rows(const domain::Design& design, const plan::CutPlan& plan, std::vector<Node>& rows) const;
+  void ri_rows(const domain::Design& design, std::vector<Node>& rows) const;
+  std::optional<Node> blank_faces_node(const domain::Design& design) const;
+  Node lineage_node(const domain::Design& design, const plan::CutPlan& plan) const;
+  void size_rows(const plan::CutPlan& plan, std::vector<Node>& rows) const;
   Node work_status_section() const;
   Node diagnostics_section() const;
   Node job_section() const;
@@ -600,6 +629,7 @@ struct PreviewSize {
 };
 
 PreviewSize preview_size(const domain::Design* design, double width_mm, NumericLocale locale);
+
 OverlayPlacement layout_overlays(const LogicalRect& area, const std::vector<OverlayRing>& rings, std::size_t index,
                                  double width, double height);
 

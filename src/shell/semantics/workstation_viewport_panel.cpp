@@ -1,0 +1,114 @@
+// The viewport's panel node. The desktop draws the stone; the tree gives the
+// drawing a name, says how it is drawn and whether that is degraded, words
+// the gem preview's caption and lists the tiers the stone shows, so the
+// harness and assistive readers can check what the picture claims.
+
+#include <set>
+
+#include "shell/semantics/detail/workstation_model.hpp"
+
+namespace orvel::shell {
+
+namespace {
+
+bool same_material(const application::WorkingRi& a, const application::WorkingRi& b) {
+  if (a.source != b.source || a.material.has_value() != b.material.has_value()) return false;
+  if (!a.material) return true;
+  return a.material->catalog_id == b.material->catalog_id &&
+         a.material->refractive_index == b.material->refractive_index &&
+         a.material->dispersion == b.material->dispersion;
+}
+
+}  // namespace
+
+Node WorkstationModel::viewport_section() const {
+  Node panel = detail::panel_node("viewport", "Gemstone viewport", Role::viewport);
+  const bool fallback = render_status.fallback;
+  if (fallback) {
+    panel.value = "Reference view (no GPU)";
+  } else {
+    panel.value = software_adapter() ? "Drawn on a software adapter (the CPU)" : "Drawn with the GPU";
+    panel.value += backend_words();
+  }
+  panel.description =
+      "A preview of the stone, not a measurement. Every tier and facet operation is also in the tree, the table, "
+      "and the Inspector.";
+  panel.states.push_back(State::read_only);
+  if (fallback || render_status.state == renderer::DeviceState::degraded ||
+      render_status.state == renderer::DeviceState::failed) {
+    panel.states.push_back(State::degraded);
+  }
+
+  if (!viewport_preview.empty() && !fallback) panel.children.push_back(preview_caption_node());
+  if (std::optional<Node> tiers = tiers_shown_node()) panel.children.push_back(std::move(*tiers));
+  for (Node& child : viewport_children()) panel.children.push_back(std::move(child));
+  return panel;
+}
+
+Node WorkstationModel::preview_caption_node() const {
+  std::string value = viewport_preview;
+  const domain::Design* shown = shown_design();
+  if (viewport.gem_mode && shown != nullptr) {
+    const application::WorkingRi material = application::working_material(*shown);
+    const domain::Design* current = application.current_design();
+    // A staged change of material is drawn before it is applied; say so.
+    const std::string note = current != nullptr && current != shown &&
+                                     !same_material(application::working_material(*current), material)
+                                 ? " after Apply; not applied yet"
+                                 : "";
+    const PreviewSize size = preview_size(shown, viewport.preview_size_mm, locale);
+    value = "Gem · " + viewport.lighting + " lighting · " + detail::preview_material_words(material, locale, note) +
+            " · " + size.text + (size.planned ? " mm, the planning size" : " mm preview");
+    if (viewport.head_shadow_degrees != 0.0) {
+      value += " · head shadow " +
+               quantities::text(quantities::Quantity::angle, viewport.head_shadow_degrees, locale) + "°";
+    }
+  }
+  std::string name = "Preview — not optical analysis";
+  if (viewport.gem_mode && preview_target != 0 && preview_samples < preview_target) {
+    name += " · refining " + base::decimal(preview_samples) + "/" + base::decimal(preview_target);
+  }
+  Node caption = detail::status_node("viewport.preview", std::move(name), std::move(value));
+  caption.description = "A preview of the stone. It is not a named optical judge and produces no score.";
+  return caption;
+}
+
+std::optional<Node> WorkstationModel::tiers_shown_node() const {
+  const domain::Design* current = application.current_design();
+  if (current == nullptr) return std::nullopt;
+
+  // While a tier is on the mast the stone drawn is the previewed one.
+  const LiveState* live_state = nullptr;
+  if (const LiveFacetSession* live = live_facet(); live != nullptr && live->live()) live_state = &*live->live();
+  const domain::Design& looked_at = live_state != nullptr ? live_state->design : *current;
+
+  std::set<base::TierId> on_stone;
+  if (live_state != nullptr && live_state->solid != nullptr) {
+    std::set<std::string_view> faces;
+    for (const geometry::Face& face : live_state->solid->faces) faces.insert(face.id);
+    for (const domain::FacetInstance& facet : domain::expand_facets(looked_at).facets) {
+      if (faces.contains(facet.semantic_id.to_string())) on_stone.insert(facet.semantic_id.tier_id);
+    }
+  } else {
+    const std::set<std::string>& faces = faces_on_stone(current->id);
+    if (!faces.empty()) {
+      for (const domain::FacetInstance& facet : domain::expand_facets(looked_at).facets) {
+        if (faces.contains(facet.semantic_id.to_string())) on_stone.insert(facet.semantic_id.tier_id);
+      }
+    }
+  }
+
+  std::string labels;
+  for (const domain::Tier& tier : looked_at.tiers) {
+    if (tier.kind == domain::TierKind::preform || !on_stone.contains(tier.id)) continue;
+    if (!labels.empty()) labels += ", ";
+    labels += domain::tier_label(tier);
+  }
+  Node node = detail::status_node("viewport.tiers", "Tiers shown", labels.empty() ? "none" : labels);
+  node.description = "The tiers with facets on the stone the viewport draws.";
+  return node;
+}
+
+std::vector<Node> WorkstationModel::viewport_children() const { return {}; }
+
+}  // namespace orvel::shell
