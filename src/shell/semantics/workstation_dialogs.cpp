@@ -16,10 +16,6 @@ Node dialog(std::string id) {
 
 }  // namespace
 
-Node WorkstationModel::copy_name_dialog_node() const { return dialog("modal.copy-name"); }
-
-Node WorkstationModel::new_design_dialog_node() const { return dialog("modal.new-design"); }
-
 Node WorkstationModel::export_question_node() const { return dialog("modal.export-replace"); }
 
 std::string WorkstationModel::export_words() const { return {}; }

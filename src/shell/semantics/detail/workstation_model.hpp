@@ -583,6 +583,17 @@ std::string envelope_token(project::EnvelopeKind kind);
 std::string degrees_text(double radians);
 // The text without leading and trailing spaces.
 std::string trimmed(std::string_view text);
+// One row of the Size and weight table: its key in node ids and command
+// arguments, its label and help, and the plan value it shows and sets.
+struct SizeFieldSpec {
+  std::string_view key;
+  std::string_view label;
+  std::string_view help;
+  application::SizeField field = application::SizeField::width;
+};
+const std::array<SizeFieldSpec, 8>& size_field_specs();
+// Per key of the table, the text its row shows; empty without a value.
+std::map<std::string, std::string> size_field_values(const plan::CutPlan& plan, NumericLocale locale);
 // The refractive index and material commands, and the planning size.
 base::Expected<void> ri_command(application::Application& application, NumericLocale locale, std::string_view command,
                                 std::string argument);
