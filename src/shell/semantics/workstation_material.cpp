@@ -28,9 +28,12 @@ char separator(NumericLocale locale) { return locale == NumericLocale::de_de ? '
 
 base::Code size_refusal(application::SizeField field) {
   switch (field) {
-    case application::SizeField::specific_gravity: return "specific_gravity_invalid";
-    case application::SizeField::weight: return "planning_weight_invalid";
-    default: return "planning_size_invalid";
+    case application::SizeField::specific_gravity:
+      return "specific_gravity_invalid";
+    case application::SizeField::weight:
+      return "planning_weight_invalid";
+    default:
+      return "planning_size_invalid";
   }
 }
 
@@ -40,17 +43,11 @@ std::optional<double> read_ri(std::string_view text, NumericLocale locale) {
 
 // The held value itself when the text is its display text, so an unedited
 // field keeps every decimal.
-std::optional<double> read_ri_keeping(std::string_view text, std::optional<double> current, NumericLocale locale) {
-  if (current && trimmed(text) == quantities::text(Quantity::refractive_index, *current, locale)) return current;
+std::optional<double> read_ri_keeping(std::string_view text, std::optional<double> current,
+                                      NumericLocale locale) {
+  if (current && trimmed(text) == quantities::text(Quantity::refractive_index, *current, locale))
+    return current;
   return read_ri(text, locale);
-}
-
-// The application answers a request that changes nothing with a refusal
-// of its own; a text that names what is held is no fault of the user's.
-base::Expected<void> send_ri(application::Application& application, application::CommandRequest request) {
-  base::Expected<void> sent = application.dispatch(std::move(request));
-  if (!sent && sent.error().size() == 1 && sent.error().front().code == "authoring_no_change") return {};
-  return sent;
 }
 
 struct RangeSides {
@@ -74,17 +71,22 @@ std::optional<RangeSides> range_sides(const std::string& text) {
     width = 1;
   }
   if (at == std::string::npos) return std::nullopt;
-  return RangeSides{trimmed(std::string_view(text).substr(0, at)), trimmed(std::string_view(text).substr(at + width))};
+  return RangeSides{trimmed(std::string_view(text).substr(0, at)),
+                    trimmed(std::string_view(text).substr(at + width))};
 }
 
 base::Expected<void> ri_range_command(application::Application& application, NumericLocale locale,
-                                      const domain::Design& design, const std::optional<domain::RiRange>& current,
+                                      const domain::Design& design,
+                                      const std::optional<domain::RiRange>& current,
                                       const std::string& text) {
-  if (text.empty()) return send_ri(application, {"design.setRiRange", application::SetRiRange{design.id, std::nullopt}});
+  if (text.empty())
+    return application.dispatch(
+        {"design.setRiRange", application::SetRiRange{design.id, std::nullopt}});
   const std::optional<RangeSides> sides = range_sides(text);
   if (!sides || (sides->low.empty() && sides->high.empty())) return fail("ri_range_invalid", text);
   domain::RiRange range;
-  const auto side = [&](const std::string& typed, std::optional<double> held, std::optional<double>& out) {
+  const auto side = [&](const std::string& typed, std::optional<double> held,
+                        std::optional<double>& out) {
     if (typed.empty()) return true;
     out = read_ri_keeping(typed, held, locale);
     return out.has_value();
@@ -93,7 +95,7 @@ base::Expected<void> ri_range_command(application::Application& application, Num
       !side(sides->high, current ? current->high : std::nullopt, range.high)) {
     return fail("ri_range_invalid", text);
   }
-  return send_ri(application, {"design.setRiRange", application::SetRiRange{design.id, range}});
+  return application.dispatch({"design.setRiRange", application::SetRiRange{design.id, range}});
 }
 
 // What one of the four working-material commands makes of the text: the
@@ -109,40 +111,51 @@ std::optional<domain::WorkingMaterial> catalogue_row(std::string_view text) {
   return domain::WorkingMaterial{std::string(row->key), row->refractive_index, row->dispersion};
 }
 
-std::optional<domain::WorkingMaterial> typed_ri(std::string_view text, const std::optional<domain::WorkingMaterial>& own,
+std::optional<domain::WorkingMaterial> typed_ri(std::string_view text,
+                                                const std::optional<domain::WorkingMaterial>& own,
                                                 NumericLocale locale) {
   const std::optional<double> ri = read_ri(text, locale);
   if (!ri) return std::nullopt;
   // A typed RI keeps the dispersion of a typed material; a catalogue
   // material's dispersion belongs to that material alone.
-  const std::optional<double> dispersion = own && own->catalog_id.empty() ? own->dispersion : std::nullopt;
+  const std::optional<double> dispersion =
+      own && own->catalog_id.empty() ? own->dispersion : std::nullopt;
   return domain::WorkingMaterial{"", *ri, dispersion};
 }
 
-MaterialChoice material_choice(std::string_view command, const std::string& text, const domain::Design& design,
-                               const application::RiFacts& facts, NumericLocale locale) {
+MaterialChoice material_choice(std::string_view command, const std::string& text,
+                               const domain::Design& design, const application::RiFacts& facts,
+                               NumericLocale locale) {
   const std::optional<domain::WorkingMaterial>& own = design.working_material;
-  const auto shown_ri = [&](double ri) { return quantities::text(Quantity::refractive_index, ri, locale); };
+  const auto shown_ri = [&](double ri) {
+    return quantities::text(Quantity::refractive_index, ri, locale);
+  };
   const auto catalogue_or_typed = [&]() -> std::optional<domain::WorkingMaterial> {
     if (std::optional<domain::WorkingMaterial> row = catalogue_row(text)) return row;
     return typed_ri(text, own, locale);
   };
   if (command == "design.setWorkingRi") {
-    if (own && own->catalog_id.empty() && text == shown_ri(own->refractive_index)) return {false, own};
-    if (std::optional<domain::WorkingMaterial> chosen = catalogue_or_typed()) return {false, chosen};
+    if (own && own->catalog_id.empty() && text == shown_ri(own->refractive_index))
+      return {false, own};
+    if (std::optional<domain::WorkingMaterial> chosen = catalogue_or_typed())
+      return {false, chosen};
     if (text.empty()) return {false, std::nullopt};
     return {true, std::nullopt};
   }
   if (command == "viewport.material") {
     if (text == "Working RI") return {false, own};
-    if (std::optional<domain::WorkingMaterial> chosen = catalogue_or_typed()) return {false, chosen};
-    if (text.empty() || text.starts_with("Designed RI") || text.starts_with("Default RI")) return {false, std::nullopt};
+    if (std::optional<domain::WorkingMaterial> chosen = catalogue_or_typed())
+      return {false, chosen};
+    if (text.empty() || text.starts_with("Designed RI") || text.starts_with("Default RI"))
+      return {false, std::nullopt};
     return {true, std::nullopt};
   }
   if (command == "viewport.refractive_index") {
-    const double in_effect = facts.working.material ? facts.working.material->refractive_index : default_ri;
+    const double in_effect =
+        facts.working.material ? facts.working.material->refractive_index : default_ri;
     if (text == shown_ri(in_effect)) return {false, own};
-    if (std::optional<domain::WorkingMaterial> chosen = catalogue_or_typed()) return {false, chosen};
+    if (std::optional<domain::WorkingMaterial> chosen = catalogue_or_typed())
+      return {false, chosen};
     return {true, std::nullopt};
   }
   // "viewport.dispersion"
@@ -160,32 +173,38 @@ MaterialChoice material_choice(std::string_view command, const std::string& text
 const std::array<SizeFieldSpec, 8>& size_field_specs() {
   using application::SizeField;
   static const std::array<SizeFieldSpec, 8> specs{{
-      {"length", "Length (mm)", "L at the planning size: setting it sets W through the design's L/W.",
-       SizeField::length},
+      {"length", "Length (mm)",
+       "L at the planning size: setting it sets W through the design's L/W.", SizeField::length},
       {"width", "Width (mm)",
-       "in mm: the planning size. The design itself does not change; empty clears the size. \u2248: solved from "
-       "L/W, shown rounded (or from the weight); Length, measured at it, has none.",
+       "in mm: the planning size. The design itself does not change; empty clears the size. "
+       "\u2248: solved from L/W, shown rounded (or from the weight); Length, measured at it, "
+       "has none.",
        SizeField::width},
       {"crown", "Crown (mm)",
-       "C at the planning size, top to the lowest crown-girdle point (GemCad's C, not GIA's).", SizeField::crown},
+       "C at the planning size, top to the lowest crown-girdle point (GemCad's C, not GIA's).",
+       SizeField::crown},
       {"pavilion", "Pavilion (mm)",
-       "P at the planning size, the highest pavilion-girdle point to the bottom (GemCad's P, not GIA's).",
+       "P at the planning size, the highest pavilion-girdle point to the bottom (GemCad's P, "
+       "not GIA's).",
        SizeField::pavilion},
-      {"girdle", "Girdle (mm)", "The girdle, H \u2212 C \u2212 P, at the planning size.", SizeField::girdle},
+      {"girdle", "Girdle (mm)", "The girdle, H \u2212 C \u2212 P, at the planning size.",
+       SizeField::girdle},
       {"height", "Height (mm)", "H, the full height (C + girdle + P).", SizeField::height},
       {"weight", "Ideal weight (ct)",
-       "The ideal weight, volume in mm\u00b3 \u00d7 SG \u00d7 0.005 with no allowances (GemCad's formula); "
-       "setting it sets W.",
+       "The ideal weight, volume in mm\u00b3 \u00d7 SG \u00d7 0.005 with no allowances (GemCad's "
+       "formula); setting it sets W.",
        SizeField::weight},
       {"sg", "SG",
-       "The specific gravity the weight is read with: typed here, else the usual SG of the material named in "
-       "Working RI. Empty uses the material's. W is kept when the SG changes; the weight follows.",
+       "The specific gravity the weight is read with: typed here, else the usual SG of the "
+       "material named in Working RI. Empty uses the material's. W is kept when the SG changes; "
+       "the weight follows.",
        SizeField::specific_gravity},
   }};
   return specs;
 }
 
-std::map<std::string, std::string> size_field_values(const plan::CutPlan& plan, NumericLocale locale) {
+std::map<std::string, std::string> size_field_values(const plan::CutPlan& plan,
+                                                     NumericLocale locale) {
   std::map<std::string, std::string> values;
   for (const SizeFieldSpec& row : size_field_specs()) {
     const application::SizeFieldValue current = application::size_field_value(plan, row.field);
@@ -215,10 +234,12 @@ base::Expected<void> size_command(application::Application& application, Numeric
     const std::string whole = trimmed(argument);
     const std::size_t space = whole.find(' ');
     key = whole.substr(0, space);
-    text = space == std::string::npos ? std::string() : trimmed(std::string_view(whole).substr(space + 1));
+    text = space == std::string::npos ? std::string()
+                                      : trimmed(std::string_view(whole).substr(space + 1));
   }
   const auto& specs = size_field_specs();
-  const auto row = std::find_if(specs.begin(), specs.end(), [&](const SizeFieldSpec& spec) { return spec.key == key; });
+  const auto row = std::find_if(specs.begin(), specs.end(),
+                                [&](const SizeFieldSpec& spec) { return spec.key == key; });
   if (row == specs.end()) return fail("size_field_unknown", std::move(argument));
 
   std::optional<double> value;
@@ -229,33 +250,39 @@ base::Expected<void> size_command(application::Application& application, Numeric
   const application::SizeFieldValue current =
       application::size_field_value(application.cut_plan(design->id), row->field);
   if (!value && !current.value) return {};
-  if (value && current.value && domain::display::same_shown(current.quantity, *value, *current.value)) {
+  if (value && current.value &&
+      domain::display::same_shown(current.quantity, *value, *current.value)) {
     // A rounded width shown as solved is kept unless typed without its mark.
     const bool rounded_width = row->field == application::SizeField::width &&
                                domain::display::rounded(current.quantity, *current.value);
     if (!rounded_width || text.starts_with(approximate_sign)) return {};
   }
-  return application.dispatch({"design.setDimensions", application::SetDimensions{design->id, row->field, value}});
+  return application.dispatch(
+      {"design.setDimensions", application::SetDimensions{design->id, row->field, value}});
 }
 
-base::Expected<void> ri_command(application::Application& application, NumericLocale locale, std::string_view command,
-                                std::string argument) {
+base::Expected<void> ri_command(application::Application& application, NumericLocale locale,
+                                std::string_view command, std::string argument) {
   const domain::Design* design = application.current_design();
   if (design == nullptr) return fail("live_facet_needs_design", "");
   const std::string text = trimmed(argument);
   const application::RiFacts facts = application::ri_facts(*design, nullptr, std::nullopt);
 
   if (command == "design.setDesignedRi") {
-    if (text.empty()) return send_ri(application, {std::string(command), application::SetDesignedRi{design->id, {}}});
+    if (text.empty())
+      return application.dispatch(
+          {std::string(command), application::SetDesignedRi{design->id, {}}});
     const std::optional<double> ri = read_ri_keeping(text, facts.designed, locale);
     if (!ri) return fail("ri_invalid", text);
-    return send_ri(application, {std::string(command), application::SetDesignedRi{design->id, ri}});
+    return application.dispatch({std::string(command), application::SetDesignedRi{design->id, ri}});
   }
-  if (command == "design.setRiRange") return ri_range_command(application, locale, *design, facts.range, text);
+  if (command == "design.setRiRange")
+    return ri_range_command(application, locale, *design, facts.range, text);
 
   const MaterialChoice choice = material_choice(command, text, *design, facts, locale);
   if (choice.refused) return fail("ri_invalid", text);
-  return send_ri(application, {"design.setWorkingRi", application::SetWorkingRi{design->id, choice.material}});
+  return application.dispatch(
+      {"design.setWorkingRi", application::SetWorkingRi{design->id, choice.material}});
 }
 
 }  // namespace orvel::shell::detail

@@ -28,7 +28,8 @@ base::Expected<T> refuse(base::Code code, std::string subject) {
 // The text cut at every separator, empty pieces kept.
 std::vector<std::string_view> fields(std::string_view text, char separator) {
   std::vector<std::string_view> pieces;
-  for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator)) {
+  for (std::size_t at = text.find(separator); at != std::string_view::npos;
+       at = text.find(separator)) {
     pieces.push_back(text.substr(0, at));
     text.remove_prefix(at + 1);
   }
@@ -85,7 +86,8 @@ base::Expected<void> WorkstationModel::new_design(std::string specification) {
   return {};
 }
 
-base::Expected<void> WorkstationModel::new_design_dialog_command(std::string_view command, std::string argument) {
+base::Expected<void> WorkstationModel::new_design_dialog_command(std::string_view command,
+                                                                 std::string argument) {
   if (!new_design_dialog) return refuse<void>("unknown_shell_command", std::string(command));
   const std::string_view field = command.substr(dialog_prefix.size());
   NewDesignDialog& dialog = *new_design_dialog;
@@ -111,7 +113,8 @@ base::Expected<void> WorkstationModel::new_design_dialog_command(std::string_vie
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     if (field != sizes[i]) continue;
     const std::optional<double> size = quantities::parse(argument, locale);
-    if (!size || !(*size > 0.0)) return refuse<void>("invalid_new_design_value", std::move(argument));
+    if (!size || !(*size > 0.0))
+      return refuse<void>("invalid_new_design_value", std::move(argument));
     dialog.sizes[i] = quantities::text(quantities::Quantity::depth, *size, locale);
     return {};
   }
