@@ -43,4 +43,6 @@ void WorkstationModel::start_picking(std::uint64_t) {}
 
 void WorkstationModel::end_picking(std::string_view) {}
 
+const domain::Design* WorkstationModel::shown_design() const { return application.current_design(); }
+
 }  // namespace orvel::shell

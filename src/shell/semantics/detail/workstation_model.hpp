@@ -298,6 +298,18 @@ class WorkstationModel {
   std::string acting_words(std::string_view command) const;
   base::Expected<void> start_with_material(std::string_view material);
 
+  // ---- Results of the studio panels ------------------------------------------------
+  // Each is one undoable change of the Work; none passes the gate or records
+  // a refusal, as the panel that called shows the diagnostics itself.
+
+  // Angles in radians; as a copy, the shown design keeps its angles.
+  base::Expected<void> apply_angle_optimization(base::TierId crown_tier, double crown_angle,
+                                                base::TierId pavilion_tier, double pavilion_angle,
+                                                bool as_copy);
+  base::Expected<base::DesignId> add_generated_design(domain::Design design);
+  // The width in millimetres, of the shown design.
+  base::Expected<void> set_planning_width(double width);
+
   // ---- Keyboard menus ---------------------------------------------------------------
 
   base::Expected<void> menu_command(std::string_view command, std::string_view argument);
@@ -386,6 +398,9 @@ class WorkstationModel {
   std::optional<base::Diagnostic> transform_block(std::string_view rest, std::string_view argument) const;
   Node transform_node() const;
   std::string session_copy_name() const;
+  // The design the panels show now: the live preview while a tier is on the
+  // mast, else the staged transform result, else the current design.
+  const domain::Design* shown_design() const;
   // Puts an opened transform session in the session slot, replacing
   // whatever was there.
   void open_transform(TransformSession opened);
