@@ -257,6 +257,13 @@ TEST(WorkstationNewDesignDialog, TheDialogsNodes) {
   ASSERT_EQ(cancel.bindings.size(), 2u);
   EXPECT_EQ(cancel.bindings[1].kind, ActionKind::dismiss);
   EXPECT_EQ(cancel.bindings[1].command, "dialog.dismiss");
+  // Escape closes the dialog from Cancel only: no other node binds dismiss.
+  for (const Node& child : dialog->children) {
+    if (child.id == cancel.id) continue;
+    for (const Binding& binding : child.bindings) {
+      EXPECT_NE(binding.kind, ActionKind::dismiss) << child.id;
+    }
+  }
 }
 
 TEST(WorkstationCopyNameDialog, TheNodesNameTheDesign) {

@@ -608,7 +608,8 @@ struct SizeFieldSpec {
 };
 const std::array<SizeFieldSpec, 8>& size_field_specs();
 // Per key of the table, the text its row shows; empty without a value.
-std::map<std::string, std::string> size_field_values(const plan::CutPlan& plan, NumericLocale locale);
+std::map<std::string, std::string> size_field_values(const plan::CutPlan& plan,
+                                                     NumericLocale locale);
 // The refractive index and material commands, and the planning size.
 base::Expected<void> ri_command(application::Application& application, NumericLocale locale, std::string_view command,
                                 std::string argument);
