@@ -9,7 +9,6 @@
 #include "optics/materials.hpp"
 #include "plan/plan.hpp"
 #include "shell/semantics/detail/command_words.hpp"
-#include "shell/semantics/detail/size_fields.hpp"
 #include "shell/semantics/detail/terms.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 

@@ -299,6 +299,18 @@ class WorkstationModel {
   std::string acting_words(std::string_view command) const;
   base::Expected<void> start_with_material(std::string_view material);
 
+  // ---- Results of the studio panels ------------------------------------------------
+  // Each is one undoable change of the Work; none passes the gate or records
+  // a refusal, as the panel that called shows the diagnostics itself.
+
+  // Angles in radians; as a copy, the shown design keeps its angles.
+  base::Expected<void> apply_angle_optimization(base::TierId crown_tier, double crown_angle,
+                                                base::TierId pavilion_tier, double pavilion_angle,
+                                                bool as_copy);
+  base::Expected<base::DesignId> add_generated_design(domain::Design design);
+  // The width in millimetres, of the shown design.
+  base::Expected<void> set_planning_width(double width);
+
   // ---- Keyboard menus ---------------------------------------------------------------
 
   base::Expected<void> menu_command(std::string_view command, std::string_view argument);
@@ -645,6 +657,18 @@ std::string envelope_token(project::EnvelopeKind kind);
 std::string degrees_text(double radians);
 // The text without leading and trailing spaces.
 std::string trimmed(std::string_view text);
+// One row of the Size and weight table: its key in node ids and command
+// arguments, its label and help, and the plan value it shows and sets.
+struct SizeFieldSpec {
+  std::string_view key;
+  std::string_view label;
+  std::string_view help;
+  application::SizeField field = application::SizeField::width;
+};
+const std::array<SizeFieldSpec, 8>& size_field_specs();
+// Per key of the table, the text its row shows; empty without a value.
+std::map<std::string, std::string> size_field_values(const plan::CutPlan& plan,
+                                                     NumericLocale locale);
 // The refractive index and material commands, and the planning size.
 base::Expected<void> ri_command(application::Application& application, NumericLocale locale, std::string_view command,
                                 std::string argument);
