@@ -98,7 +98,9 @@ base::Expected<AuthoringReport> Impl::create_design(NewDesign request) {
           if (row.half_turn) {
             draft.indexes = {g, g / 2};
           } else if (row.quarter) {
-            draft.indexes = {g / 4, 3 * g / 4};
+            // Three quarters of the gear without passing through 3 × g, which
+            // wraps for gears above 2^32 / 3.
+            draft.indexes = {g / 4, g / 4 * 3 + g % 4 * 3 / 4};
           } else {
             draft.indexes = {g};
           }

@@ -74,6 +74,25 @@ TEST(CreateDesign, MakesFourPreformTiersAndEntersTheDesign) {
   EXPECT_EQ(work.project().designs.size(), 1u);
 }
 
+// The blank's side faces stand a quarter and three quarters round the gear,
+// also on gears so large that three times the gear no longer fits 32 bits.
+TEST(CreateDesign, SideFacesStandAtTheQuartersOfAnyGear) {
+  for (const std::uint32_t gear : {96u, 120u, 1'431'655'768u, 4'294'967'292u}) {
+    Application work = work_of({});
+    ASSERT_TRUE(work.create_design(block("blank", gear))) << gear;
+    const std::uint64_t quarter = gear / 4;
+    const std::uint64_t three_quarters = std::uint64_t{3} * gear / 4;
+    bool seen = false;
+    for (const domain::Tier& tier : work.project().designs[0].tiers) {
+      const std::vector<domain::ListedIndex>& listing = tier.generator.listing;
+      if (listing.size() != 2 || listing[0].index != quarter) continue;
+      seen = true;
+      EXPECT_EQ(listing[1].index, three_quarters) << gear;
+    }
+    EXPECT_TRUE(seen) << gear;
+  }
+}
+
 TEST(CreateDesign, ThroughDispatchItIsAnUndoableStep) {
   Application work = work_of({round_named("a")});
   const base::Expected<void> made = work.dispatch({"design.new", block("blank")});

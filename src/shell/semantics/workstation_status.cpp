@@ -179,8 +179,10 @@ Node WorkstationModel::work_status_section() const {
         detail::status_node("work.instruction.package", "Instruction package", std::move(package)));
   }
 
-  // The last export's line ("work.export") is worded by the export notice,
-  // which is not part of the model yet; it joins here, before Replay.
+  if (std::string words = export_words(); !words.empty()) {
+    panel.children.push_back(detail::status_node("work.export", "Last export", export_line(std::move(words))));
+    panel.children.back().description = export_renames();
+  }
 
   panel.children.push_back(detail::status_node("work.replay", "Replay", replay_words()));
   if (!replay_notice.empty()) {
@@ -261,6 +263,23 @@ Node WorkstationModel::job_section() const {
   cancel.actions = {ActionKind::focus, ActionKind::invoke, ActionKind::cancel};
   panel.children.push_back(std::move(cancel));
   return panel;
+}
+
+// While the inspector's notice already gives the export's words, the work
+// status only names the files and points there.
+std::string WorkstationModel::export_line(std::string words) const {
+  const std::optional<application::ExportOutcome> outcome = application.last_export();
+  if (!notice_paths_shown || in_session() || save_notice || !command_notice.empty() || !outcome) return words;
+  std::vector<std::string> names;
+  if (outcome->written.empty()) {
+    names.push_back(detail::path_text(outcome->path.filename()));
+  } else {
+    for (const std::filesystem::path& path : outcome->written) names.push_back(detail::path_text(path.filename()));
+  }
+  std::string line = names.front();
+  if (names.size() == 2) line += " and " + names.back();
+  if (names.size() > 2) line += " … " + names.back();
+  return line + ", as the notice above says";
 }
 
 }  // namespace orvel::shell

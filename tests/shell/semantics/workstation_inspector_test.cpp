@@ -235,7 +235,9 @@ TEST(InspectorTree, TwoDesignsNameTheCurrentOneAndACopyIsRenamedInPlace) {
   domain::Lineage lineage;
   lineage.relation = domain::LineageRelation::based_on;
   lineage.source_name = domain::design_title(first);
-  lineage.stages.push_back(domain::LineageStage{.kind = domain::LineageStage::Kind::forked});
+  domain::LineageStage forked;
+  forked.kind = domain::LineageStage::Kind::forked;
+  lineage.stages.push_back(forked);
   second.lineage = lineage;
   Workstation work(testing::project_with({first, second}));
   work.application.set_selection(second.id, application::SelectionSource::program, false);

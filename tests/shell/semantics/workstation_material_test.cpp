@@ -330,7 +330,9 @@ TEST(WorkstationMaterialCommands, TypedTextsInBothLocales) {
       }
       EXPECT_EQ(material_facts(work.application), expected);
       // Nothing done leaves nothing to undo.
-      if (expected == before) EXPECT_EQ(work.application.history_token(), history);
+      if (expected == before) {
+        EXPECT_EQ(work.application.history_token(), history);
+      }
       if (row.code.empty()) {
         for (const JournalEntry& entry : work.model.journal_since(journal)) {
           EXPECT_NE(entry.kind, JournalEntry::Kind::refusal) << entry.words;

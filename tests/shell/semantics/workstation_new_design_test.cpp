@@ -78,11 +78,15 @@ TEST(WorkstationNewDesignDialog, TheGearFieldAndItsSteps) {
     SCOPED_TRACE(row.command + " '" + row.typed + "' from '" + row.start + "'");
     Workstation work;
     ASSERT_TRUE(work.model.dispatch("design.new", ""));
-    if (!row.start.empty()) ASSERT_TRUE(work.model.dispatch("dialog.newDesign.gear", row.start));
+    if (!row.start.empty()) {
+      ASSERT_TRUE(work.model.dispatch("dialog.newDesign.gear", row.start));
+    }
     const base::Expected<void> result =
         work.model.dispatch("dialog.newDesign." + row.command, row.typed);
     EXPECT_EQ(dialog_code(result), row.code);
-    if (!row.code.empty()) EXPECT_EQ(dialog_subject(result), row.typed);
+    if (!row.code.empty()) {
+      EXPECT_EQ(dialog_subject(result), row.typed);
+    }
     EXPECT_EQ(dialog_value(work.model, "modal.new-design.gear"), row.shown);
   }
 }

@@ -101,6 +101,15 @@ TEST_F(OutputFiles, TheReplaceQuestionAsksConfirmsWithItsRevisionAndCloses) {
   const std::string design = domain::design_title(*work.application.current_design());
   EXPECT_EQ(work.model.export_words(), "Cutting instructions for \u201c" + design + "\u201d written to " +
                                            page_names[0] + " and " + page_names[1] + " (2 pages, a file each).");
+  // The inspector gives the sentence; the work status names the files and
+  // points to it.
+  const Node* notice = testing::find_node(shot->root, "inspector.export");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->value, work.model.export_words());
+  const Node* line = testing::find_node(shot->root, "work.export");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->name, "Last export");
+  EXPECT_EQ(line->value, page_names[0] + " and " + page_names[1] + ", as the notice above says");
 }
 
 TEST_F(OutputFiles, AnExportOfAnotherPathWhileTheQuestionIsOpenAsksNothingNew) {

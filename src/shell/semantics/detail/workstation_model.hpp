@@ -483,6 +483,7 @@ class WorkstationModel {
   Node work_status_section() const;
   Node diagnostics_section() const;
   Node job_section() const;
+  std::string export_line(std::string words) const;
   // Where Replay stands on the current design, as the work status says it.
   std::string replay_words() const;
 
