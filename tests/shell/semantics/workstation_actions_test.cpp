@@ -122,15 +122,24 @@ TEST(WorkstationActions, AnInvokeOnACommandIdRunsThatCommand) {
   EXPECT_EQ(actions_refused_commands(work.model, seen), std::vector<std::string>{"nowhere.toBeFound"});
 }
 
-TEST(WorkstationActions, TheAngleFieldStepsAndCancels) {
-  Workstation work;
-  const domain::Tier* tier = actions_free_tier(work.application);
-  ASSERT_NE(tier, nullptr);
-  const base::TierId id = tier->id;
-  const double before = tier->generator.mast_angle_radians;
-  ASSERT_TRUE(work.model.dispatch("selection.tier", id.to_string()));
-  ASSERT_NE(work.model.active_angle(), nullptr);
+// A tier whose angle may be typed, selected, so that its angle field exists.
+class ActionsAngleField : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const domain::Tier* tier = actions_free_tier(work.application);
+    ASSERT_NE(tier, nullptr);
+    id = tier->id;
+    before = tier->generator.mast_angle_radians;
+    ASSERT_TRUE(work.model.dispatch("selection.tier", id.to_string()));
+    ASSERT_NE(work.model.active_angle(), nullptr);
+  }
 
+  Workstation work;
+  base::TierId id;
+  double before = 0.0;
+};
+
+TEST_F(ActionsAngleField, StepsAndCancels) {
   // A step commits at once, a hundredth of a degree on the shown text.
   ASSERT_TRUE(work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::increment)));
   const double up = actions_angle_of(work.application, id);
@@ -156,22 +165,23 @@ TEST(WorkstationActions, TheAngleFieldStepsAndCancels) {
             "unsupported_semantic_action");
 }
 
-TEST(WorkstationActions, ATypedAngleIsRefusedAtTheFieldWithTheTextKept) {
-  Workstation work;
-  const domain::Tier* tier = actions_free_tier(work.application);
-  ASSERT_NE(tier, nullptr);
-  const base::TierId id = tier->id;
-  const double before = tier->generator.mast_angle_radians;
-  ASSERT_TRUE(work.model.dispatch("selection.tier", id.to_string()));
+TEST_F(ActionsAngleField, ATypedAngleIsRefusedAtTheFieldThenTaken) {
 
   const base::Expected<void> result =
       work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::set_value, "95"));
   ASSERT_FALSE(result);
   EXPECT_EQ(work.model.refused_field(), "inspector.tier.angle");
   EXPECT_EQ(actions_angle_of(work.application, id), before);
-  // The field and text were named only while the command ran.
+  // The refusal keeps the typed text at the field.
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
+  const Node* field = testing::find_node(snapshot->root, "inspector.tier.angle");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->draft, "95");
+  // The field and text were named only while the command ran: a later
+  // refusal of a command from nowhere names no field.
+  ASSERT_FALSE(work.model.dispatch("nowhere.toBeFound", ""));
+  EXPECT_TRUE(work.model.refused_field().empty());
 
   ASSERT_TRUE(work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::set_value, "41")));
   EXPECT_NEAR(actions_angle_of(work.application, id), 41.0 * std::numbers::pi / 180.0, 1e-12);
