@@ -188,6 +188,59 @@ TEST_F(ActionsAngleField, ATypedAngleIsRefusedAtTheFieldThenTaken) {
   EXPECT_TRUE(work.model.refused_field().empty());
 }
 
+domain::MeetPoint actions_meet(std::uint32_t crown, std::uint32_t girdle) {
+  return {{domain::FacetReference{test_support::tier_id_for("crown-mains"), crown, 96},
+           domain::FacetReference{test_support::tier_id_for("crown-mains"), crown + 12, 96},
+           domain::FacetReference{test_support::tier_id_for("girdle"), girdle, 96}}};
+}
+
+// A tier whose points solve its angle refuses a typed or stepped angle at
+// the field, before any command; Escape still drops the edit.
+TEST(WorkstationActions, AnAngleSolvedByPointsIsLocked) {
+  struct Case {
+    domain::ConstructionKind kind;
+    std::size_t points;
+    std::vector<base::DiagnosticParameter> parameters;
+  };
+  const Case cases[] = {
+      {domain::ConstructionKind::index_two_points, 2, {{"point", "2"}}},
+      {domain::ConstructionKind::three_points, 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points);
+    domain::Design design = test_support::round_design();
+    domain::Tier& pavilion = test_support::tier_by_key(design, "pavilion-mains");
+    domain::Construction construction{c.kind, false, {}, 0};
+    for (std::uint32_t i = 0; i < c.points; ++i) construction.points.push_back(actions_meet(12 * i, 6 + 12 * i));
+    pavilion.generator.construction = construction;
+    Workstation work(testing::project_with({design}));
+    const base::TierId id = pavilion.id;
+    const double before = pavilion.generator.mast_angle_radians;
+    ASSERT_TRUE(work.model.dispatch("selection.tier", id.to_string()));
+    ASSERT_NE(work.model.active_angle(), nullptr);
+
+    for (const ActionKind kind : {ActionKind::set_value, ActionKind::increment, ActionKind::decrement}) {
+      const base::Expected<void> result =
+          work.model.dispatch_action(actions_request("inspector.tier.angle", kind, "41"));
+      ASSERT_FALSE(result);
+      EXPECT_EQ(actions_code(result), "live_facet_angle_locked");
+      EXPECT_EQ(actions_subject(result), "");
+      EXPECT_EQ(result.error().front().parameters, c.parameters);
+      EXPECT_EQ(work.model.refused_field(), "inspector.tier.angle");
+      EXPECT_EQ(actions_angle_of(work.application, id), before);
+    }
+    const auto snapshot = testing::expect_sound_tree(work.model);
+    ASSERT_NE(snapshot, nullptr);
+    const Node* field = testing::find_node(snapshot->root, "inspector.tier.angle");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->draft, "41");
+
+    work.model.active_angle()->replace("12");
+    ASSERT_TRUE(work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::cancel)));
+    EXPECT_FALSE(work.model.active_angle()->editing());
+  }
+}
+
 TEST(WorkstationActions, ADiagnosticNodeRunsTheActionOfTheDiagnosticItNames) {
   struct Case {
     const char* code;
