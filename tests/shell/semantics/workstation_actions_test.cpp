@@ -97,6 +97,40 @@ TEST(WorkstationActions, AMenuItemRunsItsOwnBindingAndNeverFallsBackToIdRules) {
   }
 }
 
+// A typed binding takes the request's value; the field is named while its
+// command runs, so a refusal keeps the text there, and only then.
+TEST(WorkstationActions, ATypedBindingRunsWithTheValueAndNamesItsFieldOnlyMeanwhile) {
+  constexpr std::string_view field_id = "inspector.design.ri.working";
+  Workstation work;
+  ASSERT_NE(work.application.current_design(), nullptr);
+  ASSERT_TRUE(work.model.dispatch("selection.design", work.application.current_design()->id.to_string()));
+  auto snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  const Node* field = testing::find_node(snapshot->root, field_id);
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(field->bindings.size(), 1u);
+  ASSERT_TRUE(field->bindings.front().typed);
+
+  ASSERT_TRUE(work.model.dispatch_action(actions_request(std::string(field_id), ActionKind::set_value, "1.6")));
+  snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  field = testing::find_node(snapshot->root, field_id);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->value, "1.60");
+
+  const base::Expected<void> refused =
+      work.model.dispatch_action(actions_request(std::string(field_id), ActionKind::set_value, "no such stone"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(work.model.refused_field(), field_id);
+  snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  field = testing::find_node(snapshot->root, field_id);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->draft, "no such stone");
+  ASSERT_FALSE(work.model.dispatch("nowhere.toBeFound", ""));
+  EXPECT_TRUE(work.model.refused_field().empty());
+}
+
 TEST(WorkstationActions, AnUnknownViewIsRefusedByName) {
   Workstation work;
   // The presentation view's own buttons carry bindings; the id rule serves
