@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,15 @@ double actions_angle_of(const application::Application& application, const base:
   }
   ADD_FAILURE() << "no tier " << id.to_string();
   return 0.0;
+}
+
+// The text a refused field keeps, as the next frame shows it; none when
+// the frame has no such node.
+std::optional<std::string> actions_draft_of(const WorkstationModel& model, std::string_view id) {
+  const auto snapshot = testing::expect_sound_tree(model);
+  const Node* field = snapshot ? testing::find_node(snapshot->root, id) : nullptr;
+  if (field == nullptr) return std::nullopt;
+  return field->draft;
 }
 
 constexpr double actions_hundredth = 0.01 * std::numbers::pi / 180.0;
@@ -122,11 +132,7 @@ TEST(WorkstationActions, ATypedBindingRunsWithTheValueAndNamesItsFieldOnlyMeanwh
       work.model.dispatch_action(actions_request(std::string(field_id), ActionKind::set_value, "no such stone"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(work.model.refused_field(), field_id);
-  snapshot = testing::expect_sound_tree(work.model);
-  ASSERT_NE(snapshot, nullptr);
-  field = testing::find_node(snapshot->root, field_id);
-  ASSERT_NE(field, nullptr);
-  EXPECT_EQ(field->draft, "no such stone");
+  EXPECT_EQ(actions_draft_of(work.model, field_id), "no such stone");
   ASSERT_FALSE(work.model.dispatch("nowhere.toBeFound", ""));
   EXPECT_TRUE(work.model.refused_field().empty());
 }
@@ -200,18 +206,13 @@ TEST_F(ActionsAngleField, StepsAndCancels) {
 }
 
 TEST_F(ActionsAngleField, ATypedAngleIsRefusedAtTheFieldThenTaken) {
-
   const base::Expected<void> result =
       work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::set_value, "95"));
   ASSERT_FALSE(result);
   EXPECT_EQ(work.model.refused_field(), "inspector.tier.angle");
   EXPECT_EQ(actions_angle_of(work.application, id), before);
   // The refusal keeps the typed text at the field.
-  const auto snapshot = testing::expect_sound_tree(work.model);
-  ASSERT_NE(snapshot, nullptr);
-  const Node* field = testing::find_node(snapshot->root, "inspector.tier.angle");
-  ASSERT_NE(field, nullptr);
-  EXPECT_EQ(field->draft, "95");
+  EXPECT_EQ(actions_draft_of(work.model, "inspector.tier.angle"), "95");
   // The field and text were named only while the command ran: a later
   // refusal of a command from nowhere names no field.
   ASSERT_FALSE(work.model.dispatch("nowhere.toBeFound", ""));
@@ -263,11 +264,7 @@ TEST(WorkstationActions, AnAngleSolvedByPointsIsLocked) {
       EXPECT_EQ(work.model.refused_field(), "inspector.tier.angle");
       EXPECT_EQ(actions_angle_of(work.application, id), before);
     }
-    const auto snapshot = testing::expect_sound_tree(work.model);
-    ASSERT_NE(snapshot, nullptr);
-    const Node* field = testing::find_node(snapshot->root, "inspector.tier.angle");
-    ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->draft, "41");
+    EXPECT_EQ(actions_draft_of(work.model, "inspector.tier.angle"), "41");
 
     work.model.active_angle()->replace("12");
     ASSERT_TRUE(work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::cancel)));
