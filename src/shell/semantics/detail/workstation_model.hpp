@@ -298,6 +298,13 @@ class WorkstationModel {
   base::Expected<void> refuse_on(base::Diagnostic diagnostic, std::string field, std::string typed);
   std::string acting_words(std::string_view command) const;
   base::Expected<void> start_with_material(std::string_view material);
+  // An act on a node of the tree: the node's own binding for that kind when
+  // it has bindings, else the fixed rules for its id. The request's
+  // generation is not consulted, so an act on an older frame's node still
+  // runs what the node stands for now.
+  base::Expected<void> dispatch_action(const ActionRequest& request);
+  // The activation key on the focused node.
+  base::Expected<void> activate_focused();
 
   // ---- Results of the studio panels ------------------------------------------------
   // Each is one undoable change of the Work; none passes the gate or records
@@ -431,6 +438,14 @@ class WorkstationModel {
   std::optional<base::Expected<void>> tier_command(std::string_view command, const std::string& argument);
   std::optional<base::Expected<void>> view_command(std::string_view command, const std::string& argument);
   std::optional<base::Expected<void>> output_command(std::string_view command, const std::string& argument);
+  // The id rules of an act on a node without bindings; each gives nothing
+  // for a request it does not take, so the next rule may.
+  std::optional<base::Expected<void>> invoke_rule(std::string_view id, const std::string& value);
+  std::optional<base::Expected<void>> diagnostic_rule(std::string_view id);
+  std::optional<base::Expected<void>> select_rule(std::string_view id);
+  std::optional<base::Expected<void>> live_facet_rule(std::string_view id, ActionKind kind, const std::string& value);
+  std::optional<base::Expected<void>> live_facet_invoke(LiveFacetSession& live, std::string_view id);
+  std::optional<base::Expected<void>> angle_field_rule(std::string_view id, ActionKind kind, const std::string& value);
   // The report exports and the printout, with the replace question; the
   // notice's buttons that copy or open the files it names; the semantic
   // text form written to a file.

@@ -1,0 +1,421 @@
+// Acts on nodes of the tree and the activation key: a node's own bindings
+// answer first, the nodes without bindings are known by their ids.
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "workstation_fixture.hpp"
+
+namespace orvel::shell {
+namespace {
+
+using testing::Workstation;
+
+std::string actions_code(const base::Expected<void>& result) {
+  return result ? std::string() : result.error().front().code.string();
+}
+
+std::string actions_subject(const base::Expected<void>& result) {
+  return result ? std::string() : result.error().front().subject;
+}
+
+// The subjects of the refusals journaled since `after`: a command that ran
+// and was refused names itself there.
+std::vector<std::string> actions_refused_commands(const WorkstationModel& model, std::uint64_t after) {
+  std::vector<std::string> subjects;
+  for (const JournalEntry& entry : model.journal_since(after)) {
+    if (entry.kind == JournalEntry::Kind::refusal) subjects.push_back(entry.subject);
+  }
+  return subjects;
+}
+
+ActionRequest actions_request(std::string id, ActionKind kind, std::string value = "") {
+  return ActionRequest{0, std::move(id), kind, std::move(value)};
+}
+
+// The first tier of the current design whose angle may be typed.
+const domain::Tier* actions_free_tier(const application::Application& application) {
+  const domain::Design* design = application.current_design();
+  if (design == nullptr) return nullptr;
+  for (const domain::Tier& tier : design->tiers) {
+    const auto& construction = tier.generator.construction;
+    if (!construction || !domain::solves_angle(construction->kind)) return &tier;
+  }
+  return nullptr;
+}
+
+double actions_angle_of(const application::Application& application, const base::TierId& id) {
+  for (const domain::Tier& tier : application.current_design()->tiers) {
+    if (tier.id == id) return tier.generator.mast_angle_radians;
+  }
+  ADD_FAILURE() << "no tier " << id.to_string();
+  return 0.0;
+}
+
+// The text a refused field keeps, as the next frame shows it; none when
+// the frame has no such node.
+std::optional<std::string> actions_draft_of(const WorkstationModel& model, std::string_view id) {
+  const auto snapshot = testing::expect_sound_tree(model);
+  const Node* field = snapshot ? testing::find_node(snapshot->root, id) : nullptr;
+  if (field == nullptr) return std::nullopt;
+  return field->draft;
+}
+
+constexpr double actions_hundredth = 0.01 * std::numbers::pi / 180.0;
+
+TEST(WorkstationActions, AMenuItemRunsItsOwnBindingAndNeverFallsBackToIdRules) {
+  Workstation work;
+  const auto snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  const Node* crown = testing::find_node(snapshot->root, "command.view.stone.crown");
+  ASSERT_NE(crown, nullptr);
+  ASSERT_FALSE(crown->bindings.empty());
+  ASSERT_EQ(testing::find_node(snapshot->root, "command.viewport.view"), nullptr);
+  work.model.take_viewport_requests();
+
+  struct Case {
+    const char* id;
+    ActionKind kind;
+    const char* value;
+    const char* code;                           // empty: success
+    std::vector<ViewportRequest> requested;
+  };
+  const std::vector<Case> cases = {
+      // The item's own argument, not the request's value.
+      {"command.view.stone.crown", ActionKind::invoke, "Pavilion", "", {{"view", "Crown"}}},
+      // No binding of that kind: refused, though the general rules would
+      // take a cancel or dismiss of other ids.
+      {"command.view.stone.crown", ActionKind::dismiss, "", "unsupported_semantic_action", {}},
+      {"command.view.stone.crown", ActionKind::cancel, "", "unsupported_semantic_action", {}},
+      // No node of that id: the rest of the id is the command, the value its
+      // argument.
+      {"command.viewport.view", ActionKind::invoke, "Pavilion", "", {{"view", "Pavilion"}}},
+      {"viewport.view.pavilion", ActionKind::invoke, "", "", {{"view", "Pavilion"}}},
+      {"viewport.more", ActionKind::invoke, "", "", {{"more", ""}}},
+      // A render setting's hyphens become the command's underscores.
+      {"viewport.render.head-shadow", ActionKind::invoke, "15", "", {{"head_shadow", "15"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const base::Expected<void> result = work.model.dispatch_action(actions_request(c.id, c.kind, c.value));
+    EXPECT_EQ(actions_code(result), c.code);
+    if (!result) EXPECT_EQ(actions_subject(result), c.id);
+    EXPECT_EQ(work.model.take_viewport_requests(), c.requested);
+  }
+}
+
+// A typed binding takes the request's value; the field is named while its
+// command runs, so a refusal keeps the text there, and only then.
+TEST(WorkstationActions, ATypedBindingRunsWithTheValueAndNamesItsFieldOnlyMeanwhile) {
+  constexpr std::string_view field_id = "inspector.design.ri.working";
+  Workstation work;
+  ASSERT_NE(work.application.current_design(), nullptr);
+  ASSERT_TRUE(work.model.dispatch("selection.design", work.application.current_design()->id.to_string()));
+  auto snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  const Node* field = testing::find_node(snapshot->root, field_id);
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(field->bindings.size(), 1u);
+  ASSERT_TRUE(field->bindings.front().typed);
+
+  ASSERT_TRUE(work.model.dispatch_action(actions_request(std::string(field_id), ActionKind::set_value, "1.6")));
+  snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  field = testing::find_node(snapshot->root, field_id);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->value, "1.60");
+
+  const base::Expected<void> refused =
+      work.model.dispatch_action(actions_request(std::string(field_id), ActionKind::set_value, "no such stone"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(work.model.refused_field(), field_id);
+  EXPECT_EQ(actions_draft_of(work.model, field_id), "no such stone");
+  ASSERT_FALSE(work.model.dispatch("nowhere.toBeFound", ""));
+  EXPECT_TRUE(work.model.refused_field().empty());
+}
+
+TEST(WorkstationActions, AnUnknownViewIsRefusedByName) {
+  Workstation work;
+  // The presentation view's own buttons carry bindings; the id rule serves
+  // the ids no node answers for.
+  const auto snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  ASSERT_EQ(testing::find_node(snapshot->root, "viewport.view.top"), nullptr);
+  const base::Expected<void> result =
+      work.model.dispatch_action(actions_request("viewport.view.top", ActionKind::invoke));
+  EXPECT_EQ(actions_code(result), "invalid_viewport_view");
+  EXPECT_EQ(actions_subject(result), "viewport.view.top");
+  EXPECT_TRUE(work.model.take_viewport_requests().empty());
+}
+
+TEST(WorkstationActions, AnInvokeOnACommandIdRunsThatCommand) {
+  Workstation work;
+  const std::uint64_t seen = work.model.journal_sequence();
+  const base::Expected<void> result =
+      work.model.dispatch_action(actions_request("strip.command.nowhere.toBeFound", ActionKind::invoke));
+  ASSERT_FALSE(result);
+  // The command ran and was refused in its own name, not the node's.
+  EXPECT_NE(actions_code(result), "unsupported_semantic_action");
+  EXPECT_EQ(actions_refused_commands(work.model, seen), std::vector<std::string>{"nowhere.toBeFound"});
+}
+
+// A tier whose angle may be typed, selected, so that its angle field exists.
+class ActionsAngleField : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const domain::Tier* tier = actions_free_tier(work.application);
+    ASSERT_NE(tier, nullptr);
+    id = tier->id;
+    before = tier->generator.mast_angle_radians;
+    ASSERT_TRUE(work.model.dispatch("selection.tier", id.to_string()));
+    ASSERT_NE(work.model.active_angle(), nullptr);
+  }
+
+  Workstation work;
+  base::TierId id;
+  double before = 0.0;
+};
+
+TEST_F(ActionsAngleField, StepsAndCancels) {
+  // A step commits at once, a hundredth of a degree on the shown text.
+  ASSERT_TRUE(work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::increment)));
+  const double up = actions_angle_of(work.application, id);
+  EXPECT_NEAR(up, before + actions_hundredth, actions_hundredth / 2.0);
+  ASSERT_TRUE(work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::decrement)));
+  EXPECT_NEAR(actions_angle_of(work.application, id), up - actions_hundredth, 1e-12);
+
+  // Escape drops a typed edit without touching the tier.
+  const double now = actions_angle_of(work.application, id);
+  NumericControl* field = work.model.active_angle();
+  ASSERT_NE(field, nullptr);
+  field->replace("12");
+  ASSERT_TRUE(field->editing());
+  ASSERT_TRUE(work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::cancel)));
+  field = work.model.active_angle();
+  ASSERT_NE(field, nullptr);
+  EXPECT_FALSE(field->editing());
+  EXPECT_NE(field->buffer(), "12");
+  EXPECT_EQ(actions_angle_of(work.application, id), now);
+
+  // An act the field does not take.
+  EXPECT_EQ(actions_code(work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::dismiss))),
+            "unsupported_semantic_action");
+}
+
+TEST_F(ActionsAngleField, ATypedAngleIsRefusedAtTheFieldThenTaken) {
+  const base::Expected<void> result =
+      work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::set_value, "95"));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(work.model.refused_field(), "inspector.tier.angle");
+  EXPECT_EQ(actions_angle_of(work.application, id), before);
+  // The refusal keeps the typed text at the field.
+  EXPECT_EQ(actions_draft_of(work.model, "inspector.tier.angle"), "95");
+  // The field and text were named only while the command ran: a later
+  // refusal of a command from nowhere names no field.
+  ASSERT_FALSE(work.model.dispatch("nowhere.toBeFound", ""));
+  EXPECT_TRUE(work.model.refused_field().empty());
+
+  ASSERT_TRUE(work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::set_value, "41")));
+  EXPECT_NEAR(actions_angle_of(work.application, id), 41.0 * std::numbers::pi / 180.0, 1e-12);
+  EXPECT_TRUE(work.model.refused_field().empty());
+}
+
+domain::MeetPoint actions_meet(std::uint32_t crown, std::uint32_t girdle) {
+  return {{domain::FacetReference{test_support::tier_id_for("crown-mains"), crown, 96},
+           domain::FacetReference{test_support::tier_id_for("crown-mains"), crown + 12, 96},
+           domain::FacetReference{test_support::tier_id_for("girdle"), girdle, 96}}};
+}
+
+// A tier whose points solve its angle refuses a typed or stepped angle at
+// the field, before any command; Escape still drops the edit.
+TEST(WorkstationActions, AnAngleSolvedByPointsIsLocked) {
+  struct Case {
+    domain::ConstructionKind kind;
+    std::size_t points;
+    std::vector<base::DiagnosticParameter> parameters;
+  };
+  const Case cases[] = {
+      {domain::ConstructionKind::index_two_points, 2, {{"point", "2"}}},
+      {domain::ConstructionKind::three_points, 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points);
+    domain::Design design = test_support::round_design();
+    domain::Tier& pavilion = test_support::tier_by_key(design, "pavilion-mains");
+    domain::Construction construction{c.kind, false, {}, 0};
+    for (std::uint32_t i = 0; i < c.points; ++i) construction.points.push_back(actions_meet(12 * i, 6 + 12 * i));
+    pavilion.generator.construction = construction;
+    Workstation work(testing::project_with({design}));
+    const base::TierId id = pavilion.id;
+    const double before = pavilion.generator.mast_angle_radians;
+    ASSERT_TRUE(work.model.dispatch("selection.tier", id.to_string()));
+    ASSERT_NE(work.model.active_angle(), nullptr);
+
+    for (const ActionKind kind : {ActionKind::set_value, ActionKind::increment, ActionKind::decrement}) {
+      const base::Expected<void> result =
+          work.model.dispatch_action(actions_request("inspector.tier.angle", kind, "41"));
+      ASSERT_FALSE(result);
+      EXPECT_EQ(actions_code(result), "live_facet_angle_locked");
+      EXPECT_EQ(actions_subject(result), "");
+      EXPECT_EQ(result.error().front().parameters, c.parameters);
+      EXPECT_EQ(work.model.refused_field(), "inspector.tier.angle");
+      EXPECT_EQ(actions_angle_of(work.application, id), before);
+    }
+    EXPECT_EQ(actions_draft_of(work.model, "inspector.tier.angle"), "41");
+
+    work.model.active_angle()->replace("12");
+    ASSERT_TRUE(work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::cancel)));
+    EXPECT_FALSE(work.model.active_angle()->editing());
+  }
+}
+
+TEST(WorkstationActions, ADiagnosticNodeRunsTheActionOfTheDiagnosticItNames) {
+  struct Case {
+    const char* code;
+    std::size_t offset;  // from the first diagnostic added here
+    const char* suffix;  // written after the position
+    const char* ran;     // the command refused by name, or empty when no rule took it
+  };
+  const Case cases[] = {
+      {"renderer.fallback_active", 0, "", "nowhere.evidence"},
+      // The right code at another position, or the position with the wrong
+      // code, names nothing.
+      {"renderer.fallback_active", 1, "", ""},
+      {"renderer.gpu_unavailable", 0, "", ""},
+      // The second has no action.
+      {"renderer.gpu_unavailable", 1, "", ""},
+      {"renderer.fallback_active", 7, "", ""},
+      {"renderer.fallback_active", 0, "0", ""},
+  };
+  for (const Case& c : cases) {
+    Workstation work;
+    const std::size_t first = work.model.diagnostics().size();
+    work.model.add_diagnostic(ShellDiagnostic{"renderer.fallback_active", "warning", "Drawn in software.",
+                                              "nowhere.evidence"});
+    work.model.add_diagnostic(ShellDiagnostic{"renderer.gpu_unavailable", "warning", "No GPU.", ""});
+    ASSERT_EQ(work.model.diagnostics().size(), first + 2);
+    ASSERT_EQ(work.model.diagnostics()[first].code, "renderer.fallback_active");
+    const std::string id =
+        "diagnostic." + std::string(c.code) + "." + std::to_string(first + c.offset) + c.suffix;
+    SCOPED_TRACE(id);
+    const std::uint64_t seen = work.model.journal_sequence();
+    const base::Expected<void> result = work.model.dispatch_action(actions_request(id, ActionKind::invoke));
+    ASSERT_FALSE(result);
+    if (*c.ran != '\0') {
+      EXPECT_EQ(actions_refused_commands(work.model, seen), std::vector<std::string>{c.ran});
+    } else {
+      EXPECT_EQ(actions_code(result), "unsupported_semantic_action");
+      EXPECT_EQ(actions_subject(result), id);
+      EXPECT_TRUE(actions_refused_commands(work.model, seen).empty());
+    }
+  }
+}
+
+TEST(WorkstationActions, ARealDiagnosticActionRuns) {
+  Workstation work;
+  const std::size_t at = work.model.diagnostics().size();
+  work.model.add_diagnostic(ShellDiagnostic{"renderer.fallback_active", "warning", "Drawn in software.",
+                                            "diagnostics.showRendererEvidence"});
+  ASSERT_EQ(work.model.diagnostics().size(), at + 1);
+  const std::uint64_t seen = work.model.journal_sequence();
+  EXPECT_TRUE(work.model.dispatch_action(
+      actions_request("diagnostic.renderer.fallback_active." + std::to_string(at), ActionKind::invoke)));
+  EXPECT_TRUE(actions_refused_commands(work.model, seen).empty());
+}
+
+TEST(WorkstationActions, SelectOnDataIds) {
+  Workstation work;
+  const domain::Tier* tier = actions_free_tier(work.application);
+  ASSERT_NE(tier, nullptr);
+  const base::TierId id = tier->id;
+  ASSERT_TRUE(work.model.dispatch_action(actions_request("tier." + id.to_string(), ActionKind::select)));
+  ASSERT_NE(work.model.selected_tier(), nullptr);
+  EXPECT_EQ(work.model.selected_tier()->id, id);
+
+  const base::Expected<void> bad = work.model.dispatch_action(actions_request("tier.nothex", ActionKind::select));
+  EXPECT_EQ(actions_code(bad), "invalid_semantic_tier");
+  EXPECT_EQ(actions_subject(bad), "tier.nothex");
+  EXPECT_EQ(work.model.selected_tier()->id, id);
+}
+
+TEST(WorkstationActions, FocusMovesOnlyToListedIds) {
+  Workstation work;
+  work.model.focus().set_domain(FocusDomain::panels, {"project.tree"});
+  ASSERT_TRUE(work.model.dispatch_action(actions_request("project.tree", ActionKind::focus)));
+  EXPECT_EQ(work.model.focus().focused(), "project.tree");
+  const base::Expected<void> result =
+      work.model.dispatch_action(actions_request("nowhere.listed", ActionKind::focus));
+  EXPECT_EQ(actions_code(result), "semantic_focus_failed");
+  EXPECT_EQ(actions_subject(result), "nowhere.listed");
+  EXPECT_EQ(work.model.focus().focused(), "project.tree");
+}
+
+TEST(WorkstationActions, AValidationModalIsDismissedByItsButton) {
+  for (const ActionKind kind : {ActionKind::invoke, ActionKind::dismiss}) {
+    Workstation work;
+    work.model.show_validation_modal("Angle refused: type degrees from 0 to 90.");
+    ASSERT_TRUE(work.model.modal_open());
+    EXPECT_TRUE(work.model.dispatch_action(actions_request("modal.validation.dismiss", kind)));
+    EXPECT_FALSE(work.model.modal_open());
+  }
+}
+
+TEST(WorkstationActions, ActivationTable) {
+  struct Case {
+    const char* focused;
+    const char* code;  // empty: success
+  };
+  const Case cases[] = {
+      {"viewport", ""},
+      {"inspector", ""},
+      {"project.tree", ""},
+      {"window.project", "focused_node_not_invokable"},
+      {"tier.nothex", "invalid_focused_tier"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focused);
+    Workstation work;
+    work.model.focus().set_domain(FocusDomain::panels, {c.focused});
+    ASSERT_TRUE(work.model.focus().activate(FocusDomain::panels, c.focused));
+    work.model.take_viewport_requests();
+    const std::uint64_t seen = work.model.journal_sequence();
+    const base::Expected<void> result = work.model.activate_focused();
+    EXPECT_EQ(actions_code(result), c.code);
+    if (!result) EXPECT_EQ(actions_subject(result), c.focused);
+    // Nothing ran: no command refused, nothing asked of the viewport.
+    EXPECT_TRUE(actions_refused_commands(work.model, seen).empty());
+    EXPECT_TRUE(work.model.take_viewport_requests().empty());
+  }
+}
+
+TEST(WorkstationActions, ActivatingATierSelectsIt) {
+  Workstation work;
+  const domain::Tier* tier = actions_free_tier(work.application);
+  ASSERT_NE(tier, nullptr);
+  const std::string focused = "tier." + tier->id.to_string();
+  work.model.focus().set_domain(FocusDomain::panels, {focused});
+  ASSERT_TRUE(work.model.focus().activate(FocusDomain::panels, focused));
+  ASSERT_TRUE(work.model.activate_focused());
+  ASSERT_NE(work.model.selected_tier(), nullptr);
+  EXPECT_EQ(work.model.selected_tier()->id, tier->id);
+}
+
+TEST(WorkstationActions, AStaleGenerationStillActsOnTheNodeAsItIsNow) {
+  Workstation work;
+  const auto older = testing::expect_sound_tree(work.model);
+  const auto newer = testing::expect_sound_tree(work.model);
+  ASSERT_NE(older, nullptr);
+  ASSERT_NE(newer, nullptr);
+  ASSERT_LT(older->generation, newer->generation);
+  work.model.take_viewport_requests();
+  ActionRequest request = actions_request("command.view.stone.crown", ActionKind::invoke);
+  request.generation = older->generation;
+  ASSERT_TRUE(work.model.dispatch_action(request));
+  EXPECT_EQ(work.model.take_viewport_requests(), (std::vector<ViewportRequest>{{"view", "Crown"}}));
+}
+
+}  // namespace
+}  // namespace orvel::shell
