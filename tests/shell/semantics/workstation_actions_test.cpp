@@ -102,7 +102,9 @@ TEST(WorkstationActions, AMenuItemRunsItsOwnBindingAndNeverFallsBackToIdRules) {
     SCOPED_TRACE(c.id);
     const base::Expected<void> result = work.model.dispatch_action(actions_request(c.id, c.kind, c.value));
     EXPECT_EQ(actions_code(result), c.code);
-    if (!result) EXPECT_EQ(actions_subject(result), c.id);
+    if (!result) {
+      EXPECT_EQ(actions_subject(result), c.id);
+    }
     EXPECT_EQ(work.model.take_viewport_requests(), c.requested);
   }
 }
@@ -384,7 +386,9 @@ TEST(WorkstationActions, ActivationTable) {
     const std::uint64_t seen = work.model.journal_sequence();
     const base::Expected<void> result = work.model.activate_focused();
     EXPECT_EQ(actions_code(result), c.code);
-    if (!result) EXPECT_EQ(actions_subject(result), c.focused);
+    if (!result) {
+      EXPECT_EQ(actions_subject(result), c.focused);
+    }
     // Nothing ran: no command refused, nothing asked of the viewport.
     EXPECT_TRUE(actions_refused_commands(work.model, seen).empty());
     EXPECT_TRUE(work.model.take_viewport_requests().empty());
