@@ -230,8 +230,4 @@ Node WorkstationModel::close_question_node() const {
 
 base::Expected<void> WorkstationModel::window_command(std::string_view) { return {}; }
 
-void WorkstationModel::start_picking(std::uint64_t) {}
-
-void WorkstationModel::end_picking(std::string_view) {}
-
 }  // namespace orvel::shell

@@ -188,6 +188,20 @@ class WorkstationModel {
     std::string return_focus;
   };
 
+  // What the viewport and the live facet panel highlight: a meet of the
+  // live stone, or a point on an edge (the ratio measured from `from`).
+  struct MeetRef {
+    std::uint64_t meet = 0;
+    friend bool operator==(const MeetRef&, const MeetRef&) = default;
+  };
+  struct EdgeRef {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    double ratio = 0.5;
+    friend bool operator==(const EdgeRef&, const EdgeRef&) = default;
+  };
+  using PointRef = std::variant<MeetRef, EdgeRef>;
+
   // What Cut would do with the tier on the mast.
   enum class CommitKind : std::int32_t {
     refused = 0,
@@ -445,8 +459,22 @@ class WorkstationModel {
   std::string lock_text(const domain::ConstructionPoint& point) const;
   base::Expected<void> dispatch_live(std::string_view command, std::string argument);
   base::Expected<void> window_command(std::string_view command);
+  // Offers the meets a lock could hold, keeping `key` (a meet index, or
+  // all ones for none) highlighted when it is still offered. Only while
+  // picking.
   void start_picking(std::uint64_t key);
+  // Leaves picking and gives the focus back.
+  void return_from_picking();
+  // Leaves picking because another command ran, and says so.
   void end_picking(std::string_view command);
+  std::optional<PointRef> highlighted() const;
+  // Puts a placed lock on the session, focuses its unlock button and
+  // scrolls to its row; never fails.
+  base::Expected<void> lock_point(authoring::LockPlacement placement);
+  std::string point_name(const PointRef& reference) const;
+  bool picking_meet() const { return picking.has_value(); }
+  const std::optional<PickingNotice>& picking_notice_shown() const { return picking_notice; }
+  const std::optional<LandingReplaced>& landing_replaced_shown() const { return landing_replaced; }
   base::Expected<void> dispatch_transform(std::string_view command, std::string argument);
 
   // ---- Dialog nodes --------------------------------------------------------------------
