@@ -472,7 +472,7 @@ class WorkstationModel {
   // scrolls to its row; never fails.
   base::Expected<void> lock_point(authoring::LockPlacement placement);
   std::string point_name(const PointRef& reference) const;
-  bool picking_meet() const { return picking.has_value(); }
+  const std::optional<Picking>& picking_shown() const { return picking; }
   const std::optional<PickingNotice>& picking_notice_shown() const { return picking_notice; }
   const std::optional<LandingReplaced>& landing_replaced_shown() const { return landing_replaced; }
   base::Expected<void> dispatch_transform(std::string_view command, std::string argument);
