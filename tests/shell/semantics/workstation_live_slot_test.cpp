@@ -223,5 +223,30 @@ TEST(LiveBlock, DispatchReturnsTheRefusalOfTheState) {
   EXPECT_EQ(locked.error().front().code, "live_facet_nothing_locked");
 }
 
+// Ctrl+Enter cuts in a live session; Cut of a tier that only touches the
+// stone is refused with the words of the outcome, and a command outside
+// the session is blocked at the gate.
+TEST(LiveBlock, CtrlEnterReachesCutAndTheGateBlocksTheRest) {
+  Workstation w;
+  w.model.open_session(live2_new_crown(w));
+  const std::optional<KeyBinding> chord = w.model.binding_for("Ctrl+Enter", InputContext{});
+  ASSERT_TRUE(chord.has_value());
+  EXPECT_EQ(chord->command, "liveFacet.commit");
+
+  const base::Expected<void> cut = w.model.dispatch(std::string(chord->command), std::string(chord->argument));
+  ASSERT_FALSE(cut.has_value());
+  EXPECT_EQ(cut.error().front().code, "live_facet_cuts_nothing");
+  ASSERT_EQ(cut.error().front().parameters.size(), 1u);
+  EXPECT_EQ(cut.error().front().parameters[0].value, w.model.commit_outcome().reason());
+  const CommandAvailability available = w.model.command_availability("liveFacet.commit", "");
+  EXPECT_EQ(available.code, base::Code("live_facet_cuts_nothing"));
+  EXPECT_EQ(available.reason, w.model.commit_outcome().reason());
+
+  const base::Expected<void> blocked = w.model.dispatch("tier.remove", "");
+  ASSERT_FALSE(blocked.has_value());
+  EXPECT_EQ(blocked.error().front().code, "live_facet_blocked");
+  EXPECT_NE(w.model.live_facet(), nullptr);
+}
+
 }  // namespace
 }  // namespace orvel::shell
