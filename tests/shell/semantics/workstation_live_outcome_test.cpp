@@ -148,6 +148,51 @@ TEST(LiveOutcome, ATierOnFacetsAlreadyCutSaysWhatToChange) {
             "Lies on Crown mains's " + lying + " already cut: nothing to cut. Change the angle or index" + jump + ".");
 }
 
+// A new girdle tier just inside the starter's girdle, on its indexes: each
+// placed facet lies deeper than a parallel girdle facet.
+TEST(LiveOutcome, ATierParallelToCutFacetsCutsThemDeeper) {
+  struct Row {
+    std::vector<std::uint32_t> indexes;
+  };
+  const std::vector<Row> rows{{{96}}, {{96, 24, 48, 72}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.indexes.size());
+    Workstation w;
+    const domain::Tier* girdle = nullptr;
+    for (const domain::Tier& tier : w.application.current_design()->tiers) {
+      if (tier.side == domain::FacetSide::girdle) girdle = &tier;
+    }
+    ASSERT_NE(girdle, nullptr);
+    w.model.open_session(
+        testing::opened(LiveFacetSession::begin_new(w.application, domain::FacetSide::girdle, 0)));
+    LiveFacetSession* live = w.model.editable_live_facet();
+    authoring::Mast mast = live->mast();
+    mast.fold = girdle->radial_fold;
+    mast.mirror = girdle->bilateral_mirror;
+    mast.angle = girdle->generator.mast_angle_radians;
+    mast.turn = 0.0;
+    mast.indexes = row.indexes;
+    mast.depth = girdle->generator.offset * 0.95;
+    live->set_mast(w.application, mast);
+    ASSERT_TRUE(live->live().has_value());
+
+    const WorkstationModel::CommitOutcome outcome = w.model.commit_outcome();
+    EXPECT_EQ(outcome.kind, Kind::cuts) << outcome.words;
+    std::size_t placed = 0;
+    for (const domain::FacetInstance& facet : domain::expand_facets(live->live()->design).facets) {
+      placed += facet.semantic_id.tier_id == live->live()->tier_id ? 1 : 0;
+    }
+    if (placed == 1) {
+      EXPECT_EQ(outcome.words, "Cuts Girdle \u00b7 96 deeper (1.0000 \u2192 0.9500 design units). Ctrl+Enter cuts the tier.");
+    } else {
+      EXPECT_EQ(outcome.words, "Cuts " + std::to_string(placed) +
+                                   " facets deeper, such as Girdle \u00b7 96. Ctrl+Enter cuts the tier.");
+    }
+    EXPECT_EQ(w.model.live_block("commit", ""), std::nullopt);
+    EXPECT_TRUE(w.model.live_preview_staged());
+  }
+}
+
 TEST(LiveOutcome, TheCutDescriptionNamesWhatIsReplaced) {
   Workstation w(live3_work(Live3Open::editing));
   EXPECT_EQ(w.model.commit_description(),
