@@ -1,25 +1,220 @@
-// The live facet session's side of the model: what blocks a live command,
-// what Cut would do, the panel's nodes and the close question.
+// The live facet session's slot in the model: how a session enters and
+// leaves it, how a session the Work moved on under is cancelled, and which
+// live command the session's present state refuses.
 
+#include <charconv>
+#include <limits>
+
+#include "shell/semantics/detail/live_block.hpp"
+#include "shell/semantics/detail/shell_error.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
 
-std::string WorkstationModel::CommitOutcome::reason() const {
-  constexpr std::string_view cannot = "Cannot cut: ";
-  std::string_view text = words;
-  if (text.size() >= cannot.size() && text.starts_with(cannot)) text.remove_prefix(cannot.size());
-  if (text.ends_with('.')) text.remove_suffix(1);
-  return std::string(text);
+namespace detail {
+
+base::Diagnostic live_error(base::Code code, std::string subject) { return shell_error(code, std::move(subject)); }
+
+base::Diagnostic angle_locked(std::uint64_t hand_locks) {
+  base::Diagnostic refused = live_error("live_facet_angle_locked");
+  if (hand_locks == 2) refused.parameters.push_back({"point", "2"});
+  return refused;
 }
 
-std::optional<base::Diagnostic> WorkstationModel::live_block(std::string_view, std::string_view) const {
+std::optional<std::uint64_t> meet_number(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::live_error;
+
+std::optional<base::Diagnostic> first_of(const base::Expected<authoring::LockPlacement>& placed) {
+  if (placed) return std::nullopt;
+  if (placed.error().empty()) return live_error("live_facet_meet_not_on_facet");
+  return placed.error().front();
+}
+
+}  // namespace
+
+void WorkstationModel::open_session(LiveFacetSession opened) { session = std::move(opened); }
+
+void WorkstationModel::close_session() {
+  session = std::monostate{};
+  copy_name_for_session.reset();
+}
+
+void WorkstationModel::leave_adding() {
+  picking.reset();
+  if (LiveFacetSession* live = editable_live_facet()) live->clear_edge();
+}
+
+bool WorkstationModel::is_bound(std::uint64_t generation, const base::DesignId& design) const {
+  if (generation != work_generation) return false;
+  const std::vector<domain::Design>& designs = application.project().designs;
+  return std::any_of(designs.begin(), designs.end(),
+                     [&](const domain::Design& held) { return held.id == design; });
+}
+
+void WorkstationModel::refresh_live() {
+  if (replay_return && !is_bound(replay_return->work_generation, replay_return->design)) {
+    replay_return.reset();
+    replay_notice.clear();
+  }
+  if (const LiveFacetSession* live = live_facet()) {
+    const bool stale = !is_bound(live->work_generation(), live->design_id()) ||
+                       live->revision() != application.revision();
+    if (stale) {
+      end_live(false);
+      add_diagnostic({"live_facet.cancelled", "warning",
+                      "The tier on the mast was cancelled because the design changed under it.", ""});
+    }
+  }
+  if (const TransformSession* staged = transform_session()) {
+    if (stale(*staged, application, work_generation)) {
+      session = std::monostate{};
+      copy_name_for_session.reset();
+      rebuild_focus_graph();
+      add_diagnostic({"transform.cancelled", "warning",
+                      "The transform was cancelled because the design changed under it.", ""});
+    }
+  }
+}
+
+void WorkstationModel::end_live(bool committed) {
+  pending_confirm = 0;
+  landing_replaced.reset();
+  point_dropped.reset();
+  picking.reset();
+  if (LiveFacetSession* live = editable_live_facet()) live->clear_edge();
+  // The view turns back only while the user has not turned to another
+  // standard view since the session chose its own.
+  if (!committed && !view_at_live_start.empty() &&
+      (side_view_in_live.empty() || side_view_in_live == viewport.view)) {
+    viewport_requests.push_back({"view", view_at_live_start});
+  }
+  view_at_live_start.clear();
+  side_view_in_live.clear();
+  session = std::monostate{};
+  copy_name_for_session.reset();
+  if (close_question_open) focus_graph.pop_modal();
+  close_question_open = false;
+  rebuild_focus_graph();
+}
+
+base::Expected<void> WorkstationModel::dispatch_live(std::string_view command, std::string argument) {
+  base::Expected<void> result = run_live(command, std::move(argument));
+  if (result && live_facet() != nullptr) rebuild_focus_graph();
+  return result;
+}
+
+// The interpreter of the verbs is not built yet: every live command is
+// checked against the session's state and then refused as unknown, so
+// nothing claims a change it did not make.
+base::Expected<void> WorkstationModel::run_live(std::string_view command, std::string argument) {
+  refresh_live();
+  const std::string_view verb = command.substr(std::min(command.size(), std::string_view("liveFacet.").size()));
+  if (verb != "new" && verb != "edit") {
+    if (std::optional<base::Diagnostic> refused = live_block(verb, argument)) {
+      return std::unexpected(std::vector<base::Diagnostic>{std::move(*refused)});
+    }
+  }
+  return std::unexpected(std::vector<base::Diagnostic>{live_error("unknown_shell_command", std::string(command))});
+}
+
+std::optional<base::Diagnostic> WorkstationModel::live_block(std::string_view verb, std::string_view value) const {
+  const LiveFacetSession* live = live_facet();
+  if (live == nullptr) return live_error("no_live_facet");
+  const authoring::Mast& mast = live->mast();
+  const std::optional<authoring::Freedom> freedom = authoring::freedom(mast);
+  const std::uint64_t hand = authoring::hand_locks(mast);
+  // While any hand lock is held the locked points set the depth.
+  const bool depth_locked = freedom.has_value();
+  const bool adding = picking.has_value();
+  const authoring::LiveStone& stone = live->stone();
+
+  if (verb == "setAngle" || verb == "stepAngle") {
+    if (freedom && freedom->angle == authoring::Hold::set_by_points) return detail::angle_locked(hand);
+    return std::nullopt;
+  }
+  if (verb == "setDepth" || verb == "stepDepth") {
+    if (depth_locked) return live_error("live_facet_depth_locked");
+    return std::nullopt;
+  }
+  if (verb == "jump" || verb == "jumpOut") {
+    if (depth_locked) return live_error("live_facet_depth_locked");
+    const bool outward = verb == "jumpOut";
+    if (!stone.jump(mast, outward)) {
+      return outward ? live_error("live_facet_no_meet_outward") : live_error("live_facet_no_meet_inward");
+    }
+    return std::nullopt;
+  }
+  if (verb == "pick") {
+    if (!adding && hand >= 3) return live_error("live_facet_too_many_locks");
+    return std::nullopt;
+  }
+  if (verb == "commit") {
+    if (adding) return live_error("live_facet_adding_meet");
+    const CommitOutcome outcome = commit_outcome();
+    switch (outcome.kind) {
+      case CommitKind::refused:
+        if (!live->live() && !live->live().error().empty()) return live->live().error().front();
+        return live_error(outcome.code.value_or(base::Code("no_live_facet")));
+      case CommitKind::unchanged:
+        return live_error("live_facet_no_changes");
+      case CommitKind::cuts_nothing: {
+        base::Diagnostic refused = live_error(outcome.code.value_or(base::Code("live_facet_cuts_nothing")));
+        refused.parameters.push_back({"words", outcome.reason()});
+        return refused;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  if (verb == "unlock") {
+    if (mast.locks.empty()) return live_error("live_facet_nothing_locked");
+    return std::nullopt;
+  }
+  if (verb == "nextMeet") {
+    if (adding) return std::nullopt;
+    if (!live->live() || live->live()->assessment.touched.empty()) return live_error("live_facet_no_meet_on_plane");
+    if (live->live()->assessment.touched.size() == 1) return live_error("live_facet_no_other_meet");
+    return std::nullopt;
+  }
+  if (verb == "nextEdge") {
+    if (!live->target()) return live_error("live_facet_no_meet_on_plane");
+    return std::nullopt;
+  }
+  if (verb == "lockMeet") {
+    if (hand >= 3) return live_error("live_facet_too_many_locks");
+    if (adding) return std::nullopt;
+    if (value.empty()) {
+      const std::optional<authoring::MeetTarget> target = live->target();
+      if (!target) return live_error("live_facet_no_meet_on_plane");
+      return first_of(stone.place_meet(mast, target->meet, false));
+    }
+    const std::optional<std::uint64_t> meet = detail::meet_number(value);
+    if (!meet) return live_error("live_facet_meet_not_on_facet");
+    return first_of(stone.place_meet(mast, *meet, false));
+  }
+  if (verb == "lockEdge") {
+    if (!value.empty()) return std::nullopt;
+    if (hand >= 3) return live_error("live_facet_too_many_locks");
+    const std::optional<LiveEdge>& edge = live->edge();
+    if (!edge) return live_error("live_facet_no_edge_picked");
+    return first_of(stone.place_edge(mast, edge->first, edge->second, live->edge_ratio()));
+  }
   return std::nullopt;
 }
-
-WorkstationModel::CommitOutcome WorkstationModel::commit_outcome() const { return {}; }
-
-std::string WorkstationModel::commit_description() const { return {}; }
 
 Node WorkstationModel::live_facet_node() const {
   return detail::panel_node("live-facet", "", Role::panel);
@@ -33,18 +228,6 @@ Node WorkstationModel::close_question_node() const {
   return node;
 }
 
-void WorkstationModel::offer_bound_actions(Node&) const {}
-
-// Neither session stages a design of its own yet, so the panels show the
-// current design.
-const domain::Design* WorkstationModel::shown_design() const { return application.current_design(); }
-
-base::Expected<void> WorkstationModel::dispatch_live(std::string_view, std::string) { return {}; }
-
 base::Expected<void> WorkstationModel::window_command(std::string_view) { return {}; }
-
-void WorkstationModel::start_picking(std::uint64_t) {}
-
-void WorkstationModel::end_picking(std::string_view) {}
 
 }  // namespace orvel::shell

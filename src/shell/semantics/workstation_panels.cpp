@@ -334,10 +334,7 @@ void WorkstationModel::follow_view_intent() {
 }
 
 bool WorkstationModel::replay_still_bound(const ReplayReturn& kept) const {
-  if (kept.work_generation != work_generation) return false;
-  const std::vector<domain::Design>& designs = application.project().designs;
-  return std::any_of(designs.begin(), designs.end(),
-                     [&](const domain::Design& design) { return design.id == kept.design; });
+  return is_bound(kept.work_generation, kept.design);
 }
 
 void WorkstationModel::follow_replay() {

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -40,6 +41,7 @@
 #include "shell/semantics/detail/live_facet.hpp"
 #include "shell/semantics/detail/menus.hpp"
 #include "shell/semantics/detail/numeric_control.hpp"
+#include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/transform_session.hpp"
 #include "shell/semantics/detail/tree.hpp"
@@ -185,6 +187,20 @@ class WorkstationModel {
     bool on_edge = false;
     std::string return_focus;
   };
+
+  // What the viewport and the live facet panel highlight: a meet of the
+  // live stone, or a point on an edge (the ratio measured from `from`).
+  struct MeetRef {
+    std::uint64_t meet = 0;
+    friend bool operator==(const MeetRef&, const MeetRef&) = default;
+  };
+  struct EdgeRef {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    double ratio = 0.5;
+    friend bool operator==(const EdgeRef&, const EdgeRef&) = default;
+  };
+  using PointRef = std::variant<MeetRef, EdgeRef>;
 
   // What Cut would do with the tier on the mast.
   enum class CommitKind : std::int32_t {
@@ -405,18 +421,67 @@ class WorkstationModel {
   void offer_bound_actions(Node& window) const;
   std::optional<base::Diagnostic> transform_block(std::string_view rest, std::string_view argument) const;
   Node transform_node() const;
-  // The design the panels show: the live preview while a tier is on the
-  // mast, else the staged transform's result, else the current design.
+  // The design the panels show: the live preview while it would really
+  // cut, the stone the tier is placed on while picking or adding, the
+  // design with the edited tier in place while editing; without a live
+  // session the staged transform's result, else the current design.
   const domain::Design* shown_design() const;
+  // What the viewport drew: its camera, and the toolbar items and live
+  // facet header lines that did not fit.
+  void view_observed(geometry::Vec3 eye, geometry::Vec3 target, bool perspective);
+  void toolbar_overflow_observed(std::vector<std::string> ids);
+  void header_overflow_observed(std::vector<std::string> ids);
+  // A live facet session stages a real cut: it evaluates, no meet is being
+  // picked, and Cut would cut.
+  bool live_preview_staged() const;
+  // The facets of the staged tier and of the tiers it moves; empty unless a
+  // real cut is staged.
+  Consequences consequences() const;
+  // By facet id text, the label parts of every facet of the shown design.
+  std::unordered_map<std::string, terms::FacetLabelParts> facet_label_parts() const;
+  std::unordered_map<std::string, std::string> facet_labels() const;
+  // Tier id texts in order of preference for bare index labels.
+  std::vector<std::string> bare_label_tiers() const;
   std::string session_copy_name() const;
   // Puts an opened transform session in the session slot, replacing
   // whatever was there; a name typed for an earlier session's copy goes.
   void open_session(TransformSession opened);
   bool close_ready() const { return may_close; }
+  // Puts an opened live facet session in the slot the same way.
+  void open_session(LiveFacetSession opened);
+  // Empties the slot and forgets a typed copy name; nothing else.
+  void close_session();
+  // Stops adding a meet and forgets the picked edge.
+  void leave_adding();
+  // The Work of that generation is still open and holds that design.
+  bool is_bound(std::uint64_t generation, const base::DesignId& design) const;
+  // Once a frame: cancels a session whose Work, design or revision moved on
+  // under it, with a warning, and drops a replay return that lost its Work.
+  void refresh_live();
+  // Ends the live facet session; a cancelled one turns the view back.
+  void end_live(bool committed);
+  // The tier the live facet session re-places; null while adding one.
+  const domain::Tier* own_tier() const;
+  // The words for a point the mast is locked to.
+  std::string lock_text(const domain::ConstructionPoint& point) const;
   base::Expected<void> dispatch_live(std::string_view command, std::string argument);
   base::Expected<void> window_command(std::string_view command);
+  // Offers the meets a lock could hold, keeping `key` (a meet index, or
+  // all ones for none) highlighted when it is still offered. Only while
+  // picking.
   void start_picking(std::uint64_t key);
+  // Leaves picking and gives the focus back.
+  void return_from_picking();
+  // Leaves picking because another command ran, and says so.
   void end_picking(std::string_view command);
+  std::optional<PointRef> highlighted() const;
+  // Puts a placed lock on the session, focuses its unlock button and
+  // scrolls to its row; never fails.
+  base::Expected<void> lock_point(authoring::LockPlacement placement);
+  std::string point_name(const PointRef& reference) const;
+  const std::optional<Picking>& picking_shown() const { return picking; }
+  const std::optional<PickingNotice>& picking_notice_shown() const { return picking_notice; }
+  const std::optional<LandingReplaced>& landing_replaced_shown() const { return landing_replaced; }
   base::Expected<void> dispatch_transform(std::string_view command, std::string argument);
 
   // ---- Dialog nodes --------------------------------------------------------------------
@@ -519,6 +584,9 @@ class WorkstationModel {
   const domain::Tier* tier_in_project(const base::TierId& tier) const;
   // The Work and the design a replay return was recorded in are still open.
   bool replay_still_bound(const ReplayReturn& kept) const;
+  // Carries out one live facet command once the slot and lifecycle checks
+  // are made.
+  base::Expected<void> run_live(std::string_view command, std::string argument);
 
   std::map<std::string, std::string> panel_focus;
   std::string inspector_focus_subject;

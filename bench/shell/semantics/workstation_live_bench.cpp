@@ -1,0 +1,68 @@
+// The live side of a frame with a new crown tier on the mast of the
+// 193-facet brilliant: what Cut would do must be worded in under 1 ms, a
+// frame's model work (refresh, the shown design, its consequences, the
+// bare label tiers and the snapshot) must take under 3 ms, and memory must
+// stay flat over 10,000 frames.
+//
+//   taskset -c 3 build/release/bench/shell/semantics/orvel_bench_shell_semantics
+//       --benchmark_filter=Live --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+#include <stdexcept>
+#include <utility>
+
+#include <benchmark/benchmark.h>
+
+#include "shell/semantics/detail/workstation_model.hpp"
+#include "shell_bench.hpp"
+
+namespace orvel::shell {
+namespace {
+
+struct LiveBench {
+  application::Application work = benchmarks::brilliant_work();
+  WorkstationModel model{work, instrumentation::Context{}};
+
+  LiveBench() {
+    base::Expected<LiveFacetSession> opened = LiveFacetSession::begin_new(work, domain::FacetSide::crown, 0);
+    if (!opened) throw std::runtime_error("the live facet session did not open");
+    model.open_session(std::move(*opened));
+  }
+
+  void frame() {
+    model.refresh_live();
+    benchmark::DoNotOptimize(model.shown_design());
+    benchmark::DoNotOptimize(model.consequences());
+    benchmark::DoNotOptimize(model.bare_label_tiers());
+    benchmark::DoNotOptimize(model.snapshot());
+  }
+};
+
+void BM_LiveCommitOutcomeBrilliant193(benchmark::State& state) {
+  LiveBench bench;
+  for (auto _ : state) benchmark::DoNotOptimize(bench.model.commit_outcome());
+}
+BENCHMARK(BM_LiveCommitOutcomeBrilliant193)->Unit(benchmark::kMicrosecond);
+
+void BM_LiveFrameBrilliant193(benchmark::State& state) {
+  LiveBench bench;
+  for (auto _ : state) bench.frame();
+}
+BENCHMARK(BM_LiveFrameBrilliant193)->Unit(benchmark::kMicrosecond);
+
+void BM_LiveFramesMemory(benchmark::State& state) {
+  LiveBench bench;
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) bench.frame();
+  };
+  frames(1000);
+  const double resident_before = benchmarks::resident_kib();
+  const double heap_before = benchmarks::heap_in_use_kib();
+  for (auto _ : state) frames(10000);
+  state.counters["resident_growth_kib"] = benchmarks::resident_kib() - resident_before;
+  state.counters["heap_growth_kib"] = benchmarks::heap_in_use_kib() - heap_before;
+  state.counters["live"] = bench.model.live_facet() != nullptr ? 1.0 : 0.0;
+}
+BENCHMARK(BM_LiveFramesMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace orvel::shell

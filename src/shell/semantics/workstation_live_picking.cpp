@@ -1,0 +1,104 @@
+// Adding a meet by picking: the meets a lock could hold, what is
+// highlighted, leaving picking, and placing a lock with its focus, scroll
+// and notice.
+
+#include <algorithm>
+#include <limits>
+
+#include "shell/semantics/detail/point_words.hpp"
+#include "shell/semantics/detail/workstation_model.hpp"
+
+namespace orvel::shell {
+
+void WorkstationModel::start_picking(std::uint64_t key) {
+  const LiveFacetSession* live = live_facet();
+  if (live == nullptr) return;
+  // The command that starts picking opens the state first; opening it here
+  // too keeps a caller that forgot from reading nothing.
+  if (!picking) picking = Picking{{}, 0, false, std::string(focus_graph.focused())};
+  const authoring::LiveStone& stone = live->stone();
+  const geometry::Vec3 view{view_eye.x - view_target.x, view_eye.y - view_target.y, view_eye.z - view_target.z};
+  authoring::PickCandidates found = stone.pick_candidates(live->mast(), view);
+  for (authoring::PickCandidate& candidate : found.candidates) {
+    const geometry::Vec3 from = view_perspective ? candidate.position : view_target;
+    candidate.behind = stone.behind(candidate.meet, {view_eye.x - from.x, view_eye.y - from.y, view_eye.z - from.z});
+  }
+  picking->candidates = std::move(found);
+  picking->cursor = 0;
+  picking->on_edge = false;
+  if (key == std::numeric_limits<std::uint64_t>::max()) return;
+  const std::vector<authoring::PickCandidate>& offered = picking->candidates.candidates;
+  const auto kept = std::find_if(offered.begin(), offered.end(), [&](const authoring::PickCandidate& candidate) {
+    return candidate.meet == key || std::find(candidate.copies.begin(), candidate.copies.end(), key) != candidate.copies.end();
+  });
+  if (kept != offered.end()) picking->cursor = static_cast<std::uint64_t>(kept - offered.begin());
+}
+
+void WorkstationModel::return_from_picking() {
+  if (!picking) return;
+  const std::string back = std::move(picking->return_focus);
+  picking.reset();
+  if (LiveFacetSession* live = editable_live_facet()) live->clear_edge();
+  if (!focus_graph.activate(FocusDomain::panels, "live-facet.pick") && !back.empty()) {
+    focus_graph.activate(FocusDomain::panels, back);
+  }
+}
+
+void WorkstationModel::end_picking(std::string_view command) {
+  if (!picking) return;
+  picking.reset();
+  if (LiveFacetSession* live = editable_live_facet()) live->clear_edge();
+  const std::string words = acting_words(command);
+  picking_notice = PickingNotice{"notice.picking_stopped",
+                                 words.empty() ? std::string("Stopped adding a meet.") : "Stopped adding a meet: " + words + "."};
+}
+
+std::optional<WorkstationModel::PointRef> WorkstationModel::highlighted() const {
+  const LiveFacetSession* live = live_facet();
+  if (live == nullptr) return std::nullopt;
+  const std::optional<LiveEdge>& edge = live->edge();
+  if (picking) {
+    if (picking->on_edge && edge) return EdgeRef{edge->first, edge->second, live->edge_ratio()};
+    if (picking->cursor < picking->candidates.candidates.size()) {
+      return MeetRef{picking->candidates.candidates[picking->cursor].meet};
+    }
+    return std::nullopt;
+  }
+  if (edge) return EdgeRef{edge->first, edge->second, live->edge_ratio()};
+  if (const std::optional<authoring::MeetTarget> target = live->target()) return MeetRef{target->meet};
+  return std::nullopt;
+}
+
+base::Expected<void> WorkstationModel::lock_point(authoring::LockPlacement placement) {
+  LiveFacetSession* live = editable_live_facet();
+  if (live == nullptr) return {};
+  live->set_mast(application, std::move(placement.mast));
+  live->clear_edge();
+  const std::string n = base::decimal(authoring::hand_locks(live->mast()));
+  if (!picking) {
+    rebuild_focus_graph();
+    focus_graph.activate(FocusDomain::panels, "live-facet.unlock." + n);
+  }
+  request_scroll("live-facet.lock." + n);
+  if (placement.replaced) landing_replaced = LandingReplaced{*placement.replaced, live->mast()};
+  return {};
+}
+
+std::string WorkstationModel::point_name(const PointRef& reference) const {
+  const LiveFacetSession* live = live_facet();
+  if (live == nullptr) return std::holds_alternative<EdgeRef>(reference) ? "a point on an edge" : "a point";
+  const authoring::LiveStone& stone = live->stone();
+  const domain::Tier* own = own_tier();
+  const base::TierId* own_id = own != nullptr ? &own->id : nullptr;
+  if (const EdgeRef* edge = std::get_if<EdgeRef>(&reference)) {
+    const base::Expected<domain::ConstructionPoint> point = stone.between(edge->from, edge->to, edge->ratio);
+    if (!point) return "a point on an edge";
+    return terms::point_text(stone.design(), *point, locale, own_id);
+  }
+  const std::uint64_t meet = std::get<MeetRef>(reference).meet;
+  const std::vector<authoring::StoneMeet>& meets = stone.vertices();
+  if (meet >= meets.size() || !meets[meet].defining) return "a point";
+  return terms::point_text(stone.design(), domain::ConstructionPoint(*meets[meet].defining), locale, own_id);
+}
+
+}  // namespace orvel::shell
