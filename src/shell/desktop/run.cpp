@@ -60,6 +60,12 @@ void report_start_failure(const StartContext& start, StartStage stage, std::stri
   tell_user(start, failure, parent);
 }
 
+volatile int* volatile nowhere = nullptr;
+
+// The injected crash: a real fault (not the undefined-behaviour checker's
+// report of one) that the crash report must catch and name.
+__attribute__((no_sanitize_undefined)) void write_through_null() { *nowhere = 1; }
+
 std::string sdl_error() {
   const char* error = SDL_GetError();
   return error == nullptr ? std::string() : std::string(error);
@@ -281,10 +287,15 @@ int run(const Options& options) {
 
   // ---- SDL, the window, the UI and the presenter --------------------------
   const StartContext start{*faults, interactive};
-  if (options.force_no_display) SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
+  // Asked for on the command line, so it outranks SDL_VIDEO_DRIVER.
+  if (options.force_no_display) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "dummy", SDL_HINT_OVERRIDE);
+  }
   reassert_crash_report();
   enter_stage(StartStage::sdl_init);
-  if (faults->fails(StartStage::sdl_init) || !SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
+  const bool sdl_started =
+      !faults->fails(StartStage::sdl_init) && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (!sdl_started) {
     const StartFailure failure = failure_of(start, StartStage::sdl_init, sdl_error());
     diagnostic("sdl_initialization_failed", "error", failure.words());
     model.degrade_renderer("SDL video initialization failed.");
@@ -300,7 +311,11 @@ int run(const Options& options) {
   if (!interactive) flags |= SDL_WINDOW_HIDDEN;
   reassert_crash_report();
   enter_stage(StartStage::window);
-  if (!faults->fails(StartStage::window)) screen.window = SDL_CreateWindow(window_title, 1280, 800, flags);
+  // Without SDL started there is no window to make (SDL would quietly start
+  // its video for it, hiding the failure the smoke run is to decide on).
+  if (sdl_started && !faults->fails(StartStage::window)) {
+    screen.window = SDL_CreateWindow(window_title, 1280, 800, flags);
+  }
   if (screen.window == nullptr) {
     const StartFailure failure = failure_of(start, StartStage::window, sdl_error());
     diagnostic("window_creation_failed", "error", failure.words());
@@ -348,11 +363,7 @@ int run(const Options& options) {
   PanelMemory panels;
   bool running = true;
   enter_stage(StartStage::first_frame);
-  if (faults->crash) {
-    // Dies here on purpose, so that the crash report names "first_frame".
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
-  }
+  if (faults->crash) write_through_null();
 
   // ---- The frame loop ------------------------------------------------------
   std::string shown_title;

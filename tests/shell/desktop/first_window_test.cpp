@@ -1,0 +1,144 @@
+// The first window, through the real executable on SDL's offscreen video
+// driver: the starter Work, the smoke run's lines, the start faults with
+// their exit codes, and the start-up's own early ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "driver.hpp"
+#include "shell/desktop/desktop.hpp"
+#include "support/starter_project.hpp"
+
+namespace orvel::shell::desktop::testing {
+namespace {
+
+std::vector<std::string> codes_of(const Ended& ended) {
+  std::vector<std::string> codes;
+  for (const nlohmann::json& line : ended.lines) {
+    codes.push_back(line.is_object() && line.contains("code") ? line["code"].get<std::string>()
+                                                               : std::string("(not a line)"));
+  }
+  return codes;
+}
+
+TEST(StarterWork, EqualsTheOneTheTestsBuild) {
+  EXPECT_TRUE(detail::starter_project() == test_support::starter_project());
+  const project::Project bare = detail::starter_project(false);
+  EXPECT_TRUE(bare == test_support::starter_project(false));
+  EXPECT_TRUE(bare.designs.empty());
+  // Built again, it is the same Work: nothing drawn from entropy or clock.
+  EXPECT_TRUE(detail::starter_project() == detail::starter_project());
+}
+
+TEST(SmokeRun, SoftwarePresenterWritesItsLinesInOrder) {
+  const Driver driver;
+  const Ended ended = driver.run({"--smoke", "--software-renderer"});
+  EXPECT_EQ(ended.exit_code, 0) << ended.err;
+  EXPECT_EQ(ended.out, golden("smoke_software.txt"));
+  EXPECT_EQ(ended.err, "");
+}
+
+TEST(SmokeRun, ForceNoDisplayRunsOnTheDummyDriver) {
+  // SDL's "dummy" driver still makes windows and the software renderer, so
+  // the smoke run goes through its frames rather than the headless path.
+  const Driver driver;
+  const Ended ended = driver.run({"--smoke", "--force-no-display", "--frames", "1"});
+  EXPECT_EQ(ended.exit_code, 0) << ended.out;
+  ASSERT_FALSE(ended.lines.empty());
+  EXPECT_EQ(ended.lines.front()["message"], "dummy");
+  EXPECT_EQ(codes_of(ended).back(), "desktop_smoke_passed");
+}
+
+struct FaultCase {
+  std::vector<std::string> arguments;
+  int exit_code;
+  std::vector<std::string> codes;
+};
+
+class StartFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(StartFault, EndsWithItsLinesAndCode) {
+  const Driver driver;
+  const FaultCase& c = GetParam();
+  const Ended ended = driver.run(c.arguments);
+  EXPECT_EQ(ended.signal, 0);
+  EXPECT_EQ(ended.exit_code, c.exit_code) << ended.out << ended.err;
+  EXPECT_EQ(codes_of(ended), c.codes) << ended.out;
+}
+
+const std::vector<std::string> healthy_start{"video_driver", "ui_renderer", "renderer_degraded",
+                                             "accessibility_backend"};
+
+std::vector<std::string> then(std::vector<std::string> first, const std::vector<std::string>& more) {
+  first.insert(first.end(), more.begin(), more.end());
+  return first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartFault,
+    ::testing::Values(
+        FaultCase{{"--smoke", "--inject-start-failure", "window"},
+                  0,
+                  {"window_creation_failed", "dialog_words", "headless_smoke_passed"}},
+        FaultCase{{"--inject-start-failure", "window"}, 4, {"window_creation_failed", "dialog_words"}},
+        FaultCase{{"--smoke", "--inject-start-failure", "sdl_init"},
+                  0,
+                  {"sdl_initialization_failed", "dialog_words", "window_creation_failed",
+                   "dialog_words", "headless_smoke_passed"}},
+        FaultCase{{"--inject-start-failure", "sdl_init"}, 3, {"sdl_initialization_failed", "dialog_words"}},
+        FaultCase{{"--smoke", "--software-renderer", "--inject-start-failure", "software_renderer"},
+                  5,
+                  {"video_driver", "ui_renderer_initialization_failed", "dialog_words"}},
+        FaultCase{{"--smoke", "--software-renderer", "--inject-start-failure", "imgui_platform"},
+                  6,
+                  {"video_driver", "ui_renderer", "imgui_sdl_initialization_failed", "dialog_words"}},
+        FaultCase{{"--smoke", "--software-renderer", "--inject-start-failure", "imgui_renderer"},
+                  7,
+                  {"video_driver", "ui_renderer", "imgui_renderer_initialization_failed",
+                   "dialog_words"}},
+        FaultCase{{"--smoke", "--frames", "1", "--project", "missing.korvand"},
+                  0,
+                  then({"project_open_failed"}, then(healthy_start, {"desktop_smoke_passed"}))},
+        FaultCase{{"--project", "missing.korvand"}, 2, {"project_open_failed"}},
+        FaultCase{{"--smoke", "--locale", "fr-FR"}, 64, {"unsupported_numeric_locale"}},
+        FaultCase{{"--smoke", "--frames", "1", "--locale", "de-DE"},
+                  0,
+                  then(healthy_start, {"desktop_smoke_passed"})}));
+
+TEST(StartFault, FailedStageWordsNameTheStageAndTheInjection) {
+  const Driver driver;
+  const Ended ended =
+      driver.run({"--smoke", "--software-renderer", "--inject-start-failure", "imgui_platform"});
+  ASSERT_EQ(ended.lines.size(), 4u) << ended.out;
+  EXPECT_EQ(ended.lines[2]["message"], "imgui_platform: injected (--inject-start-failure)");
+  EXPECT_EQ(ended.lines[2]["severity"], "error");
+}
+
+struct CrashAt {
+  std::string fault;
+  std::string stage;
+};
+
+class InjectedCrash : public ::testing::TestWithParam<CrashAt> {};
+
+TEST_P(InjectedCrash, DiesInItsStageWithTheCrashLine) {
+  const Driver driver;
+  Launch launch;
+  launch.arguments = {"--smoke", "--software-renderer", "--inject-start-failure", GetParam().fault};
+  launch.environment = crash_environment();
+  const Ended ended = driver.run(launch);
+  EXPECT_EQ(ended.signal, SIGSEGV) << ended.out << ended.err;
+  ASSERT_FALSE(ended.lines.empty());
+  const nlohmann::json& last = ended.lines.back();
+  ASSERT_TRUE(last.is_object()) << ended.out;
+  EXPECT_EQ(last.value("stage", ""), GetParam().stage) << ended.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InjectedCrash,
+                         ::testing::Values(CrashAt{"crash", "first_frame"},
+                                           CrashAt{"overflow", "running"}));
+
+}  // namespace
+}  // namespace orvel::shell::desktop::testing
