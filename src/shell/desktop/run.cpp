@@ -306,15 +306,43 @@ int run(const Options& options) {
     }
   }
 
+  // Only an interactive run reads, and at its end writes, the preferences;
+  // they place and size its window.
+  UserPreferences preferences;
+  std::filesystem::path preferences_path;
+  if (interactive) {
+    if (char* folder = SDL_GetPrefPath("Korvand", "Korvand"); folder != nullptr) {
+      preferences_path = std::filesystem::path(folder) / "preferences.json";
+      SDL_free(folder);
+      preferences = load_user_preferences(preferences_path);
+    }
+  }
+  std::int32_t window_x = -1;
+  std::int32_t window_y = -1;
+  std::int32_t window_width = 1280;
+  std::int32_t window_height = 800;
+  if (interactive) {
+    window_x = preferences.window_x;
+    window_y = preferences.window_y;
+    window_width = preferences.window_width;
+    window_height = preferences.window_height;
+    if (sdl_started) clamp_window_to_displays(window_x, window_y, window_width, window_height);
+  }
+  const bool maximised = interactive && preferences.window_maximized;
+
   Screen screen;
   SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
   if (!interactive) flags |= SDL_WINDOW_HIDDEN;
+  if (maximised) flags |= SDL_WINDOW_MAXIMIZED;
   reassert_crash_report();
   enter_stage(StartStage::window);
   // Without SDL started there is no window to make (SDL would quietly start
   // its video for it, hiding the failure the smoke run is to decide on).
   if (sdl_started && !faults->fails(StartStage::window)) {
-    screen.window = SDL_CreateWindow(window_title, 1280, 800, flags);
+    screen.window = SDL_CreateWindow(window_title, window_width, window_height, flags);
+  }
+  if (screen.window != nullptr && interactive && window_x >= 0 && window_y >= 0 && !maximised) {
+    SDL_SetWindowPosition(screen.window, window_x, window_y);
   }
   if (screen.window == nullptr) {
     const StartFailure failure = failure_of(start, StartStage::window, sdl_error());
@@ -360,7 +388,7 @@ int run(const Options& options) {
   }
 
   DesktopLayoutState layout_state;
-  PanelMemory panels;
+  PanelMemory panels{preferences};
   bool running = true;
   enter_stage(StartStage::first_frame);
   if (faults->crash) write_through_null();
@@ -398,6 +426,26 @@ int run(const Options& options) {
   }
 
   // ---- Shutdown ------------------------------------------------------------
+  if (interactive && !preferences_path.empty()) {
+    // A maximised window keeps the placement it would be restored to.
+    UserPreferences& kept = panels.preferences;
+    kept.window_maximized = (SDL_GetWindowFlags(screen.window) & SDL_WINDOW_MAXIMIZED) != 0;
+    if (!kept.window_maximized) {
+      int x = 0;
+      int y = 0;
+      if (SDL_GetWindowPosition(screen.window, &x, &y)) {
+        kept.window_x = x;
+        kept.window_y = y;
+      }
+      int width = 0;
+      int height = 0;
+      if (SDL_GetWindowSize(screen.window, &width, &height)) {
+        kept.window_width = width;
+        kept.window_height = height;
+      }
+    }
+    save_user_preferences(preferences_path, kept);  // a failed save stays silent
+  }
   if (!options.layout.empty() && !save_layout(options.layout, model.layout())) {
     diagnostic("layout_save_failed", "warning", "Layout persistence write failed.");
   }

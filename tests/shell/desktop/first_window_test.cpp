@@ -142,3 +142,45 @@ INSTANTIATE_TEST_SUITE_P(Table, InjectedCrash,
 
 }  // namespace
 }  // namespace orvel::shell::desktop::testing
+
+namespace orvel::shell::desktop::testing {
+namespace {
+
+std::filesystem::path preferences_file(const Driver& driver) {
+  return driver.data_home() / "Korvand" / "Korvand" / "preferences.json";
+}
+
+TEST(InteractiveRun, ClosedBySigtermWritesThePreferences) {
+  // The driver closes an interactive run with SIGTERM once its window is
+  // up; SDL makes that a quit and the run ends as if closed by its user.
+  const Driver driver;
+  const Ended ended = driver.run(std::vector<std::string>{});
+  EXPECT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  // The offscreen display is 1024 by 768: the default 1280 by 800 window is
+  // kept on it.
+  EXPECT_EQ(read_file(preferences_file(driver)), golden("preferences_after_close.json"));
+}
+
+TEST(InteractiveRun, PlacesItsWindowFromThePreferencesAndKeepsThePlace) {
+  // (SDL's offscreen driver cannot maximise a window, so the maximised
+  // case needs a real display. The place is centred on its 1024 by 768
+  // display, where keeping a window on screen leaves it.)
+  const Driver driver;
+  detail::UserPreferences before;
+  before.window_x = 12;
+  before.window_y = 34;
+  before.window_width = 1000;
+  before.window_height = 700;
+  before.show_welcome_on_startup = false;
+  std::filesystem::create_directories(preferences_file(driver).parent_path());
+  write_file(preferences_file(driver), detail::user_preferences_text(before));
+
+  const Ended ended = driver.run(std::vector<std::string>{});
+  EXPECT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  const detail::UserPreferences after =
+      detail::parse_user_preferences(read_file(preferences_file(driver)));
+  EXPECT_TRUE(after == before) << read_file(preferences_file(driver));
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop::testing
