@@ -181,7 +181,22 @@ struct Screen {
   }
 };
 
-bool present_frame(SDL_Renderer* renderer) {
+instrumentation::ScopeId scope(std::string_view name) {
+  for (const instrumentation::ScopeDescriptor& descriptor : instrumentation::scope_descriptors()) {
+    if (descriptor.name == name) return descriptor.id;
+  }
+  return {};
+}
+
+instrumentation::MetricId metric(std::string_view name) {
+  for (const instrumentation::MetricDescriptor& descriptor : instrumentation::metric_descriptors()) {
+    if (descriptor.name == name) return descriptor.id;
+  }
+  return {};
+}
+
+bool present_frame(const instrumentation::Context& context, SDL_Renderer* renderer) {
+  instrumentation::Span render_span(context, scope("desktop.software_ui_render"));
   const ImGuiIO& io = ImGui::GetIO();
   const bool rendered = SDL_SetRenderScale(renderer, io.DisplayFramebufferScale.x,
                                            io.DisplayFramebufferScale.y) &&
@@ -189,8 +204,12 @@ bool present_frame(SDL_Renderer* renderer) {
                         SDL_RenderClear(renderer);
   ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
   if (!rendered) diagnostic("software_ui_render_failed", "error", sdl_error());
+  render_span.set_outcome(rendered);
+  render_span.finish();
+  instrumentation::Span present_span(context, scope("desktop.software_present"));
   const bool presented = SDL_RenderPresent(renderer);
   if (!presented) diagnostic("software_present_failed", "error", sdl_error());
+  present_span.set_outcome(presented);
   return rendered && presented;
 }
 
@@ -395,7 +414,9 @@ int run(const Options& options) {
 
   // ---- The frame loop ------------------------------------------------------
   std::string shown_title;
+  const instrumentation::Counter completed_frames(context, metric("frame.desktop.completed_count"));
   for (std::int64_t frame = 0; running; ++frame) {
+    instrumentation::Span frame_span(context, scope("desktop.frame.total"));
     reassert_crash_report();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -404,6 +425,7 @@ int run(const Options& options) {
         running = false;
       }
     }
+    instrumentation::Span build_span(context, scope("desktop.imgui_build"));
     if (software_viewport != nullptr) software_viewport->begin_frame();
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
@@ -416,13 +438,21 @@ int run(const Options& options) {
       build_imgui_workstation(*snapshot, layout_state);
     }
     ImGui::Render();
-    present_frame(screen.renderer);
+    build_span.finish();
+    const bool shown = present_frame(context, screen.renderer);
     model.refresh_job();
+    frame_span.set_outcome(shown);
+    if (shown) completed_frames.add(1);
 
     if (frame == 0) enter_stage(StartStage::running);
     if (frame == 1 && faults->overflow) overflow_the_stack();
     if (options.smoke && frame + 1 >= options.frames) running = false;
-    if (running) SDL_Delay(8);  // the software presenter does not pace itself
+    frame_span.finish();
+    if (running) {
+      // The software presenter does not pace itself.
+      const instrumentation::Span pacing(context, scope("desktop.frame.pacing_delay"));
+      SDL_Delay(8);
+    }
   }
 
   // ---- Shutdown ------------------------------------------------------------

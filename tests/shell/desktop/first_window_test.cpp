@@ -184,3 +184,33 @@ TEST(InteractiveRun, PlacesItsWindowFromThePreferencesAndKeepsThePlace) {
 
 }  // namespace
 }  // namespace orvel::shell::desktop::testing
+
+namespace orvel::shell::desktop::testing {
+namespace {
+
+TEST(SmokeRun, TracesEveryFrameAndCountsTheShownOnes) {
+  const Driver driver;
+  const Ended ended = driver.run(
+      {"--smoke", "--software-renderer", "--frames", "3", "--performance-trace", "trace.json"});
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  const nlohmann::json trace = nlohmann::json::parse(read_file(driver.home() / "trace.json"));
+  const nlohmann::json& events = trace.is_object() ? trace["traceEvents"] : trace;
+  int frames = 0;
+  int completed = 0;
+  int builds = 0;
+  for (const nlohmann::json& event : events) {
+    const std::string name = event.value("name", "");
+    if (name == "desktop.frame.total") {
+      ++frames;
+      EXPECT_EQ(event["args"].value("outcome", ""), "success");
+    }
+    if (name == "frame.desktop.completed_count") completed += event["args"].value("delta", 0);
+    if (name == "desktop.imgui_build") ++builds;
+  }
+  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(completed, 3);
+  EXPECT_EQ(builds, 3);
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop::testing
