@@ -214,3 +214,61 @@ TEST(SmokeRun, TracesEveryFrameAndCountsTheShownOnes) {
 
 }  // namespace
 }  // namespace orvel::shell::desktop::testing
+
+namespace orvel::shell::desktop::testing {
+namespace {
+
+TEST(DesignImport, AReadableDesignStartsTheSmokeRun) {
+  const Driver driver;
+  const std::string design = (std::filesystem::path(ORVEL_SHELL_DESKTOP_TEST_DATA) / "small.asc").string();
+  const Ended ended = driver.run({"--smoke", "--frames", "1", "--import-design", design});
+  EXPECT_EQ(ended.exit_code, 0) << ended.out;
+  EXPECT_EQ(beyond_start(ended), std::vector<nlohmann::json>{}) << ended.out;
+}
+
+TEST(DesignImport, AnUnreadableDesignEndsASmokeRunWith13) {
+  const Driver driver;
+  write_file(driver.home() / "bad.asc", "not a design\n");
+  const Ended ended =
+      driver.run({"--smoke", "--frames", "1", "--import-design", (driver.home() / "bad.asc").string()});
+  EXPECT_EQ(ended.exit_code, 13);
+  ASSERT_EQ(ended.lines.size(), 1u) << ended.out;
+  EXPECT_EQ(ended.lines[0]["code"], "design_import_failed");
+  EXPECT_EQ(ended.lines[0]["message"], "missing_or_incorrect_header") << "the first diagnostic's code";
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop::testing
+
+namespace orvel::shell::desktop::testing {
+namespace {
+
+TEST(Layout, AMissingFileIsNoErrorAndTheLayoutIsSavedAtTheEnd) {
+  const Driver driver;
+  const std::filesystem::path layout = driver.home() / "layout.json";
+  const Ended first = driver.run({"--smoke", "--frames", "1", "--layout", layout.string()});
+  EXPECT_EQ(first.exit_code, 0) << first.out;
+  EXPECT_EQ(beyond_start(first), std::vector<nlohmann::json>{}) << first.out;
+  ASSERT_TRUE(std::filesystem::is_regular_file(layout));
+  const std::string saved = read_file(layout);
+  EXPECT_TRUE(load_layout(layout).has_value()) << saved;
+
+  // Read back and saved again, it is the same file.
+  const Ended second = driver.run({"--smoke", "--frames", "1", "--layout", layout.string()});
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(read_file(layout), saved);
+}
+
+TEST(Layout, AnUnwritableLayoutIsAWarningOnly) {
+  const Driver driver;
+  const std::filesystem::path layout = driver.home() / "no-such-folder" / "layout.json";
+  const Ended ended = driver.run({"--smoke", "--frames", "1", "--layout", layout.string()});
+  EXPECT_EQ(ended.exit_code, 0);
+  const std::vector<nlohmann::json> lines = beyond_start(ended);
+  ASSERT_EQ(lines.size(), 1u) << ended.out;
+  EXPECT_EQ(lines[0]["code"], "layout_save_failed");
+  EXPECT_EQ(lines[0]["severity"], "warning");
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop::testing
