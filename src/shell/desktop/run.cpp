@@ -426,6 +426,22 @@ int run(const Options& options) {
       }
     }
     instrumentation::Span build_span(context, scope("desktop.imgui_build"));
+    if (auto text = model.take_clipboard()) SDL_SetClipboardText(text->c_str());
+
+    int width = 1280;
+    int height = 800;
+    if (!SDL_GetWindowSizeInPixels(screen.window, &width, &height)) {
+      width = 1280;
+      height = 800;
+    }
+    const double display_scale = SDL_GetWindowDisplayScale(screen.window);
+    const double user_scale = model.layout().user_scale;
+    model.set_display_scale({display_scale > 0.0 ? display_scale : 1.0, user_scale});
+    const TextInputPixels input = text_input_pixels(width, height);
+    const SDL_Rect input_rect{input.x, input.y, input.width, input.height};
+    SDL_SetTextInputArea(screen.window, &input_rect, 0);
+    model.set_text_input_area(text_input_area(input, display_scale, user_scale));
+
     if (software_viewport != nullptr) software_viewport->begin_frame();
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();

@@ -3,9 +3,29 @@
 // before the studio panels draw the tree.
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "shell/desktop/detail/startup.hpp"
 
 namespace orvel::shell::desktop::detail {
+
+TextInputPixels text_input_pixels(int window_width, int window_height) {
+  TextInputPixels pixels;
+  pixels.x = window_width - std::max(window_width / 4, 220);
+  pixels.y = std::max(window_height / 6, 100);
+  pixels.width = std::max(window_width / 6, 120);
+  pixels.height = 36;
+  return pixels;
+}
+
+TextInputArea text_input_area(const TextInputPixels& pixels, double display_scale,
+                              double user_scale) {
+  // A display that reports no scale is taken as unscaled rather than
+  // dividing by zero.
+  const double scale = display_scale > 0.0 ? display_scale : 1.0;
+  return {pixels.x / scale, pixels.y / scale,   pixels.width / scale,
+          pixels.height / scale, scale, user_scale};
+}
 
 void build_imgui_workstation(const TreeSnapshot& snapshot, DesktopLayoutState& layout) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();

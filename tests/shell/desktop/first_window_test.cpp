@@ -272,3 +272,36 @@ TEST(Layout, AnUnwritableLayoutIsAWarningOnly) {
 
 }  // namespace
 }  // namespace orvel::shell::desktop::testing
+
+namespace orvel::shell::desktop::testing {
+namespace {
+
+struct InputAreaCase {
+  int width;
+  int height;
+  detail::TextInputPixels pixels;
+};
+
+class TextInput : public ::testing::TestWithParam<InputAreaCase> {};
+
+TEST_P(TextInput, SitsNearTheUpperRightWithItsFloors) {
+  const InputAreaCase& c = GetParam();
+  EXPECT_EQ(detail::text_input_pixels(c.width, c.height), c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextInput,
+    ::testing::Values(InputAreaCase{1280, 800, {960, 133, 213, 36}},  // quarter and sixths
+                      InputAreaCase{800, 480, {580, 100, 133, 36}},   // 220 and 100 floors
+                      InputAreaCase{600, 400, {380, 100, 120, 36}},   // every floor
+                      InputAreaCase{2560, 1600, {1920, 266, 426, 36}}));
+
+TEST(TextInput, TheModelKeepsItInPointsWithBothScales) {
+  const TextInputArea area = detail::text_input_area({960, 150, 240, 36}, 2.0, 1.25);
+  EXPECT_EQ(area, (TextInputArea{480.0, 75.0, 120.0, 18.0, 2.0, 1.25}));
+  const TextInputArea unscaled = detail::text_input_area({960, 150, 240, 36}, 0.0, 1.0);
+  EXPECT_EQ(unscaled.x, 960.0) << "no scale reported: taken as 1";
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop::testing

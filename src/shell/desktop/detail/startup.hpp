@@ -31,6 +31,21 @@ struct PanelMemory {
   UserPreferences preferences;
 };
 
+// Where the system's text composition (input method) window goes, in window
+// pixels: near the upper right, clear of the viewport's middle.
+struct TextInputPixels {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 36;
+
+  friend bool operator==(const TextInputPixels&, const TextInputPixels&) = default;
+};
+TextInputPixels text_input_pixels(int window_width, int window_height);
+// The same area as the model keeps it: in points, with both scales.
+TextInputArea text_input_area(const TextInputPixels& pixels, double display_scale,
+                              double user_scale);
+
 // One frame of the workstation: a window listing the semantic tree's top
 // nodes. Marks the layout ready once it has been drawn. Needs a UI frame
 // begun.
