@@ -17,6 +17,7 @@
 #include "shell/desktop/detail/open_external.hpp"
 #include "shell/desktop/detail/software_viewport.hpp"
 #include "shell/desktop/detail/start_stage.hpp"
+#include "shell/desktop/detail/startup.hpp"
 #include "shell/desktop/detail/user_prefs.hpp"
 #include "shell/desktop/detail/viewport_panel.hpp"
 

@@ -143,7 +143,7 @@ TEST(CommandLine, NoArgumentsRunsWithTheDefaults) {
   const Driver driver;
   const Ended ended = driver.run(std::vector<std::string>{});
   EXPECT_EQ(ended.exit_code, 0);
-  EXPECT_EQ(ended.out, "");
+  EXPECT_EQ(beyond_start(ended), std::vector<nlohmann::json>{}) << ended.out;
   EXPECT_EQ(ended.err, "");
 }
 

@@ -134,16 +134,17 @@ TEST(CrashReport, TheNextStartTellsOfTheCrashAndRemovesTheNote) {
     ASSERT_EQ(crashed.signal, SIGSEGV);
     const Ended next = driver.run({"--smoke", "--crash-note", note.string()});
     EXPECT_EQ(next.exit_code, 0);
-    ASSERT_EQ(next.lines.size(), 2u) << next.out;
+    const std::vector<nlohmann::json> told = beyond_start(next);
+    ASSERT_EQ(told.size(), 2u) << next.out;
     const std::string account = "The last time Korvand ran, it stopped unexpectedly " + after.when + ".";
     const nlohmann::json crash_line = crashed.lines.back();
-    EXPECT_EQ(next.lines[0],
+    EXPECT_EQ(told[0],
               (nlohmann::json{{"code", "previous_stop"},
                               {"component", "desktop"},
                               {"message", account + " (desktop_crashed: " +
                                               crash_line["message"].get<std::string>() + ")"},
                               {"severity", "warning"}}));
-    EXPECT_EQ(next.lines[1],
+    EXPECT_EQ(told[1],
               (nlohmann::json{{"code", "dialog_words"},
                               {"component", "desktop"},
                               {"message", account +
@@ -153,7 +154,7 @@ TEST(CrashReport, TheNextStartTellsOfTheCrashAndRemovesTheNote) {
                               {"severity", "note"}}));
     EXPECT_FALSE(fs::exists(note)) << "read and removed";
     const Ended third = driver.run({"--smoke", "--crash-note", note.string()});
-    EXPECT_EQ(third.out, "") << "told once";
+    EXPECT_EQ(beyond_start(third), std::vector<nlohmann::json>{}) << "told once";
   }
 }
 
@@ -164,8 +165,9 @@ TEST(CrashReport, AnInteractiveRunFindsTheNoteInThePreferenceFolder) {
   write_file(folder / "last-stop.json", "garbage\r\n");
   const Ended ended = driver.run(std::vector<std::string>{});
   EXPECT_EQ(ended.exit_code, 0);
-  ASSERT_EQ(ended.lines.size(), 2u) << ended.out;
-  EXPECT_EQ(ended.lines[0]["message"],
+  const std::vector<nlohmann::json> told = beyond_start(ended);
+  ASSERT_EQ(told.size(), 2u) << ended.out;
+  EXPECT_EQ(told[0]["message"],
             "The last time Korvand ran, it stopped without saying why. (its line unreadable)");
   EXPECT_FALSE(fs::exists(folder / "last-stop.json"));
 }
@@ -186,7 +188,7 @@ TEST(CrashReport, NotesThatAreNotOursAreLeftUntouched) {
   for (const fs::path& note : {big, link, folder}) {
     const Ended ended = driver.run({"--smoke", "--crash-note", note.string()});
     EXPECT_EQ(ended.exit_code, 0);
-    EXPECT_EQ(ended.out, "") << note << ": no notice";
+    EXPECT_EQ(beyond_start(ended), std::vector<nlohmann::json>{}) << note << ": no notice";
   }
   EXPECT_EQ(read_file(big), five_kib);
   EXPECT_TRUE(fs::is_symlink(link));
@@ -197,7 +199,7 @@ TEST(CrashReport, NotesThatAreNotOursAreLeftUntouched) {
   const fs::path limit = driver.home() / "limit.json";
   write_file(limit, std::string(4096, ' '));
   const Ended ended = driver.run({"--smoke", "--crash-note", limit.string()});
-  EXPECT_EQ(ended.lines.size(), 2u) << "read as a note without a readable line";
+  EXPECT_EQ(beyond_start(ended).size(), 2u) << "read as a note without a readable line";
   EXPECT_FALSE(fs::exists(limit));
 }
 

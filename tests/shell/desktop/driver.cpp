@@ -40,7 +40,30 @@ void read_available(int& fd, std::string& into) {
   }
 }
 
-void drain(int& out, int& err, Ended& ended, std::chrono::steady_clock::time_point deadline) {
+// An interactive run stops only when its user closes it: once its window is
+// up (the start-up's last line), it is sent SIGTERM, which SDL turns into a
+// quit, as a desktop session would at log-out.
+struct Closer {
+  pid_t child = 0;
+  bool armed = false;
+
+  void look(const std::string& out) {
+    if (!armed || out.find("\"accessibility_backend\"") == std::string::npos) return;
+    ::kill(child, SIGTERM);
+    armed = false;
+  }
+};
+
+bool is_interactive(const Launch& launch) {
+  if (launch.program != desktop_executable) return false;
+  for (const std::string& argument : launch.arguments) {
+    if (argument == "--smoke" || argument == "--ui-script") return false;
+  }
+  return true;
+}
+
+void drain(int& out, int& err, Ended& ended, std::chrono::steady_clock::time_point deadline,
+           Closer& closer) {
   while (out >= 0 || err >= 0) {
     pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -48,8 +71,10 @@ void drain(int& out, int& err, Ended& ended, std::chrono::steady_clock::time_poi
     if (left <= 0ms) throw std::runtime_error("the child did not end in time");
     if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
       throw std::runtime_error("poll failed");
-    if (out >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+    if (out >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       read_available(out, ended.out);
+      closer.look(ended.out);
+    }
     if (err >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
       read_available(err, ended.err);
   }
@@ -101,10 +126,12 @@ Ended Driver::run(const Launch& launch) const {
   for (std::string& text : argument_texts) argv.push_back(text.data());
   argv.push_back(nullptr);
 
-  // A small, known environment: no display, no settings of the tester's.
+  // A small, known environment: no settings of the tester's, and SDL's
+  // offscreen video driver, which makes real windows and the software
+  // renderer without a display server.
   std::vector<std::string> environment{"HOME=" + home().string(),
                                        "XDG_DATA_HOME=" + data_home().string(),
-                                       "PATH=/usr/bin:/bin"};
+                                       "PATH=/usr/bin:/bin", "SDL_VIDEO_DRIVER=offscreen"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
   }
@@ -144,14 +171,15 @@ Ended Driver::run(const Launch& launch) const {
   }
 
   Ended ended;
+  Closer closer{child, is_interactive(launch) && launch.close_interactive};
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
   int status = 0;
   try {
     if (launch.read_after_exit) {
       status = wait_for(child, deadline);
-      drain(out[0], err[0], ended, deadline);
+      drain(out[0], err[0], ended, deadline, closer);
     } else {
-      drain(out[0], err[0], ended, deadline);
+      drain(out[0], err[0], ended, deadline, closer);
       status = wait_for(child, deadline);
     }
   } catch (...) {
@@ -186,6 +214,20 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<nlohmann::json> beyond_start(const Ended& ended) {
+  static const std::vector<std::string> healthy{"video_driver", "ui_renderer",
+                                                "renderer_degraded", "accessibility_backend",
+                                                "desktop_smoke_passed"};
+  std::vector<nlohmann::json> lines;
+  for (const nlohmann::json& line : ended.lines) {
+    const bool start = line.is_object() && line.contains("code") && line["code"].is_string() &&
+                       std::find(healthy.begin(), healthy.end(),
+                                 line["code"].get<std::string>()) != healthy.end();
+    if (!start) lines.push_back(line);
+  }
+  return lines;
 }
 
 std::string read_file(const std::filesystem::path& path) {

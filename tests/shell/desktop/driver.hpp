@@ -48,6 +48,9 @@ struct Launch {
   // Read the output only once the child has ended (to leave its standard
   // output pipe full while it runs).
   bool read_after_exit = false;
+  // An interactive run of the desktop is closed (SIGTERM) once its window
+  // is up; false leaves it running until it ends by itself.
+  bool close_interactive = true;
 };
 
 class Driver {
@@ -71,6 +74,11 @@ std::vector<std::string> crash_environment();
 
 // The names of a folder's entries, sorted.
 std::vector<std::string> names_in(const std::filesystem::path& folder);
+
+// The lines of a run besides those every healthy start and smoke run
+// writes (the video driver, the presenter, the accessibility backend and the
+// smoke verdict), in order: what a test of some other matter looks for.
+std::vector<nlohmann::json> beyond_start(const Ended& ended);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view content);

@@ -235,7 +235,7 @@ TEST_P(OutputFailure, ReportsEveryFailedOutputAndChoosesTheCode) {
   std::vector<nlohmann::json> expected;
   if (c.trace_fails) expected.push_back(with_severity(trace_failed_line, severity));
   if (c.bundle_fails) expected.push_back(with_severity(bundle_failed_line, severity));
-  EXPECT_EQ(ended.lines, expected) << ended.out;
+  EXPECT_EQ(beyond_start(ended), expected) << ended.out;
   EXPECT_EQ(fs::exists(driver.home() / "t.json"), !c.trace_fails);
   EXPECT_EQ(fs::exists(driver.home() / "perf" / "manifest.json"), !c.bundle_fails);
 }

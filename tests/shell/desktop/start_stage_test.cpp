@@ -90,7 +90,7 @@ TEST(StartFaults, NothingIsInjectedWithoutTheOption) {
   const Ended ended = driver.run({"--smoke", "--crash-note", (driver.home() / "n").string()});
   EXPECT_EQ(ended.exit_code, 0);
   EXPECT_EQ(ended.signal, 0);
-  EXPECT_EQ(ended.out, "");
+  EXPECT_EQ(beyond_start(ended), std::vector<nlohmann::json>{}) << ended.out;
   EXPECT_FALSE(std::filesystem::exists(driver.home() / "n"));
 }
 

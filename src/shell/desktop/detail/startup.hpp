@@ -1,0 +1,54 @@
+#pragma once
+
+// What start-up builds before the window opens, and the state the frame
+// keeps between frames: the starter Work, the layout flags and the panels'
+// memory, and the plain frame the workstation is drawn as for now.
+
+#include <string>
+
+#include "project/project.hpp"
+#include "shell/desktop/detail/user_prefs.hpp"
+#include "shell/semantics/semantics.hpp"
+
+namespace orvel::shell::desktop::detail {
+
+// The Work every start begins with: project "Plan Workspace" holding the
+// design "Reference Cut" (crown mains at 42°, a girdle at 90°, pavilion
+// mains at 43°), every identifier fixed. Without the design when a design
+// import is to supply the first one.
+project::Project starter_project(bool with_design = true);
+
+// Two flags: whether the workstation's layout has been set up, and whether
+// that has been reported.
+struct DesktopLayoutState {
+  bool layout_ready = false;
+  bool layout_ready_noted = false;
+};
+
+// The panels' state between frames; the frame saves the preferences copy
+// at shutdown.
+struct PanelMemory {
+  UserPreferences preferences;
+};
+
+// Where the system's text composition (input method) window goes, in window
+// pixels: near the upper right, clear of the viewport's middle.
+struct TextInputPixels {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 36;
+
+  friend bool operator==(const TextInputPixels&, const TextInputPixels&) = default;
+};
+TextInputPixels text_input_pixels(int window_width, int window_height);
+// The same area as the model keeps it: in points, with both scales.
+TextInputArea text_input_area(const TextInputPixels& pixels, double display_scale,
+                              double user_scale);
+
+// One frame of the workstation: a window listing the semantic tree's top
+// nodes. Marks the layout ready once it has been drawn. Needs a UI frame
+// begun.
+void build_imgui_workstation(const TreeSnapshot& snapshot, DesktopLayoutState& layout);
+
+}  // namespace orvel::shell::desktop::detail

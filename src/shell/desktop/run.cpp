@@ -1,0 +1,513 @@
+// The run: from the parsed options to the exit code. Start-up builds the
+// Work and the workstation model, then opens the window with the UI and the
+// software presenter; the frame loop draws the workstation until the run
+// kind says stop; shutdown takes the last snapshot and settles the code.
+#include <SDL3/SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdl3.h>
+#include <imgui_impl_sdlrenderer3.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "renderer/conformance/conformance.hpp"
+#include "shell/desktop/desktop.hpp"
+
+namespace orvel::shell::desktop {
+namespace {
+
+using namespace detail;
+
+constexpr const char* window_title = "Korvand \xE2\x80\x94 Plan Workspace";
+
+// Another library may have put its own fatal-signal handlers over ours.
+void reassert_crash_report() {
+  const std::string replaced = keep_crash_report();
+  if (!replaced.empty()) {
+    diagnostic("crash_report_replaced", "warning",
+               replaced + " replaced Korvand's crash report; Korvand's was put back.");
+  }
+}
+
+struct StartContext {
+  const StartFaults& faults;
+  bool interactive = false;
+};
+
+StartFailure failure_of(const StartContext& start, StartStage stage, std::string detail) {
+  StartFailure failure;
+  failure.stage = stage;
+  failure.detail = start.faults.fails(stage) ? std::string(StartFaults::injected) : std::move(detail);
+  return failure;
+}
+
+void tell_user(const StartContext& start, const StartFailure& failure, SDL_Window* parent) {
+  diagnostic("dialog_words", "note", failure.user_words());
+  if (start.interactive) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Korvand could not start",
+                             failure.user_words().c_str(), parent);
+  }
+}
+
+void report_start_failure(const StartContext& start, StartStage stage, std::string_view code,
+                          std::string detail, SDL_Window* parent) {
+  const StartFailure failure = failure_of(start, stage, std::move(detail));
+  diagnostic(code, "error", failure.words());
+  tell_user(start, failure, parent);
+}
+
+volatile int* volatile nowhere = nullptr;
+
+// The injected crash: a real fault (not the undefined-behaviour checker's
+// report of one) that the crash report must catch and name.
+__attribute__((no_sanitize_undefined)) void write_through_null() { *nowhere = 1; }
+
+std::string sdl_error() {
+  const char* error = SDL_GetError();
+  return error == nullptr ? std::string() : std::string(error);
+}
+
+// The software presenter: SDL's "software" 2-D renderer under the UI's SDL
+// backends. 0 when ready, else the exit code of the stage that failed.
+int software_path(const StartContext& start, SDL_Window* window, SDL_Renderer*& renderer,
+                  WorkstationModel& model, const std::string& reason) {
+  reassert_crash_report();
+  enter_stage(StartStage::software_renderer);
+  // The software renderer draws into the window's plain framebuffer; an
+  // accelerated one would load the GL stack for nothing.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!start.faults.fails(StartStage::software_renderer)) renderer = SDL_CreateRenderer(window, "software");
+  if (renderer == nullptr) {
+    report_start_failure(start, StartStage::software_renderer, "ui_renderer_initialization_failed",
+                         sdl_error(), window);
+    return 5;
+  }
+  const char* name = SDL_GetRendererName(renderer);
+  const std::string renderer_name = name == nullptr ? std::string("unknown") : std::string(name);
+  diagnostic("ui_renderer", "note", renderer_name);
+  model.set_software_presenter("SDL's " + renderer_name + " renderer, drawing the reference view",
+                               reason);
+
+  enter_stage(StartStage::imgui_platform);
+  if (start.faults.fails(StartStage::imgui_platform) ||
+      !ImGui_ImplSDL3_InitForSDLRenderer(window, renderer)) {
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    report_start_failure(start, StartStage::imgui_platform, "imgui_sdl_initialization_failed",
+                         "Dear ImGui SDL3 platform backend failed.", window);
+    return 6;
+  }
+  enter_stage(StartStage::imgui_renderer);
+  if (start.faults.fails(StartStage::imgui_renderer) || !ImGui_ImplSDLRenderer3_Init(renderer)) {
+    ImGui_ImplSDL3_Shutdown();
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    report_start_failure(start, StartStage::imgui_renderer, "imgui_renderer_initialization_failed",
+                         "Dear ImGui SDLRenderer3 backend failed.", window);
+    return 7;
+  }
+  return 0;
+}
+
+void create_ui_context() {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_DockingEnable;
+  io.ConfigFlags &= ~ImGuiConfigFlags_ViewportsEnable;
+  io.IniFilename = nullptr;  // the workstation keeps its own layout
+  // No key combination may cycle the UI's windows: Ctrl+Tab belongs to the
+  // workstation.
+  ImGuiContext& context = *ImGui::GetCurrentContext();
+  context.ConfigNavWindowingKeyNext = 0;
+  context.ConfigNavWindowingKeyPrev = 0;
+}
+
+// The Work of the run: the starter project, or the requested project file.
+// Empty when the run must end (the exit code is then in `code`).
+struct Work {
+  std::optional<application::Application> application;
+  int code = 0;
+};
+
+Work build_work(const Options& options, instrumentation::Context context) {
+  Work work;
+  const std::filesystem::path& import_path = options.import_design;
+  work.application.emplace(starter_project(import_path.empty()), context, nullptr,
+                           std::vector<base::Diagnostic>{}, nullptr, nullptr);
+  if (options.project.empty()) return work;
+  auto opened = application::Application::open(options.project, archive::Limits{}, context,
+                                               nullptr, nullptr, nullptr);
+  if (opened) {
+    work.application.reset();
+    work.application.emplace(std::move(*opened));
+  } else {
+    diagnostic("project_open_failed", "error", "Requested project could not be opened.");
+    if (!options.smoke) work.code = 2;
+  }
+  return work;
+}
+
+std::optional<NumericLocale> numeric_locale(std::string_view locale) {
+  if (locale == "en-US") return NumericLocale::en_us;
+  if (locale == "de-DE") return NumericLocale::de_de;
+  return std::nullopt;
+}
+
+// The window, the UI and the presenter of a run, torn down in reverse.
+struct Screen {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  bool ui_context = false;
+  bool ui_backends = false;
+
+  void close() {
+    if (ui_backends) {
+      ImGui_ImplSDLRenderer3_Shutdown();
+      ImGui_ImplSDL3_Shutdown();
+      ui_backends = false;
+    }
+    if (ui_context) ImGui::DestroyContext();
+    ui_context = false;
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    if (window != nullptr) SDL_DestroyWindow(window);
+    window = nullptr;
+    SDL_Quit();
+  }
+};
+
+instrumentation::ScopeId scope(std::string_view name) {
+  for (const instrumentation::ScopeDescriptor& descriptor : instrumentation::scope_descriptors()) {
+    if (descriptor.name == name) return descriptor.id;
+  }
+  return {};
+}
+
+instrumentation::MetricId metric(std::string_view name) {
+  for (const instrumentation::MetricDescriptor& descriptor : instrumentation::metric_descriptors()) {
+    if (descriptor.name == name) return descriptor.id;
+  }
+  return {};
+}
+
+bool present_frame(const instrumentation::Context& context, SDL_Renderer* renderer) {
+  instrumentation::Span render_span(context, scope("desktop.software_ui_render"));
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool rendered = SDL_SetRenderScale(renderer, io.DisplayFramebufferScale.x,
+                                           io.DisplayFramebufferScale.y) &&
+                        SDL_SetRenderDrawColor(renderer, 18, 23, 31, 255) &&
+                        SDL_RenderClear(renderer);
+  ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
+  if (!rendered) diagnostic("software_ui_render_failed", "error", sdl_error());
+  render_span.set_outcome(rendered);
+  render_span.finish();
+  instrumentation::Span present_span(context, scope("desktop.software_present"));
+  const bool presented = SDL_RenderPresent(renderer);
+  if (!presented) diagnostic("software_present_failed", "error", sdl_error());
+  present_span.set_outcome(presented);
+  return rendered && presented;
+}
+
+}  // namespace
+
+int run(const Options& options) {
+  const bool interactive = !options.smoke && options.ui_script.empty();
+
+  std::filesystem::path note = options.crash_note;
+  if (note.empty() && interactive) {
+    // SDL needs no initialisation for this, and start-up has not reached
+    // SDL yet: the note must be read before anything can fail.
+    if (char* folder = SDL_GetPrefPath("Korvand", "Korvand"); folder != nullptr) {
+      note = std::filesystem::path(folder) / "last-stop.json";
+      SDL_free(folder);
+    }
+  }
+  install_crash_report({note});
+
+  if (const std::string previous = take_previous_stop(note); !previous.empty()) {
+    const StopNotice notice = stop_notice(previous);
+    diagnostic("previous_stop", "warning", notice.detail_message);
+    diagnostic("dialog_words", "note", notice.dialog_message);
+    if (interactive) {
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Korvand stopped the last time",
+                               notice.dialog_message.c_str(), nullptr);
+    }
+  }
+
+  const std::optional<StartFaults> faults = StartFaults::parse(options.inject_start_failure);
+  if (!faults) {
+    std::fputs("invalid --inject-start-failure value\n", stderr);
+    end_crash_report();
+    return 64;
+  }
+
+  ExitOutputs outputs{options.smoke, options.performance_trace, options.performance_bundle, {}};
+  instrumentation::Context context;
+  if (!outputs.performance_trace.empty() || !outputs.performance_bundle.empty()) {
+    outputs.collector = std::make_shared<instrumentation::InMemoryCollector>(65536);
+    context = instrumentation::Context(outputs.collector,
+                                       std::make_shared<instrumentation::SteadyClock>());
+  }
+
+  // No UI script reader exists yet: a scripted run cannot be run, and must
+  // not hang in a hidden window waiting for a script that never finishes.
+  if (!options.ui_script.empty()) {
+    diagnostic("ui_script_invalid", "error", "The UI script could not be read.");
+    end_crash_report();
+    return 14;
+  }
+
+  Work work = build_work(options, context);
+  application::Application& application = *work.application;
+  const auto finish = [&](int code) {
+    const int final_code = exit_path(code, application, outputs);
+    end_crash_report();
+    return final_code;
+  };
+  if (work.code != 0) return finish(work.code);
+
+  WorkstationModel model(application, context);
+  const ComposedPorts ports = compose(Composition{});
+  model.set_ports({ports.opener, ports.print_directory});
+
+  const std::optional<NumericLocale> locale = numeric_locale(options.locale);
+  if (!locale) {
+    diagnostic("unsupported_numeric_locale", "error",
+               "Only en-US and de-DE are admitted for this slice.");
+    return finish(64);
+  }
+  model.set_numeric_locale(*locale);
+  model.set_project_path(options.project);
+
+  if (!options.import_design.empty()) {
+    const auto imported = model.dispatch("project.importDesign", options.import_design.string());
+    if (!imported) {
+      const auto& found = imported.error();
+      diagnostic("design_import_failed", "error",
+                 found.empty() ? std::string("Design import failed.") : found.front().code.string());
+      if (options.smoke) return finish(13);
+    }
+  }
+  if (const project::Project& project = application.project();
+      !project.designs.empty() && !project.designs.front().tiers.empty()) {
+    model.select_tier(project.designs.front().tiers.front().id, application::SelectionSource::tree);
+  }
+  if (!options.layout.empty()) {
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::symlink_status(options.layout, ignored))) {
+      if (auto layout = load_layout(options.layout)) model.set_layout(std::move(*layout));
+    }
+  }
+
+  // ---- SDL, the window, the UI and the presenter --------------------------
+  const StartContext start{*faults, interactive};
+  // Asked for on the command line, so it outranks SDL_VIDEO_DRIVER.
+  if (options.force_no_display) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "dummy", SDL_HINT_OVERRIDE);
+  }
+  reassert_crash_report();
+  enter_stage(StartStage::sdl_init);
+  const bool sdl_started =
+      !faults->fails(StartStage::sdl_init) && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (!sdl_started) {
+    const StartFailure failure = failure_of(start, StartStage::sdl_init, sdl_error());
+    diagnostic("sdl_initialization_failed", "error", failure.words());
+    model.degrade_renderer("SDL video initialization failed.");
+    tell_user(start, failure, nullptr);
+    if (!options.smoke) {
+      SDL_Quit();
+      return finish(3);
+    }
+  }
+
+  // Only an interactive run reads, and at its end writes, the preferences;
+  // they place and size its window.
+  UserPreferences preferences;
+  std::filesystem::path preferences_path;
+  if (interactive) {
+    if (char* folder = SDL_GetPrefPath("Korvand", "Korvand"); folder != nullptr) {
+      preferences_path = std::filesystem::path(folder) / "preferences.json";
+      SDL_free(folder);
+      preferences = load_user_preferences(preferences_path);
+    }
+  }
+  std::int32_t window_x = -1;
+  std::int32_t window_y = -1;
+  std::int32_t window_width = 1280;
+  std::int32_t window_height = 800;
+  if (interactive) {
+    window_x = preferences.window_x;
+    window_y = preferences.window_y;
+    window_width = preferences.window_width;
+    window_height = preferences.window_height;
+    if (sdl_started) clamp_window_to_displays(window_x, window_y, window_width, window_height);
+  }
+  const bool maximised = interactive && preferences.window_maximized;
+
+  Screen screen;
+  SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
+  if (!interactive) flags |= SDL_WINDOW_HIDDEN;
+  if (maximised) flags |= SDL_WINDOW_MAXIMIZED;
+  reassert_crash_report();
+  enter_stage(StartStage::window);
+  // Without SDL started there is no window to make (SDL would quietly start
+  // its video for it, hiding the failure the smoke run is to decide on).
+  if (sdl_started && !faults->fails(StartStage::window)) {
+    screen.window = SDL_CreateWindow(window_title, window_width, window_height, flags);
+  }
+  if (screen.window != nullptr && interactive && window_x >= 0 && window_y >= 0 && !maximised) {
+    SDL_SetWindowPosition(screen.window, window_x, window_y);
+  }
+  if (screen.window == nullptr) {
+    const StartFailure failure = failure_of(start, StartStage::window, sdl_error());
+    diagnostic("window_creation_failed", "error", failure.words());
+    tell_user(start, failure, nullptr);
+    model.degrade_renderer("No display was available; headless model passed.");
+    if (!options.smoke) {
+      SDL_Quit();
+      return finish(4);
+    }
+    const bool snapshot = model.snapshot() != nullptr;
+    constexpr const char* headless = "Desktop window unavailable; semantic fallback exercised.";
+    if (snapshot) diagnostic("headless_smoke_passed", "warning", headless);
+    else diagnostic("headless_smoke_failed", "error", headless);
+    SDL_Quit();
+    return finish(snapshot ? 0 : 4);
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  diagnostic("video_driver", "note", driver == nullptr ? "unknown" : driver);
+
+  create_ui_context();
+  screen.ui_context = true;
+
+  // Only the software presenter is started here for now.
+  const std::string reason = options.software_renderer
+                                 ? "the software presenter was asked for (--software-renderer)"
+                                 : "no display";
+  if (const int code = software_path(start, screen.window, screen.renderer, model, reason); code != 0) {
+    screen.close();
+    return finish(code);
+  }
+  screen.ui_backends = true;
+  diagnostic("renderer_degraded", "warning", "No GPU renderer available; neutral reference fallback.");
+  diagnostic("accessibility_backend", "note",
+             "Product semantic snapshot backend active; no live OS bridge.");
+
+  renderer::conformance::ReferenceBackend backend(context);
+  std::unique_ptr<SoftwareViewport> software_viewport;
+  if (backend.initialize({1280, 800, 1.0, {0.035f, 0.045f, 0.06f, 1.0f}})) {
+    software_viewport = std::make_unique<SoftwareViewport>(screen.renderer, backend);
+  } else {
+    model.degrade_renderer("Neutral reference renderer initialization failed.");
+  }
+
+  DesktopLayoutState layout_state;
+  PanelMemory panels{preferences};
+  bool running = true;
+  enter_stage(StartStage::first_frame);
+  if (faults->crash) write_through_null();
+
+  // ---- The frame loop ------------------------------------------------------
+  std::string shown_title;
+  const instrumentation::Counter completed_frames(context, metric("frame.desktop.completed_count"));
+  for (std::int64_t frame = 0; running; ++frame) {
+    instrumentation::Span frame_span(context, scope("desktop.frame.total"));
+    reassert_crash_report();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      ImGui_ImplSDL3_ProcessEvent(&event);
+      if (event.type == SDL_EVENT_QUIT || event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED) {
+        running = false;
+      }
+    }
+    instrumentation::Span build_span(context, scope("desktop.imgui_build"));
+    if (auto text = model.take_clipboard()) SDL_SetClipboardText(text->c_str());
+
+    int width = 1280;
+    int height = 800;
+    if (!SDL_GetWindowSizeInPixels(screen.window, &width, &height)) {
+      width = 1280;
+      height = 800;
+    }
+    const double display_scale = SDL_GetWindowDisplayScale(screen.window);
+    const double user_scale = model.layout().user_scale;
+    model.set_display_scale({display_scale > 0.0 ? display_scale : 1.0, user_scale});
+    const TextInputPixels input = text_input_pixels(width, height);
+    const SDL_Rect input_rect{input.x, input.y, input.width, input.height};
+    SDL_SetTextInputArea(screen.window, &input_rect, 0);
+    model.set_text_input_area(text_input_area(input, display_scale, user_scale));
+
+    if (software_viewport != nullptr) software_viewport->begin_frame();
+    ImGui_ImplSDLRenderer3_NewFrame();
+    ImGui_ImplSDL3_NewFrame();
+    ImGui::NewFrame();
+    if (const std::string title = model.window_title(); title != shown_title) {
+      SDL_SetWindowTitle(screen.window, title.c_str());
+      shown_title = title;
+    }
+    if (const auto snapshot = model.snapshot(); snapshot != nullptr) {
+      build_imgui_workstation(*snapshot, layout_state);
+    }
+    ImGui::Render();
+    build_span.finish();
+    const bool shown = present_frame(context, screen.renderer);
+    model.refresh_job();
+    frame_span.set_outcome(shown);
+    if (shown) completed_frames.add(1);
+
+    if (frame == 0) enter_stage(StartStage::running);
+    if (frame == 1 && faults->overflow) overflow_the_stack();
+    if (options.smoke && frame + 1 >= options.frames) running = false;
+    frame_span.finish();
+    if (running) {
+      // The software presenter does not pace itself.
+      const instrumentation::Span pacing(context, scope("desktop.frame.pacing_delay"));
+      SDL_Delay(8);
+    }
+  }
+
+  // ---- Shutdown ------------------------------------------------------------
+  if (interactive && !preferences_path.empty()) {
+    // A maximised window keeps the placement it would be restored to.
+    UserPreferences& kept = panels.preferences;
+    kept.window_maximized = (SDL_GetWindowFlags(screen.window) & SDL_WINDOW_MAXIMIZED) != 0;
+    if (!kept.window_maximized) {
+      int x = 0;
+      int y = 0;
+      if (SDL_GetWindowPosition(screen.window, &x, &y)) {
+        kept.window_x = x;
+        kept.window_y = y;
+      }
+      int width = 0;
+      int height = 0;
+      if (SDL_GetWindowSize(screen.window, &width, &height)) {
+        kept.window_width = width;
+        kept.window_height = height;
+      }
+    }
+    save_user_preferences(preferences_path, kept);  // a failed save stays silent
+  }
+  if (!options.layout.empty() && !save_layout(options.layout, model.layout())) {
+    diagnostic("layout_save_failed", "warning", "Layout persistence write failed.");
+  }
+  const bool snapshot = model.snapshot() != nullptr;
+  if (options.smoke) {
+    constexpr const char* passed =
+        "Window, ImGui model, semantic tree, and degraded viewport completed automated frames.";
+    if (snapshot && layout_state.layout_ready) diagnostic("desktop_smoke_passed", "note", passed);
+    else diagnostic("desktop_smoke_failed", "error", passed);
+  }
+  software_viewport.reset();
+  screen.close();
+  int code = 0;
+  if (!snapshot) code = 8;
+  else if (options.smoke && !layout_state.layout_ready) code = 9;
+  return finish(code);
+}
+
+}  // namespace orvel::shell::desktop
