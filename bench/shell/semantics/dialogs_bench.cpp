@@ -16,15 +16,7 @@ void dialog_frames(benchmark::State& state, std::string_view opens) {
     state.SkipWithError("the dialog did not open");
     return;
   }
-  for (auto _ : state) {
-    model.refresh_job();
-    const std::shared_ptr<const TreeSnapshot> snapshot = model.snapshot();
-    if (snapshot == nullptr) {
-      state.SkipWithError("the tree did not freeze");
-      return;
-    }
-    benchmark::DoNotOptimize(normalize(*snapshot));
-  }
+  benchmarks::model_frames(state, model);
 }
 
 void BM_WorkstationFrameNewDesignDialog(benchmark::State& state) {

@@ -11,7 +11,10 @@
 #include <fstream>
 #include <utility>
 
+#include <benchmark/benchmark.h>
+
 #include "application/application.hpp"
+#include "shell/semantics/semantics.hpp"
 #include "support/brilliant.hpp"
 
 namespace orvel::shell::benchmarks {
@@ -22,6 +25,20 @@ inline application::Application brilliant_work() {
   project.designs.push_back(test_support::brilliant_193("b"));
   return application::Application(std::move(project), instrumentation::Context{}, nullptr, {},
                                   nullptr, nullptr);
+}
+
+// One frame's model work, as the desktop asks it: the job followed, the
+// snapshot built and checked, and its text form.
+inline void model_frames(benchmark::State& state, WorkstationModel& model) {
+  for (auto _ : state) {
+    model.refresh_job();
+    const std::shared_ptr<const TreeSnapshot> snapshot = model.snapshot();
+    if (snapshot == nullptr) {
+      state.SkipWithError("the tree did not freeze");
+      return;
+    }
+    benchmark::DoNotOptimize(normalize(*snapshot));
+  }
 }
 
 inline double resident_kib() {

@@ -22,29 +22,17 @@ application::Application work_of(project::Project project) {
   return application::Application(std::move(project), instrumentation::Context{}, nullptr, {}, nullptr, nullptr);
 }
 
-void frame(benchmark::State& state, WorkstationModel& model) {
-  for (auto _ : state) {
-    model.refresh_job();
-    const std::shared_ptr<const TreeSnapshot> snapshot = model.snapshot();
-    if (snapshot == nullptr) {
-      state.SkipWithError("the tree did not freeze");
-      return;
-    }
-    benchmark::DoNotOptimize(normalize(*snapshot));
-  }
-}
-
 void BM_WorkstationFrameStarter(benchmark::State& state) {
   application::Application work = work_of(test_support::starter_project());
   WorkstationModel model(work, instrumentation::Context{});
-  frame(state, model);
+  benchmarks::model_frames(state, model);
 }
 BENCHMARK(BM_WorkstationFrameStarter)->Unit(benchmark::kMicrosecond);
 
 void BM_WorkstationFrameBrilliant193(benchmark::State& state) {
   application::Application work = benchmarks::brilliant_work();
   WorkstationModel model(work, instrumentation::Context{});
-  frame(state, model);
+  benchmarks::model_frames(state, model);
 }
 BENCHMARK(BM_WorkstationFrameBrilliant193)->Unit(benchmark::kMicrosecond);
 
@@ -66,7 +54,7 @@ void BM_WorkstationFrameStarterTier(benchmark::State& state) {
   application::Application work = work_of(test_support::starter_project());
   WorkstationModel model(work, instrumentation::Context{});
   select_largest_tier(work, model);
-  frame(state, model);
+  benchmarks::model_frames(state, model);
 }
 BENCHMARK(BM_WorkstationFrameStarterTier)->Unit(benchmark::kMicrosecond);
 
@@ -74,7 +62,7 @@ void BM_WorkstationFrameBrilliant193Tier(benchmark::State& state) {
   application::Application work = benchmarks::brilliant_work();
   WorkstationModel model(work, instrumentation::Context{});
   select_largest_tier(work, model);
-  frame(state, model);
+  benchmarks::model_frames(state, model);
 }
 BENCHMARK(BM_WorkstationFrameBrilliant193Tier)->Unit(benchmark::kMicrosecond);
 
