@@ -124,6 +124,9 @@ struct CrashAt {
 class InjectedCrash : public ::testing::TestWithParam<CrashAt> {};
 
 TEST_P(InjectedCrash, DiesInItsStageWithTheCrashLine) {
+#if defined(__SANITIZE_THREAD__)
+  if (GetParam().fault == "overflow") GTEST_SKIP() << "no handler runs after an overflow under ThreadSanitizer";
+#endif
   const Driver driver;
   Launch launch;
   launch.arguments = {"--smoke", "--software-renderer", "--inject-start-failure", GetParam().fault};
