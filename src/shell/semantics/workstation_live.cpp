@@ -228,6 +228,10 @@ Node WorkstationModel::close_question_node() const {
   return node;
 }
 
-base::Expected<void> WorkstationModel::window_command(std::string_view) { return {}; }
+// Until the close question exists, no window command claims to have run.
+base::Expected<void> WorkstationModel::window_command(std::string_view command) {
+  return std::unexpected(
+      std::vector<base::Diagnostic>{detail::shell_error("unknown_shell_command", std::string(command))});
+}
 
 }  // namespace orvel::shell
