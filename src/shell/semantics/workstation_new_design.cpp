@@ -57,7 +57,7 @@ bool key_taken(const project::Project& project, std::string_view key) {
 
 }  // namespace
 
-base::Expected<void> WorkstationModel::new_design(std::string specification) {
+base::Expected<void> WorkstationModel::new_design(std::string sizes_and_gear) {
   std::string key = "new-design";
   std::string name = "New design";
   for (std::uint64_t n = 2; key_taken(application.project(), key); ++n) {
@@ -66,17 +66,17 @@ base::Expected<void> WorkstationModel::new_design(std::string specification) {
   }
   std::array<double, 3> block{2.0, 2.0, 2.0};
   std::uint32_t gear = default_gear;
-  if (!specification.empty()) {
+  if (!sizes_and_gear.empty()) {
     // ";" in every locale, so a decimal comma cannot clash with it.
-    const std::vector<std::string_view> parts = fields(specification, ';');
-    if (parts.size() != 4) return refuse<void>("invalid_new_design_value", specification);
+    const std::vector<std::string_view> parts = fields(sizes_and_gear, ';');
+    if (parts.size() != 4) return refuse<void>("invalid_new_design_value", sizes_and_gear);
     for (std::size_t i = 0; i < 3; ++i) {
       const std::optional<double> size = quantities::parse(parts[i], locale);
-      if (!size || !(*size > 0.0)) return refuse<void>("invalid_new_design_value", specification);
+      if (!size || !(*size > 0.0)) return refuse<void>("invalid_new_design_value", sizes_and_gear);
       block[i] = *size;
     }
     const std::optional<std::uint32_t> typed_gear = parse_count(parts[3]);
-    if (!valid_gear(typed_gear)) return refuse<void>("invalid_new_design_value", specification);
+    if (!valid_gear(typed_gear)) return refuse<void>("invalid_new_design_value", sizes_and_gear);
     gear = *typed_gear;
   }
   base::Expected<application::AuthoringReport> made =

@@ -224,10 +224,10 @@ std::optional<base::Expected<void>> WorkstationModel::design_command(std::string
     if (!argument.empty() && !new_design_dialog) return new_design(argument);
     if (new_design_dialog) {
       const NewDesignDialog typed = *new_design_dialog;
-      const std::string specification =
+      const std::string sizes_and_gear =
           !argument.empty() ? argument : typed.sizes[0] + ";" + typed.sizes[1] + ";" + typed.sizes[2] + ";" + typed.gear;
       close_modal();
-      base::Expected<void> made = new_design(specification);
+      base::Expected<void> made = new_design(sizes_and_gear);
       if (!made) {
         new_design_dialog = typed;
         focus_graph.push_modal(new_design_focus(), "modal.new-design.create");

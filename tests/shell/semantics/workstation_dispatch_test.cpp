@@ -278,7 +278,7 @@ TEST(WorkstationDispatch, TheNewDesignDialogReopensAsTypedWhenMakingFails) {
   ASSERT_TRUE(work.model.dispatch("design.new", ""));
   EXPECT_TRUE(work.model.modal_open());
   EXPECT_EQ(work.model.focus().focused(), "modal.new-design.length");
-  EXPECT_FALSE(work.model.dispatch("design.new", "not a specification"));
+  EXPECT_FALSE(work.model.dispatch("design.new", "not sizes and a gear"));
   EXPECT_TRUE(work.model.modal_open());
   EXPECT_EQ(work.model.focus().focused(), "modal.new-design.create");
   ASSERT_TRUE(work.model.dispatch("dialog.dismiss", ""));

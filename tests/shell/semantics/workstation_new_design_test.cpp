@@ -168,9 +168,9 @@ TEST(WorkstationNewDesignDialog, AFailedCreationReopensTheDialogAsTyped) {
   EXPECT_EQ(work.application.project().designs.size(), designs);
 }
 
-TEST(WorkstationNewDesign, SpecificationsTypedOrScripted) {
+TEST(WorkstationNewDesign, SizesAndGearTypedOrScripted) {
   struct Row {
-    std::string spec;
+    std::string typed;
     std::string code;
   };
   const std::vector<Row> rows{
@@ -186,14 +186,14 @@ TEST(WorkstationNewDesign, SpecificationsTypedOrScripted) {
       {"2;2;2;x", "invalid_new_design_value"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE("'" + row.spec + "'");
+    SCOPED_TRACE("'" + row.typed + "'");
     Workstation work;
     const std::size_t designs = work.application.project().designs.size();
-    const base::Expected<void> result = work.model.dispatch("design.new", row.spec);
+    const base::Expected<void> result = work.model.dispatch("design.new", row.typed);
     EXPECT_EQ(dialog_code(result), row.code);
     EXPECT_FALSE(work.model.modal_open());
     if (!row.code.empty()) {
-      EXPECT_EQ(dialog_subject(result), row.spec);
+      EXPECT_EQ(dialog_subject(result), row.typed);
       EXPECT_EQ(work.application.project().designs.size(), designs);
     } else {
       EXPECT_NE(design_keyed(work.application, "new-design"), nullptr);

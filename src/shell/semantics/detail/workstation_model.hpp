@@ -519,7 +519,7 @@ class WorkstationModel {
   base::Expected<void> export_artifact(const std::string& argument);
   void replace_work_done(std::filesystem::path path);
   static std::vector<std::string> new_design_focus();
-  base::Expected<void> new_design(std::string specification);
+  base::Expected<void> new_design(std::string sizes_and_gear);
   base::Expected<void> new_design_dialog_command(std::string_view command, std::string argument);
 
   // Steps of the tree builder.
