@@ -10,18 +10,6 @@
 
 namespace orvel::shell {
 
-namespace {
-
-const Node* find_node(const Node& node, const std::string& id) {
-  if (node.id == id) return &node;
-  for (const Node& child : node.children) {
-    if (const Node* found = find_node(child, id)) return found;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 void NullBackend::publish(std::shared_ptr<const TreeSnapshot>) {}
 
 std::vector<ActionRequest> NullBackend::drain_actions() { return {}; }
@@ -53,7 +41,7 @@ base::Expected<void> SnapshotBackend::request(ActionRequest request) {
   if (!published || request.generation != published->generation) {
     return detail::shell_failure<void>("stale_semantic_action", {});
   }
-  const Node* node = find_node(published->root, request.node_id);
+  const Node* node = detail::find_node(published->root, request.node_id);
   if (node == nullptr ||
       std::find(node->actions.begin(), node->actions.end(), request.kind) == node->actions.end()) {
     return detail::shell_failure<void>("unsupported_semantic_action", request.node_id);

@@ -33,6 +33,18 @@ void collect(const Node& node, IdIndex& ids, std::vector<base::Diagnostic>& diag
 
 }  // namespace
 
+const Node* find_node(const Node& node, std::string_view id) {
+  if (node.id == id) return &node;
+  for (const Node& child : node.children) {
+    if (const Node* found = find_node(child, id)) return found;
+  }
+  return nullptr;
+}
+
+Node* find_node(Node& node, std::string_view id) {
+  return const_cast<Node*>(find_node(std::as_const(node), id));
+}
+
 // Views in a hash set, sized once: no string is copied and no tree of
 // strings rebuilt, which a frame of a thousand nodes would pay every time.
 void collect_ids(const Node& root, IdIndex& ids, std::vector<base::Diagnostic>& diagnostics) {

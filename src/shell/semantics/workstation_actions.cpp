@@ -72,14 +72,6 @@ const Row* row_of(const std::array<Row, N>& rows, std::string_view id) {
 }
 
 // The first node with this id, a node before its children.
-const Node* actions_find(const Node& node, std::string_view id) {
-  if (node.id == id) return &node;
-  for (const Node& child : node.children) {
-    if (const Node* found = actions_find(child, id)) return found;
-  }
-  return nullptr;
-}
-
 // The unsigned decimal number at the start of `text`, 0 when there is none;
 // a number too large to hold reads as the largest, which no list reaches.
 std::uint64_t leading_number(std::string_view text) {
@@ -136,7 +128,7 @@ base::Expected<void> WorkstationModel::dispatch_action(const ActionRequest& requ
   // A node with bindings answers for itself; its id rules are not tried,
   // so a menu item runs its own argument, not the act's.
   const Node root = build_tree();
-  if (const Node* node = actions_find(root, id); node != nullptr && !node->bindings.empty()) {
+  if (const Node* node = detail::find_node(root, id); node != nullptr && !node->bindings.empty()) {
     const auto binding = std::ranges::find(node->bindings, kind, &Binding::kind);
     if (binding == node->bindings.end()) return refused("unsupported_semantic_action", id);
     const std::string argument = binding->typed ? value : binding->argument;

@@ -27,19 +27,11 @@ bool is_notice_command(std::string_view command) {
   return command == "notice.openFolder" || command == "notice.copyPath";
 }
 
-const Node* find_in(const Node& node, std::string_view id) {
-  if (node.id == id) return &node;
-  for (const Node& child : node.children) {
-    if (const Node* found = find_in(child, id)) return found;
-  }
-  return nullptr;
-}
-
 // The name of the node being acted on, when dispatch came from a node.
 std::optional<Node> acting(const WorkstationModel& model, std::string_view id) {
   if (id.empty()) return std::nullopt;
   const Node root = model.build_tree();
-  const Node* node = find_in(root, id);
+  const Node* node = detail::find_node(root, id);
   if (node == nullptr || node->name.empty()) return std::nullopt;
   return *node;
 }

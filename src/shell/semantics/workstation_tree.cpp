@@ -16,15 +16,6 @@ namespace orvel::shell {
 
 namespace {
 
-// Pre-order, the window first; the root is not searched.
-Node* find_node(Node& node, std::string_view id) {
-  if (node.id == id) return &node;
-  for (Node& child : node.children) {
-    if (Node* found = find_node(child, id)) return found;
-  }
-  return nullptr;
-}
-
 void apply_drawn(Node& node, const std::map<std::string, LogicalRect>& bounds,
                  const std::set<std::string>& reasons, const std::set<std::string>& offscreen) {
   if (const auto drawn = bounds.find(node.id); drawn != bounds.end()) {
@@ -92,7 +83,8 @@ Node WorkstationModel::build_tree() const {
   unlink_unlisted_tier(window);
 
   if (const std::string_view focused = focus_graph.focused(); !focused.empty()) {
-    if (Node* node = find_node(window, focused)) node->states.push_back(State::focused);
+    // The window and below: the root is not searched.
+    if (Node* node = detail::find_node(window, focused)) node->states.push_back(State::focused);
   }
   // Before the desktop has drawn a frame every node stays undrawn.
   if (!drawn_bounds.empty()) apply_drawn(window, drawn_bounds, drawn_reasons, offscreen);
@@ -238,7 +230,7 @@ Node WorkstationModel::menu_bar_node() const {
           (node.id == "command.view.planLayout" && workstation_layout.preset == LayoutPreset::plan)) {
         node.states.push_back(State::selected);
       }
-      // The access key goes with the menu spec's own argument, not a toggled one.
+      // The access key goes with the menu item's own argument, not a toggled one.
       node.access_key = access_key(item.parent.empty() ? menu.id : item.parent, command, item.argument);
 
       Node* holder = nullptr;

@@ -100,6 +100,11 @@ void escape_into(std::string& out, const std::string& text);
 
 // The ids of a tree, each once: views into the tree's own strings, so valid
 // only while the tree stays where it is.
+// The first node with this id, in pre-order from `node` itself; null when
+// none has it.
+const Node* find_node(const Node& node, std::string_view id);
+Node* find_node(Node& node, std::string_view id);
+
 using IdIndex = std::unordered_set<std::string_view>;
 
 // Pre-order: an empty id is reported and not indexed, each repetition of an
