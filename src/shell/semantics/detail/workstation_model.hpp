@@ -771,6 +771,17 @@ std::set<base::TierId> tiers_on_stone(const std::vector<domain::FacetInstance>& 
 Node panel_node(std::string id, std::string name, Role role);
 Node status_node(std::string id, std::string name, std::string value);
 Node status_line(std::string id, std::string name, std::string value);
+// A button of the session panels: enabled, or disabled with the reason
+// appended to its description; not drawn yet, so its bounds are zero.
+Node button_node(std::string id, std::string name, std::string description, bool enabled,
+                 std::string reason);
+// The node with one more binding; a binding that takes the value hands the
+// action's typed value to the command in place of `argument`.
+Node bound(Node node, ActionKind kind, std::string command, std::string argument, bool takes_value);
+// A numeric field of the session panels: read only, or typed and, with
+// `stepping`, stepped by one notch either way.
+Node field_node(std::string id, std::string name, std::string value, std::string description,
+                bool read_only, bool stepping);
 
 // The words for the material and RI the gem preview draws with; `note` is
 // empty or a text whose first character the catalogue form drops.
