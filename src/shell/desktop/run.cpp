@@ -8,7 +8,10 @@
 #include <imgui_impl_sdlrenderer3.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +19,7 @@
 
 #include "renderer/conformance/conformance.hpp"
 #include "shell/desktop/desktop.hpp"
+#include "shell/desktop/detail/ui_script.hpp"
 
 namespace orvel::shell::desktop {
 namespace {
@@ -195,7 +199,40 @@ instrumentation::MetricId metric(std::string_view name) {
   return {};
 }
 
-bool present_frame(const instrumentation::Context& context, SDL_Renderer* renderer) {
+// The rendered pixels as RGBA rows from the top, every alpha byte 255 (the
+// presented window is opaque whatever the UI drew); false when SDL could
+// not read them back.
+bool read_back(SDL_Renderer* renderer, std::uint32_t& width, std::uint32_t& height,
+               std::vector<std::uint8_t>& pixels) {
+  SDL_Surface* read = SDL_RenderReadPixels(renderer, nullptr);
+  SDL_Surface* rgba = read != nullptr ? SDL_ConvertSurface(read, SDL_PIXELFORMAT_RGBA32) : nullptr;
+  if (read != nullptr) SDL_DestroySurface(read);
+  if (rgba == nullptr || rgba->w <= 0 || rgba->h <= 0) {
+    if (rgba != nullptr) SDL_DestroySurface(rgba);
+    return false;
+  }
+  width = static_cast<std::uint32_t>(rgba->w);
+  height = static_cast<std::uint32_t>(rgba->h);
+  pixels.resize(std::size_t{width} * height * 4);
+  const auto* rows = static_cast<const std::uint8_t*>(rgba->pixels);
+  for (std::uint32_t row = 0; row < height; ++row) {
+    std::copy_n(rows + std::size_t{row} * static_cast<std::size_t>(rgba->pitch), std::size_t{width} * 4,
+                pixels.data() + std::size_t{row} * width * 4);
+  }
+  for (std::size_t at = 3; at < pixels.size(); at += 4) pixels[at] = 255;
+  SDL_DestroySurface(rgba);
+  return true;
+}
+
+// While a script runs, the user's own input, pointer crossings and focus
+// changes would make the run depend on the desk it runs at.
+bool scripted_drop(std::uint32_t type) {
+  return (type >= 0x300 && type <= 0x5FF) || (type >= 0x700 && type <= 0x8FF) ||
+         (type >= 0x1300 && type <= 0x13FF) || (type >= 0x20C && type <= 0x20F);
+}
+
+bool present_frame(const instrumentation::Context& context, SDL_Renderer* renderer,
+                   UiScriptRunner* runner, const WorkstationModel& model) {
   instrumentation::Span render_span(context, scope("desktop.software_ui_render"));
   const ImGuiIO& io = ImGui::GetIO();
   const bool rendered = SDL_SetRenderScale(renderer, io.DisplayFramebufferScale.x,
@@ -204,6 +241,14 @@ bool present_frame(const instrumentation::Context& context, SDL_Renderer* render
                         SDL_RenderClear(renderer);
   ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
   if (!rendered) diagnostic("software_ui_render_failed", "error", sdl_error());
+  if (runner != nullptr && runner->wants_capture()) {
+    // The software renderer's target is only defined until it is presented.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+    if (read_back(renderer, width, height, pixels)) runner->captured(width, height, pixels, model, "");
+    else runner->captured(0, 0, {}, model, "software_capture_failed");
+  }
   render_span.set_outcome(rendered);
   render_span.finish();
   instrumentation::Span present_span(context, scope("desktop.software_present"));
@@ -215,7 +260,8 @@ bool present_frame(const instrumentation::Context& context, SDL_Renderer* render
 
 }  // namespace
 
-int run(const Options& options) {
+int run(const Options& given) {
+  Options options = given;
   const bool interactive = !options.smoke && options.ui_script.empty();
 
   std::filesystem::path note = options.crash_note;
@@ -254,12 +300,32 @@ int run(const Options& options) {
                                        std::make_shared<instrumentation::SteadyClock>());
   }
 
-  // No UI script reader exists yet: a scripted run cannot be run, and must
-  // not hang in a hidden window waiting for a script that never finishes.
+  std::optional<UiScript> script;
   if (!options.ui_script.empty()) {
-    diagnostic("ui_script_invalid", "error", "The UI script could not be read.");
-    end_crash_report();
-    return 14;
+    base::Expected<UiScript> loaded = load_ui_script(options.ui_script);
+    if (!loaded) {
+      diagnostic("ui_script_invalid", "error",
+                 loaded.error().empty() ? std::string("The UI script could not be read.")
+                                        : loaded.error().front().code.string());
+      end_crash_report();
+      return 14;
+    }
+    script = std::move(*loaded);
+    if (options.window_width > 0 && options.window_height > 0) {
+      script->width = options.window_width;
+      script->height = options.window_height;
+    }
+    if (options.import_design.empty()) options.import_design = script->import_design;
+    if (!script->locale.empty()) options.locale = script->locale;
+  }
+  std::filesystem::path capture_dir;
+  std::string refusal;
+  if (script) {
+    capture_dir = options.capture_dir.empty() ? default_capture_dir(script->name) : options.capture_dir;
+    refusal = script->handoff;
+    if (const char* handoff = std::getenv("ORVEL_UI_HANDOFF"); refusal.empty() && handoff != nullptr) {
+      refusal = handoff;
+    }
   }
 
   Work work = build_work(options, context);
@@ -272,7 +338,7 @@ int run(const Options& options) {
   if (work.code != 0) return finish(work.code);
 
   WorkstationModel model(application, context);
-  const ComposedPorts ports = compose(Composition{});
+  const ComposedPorts ports = compose(Composition{script.has_value(), capture_dir, refusal});
   model.set_ports({ports.opener, ports.print_directory});
 
   const std::optional<NumericLocale> locale = numeric_locale(options.locale);
@@ -290,7 +356,7 @@ int run(const Options& options) {
       const auto& found = imported.error();
       diagnostic("design_import_failed", "error",
                  found.empty() ? std::string("Design import failed.") : found.front().code.string());
-      if (options.smoke) return finish(13);
+      if (options.smoke || script) return finish(13);
     }
   }
   if (const project::Project& project = application.project();
@@ -346,6 +412,10 @@ int run(const Options& options) {
     window_width = preferences.window_width;
     window_height = preferences.window_height;
     if (sdl_started) clamp_window_to_displays(window_x, window_y, window_width, window_height);
+  }
+  if (script) {
+    window_width = script->width;
+    window_height = script->height;
   }
   const bool maximised = interactive && preferences.window_maximized;
 
@@ -406,6 +476,15 @@ int run(const Options& options) {
     model.degrade_renderer("Neutral reference renderer initialization failed.");
   }
 
+  std::optional<UiScriptRunner> runner;
+  if (script) {
+    runner.emplace(std::move(*script), capture_dir, "software", std::string(options.build_stamp),
+                   options.ui_script.parent_path());
+    set_scripted_dialogs(true);
+    runner->answer_dialogs_with(answer_parked_dialog);
+  }
+  const SDL_WindowID window_id = SDL_GetWindowID(screen.window);
+
   DesktopLayoutState layout_state;
   PanelMemory panels{preferences};
   bool running = true;
@@ -420,9 +499,23 @@ int run(const Options& options) {
     reassert_crash_report();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+      if (runner && scripted_drop(event.type)) continue;
       ImGui_ImplSDL3_ProcessEvent(&event);
       if (event.type == SDL_EVENT_QUIT || event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED) {
         running = false;
+      }
+    }
+    if (runner) {
+      // Ready once the panes had usable bounds; a window too small to dock
+      // them must not hold the script back for ever.
+      const bool ready = frame >= 300 || (frame >= 2 && layout_state.layout_ready);
+      // The rebuild job runs on a thread of its own: a capture taken while it
+      // works would depend on how fast it was.
+      const application::JobStatus job = model.job_status();
+      const bool job_running = !job.job_id.empty() && (job.phase == application::JobPhase::queued ||
+                                                       job.phase == application::JobPhase::reconstructing);
+      for (SDL_Event& scripted : runner->begin_frame(window_id, model, ready, !job_running)) {
+        ImGui_ImplSDL3_ProcessEvent(&scripted);
       }
     }
     instrumentation::Span build_span(context, scope("desktop.imgui_build"));
@@ -445,6 +538,7 @@ int run(const Options& options) {
     if (software_viewport != nullptr) software_viewport->begin_frame();
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
+    if (runner) runner->hold_pointer(ImGui::GetIO());
     ImGui::NewFrame();
     if (const std::string title = model.window_title(); title != shown_title) {
       SDL_SetWindowTitle(screen.window, title.c_str());
@@ -455,17 +549,22 @@ int run(const Options& options) {
     }
     ImGui::Render();
     build_span.finish();
-    const bool shown = present_frame(context, screen.renderer);
+    const bool shown = present_frame(context, screen.renderer, runner ? &*runner : nullptr, model);
     model.refresh_job();
     frame_span.set_outcome(shown);
     if (shown) completed_frames.add(1);
 
     if (frame == 0) enter_stage(StartStage::running);
     if (frame == 1 && faults->overflow) overflow_the_stack();
-    if (options.smoke && frame + 1 >= options.frames) running = false;
+    if (runner) {
+      if (runner->done()) running = false;
+    } else if (options.smoke && frame + 1 >= options.frames) {
+      running = false;
+    }
     frame_span.finish();
-    if (running) {
-      // The software presenter does not pace itself.
+    if (running && !runner) {
+      // The software presenter does not pace itself; a scripted run counts
+      // frames, not time, and runs as fast as it can.
       const instrumentation::Span pacing(context, scope("desktop.frame.pacing_delay"));
       SDL_Delay(8);
     }
@@ -496,6 +595,14 @@ int run(const Options& options) {
     diagnostic("layout_save_failed", "warning", "Layout persistence write failed.");
   }
   const bool snapshot = model.snapshot() != nullptr;
+  bool script_passed = true;
+  if (runner) {
+    const bool written = runner->write_manifest("software", "");
+    script_passed = written && runner->succeeded();
+    if (script_passed) diagnostic("ui_script_passed", "note", "Every scripted step ran and was captured.");
+    else diagnostic("ui_script_failed", "error",
+                    written ? runner->failures() : std::string("manifest.json could not be written"));
+  }
   if (options.smoke) {
     constexpr const char* passed =
         "Window, ImGui model, semantic tree, and degraded viewport completed automated frames.";
@@ -507,6 +614,7 @@ int run(const Options& options) {
   int code = 0;
   if (!snapshot) code = 8;
   else if (options.smoke && !layout_state.layout_ready) code = 9;
+  else if (!script_passed) code = 15;
   return finish(code);
 }
 

@@ -207,7 +207,8 @@ class UiScriptRunner {
   std::uint32_t step_frames = 0;
   bool capture_wanted = false;
   bool awaiting_viewport = false;
-  UiPoint pointer{-3.4e38f, -3.4e38f};
+  // The most negative float: what the UI reads as "no mouse".
+  UiPoint pointer{-3.4028235e38f, -3.4028235e38f};
   std::int32_t button_held = 0;
   UiPoint drag_from;
   UiPoint drag_to;
