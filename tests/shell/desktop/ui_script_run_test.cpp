@@ -1,0 +1,226 @@
+// Scripted runs of the real program on the offscreen driver with the
+// software presenter: captures against reviewed goldens, the same captures
+// on a second run, the exit codes of bad scripts and failed steps, and file
+// commands kept inside the run's folders.
+//
+// ORVEL_UPDATE_UI_GOLDENS=1 rewrites the goldens from a fresh run for review
+// (read every changed line before committing it).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver.hpp"
+
+namespace orvel::shell::desktop::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path run_scripts = ORVEL_UI_SCRIPTS;
+
+Ended run_script(const Driver& driver, const fs::path& script, const fs::path& capture,
+                 std::vector<std::string> more = {}) {
+  Launch launch;
+  launch.arguments = {"--software-renderer", "--ui-script", script.string(), "--capture-dir",
+                      capture.string()};
+  launch.arguments.insert(launch.arguments.end(), more.begin(), more.end());
+  launch.environment = {"SDL_VIDEO_DRIVER=offscreen"};
+  return driver.run(launch);
+}
+
+std::vector<nlohmann::json> lines_with(const Ended& ended, std::string_view code) {
+  std::vector<nlohmann::json> found;
+  for (const nlohmann::json& line : ended.lines) {
+    if (line.is_object() && line.value("code", "") == code) found.push_back(line);
+  }
+  return found;
+}
+
+// The build stamp changes with every commit; the manifest's golden holds a
+// mark in its place.
+std::string masked_manifest(const std::string& text) {
+  nlohmann::json manifest = nlohmann::json::parse(text);
+  manifest["tree"] = "(build stamp)";
+  return manifest.dump(2) + "\n";
+}
+
+fs::path write_script(const fs::path& folder, std::string_view name, std::string_view steps) {
+  const fs::path path = folder / (std::string(name) + ".json");
+  write_file(path, R"({"schema":"orvel-ui-script-v1","settle":1,"steps":[)" + std::string(steps) + "]}");
+  return path;
+}
+
+TEST(UiScriptRun, StarterScriptMatchesItsGoldens) {
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, run_scripts / "starter.json", capture);
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u);
+  EXPECT_TRUE(fs::exists(capture / "plan.asc"));
+
+  const fs::path golden_dir = run_scripts / "golden" / "starter";
+  std::vector<std::string> compared;
+  const bool update = std::getenv("ORVEL_UPDATE_UI_GOLDENS") != nullptr;
+  if (update) {
+    fs::remove_all(golden_dir);
+    fs::create_directories(golden_dir);
+  }
+  for (const std::string& name : names_in(capture)) {
+    if (name.ends_with(".png")) {
+      // Images are looked at when a golden is accepted, not compared here.
+      EXPECT_TRUE(read_file(capture / name).starts_with("\x89PNG\r\n\x1A\n")) << name;
+      continue;
+    }
+    std::string text;
+    if (name.ends_with(".semantics.txt")) text = read_file(capture / name);
+    else if (name == "manifest.json") text = masked_manifest(read_file(capture / name));
+    else continue;
+    compared.push_back(name);
+    if (update) write_file(golden_dir / name, text);
+    else EXPECT_EQ(text, read_file(golden_dir / name)) << name;
+  }
+  // Nothing missing, nothing extra: one image and one text per step.
+  std::vector<std::string> goldens = names_in(golden_dir);
+  EXPECT_EQ(compared, goldens);
+  EXPECT_EQ(compared.size(), 12u);
+}
+
+TEST(UiScriptRun, TheSameScriptTwiceGivesTheSameCaptures) {
+  const Driver driver;
+  const fs::path first = driver.home() / "first";
+  const fs::path second = driver.home() / "second";
+  ASSERT_EQ(run_script(driver, run_scripts / "starter.json", first).exit_code, 0);
+  ASSERT_EQ(run_script(driver, run_scripts / "starter.json", second).exit_code, 0);
+  const std::vector<std::string> names = names_in(first);
+  ASSERT_EQ(names, names_in(second));
+  for (const std::string& name : names) {
+    EXPECT_TRUE(read_file(first / name) == read_file(second / name)) << name;
+  }
+}
+
+TEST(UiScriptRun, AMalformedScriptEndsWithCode14AndOneLine) {
+  const Driver driver;
+  const fs::path script = driver.home() / "bad.json";
+  write_file(script, R"({"schema":"orvel-ui-script-v1","steps":[{"kind":"key","key":"Nope"}]})");
+  const Ended ended = run_script(driver, script, driver.home() / "capture");
+  EXPECT_EQ(ended.exit_code, 14);
+  const std::vector<nlohmann::json> invalid = lines_with(ended, "ui_script_invalid");
+  ASSERT_EQ(invalid.size(), 1u);
+  EXPECT_EQ(invalid.front()["message"], "ui_script_unknown_key");
+  EXPECT_FALSE(fs::exists(driver.home() / "capture"));
+}
+
+TEST(UiScriptRun, AnUnexpectedRefusalFailsTheRunWithCode15) {
+  const Driver driver;
+  const fs::path script = write_script(
+      driver.home(), "refused",
+      R"({"kind":"action","node":"inspector.tier.angle","action":"set_value","value":"95"},)"
+      R"({"kind":"expect","name":"Refusal shown","node":"inspector.refusal"})");
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, script, capture);
+  EXPECT_EQ(ended.exit_code, 15);
+  const std::vector<nlohmann::json> failed = lines_with(ended, "ui_script_failed");
+  ASSERT_EQ(failed.size(), 1u);
+  const std::string message = failed.front()["message"];
+  EXPECT_TRUE(message.starts_with("step 1 (Enter 95 in Crown mains angle (degrees)): ")) << message;
+  EXPECT_NE(message.find("ui_script_unexpected_refusal"), std::string::npos) << message;
+  const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+  EXPECT_EQ(manifest["succeeded"], false);
+  ASSERT_EQ(manifest["steps"].size(), 2u);
+  EXPECT_EQ(manifest["steps"][1]["error"], "");
+}
+
+TEST(UiScriptRun, FileCommandsStayInsideTheRunsFolders) {
+  const Driver driver;
+  const fs::path scripts = driver.home() / "scripts";
+  fs::create_directories(scripts);
+  const fs::path capture = driver.home() / "capture";
+  // A design beside the script may be read; one elsewhere may not.
+  const fs::path outside_design = driver.home() / "elsewhere.asc";
+  const fs::path beside_design = scripts / "beside.asc";
+  struct Confined {
+    const char* label;
+    std::string command;
+    std::string value;
+    bool refused;
+    fs::path must_not_exist;
+  };
+  const std::vector<Confined> cases{
+      {"write in the capture folder", "report.exportAsc", "{capture}/plan.asc", false, {}},
+      {"write through a dot that stays", "report.exportAsc", "{capture}/./again.asc", false, {}},
+      {"write beside the capture folder", "report.exportAsc", "{capture}/../escaped.asc", true,
+       driver.home() / "escaped.asc"},
+      {"write by an absolute path", "report.exportAsc", (driver.home() / "absolute.asc").string(), true,
+       driver.home() / "absolute.asc"},
+      {"write into the script folder", "report.exportAsc", (scripts / "script-side.asc").string(), true,
+       scripts / "script-side.asc"},
+      {"read from elsewhere", "project.importDesign", outside_design.string(), true, {}},
+      {"read beside the script", "project.importDesign", beside_design.string(), false, {}},
+  };
+  // A design to import, written by a first run into its capture folder.
+  {
+    const fs::path maker = write_script(
+        scripts, "maker",
+        R"({"kind":"command","command":"report.exportAsc","value":"{capture}/made.asc"},)"
+        R"({"kind":"file","file":"made.asc","contains":["GemCad"]})");
+    ASSERT_EQ(run_script(driver, maker, driver.home() / "maker").exit_code, 0);
+    fs::copy_file(driver.home() / "maker" / "made.asc", outside_design);
+    fs::copy_file(driver.home() / "maker" / "made.asc", beside_design);
+  }
+  for (const Confined& c : cases) {
+    SCOPED_TRACE(c.label);
+    nlohmann::json step{{"kind", "command"}, {"command", c.command}, {"value", c.value}};
+    const fs::path script = write_script(
+        scripts, "confined", step.dump() + R"(,{"kind":"expect","name":"Done","node":"inspector"})");
+    fs::remove_all(capture);
+    const Ended ended = run_script(driver, script, capture);
+    const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+    const std::string error = manifest["steps"][0]["error"];
+    if (c.refused) {
+      EXPECT_EQ(ended.exit_code, 15);
+      EXPECT_EQ(error, "ui_script_path_outside:" + c.value);
+      if (!c.must_not_exist.empty()) EXPECT_FALSE(fs::exists(c.must_not_exist));
+    } else {
+      EXPECT_EQ(ended.exit_code, 0) << error;
+      EXPECT_EQ(error, "");
+    }
+  }
+}
+
+TEST(UiScriptRun, ASmokeRunWithAScriptStopsWhenTheScriptEnds) {
+  const Driver driver;
+  const fs::path script = write_script(driver.home(), "short", R"({"kind":"expect","name":"Up","node":"inspector"})");
+  const fs::path capture = driver.home() / "capture";
+  // Far more frames than the script needs: the script, not the count, ends
+  // the run.
+  const Ended ended = run_script(driver, script, capture, {"--smoke", "--frames", "1000"});
+  EXPECT_EQ(ended.exit_code, 0) << ended.out;
+  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u);
+  EXPECT_EQ(names_in(capture), (std::vector<std::string>{"01-up.png", "01-up.semantics.txt", "manifest.json"}));
+}
+
+TEST(UiScriptRun, TheScriptNameCannotMoveTheDefaultCaptureFolder) {
+  const Driver driver;
+  const fs::path work = driver.home() / "work";
+  fs::create_directories(work);
+  // A capture-shaped file the clean-up would delete, just where "../x"
+  // would lead.
+  fs::create_directories(driver.home() / "x");
+  write_file(driver.home() / "x" / "01-keep.png", "mine");
+  const fs::path script = work / "named.json";
+  write_file(script, R"({"schema":"orvel-ui-script-v1","name":"../../x","settle":1,)"
+                     R"("steps":[{"kind":"expect","name":"Up","node":"inspector"}]})");
+  Launch launch;
+  launch.arguments = {"--software-renderer", "--ui-script", script.string()};
+  launch.environment = {"SDL_VIDEO_DRIVER=offscreen"};
+  launch.working_directory = work;
+  const Ended ended = driver.run(launch);
+  EXPECT_EQ(ended.exit_code, 0) << ended.out;
+  EXPECT_EQ(read_file(driver.home() / "x" / "01-keep.png"), "mine");
+  EXPECT_TRUE(fs::exists(work / "ui-capture" / "x" / "manifest.json"));
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop::testing
