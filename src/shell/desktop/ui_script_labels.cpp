@@ -12,13 +12,6 @@
 namespace orvel::shell::desktop::detail {
 namespace {
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 // A node reference as words: "inspector.tier.angle" reads "tier angle".
 std::string node_words(std::string_view reference) {
   if (reference.starts_with("name:")) return std::string(reference.substr(5));
@@ -84,6 +77,13 @@ std::string repeat_words(std::int32_t repeat) {
 }
 
 }  // namespace
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
 
 const Node* select_node(const Node& root, std::string_view reference) {
   if (reference.starts_with("name:")) return tree_item_named(root, reference.substr(5));

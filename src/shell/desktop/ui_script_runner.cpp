@@ -67,13 +67,6 @@ std::string first_code(const base::Diagnostics& diagnostics, std::string_view fa
   return diagnostics.empty() ? std::string(fallback) : diagnostics.front().code.string();
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 std::uint8_t sdl_button(std::int32_t button) {
   if (button == 1) return SDL_BUTTON_RIGHT;
   if (button == 2) return SDL_BUTTON_MIDDLE;

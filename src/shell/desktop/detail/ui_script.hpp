@@ -129,6 +129,9 @@ std::filesystem::path default_capture_dir(std::string_view script_name);
 // first match depth first, or null.
 const Node* select_node(const Node& root, std::string_view reference);
 
+// Every `from` in `text` replaced by `to`, left to right.
+std::string replace_all(std::string text, std::string_view from, std::string_view to);
+
 // ---- Confinement of file commands ------------------------------------------------
 
 enum class FileAccess : std::uint8_t { none = 0, reads = 1, writes = 2 };
