@@ -188,7 +188,7 @@ std::uint32_t UiScriptRunner::run_step(const UiStep& current, std::uint32_t n, W
       run_click(current, n, model, events);
       return 4;
     case UiStepKind::scroll:
-      if (n == 0) move_pointer(current, resolve(current, current.from), events);
+      if (n == 0) move_to_point(current, events);
       if (n == 1 && !input_failed) {
         SDL_Event event{};
         event.wheel.type = SDL_EVENT_MOUSE_WHEEL;
@@ -326,7 +326,7 @@ void UiScriptRunner::run_click(const UiStep& current, std::uint32_t n, const Wor
                                std::vector<SDL_Event>& events) {
   if (n == 0) {
     if (current.node.empty()) {
-      move_pointer(current, resolve(current, current.from), events);
+      move_to_point(current, events);
       return;
     }
     const std::shared_ptr<const TreeSnapshot> snapshot = model.snapshot();
@@ -390,6 +390,13 @@ UiPoint UiScriptRunner::resolve(const UiStep& current, UiPoint offset) {
     size = {window->Size.x, window->Size.y};
   }
   return {offset.x + origin.x + size.x * current.anchor.x, offset.y + origin.y + size.y * current.anchor.y};
+}
+
+void UiScriptRunner::move_to_point(const UiStep& current, std::vector<SDL_Event>& events) {
+  // A point in a window that is not there sends nothing: the step has
+  // failed and its input stops.
+  const UiPoint at = resolve(current, current.from);
+  if (!input_failed) move_pointer(current, at, events);
 }
 
 void UiScriptRunner::move_pointer(const UiStep& current, UiPoint to, std::vector<SDL_Event>& events) {

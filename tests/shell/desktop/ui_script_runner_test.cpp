@@ -254,5 +254,86 @@ TEST_F(RunnerTest, OutcomeAndManifestOfARun) {
   EXPECT_EQ(r.closed_steps().size(), 4u);
 }
 
+
+TEST_F(RunnerTest, ClicksLandByTheNodesDrawnWidth) {
+  // The tier tree items take the drawn places the frame reports.
+  const auto snapshot = work.model.snapshot();
+  ASSERT_NE(snapshot, nullptr);
+  std::vector<const Node*> items;
+  std::vector<const Node*> walk{&snapshot->root};
+  while (!walk.empty()) {
+    const Node* node = walk.back();
+    walk.pop_back();
+    if (node->role == Role::tree_item && node->id.starts_with("tier.")) items.push_back(node);
+    for (const Node& child : node->children) walk.push_back(&child);
+  }
+  ASSERT_GE(items.size(), 2u);
+  work.model.set_drawn_bounds({{items[0]->id, {100.0, 200.0, 300.0, 20.0}},
+                               {items[1]->id, {10.0, 50.0, 100.0, 30.0}}});
+  struct Landing {
+    const Node* node;
+    std::string reference;
+    std::string move;
+  };
+  const std::vector<Landing> cases{
+      {items[0], items[0]->id, "move 140,210 held 0"},          // a wide node: 40 in
+      {items[1], "name:" + items[1]->name, "move 35,65 held 0"},  // a narrow one: a quarter in
+  };
+  for (const Landing& c : cases) {
+    SCOPED_TRACE(c.reference);
+    UiStep click = runner_step(UiStepKind::click);
+    click.node = c.reference;
+    UiScriptRunner r = runner({click, runner_step(UiStepKind::expect)});
+    const std::vector<std::vector<std::string>> expected{
+        {c.move}, {"press 1"}, {"release 1"}, {"move -100,-100 held 0"}, {}};
+    EXPECT_EQ(runner_frames(r, work.model), expected);
+    capture(r);
+    EXPECT_EQ(r.closed_steps()[0].error, "");
+    EXPECT_EQ(r.closed_steps()[0].name, "Click " + c.node->name);
+  }
+}
+
+TEST_F(RunnerTest, PointsInAMissingWindowFailWithoutInput) {
+  UiStep scroll = runner_step(UiStepKind::scroll);
+  scroll.in = "No Such Panel";
+  scroll.wheel = 2.0f;
+  UiStep drag = runner_step(UiStepKind::drag);
+  drag.in = "No Such Panel";
+  UiScriptRunner r = runner({scroll, drag, runner_step(UiStepKind::expect)});
+  for (int step = 0; step < 2; ++step) {
+    for (const std::vector<std::string>& frame : runner_frames(r, work.model)) EXPECT_TRUE(frame.empty());
+    capture(r);
+    EXPECT_EQ(r.closed_steps().back().error, "ui_script_panel_missing:No Such Panel");
+  }
+}
+
+TEST_F(RunnerTest, ScrollMovesThenTurnsTheWheel) {
+  UiStep scroll = runner_step(UiStepKind::scroll);
+  scroll.from = {30.0f, 40.0f};
+  scroll.wheel = -3.0f;
+  UiScriptRunner r = runner({scroll, runner_step(UiStepKind::expect)});
+  const std::vector<std::vector<std::string>> expected{{"move 30,40 held 0"}, {"wheel -3"}, {}};
+  EXPECT_EQ(runner_frames(r, work.model), expected);
+}
+
+TEST_F(RunnerTest, PlaceholdersExpandToTheCaptureFolderAndHandOffWords) {
+  UiScriptRunner r = runner({runner_step(UiStepKind::expect)});
+  EXPECT_EQ(r.in_capture("{capture}/a.pdf"), folder.path().string() + "/a.pdf");
+  EXPECT_EQ(r.in_capture("{handoff:failed}|{handoff:unavailable}"),
+            std::string(recording_refusal_words("failed")) + "|" +
+                std::string(recording_refusal_words("unavailable")));
+  EXPECT_EQ(r.in_capture("{capture"), "{capture");
+}
+
+TEST_F(RunnerTest, ARunThatNeverSettledHasAnEmptyManifest) {
+  UiScriptRunner r = runner({runner_step(UiStepKind::wait), runner_step(UiStepKind::expect)});
+  r.begin_frame(7, work.model, false, false);
+  ASSERT_TRUE(r.write_manifest("software", ""));
+  const std::string text = read_file(folder.path() / "manifest.json");
+  EXPECT_NE(text.find("\"steps\": [],"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"succeeded\": false"), std::string::npos);
+  EXPECT_EQ(r.failures(), "the script did not finish");
+}
+
 }  // namespace
 }  // namespace orvel::shell::desktop::testing

@@ -195,6 +195,7 @@ class UiScriptRunner {
                  std::vector<SDL_Event>& events);
   UiPoint resolve(const UiStep& current, UiPoint offset);
   void move_pointer(const UiStep& current, UiPoint to, std::vector<SDL_Event>& events);
+  void move_to_point(const UiStep& current, std::vector<SDL_Event>& events);
   void press_button(const UiStep& current, bool down, std::vector<SDL_Event>& events);
   void add_error(std::string_view text);
   // The failure word of a file command whose path leaves its folders, or
