@@ -222,5 +222,31 @@ TEST(UiScriptRun, TheScriptNameCannotMoveTheDefaultCaptureFolder) {
   EXPECT_TRUE(fs::exists(work / "ui-capture" / "x" / "manifest.json"));
 }
 
+
+// The captures depend on the script alone, not on the display the window
+// is on: an X server gives the same bytes as the offscreen driver.
+TEST(UiScriptRun, AnXServerAndTheOffscreenDriverGiveTheSameCaptures) {
+  if (!fs::exists("/usr/bin/xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  const Driver driver;
+  const fs::path offscreen = driver.home() / "offscreen";
+  const fs::path x11 = driver.home() / "x11";
+  ASSERT_EQ(run_script(driver, run_scripts / "starter.json", offscreen).exit_code, 0);
+  Launch launch;
+  launch.program = "/usr/bin/xvfb-run";
+  launch.arguments = {"-a", desktop_executable, "--software-renderer", "--ui-script",
+                      (run_scripts / "starter.json").string(), "--capture-dir", x11.string()};
+  // The X client libraries keep some allocations to the end of the process.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  launch.environment = {"SDL_VIDEO_DRIVER=x11",
+                        "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"};
+  const Ended ended = driver.run(launch);
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  const std::vector<std::string> names = names_in(offscreen);
+  ASSERT_EQ(names, names_in(x11));
+  for (const std::string& name : names) {
+    EXPECT_TRUE(read_file(offscreen / name) == read_file(x11 / name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace orvel::shell::desktop::testing

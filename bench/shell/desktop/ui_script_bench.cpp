@@ -1,0 +1,80 @@
+// Scripted runs: one window-sized capture image, and a whole 100-step
+// script run by the real program on the offscreen driver with the software
+// presenter (each step captured at 1280 by 800).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "shell/desktop/detail/png_writer.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void BM_WritePngWindow(benchmark::State& state) {
+  constexpr std::uint32_t width = 1280;
+  constexpr std::uint32_t height = 800;
+  // A UI-like image: flat panels with some text-like noise.
+  std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, 30);
+  for (std::size_t at = 0; at < pixels.size(); at += 97) pixels[at] = static_cast<std::uint8_t>(at * 7);
+  const fs::path path = fs::temp_directory_path() / "orvel-bench-capture.png";
+  for (auto _ : state) {
+    if (!orvel::shell::desktop::detail::write_png(path, width, height, pixels)) {
+      state.SkipWithError("write failed");
+      break;
+    }
+  }
+  fs::remove(path);
+}
+BENCHMARK(BM_WritePngWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScriptedRun100Steps(benchmark::State& state) {
+  const fs::path folder = fs::temp_directory_path() / "orvel-bench-script";
+  fs::create_directories(folder);
+  const fs::path script = folder / "hundred.json";
+  {
+    std::ofstream out(script);
+    out << R"({"schema":"orvel-ui-script-v1","settle":1,"steps":[)";
+    for (int i = 0; i < 99; ++i) out << R"({"kind":"text","text":"1"},)";
+    out << R"({"kind":"expect","name":"End","node":"inspector"}]})";
+  }
+  std::string program = ORVEL_DESKTOP_EXECUTABLE;
+  std::vector<std::string> arguments{program, "--software-renderer", "--ui-script", script.string(),
+                                     "--capture-dir", (folder / "capture").string()};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
+  for (auto _ : state) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+      throw std::runtime_error("spawn failed");
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the scripted run failed");
+      break;
+    }
+  }
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_ScriptedRun100Steps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
