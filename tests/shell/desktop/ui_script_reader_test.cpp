@@ -3,6 +3,8 @@
 // crash the reader or be half accepted.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -185,7 +187,11 @@ TEST(UiScriptReader, AFileThatCannotBeOpenedIsUnreadable) {
 }
 
 TEST(UiScriptReader, DamagedScriptsGiveAScriptOrExactlyOneRefusal) {
+  std::ifstream starter(std::filesystem::path(ORVEL_UI_SCRIPTS) / "starter.json", std::ios::binary);
+  const std::string starter_text{std::istreambuf_iterator<char>(starter), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(starter_text.empty());
   const std::vector<std::string> fixtures{
+      starter_text,
       reader_with_steps(R"({"kind":"key","key":"Return","modifiers":["ctrl"],"repeat":2},)" +
                         std::string(reader_expect)),
       reader_with_steps(R"({"kind":"command","command":"edit.undo","value":"{capture}/a"},)"
@@ -204,7 +210,8 @@ TEST(UiScriptReader, DamagedScriptsGiveAScriptOrExactlyOneRefusal) {
         }
         // A script that passes holds only steps the runner can play.
         if (!read->steps.empty()) {
-          EXPECT_NE(read->steps.back().kind, UiStepKind::wait);
+          const UiStepKind last = read->steps.back().kind;
+          EXPECT_TRUE(last == UiStepKind::expect || last == UiStepKind::file);
         }
         for (const detail::UiStep& step : read->steps) {
           EXPECT_GE(step.repeat, 1);
