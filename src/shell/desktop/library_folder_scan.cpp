@@ -11,9 +11,6 @@
 
 #include "application/design_facts.hpp"
 #include "application/design_source.hpp"
-#include "base/diagnostic.hpp"
-#include "geometry/dimensions.hpp"
-#include "geometry/reconstruction.hpp"
 #include "import/design_import.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -53,13 +50,6 @@ std::optional<std::vector<std::uint8_t>> read_design_file(const fs::directory_en
   return bytes;
 }
 
-bool has_error(const std::vector<base::Diagnostic>& diagnostics) {
-  for (const base::Diagnostic& d : diagnostics) {
-    if (d.severity == base::Severity::error) return true;
-  }
-  return false;
-}
-
 authoring::LibraryEntry local_entry(const fs::path& file, domain::Design design) {
   authoring::LibraryEntry entry;
   entry.id = "local-" + file.string();
@@ -74,17 +64,7 @@ authoring::LibraryEntry local_entry(const fs::path& file, domain::Design design)
   entry.refractive_index = working.material ? working.material->refractive_index : 1.54;
   entry.source_path = file.string();
 
-  geometry::DesignReconstruction rebuilt = geometry::reconstruct_design(design);
-  if (!has_error(rebuilt.expansion.diagnostics) && !has_error(rebuilt.reconstruction.diagnostics) &&
-      rebuilt.reconstruction.solid) {
-    const geometry::Solid& solid = *rebuilt.reconstruction.solid;
-    entry.facet_count = solid.faces.size();
-    const std::optional<geometry::Dimensions> measured = geometry::measure(solid, 1e-9);
-    if (measured && measured->outline.width() > 1e-6) {
-      entry.length_to_width = measured->outline.length() / measured->outline.width();
-    }
-    entry.solid = std::move(rebuilt.reconstruction.solid);
-  }
+  authoring::add_stone_figures(entry, design);
   entry.design = std::move(design);
   return entry;
 }
