@@ -89,6 +89,9 @@ class StudioAsyncSlot {
   void submit(Work&& work) {
     if (!shared_) shared_ = std::make_shared<Shared>();
     using Job = Worker<std::decay_t<Work>>;
+    // Made before the generation advances: a failed allocation leaves the
+    // slot as it was instead of busy with nothing running.
+    auto job = std::make_shared<Job>(shared_, 0, std::forward<Work>(work));
     std::uint64_t g = 0;
     const bool background = studio_async_flag();
     {
@@ -99,7 +102,7 @@ class StudioAsyncSlot {
       g = shared_->generation.fetch_add(1, std::memory_order_acq_rel) + 1;
       if (background) shared_->busy.store(true, std::memory_order_release);
     }
-    auto job = std::make_shared<Job>(shared_, g, std::forward<Work>(work));
+    job->g = g;
     if (background) {
       studio_live_workers().fetch_add(1, std::memory_order_acq_rel);
       try {
