@@ -79,21 +79,7 @@ LibraryEntry make_builtin_entry(std::string id, std::string name, std::string sh
   domain::Design design = std::move(*generated);
   design.name = entry.name;
 
-  geometry::DesignReconstruction rebuilt = geometry::reconstruct_design(design);
-  bool refused = false;
-  for (const base::Diagnostic& d : rebuilt.reconstruction.diagnostics) {
-    if (d.severity == base::Severity::error) refused = true;
-  }
-  if (!refused && rebuilt.reconstruction.solid &&
-      rebuilt.reconstruction.status == geometry::ReconstructionStatus::closed) {
-    const geometry::Solid& solid = *rebuilt.reconstruction.solid;
-    entry.facet_count = solid.faces.size();
-    const std::optional<geometry::Dimensions> measured = geometry::measure(solid, 1e-9);
-    if (measured && measured->outline.width() > 1e-6) {
-      entry.length_to_width = measured->outline.length() / measured->outline.width();
-    }
-    entry.solid = std::move(rebuilt.reconstruction.solid);
-  }
+  add_stone_figures(entry, design);
   entry.design = std::move(design);
   return entry;
 }
@@ -106,6 +92,24 @@ std::string lowered(std::string text) {
 }
 
 }  // namespace
+
+void add_stone_figures(LibraryEntry& entry, const domain::Design& design) {
+  geometry::DesignReconstruction rebuilt = geometry::reconstruct_design(design);
+  for (const base::Diagnostic& d : rebuilt.reconstruction.diagnostics) {
+    if (d.severity == base::Severity::error) return;
+  }
+  if (!rebuilt.reconstruction.solid ||
+      rebuilt.reconstruction.status != geometry::ReconstructionStatus::closed) {
+    return;
+  }
+  const geometry::Solid& solid = *rebuilt.reconstruction.solid;
+  entry.facet_count = solid.faces.size();
+  const std::optional<geometry::Dimensions> measured = geometry::measure(solid, 1e-9);
+  if (measured && measured->outline.width() > 1e-6) {
+    entry.length_to_width = measured->outline.length() / measured->outline.width();
+  }
+  entry.solid = std::move(rebuilt.reconstruction.solid);
+}
 
 std::vector<LibraryEntry> builtin_library_entries() {
   base::IdGenerator ids;

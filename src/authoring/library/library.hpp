@@ -44,6 +44,11 @@ struct LibraryFilter {
   friend bool operator==(const LibraryFilter&, const LibraryFilter&) = default;
 };
 
+// The entry's stone from its design: the reconstructed solid, its face count
+// and its outline's length to width. Leaves all three as they are when the
+// design does not close a stone without error.
+void add_stone_figures(LibraryEntry& entry, const domain::Design& design);
+
 // The ten built-in entries in their fixed order, with fresh design
 // identifiers on every call. An entry whose design cannot be generated is
 // still listed, without design and solid.
