@@ -44,8 +44,6 @@ const domain::Tier* livecmd_tier_named(const application::Application& applicati
   return nullptr;
 }
 
-double livecmd_degrees(const WorkstationModel& model) { return model.live_facet()->mast().angle / 0.017453292519943295; }
-
 void livecmd_run(Workstation& w, const std::vector<std::pair<std::string, std::string>>& commands) {
   for (const auto& [command, value] : commands) {
     const base::Expected<void> done = w.model.dispatch(command, value);
