@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "live_design_fixture.hpp"
+#include "support/mutation.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 #include "workstation_fixture.hpp"
 
@@ -320,6 +322,48 @@ TEST(LiveLocks, PickingThatOffersNothingIsRefusedAndNotLeftOn) {
   EXPECT_EQ(livelock_code(refused), "live_facet_no_pick_candidate");
   EXPECT_FALSE(w.model.picking_shown().has_value());
   EXPECT_EQ(w.model.live_facet()->edge(), std::nullopt);
+}
+
+// Values of live commands come from UI scripts and key bindings as text:
+// damaged ones are refused in the model's own words and never leave the
+// mast out of its bounds.
+TEST(LiveLocks, DamagedCommandValuesAreRefusedOrKeepTheMastSound) {
+  // The values are damaged; each goes to the verbs in turn, so every verb
+  // reads damaged text.
+  const std::vector<std::string> verbs{"setIndexes", "setIndex",  "stepIndex",  "setAngle",     "stepAngle",
+                                       "setDepth",   "stepDepth", "setFold",    "setMirror",    "lockPoint",
+                                       "lockEdge",   "pickEdge",  "unlock",     "selectMeet",   "setEdgeRatio",
+                                       "pickRay",    "lockMeet",  "setName",    "setTwoPointSolve"};
+  const std::vector<std::string> fixtures{"3,27,51,75", "5",  "-4",  "41",         "0.1",         "0.9",
+                                          "16",         "on", "0.1,0.2,0.3", "3;7;0.25", "3;7", "1",
+                                          "0;0;5;0;0;-1", "12", "Stars", "index"};
+  Workstation w(testing::project_with({testing::live_design()}));
+  std::size_t turn = 0;
+  const std::size_t runs = test_support::mutation_runs(400);
+  const std::size_t seen = test_support::run_mutations(fixtures, 0x11fe, runs, [&](std::string_view input) {
+    if (w.model.live_facet() == nullptr) {
+      ASSERT_TRUE(w.model.dispatch("liveFacet.new", "crown"));
+    }
+    // Now and then a pick, so that the picking forms read damaged values too.
+    if (turn % 7 == 3 && !w.model.picking_shown()) (void)w.model.dispatch("liveFacet.pick", "");
+    const std::string& verb = verbs[turn++ % verbs.size()];
+    const base::Expected<void> done = w.model.dispatch("liveFacet." + verb, std::string(input));
+    if (!done) {
+      ASSERT_FALSE(done.error().empty()) << input;
+      EXPECT_EQ(done.error().front().severity, base::Severity::error) << input;
+    }
+    const LiveFacetSession* live = w.model.live_facet();
+    if (live == nullptr) return;
+    const authoring::Mast& mast = live->mast();
+    EXPECT_TRUE(mast.angle >= 0.0 && mast.angle <= 90.0 * 0.017453292519943295 + 1e-12) << input;
+    EXPECT_TRUE(std::isfinite(mast.depth)) << input;
+    for (const std::uint32_t index : mast.indexes) {
+      EXPECT_TRUE(index >= 1 && index <= mast.gear) << input;
+    }
+    EXPECT_LE(authoring::hand_locks(mast), 3u) << input;
+    EXPECT_TRUE(live->edge_ratio() >= 0.0 && live->edge_ratio() <= 1.0) << input;
+  });
+  EXPECT_EQ(seen, runs);
 }
 
 }  // namespace
