@@ -7,9 +7,15 @@
 // cuts away.
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "domain/domain.hpp"
 #include "support/design_builder.hpp"
+#include "workstation_fixture.hpp"
 
 namespace orvel::shell::testing {
 
@@ -47,6 +53,23 @@ inline domain::Design live_design() {
   domain::Design design = test_support::design_of("live-design", {pavilion, girdle, crown, table, breaks, blank});
   design.cutting_sequence.entries.back().kind = domain::TierKind::preform;
   return design;
+}
+
+using LiveSteps = std::vector<std::pair<std::string, std::string>>;
+
+// The code of a refusal, or "" for a success.
+inline std::string live_code(const base::Expected<void>& result) {
+  if (result) return {};
+  if (result.error().empty()) return "(no diagnostic)";
+  return result.error().front().code.string();
+}
+
+// Dispatches the commands in turn; each must be taken.
+inline void live_run(Workstation& w, const LiveSteps& steps) {
+  for (const auto& [command, value] : steps) {
+    const base::Expected<void> done = w.model.dispatch(command, value);
+    ASSERT_TRUE(done) << command << " " << value << ": " << live_code(done);
+  }
 }
 
 }  // namespace orvel::shell::testing

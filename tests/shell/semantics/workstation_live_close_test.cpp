@@ -17,19 +17,6 @@ namespace {
 
 using testing::Workstation;
 
-std::string liveclose_code(const base::Expected<void>& result) {
-  if (result) return {};
-  if (result.error().empty()) return "(no diagnostic)";
-  return result.error().front().code.string();
-}
-
-void liveclose_run(Workstation& w, const std::vector<std::pair<std::string, std::string>>& steps) {
-  for (const auto& [command, value] : steps) {
-    const base::Expected<void> done = w.model.dispatch(command, value);
-    ASSERT_TRUE(done) << command << " " << value << ": " << liveclose_code(done);
-  }
-}
-
 // The question as this frame's tree shows it, or none.
 std::optional<Node> liveclose_question(const WorkstationModel& model) {
   const std::shared_ptr<const TreeSnapshot> snapshot = testing::expect_sound_tree(model);
@@ -53,27 +40,27 @@ bool liveclose_enabled(const Node& node) {
 // The shared design with a new girdle set inside the old one, whose Cut
 // would cut the old girdle away.
 void liveclose_girdle_inside(Workstation& w) {
-  liveclose_run(w, {{"liveFacet.new", "girdle"}, {"liveFacet.setFold", "16"}, {"liveFacet.setDepth", "0.97"}});
+  testing::live_run(w, {{"liveFacet.new", "girdle"}, {"liveFacet.setFold", "16"}, {"liveFacet.setDepth", "0.97"}});
 }
 
 TEST(LiveClose, WithoutATierTheWindowClosesAtOnce) {
   Workstation plain;
-  liveclose_run(plain, {{"window.close", ""}});
+  testing::live_run(plain, {{"window.close", ""}});
   EXPECT_TRUE(plain.model.close_ready());
 
   // A staged transform goes with the window, without a question.
   Workstation staged;
   staged.model.open_session(testing::begun(staged.application, TransformKind::rotate, 0));
-  liveclose_run(staged, {{"window.close", ""}});
+  testing::live_run(staged, {{"window.close", ""}});
   EXPECT_TRUE(staged.model.close_ready());
   EXPECT_EQ(liveclose_question(staged.model), std::nullopt);
 }
 
 TEST(LiveClose, TheQuestionIsRaisedOnceAndKeepEditingLeavesAllAsItWas) {
   Workstation w(testing::project_with({testing::live_design()}));
-  liveclose_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setName", "Stars"}});
+  testing::live_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setName", "Stars"}});
   const authoring::Mast mast = w.model.live_facet()->mast();
-  liveclose_run(w, {{"window.close", ""}, {"window.close", ""}});
+  testing::live_run(w, {{"window.close", ""}, {"window.close", ""}});
   EXPECT_FALSE(w.model.close_ready());
   EXPECT_EQ(w.model.focus().domain(), FocusDomain::modal);
   EXPECT_EQ(w.model.focus().focused(), "modal.close.keep");
@@ -92,7 +79,7 @@ TEST(LiveClose, TheQuestionIsRaisedOnceAndKeepEditingLeavesAllAsItWas) {
   EXPECT_EQ(discard->bindings.front().command, "window.discardAndClose");
 
   // One answer leaves the modal domain entered once.
-  liveclose_run(w, {{"window.keepEditing", ""}});
+  testing::live_run(w, {{"window.keepEditing", ""}});
   EXPECT_NE(w.model.focus().domain(), FocusDomain::modal);
   EXPECT_EQ(liveclose_question(w.model), std::nullopt);
   ASSERT_NE(w.model.live_facet(), nullptr);
@@ -105,7 +92,7 @@ TEST(LiveClose, TheQuestionIsRaisedOnceAndKeepEditingLeavesAllAsItWas) {
 TEST(LiveClose, CutAndCloseCutsATierAwayInOnePress) {
   Workstation w(testing::project_with({testing::live_design()}));
   liveclose_girdle_inside(w);
-  liveclose_run(w, {{"window.close", ""}});
+  testing::live_run(w, {{"window.close", ""}});
   const std::optional<Node> question = liveclose_question(w.model);
   ASSERT_TRUE(question.has_value());
   const Node* cut = liveclose_child(*question, "modal.close.cut");
@@ -114,7 +101,7 @@ TEST(LiveClose, CutAndCloseCutsATierAwayInOnePress) {
   EXPECT_TRUE(liveclose_enabled(*cut));
 
   const std::uint64_t revision = w.application.revision();
-  liveclose_run(w, {{"window.cutAndClose", ""}});
+  testing::live_run(w, {{"window.cutAndClose", ""}});
   EXPECT_EQ(w.application.revision(), revision + 1);
   EXPECT_EQ(w.model.live_facet(), nullptr);
   EXPECT_TRUE(w.model.close_ready());
@@ -124,7 +111,7 @@ TEST(LiveClose, CutAndCloseCutsATierAwayInOnePress) {
 TEST(LiveClose, AnUnchangedEditCannotBeCutAndTheQuestionStays) {
   Workstation w(testing::project_with({testing::live_design()}));
   ASSERT_TRUE(w.model.dispatch_live("liveFacet.edit", test_support::tier_id_for("crown").to_string()));
-  liveclose_run(w, {{"window.close", ""}});
+  testing::live_run(w, {{"window.close", ""}});
   const std::optional<Node> question = liveclose_question(w.model);
   ASSERT_TRUE(question.has_value());
   const Node* cut = liveclose_child(*question, "modal.close.cut");
@@ -136,7 +123,7 @@ TEST(LiveClose, AnUnchangedEditCannotBeCutAndTheQuestionStays) {
   EXPECT_EQ(cut->description, "Cuts the tier as one undoable step, then closes. Unavailable: " + reason + ".");
 
   const std::uint64_t revision = w.application.revision();
-  EXPECT_EQ(liveclose_code(w.model.window_command("window.cutAndClose")), "live_facet_no_changes");
+  EXPECT_EQ(testing::live_code(w.model.window_command("window.cutAndClose")), "live_facet_no_changes");
   // Through dispatch the gate refuses it first.
   EXPECT_FALSE(w.model.dispatch("window.cutAndClose", ""));
   EXPECT_EQ(w.application.revision(), revision);
@@ -151,14 +138,14 @@ TEST(LiveClose, DiscardAndCloseTurnsTheViewBackAndCloses) {
   ViewportState state;
   state.view = "Top";
   w.model.set_viewport_state(state);
-  liveclose_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setAngle", "30"}, {"window.close", ""}});
+  testing::live_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setAngle", "30"}, {"window.close", ""}});
   // The camera stands where the session turned it.
   const std::vector<ViewportRequest> opened = w.model.take_viewport_requests();
   ASSERT_FALSE(opened.empty());
   state.view = opened.back().argument;
   w.model.set_viewport_state(state);
   const std::uint64_t revision = w.application.revision();
-  liveclose_run(w, {{"window.discardAndClose", ""}});
+  testing::live_run(w, {{"window.discardAndClose", ""}});
   EXPECT_EQ(w.model.live_facet(), nullptr);
   EXPECT_TRUE(w.model.close_ready());
   EXPECT_EQ(w.application.revision(), revision);
@@ -174,10 +161,10 @@ TEST(LiveClose, AnUnknownWindowCommandIsRefusedAndChangesNothing) {
   for (const char* id : {"window.foo", "window.discardandclose", "window."}) {
     SCOPED_TRACE(id);
     Workstation w;
-    liveclose_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setAngle", "30"}, {"window.close", ""}});
+    testing::live_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setAngle", "30"}, {"window.close", ""}});
     EXPECT_FALSE(w.model.dispatch(id, ""));
     const base::Expected<void> refused = w.model.window_command(id);
-    ASSERT_EQ(liveclose_code(refused), "unknown_shell_command");
+    ASSERT_EQ(testing::live_code(refused), "unknown_shell_command");
     EXPECT_EQ(refused.error().front().subject, id);
     EXPECT_NE(w.model.live_facet(), nullptr);
     EXPECT_FALSE(w.model.close_ready());
@@ -185,14 +172,14 @@ TEST(LiveClose, AnUnknownWindowCommandIsRefusedAndChangesNothing) {
 
     Workstation plain;
     const base::Expected<void> alone = plain.model.dispatch(id, "");
-    EXPECT_EQ(liveclose_code(alone), "unknown_shell_command");
+    EXPECT_EQ(testing::live_code(alone), "unknown_shell_command");
     EXPECT_FALSE(plain.model.close_ready());
   }
 }
 
 TEST(LiveClose, ASessionEndingAnotherWayTakesTheQuestionAway) {
   Workstation w;
-  liveclose_run(w, {{"liveFacet.new", "crown"}, {"window.close", ""}});
+  testing::live_run(w, {{"liveFacet.new", "crown"}, {"window.close", ""}});
   ASSERT_TRUE(liveclose_question(w.model).has_value());
   w.model.end_live(false);
   EXPECT_EQ(liveclose_question(w.model), std::nullopt);

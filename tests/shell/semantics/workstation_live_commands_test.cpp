@@ -20,13 +20,6 @@ namespace {
 
 using testing::Workstation;
 
-// The code of a refusal, or "" for a success.
-std::string livecmd_code(const base::Expected<void>& result) {
-  if (result) return {};
-  if (result.error().empty()) return "(no diagnostic)";
-  return result.error().front().code.string();
-}
-
 std::string livecmd_parameter(const base::Expected<void>& result, std::string_view name) {
   if (result || result.error().empty()) return {};
   for (const base::DiagnosticParameter& parameter : result.error().front().parameters) {
@@ -44,13 +37,6 @@ const domain::Tier* livecmd_tier_named(const application::Application& applicati
   return nullptr;
 }
 
-void livecmd_run(Workstation& w, const std::vector<std::pair<std::string, std::string>>& commands) {
-  for (const auto& [command, value] : commands) {
-    const base::Expected<void> done = w.model.dispatch(command, value);
-    ASSERT_TRUE(done) << command << " " << value << ": " << livecmd_code(done);
-  }
-}
-
 // The road a user takes most: a new pavilion tier, an angle, a jump onto
 // the next meet, Cut; one undo takes it all back. On the starter the tier
 // at 41° first rests on a corner of the girdle, which it only touches, so
@@ -59,14 +45,14 @@ TEST(LiveCommands, NewAngleJumpCutIsOneUndoableStep) {
   Workstation w;
   const std::uint64_t revision = w.application.revision();
   const std::size_t tiers = w.application.current_design()->tiers.size();
-  livecmd_run(w, {{"liveFacet.new", "pavilion"}, {"liveFacet.setAngle", "41"}, {"liveFacet.jump", ""}});
+  testing::live_run(w, {{"liveFacet.new", "pavilion"}, {"liveFacet.setAngle", "41"}, {"liveFacet.jump", ""}});
   EXPECT_EQ(w.model.commit_outcome().kind, WorkstationModel::CommitKind::cuts_nothing);
-  EXPECT_EQ(livecmd_code(w.model.dispatch_live("liveFacet.commit", "")), "live_facet_cuts_nothing");
-  livecmd_run(w, {{"liveFacet.jump", ""}});
+  EXPECT_EQ(testing::live_code(w.model.dispatch_live("liveFacet.commit", "")), "live_facet_cuts_nothing");
+  testing::live_run(w, {{"liveFacet.jump", ""}});
   ASSERT_NE(w.model.live_facet(), nullptr);
   EXPECT_EQ(w.application.revision(), revision) << "nothing is cut before Cut";
   ASSERT_EQ(w.model.commit_outcome().kind, WorkstationModel::CommitKind::cuts) << w.model.commit_outcome().words;
-  livecmd_run(w, {{"liveFacet.commit", ""}});
+  testing::live_run(w, {{"liveFacet.commit", ""}});
 
   EXPECT_EQ(w.model.live_facet(), nullptr);
   EXPECT_EQ(w.application.revision(), revision + 1);
@@ -77,7 +63,7 @@ TEST(LiveCommands, NewAngleJumpCutIsOneUndoableStep) {
   ASSERT_NE(w.model.selected_tier(), nullptr);
   EXPECT_EQ(w.model.selected_tier()->id, cut->id);
 
-  livecmd_run(w, {{"edit.undo", ""}});
+  testing::live_run(w, {{"edit.undo", ""}});
   EXPECT_EQ(livecmd_tier_named(w.application, "Pavilion 2"), nullptr);
   EXPECT_EQ(w.application.current_design()->tiers.size(), tiers);
 }
@@ -103,7 +89,7 @@ TEST(LiveCommands, OpeningTakesASideWordOrTheSelectedTier) {
     Workstation w;
     w.application.set_selection(application::SelectionObject{}, application::SelectionSource::program, false);
     const base::Expected<void> opened = w.model.dispatch_live(row.command, row.value);
-    EXPECT_EQ(livecmd_code(opened), row.code);
+    EXPECT_EQ(testing::live_code(opened), row.code);
     if (!row.code.empty()) {
       EXPECT_EQ(opened.error().front().subject, row.subject);
       EXPECT_EQ(w.model.live_facet(), nullptr);
@@ -113,7 +99,7 @@ TEST(LiveCommands, OpeningTakesASideWordOrTheSelectedTier) {
     EXPECT_EQ(w.model.live_facet()->mast().side, row.side);
     EXPECT_FALSE(w.model.live_facet()->editing());
     // A second opening is refused while this one is open.
-    EXPECT_EQ(livecmd_code(w.model.dispatch_live("liveFacet.new", "crown")), "live_facet_blocked");
+    EXPECT_EQ(testing::live_code(w.model.dispatch_live("liveFacet.new", "crown")), "live_facet_blocked");
   }
 }
 
@@ -205,12 +191,12 @@ TEST(LiveCommands, TheMastVerbsSetOrRefuseExactly) {
     SCOPED_TRACE(row.label);
     Workstation w;
     w.model.set_numeric_locale(row.locale);
-    livecmd_run(w, {{"liveFacet.new", "crown"}});
-    livecmd_run(w, row.setup);
+    testing::live_run(w, {{"liveFacet.new", "crown"}});
+    testing::live_run(w, row.setup);
     const Mast before = w.model.live_facet()->mast();
     const std::uint64_t evaluation = w.model.live_facet()->evaluation();
     const base::Expected<void> done = w.model.dispatch("liveFacet." + row.verb, row.value);
-    ASSERT_EQ(livecmd_code(done), row.code);
+    ASSERT_EQ(testing::live_code(done), row.code);
     ASSERT_NE(w.model.live_facet(), nullptr);
     if (!row.code.empty()) {
       EXPECT_EQ(done.error().front().subject, row.subject);
@@ -227,19 +213,19 @@ TEST(LiveCommands, TheMastVerbsSetOrRefuseExactly) {
 
 TEST(LiveCommands, ANameIsTakenAsTypedAndTheFoldWordsEchoBack) {
   Workstation w;
-  livecmd_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setName", " Stars "}});
+  testing::live_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setName", " Stars "}});
   EXPECT_EQ(w.model.live_facet()->name(), " Stars ");
 
-  livecmd_run(w, {{"liveFacet.setFold", "4"}});
+  testing::live_run(w, {{"liveFacet.setFold", "4"}});
   const authoring::Mast four = w.model.live_facet()->mast();
   EXPECT_EQ(detail::fold_text(four), "4-fold");
   const std::uint64_t evaluation = w.model.live_facet()->evaluation();
   // The shown words typed back change nothing.
-  livecmd_run(w, {{"liveFacet.setFold", "4-fold"}});
+  testing::live_run(w, {{"liveFacet.setFold", "4-fold"}});
   EXPECT_EQ(w.model.live_facet()->evaluation(), evaluation);
-  livecmd_run(w, {{"liveFacet.setMirror", "on"}});
+  testing::live_run(w, {{"liveFacet.setMirror", "on"}});
   EXPECT_EQ(detail::fold_text(w.model.live_facet()->mast()), "4-fold, mirrored");
-  livecmd_run(w, {{"liveFacet.setIndexes", "3,9,40"}});
+  testing::live_run(w, {{"liveFacet.setIndexes", "3,9,40"}});
   EXPECT_EQ(detail::fold_text(w.model.live_facet()->mast()), "arbitrary");
 }
 
@@ -247,45 +233,45 @@ TEST(LiveCommands, TheShownDepthTypedBackChangesNothing) {
   for (const NumericLocale locale : {NumericLocale::en_us, NumericLocale::de_de}) {
     Workstation w;
     w.model.set_numeric_locale(locale);
-    livecmd_run(w, {{"liveFacet.new", "crown"}});
+    testing::live_run(w, {{"liveFacet.new", "crown"}});
     const LiveFacetSession& live = *w.model.live_facet();
     ASSERT_TRUE(live.live().has_value());
     const double depth = live.live()->assessment.depth;
     const std::string shown = quantities::text(quantities::Quantity::depth, depth, locale);
     const authoring::Mast before = live.mast();
     const std::uint64_t evaluation = live.evaluation();
-    livecmd_run(w, {{"liveFacet.setDepth", shown}});
+    testing::live_run(w, {{"liveFacet.setDepth", shown}});
     EXPECT_EQ(w.model.live_facet()->evaluation(), evaluation) << "no new staging number";
     EXPECT_EQ(w.model.live_facet()->mast(), before);
     // Any other text is a typed depth, even one of the same value.
-    livecmd_run(w, {{"liveFacet.setDepth", shown + "0"}});
+    testing::live_run(w, {{"liveFacet.setDepth", shown + "0"}});
     EXPECT_NE(w.model.live_facet()->evaluation(), evaluation);
   }
 }
 
 TEST(LiveCommands, JumpRestsOnTheNextMeetAndKeepsALanding) {
   Workstation w(testing::project_with({testing::live_design()}));
-  livecmd_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setAngle", "35"}});
+  testing::live_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setAngle", "35"}});
   const double depth = w.model.live_facet()->mast().depth;
-  livecmd_run(w, {{"liveFacet.jump", ""}});
+  testing::live_run(w, {{"liveFacet.jump", ""}});
   const double first = w.model.live_facet()->mast().depth;
   EXPECT_LT(first, depth);
   ASSERT_TRUE(w.model.scroll_requested().has_value());
   EXPECT_EQ(w.model.scroll_requested()->target, "live-facet.targets");
   // The first meet reached is the outermost: nothing further out.
-  EXPECT_EQ(livecmd_code(w.model.dispatch_live("liveFacet.jumpOut", "")), "live_facet_no_meet_outward");
-  livecmd_run(w, {{"liveFacet.jump", ""}});
+  EXPECT_EQ(testing::live_code(w.model.dispatch_live("liveFacet.jumpOut", "")), "live_facet_no_meet_outward");
+  testing::live_run(w, {{"liveFacet.jump", ""}});
   const authoring::Mast jumped = w.model.live_facet()->mast();
   EXPECT_LT(jumped.depth, first);
   EXPECT_EQ(authoring::hand_locks(jumped), 0u);
-  livecmd_run(w, {{"liveFacet.jumpOut", ""}});
+  testing::live_run(w, {{"liveFacet.jumpOut", ""}});
   EXPECT_DOUBLE_EQ(w.model.live_facet()->mast().depth, first);
   // A hand lock sets the depth: no jump, no typed depth.
   ASSERT_TRUE(w.model.live_facet()->target().has_value());
-  livecmd_run(w, {{"liveFacet.lockMeet", ""}});
+  testing::live_run(w, {{"liveFacet.lockMeet", ""}});
   for (const char* verb : {"liveFacet.jump", "liveFacet.jumpOut", "liveFacet.setDepth", "liveFacet.stepDepth"}) {
     SCOPED_TRACE(verb);
-    EXPECT_EQ(livecmd_code(w.model.dispatch_live(verb, "0.5")), "live_facet_depth_locked");
+    EXPECT_EQ(testing::live_code(w.model.dispatch_live(verb, "0.5")), "live_facet_depth_locked");
   }
 }
 
@@ -305,13 +291,13 @@ TEST(LiveCommands, EscapeDiscardsAChangedTierOnlyOnTheSecondPressInARow) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     Workstation w;
-    livecmd_run(w, {{"liveFacet.new", "crown"}});
-    livecmd_run(w, row.before);
+    testing::live_run(w, {{"liveFacet.new", "crown"}});
+    testing::live_run(w, row.before);
     for (int press = 1; press < row.escapes_to_end; ++press) {
-      livecmd_run(w, {{"liveFacet.escape", ""}});
+      testing::live_run(w, {{"liveFacet.escape", ""}});
       ASSERT_NE(w.model.live_facet(), nullptr) << "press " << press;
     }
-    livecmd_run(w, {{"liveFacet.escape", ""}});
+    testing::live_run(w, {{"liveFacet.escape", ""}});
     EXPECT_EQ(w.model.live_facet(), nullptr);
   }
 }
@@ -320,13 +306,13 @@ TEST(LiveCommands, EscapeDiscardsAChangedTierOnlyOnTheSecondPressInARow) {
 // Cut only arms, the second cuts.
 TEST(LiveCommands, ACutThatCutsATierAwayNeedsTwoPresses) {
   Workstation w(testing::project_with({testing::live_design()}));
-  livecmd_run(w, {{"liveFacet.new", "girdle"}, {"liveFacet.setFold", "16"}, {"liveFacet.setDepth", "0.97"}});
+  testing::live_run(w, {{"liveFacet.new", "girdle"}, {"liveFacet.setFold", "16"}, {"liveFacet.setDepth", "0.97"}});
   const WorkstationModel::CommitOutcome first = w.model.commit_outcome();
   ASSERT_EQ(first.kind, WorkstationModel::CommitKind::cuts_away) << first.words;
   EXPECT_NE(first.words.find("cuts away all of Girdle"), std::string::npos) << first.words;
   const std::uint64_t revision = w.application.revision();
 
-  livecmd_run(w, {{"liveFacet.commit", ""}});
+  testing::live_run(w, {{"liveFacet.commit", ""}});
   EXPECT_EQ(w.application.revision(), revision) << "the first press cuts nothing";
   ASSERT_NE(w.model.live_facet(), nullptr);
   const WorkstationModel::CommitOutcome armed = w.model.commit_outcome();
@@ -335,9 +321,9 @@ TEST(LiveCommands, ACutThatCutsATierAwayNeedsTwoPresses) {
             "Press Ctrl+Enter again to cut away Girdle; it stays in the design, with no facets on the stone.");
 
   // Another command in between disarms.
-  livecmd_run(w, {{"liveFacet.showAllMeets", ""}});
+  testing::live_run(w, {{"liveFacet.showAllMeets", ""}});
   EXPECT_EQ(w.model.commit_outcome().kind, WorkstationModel::CommitKind::cuts_away);
-  livecmd_run(w, {{"liveFacet.commit", ""}, {"liveFacet.commit", ""}});
+  testing::live_run(w, {{"liveFacet.commit", ""}, {"liveFacet.commit", ""}});
   EXPECT_EQ(w.model.live_facet(), nullptr);
   EXPECT_EQ(w.application.revision(), revision + 1);
   ASSERT_NE(w.model.selected_tier(), nullptr);
@@ -350,9 +336,9 @@ TEST(LiveCommands, CommitOfAnEditRecutsTheTier) {
   const base::TierId crown = test_support::tier_id_for("crown");
   ASSERT_TRUE(w.model.dispatch_live("liveFacet.edit", crown.to_string()));
   // Nothing changed: Cut is refused and the session stays.
-  EXPECT_EQ(livecmd_code(w.model.dispatch_live("liveFacet.commit", "")), "live_facet_no_changes");
+  EXPECT_EQ(testing::live_code(w.model.dispatch_live("liveFacet.commit", "")), "live_facet_no_changes");
   ASSERT_NE(w.model.live_facet(), nullptr);
-  livecmd_run(w, {{"liveFacet.setAngle", "39"}, {"liveFacet.commit", ""}});
+  testing::live_run(w, {{"liveFacet.setAngle", "39"}, {"liveFacet.commit", ""}});
   EXPECT_EQ(w.model.live_facet(), nullptr);
   const domain::Tier& recut = test_support::tier_by_key(*w.application.current_design(), "crown");
   EXPECT_NEAR(recut.generator.mast_angle_radians, 39.0 * 0.017453292519943295, 1e-9);
@@ -367,12 +353,12 @@ TEST(LiveCommands, CancelTurnsTheViewBackUnlessTheUserTurnedIt) {
     ViewportState state;
     state.view = "Front";
     w.model.set_viewport_state(state);
-    livecmd_run(w, {{"liveFacet.new", "pavilion"}});
+    testing::live_run(w, {{"liveFacet.new", "pavilion"}});
     const std::vector<ViewportRequest> opened = w.model.take_viewport_requests();
     EXPECT_NE(std::find(opened.begin(), opened.end(), ViewportRequest{"view", "Pavilion"}), opened.end());
     state.view = turned ? "Top" : "Pavilion";
     w.model.set_viewport_state(state);
-    livecmd_run(w, {{"liveFacet.cancel", ""}});
+    testing::live_run(w, {{"liveFacet.cancel", ""}});
     EXPECT_EQ(w.model.live_facet(), nullptr);
     const std::vector<ViewportRequest> closed = w.model.take_viewport_requests();
     const bool restored = std::find(closed.begin(), closed.end(), ViewportRequest{"view", "Front"}) != closed.end();

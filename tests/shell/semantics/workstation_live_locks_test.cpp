@@ -19,20 +19,7 @@ namespace orvel::shell {
 namespace {
 
 using testing::Workstation;
-using LiveLockSteps = std::vector<std::pair<std::string, std::string>>;
-
-std::string livelock_code(const base::Expected<void>& result) {
-  if (result) return {};
-  if (result.error().empty()) return "(no diagnostic)";
-  return result.error().front().code.string();
-}
-
-void livelock_run(Workstation& w, const LiveLockSteps& steps) {
-  for (const auto& [command, value] : steps) {
-    const base::Expected<void> done = w.model.dispatch(command, value);
-    ASSERT_TRUE(done) << command << " " << value << ": " << livelock_code(done);
-  }
-}
+using LiveLockSteps = testing::LiveSteps;
 
 // An edge of the live stone whose two ends are named meets.
 std::pair<std::uint64_t, std::uint64_t> livelock_named_edge(const authoring::LiveStone& stone) {
@@ -59,7 +46,7 @@ std::string livelock_ray_onto(const geometry::Vec3& at) {
 // A new crown tier on the shared design, jumped onto its first meet (which
 // holds a landing lock) and then onto the next, where it reaches meets.
 void livelock_open(Workstation& w) {
-  livelock_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setAngle", "35"}, {"liveFacet.jump", ""}});
+  testing::live_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setAngle", "35"}, {"liveFacet.jump", ""}});
 }
 
 TEST(LiveLocks, TheLockAndTargetVerbsSetOrRefuseExactly) {
@@ -115,10 +102,10 @@ TEST(LiveLocks, TheLockAndTargetVerbsSetOrRefuseExactly) {
     Workstation w(testing::project_with({testing::live_design()}));
     w.model.set_numeric_locale(row.locale);
     livelock_open(w);
-    livelock_run(w, row.setup);
+    testing::live_run(w, row.setup);
     const authoring::Mast before = w.model.live_facet()->mast();
     const base::Expected<void> done = w.model.dispatch("liveFacet." + row.verb, row.value);
-    ASSERT_EQ(livelock_code(done), row.code);
+    ASSERT_EQ(testing::live_code(done), row.code);
     if (!row.code.empty()) {
       if (!row.subject.empty()) {
         EXPECT_EQ(done.error().front().subject, row.subject);
@@ -138,17 +125,17 @@ TEST(LiveLocks, TheLockAndTargetVerbsSetOrRefuseExactly) {
 TEST(LiveLocks, MeetTargetsAreCountedFromZero) {
   Workstation w(testing::project_with({testing::live_design()}));
   livelock_open(w);
-  livelock_run(w, {{"liveFacet.jump", ""}});
+  testing::live_run(w, {{"liveFacet.jump", ""}});
   const std::vector<authoring::MeetTarget> targets = w.model.live_facet()->live()->assessment.touched;
   ASSERT_GE(targets.size(), 2u);
   const std::string last = std::to_string(targets.size() - 1);
-  livelock_run(w, {{"liveFacet.selectMeet", last}});
+  testing::live_run(w, {{"liveFacet.selectMeet", last}});
   EXPECT_EQ(w.model.live_facet()->target(), targets.back());
   const std::string past = std::to_string(targets.size());
   const base::Expected<void> refused = w.model.dispatch("liveFacet.selectMeet", past);
-  EXPECT_EQ(livelock_code(refused), "live_facet_meet_not_on_facet");
+  EXPECT_EQ(testing::live_code(refused), "live_facet_meet_not_on_facet");
   EXPECT_EQ(refused.error().front().subject, past);
-  livelock_run(w, {{"liveFacet.nextMeet", ""}});
+  testing::live_run(w, {{"liveFacet.nextMeet", ""}});
   EXPECT_EQ(w.model.live_facet()->target(), targets.front());
 }
 
@@ -177,15 +164,15 @@ TEST(LiveLocks, AnEdgePointIsLockedWhereTheStoneSaysAndEndsOnItsLockRow) {
 TEST(LiveLocks, TypedValuesAgainstLockedPoints) {
   Workstation w(testing::project_with({testing::live_design()}));
   livelock_open(w);
-  livelock_run(w, {{"liveFacet.clearLocks", ""}});
+  testing::live_run(w, {{"liveFacet.clearLocks", ""}});
   for (std::uint64_t held = 1; held <= 3; ++held) {
     SCOPED_TRACE(held);
-    livelock_run(w, {{"liveFacet.pick", ""}, {"liveFacet.lockMeet", ""}});
+    testing::live_run(w, {{"liveFacet.pick", ""}, {"liveFacet.lockMeet", ""}});
     ASSERT_EQ(authoring::hand_locks(w.model.live_facet()->mast()), held);
     if (held == 2) {
       ASSERT_EQ(w.model.live_facet()->mast().two_point_solve, authoring::TwoPointSolve::angle);
       const base::Expected<void> refused = w.model.dispatch("liveFacet.setAngle", "40");
-      ASSERT_EQ(livelock_code(refused), "live_facet_angle_locked");
+      ASSERT_EQ(testing::live_code(refused), "live_facet_angle_locked");
       ASSERT_EQ(refused.error().front().parameters.size(), 1u);
       EXPECT_EQ(refused.error().front().parameters.front().name, "point");
       EXPECT_EQ(refused.error().front().parameters.front().value, "2");
@@ -193,11 +180,11 @@ TEST(LiveLocks, TypedValuesAgainstLockedPoints) {
   }
   ASSERT_TRUE(w.model.scroll_requested().has_value());
   EXPECT_EQ(w.model.scroll_requested()->target, "live-facet.lock.3");
-  EXPECT_EQ(livelock_code(w.model.dispatch("liveFacet.lockPoint", "0.1,0.1,0.3")), "live_facet_too_many_locks");
-  EXPECT_EQ(livelock_code(w.model.dispatch("liveFacet.lockMeet", "")), "live_facet_too_many_locks");
+  EXPECT_EQ(testing::live_code(w.model.dispatch("liveFacet.lockPoint", "0.1,0.1,0.3")), "live_facet_too_many_locks");
+  EXPECT_EQ(testing::live_code(w.model.dispatch("liveFacet.lockMeet", "")), "live_facet_too_many_locks");
 
   const domain::ConstructionPoint first = w.model.live_facet()->mast().locks.front().point;
-  livelock_run(w, {{"liveFacet.setAngle", "40"}});
+  testing::live_run(w, {{"liveFacet.setAngle", "40"}});
   const authoring::Mast& mast = w.model.live_facet()->mast();
   ASSERT_EQ(mast.locks.size(), 1u);
   EXPECT_EQ(mast.locks.front().point, first);
@@ -213,15 +200,15 @@ TEST(LiveLocks, PickingARayLocksTheMeetItHitsOrSaysItMissed) {
     Workstation w(testing::project_with({testing::live_design()}));
     w.model.set_numeric_locale(locale);
     livelock_open(w);
-    livelock_run(w, {{"liveFacet.clearLocks", ""}, {"liveFacet.pick", ""}});
+    testing::live_run(w, {{"liveFacet.clearLocks", ""}, {"liveFacet.pick", ""}});
     ASSERT_TRUE(w.model.picking_shown().has_value());
     ASSERT_TRUE(w.model.scroll_requested().has_value());
     EXPECT_EQ(w.model.scroll_requested()->target, "live-facet.offered");
 
     // Rays are always read with a decimal point.
-    EXPECT_EQ(livelock_code(w.model.dispatch("liveFacet.pickRay", "0;0;5;0;0")), "invalid_pick_ray");
-    EXPECT_EQ(livelock_code(w.model.dispatch("liveFacet.pickRay", "0,5;0;5;0;0;-1")), "invalid_pick_ray");
-    livelock_run(w, {{"liveFacet.pickRay", "100.5;100;10;0;0;-1"}});
+    EXPECT_EQ(testing::live_code(w.model.dispatch("liveFacet.pickRay", "0;0;5;0;0")), "invalid_pick_ray");
+    EXPECT_EQ(testing::live_code(w.model.dispatch("liveFacet.pickRay", "0,5;0;5;0;0;-1")), "invalid_pick_ray");
+    testing::live_run(w, {{"liveFacet.pickRay", "100.5;100;10;0;0;-1"}});
     ASSERT_TRUE(w.model.picking_shown().has_value()) << "a miss keeps picking";
     ASSERT_TRUE(w.model.picking_notice_shown().has_value());
     EXPECT_EQ(w.model.picking_notice_shown()->code, "notice.pick_missed");
@@ -234,7 +221,7 @@ TEST(LiveLocks, PickingARayLocksTheMeetItHitsOrSaysItMissed) {
                                  [](const authoring::PickCandidate& c) { return c.position.z > 0.0; });
     ASSERT_NE(up, offered.end());
     const base::Expected<void> hit = w.model.dispatch("liveFacet.pickRay", livelock_ray_onto(up->position));
-    ASSERT_TRUE(hit) << livelock_code(hit);
+    ASSERT_TRUE(hit) << testing::live_code(hit);
     EXPECT_FALSE(w.model.picking_shown().has_value());
     EXPECT_FALSE(w.model.picking_notice_shown().has_value()) << "a lock ends picking without a notice";
     EXPECT_EQ(authoring::hand_locks(w.model.live_facet()->mast()), 1u);
@@ -246,12 +233,12 @@ TEST(LiveLocks, PickingARayLocksTheMeetItHitsOrSaysItMissed) {
 TEST(LiveLocks, WhilePickingTheCursorAndEdgesMoveAndOnlyOfferedMeetsLock) {
   Workstation w(testing::project_with({testing::live_design()}));
   livelock_open(w);
-  livelock_run(w, {{"liveFacet.clearLocks", ""}, {"liveFacet.pick", ""}});
+  testing::live_run(w, {{"liveFacet.clearLocks", ""}, {"liveFacet.pick", ""}});
   const std::vector<authoring::PickCandidate> offered = w.model.picking_shown()->candidates.candidates;
   ASSERT_GE(offered.size(), 2u);
-  livelock_run(w, {{"liveFacet.nextMeet", "-1"}});
+  testing::live_run(w, {{"liveFacet.nextMeet", "-1"}});
   EXPECT_EQ(w.model.picking_shown()->cursor, offered.size() - 1);
-  livelock_run(w, {{"liveFacet.nextMeet", ""}});
+  testing::live_run(w, {{"liveFacet.nextMeet", ""}});
   EXPECT_EQ(w.model.picking_shown()->cursor, 0u);
 
   // The edges leaving the highlighted meet, to named meets, in ascending
@@ -268,7 +255,7 @@ TEST(LiveLocks, WhilePickingTheCursorAndEdgesMoveAndOnlyOfferedMeetsLock) {
   ASSERT_FALSE(named.empty());
   for (std::size_t step = 0; step <= named.size(); ++step) {
     SCOPED_TRACE(step);
-    livelock_run(w, {{"liveFacet.nextEdge", ""}});
+    testing::live_run(w, {{"liveFacet.nextEdge", ""}});
     const std::optional<WorkstationModel::PointRef> shown = w.model.highlighted();
     ASSERT_TRUE(shown.has_value());
     const auto* edge = std::get_if<WorkstationModel::EdgeRef>(&*shown);
@@ -277,9 +264,9 @@ TEST(LiveLocks, WhilePickingTheCursorAndEdgesMoveAndOnlyOfferedMeetsLock) {
     EXPECT_EQ(edge->to, named[step % named.size()]);
   }
   // Back on a meet, a meet nobody offers is refused and picking stays.
-  livelock_run(w, {{"liveFacet.nextMeet", ""}, {"liveFacet.nextMeet", "-1"}});
+  testing::live_run(w, {{"liveFacet.nextMeet", ""}, {"liveFacet.nextMeet", "-1"}});
   const base::Expected<void> refused = w.model.dispatch("liveFacet.lockMeet", "999999");
-  EXPECT_EQ(livelock_code(refused), "live_facet_meet_not_offered");
+  EXPECT_EQ(testing::live_code(refused), "live_facet_meet_not_offered");
   EXPECT_EQ(refused.error().front().subject, "999999");
   EXPECT_TRUE(w.model.picking_shown().has_value());
   // A meet a candidate gathers moves the cursor there and locks it.
@@ -287,7 +274,7 @@ TEST(LiveLocks, WhilePickingTheCursorAndEdgesMoveAndOnlyOfferedMeetsLock) {
                                     [](const authoring::PickCandidate& c) { return !c.copies.empty(); });
   ASSERT_NE(gathers, offered.end());
   const base::Expected<void> locked = w.model.dispatch("liveFacet.lockMeet", std::to_string(gathers->copies.front()));
-  ASSERT_TRUE(locked) << livelock_code(locked);
+  ASSERT_TRUE(locked) << testing::live_code(locked);
   EXPECT_FALSE(w.model.picking_shown().has_value());
   EXPECT_EQ(authoring::hand_locks(w.model.live_facet()->mast()), 1u);
 }
@@ -297,9 +284,9 @@ TEST(LiveLocks, WhilePickingTheCursorAndEdgesMoveAndOnlyOfferedMeetsLock) {
 TEST(LiveLocks, PickingAnEdgeWhilePickingEndsPicking) {
   Workstation w(testing::project_with({testing::live_design()}));
   livelock_open(w);
-  livelock_run(w, {{"liveFacet.clearLocks", ""}, {"liveFacet.pick", ""}});
+  testing::live_run(w, {{"liveFacet.clearLocks", ""}, {"liveFacet.pick", ""}});
   const auto [from, to] = livelock_named_edge(w.model.live_facet()->stone());
-  livelock_run(w, {{"liveFacet.pickEdge", std::to_string(from) + ";" + std::to_string(to)}});
+  testing::live_run(w, {{"liveFacet.pickEdge", std::to_string(from) + ";" + std::to_string(to)}});
   EXPECT_FALSE(w.model.picking_shown().has_value());
   ASSERT_TRUE(w.model.picking_notice_shown().has_value());
   EXPECT_EQ(w.model.picking_notice_shown()->code, "notice.picking_stopped");
@@ -315,11 +302,11 @@ TEST(LiveLocks, PickingThatOffersNothingIsRefusedAndNotLeftOn) {
        test_support::orbit_tier("girdle", domain::FacetSide::girdle, test_support::degrees(90.0), 1.0, 96, 16),
        test_support::listed_tier("table", domain::FacetSide::table, 0.0, 0.3, {96})});
   Workstation w(testing::project_with({flat_top}));
-  livelock_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setFold", "16"}, {"liveFacet.jump", ""},
+  testing::live_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setFold", "16"}, {"liveFacet.jump", ""},
                    {"liveFacet.keepLanding", ""}});
   ASSERT_EQ(authoring::hand_locks(w.model.live_facet()->mast()), 1u);
   const base::Expected<void> refused = w.model.dispatch("liveFacet.pick", "");
-  EXPECT_EQ(livelock_code(refused), "live_facet_no_pick_candidate");
+  EXPECT_EQ(testing::live_code(refused), "live_facet_no_pick_candidate");
   EXPECT_FALSE(w.model.picking_shown().has_value());
   EXPECT_EQ(w.model.live_facet()->edge(), std::nullopt);
 }
