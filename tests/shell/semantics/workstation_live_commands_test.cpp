@@ -13,6 +13,7 @@
 #include "shell/semantics/detail/live_block.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
+#include "transform_fixture.hpp"
 #include "workstation_fixture.hpp"
 
 namespace orvel::shell {
@@ -119,6 +120,18 @@ TEST(LiveCommands, EditingOpensTheTierAndScrollsToItsFirstFacet) {
   w.model.end_live(false);
   ASSERT_TRUE(w.model.dispatch_live("liveFacet.new", "crown"));
   EXPECT_EQ(w.model.inspector_subject(), "live#2");
+}
+
+// One editing session at a time: a staged transform refuses an opening
+// rather than being ended by it.
+TEST(LiveCommands, AStagedTransformRefusesAnOpening) {
+  Workstation w;
+  w.model.open_session(testing::begun(w.application, TransformKind::rotate, 0));
+  for (const char* verb : {"liveFacet.new", "liveFacet.edit"}) {
+    SCOPED_TRACE(verb);
+    EXPECT_EQ(testing::live_code(w.model.dispatch_live(verb, "")), "transform_open");
+    EXPECT_NE(w.model.transform_session(), nullptr);
+  }
 }
 
 TEST(LiveCommands, TheMastVerbsSetOrRefuseExactly) {
