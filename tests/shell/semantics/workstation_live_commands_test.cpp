@@ -322,7 +322,9 @@ TEST(LiveCommands, ACutThatCutsATierAwayNeedsTwoPresses) {
   testing::live_run(w, {{"liveFacet.new", "girdle"}, {"liveFacet.setFold", "16"}, {"liveFacet.setDepth", "0.97"}});
   const WorkstationModel::CommitOutcome first = w.model.commit_outcome();
   ASSERT_EQ(first.kind, WorkstationModel::CommitKind::cuts_away) << first.words;
-  EXPECT_NE(first.words.find("cuts away all of Girdle"), std::string::npos) << first.words;
+  EXPECT_EQ(first.words,
+            "Girdle 2 cuts away all of Girdle (it stays in the design, with no facets on the stone). Press Ctrl+Enter "
+            "twice to cut Girdle 2.");
   const std::uint64_t revision = w.application.revision();
 
   testing::live_run(w, {{"liveFacet.commit", ""}});
