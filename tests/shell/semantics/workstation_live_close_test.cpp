@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_bytes.hpp"
 #include "live_design_fixture.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 #include "transform_fixture.hpp"
@@ -185,6 +186,38 @@ TEST(LiveClose, ASessionEndingAnotherWayTakesTheQuestionAway) {
   EXPECT_EQ(liveclose_question(w.model), std::nullopt);
   EXPECT_NE(w.model.focus().domain(), FocusDomain::modal);
   EXPECT_FALSE(w.model.close_ready());
+}
+
+// The question as the text form shows it: with a Cut that would cut the
+// girdle away, and on an unchanged edit whose Cut is refused.
+std::string liveclose_text(Workstation& w) {
+  const std::optional<Node> question = liveclose_question(w.model);
+  if (!question) return "(no question)\n";
+  TreeSnapshot alone;
+  alone.root = *question;
+  alone.focus = std::string(w.model.focus().focused());
+  const base::Expected<std::shared_ptr<const TreeSnapshot>> frozen = freeze(std::move(alone));
+  if (!frozen) return "(does not freeze)\n";
+  return normalize(**frozen);
+}
+
+TEST(LiveClose, TheQuestionAsReviewed) {
+  std::string out = "# a new girdle that cuts the old one away\n";
+  {
+    Workstation w(testing::project_with({testing::live_design()}));
+    liveclose_girdle_inside(w);
+    testing::live_run(w, {{"window.close", ""}});
+    out += liveclose_text(w);
+  }
+  out += "# an unchanged edit of the crown\n";
+  {
+    Workstation w(testing::project_with({testing::live_design()}));
+    ASSERT_TRUE(w.model.dispatch_live("liveFacet.edit", test_support::tier_id_for("crown").to_string()));
+    testing::live_run(w, {{"window.close", ""}});
+    out += liveclose_text(w);
+  }
+  const std::string path = std::string(ORVEL_SHELL_SEMANTICS_TEST_DATA) + "/close_question.txt";
+  EXPECT_EQ(out, testing::file_bytes(path));
 }
 
 }  // namespace
