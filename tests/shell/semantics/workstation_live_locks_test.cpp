@@ -192,6 +192,15 @@ TEST(LiveLocks, TypedValuesAgainstLockedPoints) {
   EXPECT_EQ(w.model.point_dropped_shown()->count, 2u);
   EXPECT_EQ(w.model.point_dropped_shown()->typed, "angle");
   EXPECT_EQ(w.model.point_dropped_shown()->mast, mast);
+
+  // Typed indexes drop the points after the first the same way.
+  for (int again = 0; again < 2; ++again) testing::live_run(w, {{"liveFacet.pick", ""}, {"liveFacet.lockMeet", ""}});
+  ASSERT_EQ(authoring::hand_locks(w.model.live_facet()->mast()), 3u);
+  testing::live_run(w, {{"liveFacet.stepIndex", "1"}});
+  EXPECT_EQ(w.model.live_facet()->mast().locks.size(), 1u);
+  ASSERT_TRUE(w.model.point_dropped_shown().has_value());
+  EXPECT_EQ(w.model.point_dropped_shown()->count, 2u);
+  EXPECT_EQ(w.model.point_dropped_shown()->typed, "index");
 }
 
 TEST(LiveLocks, PickingARayLocksTheMeetItHitsOrSaysItMissed) {
