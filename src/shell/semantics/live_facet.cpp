@@ -286,7 +286,11 @@ application::TierDraft LiveFacetSession::draft_for(const authoring::Mast& mast) 
   return draft;
 }
 
-void LiveFacetSession::note(domain::ConstructionEvent event) { noted_events_.push_back(event); }
+// Every construction event does the same the second time in a row, so a
+// repeat is not kept: thousands of typed angles in one session keep one.
+void LiveFacetSession::note(domain::ConstructionEvent event) {
+  if (noted_events_.empty() || noted_events_.back() != event) noted_events_.push_back(event);
+}
 
 std::size_t LiveFacetSession::target_count() const {
   return live_ ? live_->assessment.touched.size() : 0;

@@ -15,6 +15,16 @@ namespace detail {
 
 base::Diagnostic live_error(base::Code code, std::string subject) { return shell_error(code, std::move(subject)); }
 
+base::Expected<void> refuse(base::Code code, std::string subject) {
+  return std::unexpected(std::vector<base::Diagnostic>{live_error(code, std::move(subject))});
+}
+
+base::Expected<void> refuse(base::Code code, std::string subject, std::string parameter, std::string value) {
+  base::Diagnostic refused = live_error(code, std::move(subject));
+  refused.parameters.push_back({std::move(parameter), std::move(value)});
+  return std::unexpected(std::vector<base::Diagnostic>{std::move(refused)});
+}
+
 base::Diagnostic angle_locked(std::uint64_t hand_locks) {
   base::Diagnostic refused = live_error("live_facet_angle_locked");
   if (hand_locks == 2) refused.parameters.push_back({"point", "2"});
@@ -30,6 +40,40 @@ std::optional<std::uint64_t> meet_number(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return number;
+}
+
+std::optional<std::uint32_t> parse_count(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  const std::optional<std::uint64_t> number = meet_number(text);
+  if (!number || *number > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return static_cast<std::uint32_t>(*number);
+}
+
+std::vector<std::string_view> fields(std::string_view text, char separator) {
+  std::vector<std::string_view> out;
+  for (;;) {
+    const std::size_t at = text.find(separator);
+    out.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return out;
+    text.remove_prefix(at + 1);
+  }
+}
+
+std::size_t discard_solving_points(authoring::Mast& mast) {
+  std::size_t removed = 0;
+  bool first_kept = false;
+  std::erase_if(mast.locks, [&](const authoring::MastLock& lock) {
+    if (lock.state != authoring::LockState::hand) return false;
+    if (!first_kept) {
+      first_kept = true;
+      return false;
+    }
+    ++removed;
+    return true;
+  });
+  return removed;
 }
 
 }  // namespace detail
@@ -115,20 +159,6 @@ base::Expected<void> WorkstationModel::dispatch_live(std::string_view command, s
   base::Expected<void> result = run_live(command, std::move(argument));
   if (result && live_facet() != nullptr) rebuild_focus_graph();
   return result;
-}
-
-// The interpreter of the verbs is not built yet: every live command is
-// checked against the session's state and then refused as unknown, so
-// nothing claims a change it did not make.
-base::Expected<void> WorkstationModel::run_live(std::string_view command, std::string argument) {
-  refresh_live();
-  const std::string_view verb = command.substr(std::min(command.size(), std::string_view("liveFacet.").size()));
-  if (verb != "new" && verb != "edit") {
-    if (std::optional<base::Diagnostic> refused = live_block(verb, argument)) {
-      return std::unexpected(std::vector<base::Diagnostic>{std::move(*refused)});
-    }
-  }
-  return std::unexpected(std::vector<base::Diagnostic>{live_error("unknown_shell_command", std::string(command))});
 }
 
 std::optional<base::Diagnostic> WorkstationModel::live_block(std::string_view verb, std::string_view value) const {
@@ -218,20 +248,6 @@ std::optional<base::Diagnostic> WorkstationModel::live_block(std::string_view ve
 
 Node WorkstationModel::live_facet_node() const {
   return detail::panel_node("live-facet", "", Role::panel);
-}
-
-Node WorkstationModel::close_question_node() const {
-  Node node;
-  node.id = "modal.close";
-  node.role = Role::dialog;
-  node.states = {State::enabled, State::modal};
-  return node;
-}
-
-// Until the close question exists, no window command claims to have run.
-base::Expected<void> WorkstationModel::window_command(std::string_view command) {
-  return std::unexpected(
-      std::vector<base::Diagnostic>{detail::shell_error("unknown_shell_command", std::string(command))});
 }
 
 }  // namespace orvel::shell

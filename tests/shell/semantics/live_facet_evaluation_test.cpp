@@ -241,6 +241,9 @@ TEST(LiveFacetDraft, HeldConstructionFollowsTheNotedEvents) {
       {"depth typed", {Event::offset_set}, std::nullopt},
       {"angle typed, then followed again", {Event::angle_set, Event::follow_again}, std::nullopt},
       {"followed again, then angle typed", {Event::follow_again, Event::angle_set}, following},
+      {"followed again, then angle typed twice", {Event::follow_again, Event::angle_set, Event::angle_set},
+       following},
+      {"indexes typed twice, then depth", {Event::indexes_set, Event::indexes_set, Event::offset_set}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -70,10 +70,20 @@ TEST(LivePicking, ViewCommandsKeepPickingAndOtherSuccessesEndIt) {
   EXPECT_TRUE(w.model.picking_shown().has_value());
 
   // A refused command never ends picking.
-  EXPECT_FALSE(w.model.dispatch("liveFacet.setAngle", "40"));
+  EXPECT_FALSE(w.model.dispatch("liveFacet.setAngle", "91"));
   EXPECT_TRUE(w.model.picking_shown().has_value());
   EXPECT_FALSE(w.model.picking_notice_shown().has_value());
 
+  // A typed angle that is taken ends picking and says why.
+  ASSERT_TRUE(w.model.dispatch("liveFacet.setAngle", "40"));
+  EXPECT_FALSE(w.model.picking_shown().has_value());
+  ASSERT_TRUE(w.model.picking_notice_shown().has_value());
+  EXPECT_EQ(w.model.picking_notice_shown()->code, "notice.picking_stopped");
+  EXPECT_TRUE(w.model.picking_notice_shown()->text.starts_with("Stopped adding a meet: "))
+      << w.model.picking_notice_shown()->text;
+
+  ASSERT_TRUE(w.model.dispatch("liveFacet.pick", ""));
+  ASSERT_TRUE(w.model.picking_shown().has_value());
   const domain::Tier& tier = w.application.current_design()->tiers.front();
   ASSERT_TRUE(w.model.dispatch("selection.tier", tier.id.to_string()));
   EXPECT_FALSE(w.model.picking_shown().has_value());

@@ -482,6 +482,8 @@ class WorkstationModel {
   const std::optional<Picking>& picking_shown() const { return picking; }
   const std::optional<PickingNotice>& picking_notice_shown() const { return picking_notice; }
   const std::optional<LandingReplaced>& landing_replaced_shown() const { return landing_replaced; }
+  const std::optional<PointDropped>& point_dropped_shown() const { return point_dropped; }
+  bool all_meets_shown() const { return live_more; }
   base::Expected<void> dispatch_transform(std::string_view command, std::string argument);
 
   // ---- Dialog nodes --------------------------------------------------------------------
@@ -587,6 +589,14 @@ class WorkstationModel {
   // Carries out one live facet command once the slot and lifecycle checks
   // are made.
   base::Expected<void> run_live(std::string_view command, std::string argument);
+  // Its families of verbs; each gives nothing for a verb it does not take.
+  base::Expected<void> open_live(std::string_view verb, const std::string& value);
+  base::Expected<void> commit_live();
+  std::optional<base::Expected<void>> mast_verb(std::string_view verb, const std::string& value);
+  std::optional<base::Expected<void>> lock_verb(std::string_view verb, const std::string& value);
+  std::optional<base::Expected<void>> picking_verb(std::string_view verb, const std::string& value);
+  // Typed indexes drop the points after the first when the locks let them.
+  void apply_index_change(authoring::Mast mast, authoring::Hold index_hold);
 
   std::map<std::string, std::string> panel_focus;
   std::string inspector_focus_subject;
@@ -629,7 +639,7 @@ class WorkstationModel {
   std::optional<LandingReplaced> landing_replaced;
   std::optional<PointDropped> point_dropped;
   std::optional<Picking> picking;
-  bool live_more = false;
+  bool live_more = false;  // every meet listed, not only those on the facet
 
   // ---- Notices of the last command ----
   bool notice_paths_shown = false;
