@@ -31,6 +31,27 @@ Node banner_button(std::string id, std::string name, std::string value, std::str
   return node;
 }
 
+// The words of each candidate's meet, as `point_name` gives them; the
+// stone's facets are laid out once for all of them, as a frame offers
+// many candidates.
+std::vector<std::string> candidate_names(const LiveFacetSession& live, const std::vector<authoring::PickCandidate>& offered,
+                                         const domain::Tier* own, NumericLocale locale) {
+  const std::vector<authoring::StoneMeet>& meets = live.stone().vertices();
+  std::vector<domain::ConstructionPoint> points;
+  for (const authoring::PickCandidate& candidate : offered) {
+    if (candidate.meet < meets.size() && meets[candidate.meet].defining) points.emplace_back(*meets[candidate.meet].defining);
+  }
+  const std::vector<std::string> words =
+      terms::point_texts(live.stone().design(), points, locale, own != nullptr ? &own->id : nullptr);
+  std::vector<std::string> names;
+  std::size_t next = 0;
+  for (const authoring::PickCandidate& candidate : offered) {
+    const bool named = candidate.meet < meets.size() && meets[candidate.meet].defining;
+    names.push_back(named ? words[next++] : std::string("a point"));
+  }
+  return names;
+}
+
 }  // namespace
 
 std::string WorkstationModel::banner_lock_words(const LiveFacetSession& live) const {
@@ -114,11 +135,11 @@ void WorkstationModel::viewport_session_nodes(std::vector<Node>& nodes) const {
   if (picking) {
     const std::vector<authoring::PickCandidate>& offered = picking->candidates.candidates;
     const std::string lock_key = key_for("liveFacet.lockMeet", "");
+    const std::vector<std::string> names = candidate_names(*live, offered, own_tier(), locale);
     for (std::size_t k = 0; k < offered.size(); ++k) {
       const std::string n = base::decimal(k + 1);
       nodes.push_back(banner_button(
-          "live-facet.candidate." + n, "Meet " + n + " of " + base::decimal(offered.size()),
-          point_name(MeetRef{offered[k].meet}),
+          "live-facet.candidate." + n, "Meet " + n + " of " + base::decimal(offered.size()), names[k],
           std::string(offered[k].behind ? "Behind the stone. " : "") + "Click or press " + lock_key +
               " when highlighted to lock it.",
           k == picking->cursor && !picking->on_edge));
