@@ -59,15 +59,7 @@ BENCHMARK(BM_ViewportFramePickingGemBrilliant193)->Unit(benchmark::kMicrosecond)
 
 void BM_ViewportFramesMemory(benchmark::State& state) {
   ViewportBench bench;
-  const auto frames = [&](int count) {
-    for (int i = 0; i < count; ++i) bench.frame();
-  };
-  frames(1000);
-  const double resident_before = benchmarks::resident_kib();
-  const double heap_before = benchmarks::heap_in_use_kib();
-  for (auto _ : state) frames(10000);
-  state.counters["resident_growth_kib"] = benchmarks::resident_kib() - resident_before;
-  state.counters["heap_growth_kib"] = benchmarks::heap_in_use_kib() - heap_before;
+  benchmarks::frames_memory(state, [&] { bench.frame(); });
   state.counters["candidates"] = bench.candidates();
 }
 BENCHMARK(BM_ViewportFramesMemory)->Iterations(1)->Unit(benchmark::kSecond);
