@@ -16,21 +16,8 @@ namespace {
 
 using testing::Workstation;
 
-// What the panel reports after drawing the starter stone.
 ViewportState vpn_state(bool gem_available, bool gem_mode) {
-  ViewportState state;
-  state.view = "3/4";
-  state.gem_available = gem_available;
-  state.gem_mode = gem_mode;
-  state.labels_visible = false;
-  state.lighting = "Studio";
-  state.lighting_choices = {"Studio", "Jeweler's Spot"};
-  state.head_shadow_choices = {0.0, 5.0, 10.0, 15.0};
-  state.head_shadow_degrees = 10.0;
-  state.exposure = 1.25;
-  state.body_color = "1; 1; 1";
-  state.preview_size_mm = 6.5;
-  return state;
+  return testing::reported_viewport(gem_available, gem_mode);
 }
 
 // The viewport panel of a sound frame; the snapshot is kept alive in `keep`.

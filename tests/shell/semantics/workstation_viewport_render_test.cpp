@@ -13,20 +13,7 @@ namespace {
 
 using testing::Workstation;
 
-ViewportState vpr_gem_state() {
-  ViewportState state;
-  state.view = "3/4";
-  state.gem_available = true;
-  state.gem_mode = true;
-  state.lighting = "Studio";
-  state.lighting_choices = {"Studio", "Angular Dome"};
-  state.head_shadow_choices = {0.0, 5.0, 10.0, 15.0};
-  state.head_shadow_degrees = 5.0;
-  state.exposure = 1.0;
-  state.body_color = "1; 1; 1";
-  state.preview_size_mm = 6.5;
-  return state;
-}
+ViewportState vpr_gem_state() { return testing::reported_viewport(true, true); }
 
 bool vpr_has(const Node& node, State state) {
   return std::find(node.states.begin(), node.states.end(), state) != node.states.end();
@@ -258,7 +245,7 @@ TEST(ViewportRender, EachSettingRunsItsCommand) {
   ASSERT_TRUE(work.model.dispatch_action({0, "viewport.render.exposure", ActionKind::set_value, "1.5"}));
   ASSERT_TRUE(work.model.dispatch_action({0, "viewport.render.lighting.2", ActionKind::invoke, ""}));
   EXPECT_EQ(work.model.take_viewport_requests(),
-            (std::vector<ViewportRequest>{{"exposure", "1.5"}, {"lighting", "Angular Dome"}}));
+            (std::vector<ViewportRequest>{{"exposure", "1.5"}, {"lighting", "Jeweler's Spot"}}));
 
   // Choosing a catalogue option sets the design's working material.
   ASSERT_TRUE(work.model.dispatch_action({0, "viewport.render.material.option.quartz", ActionKind::invoke, ""}));
