@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/semantics/detail/workstation_model.hpp"
+#include "live_facet_fixture.hpp"
 #include "workstation_fixture.hpp"
 
 namespace orvel::shell {
@@ -215,6 +216,33 @@ TEST(ViewportNodes, TheSelectionIsWordedByFacetTierOrCount) {
   const Node* two = testing::find_node(vpn_panel(work.model, keep), "viewport.selection");
   ASSERT_NE(two, nullptr);
   EXPECT_EQ(two->value, base::decimal(first_count + last_count) + " facets");
+}
+
+// A tier edited on the mast is what the viewport marks, whatever is
+// selected; the replay's position is not shown over the session.
+TEST(ViewportNodes, AnEditedTierIsMarkedAndReplayGivesWay) {
+  Workstation work(testing::project_with({test_support::round_design()}));
+  ASSERT_TRUE(work.application.replay_step({1}));
+  work.model.set_viewport_state(vpn_state(true, false));
+  std::shared_ptr<const TreeSnapshot> keep;
+  EXPECT_NE(testing::find_node(vpn_panel(work.model, keep), "viewport.replay"), nullptr);
+
+  const base::TierId edited = test_support::tier_id_for("crown-mains");
+  work.model.open_session(testing::opened(LiveFacetSession::begin_edit(work.application, edited, 0)));
+  const domain::Design* shown = work.model.shown_design();
+  ASSERT_NE(shown, nullptr);
+  const auto tier = std::find_if(shown->tiers.begin(), shown->tiers.end(),
+                                 [&](const domain::Tier& t) { return t.id == edited; });
+  ASSERT_NE(tier, shown->tiers.end());
+  std::size_t count = 0;
+  for (const domain::FacetInstance& facet : domain::expand_facets(*shown).facets) {
+    count += facet.semantic_id.tier_id == edited ? 1 : 0;
+  }
+  const Node& panel = vpn_panel(work.model, keep);
+  EXPECT_EQ(testing::find_node(panel, "viewport.replay"), nullptr);
+  const Node* marked = testing::find_node(panel, "viewport.selection");
+  ASSERT_NE(marked, nullptr);
+  EXPECT_EQ(marked->value, domain::tier_label(*tier) + ", " + base::decimal(count) + " facets");
 }
 
 TEST(ViewportNodes, TheReplayNoteShowsOnlyBeforeTheLastEntry) {
