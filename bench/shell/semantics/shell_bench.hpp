@@ -51,4 +51,19 @@ inline double resident_kib() {
 
 inline double heap_in_use_kib() { return static_cast<double>(mallinfo2().uordblks) / 1024.0; }
 
+// Memory stays flat over frames: 1,000 frames to warm up, then 10,000 per
+// iteration, reporting how much the resident set and the heap grew.
+template <class Frame>
+void frames_memory(benchmark::State& state, Frame&& frame) {
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) frame();
+  };
+  frames(1000);
+  const double resident_before = resident_kib();
+  const double heap_before = heap_in_use_kib();
+  for (auto _ : state) frames(10000);
+  state.counters["resident_growth_kib"] = resident_kib() - resident_before;
+  state.counters["heap_growth_kib"] = heap_in_use_kib() - heap_before;
+}
+
 }  // namespace orvel::shell::benchmarks

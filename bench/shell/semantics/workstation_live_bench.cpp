@@ -51,15 +51,7 @@ BENCHMARK(BM_LiveFrameBrilliant193)->Unit(benchmark::kMicrosecond);
 
 void BM_LiveFramesMemory(benchmark::State& state) {
   LiveBench bench;
-  const auto frames = [&](int count) {
-    for (int i = 0; i < count; ++i) bench.frame();
-  };
-  frames(1000);
-  const double resident_before = benchmarks::resident_kib();
-  const double heap_before = benchmarks::heap_in_use_kib();
-  for (auto _ : state) frames(10000);
-  state.counters["resident_growth_kib"] = benchmarks::resident_kib() - resident_before;
-  state.counters["heap_growth_kib"] = benchmarks::heap_in_use_kib() - heap_before;
+  benchmarks::frames_memory(state, [&] { bench.frame(); });
   state.counters["live"] = bench.model.live_facet() != nullptr ? 1.0 : 0.0;
 }
 BENCHMARK(BM_LiveFramesMemory)->Iterations(1)->Unit(benchmark::kSecond);

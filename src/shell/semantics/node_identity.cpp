@@ -28,7 +28,7 @@ namespace {
 
 // Every node id that carries no data, in the order of the tree that shows
 // them; the diagnostics panel's presenter and no-GPU rows come last.
-constexpr std::array<std::string_view, 244> fixed_ids{{
+constexpr std::array<std::string_view, 246> fixed_ids{{
     // clang-format off
     "application", "window.project", "menu", "command.strip", "project.tree", "project.tree.empty",
     "facet.table", "facet.table.header.angle", "facet.table.header.index", "facet.table.header.cut",
@@ -99,15 +99,17 @@ constexpr std::array<std::string_view, 244> fixed_ids{{
     "transform.line", "transform.policy", "transform.half", "transform.keep-outline",
     "transform.center-x", "transform.center-y", "transform.center-z", "transform.image",
     "transform.center-on", "transform.mirror", "transform.keep", "viewport.selection",
-    "diagnostics.presenter", "diagnostics.no-gpu"
+    "viewport.replay", "live-facet.candidate.edge", "diagnostics.presenter", "diagnostics.no-gpu"
     // clang-format on
 }};
 
 // The ids that carry data (an index, a 32-digit id, a facet's text, a code),
 // each matched against the whole id. A diagnostic's code may hold digits
 // ("project_migrated_v1_0_to_v1_1").
-constexpr std::array<const char*, 21> id_patterns{{
+constexpr std::array<const char*, 23> id_patterns{{
     R"(viewport\.lost-meet\.[0-9]+)",
+    R"(viewport\.render\.(lighting|head-shadow)\.[0-9]+)",
+    R"(viewport\.render\.material\.option\.[a-z0-9_-]+)",
     R"(transform\.(line|policy|half|keep-outline|center-[xyz]|center-on|mirror|image|)"
     R"(keep|reason)\.[a-z]+)",
     R"(transform\.(crown|pavilion)\.reference\.[0-9a-f]{32})",

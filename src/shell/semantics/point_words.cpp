@@ -78,9 +78,8 @@ std::vector<domain::FacetReference> own_references(const domain::MeetPoint& meet
 
 // Every facet through the meet, or the meet's own three when its planes do
 // not meet in one point or fewer than three facets pass through it.
-std::vector<domain::FacetReference> facets_at(const domain::Design& design, const domain::MeetPoint& meet,
+std::vector<domain::FacetReference> facets_at(const std::vector<FacetPlane>& planes, const domain::MeetPoint& meet,
                                               const base::TierId* own_tier) {
-  const std::vector<FacetPlane> planes = planes_of(design, true);
   std::array<const FacetPlane*, 3> named{};
   for (std::size_t i = 0; i < 3; ++i) {
     for (const FacetPlane& plane : planes) {
@@ -160,8 +159,11 @@ bool is_blank(const domain::Design& design, const domain::FacetReference& refere
   return tier != nullptr && tier->kind == domain::TierKind::preform;
 }
 
-std::string meet_text(const domain::Design& design, const domain::MeetPoint& meet, const base::TierId* own_tier) {
-  std::vector<domain::FacetReference> references = facets_at(design, meet, own_tier);
+// `planes` are the design's indexed planes (`planes_of(design, true)`),
+// laid out once for all the points a caller words.
+std::string meet_text(const domain::Design& design, const std::vector<FacetPlane>& planes,
+                      const domain::MeetPoint& meet, const base::TierId* own_tier) {
+  std::vector<domain::FacetReference> references = facets_at(planes, meet, own_tier);
   sort_by_design(design, references);
   std::vector<domain::FacetReference> blank;
   std::vector<domain::FacetReference> rest;
@@ -191,12 +193,10 @@ std::string fixed_text(const domain::Design& design, const domain::FixedPoint& p
   return out + ", which does not follow edits";
 }
 
-}  // namespace
-
-std::optional<std::string> edge_text(const domain::Design& design, const domain::BetweenPoint& point,
-                                     const base::TierId* own_tier) {
-  std::vector<domain::FacetReference> from = facets_at(design, point.from, own_tier);
-  std::vector<domain::FacetReference> to = facets_at(design, point.to, own_tier);
+std::optional<std::string> edge_words(const domain::Design& design, const std::vector<FacetPlane>& planes,
+                                      const domain::BetweenPoint& point, const base::TierId* own_tier) {
+  std::vector<domain::FacetReference> from = facets_at(planes, point.from, own_tier);
+  std::vector<domain::FacetReference> to = facets_at(planes, point.to, own_tier);
   std::sort(from.begin(), from.end());
   std::sort(to.begin(), to.end());
   std::vector<domain::FacetReference> shared;
@@ -208,24 +208,49 @@ std::optional<std::string> edge_text(const domain::Design& design, const domain:
   return "the edge between " + reference_text(design, shared[0]) + " and " + reference_text(design, shared[1]);
 }
 
-std::string point_text(const domain::Design& design, const domain::ConstructionPoint& point, NumericLocale locale,
-                       const base::TierId* own_tier) {
+std::string point_words(const domain::Design& design, const std::vector<FacetPlane>& planes,
+                        const domain::ConstructionPoint& point, NumericLocale locale, const base::TierId* own_tier) {
   if (const auto* meet = std::get_if<domain::MeetPoint>(&point)) {
-    return meet_text(design, *meet, own_tier);
+    return meet_text(design, planes, *meet, own_tier);
   }
   if (const auto* fixed = std::get_if<domain::FixedPoint>(&point)) {
     return fixed_text(design, *fixed, locale);
   }
   const auto& between = std::get<domain::BetweenPoint>(point);
   const std::string ratio = quantities::text(quantities::Quantity::edge_fraction, between.ratio, locale);
-  if (const std::optional<std::string> edge = edge_text(design, between, own_tier)) {
+  if (const std::optional<std::string> edge = edge_words(design, planes, between, own_tier)) {
     if (std::abs(between.ratio - 0.5) < 1e-9) {
       return "midpoint (" + ratio + ") of " + *edge;
     }
-    return "point " + ratio + " along " + *edge + ", from the " + meet_text(design, between.from, own_tier);
+    return "point " + ratio + " along " + *edge + ", from the " + meet_text(design, planes, between.from, own_tier);
   }
-  return ratio + " of the way from the " + meet_text(design, between.from, own_tier) + " to the " +
-         meet_text(design, between.to, own_tier);
+  return ratio + " of the way from the " + meet_text(design, planes, between.from, own_tier) + " to the " +
+         meet_text(design, planes, between.to, own_tier);
+}
+
+}  // namespace
+
+std::optional<std::string> edge_text(const domain::Design& design, const domain::BetweenPoint& point,
+                                     const base::TierId* own_tier) {
+  return edge_words(design, planes_of(design, true), point, own_tier);
+}
+
+std::string point_text(const domain::Design& design, const domain::ConstructionPoint& point, NumericLocale locale,
+                       const base::TierId* own_tier) {
+  if (const auto* fixed = std::get_if<domain::FixedPoint>(&point)) {
+    return fixed_text(design, *fixed, locale);
+  }
+  return point_words(design, planes_of(design, true), point, locale, own_tier);
+}
+
+std::vector<std::string> point_texts(const domain::Design& design, std::span<const domain::ConstructionPoint> points,
+                                     NumericLocale locale, const base::TierId* own_tier) {
+  std::vector<std::string> words;
+  words.reserve(points.size());
+  if (points.empty()) return words;
+  const std::vector<FacetPlane> planes = planes_of(design, true);
+  for (const domain::ConstructionPoint& point : points) words.push_back(point_words(design, planes, point, locale, own_tier));
+  return words;
 }
 
 std::pair<std::string, std::string> meets_lost(const domain::Design& design,

@@ -109,6 +109,4 @@ std::optional<Node> WorkstationModel::tiers_shown_node() const {
   return node;
 }
 
-std::vector<Node> WorkstationModel::viewport_children() const { return {}; }
-
 }  // namespace orvel::shell

@@ -32,7 +32,7 @@ std::vector<std::string> identity_fixed_ids() {
 
 TEST(NodeIdentity, EveryFixedIdIsKnown) {
   const std::vector<std::string> ids = identity_fixed_ids();
-  EXPECT_EQ(ids.size(), 244u);
+  EXPECT_EQ(ids.size(), 246u);
   EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
   for (const std::string& id : ids) {
     EXPECT_TRUE(detail::known_node_id(id)) << id;
@@ -61,6 +61,15 @@ TEST(NodeIdentity, KnownIds) {
       // One id per pattern, and its near misses.
       {"viewport.lost-meet.12", true},
       {"viewport.lost-meet.", false},
+      {"viewport.render.head-shadow.4", true},
+      {"viewport.render.lighting.1", true},
+      {"viewport.render.exposure.1", false},
+      {"viewport.render.head-shadow.", false},
+      {"viewport.render.material.option.cubic_zirconia", true},
+      {"viewport.render.material.option.designed", true},
+      {"viewport.render.material.option.Quartz", false},
+      {"live-facet.candidate.edge", true},
+      {"live-facet.candidate.edges", false},
       {"transform.center-x.abc", true},
       {"transform.center-w.abc", false},
       {"transform.keep.outline", true},

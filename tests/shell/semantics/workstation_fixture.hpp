@@ -47,6 +47,23 @@ inline domain::Design design_with_losses() {
   return design;
 }
 
+// What the viewport panel reports after drawing a stone: the 3/4 view, the
+// studio rig, a 10-degree head shadow, a colourless body, a 6.5 mm preview.
+inline ViewportState reported_viewport(bool gem_available, bool gem_mode) {
+  ViewportState state;
+  state.view = "3/4";
+  state.gem_available = gem_available;
+  state.gem_mode = gem_mode;
+  state.lighting = "Studio";
+  state.lighting_choices = {"Studio", "Jeweler's Spot"};
+  state.head_shadow_choices = {0.0, 5.0, 10.0, 15.0};
+  state.head_shadow_degrees = 10.0;
+  state.exposure = 1.25;
+  state.body_color = "1; 1; 1";
+  state.preview_size_mm = 6.5;
+  return state;
+}
+
 inline void collect_unknown_ids(const Node& node, std::vector<std::string>& unknown) {
   if (!WorkstationModel::known_node_id(node.id)) unknown.push_back(node.id);
   for (const Node& child : node.children) collect_unknown_ids(child, unknown);

@@ -6,6 +6,7 @@
 // facet would cut. Pure functions over the design they are given.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +47,10 @@ std::string tier_kind(const domain::Tier& tier);
 // facets never count as passing through it.
 std::string point_text(const domain::Design& design, const domain::ConstructionPoint& point, NumericLocale locale,
                        const base::TierId* own_tier);
+// The same words for many points of one design: its facets are laid out
+// once, not once per point.
+std::vector<std::string> point_texts(const domain::Design& design, std::span<const domain::ConstructionPoint> points,
+                                     NumericLocale locale, const base::TierId* own_tier);
 std::optional<std::string> edge_text(const domain::Design& design, const domain::BetweenPoint& point,
                                      const base::TierId* own_tier);
 std::string with_article(std::string words);

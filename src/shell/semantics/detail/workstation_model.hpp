@@ -538,8 +538,18 @@ class WorkstationModel {
   Node viewport_section() const;
   Node preview_caption_node() const;
   std::optional<Node> tiers_shown_node() const;
-  // The viewport's own controls, after its two status lines.
+  // The viewport's own controls, after its two status lines: its render
+  // settings in gem mode, and the banner and pick candidates of an open
+  // session; the facet ids and lost-meet words it marks.
   std::vector<Node> viewport_children() const;
+  Node viewport_render_node() const;
+  void viewport_session_nodes(std::vector<Node>& nodes) const;
+  std::string banner_lock_words(const LiveFacetSession& live) const;
+  struct ViewportMarks {
+    std::vector<std::string> facets;
+    std::vector<std::string> lost_meets;
+  };
+  ViewportMarks viewport_marks() const;
   Node inspector_section() const;
   std::optional<Node> export_notice_node() const;
   std::optional<Node> design_name_node() const;
@@ -792,6 +802,13 @@ Node bound(Node node, ActionKind kind, std::string command, std::string argument
 // `stepping`, stepped by one notch either way.
 Node field_node(std::string id, std::string name, std::string value, std::string description,
                 bool read_only, bool stepping);
+
+// The viewport's nodes: a control enabled, or disabled with the reason in
+// its description; one choice of a setting, bound only while enabled.
+Node viewport_control(std::string id, Role role, std::string name, std::string value, std::string description,
+                      bool enabled, std::string_view reason);
+Node viewport_option(std::string id, std::string name, std::string command, std::string argument, bool selected,
+                     bool enabled, std::string description);
 
 // The words for the material and RI the gem preview draws with; `note` is
 // empty or a text whose first character the catalogue form drops.
