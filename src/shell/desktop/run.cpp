@@ -127,6 +127,19 @@ void create_ui_context() {
   context.ConfigNavWindowingKeyPrev = 0;
 }
 
+// The Inter faces beside the program, else the build's own; false when no
+// admitted regular face could be loaded.
+bool load_fonts() {
+  const char* base = SDL_GetBasePath();
+  const std::filesystem::path face =
+      theme::find_regular_face(base == nullptr ? std::filesystem::path() : std::filesystem::path(base));
+  if (face.empty()) {
+    diagnostic("inter_font_missing", "error", "The packaged hash-admitted Inter face is missing.");
+    return false;
+  }
+  return theme::load_studio_fonts(face);
+}
+
 // The Work of the run: the starter project, or the requested project file.
 // Empty when the run must end (the exit code is then in `code`).
 struct Work {
@@ -384,6 +397,8 @@ int run(const Options& options) {
 
   create_ui_context();
   screen.ui_context = true;
+  const bool fonts_loaded = load_fonts();
+  theme::apply_studio_style();
 
   // Only the software presenter is started here for now.
   const std::string reason = options.software_renderer
@@ -394,6 +409,11 @@ int run(const Options& options) {
     return finish(code);
   }
   screen.ui_backends = true;
+  if (fonts_loaded) {
+    diagnostic("inter_freetype_ready", "note", "Hash-admitted Inter Regular loaded through Dear ImGui.");
+  } else {
+    diagnostic("inter_freetype_load_failed", "error", "Hash-admitted Inter Regular could not be loaded.");
+  }
   diagnostic("renderer_degraded", "warning", "No GPU renderer available; neutral reference fallback.");
   diagnostic("accessibility_backend", "note",
              "Product semantic snapshot backend active; no live OS bridge.");

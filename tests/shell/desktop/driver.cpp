@@ -217,7 +217,7 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
 }
 
 std::vector<nlohmann::json> beyond_start(const Ended& ended) {
-  static const std::vector<std::string> healthy{"video_driver", "ui_renderer",
+  static const std::vector<std::string> healthy{"video_driver", "ui_renderer", "inter_freetype_ready",
                                                 "renderer_degraded", "accessibility_backend",
                                                 "desktop_smoke_passed"};
   std::vector<nlohmann::json> lines;

@@ -68,7 +68,7 @@ TEST_P(StartFault, EndsWithItsLinesAndCode) {
   EXPECT_EQ(codes_of(ended), c.codes) << ended.out;
 }
 
-const std::vector<std::string> healthy_start{"video_driver", "ui_renderer", "renderer_degraded",
+const std::vector<std::string> healthy_start{"video_driver", "ui_renderer", "inter_freetype_ready", "renderer_degraded",
                                              "accessibility_backend"};
 
 std::vector<std::string> then(std::vector<std::string> first, const std::vector<std::string>& more) {
