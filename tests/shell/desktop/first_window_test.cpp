@@ -70,6 +70,11 @@ TEST_P(StartFault, EndsWithItsLinesAndCode) {
 
 const std::vector<std::string> healthy_start{"video_driver", "ui_renderer", "inter_freetype_ready", "renderer_degraded",
                                              "accessibility_backend"};
+// Without --software-renderer the GPU presenter is tried first; the
+// offscreen driver has no window surface for it.
+const std::vector<std::string> offscreen_start{"video_driver", "gpu_renderer_unavailable", "ui_renderer",
+                                               "inter_freetype_ready", "renderer_degraded",
+                                               "accessibility_backend"};
 
 std::vector<std::string> then(std::vector<std::string> first, const std::vector<std::string>& more) {
   first.insert(first.end(), more.begin(), more.end());
@@ -100,10 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "dialog_words"}},
         FaultCase{{"--smoke", "--frames", "1", "--project", "missing.korvand"},
                   0,
-                  then({"project_open_failed"}, then(healthy_start, {"desktop_smoke_passed"}))},
+                  then({"project_open_failed"}, then(offscreen_start, {"desktop_smoke_passed"}))},
         FaultCase{{"--project", "missing.korvand"}, 2, {"project_open_failed"}},
         FaultCase{{"--smoke", "--locale", "fr-FR"}, 64, {"unsupported_numeric_locale"}},
         FaultCase{{"--smoke", "--frames", "1", "--locale", "de-DE"},
+                  0,
+                  then(offscreen_start, {"desktop_smoke_passed"})},
+        FaultCase{{"--smoke", "--frames", "1", "--software-renderer", "--locale", "de-DE"},
                   0,
                   then(healthy_start, {"desktop_smoke_passed"})}));
 
