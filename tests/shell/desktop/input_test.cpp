@@ -14,6 +14,7 @@
 #include "driver.hpp"
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/detail/input.hpp"
+#include "support/mutation.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace orvel::shell::desktop::testing {
@@ -326,6 +327,31 @@ TEST_F(InputDrops, TheDragOverFlagFollowsTheDragAndANamelessDropIsIgnored) {
   EXPECT_EQ(rig.panels.notice_text, "");
   rig.send(input_of(SDL_EVENT_DROP_COMPLETE));
   EXPECT_FALSE(rig.panels.drop_hover);
+}
+
+// Dropped file names come from outside: whatever they hold, a drop ends in
+// one of the four notices or none, and touches nothing else it should not.
+TEST_F(InputDrops, DamagedFileNamesEndInAKnownNoticeOrNone) {
+  const std::vector<std::string> names{(folder.path() / "Cut.GCS").string(),
+                                       (folder.path() / "plan.korvand").string(),
+                                       (folder.path() / "pebble.stl").string(), "notes.txt", ".ASC"};
+  InputRig rig;
+  const std::size_t runs = test_support::mutation_runs(200);
+  std::size_t dropped = 0;
+  const std::size_t seen = test_support::run_mutations(names, 0xd20f'1e5, runs, [&](std::string_view name) {
+    ++dropped;
+    rig.panels.notice_text.clear();
+    const std::string text(name);
+    rig.send(input_drop(text.c_str()));
+    const std::string& notice = rig.panels.notice_text;
+    EXPECT_TRUE(notice.empty() || notice.starts_with("Opened project ") || notice.starts_with("Imported ") ||
+                notice.starts_with("Loaded rough mesh ") || notice.starts_with("Unsupported file type: "))
+        << notice;
+    EXPECT_TRUE(rig.panels.workspace == 0 || rig.panels.workspace == 3);
+    EXPECT_FALSE(rig.panels.drop_hover);
+  });
+  EXPECT_EQ(seen, runs);
+  EXPECT_EQ(dropped, runs);
 }
 
 // ---- The presentation probe ------------------------------------------------------

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "driver.hpp"
 #include "shell/desktop/desktop.hpp"
+#include "support/mutation.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace orvel::shell::desktop::testing {
@@ -156,6 +158,31 @@ TEST(StudioFonts, AnEmptyPathIsRefusedAndLeavesTheAtlasAlone) {
   EXPECT_FALSE(theme::load_studio_fonts(""));
   EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, before);
   EXPECT_EQ(theme::fonts().regular, nullptr);
+}
+
+// Damaged face files are outside bytes: none of them may reach the font
+// loader, and none may change the atlas.
+TEST(StudioFonts, DamagedRegularFacesAreNeverLoaded) {
+  const std::string original = read_file(theme_font_dir / "Inter-Regular.ttf");
+  const std::vector<std::string> fixtures{original};
+  const test_support::TemporaryFolder folder("orvel-theme-mutation");
+  const fs::path face = folder.path() / "Inter-Regular.ttf";
+  ThemeContext ui;
+  const int before = ImGui::GetIO().Fonts->Fonts.Size;
+  std::size_t admitted = 0;
+  test_support::run_mutations(fixtures, 0x7e11'f0a7, test_support::mutation_runs(200),
+                              [&](std::string_view bytes) {
+                                write_file(face, bytes);
+                                const bool loaded = theme::load_studio_fonts(face);
+                                EXPECT_EQ(loaded, bytes == original);
+                                if (loaded) {
+                                  ++admitted;
+                                  return;
+                                }
+                                EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, before);
+                                EXPECT_EQ(theme::fonts().regular, nullptr);
+                              });
+  EXPECT_EQ(admitted, 0u) << "a mutation left the face unchanged";
 }
 
 TEST(StudioFonts, ANewContextWithTheDefaultAtlasEmptiesTheSet) {
