@@ -216,6 +216,15 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
   return names;
 }
 
+std::vector<std::string> codes_of(const Ended& ended) {
+  std::vector<std::string> codes;
+  for (const nlohmann::json& line : ended.lines) {
+    codes.push_back(line.is_object() && line.contains("code") ? line["code"].get<std::string>()
+                                                               : std::string("(not a line)"));
+  }
+  return codes;
+}
+
 std::vector<nlohmann::json> beyond_start(const Ended& ended) {
   // SDL's offscreen driver gives the GPU presenter no window surface, so
   // those starts also say the GPU renderer is unavailable.

@@ -14,15 +14,6 @@
 namespace orvel::shell::desktop::testing {
 namespace {
 
-std::vector<std::string> codes_of(const Ended& ended) {
-  std::vector<std::string> codes;
-  for (const nlohmann::json& line : ended.lines) {
-    codes.push_back(line.is_object() && line.contains("code") ? line["code"].get<std::string>()
-                                                               : std::string("(not a line)"));
-  }
-  return codes;
-}
-
 TEST(StarterWork, EqualsTheOneTheTestsBuild) {
   EXPECT_TRUE(detail::starter_project() == test_support::starter_project());
   const project::Project bare = detail::starter_project(false);

@@ -67,6 +67,13 @@ SDL_Event input_of(SDL_EventType type) {
   event.type = type;
   return event;
 }
+// Text composed (editing) or committed (input).
+SDL_Event input_text(SDL_EventType type, const char* text) {
+  SDL_Event event = input_of(type);
+  if (type == SDL_EVENT_TEXT_EDITING) event.edit.text = text;
+  else event.text.text = text;
+  return event;
+}
 SDL_Event input_drop(const char* file) {
   SDL_Event event = input_of(SDL_EVENT_DROP_FILE);
   event.drop.data = file;
@@ -175,16 +182,12 @@ TEST(LoneAlt, WithAModalOpenReachesTheUiLikeAnyKey) {
 
 TEST(LoneAlt, WhileComposingTextReachesTheUi) {
   InputRig rig;
-  SDL_Event editing = input_of(SDL_EVENT_TEXT_EDITING);
-  editing.edit.text = "ka";
-  rig.send(editing);
+  rig.send(input_text(SDL_EVENT_TEXT_EDITING, "ka"));
   ASSERT_TRUE(rig.handler.composing());
   rig.send(input_down(SDLK_LALT));
   rig.send(input_up(SDLK_LALT));
   EXPECT_FALSE(rig.model.menu_keys().has_value());
-  SDL_Event committed = input_of(SDL_EVENT_TEXT_INPUT);
-  committed.text.text = "か";
-  rig.send(committed);
+  rig.send(input_text(SDL_EVENT_TEXT_INPUT, "か"));
   EXPECT_FALSE(rig.handler.composing());
 }
 
@@ -193,9 +196,7 @@ TEST(KeyboardMenu, LettersTypedToChooseItemsNeverReachATextField) {
   rig.send(input_down(SDLK_LALT));
   rig.send(input_up(SDLK_LALT));
   ASSERT_TRUE(rig.model.menu_keys().has_value());
-  SDL_Event typed = input_of(SDL_EVENT_TEXT_INPUT);
-  typed.text.text = "f";
-  rig.send(typed);
+  rig.send(input_text(SDL_EVENT_TEXT_INPUT, "f"));
   EXPECT_TRUE(rig.ui.empty());
 }
 
@@ -456,9 +457,7 @@ TEST(AngleField, ArrowsStepFineAndPageKeysCoarse) {
 TEST(AngleField, WhileComposingEnterSendsNothing) {
   InputRig rig;
   input_type_angle(rig, "95");
-  SDL_Event editing = input_of(SDL_EVENT_TEXT_EDITING);
-  editing.edit.text = "9";
-  rig.send(editing);
+  rig.send(input_text(SDL_EVENT_TEXT_EDITING, "9"));
   rig.send(input_down(SDLK_RETURN));
   EXPECT_FALSE(rig.model.modal_open());
 }

@@ -25,15 +25,6 @@ Launch gpu_launch(std::vector<std::string> arguments) {
   return launch;
 }
 
-std::vector<std::string> gpu_codes(const Ended& ended) {
-  std::vector<std::string> codes;
-  for (const nlohmann::json& line : ended.lines) {
-    codes.push_back(line.is_object() && line.contains("code") ? line["code"].get<std::string>()
-                                                               : std::string("(not a line)"));
-  }
-  return codes;
-}
-
 std::string gpu_message(const Ended& ended, std::string_view code) {
   for (const nlohmann::json& line : ended.lines) {
     if (line.is_object() && line.value("code", "") == code) return line.value("message", "");
@@ -70,7 +61,7 @@ TEST_P(GpuRun, WritesItsLinesAndEndsWithItsCode) {
   const Ended ended = driver.run(gpu_launch(c.arguments));
   EXPECT_EQ(ended.signal, 0) << ended.err;
   EXPECT_EQ(ended.exit_code, c.exit_code) << ended.out << ended.err;
-  EXPECT_EQ(gpu_codes(ended), c.codes) << ended.out;
+  EXPECT_EQ(codes_of(ended), c.codes) << ended.out;
   if (c.verdict != nullptr) EXPECT_EQ(gpu_message(ended, "desktop_smoke_passed"), c.verdict);
 }
 
