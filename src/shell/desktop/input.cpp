@@ -80,11 +80,6 @@ bool unknown_command(const base::Diagnostics& diagnostics) {
 bool alt_held() noexcept { return alt_held_state().held; }
 bool own_presentation_probe() noexcept { return presentation_probe().on; }
 
-bool menu_or_dialog_open() {
-  ImGuiContext* context = ImGui::GetCurrentContext();
-  return context != nullptr && context->OpenPopupStack.Size > 0;
-}
-
 std::optional<std::string> chord_of(const SDL_KeyboardEvent& key) {
   std::string label;
   const SDL_Keycode code = key.key;
@@ -124,13 +119,6 @@ std::optional<KeyBinding> take_workstation_key(const SDL_KeyboardEvent& key,
   const ImGuiIO* io = ui_io();
   context.typing = io != nullptr && io->WantTextInput ? 2 : 0;
   return model.binding_for(*chord, context);
-}
-
-bool takes_application_key(SDL_Keycode key, bool ui_wants_keyboard, bool ui_wants_text,
-                           const WorkstationModel& model) {
-  if (!ui_wants_keyboard) return true;
-  if (ui_wants_text) return false;
-  return (key == SDLK_F5 || key == SDLK_F6) && !model.modal_open();
 }
 
 void run_binding(const KeyBinding& binding, WorkstationModel& model, DialogRequestQueue& dialogs,

@@ -4,6 +4,7 @@
 // tier-angle field and closing.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -514,6 +515,25 @@ TEST(KeyChord, TheUiKeepsTheKeyboardButF5AndF6WithoutAModal) {
   EXPECT_FALSE(detail::takes_application_key(SDLK_F5, true, true, model));
   rig.model.show_validation_modal("Busy.");
   EXPECT_FALSE(detail::takes_application_key(SDLK_F5, true, false, model));
+}
+
+TEST(KeyChord, AnOpenPopupOfTheUiBlocksTheBindings) {
+  EXPECT_FALSE(detail::menu_or_dialog_open()) << "no UI context";
+  ImGuiContext* context = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(640.0f, 480.0f);
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  ImGui::NewFrame();
+  EXPECT_FALSE(detail::menu_or_dialog_open());
+  ImGui::OpenPopup("input.popup");
+  EXPECT_TRUE(detail::menu_or_dialog_open());
+  if (ImGui::BeginPopup("input.popup")) ImGui::EndPopup();
+  ImGui::Render();
+  ImGui::DestroyContext(context);
 }
 
 }  // namespace
