@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,16 @@ TEST(GpuRunWords, TheSoftwareSmokeRunOnX11WritesTheGoldenLines) {
   ASSERT_NE(expected.find(offscreen), std::string::npos);
   expected.replace(expected.find(offscreen), offscreen.size(), "\"message\":\"x11\"");
   EXPECT_EQ(ended.out, expected);
+}
+
+TEST(GpuRunWords, AnInteractiveRunOnTheGpuClosesOnAQuit) {
+  // The driver sends SIGTERM once the window is up; SDL makes it a quit.
+  const Driver driver;
+  const Ended ended = driver.run(gpu_launch({}));
+  EXPECT_EQ(ended.signal, 0) << ended.err;
+  EXPECT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(codes_of(ended), gpu_start) << ended.out;
+  EXPECT_TRUE(std::filesystem::exists(driver.data_home() / "Korvand" / "Korvand" / "preferences.json"));
 }
 
 TEST(GpuRunWords, NameTheFailedStageAndTheInjection) {
