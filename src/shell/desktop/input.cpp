@@ -75,7 +75,18 @@ bool unknown_command(const base::Diagnostics& diagnostics) {
   return diagnostics.size() == 1 && diagnostics.front().code.text() == "unknown_shell_command";
 }
 
+float& pending_pinch_scale() {
+  static float pending = 1.0f;
+  return pending;
+}
+
 }  // namespace
+
+void feed_viewport_pinch_scale(float factor) noexcept {
+  if (factor > 0.05f && factor < 20.0f) pending_pinch_scale() *= factor;
+}
+
+float take_viewport_pinch_scale() noexcept { return std::exchange(pending_pinch_scale(), 1.0f); }
 
 bool alt_held() noexcept { return alt_held_state().held; }
 bool own_presentation_probe() noexcept { return presentation_probe().on; }
@@ -234,6 +245,11 @@ void EventHandler::handle_event(const SDL_Event& event) {
       composing_ = false;
       model.focus().end_ime();
       break;
+#if SDL_VERSION_ATLEAST(3, 4, 0)
+    case SDL_EVENT_PINCH_UPDATE:
+      feed_viewport_pinch_scale(event.pinch.scale);
+      break;
+#endif
     case SDL_EVENT_DROP_BEGIN:
     case SDL_EVENT_DROP_POSITION:
       targets_.panels.drop_hover = true;

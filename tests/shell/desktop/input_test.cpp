@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -515,6 +516,20 @@ TEST(KeyChord, TheUiKeepsTheKeyboardButF5AndF6WithoutAModal) {
   EXPECT_FALSE(detail::takes_application_key(SDLK_F5, true, true, model));
   rig.model.show_validation_modal("Busy.");
   EXPECT_FALSE(detail::takes_application_key(SDLK_F5, true, false, model));
+}
+
+TEST(Pinch, OnlyFactorsBetweenTheBoundsGatherForTheViewport) {
+  detail::take_viewport_pinch_scale();
+  for (const float ignored : {0.05f, 20.0f, 0.0f, -2.0f, 25.0f, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity()}) {
+    detail::feed_viewport_pinch_scale(ignored);
+  }
+  EXPECT_EQ(detail::take_viewport_pinch_scale(), 1.0f);
+  detail::feed_viewport_pinch_scale(2.0f);
+  detail::feed_viewport_pinch_scale(1.5f);
+  detail::feed_viewport_pinch_scale(0.06f);
+  EXPECT_FLOAT_EQ(detail::take_viewport_pinch_scale(), 2.0f * 1.5f * 0.06f);
+  EXPECT_EQ(detail::take_viewport_pinch_scale(), 1.0f) << "taken once";
 }
 
 TEST(KeyChord, AnOpenPopupOfTheUiBlocksTheBindings) {

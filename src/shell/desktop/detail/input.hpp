@@ -31,6 +31,12 @@ bool alt_held() noexcept;
 // view as though the tree held one.
 bool own_presentation_probe() noexcept;
 
+// Trackpad pinches waiting for the viewport's next frame, as one factor:
+// each factor strictly between 0.05 and 20 multiplies it, anything else
+// (NaN included) is ignored. The viewport takes it, leaving 1.
+void feed_viewport_pinch_scale(float factor) noexcept;
+float take_viewport_pinch_scale() noexcept;
+
 // Whether a popup or a dialog of the UI is open (no UI context: false).
 bool menu_or_dialog_open();
 // The key label of a press with its modifiers ("Ctrl+Shift+Z"), or none for
