@@ -18,26 +18,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct AltAlone {
-  bool pending = false;
+// The process's keyboard flags, written on the UI thread only: an Alt key
+// went down with nothing else pressed since (`alt_alone`), an Alt key is
+// down (`alt_held`), and the presentation probe is on.
+struct KeyFlags {
+  bool alt_alone = false;
+  bool alt_held = false;
+  bool presentation_probe = false;
 };
-AltAlone& alt_alone() {
-  static AltAlone state;
-  return state;
-}
-struct AltHeld {
-  bool held = false;
-};
-AltHeld& alt_held_state() {
-  static AltHeld state;
-  return state;
-}
-struct PresentationProbe {
-  bool on = false;
-};
-PresentationProbe& presentation_probe() {
-  static PresentationProbe state;
-  return state;
+KeyFlags& key_flags() {
+  static KeyFlags flags;
+  return flags;
 }
 
 struct FileCommand {
@@ -88,8 +79,8 @@ void feed_viewport_pinch_scale(float factor) noexcept {
 
 float take_viewport_pinch_scale() noexcept { return std::exchange(pending_pinch_scale(), 1.0f); }
 
-bool alt_held() noexcept { return alt_held_state().held; }
-bool own_presentation_probe() noexcept { return presentation_probe().on; }
+bool alt_held() noexcept { return key_flags().alt_held; }
+bool own_presentation_probe() noexcept { return key_flags().presentation_probe; }
 
 std::optional<std::string> chord_of(const SDL_KeyboardEvent& key) {
   std::string label;
@@ -167,13 +158,13 @@ bool EventHandler::lone_alt(const SDL_Event& event) {
   if (event.type != SDL_EVENT_KEY_DOWN && event.type != SDL_EVENT_KEY_UP) return false;
   if (!is_alt(event.key.key) || composing_ || targets_.model.modal_open()) return false;
   if (event.type == SDL_EVENT_KEY_DOWN) {
-    if (!event.key.repeat) alt_alone().pending = true;
-    alt_held_state().held = true;
+    if (!event.key.repeat) key_flags().alt_alone = true;
+    key_flags().alt_held = true;
     return true;
   }
-  const bool was_alone = alt_alone().pending;
-  alt_held_state().held = false;
-  alt_alone().pending = false;
+  const bool was_alone = key_flags().alt_alone;
+  key_flags().alt_held = false;
+  key_flags().alt_alone = false;
   if (was_alone) {
     InputContext context;
     context.menu_or_dialog_open = menu_or_dialog_open() ? 1 : 0;
@@ -188,12 +179,12 @@ void EventHandler::handle_event(const SDL_Event& event) {
   WorkstationModel& model = targets_.model;
   if (event.type == SDL_EVENT_KEY_DOWN && event.key.key == SDLK_F11 &&
       environment_is("ORVEL_UI_LEDGER_PROBE", "presentation-own-mode")) {
-    presentation_probe().on = !presentation_probe().on;
+    key_flags().presentation_probe = !key_flags().presentation_probe;
     return;
   }
   if (lone_alt(event)) return;
   if (event.type == SDL_EVENT_KEY_DOWN || event.type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
-    alt_alone().pending = false;
+    key_flags().alt_alone = false;
   }
   // Letters typed to choose menu items never reach a text field.
   if (event.type == SDL_EVENT_TEXT_INPUT && model.menu_keys().has_value()) return;
