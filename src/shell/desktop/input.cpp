@@ -324,7 +324,9 @@ void EventHandler::drop_file(const char* name) {
   PanelMemory& panels = targets_.panels;
   panels.drop_hover = false;
   panels.welcome.open = false;
-  const fs::path path = fs::u8path(name);
+  // SDL gives the name as UTF-8.
+  const std::string_view bytes(name);
+  const fs::path path(std::u8string(bytes.begin(), bytes.end()));
   const std::string extension = lower_bytes(path.extension().string());
   const std::string file_name = path.filename().string();
   const auto notice = [&](std::string text, float seconds) {
