@@ -88,6 +88,37 @@ StudioFonts& active_fonts() {
   return loaded;
 }
 
+// The context the set was last handed out for, and the one whose shutdown
+// will clear the set. A destroyed context's memory may hold the next one,
+// so its address alone cannot tell a new context from the old.
+struct FontContexts {
+  ImGuiContext* last = nullptr;
+  ImGuiContext* hooked = nullptr;
+};
+FontContexts& font_contexts() {
+  static FontContexts contexts;
+  return contexts;
+}
+
+void forget_fonts(ImGuiContext* context, ImGuiContextHook*) {
+  FontContexts& contexts = font_contexts();
+  if (contexts.hooked != context) return;
+  active_fonts() = StudioFonts{};
+  contexts = FontContexts{};
+}
+
+// The set's fonts live in this context's atlas: they go when it goes.
+void clear_fonts_at_shutdown(ImGuiContext* context) {
+  FontContexts& contexts = font_contexts();
+  if (contexts.hooked == context) return;
+  ImGuiContextHook hook;
+  hook.Type = ImGuiContextHookType_Shutdown;
+  hook.Callback = forget_fonts;
+  ImGui::AddContextHook(context, &hook);
+  contexts.hooked = context;
+  contexts.last = context;
+}
+
 ImU32 rgba(int r, int g, int b, int a) { return IM_COL32(r, g, b, a); }
 
 }  // namespace
@@ -140,6 +171,7 @@ bool load_studio_fonts(const fs::path& regular_face) {
 
   set.regular = add_face(*regular, regular_name, 15.0f);
   if (set.regular == nullptr) return false;
+  clear_fonts_at_shutdown(ImGui::GetCurrentContext());
   const auto or_else = [](ImFont* font, ImFont* fallback) { return font != nullptr ? font : fallback; };
   set.medium = or_else(add_face(*medium, medium_file, 15.0f), set.regular);
   set.semibold = or_else(add_face(*semibold, semibold_file, 15.0f), set.medium);
@@ -151,7 +183,7 @@ bool load_studio_fonts(const fs::path& regular_face) {
 }
 
 StudioFonts& fonts() {
-  static ImGuiContext* last_context = nullptr;
+  ImGuiContext*& last_context = font_contexts().last;
   ImGuiContext* const current = ImGui::GetCurrentContext();
   if (current != last_context) {
     last_context = current;

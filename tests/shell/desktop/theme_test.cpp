@@ -5,6 +5,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -194,6 +196,46 @@ TEST(StudioFonts, ANewContextWithTheDefaultAtlasEmptiesTheSet) {
   ThemeContext fresh;
   EXPECT_EQ(theme::fonts().regular, nullptr);
   EXPECT_EQ(theme::fonts().title, nullptr);
+}
+
+// An allocator that puts every UI context in one and the same block, so
+// that a context made after another is destroyed has the old one's address.
+struct ThemeContextSlot {
+  alignas(std::max_align_t) static inline unsigned char block[sizeof(ImGuiContext)];
+  static inline bool taken = false;
+  static void* allocate(std::size_t size, void*) {
+    if (size == sizeof(ImGuiContext) && !taken) {
+      taken = true;
+      return block;
+    }
+    return std::malloc(size);
+  }
+  static void release(void* memory, void*) {
+    if (memory == block) taken = false;
+    else std::free(memory);
+  }
+};
+
+TEST(StudioFonts, ANewContextAtTheOldOnesAddressStillEmptiesTheSet) {
+  ImGuiMemAllocFunc old_allocate = nullptr;
+  ImGuiMemFreeFunc old_release = nullptr;
+  void* old_data = nullptr;
+  ImGui::GetAllocatorFunctions(&old_allocate, &old_release, &old_data);
+  ImGui::SetAllocatorFunctions(ThemeContextSlot::allocate, ThemeContextSlot::release);
+  ImGuiContext* first_address = nullptr;
+  {
+    ThemeContext ui;
+    first_address = ImGui::GetCurrentContext();
+    ASSERT_TRUE(theme::load_studio_fonts(theme_font_dir / "Inter-Regular.ttf"));
+    ASSERT_NE(theme::fonts().regular, nullptr);
+  }
+  {
+    ThemeContext fresh;
+    EXPECT_EQ(ImGui::GetCurrentContext(), first_address) << "the allocator did not reuse the block";
+    EXPECT_EQ(theme::fonts().regular, nullptr);
+    EXPECT_EQ(theme::fonts().caption, nullptr);
+  }
+  ImGui::SetAllocatorFunctions(old_allocate, old_release, old_data);
 }
 
 TEST(StudioFonts, TheAdmittedHashesAreThoseOfTheConfiguredFaces) {
