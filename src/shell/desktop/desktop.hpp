@@ -18,6 +18,7 @@
 #include "shell/desktop/detail/software_viewport.hpp"
 #include "shell/desktop/detail/start_stage.hpp"
 #include "shell/desktop/detail/startup.hpp"
+#include "shell/desktop/detail/theme.hpp"
 #include "shell/desktop/detail/user_prefs.hpp"
 #include "shell/desktop/detail/viewport_panel.hpp"
 

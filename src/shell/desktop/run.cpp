@@ -1,7 +1,10 @@
 // The run: from the parsed options to the exit code. Start-up builds the
 // Work and the workstation model, then opens the window with the UI and the
-// software presenter; the frame loop draws the workstation until the run
-// kind says stop; shutdown takes the last snapshot and settles the code.
+// GPU presenter, or the software presenter when there is none; the frame
+// loop feeds the input to the workstation, draws it and presents it until
+// the run kind says stop (falling back to the software presenter for good
+// when the GPU device is lost beyond recovery); shutdown takes the last
+// snapshot and settles the code.
 #include <SDL3/SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl3.h>
@@ -20,6 +23,7 @@
 #include "renderer/conformance/conformance.hpp"
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/detail/ui_script.hpp"
+#include "shell/desktop/detail/input.hpp"
 
 namespace orvel::shell::desktop {
 namespace {
@@ -75,10 +79,37 @@ std::string sdl_error() {
   return error == nullptr ? std::string() : std::string(error);
 }
 
+// The window, the UI and the presenter of a run, torn down in reverse.
+struct Screen {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::unique_ptr<GpuPresenter> gpu;
+  bool ui_context = false;
+  bool ui_platform = false;
+  bool ui_renderer = false;  // the SDL renderer backend of the software path
+
+  void close() {
+    gpu.reset();
+    if (ui_renderer) ImGui_ImplSDLRenderer3_Shutdown();
+    ui_renderer = false;
+    if (ui_platform) ImGui_ImplSDL3_Shutdown();
+    ui_platform = false;
+    if (ui_context) ImGui::DestroyContext();
+    ui_context = false;
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    if (window != nullptr) SDL_DestroyWindow(window);
+    window = nullptr;
+    SDL_Quit();
+  }
+};
+
 // The software presenter: SDL's "software" 2-D renderer under the UI's SDL
 // backends. 0 when ready, else the exit code of the stage that failed.
-int software_path(const StartContext& start, SDL_Window* window, SDL_Renderer*& renderer,
-                  WorkstationModel& model, const std::string& reason) {
+int software_path(const StartContext& start, Screen& screen, WorkstationModel& model,
+                  const std::string& reason) {
+  SDL_Window* window = screen.window;
+  SDL_Renderer*& renderer = screen.renderer;
   reassert_crash_report();
   enter_stage(StartStage::software_renderer);
   // The software renderer draws into the window's plain framebuffer; an
@@ -114,6 +145,8 @@ int software_path(const StartContext& start, SDL_Window* window, SDL_Renderer*& 
                          "Dear ImGui SDLRenderer3 backend failed.", window);
     return 7;
   }
+  screen.ui_platform = true;
+  screen.ui_renderer = true;
   return 0;
 }
 
@@ -129,6 +162,19 @@ void create_ui_context() {
   ImGuiContext& context = *ImGui::GetCurrentContext();
   context.ConfigNavWindowingKeyNext = 0;
   context.ConfigNavWindowingKeyPrev = 0;
+}
+
+// The Inter faces beside the program, else the build's own; false when no
+// admitted regular face could be loaded.
+bool load_fonts() {
+  const char* base = SDL_GetBasePath();
+  const std::filesystem::path face =
+      theme::find_regular_face(base == nullptr ? std::filesystem::path() : std::filesystem::path(base));
+  if (face.empty()) {
+    diagnostic("inter_font_missing", "error", "The packaged hash-admitted Inter face is missing.");
+    return false;
+  }
+  return theme::load_studio_fonts(face);
 }
 
 // The Work of the run: the starter project, or the requested project file.
@@ -161,29 +207,6 @@ std::optional<NumericLocale> numeric_locale(std::string_view locale) {
   if (locale == "de-DE") return NumericLocale::de_de;
   return std::nullopt;
 }
-
-// The window, the UI and the presenter of a run, torn down in reverse.
-struct Screen {
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  bool ui_context = false;
-  bool ui_backends = false;
-
-  void close() {
-    if (ui_backends) {
-      ImGui_ImplSDLRenderer3_Shutdown();
-      ImGui_ImplSDL3_Shutdown();
-      ui_backends = false;
-    }
-    if (ui_context) ImGui::DestroyContext();
-    ui_context = false;
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-    renderer = nullptr;
-    if (window != nullptr) SDL_DestroyWindow(window);
-    window = nullptr;
-    SDL_Quit();
-  }
-};
 
 instrumentation::ScopeId scope(std::string_view name) {
   for (const instrumentation::ScopeDescriptor& descriptor : instrumentation::scope_descriptors()) {
@@ -256,6 +279,65 @@ bool present_frame(const instrumentation::Context& context, SDL_Renderer* render
   if (!presented) diagnostic("software_present_failed", "error", sdl_error());
   present_span.set_outcome(presented);
   return rendered && presented;
+}
+
+
+constexpr renderer::DisplaySettings reference_display{1280, 800, 1.0, {0.035f, 0.045f, 0.06f, 1.0f}};
+
+std::string first_message(const renderer::RenderStatus& status, std::string_view otherwise) {
+  if (!status.diagnostics.empty() && !status.diagnostics.front().message.empty()) {
+    return status.diagnostics.front().message;
+  }
+  return std::string(otherwise);
+}
+
+// What the GPU presenter is told at start, and the line naming it.
+void start_gpu_view(const Options& options, GpuPresenter& gpu, WorkstationModel& model,
+                    std::string& adapter_type) {
+  if (options.viewport_mode == "engineering") {
+    gpu.set_view_mode(renderer::ViewMode::engineering);
+  } else if (!options.viewport_mode.empty() && options.viewport_mode != "gem") {
+    diagnostic("viewport_mode_unknown", "warning", "Unknown viewport mode; the gem preview is used.");
+  }
+  if (!options.preview_material.empty() && !model.start_with_material(options.preview_material)) {
+    diagnostic("preview_material_unknown", "warning", "Unknown preview material; the Designed RI is used.");
+  }
+  const renderer::RenderStatus& status = gpu.status();
+  for (const renderer::Diagnostic& found : status.diagnostics) {
+    for (const renderer::DiagnosticField& field : found.fields) {
+      if (field.name == "adapter_type") adapter_type = field.value;  // the last one wins
+    }
+  }
+  std::string words = std::string(renderer::name(status.backend)) + " / " + status.backend_name;
+  if (!adapter_type.empty()) words += " (" + adapter_type + ")";
+  diagnostic("gpu_renderer", "note", words);
+  model.set_renderer_status(status);
+}
+
+// The GPU device is lost for good: the software presenter takes over for
+// the rest of the run. 0, or the exit code of the software path's failure.
+int fall_back(const StartContext& start, Screen& screen, WorkstationModel& model,
+              renderer::conformance::ReferenceBackend& backend,
+              std::unique_ptr<SoftwareViewport>& software_viewport) {
+  const std::string lost = first_message(screen.gpu->status(), "GPU device lost");
+  screen.gpu.reset();
+  ImGui_ImplSDL3_Shutdown();
+  screen.ui_platform = false;
+  const std::string reason = "the GPU device was lost and could not be recovered";
+  if (const int code = software_path(start, screen, model, reason); code != 0) return code;
+  if (backend.initialize(reference_display)) {
+    software_viewport = std::make_unique<SoftwareViewport>(screen.renderer, backend);
+  } else {
+    diagnostic("reference_renderer_failed", "error", "Neutral reference renderer initialization failed.");
+  }
+  model.set_viewport_preview("");
+  model.degrade_renderer("The GPU device was lost and could not be recovered; neutral reference fallback.");
+  const char* name = SDL_GetRendererName(screen.renderer);
+  model.set_software_presenter(
+      "SDL's " + std::string(name == nullptr ? "unknown" : name) + " renderer, drawing the reference view",
+      reason);
+  diagnostic("gpu_fallback", "warning", lost);
+  return 0;
 }
 
 }  // namespace
@@ -454,31 +536,62 @@ int run(const Options& given) {
 
   create_ui_context();
   screen.ui_context = true;
+  const bool fonts_loaded = load_fonts();
+  theme::apply_studio_style();
 
-  // Only the software presenter is started here for now.
-  const std::string reason = options.software_renderer
-                                 ? "the software presenter was asked for (--software-renderer)"
-                                 : "no display";
-  if (const int code = software_path(start, screen.window, screen.renderer, model, reason); code != 0) {
+  // ---- The presenter: the GPU one when it starts, else the software one --
+  std::string reason = options.software_renderer
+                           ? "the software presenter was asked for (--software-renderer)"
+                           : "no display";
+  std::string adapter_type;
+  if (!options.software_renderer && !options.force_no_display) {
+    reassert_crash_report();
+    StartFailure failure;
+    screen.gpu = GpuPresenter::create(screen.window, failure, *faults);
+    if (screen.gpu == nullptr) {
+      diagnostic("gpu_renderer_unavailable", "warning", failure.words());
+      reason = failure.words();
+    }
+  }
+  if (screen.gpu != nullptr) {
+    enter_stage(StartStage::imgui_platform);
+    if (faults->fails(StartStage::imgui_platform) || !ImGui_ImplSDL3_InitForOther(screen.window)) {
+      report_start_failure(start, StartStage::imgui_platform, "imgui_sdl_initialization_failed",
+                           "Dear ImGui SDL3 platform backend failed.", screen.window);
+      screen.close();
+      return finish(6);
+    }
+    screen.ui_platform = true;
+    start_gpu_view(options, *screen.gpu, model, adapter_type);
+  } else if (const int code = software_path(start, screen, model, reason); code != 0) {
     screen.close();
     return finish(code);
   }
-  screen.ui_backends = true;
-  diagnostic("renderer_degraded", "warning", "No GPU renderer available; neutral reference fallback.");
+  if (fonts_loaded) {
+    diagnostic("inter_freetype_ready", "note", "Hash-admitted Inter Regular loaded through Dear ImGui.");
+  } else {
+    diagnostic("inter_freetype_load_failed", "error", "Hash-admitted Inter Regular could not be loaded.");
+  }
+  if (screen.gpu == nullptr) {
+    diagnostic("renderer_degraded", "warning", "No GPU renderer available; neutral reference fallback.");
+  }
   diagnostic("accessibility_backend", "note",
              "Product semantic snapshot backend active; no live OS bridge.");
 
   renderer::conformance::ReferenceBackend backend(context);
   std::unique_ptr<SoftwareViewport> software_viewport;
-  if (backend.initialize({1280, 800, 1.0, {0.035f, 0.045f, 0.06f, 1.0f}})) {
-    software_viewport = std::make_unique<SoftwareViewport>(screen.renderer, backend);
-  } else {
-    model.degrade_renderer("Neutral reference renderer initialization failed.");
+  if (screen.gpu == nullptr) {
+    if (backend.initialize(reference_display)) {
+      software_viewport = std::make_unique<SoftwareViewport>(screen.renderer, backend);
+    } else {
+      model.degrade_renderer("Neutral reference renderer initialization failed.");
+    }
   }
 
+  DialogRequestQueue dialogs;
   std::optional<UiScriptRunner> runner;
   if (script) {
-    runner.emplace(std::move(*script), capture_dir, "software", std::string(options.build_stamp),
+    runner.emplace(std::move(*script), capture_dir, screen.gpu != nullptr ? "gpu" : "software", std::string(options.build_stamp),
                    options.ui_script.parent_path());
     set_scripted_dialogs(true);
     runner->answer_dialogs_with(answer_parked_dialog);
@@ -486,24 +599,32 @@ int run(const Options& given) {
   const SDL_WindowID window_id = SDL_GetWindowID(screen.window);
 
   DesktopLayoutState layout_state;
-  PanelMemory panels{preferences};
+  PanelMemory panels;
+  panels.preferences = preferences;
+  if (const char* welcome = SDL_getenv("ORVEL_OPEN_WELCOME"); welcome != nullptr && welcome[0] != '\0') {
+    panels.welcome.open = true;
+  } else if (interactive && options.project.empty() && options.import_design.empty() &&
+             preferences.show_welcome_on_startup) {
+    panels.welcome.open = true;
+  }
   bool running = true;
+  EventHandler events({model, application, dialogs, screen.window, running, panels,
+                       [](const SDL_Event& event) { ImGui_ImplSDL3_ProcessEvent(&event); }});
   enter_stage(StartStage::first_frame);
   if (faults->crash) write_through_null();
 
   // ---- The frame loop ------------------------------------------------------
   std::string shown_title;
+  std::uint32_t recoveries_seen = 0;
   const instrumentation::Counter completed_frames(context, metric("frame.desktop.completed_count"));
   for (std::int64_t frame = 0; running; ++frame) {
-    instrumentation::Span frame_span(context, scope("desktop.frame.total"));
     reassert_crash_report();
+    instrumentation::Span frame_span(context, scope("desktop.frame.total"));
+    instrumentation::Span pump_span(context, scope("desktop.event_pump"));
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       if (runner && scripted_drop(event.type)) continue;
-      ImGui_ImplSDL3_ProcessEvent(&event);
-      if (event.type == SDL_EVENT_QUIT || event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED) {
-        running = false;
-      }
+      events.handle_event(event);
     }
     if (runner) {
       // Ready once the panes had usable bounds; a window too small to dock
@@ -515,11 +636,16 @@ int run(const Options& given) {
       const bool job_running = !job.job_id.empty() && (job.phase == application::JobPhase::queued ||
                                                        job.phase == application::JobPhase::reconstructing);
       for (SDL_Event& scripted : runner->begin_frame(window_id, model, ready, !job_running)) {
-        ImGui_ImplSDL3_ProcessEvent(&scripted);
+        events.handle_event(scripted);
       }
     }
-    instrumentation::Span build_span(context, scope("desktop.imgui_build"));
+    pump_span.finish();
+    if (model.close_ready()) running = false;  // the frame still completes
     if (auto text = model.take_clipboard()) SDL_SetClipboardText(text->c_str());
+    if (const std::optional<DialogSelection> chosen = dialogs.poll()) {
+      route_dialog_selection(*chosen, model, panels);
+    }
+    model.set_dialog_pending(dialogs.active());
 
     int width = 1280;
     int height = 800;
@@ -535,8 +661,27 @@ int run(const Options& given) {
     SDL_SetTextInputArea(screen.window, &input_rect, 0);
     model.set_text_input_area(text_input_area(input, display_scale, user_scale));
 
-    if (software_viewport != nullptr) software_viewport->begin_frame();
-    ImGui_ImplSDLRenderer3_NewFrame();
+    instrumentation::Span build_span(context, scope("desktop.imgui_build"));
+    if (screen.gpu != nullptr) {
+      // Only the test options inject a loss; without them none happens.
+      if (options.inject_gpu_loss >= 0 && options.inject_gpu_loss == frame) {
+        screen.gpu->inject_device_loss(!options.inject_gpu_loss_unrecoverable);
+      }
+      if (!screen.gpu->new_frame()) {
+        if (const int code = fall_back(start, screen, model, backend, software_viewport); code != 0) {
+          software_viewport.reset();
+          screen.close();
+          return finish(code);
+        }
+      } else if (screen.gpu->recoveries() != recoveries_seen) {
+        recoveries_seen = screen.gpu->recoveries();
+        diagnostic("gpu_recovered", "note", "GPU device recreated after loss; viewport restored.");
+      }
+    }
+    if (screen.gpu == nullptr) {
+      if (software_viewport != nullptr) software_viewport->begin_frame();
+      ImGui_ImplSDLRenderer3_NewFrame();
+    }
     ImGui_ImplSDL3_NewFrame();
     if (runner) runner->hold_pointer(ImGui::GetIO());
     ImGui::NewFrame();
@@ -549,8 +694,26 @@ int run(const Options& given) {
     }
     ImGui::Render();
     build_span.finish();
-    const bool shown = present_frame(context, screen.renderer, runner ? &*runner : nullptr, model);
+    bool shown = false;
+    if (screen.gpu != nullptr) {
+      const bool capture = runner && runner->wants_capture();
+      if (capture) screen.gpu->request_capture();
+      shown = screen.gpu->present(ImGui::GetDrawData(), width, height);
+      if (!shown) {
+        diagnostic("gpu_present_failed", "error", first_message(screen.gpu->status(), "GPU present failed."));
+      }
+      if (capture) {
+        if (std::optional<Capture> taken = screen.gpu->take_capture()) {
+          runner->captured(taken->width, taken->height, taken->rgba, model, taken->error);
+        } else {
+          runner->captured(0, 0, {}, model, std::string(capture_presenter_failed));
+        }
+      }
+    } else {
+      shown = present_frame(context, screen.renderer, runner ? &*runner : nullptr, model);
+    }
     model.refresh_job();
+    model.refresh_live();
     frame_span.set_outcome(shown);
     if (shown) completed_frames.add(1);
 
@@ -562,11 +725,14 @@ int run(const Options& given) {
       running = false;
     }
     frame_span.finish();
-    if (running && !runner) {
-      // The software presenter does not pace itself; a scripted run counts
-      // frames, not time, and runs as fast as it can.
+    const SDL_WindowFlags window_flags = SDL_GetWindowFlags(screen.window);
+    const bool idle = (window_flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0 ||
+                      (screen.gpu != nullptr && !screen.gpu->presented_last_frame());
+    // A GPU presenter that presented paces itself on its swap chain; a
+    // scripted run counts frames, not time, and runs as fast as it can.
+    if (running && !runner && (screen.gpu == nullptr || idle)) {
       const instrumentation::Span pacing(context, scope("desktop.frame.pacing_delay"));
-      SDL_Delay(8);
+      SDL_Delay(screen.gpu != nullptr ? 16 : 8);
     }
   }
 
@@ -597,19 +763,27 @@ int run(const Options& given) {
   const bool snapshot = model.snapshot() != nullptr;
   bool script_passed = true;
   if (runner) {
-    const bool written = runner->write_manifest("software", "");
+    const std::string renderer_words =
+        screen.gpu != nullptr ? std::string(renderer::name(screen.gpu->status().backend)) + " / " +
+                                    screen.gpu->status().backend_name
+                              : std::string("software");
+    const bool written =
+        runner->write_manifest(renderer_words, screen.gpu != nullptr ? adapter_type : std::string());
     script_passed = written && runner->succeeded();
     if (script_passed) diagnostic("ui_script_passed", "note", "Every scripted step ran and was captured.");
     else diagnostic("ui_script_failed", "error",
                     written ? runner->failures() : std::string("manifest.json could not be written"));
   }
   if (options.smoke) {
-    constexpr const char* passed =
-        "Window, ImGui model, semantic tree, and degraded viewport completed automated frames.";
-    if (snapshot && layout_state.layout_ready) diagnostic("desktop_smoke_passed", "note", passed);
-    else diagnostic("desktop_smoke_failed", "error", passed);
+    const std::string words = std::string("Window, ImGui model, semantic tree, and ") +
+                              (screen.gpu != nullptr ? "GPU" : "degraded") +
+                              " viewport completed automated frames.";
+    if (snapshot && layout_state.layout_ready) diagnostic("desktop_smoke_passed", "note", words);
+    else diagnostic("desktop_smoke_failed", "error", words);
   }
+  dialogs.close();
   software_viewport.reset();
+  backend.shutdown();
   screen.close();
   int code = 0;
   if (!snapshot) code = 8;

@@ -216,8 +216,20 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
   return names;
 }
 
+std::vector<std::string> codes_of(const Ended& ended) {
+  std::vector<std::string> codes;
+  for (const nlohmann::json& line : ended.lines) {
+    codes.push_back(line.is_object() && line.contains("code") ? line["code"].get<std::string>()
+                                                               : std::string("(not a line)"));
+  }
+  return codes;
+}
+
 std::vector<nlohmann::json> beyond_start(const Ended& ended) {
-  static const std::vector<std::string> healthy{"video_driver", "ui_renderer",
+  // SDL's offscreen driver gives the GPU presenter no window surface, so
+  // those starts also say the GPU renderer is unavailable.
+  static const std::vector<std::string> healthy{"video_driver", "gpu_renderer_unavailable",
+                                                "ui_renderer", "inter_freetype_ready",
                                                 "renderer_degraded", "accessibility_backend",
                                                 "desktop_smoke_passed"};
   std::vector<nlohmann::json> lines;

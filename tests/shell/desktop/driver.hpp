@@ -79,6 +79,9 @@ std::vector<std::string> names_in(const std::filesystem::path& folder);
 // writes (the video driver, the presenter, the accessibility backend and the
 // smoke verdict), in order: what a test of some other matter looks for.
 std::vector<nlohmann::json> beyond_start(const Ended& ended);
+// The code of every line, in order; "(not a line)" for output that is not
+// a diagnostic line.
+std::vector<std::string> codes_of(const Ended& ended);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view content);

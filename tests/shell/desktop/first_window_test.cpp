@@ -14,15 +14,6 @@
 namespace orvel::shell::desktop::testing {
 namespace {
 
-std::vector<std::string> codes_of(const Ended& ended) {
-  std::vector<std::string> codes;
-  for (const nlohmann::json& line : ended.lines) {
-    codes.push_back(line.is_object() && line.contains("code") ? line["code"].get<std::string>()
-                                                               : std::string("(not a line)"));
-  }
-  return codes;
-}
-
 TEST(StarterWork, EqualsTheOneTheTestsBuild) {
   EXPECT_TRUE(detail::starter_project() == test_support::starter_project());
   const project::Project bare = detail::starter_project(false);
@@ -68,8 +59,13 @@ TEST_P(StartFault, EndsWithItsLinesAndCode) {
   EXPECT_EQ(codes_of(ended), c.codes) << ended.out;
 }
 
-const std::vector<std::string> healthy_start{"video_driver", "ui_renderer", "renderer_degraded",
+const std::vector<std::string> healthy_start{"video_driver", "ui_renderer", "inter_freetype_ready", "renderer_degraded",
                                              "accessibility_backend"};
+// Without --software-renderer the GPU presenter is tried first; the
+// offscreen driver has no window surface for it.
+const std::vector<std::string> offscreen_start{"video_driver", "gpu_renderer_unavailable", "ui_renderer",
+                                               "inter_freetype_ready", "renderer_degraded",
+                                               "accessibility_backend"};
 
 std::vector<std::string> then(std::vector<std::string> first, const std::vector<std::string>& more) {
   first.insert(first.end(), more.begin(), more.end());
@@ -100,10 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "dialog_words"}},
         FaultCase{{"--smoke", "--frames", "1", "--project", "missing.korvand"},
                   0,
-                  then({"project_open_failed"}, then(healthy_start, {"desktop_smoke_passed"}))},
+                  then({"project_open_failed"}, then(offscreen_start, {"desktop_smoke_passed"}))},
         FaultCase{{"--project", "missing.korvand"}, 2, {"project_open_failed"}},
         FaultCase{{"--smoke", "--locale", "fr-FR"}, 64, {"unsupported_numeric_locale"}},
         FaultCase{{"--smoke", "--frames", "1", "--locale", "de-DE"},
+                  0,
+                  then(offscreen_start, {"desktop_smoke_passed"})},
+        FaultCase{{"--smoke", "--frames", "1", "--software-renderer", "--locale", "de-DE"},
                   0,
                   then(healthy_start, {"desktop_smoke_passed"})}));
 

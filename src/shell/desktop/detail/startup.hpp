@@ -4,6 +4,9 @@
 // keeps between frames: the starter Work, the layout flags and the panels'
 // memory, and the plain frame the workstation is drawn as for now.
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "project/project.hpp"
@@ -25,10 +28,28 @@ struct DesktopLayoutState {
   bool layout_ready_noted = false;
 };
 
+// The welcome hub's state kept between frames.
+struct WelcomeHubState {
+  bool open = false;
+};
+
 // The panels' state between frames; the frame saves the preferences copy
 // at shutdown.
 struct PanelMemory {
+  // 0 Design, 1 Cut Studio, 2 Optical Lab, 3 Rough, 4 Library, 5 Bench.
+  std::int32_t workspace = 0;
   UserPreferences preferences;
+  WelcomeHubState welcome;
+  // Chosen or dropped for the studios, which read them when next drawn.
+  std::optional<std::filesystem::path> pending_rough_mesh;
+  std::optional<std::filesystem::path> pending_library_folder;
+  std::filesystem::path optics_obj_path;
+  std::filesystem::path optics_stl_path;
+  // Files are dragged over the window.
+  bool drop_hover = false;
+  // A short notice shown at the bottom of the window for its seconds.
+  std::string notice_text;
+  float notice_seconds = 0.0f;
 };
 
 // Where the system's text composition (input method) window goes, in window

@@ -1,0 +1,178 @@
+// The real orvel_desktop on an X display (Xvfb in the test run) with Mesa's
+// CPU Vulkan driver: the GPU presenter at start, a recovered device loss,
+// the fallback to the software presenter after a loss it cannot recover
+// from, and the software path when the GPU presenter cannot start.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver.hpp"
+
+namespace orvel::shell::desktop::testing {
+namespace {
+
+// What the child needs of this process's environment to reach the display
+// and the pinned Vulkan driver.
+Launch gpu_launch(std::vector<std::string> arguments) {
+  Launch launch;
+  launch.arguments = std::move(arguments);
+  launch.environment = {"SDL_VIDEO_DRIVER=x11", "WGPU_BACKEND=vulkan"};
+  for (const char* name : {"DISPLAY", "XAUTHORITY", "VK_ICD_FILENAMES"}) {
+    if (const char* value = std::getenv(name)) launch.environment.push_back(std::string(name) + "=" + value);
+  }
+  return launch;
+}
+
+std::string gpu_message(const Ended& ended, std::string_view code) {
+  for (const nlohmann::json& line : ended.lines) {
+    if (line.is_object() && line.value("code", "") == code) return line.value("message", "");
+  }
+  return "(no " + std::string(code) + " line)";
+}
+
+constexpr const char* gpu_passed =
+    "Window, ImGui model, semantic tree, and GPU viewport completed automated frames.";
+constexpr const char* degraded_passed =
+    "Window, ImGui model, semantic tree, and degraded viewport completed automated frames.";
+
+const std::vector<std::string> gpu_start{"video_driver", "gpu_renderer", "inter_freetype_ready",
+                                         "accessibility_backend"};
+
+std::vector<std::string> gpu_then(std::vector<std::string> first, const std::vector<std::string>& more) {
+  first.insert(first.end(), more.begin(), more.end());
+  return first;
+}
+
+struct GpuRunCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exit_code;
+  std::vector<std::string> codes;
+  const char* verdict;  // the smoke line's message, or null
+};
+
+class GpuRun : public ::testing::TestWithParam<GpuRunCase> {};
+
+TEST_P(GpuRun, WritesItsLinesAndEndsWithItsCode) {
+  const Driver driver;
+  const GpuRunCase& c = GetParam();
+  const Ended ended = driver.run(gpu_launch(c.arguments));
+  EXPECT_EQ(ended.signal, 0) << ended.err;
+  EXPECT_EQ(ended.exit_code, c.exit_code) << ended.out << ended.err;
+  EXPECT_EQ(codes_of(ended), c.codes) << ended.out;
+  if (c.verdict != nullptr) EXPECT_EQ(gpu_message(ended, "desktop_smoke_passed"), c.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GpuRun,
+    ::testing::Values(
+        GpuRunCase{"plain", {"--smoke"}, 0, gpu_then(gpu_start, {"desktop_smoke_passed"}), gpu_passed},
+        // The loss injections are test options: without them, and with a
+        // frame the run never reaches, nothing is lost.
+        GpuRunCase{"no_loss_without_the_option",
+                   {"--smoke", "--frames", "8"},
+                   0,
+                   gpu_then(gpu_start, {"desktop_smoke_passed"}),
+                   gpu_passed},
+        GpuRunCase{"loss_after_the_last_frame",
+                   {"--smoke", "--inject-gpu-loss", "3", "--inject-gpu-loss-unrecoverable"},
+                   0,
+                   gpu_then(gpu_start, {"desktop_smoke_passed"}),
+                   gpu_passed},
+        GpuRunCase{"unrecoverable_alone_loses_nothing",
+                   {"--smoke", "--inject-gpu-loss-unrecoverable"},
+                   0,
+                   gpu_then(gpu_start, {"desktop_smoke_passed"}),
+                   gpu_passed},
+        GpuRunCase{"loss_on_the_first_frame",
+                   {"--smoke", "--inject-gpu-loss", "0"},
+                   0,
+                   gpu_then(gpu_start, {"gpu_recovered", "desktop_smoke_passed"}),
+                   gpu_passed},
+        GpuRunCase{"recovered_loss",
+                   {"--smoke", "--inject-gpu-loss", "2"},
+                   0,
+                   gpu_then(gpu_start, {"gpu_recovered", "desktop_smoke_passed"}),
+                   gpu_passed},
+        GpuRunCase{"unrecoverable_loss",
+                   {"--smoke", "--frames", "5", "--inject-gpu-loss", "2", "--inject-gpu-loss-unrecoverable"},
+                   0,
+                   gpu_then(gpu_start, {"ui_renderer", "gpu_fallback", "desktop_smoke_passed"}),
+                   degraded_passed},
+        GpuRunCase{"unrecoverable_loss_then_no_software_renderer",
+                   {"--smoke", "--inject-gpu-loss", "1", "--inject-gpu-loss-unrecoverable",
+                    "--inject-start-failure", "software_renderer"},
+                   5,
+                   gpu_then(gpu_start, {"ui_renderer_initialization_failed", "dialog_words"}),
+                   nullptr},
+        GpuRunCase{"gpu_device_fails",
+                   {"--smoke", "--inject-start-failure", "gpu_device"},
+                   0,
+                   {"video_driver", "gpu_renderer_unavailable", "ui_renderer", "inter_freetype_ready",
+                    "renderer_degraded", "accessibility_backend", "desktop_smoke_passed"},
+                   degraded_passed},
+        GpuRunCase{"gpu_device_and_software_renderer_fail",
+                   {"--smoke", "--inject-start-failure", "gpu_device,software_renderer"},
+                   5,
+                   {"video_driver", "gpu_renderer_unavailable", "ui_renderer_initialization_failed",
+                    "dialog_words"},
+                   nullptr},
+        GpuRunCase{"gpu_ui_platform_fails",
+                   {"--smoke", "--inject-start-failure", "imgui_platform"},
+                   6,
+                   {"video_driver", "imgui_sdl_initialization_failed", "dialog_words"},
+                   nullptr},
+        GpuRunCase{"unknown_viewport_mode",
+                   {"--smoke", "--viewport-mode", "x-ray"},
+                   0,
+                   {"video_driver", "viewport_mode_unknown", "gpu_renderer", "inter_freetype_ready",
+                    "accessibility_backend", "desktop_smoke_passed"},
+                   gpu_passed},
+        GpuRunCase{"viewport_mode_needs_the_gpu",
+                   {"--smoke", "--software-renderer", "--viewport-mode", "x-ray"},
+                   0,
+                   {"video_driver", "ui_renderer", "inter_freetype_ready", "renderer_degraded",
+                    "accessibility_backend", "desktop_smoke_passed"},
+                   degraded_passed}),
+    [](const ::testing::TestParamInfo<GpuRunCase>& info) { return std::string(info.param.name); });
+
+TEST(GpuRunWords, TheSoftwareSmokeRunOnX11WritesTheGoldenLines) {
+  const Driver driver;
+  const Ended ended = driver.run(gpu_launch({"--smoke", "--software-renderer"}));
+  EXPECT_EQ(ended.exit_code, 0) << ended.err;
+  std::string expected = golden("smoke_software.txt");
+  const std::string offscreen = "\"message\":\"offscreen\"";
+  ASSERT_NE(expected.find(offscreen), std::string::npos);
+  expected.replace(expected.find(offscreen), offscreen.size(), "\"message\":\"x11\"");
+  EXPECT_EQ(ended.out, expected);
+}
+
+TEST(GpuRunWords, AnInteractiveRunOnTheGpuClosesOnAQuit) {
+  // The driver sends SIGTERM once the window is up; SDL makes it a quit.
+  const Driver driver;
+  const Ended ended = driver.run(gpu_launch({}));
+  EXPECT_EQ(ended.signal, 0) << ended.err;
+  EXPECT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(codes_of(ended), gpu_start) << ended.out;
+  EXPECT_TRUE(std::filesystem::exists(driver.data_home() / "Korvand" / "Korvand" / "preferences.json"));
+}
+
+TEST(GpuRunWords, NameTheFailedStageAndTheInjection) {
+  const Driver driver;
+  const Ended ended = driver.run(gpu_launch({"--smoke", "--inject-start-failure", "gpu_device"}));
+  EXPECT_EQ(gpu_message(ended, "gpu_renderer_unavailable"), "gpu_device: injected (--inject-start-failure)");
+  EXPECT_EQ(gpu_message(ended, "video_driver"), "x11");
+}
+
+TEST(GpuRunWords, TheRendererLineNamesTheBackend) {
+  const Driver driver;
+  const Ended ended = driver.run(gpu_launch({"--smoke", "--frames", "1"}));
+  const std::string words = gpu_message(ended, "gpu_renderer");
+  EXPECT_TRUE(words.starts_with("vulkan / ")) << words;
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop::testing
