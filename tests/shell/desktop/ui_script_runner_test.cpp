@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver.hpp"
+#include "shell/desktop/desktop.hpp"
 #include "shell/desktop/detail/startup.hpp"
 #include "shell/desktop/detail/ui_script.hpp"
 #include "support/temporary_folder.hpp"
@@ -320,8 +321,8 @@ TEST_F(RunnerTest, PlaceholdersExpandToTheCaptureFolderAndHandOffWords) {
   UiScriptRunner r = runner({runner_step(UiStepKind::expect)});
   EXPECT_EQ(r.in_capture("{capture}/a.pdf"), folder.path().string() + "/a.pdf");
   EXPECT_EQ(r.in_capture("{handoff:failed}|{handoff:unavailable}"),
-            std::string(recording_refusal_words("failed")) + "|" +
-                std::string(recording_refusal_words("unavailable")));
+            std::string(desktop::recording_refusal_words("failed")) + "|" +
+                std::string(desktop::recording_refusal_words("unavailable")));
   EXPECT_EQ(r.in_capture("{capture"), "{capture");
 }
 
