@@ -70,11 +70,12 @@ class WidgetsHarness {
 
   ImGuiIO& io() { return ImGui::GetIO(); }
 
-  const Node& node(std::string_view id) {
-    const Node* found = shell::testing::find_node(station.model.snapshot()->root, id);
+  // A copy of the node as the model shows it now; an empty node when missing.
+  Node node(std::string_view id) {
+    const auto now = station.model.snapshot();
+    const Node* found = shell::testing::find_node(now->root, id);
     EXPECT_NE(found, nullptr) << id;
-    static const Node none;
-    return found != nullptr ? *found : none;
+    return found != nullptr ? *found : Node{};
   }
 
   ImGuiContext* context = nullptr;
