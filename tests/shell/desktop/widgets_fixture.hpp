@@ -21,7 +21,10 @@ namespace orvel::shell::desktop::testing {
 
 class WidgetsHarness {
  public:
-  explicit WidgetsHarness(ImVec2 display = ImVec2(1280.0f, 800.0f)) {
+  explicit WidgetsHarness(ImVec2 display = ImVec2(1280.0f, 800.0f))
+      : WidgetsHarness(test_support::starter_project(), display) {}
+  explicit WidgetsHarness(project::Project project, ImVec2 display = ImVec2(1280.0f, 800.0f))
+      : station(std::move(project)) {
     context = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
