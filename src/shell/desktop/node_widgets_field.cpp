@@ -345,6 +345,8 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
 
   mark_refused(model, node);
 
+  // Broken UTF-8 (only a damaged shown text can hold it) never reaches the model.
+  if (!valid_utf8(buffer)) return;
   if (node.id.starts_with("transform.") && active && buffer != node.value && buffer != node.draft) {
     model.draft_observed(node.id, buffer);
   }

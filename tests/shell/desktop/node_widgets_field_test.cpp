@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/mutation.hpp"
+
 #include "widgets_fixture.hpp"
 
 namespace orvel::shell::desktop {
@@ -324,6 +326,68 @@ TEST(NodeWidgetsField, ARefusedFieldIsMarkedInTheLedger) {
       EXPECT_EQ(mark.text, ledger[ledger.size() - 2].text);  // a copy of the field's entry
     }
   }
+}
+
+bool field_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::size_t length = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3
+                             : (byte & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// Damaged texts, both as the value a field shows and as what is typed into
+// it: nothing crashes, and no text that is not whole UTF-8 reaches the
+// model however the field is left.
+TEST(NodeWidgetsField, DamagedTextsNeverReachTheModelAsBrokenUtf8) {
+  const std::vector<std::string> fixtures = {"1.54", "Quartz (rock crystal)", "Gr\xC3\xBC\xC3\x9F \xE2\x89\x88" "1,5",
+                                             std::string(200, '7')};
+  WidgetsHarness ui;
+  Node node;
+  node.id = "inspector.design.ri.working";
+  node.role = Role::text_field;
+  node.name = "Working RI";
+  node.actions = {ActionKind::focus, ActionKind::set_value};
+  // Where the model's own field of that id is drawn: the damaged ones are
+  // drawn in its place.
+  FieldDriver field(ui, node.id);
+  field.frame();
+  const ImVec2 box(field.box.x + field.box.w / 2, field.box.y + field.box.h / 2);
+  test_support::Mutator typed_mutator(20261215);
+  const std::size_t runs = test_support::run_mutations(fixtures, 79, test_support::mutation_runs(60), [&](std::string_view damaged) {
+    // The damaged text as the value shown, then typed over it.
+    node.value = std::string(damaged);
+    ui.io().AddMousePosEvent(box.x, box.y);
+    ui.io().AddMouseButtonEvent(0, true);
+    ui.frame([&] { detail::draw_field(ui.station.model, node, 0.0f); });
+    ui.io().AddMouseButtonEvent(0, false);
+    ui.frame([&] { detail::draw_field(ui.station.model, node, 0.0f); });
+    ui.io().AddKeyEvent(ImGuiKey_Enter, true);
+    ui.frame([&] { detail::draw_field(ui.station.model, node, 0.0f); });
+    ui.io().AddKeyEvent(ImGuiKey_Enter, false);
+    EXPECT_TRUE(field_valid_utf8(ui.node(node.id).draft)) << "the shown text, damaged";
+    const std::string again = typed_mutator.mutate(damaged);
+    ui.io().AddInputCharactersUTF8(again.c_str());
+    ui.frame([&] { detail::draw_field(ui.station.model, node, 0.0f); });
+    ui.io().AddKeyEvent(ImGuiKey_Enter, true);
+    ui.frame([&] { detail::draw_field(ui.station.model, node, 0.0f); });
+    ui.io().AddKeyEvent(ImGuiKey_Enter, false);
+    ui.frame([&] { detail::draw_field(ui.station.model, node, 0.0f); });
+    EXPECT_TRUE(field_valid_utf8(ui.node(node.id).draft)) << "the typed text, damaged";
+  });
+  EXPECT_GT(runs, 0u);
+  for (const JournalEntry& entry : ui.station.model.journal_since(0)) {
+    EXPECT_TRUE(field_valid_utf8(entry.words)) << entry.words;
+    EXPECT_TRUE(field_valid_utf8(entry.subject)) << entry.subject;
+  }
+  EXPECT_TRUE(field_valid_utf8(ui.node("inspector.design.ri.working").draft));
 }
 
 }  // namespace
