@@ -10,6 +10,7 @@
 
 #include "shell/desktop/desktop.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
+#include "shell/desktop/widgets_fixture.hpp"
 #include "support/brilliant.hpp"
 
 namespace {
@@ -17,20 +18,9 @@ namespace {
 namespace detail = orvel::shell::desktop::detail;
 
 struct Headless {
-  Headless() : station(orvel::shell::testing::project_with({orvel::test_support::brilliant_193()})) {
-    context = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1600.0f, 1000.0f);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.Fonts->AddFontFromFileTTF(ORVEL_FONT_DIR "/Inter-Regular.ttf", 15.0f);
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    io.Fonts->SetTexID(ImTextureID(1));
-  }
-  ~Headless() { ImGui::DestroyContext(context); }
+  Headless()
+      : imgui(ImVec2(1600.0f, 1000.0f)),
+        station(orvel::shell::testing::project_with({orvel::test_support::brilliant_193()})) {}
 
   // One frame; with `fresh` the model builds this frame's snapshot, else
   // the one held is drawn again.
@@ -49,8 +39,8 @@ struct Headless {
     ImGui::Render();
   }
 
+  orvel::shell::desktop::testing::HeadlessImGui imgui;
   orvel::shell::testing::Workstation station;
-  ImGuiContext* context = nullptr;
   std::shared_ptr<const orvel::shell::TreeSnapshot> held;
 };
 

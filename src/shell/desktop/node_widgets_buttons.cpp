@@ -295,6 +295,19 @@ void status_name(const Node& node, ImVec4 colour) {
   ImGui::SameLine();
 }
 
+// A status line's entry, from where its name began.
+void record_status(const Node& node, ImVec2 start, float width, float bottom) {
+  LedgerEntry entry;
+  entry.id = node.id;
+  entry.text = display(node);
+  entry.item_id = GImGui->LastItemData.ID;
+  entry.x = start.x;
+  entry.y = start.y;
+  entry.w = width;
+  entry.h = bottom - start.y;
+  frame_ledger().push_back(clipped(std::move(entry)));
+}
+
 void pass_focus_to_button(const Node& node) {
   AppliedFocus& focus = applied_focus();
   if (focus.pending > 0 && focus.id == node.id && has_button_child(node)) focus.pass_on = true;
@@ -311,15 +324,7 @@ void draw_status(const Node& node, ImVec4 colour) {
   ImGui::PopStyleColor();
   tooltip(node);
   const ImRect value = GImGui->LastItemData.Rect;
-  LedgerEntry entry;
-  entry.id = node.id;
-  entry.text = display(node);
-  entry.item_id = GImGui->LastItemData.ID;
-  entry.x = start.x;
-  entry.y = start.y;
-  entry.w = std::max(value.GetWidth(), value.Max.x - start.x);
-  entry.h = value.Max.y - start.y;
-  frame_ledger().push_back(clipped(std::move(entry)));
+  record_status(node, start, std::max(value.GetWidth(), value.Max.x - start.x), value.Max.y);
 }
 
 void draw_status_flowing(const Node& node, ImVec4 colour) {
@@ -335,15 +340,7 @@ void draw_status_flowing(const Node& node, ImVec4 colour) {
   ImGui::PopStyleColor();
   tooltip(node);
   const WrapEntry& wrapped = frame_wraps().back();
-  LedgerEntry entry;
-  entry.id = node.id;
-  entry.text = display(node);
-  entry.item_id = GImGui->LastItemData.ID;
-  entry.x = start.x;
-  entry.y = start.y;
-  entry.w = wrapped.x + wrapped.w - start.x;
-  entry.h = GImGui->LastItemData.Rect.Max.y - start.y;
-  frame_ledger().push_back(clipped(std::move(entry)));
+  record_status(node, start, wrapped.x + wrapped.w - start.x, GImGui->LastItemData.Rect.Max.y);
 }
 
 float status_height(const Node& node, float width) {

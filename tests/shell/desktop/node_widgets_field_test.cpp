@@ -80,6 +80,14 @@ void field_select_crown(WidgetsHarness& ui, NumericLocale locale) {
   ui.station.model.set_numeric_locale(locale);
 }
 
+// Types a text the model refuses into the crown's angle and commits it.
+void field_refuse_angle(FieldDriver& field) {
+  field.click_box();
+  field.type("4-4");
+  field.press(ImGuiKey_Enter);
+  field.frame();
+}
+
 TEST(NodeWidgetsField, WhatEachWayOfLeavingSends) {
   struct Case {
     const char* what;
@@ -128,10 +136,7 @@ TEST(NodeWidgetsField, EnterOnAnUnchangedFieldSendsItsTextAndLeavingSendsNothing
   FieldDriver field(ui, std::string(field_angle));
   // A refused text stays in the box; sending it again is refused again,
   // which makes every send visible in the journal.
-  field.click_box();
-  field.type("4-4");
-  field.press(ImGuiKey_Enter);
-  field.frame();
+  field_refuse_angle(field);
   ASSERT_TRUE(detail::has(field.node(), State::invalid));
   ASSERT_EQ(field.node().draft, "4-4");
   const std::size_t refused = field.refusals();
@@ -266,10 +271,7 @@ TEST(NodeWidgetsField, RefusalWords) {
   WidgetsHarness ui;
   field_select_crown(ui, NumericLocale::en_us);
   FieldDriver field(ui, std::string(field_angle));
-  field.click_box();
-  field.type("4-4");
-  field.press(ImGuiKey_Enter);
-  field.frame();
+  field_refuse_angle(field);
   std::string out;
   const auto words_of = [&](const Node& node) {
     std::string words;

@@ -19,12 +19,11 @@
 
 namespace orvel::shell::desktop::testing {
 
-class WidgetsHarness {
+// A Dear ImGui context with the Inter atlas built and a display size, and
+// no backend: enough for NewFrame and Render.
+class HeadlessImGui {
  public:
-  explicit WidgetsHarness(ImVec2 display = ImVec2(1280.0f, 800.0f))
-      : WidgetsHarness(test_support::starter_project(), display) {}
-  explicit WidgetsHarness(project::Project project, ImVec2 display = ImVec2(1280.0f, 800.0f))
-      : station(std::move(project)) {
+  explicit HeadlessImGui(ImVec2 display) {
     context = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -37,6 +36,20 @@ class WidgetsHarness {
     int height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     io.Fonts->SetTexID(ImTextureID(1));
+  }
+  ~HeadlessImGui() { ImGui::DestroyContext(context); }
+  HeadlessImGui(const HeadlessImGui&) = delete;
+  HeadlessImGui& operator=(const HeadlessImGui&) = delete;
+
+  ImGuiContext* context = nullptr;
+};
+
+class WidgetsHarness {
+ public:
+  explicit WidgetsHarness(ImVec2 display = ImVec2(1280.0f, 800.0f))
+      : WidgetsHarness(test_support::starter_project(), display) {}
+  explicit WidgetsHarness(project::Project project, ImVec2 display = ImVec2(1280.0f, 800.0f))
+      : imgui(display), station(std::move(project)) {
     // The widgets keep their state in process-wide statics; each harness
     // starts them afresh, as a new process would.
     detail::begin_frame();
@@ -47,10 +60,7 @@ class WidgetsHarness {
     detail::menu_keys_frame() = detail::MenuKeysFrame{};
     detail::set_item_hooks(false);
   }
-  ~WidgetsHarness() {
-    detail::set_item_hooks(false);
-    ImGui::DestroyContext(context);
-  }
+  ~WidgetsHarness() { detail::set_item_hooks(false); }
   WidgetsHarness(const WidgetsHarness&) = delete;
   WidgetsHarness& operator=(const WidgetsHarness&) = delete;
 
@@ -81,7 +91,7 @@ class WidgetsHarness {
     return found != nullptr ? *found : Node{};
   }
 
-  ImGuiContext* context = nullptr;
+  HeadlessImGui imgui;
   shell::testing::Workstation station;
   std::shared_ptr<const TreeSnapshot> snapshot;
   bool hooks = false;
