@@ -255,3 +255,66 @@ TEST(NodeWidgetsDraw, RowsSelectAndADoubleClickWithoutInvokeOnlySelects) {
 
 }  // namespace
 }  // namespace orvel::shell::desktop
+
+namespace orvel::shell::desktop {
+namespace {
+
+Node draw_status_of(std::string name, std::string value) {
+  Node node;
+  node.id = "work.status";
+  node.role = Role::status;
+  node.name = std::move(name);
+  node.value = std::move(value);
+  return node;
+}
+
+TEST(NodeWidgetsStatus, AFlowingStatusContinuesOnTheLineAndItsEntrySpansTheText) {
+  testing::WidgetsHarness ui;
+  const Node node = draw_status_of("Status", "the tier on the mast cuts nothing yet; type an angle or lock a point "
+                                             "to place it, then cut it to keep it in the design");
+  float line = 0.0f;
+  ui.frame([&] {
+    line = ImGui::GetTextLineHeight();
+    ImGui::TextUnformatted("Lead:");
+    ImGui::SameLine();
+    detail::draw_status_flowing(node, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
+  }, ImVec2(260.0f, 400.0f));
+  ASSERT_EQ(detail::frame_wraps().size(), 1u);
+  const detail::WrapEntry& wrap = detail::frame_wraps().front();
+  ASSERT_GT(wrap.lines.size(), 2u);
+  EXPECT_LT(wrap.widths.front(), wrap.widths.back()) << "the first line has less room than the rest";
+  const detail::LedgerEntry& entry = detail::frame_ledger().back();
+  EXPECT_EQ(entry.id, "work.status");
+  EXPECT_EQ(entry.text, "Status: " + node.value);
+  EXPECT_GE(entry.h, line * static_cast<float>(wrap.lines.size()) - 0.5f);
+  EXPECT_GT(entry.x, 0.0f);
+}
+
+TEST(NodeWidgetsStatus, StatusHeightIsTheDrawnHeight) {
+  struct Case {
+    const char* name;
+    const char* value;
+    float width;
+  };
+  for (const Case c : {Case{"Status", "short", 400.0f}, Case{"", "a longer value that wraps over several lines here", 120.0f},
+                       Case{"A long name", "a value that wraps once the name took its room", 200.0f},
+                       Case{"", "tiny width", 1.0f}}) {
+    testing::WidgetsHarness ui;
+    const Node node = draw_status_of(c.name, c.value);
+    float predicted = 0.0f;
+    float drawn = 0.0f;
+    ui.frame([&] {
+      predicted = detail::status_height(node, c.width);
+      ImGui::BeginChild("narrow", ImVec2(c.width + 2.0f * ImGui::GetStyle().WindowPadding.x, 300.0f),
+                        ImGuiChildFlags_None, ImGuiWindowFlags_None);
+      const float top = ImGui::GetCursorScreenPos().y;
+      detail::draw_status(node, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
+      drawn = ImGui::GetCursorScreenPos().y - top;
+      ImGui::EndChild();
+    });
+    EXPECT_NEAR(predicted, drawn, 1.0f) << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop
