@@ -1,6 +1,8 @@
 // The drawn-item ledger: clip flags at the clip rectangle's edges, regions,
 // the covering pass over floating windows, and the wheel that stops focus
 // scrolling in a panel.
+#include <cfloat>
+
 #include "widgets_fixture.hpp"
 
 namespace orvel::shell::desktop {
@@ -213,6 +215,51 @@ TEST(NodeWidgetsLedger, TheRingProbeHidesTheRingButKeepsTheEntry) {
     // With the probe the ring goes into a draw command clipped to one pixel.
     EXPECT_EQ(clips_after > clips_before, probe);
   }
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop
+
+namespace orvel::shell::desktop {
+namespace {
+
+// The focused field's box is in view but its label above it is not: the
+// focus still scrolls, so the user sees what the box is for.
+TEST(NodeWidgetsLedger, AFocusedFieldWhoseLabelIsCutIsScrolledTo) {
+  testing::WidgetsHarness ui;
+  // No request of the model's in the way: only the focus ring's scroll.
+  detail::applied_focus().sequence = 1u << 30;
+  detail::applied_focus().pending = 0;
+  Node field;
+  field.role = Role::text_field;
+  field.name = "The name of the design as the files say it";
+  field.value = "Round";
+  field.actions = {ActionKind::focus, ActionKind::set_value};
+  float scroll_to = -1.0f;
+  bool scrolls = false;
+  detail::LedgerEntry entry;
+  const auto draw = [&] {
+    field.id = ui.snapshot->focus;
+    for (int line = 0; line < 30; ++line) ImGui::TextUnformatted("line");
+    detail::draw_field(ui.station.model, field, 0.0f);
+    for (int line = 0; line < 30; ++line) ImGui::TextUnformatted("line");
+    for (const auto& e : detail::frame_ledger()) {
+      if (e.id == field.id && !e.part) entry = e;
+    }
+    scrolls = GImGui->CurrentWindow->ScrollTarget.y != FLT_MAX;
+    if (scroll_to >= 0.0f) ImGui::SetScrollY(scroll_to);
+  };
+  ui.frame(draw, ImVec2(300.0f, 300.0f));
+  ASSERT_GE(entry.label_top, 0.0f) << "the label stands above the box";
+  ASSERT_FALSE(entry.label_cut);
+  // Scroll so that the label's top is 3 pixels above the view.
+  scroll_to = entry.label_top - entry.clip_top + 3.0f;
+  ui.frame(draw, ImVec2(300.0f, 300.0f));
+  scroll_to = -1.0f;
+  ui.frame(draw, ImVec2(300.0f, 300.0f));
+  EXPECT_TRUE(entry.label_cut);
+  EXPECT_TRUE(detail::in_clips(entry)) << "the box itself is in view";
+  EXPECT_TRUE(scrolls);
 }
 
 }  // namespace
