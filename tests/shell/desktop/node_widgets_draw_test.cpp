@@ -318,3 +318,59 @@ TEST(NodeWidgetsStatus, StatusHeightIsTheDrawnHeight) {
 
 }  // namespace
 }  // namespace orvel::shell::desktop
+
+namespace orvel::shell::desktop {
+namespace {
+
+// The viewport toolbar's drop-down: every option recorded while the list is
+// open, and choosing an enabled one invokes it.
+TEST(NodeWidgetsChoices, ADropDownRecordsItsOptionsAndInvokesTheChosenOne) {
+  testing::WidgetsHarness ui;
+  Node views;
+  views.id = "viewport.view";
+  views.role = Role::choice_group;
+  views.name = "View";
+  views.value = "3/4";
+  views.states = {State::enabled};
+  views.children = {draw_button_node("viewport.view.three-quarter", "3/4", true),
+                    draw_button_node("viewport.view.crown", "Crown", true),
+                    draw_button_node("viewport.view.profile", "Profile", false)};
+  views.children[0].states.push_back(State::selected);
+  ImVec2 box(0.0f, 0.0f);
+  const auto draw = [&] {
+    ui.frame([&] {
+      detail::draw_choice(ui.station.model, views, 160.0f);
+      box = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2, ImGui::GetItemRectMin().y + 5.0f);
+    });
+  };
+  const auto click = [&](ImVec2 at) {
+    ui.io().AddMousePosEvent(at.x, at.y);
+    draw();
+    ui.io().AddMouseButtonEvent(0, true);
+    draw();
+    ui.io().AddMouseButtonEvent(0, false);
+    draw();
+  };
+  draw();
+  EXPECT_TRUE(draw_entries("option").empty()) << "a closed list records no options";
+  click(box);
+  draw();  // the list is placed once it has been measured
+  draw();
+  const auto options = draw_entries("option");
+  ASSERT_EQ(options.size(), 3u);
+  EXPECT_EQ(options[1]->id, "viewport.view.crown");
+  EXPECT_EQ(options[1]->text, "Crown");
+  EXPECT_TRUE(options[1]->enabled);
+  EXPECT_FALSE(options[2]->enabled) << "an option without invoke";
+  ASSERT_FALSE(detail::frame_ledger().empty());
+  EXPECT_EQ(detail::frame_ledger().back().id, "viewport.view");
+  (void)ui.station.model.take_viewport_requests();
+  const ImVec2 crown(options[1]->x + 5.0f, options[1]->y + options[1]->h / 2);
+  click(crown);
+  const auto requests = ui.station.model.take_viewport_requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests.front().argument, "Crown");
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop
