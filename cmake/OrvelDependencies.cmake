@@ -73,7 +73,10 @@ if(EXISTS "${ORVEL_IMGUI_DIR}/imgui_stacklayout.cpp")
   list(APPEND _orvel_imgui_sources imgui_stacklayout.cpp)
 endif()
 list(TRANSFORM _orvel_imgui_sources PREPEND "${ORVEL_IMGUI_DIR}/")
-add_library(imgui STATIC ${_orvel_imgui_sources})
+# Built with the test engine's item hooks, which the desktop supplies to
+# record what was really drawn; the library's own defaults keep every other
+# program that links it linking.
+add_library(imgui STATIC ${_orvel_imgui_sources} "${CMAKE_CURRENT_LIST_DIR}/imgui_test_engine_defaults.cpp")
 target_include_directories(imgui SYSTEM PUBLIC
   "${ORVEL_IMGUI_DIR}" "${ORVEL_IMGUI_DIR}/backends" "${ORVEL_IMGUI_DIR}/misc/freetype")
 # imgui_impl_wgpu is written for three dialects of webgpu.h (Dawn's, wgpu-native's
@@ -81,7 +84,7 @@ target_include_directories(imgui SYSTEM PUBLIC
 # target above is wgpu-native, so IMGUI_IMPL_WEBGPU_BACKEND_WGPU. It is PUBLIC
 # because the backend's header changes with it, and the GPU presenter refuses
 # to compile without it.
-target_compile_definitions(imgui PUBLIC IMGUI_ENABLE_FREETYPE IMGUI_IMPL_WEBGPU_BACKEND_WGPU)
+target_compile_definitions(imgui PUBLIC IMGUI_ENABLE_FREETYPE IMGUI_IMPL_WEBGPU_BACKEND_WGPU IMGUI_ENABLE_TEST_ENGINE)
 target_link_libraries(imgui PUBLIC SDL3::SDL3 webgpu Freetype::Freetype)
 # Third-party code: its warnings are not ours to fix.
 target_compile_options(imgui PRIVATE -w)

@@ -14,6 +14,7 @@
 #include "shell/desktop/detail/crash_report.hpp"
 #include "shell/desktop/detail/desktop.hpp"
 #include "shell/desktop/detail/gpu_viewport.hpp"
+#include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/open_external.hpp"
 #include "shell/desktop/detail/software_viewport.hpp"
 #include "shell/desktop/detail/start_stage.hpp"

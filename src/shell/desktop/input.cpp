@@ -12,6 +12,7 @@
 
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/detail/input.hpp"
+#include "shell/desktop/detail/node_widgets.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {

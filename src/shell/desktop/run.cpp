@@ -685,13 +685,16 @@ int run(const Options& given) {
     ImGui_ImplSDL3_NewFrame();
     if (runner) runner->hold_pointer(ImGui::GetIO());
     ImGui::NewFrame();
+    set_item_hooks(false);  // on only in scripted runs
+    begin_frame();
     if (const std::string title = model.window_title(); title != shown_title) {
       SDL_SetWindowTitle(screen.window, title.c_str());
       shown_title = title;
     }
-    if (const auto snapshot = model.snapshot(); snapshot != nullptr) {
-      build_imgui_workstation(*snapshot, layout_state);
+    if (const auto snapshot = frame_snapshot(model); snapshot != nullptr) {
+      build_imgui_workstation(model, *snapshot, layout_state);
     }
+    mark_covered();
     ImGui::Render();
     build_span.finish();
     bool shown = false;

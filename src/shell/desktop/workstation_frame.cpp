@@ -1,10 +1,11 @@
-// The plain workstation frame: one window naming the tree's top nodes, so
-// that the window, the UI and the presenter can be exercised end to end
-// before the studio panels draw the tree.
+// The plain workstation frame: one window drawing the tree's nodes with the
+// node widgets, so that the window, the UI and the presenter can be
+// exercised end to end before the studio panels draw the tree.
 #include <imgui.h>
 
 #include <algorithm>
 
+#include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/startup.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -27,7 +28,7 @@ TextInputArea text_input_area(const TextInputPixels& pixels, double display_scal
           pixels.height / scale, scale, user_scale};
 }
 
-void build_imgui_workstation(const TreeSnapshot& snapshot, DesktopLayoutState& layout) {
+void build_imgui_workstation(WorkstationModel& model, const TreeSnapshot& snapshot, DesktopLayoutState& layout) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->WorkPos);
   ImGui::SetNextWindowSize(viewport->WorkSize);
@@ -36,11 +37,7 @@ void build_imgui_workstation(const TreeSnapshot& snapshot, DesktopLayoutState& l
   if (ImGui::Begin("Workstation", nullptr, flags)) {
     ImGui::TextUnformatted(snapshot.root.name.c_str());
     ImGui::Separator();
-    for (const Node& node : snapshot.root.children) {
-      ImGui::PushID(node.id.c_str());
-      ImGui::TextUnformatted(node.name.empty() ? node.id.c_str() : node.name.c_str());
-      ImGui::PopID();
-    }
+    for (const Node& node : snapshot.root.children) draw_node(model, node);
   }
   ImGui::End();
   layout.layout_ready = true;

@@ -16,6 +16,7 @@
 #include "driver.hpp"
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/detail/input.hpp"
+#include "shell/desktop/detail/node_widgets.hpp"
 #include "support/mutation.hpp"
 #include "support/temporary_folder.hpp"
 

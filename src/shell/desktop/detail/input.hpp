@@ -37,18 +37,12 @@ bool own_presentation_probe() noexcept;
 void feed_viewport_pinch_scale(float factor) noexcept;
 float take_viewport_pinch_scale() noexcept;
 
-// Whether a popup or a dialog of the UI is open (no UI context: false).
-bool menu_or_dialog_open();
 // The key label of a press with its modifiers ("Ctrl+Shift+Z"), or none for
 // a key that has no label.
 std::optional<std::string> chord_of(const SDL_KeyboardEvent& key);
 // The workstation binding a key press triggers now, or none.
 std::optional<KeyBinding> take_workstation_key(const SDL_KeyboardEvent& key,
                                                const WorkstationModel& model);
-// Whether the workstation's own navigation keys may act on this key while
-// the UI wants the keyboard or text as told.
-bool takes_application_key(SDL_Keycode key, bool ui_wants_keyboard, bool ui_wants_text,
-                           const WorkstationModel& model);
 
 // Carries out one key binding: a file command opens its native dialog when
 // it can run (else it is dispatched so that the model shows its refusal);

@@ -67,9 +67,9 @@ TextInputPixels text_input_pixels(int window_width, int window_height);
 TextInputArea text_input_area(const TextInputPixels& pixels, double display_scale,
                               double user_scale);
 
-// One frame of the workstation: a window listing the semantic tree's top
-// nodes. Marks the layout ready once it has been drawn. Needs a UI frame
-// begun.
-void build_imgui_workstation(const TreeSnapshot& snapshot, DesktopLayoutState& layout);
+// One frame of the workstation: a window drawing the semantic tree's top
+// nodes with their subtrees. Marks the layout ready once it has been
+// drawn. Needs a UI frame and the node widgets' frame begun.
+void build_imgui_workstation(WorkstationModel& model, const TreeSnapshot& snapshot, DesktopLayoutState& layout);
 
 }  // namespace orvel::shell::desktop::detail

@@ -1,0 +1,72 @@
+// Headless drawing of the workstation's tree with the node widgets: the
+// whole tree of the 193-facet brilliant (menus, strip, panels and one row
+// per facet) drawn and recorded in the ledger with the item hooks on, one
+// Dear ImGui frame per iteration, no backend. Also reports whether the
+// per-frame collections kept their capacity once warmed up.
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <memory>
+
+#include "shell/desktop/desktop.hpp"
+#include "shell/semantics/workstation_fixture.hpp"
+#include "shell/desktop/widgets_fixture.hpp"
+#include "support/brilliant.hpp"
+
+namespace {
+
+namespace detail = orvel::shell::desktop::detail;
+
+struct Headless {
+  Headless()
+      : imgui(ImVec2(1600.0f, 1000.0f)),
+        station(orvel::shell::testing::project_with({orvel::test_support::brilliant_193()})) {}
+
+  // One frame; with `fresh` the model builds this frame's snapshot, else
+  // the one held is drawn again.
+  void frame(bool fresh) {
+    ImGui::NewFrame();
+    detail::set_item_hooks(true);
+    detail::begin_frame();
+    if (fresh || held == nullptr) held = detail::frame_snapshot(station.model);
+    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    if (ImGui::Begin("Workstation", nullptr, ImGuiWindowFlags_NoSavedSettings)) {
+      for (const orvel::shell::Node& node : held->root.children) detail::draw_node(station.model, node);
+    }
+    ImGui::End();
+    detail::mark_covered();
+    ImGui::Render();
+  }
+
+  orvel::shell::desktop::testing::HeadlessImGui imgui;
+  orvel::shell::testing::Workstation station;
+  std::shared_ptr<const orvel::shell::TreeSnapshot> held;
+};
+
+void run(benchmark::State& state, bool fresh) {
+  Headless ui;
+  for (int warm = 0; warm < 5; ++warm) ui.frame(fresh);
+  const std::size_t ledger = detail::frame_ledger().capacity();
+  const std::size_t items = detail::frame_items().capacity();
+  const std::size_t wraps = detail::frame_wraps().capacity();
+  for (auto _ : state) ui.frame(fresh);
+  state.counters["ledger_entries"] = static_cast<double>(detail::frame_ledger().size());
+  state.counters["hooked_items"] = static_cast<double>(detail::frame_items().size());
+  state.counters["capacity_grew"] = detail::frame_ledger().capacity() != ledger ||
+                                            detail::frame_items().capacity() != items ||
+                                            detail::frame_wraps().capacity() != wraps
+                                        ? 1.0
+                                        : 0.0;
+  detail::set_item_hooks(false);
+}
+
+// Drawing and recording alone, over one held snapshot.
+void BM_DrawBrilliantTree(benchmark::State& state) { run(state, false); }
+// The whole frame, the model's snapshot of the tree included.
+void BM_FrameBrilliantTree(benchmark::State& state) { run(state, true); }
+
+BENCHMARK(BM_DrawBrilliantTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameBrilliantTree)->Unit(benchmark::kMillisecond);
+
+}  // namespace
