@@ -85,6 +85,10 @@ std::string unchanged_fact(const TransformSession& session, NumericLocale locale
 std::string facet_named(const domain::FacetSemanticId& id,
                         std::initializer_list<const domain::Design*> designs);
 
+// The note after applying for selected tiers and facets the change dropped
+// or replaced: one sentence per list that has names.
+std::string selection_note(const std::vector<std::string>& dropped,
+                           const std::vector<std::string>& replaced);
 // The name offered for a copy of the design: its title with ", copy" or
 // " for RI " and the RI, numbered on until no design has or shows it.
 std::string default_copy_name(const project::Project& project, const domain::Design& design,

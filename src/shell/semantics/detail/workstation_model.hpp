@@ -587,6 +587,14 @@ class WorkstationModel {
   // Carries out one live facet command once the slot and lifecycle checks
   // are made.
   base::Expected<void> run_live(std::string_view command, std::string argument);
+  // Steps of the transform commands, once `transform_block` let them pass.
+  base::Expected<void> open_transform(TransformKind kind, std::optional<std::uint32_t> gear);
+  void reference_from_argument(std::string_view argument);
+  base::Expected<void> change_transform_setting(std::string_view verb, std::string argument);
+  base::Expected<void> fill_transform(std::string_view verb);
+  base::Expected<void> apply_transform();
+  base::Expected<void> apply_transform_to_copy(const std::string& argument);
+  base::Expected<void> set_pending_copy_name(const std::string& argument);
 
   std::map<std::string, std::string> panel_focus;
   std::string inspector_focus_subject;
