@@ -333,7 +333,7 @@ std::vector<RiNotice> TransformPanel::ri_notices(const std::optional<application
            "The " + label + " is lower than the design's " +
                (ri->designed ? quantities::text(Quantity::refractive_index, *ri->designed, locale) : std::string()) +
                "; \"going down in RI, a tangent ratio cannot keep the pavilion's light: choose a design made for "
-               "the lower RI\""});
+               "the lower RI.\""});
     }
   }
   return notices;
