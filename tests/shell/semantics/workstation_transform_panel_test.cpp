@@ -51,7 +51,8 @@ void xpanel_run(Workstation& w, std::string_view command, std::string argument =
 
 Workstation xpanel_brilliant() { return Workstation{testing::project_with({test_support::brilliant_193()})}; }
 
-const Node& xpanel_row(const Node& panel, std::string_view id) {
+// A copy, so that rows of a panel built in place outlive it.
+Node xpanel_row(const Node& panel, std::string_view id) {
   const Node* found = find_node(panel, id);
   if (found == nullptr) throw std::runtime_error("no row " + std::string(id));
   return *found;
@@ -283,9 +284,14 @@ TEST(TransformPanel, AngleStepsComeFromTheReferenceOrTheTypedAngle) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.reference) + "/" + row.angle);
     Workstation w;
+    // A session opens with a crown reference already chosen; without one
+    // it is set up directly.
     xpanel_run(w, "transform.tangentRatio");
-    xpanel_run(w, "transform.setCrownReference",
-               *row.reference ? testing::starter_tier(row.reference).to_string() : std::string());
+    TransformSession& session = *w.model.editable_transform_session();
+    TransformSettings settings = session.settings();
+    settings.crown.reference.reset();
+    if (*row.reference) settings.crown.reference = testing::starter_tier(row.reference);
+    session.set(w.application, settings, "setCrownReference", "");
     if (*row.angle) xpanel_run(w, "transform.setCrownAngle", row.angle);
     const Node& field = xpanel_row(w.model.transform_node(), "transform.crown.angle");
     EXPECT_EQ(xpanel_binding_argument(field, ActionKind::increment), row.increment);
