@@ -57,15 +57,6 @@ std::string degrees_text(double radians, NumericLocale locale) {
   return angle_number(radians * degrees_per_radian, locale) + "\u00b0";
 }
 
-std::string all_names(const std::vector<std::string>& names) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-    text += names[i];
-  }
-  return text;
-}
-
 std::string TransformPanel::keyed_label(std::string_view label, std::string_view command) const {
   const std::string key = model.key_for(command, "");
   return key.empty() ? std::string(label) : std::string(label) + " (" + key + ")";

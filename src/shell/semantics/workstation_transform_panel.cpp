@@ -90,6 +90,17 @@ std::string motion_clauses(const TransformSession& session, const staged::Report
     for (const auto& split : report.splits) parts += split.second.size();
     text += "; " + count_text(report.splits.size()) +
             (report.splits.size() == 1 ? " tier split into " : " tiers split into ") + count_text(parts) + " parts";
+  } else if (session.kind() == TransformKind::center && design != nullptr && design->lineage &&
+             std::any_of(design->lineage->stages.begin(), design->lineage->stages.end(),
+                         [](const domain::LineageStage& stage) { return !stage.splits.empty(); })) {
+    // Centering cannot join what an earlier change split; say so rather
+    // than let the count look like a fault.
+    const auto tiers = std::count_if(design->tiers.begin(), design->tiers.end(), [](const domain::Tier& tier) {
+      return tier.side != domain::FacetSide::temporary;
+    });
+    const std::string n = count_text(static_cast<std::uint64_t>(tiers));
+    text += "; the " + n + " tiers stay " + n +
+            " (a centering does not join parts again; Undo takes back the change that split them)";
   }
   if (!report.dropped.empty()) {
     text += "; " + count_text(report.dropped.size()) + (report.dropped.size() == 1 ? " tier dropped" : " tiers dropped");

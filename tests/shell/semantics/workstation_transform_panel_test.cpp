@@ -341,6 +341,31 @@ TEST(TransformPanel, TheRefusalOfTheSessionsOwnSettingIsTheStatusNotARow) {
   EXPECT_NE(find_node(w.model.transform_node(), "transform.refusal"), nullptr);
 }
 
+TEST(TransformPanel, AllNamesJoinsTheLastPairWithAnd) {
+  EXPECT_EQ(detail::all_names({}), "");
+  EXPECT_EQ(detail::all_names({"A"}), "A");
+  EXPECT_EQ(detail::all_names({"A", "B"}), "A and B");
+  EXPECT_EQ(detail::all_names({"A", "B", "C"}), "A, B and C");
+}
+
+// A stretch splits the starter's tiers; centering the stretched copy, whose
+// lineage records that split, says the parts stay apart.
+TEST(TransformPanel, CenteringAfterASplitSaysThePartsStay) {
+  Workstation w;
+  xpanel_run(w, "transform.stretch");
+  xpanel_run(w, "transform.setRatio", "1.5");
+  xpanel_run(w, "transform.applyToCopy");
+  ASSERT_EQ(w.application.project().designs.size(), 2u);
+  w.model.select_design(w.application.project().designs[1].id, application::SelectionSource::tree);
+  xpanel_run(w, "transform.center");
+  xpanel_run(w, "transform.setCenterOn", "bounds");
+  xpanel_run(w, "transform.centerZ", "on");
+  const std::string status = xpanel_row(w.model.transform_node(), "transform.status").value;
+  EXPECT_TRUE(status.starts_with("Centers it; L/W 1.500; the 6 tiers stay 6 (a centering does not join parts again; "
+                                 "Undo takes back the change that split them)"))
+      << status;
+}
+
 TEST(TransformPanel, NothingBelowMeansNoFurtherDownLine) {
   Workstation w;
   xpanel_run(w, "transform.stretch");

@@ -29,9 +29,6 @@ Node choice_node(std::string id, std::string name, std::string_view selected, st
 // An angle in degrees with "°", in the locale.
 std::string degrees_text(double radians, NumericLocale locale);
 
-// "A", "A and B", "A, B and C"; empty for no names.
-std::string all_names(const std::vector<std::string>& names);
-
 // One RI notice of a tangent ratio: its wording code and sentence.
 struct RiNotice {
   base::Code code;

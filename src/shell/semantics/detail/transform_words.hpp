@@ -85,6 +85,11 @@ std::string unchanged_fact(const TransformSession& session, NumericLocale locale
 std::string facet_named(const domain::FacetSemanticId& id,
                         std::initializer_list<const domain::Design*> designs);
 
+namespace detail {
+// "A", "A and B", "A, B and C"; empty for no names.
+std::string all_names(const std::vector<std::string>& names);
+}  // namespace detail
+
 // The note after applying for selected tiers and facets the change dropped
 // or replaced: one sentence per list that has names.
 std::string selection_note(const std::vector<std::string>& dropped,
