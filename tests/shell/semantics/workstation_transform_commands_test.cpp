@@ -236,6 +236,12 @@ TEST(TransformCommands, UseGearAppliesTheStretchAndOpensAGearSessionOnThatGear) 
   EXPECT_EQ(gear->settings().gear, other);
   EXPECT_TRUE(gear->after_stretch());
   EXPECT_EQ(xcmd_focused(w), "transform.gear");
+  const Node panel = w.model.transform_node();
+  ASSERT_FALSE(panel.children.empty());
+  EXPECT_EQ(panel.children.front().id, "transform.applied");
+  const Node* cancel = find_node(panel, "transform.cancel");
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->description, "Discards the gear change; the stretch stays applied.");
 }
 
 TEST(TransformCommands, OnlyTheFirstGearRankingAsksForAScroll) {

@@ -341,6 +341,21 @@ TEST(TransformPanel, TheRefusalOfTheSessionsOwnSettingIsTheStatusNotARow) {
   EXPECT_NE(find_node(w.model.transform_node(), "transform.refusal"), nullptr);
 }
 
+TEST(TransformPanel, EveryFacetOnANotchRanksNoGear) {
+  Workstation w;
+  xpanel_run(w, "transform.stretch");
+  xpanel_run(w, "transform.setPolicy", "between");
+  EXPECT_EQ(xpanel_row(w.model.transform_node(), "transform.line").description,
+            "The line L lies along after the stretch; the other keeps its size.");
+  xpanel_run(w, "transform.setPolicy", "nearest");
+  xpanel_run(w, "transform.setRatio", "1.5");
+  ASSERT_EQ(w.model.transform_session()->state(), TransformSessionState::appliable);
+  const Node panel = w.model.transform_node();
+  EXPECT_EQ(find_node(panel, "transform.ranking"), nullptr);
+  EXPECT_EQ(xpanel_row(panel, "transform.ranking.none").value, "every facet is on a notch, so no gear is ranked.");
+  EXPECT_TRUE(xpanel_row(panel, "transform.line").description.ends_with("(Status gives W)."));
+}
+
 TEST(TransformPanel, AllNamesJoinsTheLastPairWithAnd) {
   EXPECT_EQ(detail::all_names({}), "");
   EXPECT_EQ(detail::all_names({"A"}), "A");
