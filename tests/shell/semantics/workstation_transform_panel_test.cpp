@@ -381,6 +381,19 @@ TEST(TransformPanel, CenteringAfterASplitSaysThePartsStay) {
       << status;
 }
 
+TEST(TransformPanel, AFailedValueForTheRefusedSettingBecomesTheStatus) {
+  Workstation w;
+  xpanel_run(w, "transform.stretch");
+  xpanel_run(w, "transform.setRatio", "-1");
+  EXPECT_FALSE(w.model.dispatch("transform.setRatio", "abc"));
+  const Node panel = w.model.transform_node();
+  const Node status = xpanel_row(panel, "transform.status");
+  ASSERT_TRUE(status.code.has_value());
+  EXPECT_EQ(status.code->string(), "invalid_transform_value");
+  EXPECT_NE(status.value.find("cannot be read"), std::string::npos) << status.value;
+  EXPECT_EQ(find_node(panel, "transform.refusal"), nullptr);
+}
+
 TEST(TransformPanel, NothingBelowMeansNoFurtherDownLine) {
   Workstation w;
   xpanel_run(w, "transform.stretch");
