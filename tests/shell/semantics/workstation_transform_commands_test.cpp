@@ -294,6 +294,38 @@ TEST(TransformCommands, TheSelectionNoteNamesWhatTheChangeDroppedAndReplaced) {
   }
 }
 
+// The starter's transforms keep every tier; a preview whose report says the
+// crown mains go stands in for a change that drops a selected tier.
+TEST(TransformCommands, ApplyingNotesASelectedTierTheChangeDrops) {
+  Workstation w;
+  const base::TierId crown = testing::starter_tier("tier-1");
+  w.model.select_tier(crown, application::SelectionSource::tree);
+  ASSERT_TRUE(w.model.dispatch("transform.stretch", ""));
+  TransformSession& session = *w.model.editable_transform_session();
+  TransformSettings settings = session.settings();
+  settings.ratio = 1.5;
+  const application::Application& work = w.application;
+  session.set(
+      work,
+      [&work, crown](application::PreviewRequest request) {
+        base::Expected<application::AuthoringPreview> preview = work.preview(std::move(request));
+        if (preview && preview->report.transform) {
+          preview->report.transform->dropped = {crown};
+          std::erase_if(preview->report.transform->splits, [&](const auto& split) { return split.first == crown; });
+        }
+        return preview;
+      },
+      settings, "setRatio", "1.5");
+  ASSERT_TRUE(session.appliable());
+  const std::size_t before = w.model.diagnostics().size();
+  ASSERT_TRUE(w.model.dispatch("transform.apply", ""));
+  ASSERT_EQ(w.model.diagnostics().size(), before + 1);
+  const ShellDiagnostic& note = w.model.diagnostics().back();
+  EXPECT_EQ(note.code, "transform.selection_dropped");
+  EXPECT_EQ(note.severity, "note");
+  EXPECT_EQ(note.message, "Crown mains is no longer selected: the change dropped it.");
+}
+
 TEST(TransformCommands, EveryCommandWithoutASessionIsRefusedWithNoTransform) {
   Workstation w;
   for (const char* command : {"transform.apply", "transform.cancel", "transform.setRatio", "transform.useGear"}) {
