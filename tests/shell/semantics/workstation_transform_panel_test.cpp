@@ -316,6 +316,33 @@ TEST(TransformPanel, TheRatioRowShowsFourDecimalsInTheLocale) {
   }
 }
 
+TEST(TransformPanel, ARatioOf1_23456ShowsFourDecimals) {
+  const std::tuple<NumericLocale, const char*, const char*> rows[] = {
+      {NumericLocale::en_us, "41.5", "1.2346 (tan 41.50° / tan 43.00°)"},
+      {NumericLocale::de_de, "41,5", "1,2346 (tan 41,50° / tan 43,00°)"},
+  };
+  for (const auto& [locale, typed, expected] : rows) {
+    Workstation w;
+    w.model.set_numeric_locale(locale);
+    xpanel_run(w, "transform.tangentRatio", testing::starter_tier("tier-3").to_string());
+    TransformSession& session = *w.model.editable_transform_session();
+    TransformSettings settings = session.settings();
+    settings.pavilion.angle = 41.5 * std::numbers::pi / 180.0;
+    const application::Application& work = w.application;
+    session.set(
+        work,
+        [&work](application::PreviewRequest request) {
+          base::Expected<application::AuthoringPreview> preview = work.preview(std::move(request));
+          if (preview && preview->report.transform && preview->report.transform->pavilion_ratio) {
+            preview->report.transform->pavilion_ratio->ratio = 1.23456;
+          }
+          return preview;
+        },
+        settings, "setPavilionAngle", typed);
+    EXPECT_EQ(xpanel_row(w.model.transform_node(), "transform.pavilion.ratio").value, expected);
+  }
+}
+
 TEST(TransformPanel, TheOutlineRowOnlyForAHalf) {
   const std::pair<const char*, bool> rows[] = {{"whole", false}, {"crown", true}, {"pavilion", true}};
   for (const auto& [half, shown] : rows) {
