@@ -114,6 +114,11 @@ TEST(TransformCommands, AStarterWhileASessionIsOpenIsRefusedAndTheSessionKept) {
     // The model's gate refuses it before it reaches the session; the
     // transform commands refuse it the same way when asked directly.
     EXPECT_FALSE(w.model.dispatch(starter, ""));
+    const Node panel = w.model.transform_node();
+    const Node* shown = find_node(panel, "transform.refusal");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->code.has_value());
+    EXPECT_EQ(shown->code->string(), "transform_open");
     EXPECT_EQ(xcmd_failure(w.model.dispatch_transform(starter, "")), "transform_open");
     ASSERT_NE(w.model.transform_session(), nullptr);
     EXPECT_EQ(w.model.transform_session()->kind(), TransformKind::tangent_ratio);
