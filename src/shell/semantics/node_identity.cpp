@@ -28,7 +28,7 @@ namespace {
 
 // Every node id that carries no data, in the order of the tree that shows
 // them; the diagnostics panel's presenter and no-GPU rows come last.
-constexpr std::array<std::string_view, 246> fixed_ids{{
+constexpr std::array<std::string_view, 248> fixed_ids{{
     // clang-format off
     "application", "window.project", "menu", "command.strip", "project.tree", "project.tree.empty",
     "facet.table", "facet.table.header.angle", "facet.table.header.index", "facet.table.header.cut",
@@ -99,7 +99,8 @@ constexpr std::array<std::string_view, 246> fixed_ids{{
     "transform.line", "transform.policy", "transform.half", "transform.keep-outline",
     "transform.center-x", "transform.center-y", "transform.center-z", "transform.image",
     "transform.center-on", "transform.mirror", "transform.keep", "viewport.selection",
-    "viewport.replay", "live-facet.candidate.edge", "diagnostics.presenter", "diagnostics.no-gpu"
+    "viewport.replay", "live-facet.candidate.edge", "diagnostics.presenter", "diagnostics.no-gpu",
+    "transform.below", "transform.pavilion.upward"
     // clang-format on
 }};
 

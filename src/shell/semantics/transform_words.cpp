@@ -260,4 +260,35 @@ std::string facet_named(const domain::FacetSemanticId& id,
   return {};
 }
 
+namespace {
+
+// The names joined by ", ", the last pair by " and "; then what the change
+// did to them.
+std::string selection_sentence(const std::vector<std::string>& names, std::string_view verb) {
+  const bool one = names.size() == 1;
+  return detail::all_names(names) + (one ? " is" : " are") + " no longer selected: the change " + std::string(verb) +
+         (one ? " it." : " them.");
+}
+
+}  // namespace
+
+std::string detail::all_names(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+std::string selection_note(const std::vector<std::string>& dropped,
+                           const std::vector<std::string>& replaced) {
+  std::string note = dropped.empty() ? std::string() : selection_sentence(dropped, "dropped");
+  if (!replaced.empty()) {
+    if (!note.empty()) note += " ";
+    note += selection_sentence(replaced, "replaced");
+  }
+  return note;
+}
+
 }  // namespace orvel::shell

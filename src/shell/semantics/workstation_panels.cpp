@@ -104,7 +104,7 @@ void WorkstationModel::rebuild_focus_graph() {
   const bool stale = domain == FocusDomain::field && selected_tier() == nullptr;
   if (!focused.empty() && (held_apart(domain) || (!stale && focus_graph.offers(focused)))) return;
 
-  const std::string target = in_session() ? std::string{} : shown_focus();
+  const std::string target = in_session() ? std::string{} : shown().focus;
   if (!target.empty() && target != "project.tree" && !held_apart(domain) && focus_graph.offers(target)) {
     focus_graph.activate(FocusDomain::panels, target);
     return;
@@ -193,7 +193,7 @@ void WorkstationModel::follow_shown_focus() {
                        focused.starts_with("tier.") || focused.starts_with("design.") ||
                        focused.starts_with("facet.");
   if (!follows && focus_graph.offers(focused)) return;
-  const std::string target = shown_focus();
+  const std::string target = shown().focus;
   if (target != focused && focus_graph.offers(target)) focus_graph.activate(FocusDomain::panels, target);
 }
 
@@ -237,8 +237,8 @@ bool WorkstationModel::enter_panel(std::string_view panel) {
   }
   if (panel == "facet-table") return place("facet.table");
   if (panel == "project-tree") {
-    const std::string shown = shown_focus();
-    if (panel_of(shown) == "project-tree" && place(shown)) return true;
+    const std::string focus = shown().focus;
+    if (panel_of(focus) == "project-tree" && place(focus)) return true;
     return place("project.tree");
   }
   return place("viewport");
@@ -263,63 +263,9 @@ base::Expected<void> WorkstationModel::move_panel(bool backward) {
   return {};
 }
 
-// Stands in for the shown selection of the viewport until that is built:
-// the selected tier when the current design holds it (a facet counts for its
-// tier), else the first of the current design's tiers that is selected too,
-// else the current design, else the project tree.
-std::string WorkstationModel::shown_focus() const {
-  const domain::Design* design = application.current_design();
-  if (design == nullptr) return "project.tree";
-  const auto holds = [design](const application::SelectionObject& object) -> const domain::Tier* {
-    const base::TierId* wanted = std::get_if<base::TierId>(&object);
-    if (const auto* facet = std::get_if<domain::FacetSemanticId>(&object)) wanted = &facet->tier_id;
-    if (wanted == nullptr) return nullptr;
-    const auto found = std::find_if(design->tiers.begin(), design->tiers.end(),
-                                    [wanted](const domain::Tier& tier) { return tier.id == *wanted; });
-    return found == design->tiers.end() ? nullptr : &*found;
-  };
-  const application::SelectionModel& selection = application.selection();
-  if (const domain::Tier* tier = holds(selection.primary)) return "tier." + tier->id.to_string();
-  for (const domain::Tier& tier : design->tiers) {
-    if (selection.contains(tier.id)) return "tier." + tier.id.to_string();
-  }
-  return "design." + design->id.to_string();
-}
-
-// The side the shown selection turns the viewport to: the half a transform
-// works on, or the side of the tier the replay has reached. A plain
-// selection keeps the view the user chose.
-std::optional<domain::FacetSide> WorkstationModel::shown_side() const {
-  if (const TransformSession* transform = transform_session()) {
-    const TransformSettings& settings = transform->settings();
-    if (transform->kind() == TransformKind::rotate || transform->kind() == TransformKind::round_angles) {
-      if (settings.half == authoring::DesignHalf::whole) return std::nullopt;
-      return settings.half == authoring::DesignHalf::pavilion ? domain::FacetSide::pavilion
-                                                              : domain::FacetSide::crown;
-    }
-    if (transform->kind() == TransformKind::tangent_ratio) {
-      if (transform->last_setting() == "setPavilionAngle") return domain::FacetSide::pavilion;
-      if (transform->last_setting() == "setCrownAngle") return domain::FacetSide::crown;
-    }
-    return std::nullopt;
-  }
-  const domain::Design* design = application.current_design();
-  if (live_facet() != nullptr || !replay_return || design == nullptr) return std::nullopt;
-  const std::uint64_t cursor = application.replay_cursor();
-  const plan::CutPlan plan = application.cut_plan(design->id);
-  if (cursor == 0 || cursor > plan.steps.size()) return std::nullopt;
-  const base::TierId& reached = plan.steps[cursor - 1].tier_id;
-  for (const domain::Tier& tier : design->tiers) {
-    if (tier.id != reached) continue;
-    // The girdle is seen from any side: the view stays where it is.
-    return tier.side == domain::FacetSide::girdle ? followed_side : std::optional(tier.side);
-  }
-  return std::nullopt;
-}
-
 void WorkstationModel::follow_view_intent() {
   if (live_facet() != nullptr) return;
-  const std::optional<domain::FacetSide> side = shown_side();
+  const std::optional<domain::FacetSide> side = shown().side;
   if (side) {
     if (side == followed_side) return;
     if (!followed_side) view_before_follow = viewport.view.empty() ? "3/4" : viewport.view;

@@ -116,10 +116,6 @@ std::optional<base::Diagnostic> WorkstationModel::transform_block(std::string_vi
   return std::nullopt;
 }
 
-Node WorkstationModel::transform_node() const {
-  return detail::panel_node("transform", "", Role::panel);
-}
-
 std::string WorkstationModel::session_copy_name() const {
   if (copy_name_for_session) return *copy_name_for_session;
   const TransformSession* open = transform_session();

@@ -92,40 +92,20 @@ Node viewport_option(std::string id, std::string name, std::string command, std:
 
 }  // namespace detail
 
-// Until the shown selection is gathered in one place, the marks follow the
-// application's selection, or the tier edited on the mast; a staged
-// transform loses no meets here yet.
-WorkstationModel::ViewportMarks WorkstationModel::viewport_marks() const {
-  ViewportMarks marks;
-  if (const LiveFacetSession* live = live_facet(); live != nullptr && live->stone().edited()) {
-    if (const domain::Design* shown = shown_design()) {
-      const base::TierId& edited = live->stone().edited()->id;
-      for (const domain::FacetInstance& facet : domain::expand_facets(*shown).facets) {
-        if (facet.semantic_id.tier_id == edited) marks.facets.push_back(facet.semantic_id.to_string());
-      }
-    }
-    return marks;
-  }
-  if (const domain::Design* current = application.current_design()) {
-    marks.facets = application::selected_facets(*current, application.selection());
-  }
-  return marks;
-}
-
 std::vector<Node> WorkstationModel::viewport_children() const {
   std::vector<Node> nodes;
   const domain::Design* shown = shown_design();
   const domain::Design* current = application.current_design();
   const bool has_designs = !application.project().designs.empty();
 
-  const ViewportMarks marks = viewport_marks();
-  if (shown != nullptr && !marks.facets.empty()) {
-    Node selection = detail::status_node("viewport.selection", "Marked on the stone", selection_text(*shown, marks.facets));
+  const ShownSelection marks = this->shown();
+  if (shown != nullptr && !marks.marked.empty()) {
+    Node selection = detail::status_node("viewport.selection", "Marked on the stone", selection_text(*shown, marks.marked));
     selection.description = "The selection's facets drawn with a heavier light outline and a dark halo, in every view.";
     nodes.push_back(std::move(selection));
   }
   for (std::size_t k = 0; k < marks.lost_meets.size(); ++k) {
-    nodes.push_back(detail::status_node("viewport.lost-meet." + base::decimal(k + 1), marks.lost_meets[k],
+    nodes.push_back(detail::status_node("viewport.lost-meet." + base::decimal(k + 1), marks.lost_meets[k].label,
                                         "marked on the stone as it is now"));
   }
 

@@ -32,7 +32,7 @@ std::vector<std::string> identity_fixed_ids() {
 
 TEST(NodeIdentity, EveryFixedIdIsKnown) {
   const std::vector<std::string> ids = identity_fixed_ids();
-  EXPECT_EQ(ids.size(), 246u);
+  EXPECT_EQ(ids.size(), 248u);
   EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
   for (const std::string& id : ids) {
     EXPECT_TRUE(detail::known_node_id(id)) << id;

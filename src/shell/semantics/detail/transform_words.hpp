@@ -85,6 +85,15 @@ std::string unchanged_fact(const TransformSession& session, NumericLocale locale
 std::string facet_named(const domain::FacetSemanticId& id,
                         std::initializer_list<const domain::Design*> designs);
 
+namespace detail {
+// "A", "A and B", "A, B and C"; empty for no names.
+std::string all_names(const std::vector<std::string>& names);
+}  // namespace detail
+
+// The note after applying for selected tiers and facets the change dropped
+// or replaced: one sentence per list that has names.
+std::string selection_note(const std::vector<std::string>& dropped,
+                           const std::vector<std::string>& replaced);
 // The name offered for a copy of the design: its title with ", copy" or
 // " for RI " and the RI, numbered on until no design has or shows it.
 std::string default_copy_name(const project::Project& project, const domain::Design& design,

@@ -94,6 +94,25 @@ struct TextInputArea {
   friend bool operator==(const TextInputArea&, const TextInputArea&) = default;
 };
 
+// What the workstation marks as worked on, in the view, the tree and the
+// focus, gathered once so every reader of a frame sees the same answer.
+struct ShownSelection {
+  struct Mark {
+    geometry::Vec3 position;  // on the stone before the transform
+    std::string label;        // "Meet lost, 2 of 3"
+    friend bool operator==(const Mark&, const Mark&) = default;
+  };
+  std::optional<base::DesignId> design;
+  std::vector<base::TierId> tiers;
+  std::vector<std::string> facets;  // facet id texts of the current design
+  std::vector<std::string> marked;  // facet id texts of the drawn design
+  bool selection_hidden = false;
+  std::string focus;
+  std::optional<domain::FacetSide> side;
+  std::vector<Mark> lost_meets;
+  friend bool operator==(const ShownSelection&, const ShownSelection&) = default;
+};
+
 class WorkstationModel {
  public:
   // ---- Records kept by the model -------------------------------------------
@@ -421,6 +440,10 @@ class WorkstationModel {
   void offer_bound_actions(Node& window) const;
   std::optional<base::Diagnostic> transform_block(std::string_view rest, std::string_view argument) const;
   Node transform_node() const;
+  // The selection as applying the staged transform would leave it, and
+  // everything the workstation marks now; both built afresh on each call.
+  std::optional<std::vector<std::string>> shown_selection() const;
+  ShownSelection shown() const;
   // The design the panels show: the live preview while it would really
   // cut, the stone the tier is placed on while picking or adding, the
   // design with the edited tier in place while editing; without a live
@@ -545,11 +568,6 @@ class WorkstationModel {
   Node viewport_render_node() const;
   void viewport_session_nodes(std::vector<Node>& nodes) const;
   std::string banner_lock_words(const LiveFacetSession& live) const;
-  struct ViewportMarks {
-    std::vector<std::string> facets;
-    std::vector<std::string> lost_meets;
-  };
-  ViewportMarks viewport_marks() const;
   Node inspector_section() const;
   std::optional<Node> export_notice_node() const;
   std::optional<Node> design_name_node() const;
@@ -584,10 +602,6 @@ class WorkstationModel {
   // "viewport"), or empty for the command strip, diagnostics, menus and
   // modals.
   static std::string_view panel_of(std::string_view id);
-  // The node the panel focus follows and the stone side the viewport turns
-  // to, as the viewport shows the selection.
-  std::string shown_focus() const;
-  std::optional<domain::FacetSide> shown_side() const;
   // Focuses `id` in the first of the panels, the field and the viewport
   // that lists it.
   bool place(std::string_view id);
@@ -607,6 +621,14 @@ class WorkstationModel {
   std::optional<base::Expected<void>> picking_verb(std::string_view verb, const std::string& value);
   // Typed indexes drop the points after the first when the locks let them.
   void apply_index_change(authoring::Mast mast, authoring::Hold index_hold);
+  // Steps of the transform commands, once `transform_block` let them pass.
+  base::Expected<void> open_transform(TransformKind kind, std::optional<std::uint32_t> gear);
+  void reference_from_argument(std::string_view argument);
+  base::Expected<void> change_transform_setting(std::string_view verb, std::string argument);
+  base::Expected<void> fill_transform(std::string_view verb);
+  base::Expected<void> apply_transform();
+  base::Expected<void> apply_transform_to_copy(const std::string& argument);
+  base::Expected<void> set_pending_copy_name(const std::string& argument);
 
   std::map<std::string, std::string> panel_focus;
   std::string inspector_focus_subject;
