@@ -216,10 +216,6 @@ std::optional<base::Diagnostic> WorkstationModel::live_block(std::string_view ve
   return std::nullopt;
 }
 
-Node WorkstationModel::live_facet_node() const {
-  return detail::panel_node("live-facet", "", Role::panel);
-}
-
 Node WorkstationModel::close_question_node() const {
   Node node;
   node.id = "modal.close";

@@ -43,20 +43,6 @@ const domain::Tier* tier_of(const domain::Design& design, const base::TierId& id
   return nullptr;
 }
 
-// The labels of the authored tiers the placed tier would remove entirely;
-// the temporary blank is not part of the design and is never named.
-std::string authored_cut_away(const LiveFacetSession& live) {
-  if (!live.live()) return {};
-  std::string out;
-  for (const base::TierId& id : live.live()->assessment.away_tiers) {
-    const domain::Tier* tier = tier_of(live.stone().design(), id);
-    if (tier == nullptr || tier->kind == domain::TierKind::preform) continue;
-    if (!out.empty()) out += ", ";
-    out += domain::tier_label(*tier);
-  }
-  return out;
-}
-
 // The place a touching facet reaches, reworded to follow "at ".
 std::string touch_place(const std::string& place) {
   if (place.starts_with("meet of all ")) return "the point where " + place.substr(8) + " meet";
@@ -74,6 +60,22 @@ struct PlacedPair {
 };
 
 }  // namespace
+
+namespace detail {
+
+std::string authored_cut_away(const LiveFacetSession& live) {
+  if (!live.live()) return {};
+  std::string out;
+  for (const base::TierId& id : live.live()->assessment.away_tiers) {
+    const domain::Tier* tier = tier_of(live.stone().design(), id);
+    if (tier == nullptr || tier->kind == domain::TierKind::preform) continue;
+    if (!out.empty()) out += ", ";
+    out += domain::tier_label(*tier);
+  }
+  return out;
+}
+
+}  // namespace detail
 
 std::string WorkstationModel::CommitOutcome::reason() const {
   constexpr std::string_view cannot = "Cannot cut: ";
@@ -125,7 +127,7 @@ WorkstationModel::CommitOutcome WorkstationModel::commit_outcome() const {
 
   const std::string ending = editing ? "the changes." : "the tier.";
   if (assessment.cuts) {
-    const std::string away = authored_cut_away(*live);
+    const std::string away = detail::authored_cut_away(*live);
     if (!away.empty() && pending_confirm == 2) {
       return {CommitKind::armed, std::nullopt,
               "Press " + cut_key + " again to cut away " + away + "; it stays in the design, with no facets on the stone.",

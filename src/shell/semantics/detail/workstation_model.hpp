@@ -417,6 +417,16 @@ class WorkstationModel {
   CommitOutcome commit_outcome() const;
   std::string commit_description() const;
   Node live_facet_node() const;
+  // Makers and passes of the live facet panel's tree.
+  std::string with_key(std::string name, std::string_view command, std::string_view argument) const;
+  Node live_button(std::string id, std::string name, std::string description, std::string_view verb,
+                   std::string argument) const;
+  std::string freedom_words(authoring::Hold hold, std::string_view phrase) const;
+  static int panel_rank(const Node& child);
+  void bind_live_actions(Node& node) const;
+  // What a highlighted reference and an edge are called in the panel.
+  std::string offered_name(const PointRef& reference) const;
+  std::string edge_name(const LiveEdge& edge) const;
   Node close_question_node() const;
   void offer_bound_actions(Node& window) const;
   std::optional<base::Diagnostic> transform_block(std::string_view rest, std::string_view argument) const;
@@ -584,6 +594,14 @@ class WorkstationModel {
   const domain::Tier* tier_in_project(const base::TierId& tier) const;
   // The Work and the design a replay return was recorded in are still open.
   bool replay_still_bound(const ReplayReturn& kept) const;
+  // The groups of the live facet panel, in its build order.
+  void live_head_nodes(const LiveFacetSession& live, std::vector<Node>& out) const;
+  void live_cut_nodes(const LiveFacetSession& live, std::vector<Node>& out) const;
+  void live_mast_nodes(const LiveFacetSession& live, std::vector<Node>& out) const;
+  void live_meet_nodes(const LiveFacetSession& live, std::vector<Node>& out) const;
+  Node live_two_point_node(const LiveFacetSession& live) const;
+  void live_edge_nodes(const LiveFacetSession& live, std::vector<Node>& out) const;
+  void live_cost_nodes(const LiveFacetSession& live, bool after_fields, std::vector<Node>& out) const;
   // Carries out one live facet command once the slot and lifecycle checks
   // are made.
   base::Expected<void> run_live(std::string_view command, std::string argument);
@@ -630,6 +648,7 @@ class WorkstationModel {
   std::optional<PointDropped> point_dropped;
   std::optional<Picking> picking;
   bool live_more = false;
+  bool show_all_meets = false;
 
   // ---- Notices of the last command ----
   bool notice_paths_shown = false;
@@ -782,6 +801,13 @@ Node bound(Node node, ActionKind kind, std::string command, std::string argument
 // `stepping`, stepped by one notch either way.
 Node field_node(std::string id, std::string name, std::string value, std::string description,
                 bool read_only, bool stepping);
+
+// The words for the mast's symmetry: its fold, mirrored or uneven, or
+// "arbitrary" for a listing that is no orbit.
+std::string fold_text(const authoring::Mast& mast);
+// The labels of the design's own tiers the placed tier would remove
+// entirely, joined by ", "; the temporary blank is never named.
+std::string authored_cut_away(const LiveFacetSession& live);
 
 // The words for the material and RI the gem preview draws with; `note` is
 // empty or a text whose first character the catalogue form drops.
