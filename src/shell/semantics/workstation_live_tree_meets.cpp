@@ -137,7 +137,8 @@ void WorkstationModel::live_meet_nodes(const LiveFacetSession& live, std::vector
                                    authoring::same_point(design, lock.point, *point, distance);
                           });
       if (locked) row.value = "locked";
-      if (meet.copy != first_copy) {
+      // The gear's count and 0 are the same notch.
+      if (meet.copy % std::max(gear, 1u) != first_copy % std::max(gear, 1u)) {
         const domain::IndexPosition position{meet.copy, mast.turn / (2.0 * std::numbers::pi / std::max(gear, 1u)), gear};
         row.description = "Read on the copy at index " +
                           domain::index_text(position, domain::IndexForm::plain,

@@ -1,0 +1,781 @@
+// The live facet panel's tree: reading order, bindings, locked fields and
+// refusal words, the mast fields under each lock state, the status and
+// notices, the meet lists, and the reviewed text of the whole panel.
+
+#include <algorithm>
+#include <cmath>
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "live_facet_fixture.hpp"
+#include "shell/semantics/detail/number_text.hpp"
+#include "shell/semantics/detail/quantities.hpp"
+#include "shell/semantics/detail/tree.hpp"
+#include "shell/semantics/detail/workstation_model.hpp"
+#include "workstation_fixture.hpp"
+
+namespace orvel::shell {
+namespace {
+
+using testing::Workstation;
+using testing::find_node;
+
+void ltree_open_new(Workstation& w) {
+  w.model.open_session(testing::opened(LiveFacetSession::begin_new(w.application, domain::FacetSide::crown, 0)));
+}
+
+// The round stone's crown mains back on the mast.
+void ltree_open_edit(Workstation& w) {
+  w.model.open_session(
+      testing::opened(LiveFacetSession::begin_edit(w.application, test_support::tier_id_for("crown-mains"), 0)));
+}
+
+LiveFacetSession& ltree_live(Workstation& w) { return *w.model.editable_live_facet(); }
+
+void ltree_stage(Workstation& w, authoring::Mast mast) { ltree_live(w).set_mast(w.application, std::move(mast)); }
+
+// Locks typed points on the facet's present plane near its foot, as
+// "lockPoint" would, until `count` are held; false when one is refused.
+bool ltree_lock(Workstation& w, std::size_t count) {
+  const LiveFacetSession& live = ltree_live(w);
+  if (!live.live()) return false;
+  const geometry::Vec3 n = live.live()->assessment.normal;
+  const double d = live.live()->assessment.depth;
+  // Two directions in the plane.
+  const geometry::Vec3 up{0.0, 0.0, 1.0};
+  geometry::Vec3 a{n.y * up.z - n.z * up.y, n.z * up.x - n.x * up.z, n.x * up.y - n.y * up.x};
+  const double length = std::hypot(a.x, a.y, a.z);
+  a = {a.x / length, a.y / length, a.z / length};
+  const geometry::Vec3 b{n.y * a.z - n.z * a.y, n.z * a.x - n.x * a.z, n.x * a.y - n.y * a.x};
+  const std::array<std::array<double, 2>, 3> offsets{{{0.05, 0.0}, {-0.05, 0.02}, {0.0, -0.04}}};
+  while (authoring::hand_locks(ltree_live(w).mast()) < count) {
+    const std::array<double, 2> o = offsets[authoring::hand_locks(ltree_live(w).mast())];
+    const domain::FixedPoint point{n.x * d + a.x * o[0] + b.x * o[1], n.y * d + a.y * o[0] + b.y * o[1],
+                                   n.z * d + a.z * o[0] + b.z * o[1]};
+    base::Expected<authoring::LockPlacement> placed =
+        ltree_live(w).stone().place_point(ltree_live(w).mast(), domain::ConstructionPoint(point));
+    if (!placed || !w.model.lock_point(std::move(*placed))) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ltree_ids(const Node& panel) {
+  std::vector<std::string> ids;
+  for (const Node& child : panel.children) ids.push_back(child.id);
+  return ids;
+}
+
+std::size_t ltree_at(const std::vector<std::string>& ids, std::string_view id) {
+  return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+}
+
+bool ltree_has(const Node& node, State state) {
+  return std::find(node.states.begin(), node.states.end(), state) != node.states.end();
+}
+
+bool ltree_offers(const Node& node, ActionKind kind) {
+  return std::find(node.actions.begin(), node.actions.end(), kind) != node.actions.end();
+}
+
+std::string ltree_read(std::string_view name) {
+  std::ifstream file(std::string(ORVEL_SHELL_SEMANTICS_TEST_DATA) + "/" + std::string(name), std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The panel of a frame that froze, as the text form.
+std::string ltree_text(const Workstation& w) {
+  const auto snapshot = testing::expect_sound_tree(w.model);
+  if (snapshot == nullptr) return {};
+  const Node* panel = find_node(snapshot->root, "live-facet");
+  if (panel == nullptr) return {};
+  std::string out;
+  detail::normalize_node(out, *panel, 0);
+  return out;
+}
+
+TEST(LiveTree, RankFollowsTheIdBeforeTheWarning) {
+  struct Row {
+    std::string id;
+    bool warning;
+    int rank;
+  };
+  const std::vector<Row> rows{
+      {"live-facet.landing", false, -1},
+      {"live-facet.blank-landing", false, -1},
+      {"live-facet.gloss.landing", false, -1},
+      {"live-facet.status", false, 0},
+      {"live-facet.notice", true, 0},  // a warning notice stays with the status
+      {"live-facet.refusal", true, 0},
+      {"live-facet.picking-notice", false, 0},
+      {"live-facet.commit", false, 1},
+      {"live-facet.cancel", false, 1},
+      {"live-facet.lock.1", false, 2},
+      {"live-facet.lock.12", false, 2},
+      {"live-facet.lock.1.x", false, 5},  // not a hand lock row
+      {"live-facet.lock", false, 5},
+      {"live-facet.lock-edge", false, 5},
+      {"live-facet.girdle", true, 3},
+      {"live-facet.blank-back", true, 3},
+      {"live-facet.cut-away", false, 3},
+      {"live-facet.meets-lost", false, 3},
+      {"live-facet.note.uneven_fold", true, 3},
+      {"live-facet.followers", false, 4},
+      {"live-facet.note.live_facet_tier_cut_away", false, 4},
+      {"live-facet.gloss.mast", false, 6},
+      {"live-facet.more", false, 5},
+      {"live-facet.angle", false, 5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    Node node;
+    node.id = row.id;
+    node.warning = row.warning;
+    EXPECT_EQ(WorkstationModel::panel_rank(node), row.rank);
+  }
+}
+
+TEST(LiveTree, BindingsNameTheLiveCommands) {
+  struct Row {
+    std::string id;
+    ActionKind kind;
+    std::string command;  // empty: no binding of that kind
+    std::string argument;
+    bool typed;
+  };
+  Workstation w;
+  ltree_open_new(w);
+  w.model.set_numeric_locale(NumericLocale::de_de);
+  const std::string step = detail::decimal_text(ltree_live(w).stone().scale() * 0.005, NumericLocale::de_de, 1e-9);
+  ASSERT_NE(step.find(','), std::string::npos) << step;
+  const std::vector<Row> rows{
+      {"live-facet.name", ActionKind::set_value, "liveFacet.setName", "", true},
+      {"live-facet.side", ActionKind::set_value, "liveFacet.setSide", "", true},
+      {"live-facet.side.Pavilion", ActionKind::invoke, "liveFacet.setSide", "Pavilion", false},
+      {"live-facet.fold", ActionKind::set_value, "liveFacet.setFold", "", true},
+      {"live-facet.mirror", ActionKind::invoke, "liveFacet.setMirror", "true", false},
+      {"live-facet.angle", ActionKind::set_value, "liveFacet.setAngle", "", true},
+      {"live-facet.angle", ActionKind::increment, "liveFacet.stepAngle", "0,1", false},
+      {"live-facet.angle", ActionKind::decrement, "liveFacet.stepAngle", "-0,1", false},
+      {"live-facet.index", ActionKind::increment, "liveFacet.stepIndex", "1", false},
+      {"live-facet.index", ActionKind::decrement, "liveFacet.stepIndex", "-1", false},
+      {"live-facet.depth", ActionKind::set_value, "liveFacet.setDepth", "", true},
+      {"live-facet.depth", ActionKind::increment, "liveFacet.stepDepth", step, false},
+      {"live-facet.depth", ActionKind::decrement, "liveFacet.stepDepth", "-" + step, false},
+      {"live-facet.point", ActionKind::set_value, "liveFacet.lockPoint", "", true},
+      {"live-facet.edge-ratio", ActionKind::set_value, "liveFacet.setEdgeRatio", "", true},
+      {"live-facet.edge-ratio.preset.1-3", ActionKind::invoke, "liveFacet.setEdgeRatio", "0,333333333", false},
+      {"live-facet.edge-ratio.preset.3-4", ActionKind::invoke, "liveFacet.setEdgeRatio", "0,75", false},
+      {"live-facet.lock.2", ActionKind::dismiss, "liveFacet.unlock", "2", false},
+      {"live-facet.unlock.2", ActionKind::invoke, "liveFacet.unlock", "2", false},
+      {"live-facet.landing.unlock", ActionKind::invoke, "liveFacet.unlock", "1", false},
+      {"live-facet.landing.keep", ActionKind::invoke, "liveFacet.keepLanding", "", false},
+      {"live-facet.two-point", ActionKind::invoke, "liveFacet.setTwoPointSolve", "index", false},
+      {"live-facet.lock", ActionKind::invoke, "", "", false},  // a button binds itself when built
+      {"live-facet.meet.0", ActionKind::select, "", "", false},
+      {"live-facet.meet.99999999999999999999999", ActionKind::select, "", "", false},
+  };
+  Node root;
+  root.id = "live-facet";
+  for (const Row& row : rows) {
+    Node child;
+    child.id = row.id;
+    root.children.push_back(std::move(child));
+  }
+  w.model.bind_live_actions(root);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.id);
+    const std::vector<Binding>& bindings = root.children[i].bindings;
+    const auto found = std::ranges::find(bindings, row.kind, &Binding::kind);
+    if (row.command.empty()) {
+      EXPECT_EQ(found, bindings.end());
+      continue;
+    }
+    ASSERT_NE(found, bindings.end());
+    EXPECT_EQ(found->command, row.command);
+    EXPECT_EQ(found->argument, row.argument);
+    EXPECT_EQ(found->typed, row.typed);
+  }
+  EXPECT_TRUE(root.bindings.empty());
+}
+
+TEST(LiveTree, MeetRowsBindTheirTargetsOnly) {
+  Workstation w;
+  ltree_open_new(w);
+  ASSERT_TRUE(ltree_live(w).live());
+  const std::vector<authoring::MeetTarget> targets = ltree_live(w).live()->assessment.touched;
+  ASSERT_GE(targets.size(), 3u);
+  const std::string beyond = "live-facet.meet." + base::decimal(targets.size() + 1);
+  Node root;
+  for (const std::string id : {std::string("live-facet.meet.3"), std::string("live-facet.meet.03"), beyond}) {
+    Node child;
+    child.id = id;
+    root.children.push_back(std::move(child));
+  }
+  w.model.bind_live_actions(root);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::vector<Binding>& bound = root.children[i].bindings;
+    ASSERT_EQ(bound.size(), 2u);
+    EXPECT_EQ(bound[0].kind, ActionKind::select);
+    EXPECT_EQ(bound[0].command, "liveFacet.selectMeet");
+    EXPECT_EQ(bound[0].argument, "2");
+    EXPECT_EQ(bound[1].kind, ActionKind::invoke);
+    EXPECT_EQ(bound[1].command, "liveFacet.lockMeet");
+    EXPECT_EQ(bound[1].argument, base::decimal(targets[2].meet));
+  }
+  EXPECT_TRUE(root.children[2].bindings.empty());
+}
+
+TEST(LiveTree, MirrorAndTwoPointBindTheOtherChoice) {
+  Workstation w;
+  ltree_open_new(w);
+  authoring::Mast mast = ltree_live(w).mast();
+  mast.mirror = true;
+  mast.two_point_solve = authoring::TwoPointSolve::index;
+  ltree_stage(w, mast);
+  const Node panel = w.model.live_facet_node();
+  const Node* mirror = find_node(panel, "live-facet.mirror");
+  const Node* two = find_node(panel, "live-facet.two-point");
+  ASSERT_NE(mirror, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(mirror->value, "on");
+  EXPECT_TRUE(ltree_has(*mirror, State::selected));
+  ASSERT_EQ(mirror->bindings.size(), 1u);
+  EXPECT_EQ(mirror->bindings.front().argument, "false");
+  EXPECT_EQ(two->value, "index (angle kept)");
+  ASSERT_EQ(two->bindings.size(), 1u);
+  EXPECT_EQ(two->bindings.front().argument, "angle");
+}
+
+TEST(LiveTree, LandingComesFirstAndLocksFollowCutAndCancel) {
+  Workstation w;
+  ltree_open_new(w);
+  const authoring::Landing landed = ltree_live(w).stone().land(ltree_live(w).mast());
+  ASSERT_TRUE(authoring::landing(landed.mast).has_value());
+  ltree_stage(w, landed.mast);
+  std::vector<std::string> ids = ltree_ids(w.model.live_facet_node());
+  ASSERT_GE(ids.size(), 3u);
+  EXPECT_EQ(ids[0], "live-facet.landing");
+  EXPECT_EQ(ids[1], "live-facet.gloss.landing");
+  EXPECT_EQ(ids[2], "live-facet.status");
+  EXPECT_EQ(ids.back(), "live-facet.gloss.mast");
+  testing::expect_sound_tree(w.model);
+
+  Workstation three;
+  ltree_open_new(three);
+  ASSERT_TRUE(ltree_lock(three, 3));
+  ids = ltree_ids(three.model.live_facet_node());
+  const std::size_t cancel = ltree_at(ids, "live-facet.cancel");
+  ASSERT_LT(cancel + 3, ids.size());
+  EXPECT_EQ(ids[cancel - 1], "live-facet.commit");
+  EXPECT_EQ(ids[cancel + 1], "live-facet.lock.1");
+  EXPECT_EQ(ids[cancel + 2], "live-facet.lock.2");
+  EXPECT_EQ(ids[cancel + 3], "live-facet.lock.3");
+  EXPECT_EQ(ltree_at(ids, "live-facet.two-point"), ids.size());
+  EXPECT_LT(ltree_at(ids, "live-facet.status"), ltree_at(ids, "live-facet.commit"));
+  testing::expect_sound_tree(three.model);
+}
+
+TEST(LiveTree, WithoutExplainedTermsNoGlossIsBuilt) {
+  Workstation w;
+  WorkstationLayout layout = w.model.layout();
+  layout.explain_terms = false;
+  w.model.set_layout(layout);
+  ltree_open_new(w);
+  const Node panel = w.model.live_facet_node();
+  for (const Node& child : panel.children) EXPECT_FALSE(child.id.starts_with("live-facet.gloss.")) << child.id;
+}
+
+TEST(LiveTree, MastFieldsFollowTheLockState) {
+  struct Row {
+    std::string label;
+    std::size_t locks;
+    authoring::TwoPointSolve solve;
+    bool angle_read_only;
+    bool angle_code;
+    bool index_read_only;
+    std::string angle_words;  // in the angle's description, or "" for none
+    std::string index_words;
+    std::string depth_words;
+    bool two_point;
+  };
+  const std::vector<Row> rows{
+      {"free", 0, authoring::TwoPointSolve::angle, false, false, false, "", "", "", true},
+      {"one point", 1, authoring::TwoPointSolve::angle, false, false, false, "", "", " Set by 1 locked point.", true},
+      {"two points, angle solved", 2, authoring::TwoPointSolve::angle, true, true, false,
+       " Set by 2 locked points.", "", " Set by 2 locked points.", true},
+      {"two points, index solved", 2, authoring::TwoPointSolve::index, false, false, false, "",
+       " Set by 2 locked points; typing an index discards point 2, as GemCad does.", " Set by 2 locked points.", true},
+      {"three points", 3, authoring::TwoPointSolve::angle, false, false, false,
+       " Set by 3 locked points; typing an angle discards points 2 and 3, as GemCad does.",
+       " Set by 3 locked points; typing an index discards points 2 and 3, as GemCad does.",
+       " Set by 3 locked points.", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Workstation w;
+    ltree_open_new(w);
+    authoring::Mast mast = ltree_live(w).mast();
+    mast.two_point_solve = row.solve;
+    ltree_stage(w, mast);
+    ASSERT_TRUE(ltree_lock(w, row.locks));
+    ASSERT_TRUE(ltree_live(w).live());
+    const Node panel = w.model.live_facet_node();
+    const Node* angle = find_node(panel, "live-facet.angle");
+    const Node* index = find_node(panel, "live-facet.index");
+    const Node* depth = find_node(panel, "live-facet.depth");
+    ASSERT_NE(angle, nullptr);
+    ASSERT_NE(index, nullptr);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(ltree_has(*angle, State::read_only), row.angle_read_only);
+    EXPECT_EQ(ltree_offers(*angle, ActionKind::set_value), !row.angle_read_only);
+    EXPECT_EQ(angle->code == std::optional<base::Code>(base::Code("live_facet_angle_locked")), row.angle_code);
+    if (!row.angle_code) {
+      EXPECT_FALSE(angle->code.has_value());
+    }
+    EXPECT_EQ(ltree_has(*index, State::read_only), row.index_read_only);
+    EXPECT_FALSE(index->code.has_value());
+    const bool depth_locked = row.locks > 0;
+    EXPECT_EQ(ltree_has(*depth, State::read_only), depth_locked);
+    EXPECT_EQ(depth->code == std::optional<base::Code>(base::Code("live_facet_depth_locked")), depth_locked);
+    const auto says = [](const Node& node, const std::string& words) {
+      if (words.empty()) return node.description.find(" Set by ") == std::string::npos;
+      return node.description.find(words) != std::string::npos;
+    };
+    EXPECT_TRUE(says(*angle, row.angle_words)) << angle->description;
+    EXPECT_TRUE(says(*index, row.index_words)) << index->description;
+    EXPECT_TRUE(says(*depth, row.depth_words)) << depth->description;
+    EXPECT_EQ(find_node(panel, "live-facet.two-point") != nullptr, row.two_point);
+    // The depth's lock words come before the unrounded value.
+    if (depth_locked && depth->description.find(" Unrounded: ") != std::string::npos) {
+      EXPECT_LT(depth->description.find(row.depth_words), depth->description.find(" Unrounded: "));
+    }
+  }
+}
+
+TEST(LiveTree, TheIndexDescriptionNamesTheGear) {
+  Workstation w;
+  ltree_open_new(w);
+  const Node index_panel = w.model.live_facet_node();
+  const Node* index = find_node(index_panel, "live-facet.index");
+  ASSERT_NE(index, nullptr);
+  EXPECT_TRUE(index->description.starts_with(
+      "Index of the tier's first facet, on the 96 gear (96 is also 0). The other facets follow from Symmetry and "
+      "Mirror. "))
+      << index->description;
+}
+
+TEST(LiveTree, AnInvalidStateShowsTheMastsOwnValues) {
+  Workstation w;
+  ltree_open_new(w);
+  authoring::Mast mast = ltree_live(w).mast();
+  mast.depth = -1.0;
+  mast.angle = 30.0 * 0.017453292519943295;
+  ltree_stage(w, mast);
+  ASSERT_FALSE(ltree_live(w).live());
+  const Node panel = w.model.live_facet_node();
+  const Node* angle = find_node(panel, "live-facet.angle");
+  const Node* depth = find_node(panel, "live-facet.depth");
+  const Node* index = find_node(panel, "live-facet.index");
+  ASSERT_NE(angle, nullptr);
+  ASSERT_NE(depth, nullptr);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(angle->value, "30.00");
+  EXPECT_EQ(depth->value, quantities::text(quantities::Quantity::depth, -1.0, NumericLocale::en_us));
+  EXPECT_EQ(index->value, "96");
+  EXPECT_EQ(find_node(panel, "live-facet.indexes"), nullptr);
+  EXPECT_EQ(depth->description.find("Set by"), std::string::npos);
+  // No assessment, so no meet rows and no notes.
+  const Node* targets = find_node(panel, "live-facet.targets");
+  ASSERT_NE(targets, nullptr);
+  EXPECT_EQ(targets->value, "none");
+  EXPECT_TRUE(targets->children.empty());
+  for (const Node& child : panel.children) EXPECT_FALSE(child.id.starts_with("live-facet.note.")) << child.id;
+  const Node* status = find_node(panel, "live-facet.status");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->code, std::optional<base::Code>(base::Code("status.refused")));
+  testing::expect_sound_tree(w.model);
+}
+
+TEST(LiveTree, InvalidStateWithALockHasNoFreedomWordsOnTheDepth) {
+  Workstation w;
+  ltree_open_new(w);
+  ASSERT_TRUE(ltree_lock(w, 1));
+  authoring::Mast mast = ltree_live(w).mast();
+  mast.gear = 0;
+  ltree_stage(w, mast);
+  if (ltree_live(w).live()) GTEST_SKIP() << "a gear of 0 still evaluates";
+  const Node depth_panel = w.model.live_facet_node();
+  const Node* depth = find_node(depth_panel, "live-facet.depth");
+  ASSERT_NE(depth, nullptr);
+  EXPECT_EQ(depth->description.find("Set by"), std::string::npos) << depth->description;
+  // The locked point still holds the depth.
+  EXPECT_TRUE(ltree_has(*depth, State::read_only));
+}
+
+TEST(LiveTree, DepthBeforeTheEditOnlyBeyondATrillionth) {
+  struct Row {
+    double change;
+    bool shown;
+  };
+  for (const Row row : {Row{0.0, false}, Row{1e-13, false}, Row{-0.01, true}}) {
+    SCOPED_TRACE(row.change);
+    Workstation w(testing::project_with({test_support::round_design()}));
+    ltree_open_edit(w);
+    const double before = ltree_live(w).stone().edited()->generator.offset;
+    authoring::Mast mast = ltree_live(w).mast();
+    mast.depth = before + row.change;
+    ltree_stage(w, mast);
+    ASSERT_TRUE(ltree_live(w).live());
+    const double shown_depth = ltree_live(w).live()->assessment.depth;
+    const Node node_panel = w.model.live_facet_node();
+    const Node* node = find_node(node_panel, "live-facet.depth-before");
+    EXPECT_EQ(node != nullptr, std::abs(shown_depth - before) > 1e-12);
+    EXPECT_EQ(node != nullptr, row.shown);
+    if (node != nullptr) {
+      EXPECT_EQ(node->name, "Before the edit");
+      EXPECT_EQ(node->value, quantities::text(quantities::Quantity::depth, before, NumericLocale::en_us));
+    }
+  }
+}
+
+TEST(LiveTree, RootSaysWhatIsOnTheMast) {
+  Workstation w(testing::project_with({test_support::round_design()}));
+  ltree_open_edit(w);
+  Node panel = w.model.live_facet_node();
+  EXPECT_EQ(panel.name, "Editing crown-mains (changes not cut yet)");
+  EXPECT_TRUE(panel.description.starts_with(
+      "An existing tier back on the mast. The design does not change until you cut the changes; Esc twice leaves "
+      "crown-mains as it was. A tier on the mast"))
+      << panel.description;
+  const Node* cancel = find_node(panel, "live-facet.cancel");
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->name, "Cancel edit (Esc)");
+  EXPECT_EQ(cancel->description, "Discards the edit and leaves crown-mains as it was.");
+  const Node* commit = find_node(panel, "live-facet.commit");
+  ASSERT_NE(commit, nullptr);
+  EXPECT_EQ(commit->name, "Cut changes (Ctrl+Enter)");
+  EXPECT_EQ(commit->code, std::optional<base::Code>(base::Code("live_facet_no_changes")));
+  const Node* status = find_node(panel, "live-facet.status");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->code, std::optional<base::Code>(base::Code("status.unchanged")));
+  testing::expect_sound_tree(w.model);
+}
+
+TEST(LiveTree, StatusCodeFollowsWhatCutWouldDo) {
+  struct Row {
+    std::string label;
+    double depth_factor;
+    std::string code;
+  };
+  const std::vector<Row> rows{
+      {"resting on meets only touches", 1.0, "status.touches"},
+      {"outside the stone", 3.0, "status.cuts_nothing"},
+      {"cutting in", 0.9, "status.cuts"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Workstation w;
+    ltree_open_new(w);
+    authoring::Mast mast = ltree_live(w).mast();
+    mast.depth *= row.depth_factor;
+    ltree_stage(w, mast);
+    const Node panel = w.model.live_facet_node();
+    const Node* status = find_node(panel, "live-facet.status");
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(status->code.has_value());
+    EXPECT_EQ(status->code->text(), row.code);
+    EXPECT_TRUE(status->codes.empty());
+    EXPECT_EQ(status->value, w.model.commit_outcome().words);
+    const Node* commit = find_node(panel, "live-facet.commit");
+    ASSERT_NE(commit, nullptr);
+    const bool cuts = row.code == "status.cuts";
+    EXPECT_EQ(ltree_has(*commit, State::enabled), cuts);
+    if (!cuts) {
+      EXPECT_EQ(commit->code, std::optional<base::Code>(base::Code("live_facet_cuts_nothing")));
+      EXPECT_NE(commit->description.find(" Unavailable: "), std::string::npos) << commit->description;
+    }
+  }
+}
+
+TEST(LiveTree, PickingTakesOverStatusNoticeAndMeetList) {
+  Workstation w;
+  ltree_open_new(w);
+  w.model.start_picking(std::numeric_limits<std::uint64_t>::max());
+  ASSERT_TRUE(w.model.picking_shown().has_value());
+  const std::vector<authoring::PickCandidate> offered = w.model.picking_shown()->candidates.candidates;
+  const std::size_t n = offered.size();
+  ASSERT_GE(n, 2u);
+  for (std::size_t cursor = 0; cursor < n; ++cursor) {
+    SCOPED_TRACE(cursor);
+    w.model.start_picking(offered[cursor].meet);
+    ASSERT_EQ(w.model.picking_shown()->cursor, cursor);
+    const Node panel = w.model.live_facet_node();
+    const Node* status = find_node(panel, "live-facet.status");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->code, std::optional<base::Code>(base::Code("status.picking")));
+    EXPECT_EQ(status->value, "Adding a meet: N next, E edge, M lock, A or Esc stop.");
+    EXPECT_TRUE(status->description.starts_with("The " + base::decimal(n) + " meets offered, in this order: "));
+
+    const Node* notice = find_node(panel, "live-facet.notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->value, "Highlighted: " + w.model.offered_name(WorkstationModel::MeetRef{offered[cursor].meet}) +
+                                 (offered[cursor].behind ? ", behind the stone" : "") + " (" +
+                                 base::decimal(cursor + 1) + " of " + base::decimal(n) + ").");
+    EXPECT_EQ(notice->code, std::optional<base::Code>(base::Code("notice.picking")));
+
+    // A window of three rows that follows the cursor.
+    EXPECT_EQ(find_node(panel, "live-facet.targets"), nullptr);
+    const Node* list = find_node(panel, "live-facet.offered");
+    ASSERT_NE(list, nullptr);
+    const std::size_t rows = std::min<std::size_t>(n, 3);
+    const std::size_t first = std::min(n - rows, cursor);
+    ASSERT_EQ(list->children.size(), rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+      const Node& row = list->children[i];
+      EXPECT_EQ(row.id, "live-facet.offer." + base::decimal(first + i + 1));
+      EXPECT_EQ(row.name, "Meet " + base::decimal(first + i + 1) + " of " + base::decimal(n));
+      EXPECT_EQ(ltree_has(row, State::selected), first + i == cursor);
+      EXPECT_TRUE(row.actions.empty());
+    }
+    // No cut is real while picking.
+    EXPECT_EQ(find_node(panel, "live-facet.girdle"), nullptr);
+    EXPECT_EQ(find_node(panel, "live-facet.cut-away"), nullptr);
+    const Node* pick = find_node(panel, "live-facet.pick");
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->name, "Stop adding a meet (A)");
+  }
+  testing::expect_sound_tree(w.model);
+}
+
+TEST(LiveTree, HeaderLinesThatDidNotFitGetAButton) {
+  Workstation w;
+  ltree_open_new(w);
+  w.model.header_overflow_observed({"live-facet.notice", "live-facet.status"});
+  const Node panel = w.model.live_facet_node();
+  const Node* more = find_node(panel, "live-facet.more");
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(more->name, "2 more lines below");
+  EXPECT_EQ(more->code, std::optional<base::Code>(base::Code("notice.more_below")));
+  // It reads with the fields, ahead of them.
+  const std::vector<std::string> ids = ltree_ids(panel);
+  EXPECT_EQ(ltree_at(ids, "live-facet.more") + 1, ltree_at(ids, "live-facet.name"));
+  w.model.header_overflow_observed({"live-facet.notice"});
+  const Node one_panel = w.model.live_facet_node();
+  const Node* one = find_node(one_panel, "live-facet.more");
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->name, "1 more line below");
+}
+
+TEST(LiveTree, AFoldedMeetListKeepsTheSelectedRow) {
+  Workstation w;
+  ltree_open_new(w);
+  ASSERT_TRUE(ltree_live(w).live());
+  const std::size_t count = ltree_live(w).live()->assessment.touched.size();
+  ASSERT_GE(count, 4u);
+  struct Row {
+    std::size_t selected;
+    std::vector<std::string> rows;
+  };
+  const std::string last = "live-facet.meet." + base::decimal(count);
+  for (const Row& row : {Row{0, {"live-facet.meet.1", "live-facet.meet.2", "live-facet.meet.3"}},
+                         Row{2, {"live-facet.meet.1", "live-facet.meet.2", "live-facet.meet.3"}},
+                         Row{count - 1, {"live-facet.meet.1", "live-facet.meet.2", last}}}) {
+    SCOPED_TRACE(row.selected);
+    ltree_live(w).select_target(row.selected);
+    const Node targets_panel = w.model.live_facet_node();
+    const Node* targets = find_node(targets_panel, "live-facet.targets");
+    ASSERT_NE(targets, nullptr);
+    EXPECT_EQ(targets->value, base::decimal(count));
+    std::vector<std::string> ids = ltree_ids(*targets);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.back(), "live-facet.targets.all");
+    ids.pop_back();
+    EXPECT_EQ(ids, row.rows);
+    EXPECT_EQ(targets->children.back().name, "Show all " + base::decimal(count) + " meets");
+    ASSERT_EQ(targets->children.back().bindings.size(), 1u);
+    EXPECT_EQ(targets->children.back().bindings.front().command, "liveFacet.showAllMeets");
+  }
+}
+
+TEST(LiveTree, ABlockedLockLeavesRowsOnlyToHighlight) {
+  Workstation w;
+  ltree_open_new(w);
+  ASSERT_TRUE(ltree_lock(w, 3));
+  const Node panel = w.model.live_facet_node();
+  const Node* lock = find_node(panel, "live-facet.lock");
+  ASSERT_NE(lock, nullptr);
+  EXPECT_TRUE(ltree_has(*lock, State::disabled));
+  EXPECT_EQ(lock->code, std::optional<base::Code>(base::Code("live_facet_too_many_locks")));
+  EXPECT_NE(lock->description.find(" Unavailable: "), std::string::npos);
+  const Node* targets = find_node(panel, "live-facet.targets");
+  ASSERT_NE(targets, nullptr);
+  for (const Node& row : targets->children) {
+    if (row.id == "live-facet.targets.all") continue;
+    EXPECT_TRUE(row.description.ends_with("Select to highlight.")) << row.description;
+    EXPECT_FALSE(ltree_offers(row, ActionKind::invoke));
+  }
+  // Each locked point has its row with an unlock button.
+  for (const std::string n : {"1", "2", "3"}) {
+    const Node* row = find_node(panel, "live-facet.lock." + n);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->name, "Point " + n);
+    EXPECT_TRUE(row->description.starts_with("Locked point " + n + ": ")) << row->description;
+    ASSERT_EQ(row->children.size(), 1u);
+    EXPECT_EQ(row->children.front().id, "live-facet.unlock." + n);
+  }
+}
+
+TEST(LiveTree, APresetIsSelectedWithinAThousandth) {
+  struct Row {
+    double ratio;
+    std::string selected;  // "" for none
+  };
+  Workstation w;
+  ltree_open_new(w);
+  for (const Row& row : {Row{0.333, "live-facet.edge-ratio.preset.1-3"}, Row{0.35, ""},
+                         Row{0.7505, "live-facet.edge-ratio.preset.3-4"}, Row{0.252, ""}}) {
+    SCOPED_TRACE(row.ratio);
+    ltree_live(w).set_edge_ratio(row.ratio);
+    const Node field_panel = w.model.live_facet_node();
+    const Node* field = find_node(field_panel, "live-facet.edge-ratio");
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(field->children.size(), 5u);
+    for (const Node& preset : field->children) {
+      EXPECT_EQ(ltree_has(preset, State::selected), preset.id == row.selected) << preset.id;
+    }
+  }
+}
+
+TEST(LiveTree, AnUnevenFoldIsNotedWithTheFoldsThatDivide) {
+  Workstation w;
+  ltree_open_new(w);
+  ltree_stage(w, authoring::with_symmetry(ltree_live(w).mast(), 10, false));
+  ASSERT_EQ(ltree_live(w).mast().nearest_fold, 10u);
+  ASSERT_TRUE(ltree_live(w).live());
+  const Node panel = w.model.live_facet_node();
+  const Node* note = find_node(panel, "live-facet.note.uneven_fold");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->name, "Uneven spacing");
+  EXPECT_TRUE(note->warning);
+  EXPECT_FALSE(note->code.has_value());
+  EXPECT_EQ(note->value, "10-fold does not divide the 96 gear: the facets are at the nearest notches (" +
+                             quantities::index_list(ltree_live(w).mast().indexes, 96, NumericLocale::en_us) +
+                             ") and are not evenly spaced. 8-fold and 12-fold divide it evenly.");
+  const Node* fold = find_node(panel, "live-facet.fold");
+  ASSERT_NE(fold, nullptr);
+  EXPECT_EQ(fold->value, "10-fold, uneven");
+  // A tier that only touches cuts nothing real: none of the cut's nodes.
+  if (w.model.commit_outcome().kind == WorkstationModel::CommitKind::cuts_nothing) {
+    for (const std::string id : {"live-facet.girdle", "live-facet.meets-lost", "live-facet.cut-away",
+                                 "live-facet.blank-back", "live-facet.references-cut", "live-facet.followers",
+                                 "live-facet.followers-kept"}) {
+      EXPECT_EQ(find_node(panel, id), nullptr) << id;
+    }
+  }
+  testing::expect_sound_tree(w.model);
+}
+
+TEST(LiveTree, SymmetryWordsNameFoldMirrorAndArbitraryListings) {
+  struct Row {
+    std::uint32_t fold;
+    bool mirror;
+    std::string words;
+  };
+  Workstation w;
+  ltree_open_new(w);
+  for (const Row& row : {Row{8, false, "8-fold"}, Row{4, true, "4-fold, mirrored"}, Row{5, true, "5-fold, mirrored, uneven"}}) {
+    SCOPED_TRACE(row.words);
+    EXPECT_EQ(detail::fold_text(authoring::with_symmetry(ltree_live(w).mast(), row.fold, row.mirror)), row.words);
+  }
+  authoring::Mast listed = ltree_live(w).mast();
+  listed.representation = domain::IndexRepresentation::listed;
+  listed.indexes = {3, 10, 50};
+  listed.nearest_fold = 0;
+  EXPECT_EQ(detail::fold_text(listed), "arbitrary");
+}
+
+TEST(LiveTree, RefusedTypedValuesSayWhatStays) {
+  Workstation w;
+  ltree_open_new(w);
+  ASSERT_TRUE(ltree_lock(w, 1));
+  const Node depth_panel = w.model.live_facet_node();
+  const Node* depth = find_node(depth_panel, "live-facet.depth");
+  ASSERT_NE(depth, nullptr);
+  const std::string shown = depth->value;
+  EXPECT_FALSE(w.model.dispatch_action({0, "live-facet.depth", ActionKind::set_value, "1.5"}));
+  const Node panel = w.model.live_facet_node();
+  const Node* refusal = find_node(panel, "live-facet.refusal");
+  ASSERT_NE(refusal, nullptr);
+  EXPECT_TRUE(refusal->value.ends_with(" The center-to-facet distance stays " + shown + ".")) << refusal->value;
+  const Node* refused = find_node(panel, "live-facet.depth");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_TRUE(ltree_has(*refused, State::invalid));
+  EXPECT_EQ(refused->draft, "1.5");
+  testing::expect_sound_tree(w.model);
+}
+
+TEST(LiveTree, ALockedAngleIsRefusedWithTheAngleKept) {
+  Workstation w;
+  ltree_open_new(w);
+  ASSERT_TRUE(ltree_lock(w, 2));
+  const Node angle_panel = w.model.live_facet_node();
+  const Node* angle = find_node(angle_panel, "live-facet.angle");
+  ASSERT_NE(angle, nullptr);
+  ASSERT_TRUE(ltree_has(*angle, State::read_only));
+  const std::string shown = angle->value;
+  const base::Expected<void> typed = w.model.dispatch_action({0, "live-facet.angle", ActionKind::set_value, "41"});
+  ASSERT_FALSE(typed);
+  ASSERT_FALSE(typed.error().empty());
+  EXPECT_EQ(typed.error().front().code, base::Code("live_facet_angle_locked"));
+  const Node refusal_panel = w.model.live_facet_node();
+  const Node* refusal = find_node(refusal_panel, "live-facet.refusal");
+  ASSERT_NE(refusal, nullptr);
+  EXPECT_TRUE(refusal->value.ends_with(" The angle stays " + shown + "°.")) << refusal->value;
+}
+
+TEST(LiveTree, TwoCallsGiveEqualTrees) {
+  Workstation w;
+  ltree_open_new(w);
+  ASSERT_TRUE(ltree_lock(w, 1));
+  std::string first;
+  std::string second;
+  detail::normalize_node(first, w.model.live_facet_node(), 0);
+  detail::normalize_node(second, w.model.live_facet_node(), 0);
+  EXPECT_EQ(first, second);
+}
+
+TEST(LiveTree, PanelReadsAsReviewedAfterANewTierAndAfterALock) {
+  Workstation w;
+  ltree_open_new(w);
+  EXPECT_EQ(ltree_text(w), ltree_read("live_panel_new_tier.txt"));
+  LiveFacetSession& live = ltree_live(w);
+  const std::optional<authoring::MeetTarget> target = live.target();
+  ASSERT_TRUE(target.has_value());
+  base::Expected<authoring::LockPlacement> placed = live.stone().place_meet(live.mast(), target->meet, false);
+  ASSERT_TRUE(placed);
+  ASSERT_TRUE(w.model.lock_point(std::move(*placed)));
+  EXPECT_EQ(ltree_text(w), ltree_read("live_panel_locked.txt"));
+}
+
+TEST(LiveTree, EveryStateGivesASoundTree) {
+  Workstation edit(testing::project_with({test_support::round_design()}));
+  ltree_open_edit(edit);
+  testing::expect_sound_tree(edit.model);
+  Workstation german;
+  german.model.set_numeric_locale(NumericLocale::de_de);
+  ltree_open_new(german);
+  ASSERT_TRUE(ltree_lock(german, 2));
+  german.model.start_picking(std::numeric_limits<std::uint64_t>::max());
+  testing::expect_sound_tree(german.model);
+}
+
+}  // namespace
+}  // namespace orvel::shell
