@@ -15,6 +15,7 @@
 #include "live_facet_fixture.hpp"
 #include "shell/semantics/detail/number_text.hpp"
 #include "shell/semantics/detail/quantities.hpp"
+#include "shell/semantics/detail/terms.hpp"
 #include "shell/semantics/detail/tree.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 #include "workstation_fixture.hpp"
@@ -673,7 +674,8 @@ TEST(LiveTree, AnUnevenFoldIsNotedWithTheFoldsThatDivide) {
   ASSERT_NE(fold, nullptr);
   EXPECT_EQ(fold->value, "10-fold, uneven");
   // A tier that only touches cuts nothing real: none of the cut's nodes.
-  if (w.model.commit_outcome().kind == WorkstationModel::CommitKind::cuts_nothing) {
+  ASSERT_EQ(w.model.commit_outcome().kind, WorkstationModel::CommitKind::cuts_nothing);
+  {
     for (const std::string id : {"live-facet.girdle", "live-facet.meets-lost", "live-facet.cut-away",
                                  "live-facet.blank-back", "live-facet.references-cut", "live-facet.followers",
                                  "live-facet.followers-kept"}) {
@@ -681,6 +683,118 @@ TEST(LiveTree, AnUnevenFoldIsNotedWithTheFoldsThatDivide) {
     }
   }
   testing::expect_sound_tree(w.model);
+}
+
+// A new crown tier on the starter at this angle and this share of the
+// depth it opened with.
+void ltree_place(Workstation& w, double degrees, double depth_factor) {
+  ltree_open_new(w);
+  authoring::Mast mast = ltree_live(w).mast();
+  mast.angle = degrees * 0.017453292519943295;
+  mast.depth *= depth_factor;
+  ltree_stage(w, mast);
+}
+
+TEST(LiveTree, AKnifeEdgeGirdleIsWarnedOfWithTheCut) {
+  Workstation w;
+  ltree_place(w, 60.0, 0.6);
+  ASSERT_TRUE(ltree_live(w).live());
+  ASSERT_EQ(w.model.commit_outcome().kind, WorkstationModel::CommitKind::cuts);
+  const std::uint64_t corners = ltree_live(w).live()->assessment.knife_edges;
+  ASSERT_GT(corners, 1u);
+  ASSERT_TRUE(ltree_live(w).live()->assessment.away_tiers.empty());
+  Node panel = w.model.live_facet_node();
+  const Node* girdle = find_node(panel, "live-facet.girdle");
+  ASSERT_NE(girdle, nullptr);
+  EXPECT_EQ(girdle->value,
+            "Cuts the girdle to a knife edge at " + base::decimal(corners) + " corners (no thickness there).");
+  EXPECT_TRUE(girdle->warning);
+  // It reads with the warnings, after Cut and Cancel and before the fields.
+  const std::vector<std::string> ids = ltree_ids(panel);
+  EXPECT_EQ(ltree_at(ids, "live-facet.girdle"), ltree_at(ids, "live-facet.cancel") + 1);
+  EXPECT_EQ(find_node(panel, "live-facet.cut-away"), nullptr);
+
+  // While picking no cut is real.
+  w.model.start_picking(std::numeric_limits<std::uint64_t>::max());
+  panel = w.model.live_facet_node();
+  EXPECT_EQ(find_node(panel, "live-facet.girdle"), nullptr);
+  testing::expect_sound_tree(w.model);
+}
+
+TEST(LiveTree, TiersCutAwayAreNamedAndTheirNoteGivenOnce) {
+  Workstation w;
+  ltree_place(w, 60.0, 0.4);
+  ASSERT_TRUE(ltree_live(w).live());
+  ASSERT_EQ(w.model.commit_outcome().kind, WorkstationModel::CommitKind::cuts_away);
+  const authoring::LiveAssessment& assessment = ltree_live(w).live()->assessment;
+  ASSERT_GE(assessment.away_tiers.size(), 2u);
+  const domain::Design& design = ltree_live(w).stone().design();
+  std::string labels;
+  bool girdle_gone = false;
+  for (const base::TierId& id : assessment.away_tiers) {
+    const auto tier = std::ranges::find(design.tiers, id, &domain::Tier::id);
+    ASSERT_NE(tier, design.tiers.end());
+    labels += (labels.empty() ? "" : ", ") + domain::tier_label(*tier);
+    girdle_gone = girdle_gone || (tier->side == domain::FacetSide::girdle && tier->kind != domain::TierKind::preform);
+  }
+  const Node panel = w.model.live_facet_node();
+  const Node* status = find_node(panel, "live-facet.status");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->code, std::optional<base::Code>(base::Code("status.cuts_away")));
+  const Node* away = find_node(panel, "live-facet.cut-away");
+  ASSERT_NE(away, nullptr);
+  EXPECT_EQ(away->name, "Cuts away entirely");
+  EXPECT_EQ(away->value, labels);
+  EXPECT_TRUE(away->warning);
+  if (assessment.knife_edges > 0) {
+    const Node* girdle = find_node(panel, "live-facet.girdle");
+    ASSERT_NE(girdle, nullptr);
+    EXPECT_EQ(girdle->value.starts_with("Leaves no girdle."), girdle_gone) << girdle->value;
+  }
+  // The same warning twice gives one note when its code has words, and
+  // none when it has no words of its own.
+  std::size_t repeated = 0;
+  for (const base::Diagnostic& finding : assessment.findings) {
+    repeated += finding.code == assessment.findings.front().code ? 1 : 0;
+  }
+  ASSERT_GE(repeated, 2u);
+  const std::string note_id = "live-facet.note." + assessment.findings.front().code.string();
+  const std::vector<std::string> ids = ltree_ids(panel);
+  const std::string words = terms::note(assessment.findings.front());
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), note_id), words.empty() ? 0 : 1);
+  if (!words.empty()) {
+    const Node* note = find_node(panel, note_id);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->value, words + ".");
+    EXPECT_EQ(note->code, assessment.findings.front().code);
+    EXPECT_FALSE(note->warning);
+    EXPECT_LT(ltree_at(ids, "live-facet.cut-away"), ltree_at(ids, note_id));
+  }
+  testing::expect_sound_tree(w.model);
+}
+
+TEST(LiveTree, ALandingTellsWhetherItIsKeptWhenCut) {
+  Workstation w;
+  ltree_open_new(w);
+  const authoring::Landing landed = ltree_live(w).stone().land(ltree_live(w).mast());
+  ASSERT_TRUE(authoring::landing(landed.mast).has_value());
+  ltree_stage(w, landed.mast);
+  const bool touches = w.model.commit_outcome().kind == WorkstationModel::CommitKind::cuts_nothing;
+  const Node panel = w.model.live_facet_node();
+  const Node* landing = find_node(panel, "live-facet.landing");
+  ASSERT_NE(landing, nullptr);
+  EXPECT_EQ(landing->name, "Landed on");
+  EXPECT_TRUE(landing->value.starts_with("the meet of ")) << landing->value;
+  EXPECT_EQ(landing->description.find("It is used as the tier's point when cut.") == std::string::npos, touches);
+  EXPECT_TRUE(landing->description.ends_with(" A point you lock replaces it; typing a distance lets it go."));
+  ASSERT_EQ(landing->children.size(), 2u);
+  EXPECT_EQ(landing->children[0].id, "live-facet.landing.unlock");
+  EXPECT_EQ(landing->children[1].id, "live-facet.landing.keep");
+  // A landing is no hand lock: no lock row, the depth stays free.
+  EXPECT_EQ(find_node(panel, "live-facet.lock.1"), nullptr);
+  const Node* depth = find_node(panel, "live-facet.depth");
+  ASSERT_NE(depth, nullptr);
+  EXPECT_FALSE(ltree_has(*depth, State::read_only));
 }
 
 TEST(LiveTree, SymmetryWordsNameFoldMirrorAndArbitraryListings) {
