@@ -203,14 +203,15 @@ Node WorkstationModel::live_facet_node() const {
   root.description += mast_sentence;
 
   std::vector<Node>& children = root.children;
-  live_head_nodes(*live, children);
-  live_cost_nodes(*live, false, children);
-  live_cut_nodes(*live, children);
+  const CommitOutcome outcome = commit_outcome();
+  live_head_nodes(*live, outcome, children);
+  live_cost_nodes(*live, outcome, false, children);
+  live_cut_nodes(*live, outcome, children);
   live_mast_nodes(*live, children);
   live_meet_nodes(*live, children);
   if (authoring::hand_locks(live->mast()) < 3) children.push_back(live_two_point_node(*live));
   live_edge_nodes(*live, children);
-  live_cost_nodes(*live, true, children);
+  live_cost_nodes(*live, outcome, true, children);
 
   std::ranges::stable_sort(children, {}, [](const Node& child) { return panel_rank(child); });
 

@@ -59,7 +59,8 @@ std::pair<std::uint32_t, std::uint32_t> even_folds_around(std::uint32_t fold, st
 
 }  // namespace
 
-void WorkstationModel::live_cost_nodes(const LiveFacetSession& live, bool after_fields, std::vector<Node>& out) const {
+void WorkstationModel::live_cost_nodes(const LiveFacetSession& live, const CommitOutcome& outcome, bool after_fields,
+                                       std::vector<Node>& out) const {
   if (!live.live()) return;
   const LiveState& state = *live.live();
   const authoring::LiveAssessment& assessment = state.assessment;
@@ -68,7 +69,7 @@ void WorkstationModel::live_cost_nodes(const LiveFacetSession& live, bool after_
   const std::string& name = live.name();
   const domain::Tier* own = own_tier();
   const base::TierId* own_id = own != nullptr ? &own->id : nullptr;
-  const CommitKind kind = commit_outcome().kind;
+  const CommitKind kind = outcome.kind;
   const bool real = !picking && (kind == CommitKind::cuts || kind == CommitKind::cuts_away || kind == CommitKind::armed);
 
   if (!after_fields) {

@@ -42,13 +42,13 @@ std::string side_word(domain::FacetSide side) {
 
 }  // namespace
 
-void WorkstationModel::live_head_nodes(const LiveFacetSession& live, std::vector<Node>& out) const {
+void WorkstationModel::live_head_nodes(const LiveFacetSession& live, const CommitOutcome& outcome,
+                                       std::vector<Node>& out) const {
   const authoring::Mast& mast = live.mast();
   const std::string& name = live.name();
   const domain::Design& design = live.stone().design();
   const domain::Tier* own = own_tier();
   const base::TierId* own_id = own != nullptr ? &own->id : nullptr;
-  const CommitOutcome outcome = commit_outcome();
 
   // 1. Status.
   Node status = detail::status_node("live-facet.status", "Status", outcome.words);
@@ -171,24 +171,29 @@ void WorkstationModel::live_head_nodes(const LiveFacetSession& live, std::vector
   }
 }
 
-void WorkstationModel::live_cut_nodes(const LiveFacetSession& live, std::vector<Node>& out) const {
+namespace detail {
+
+std::string live_cancel_description(const LiveFacetSession& live) {
+  return live.editing() ? "Discards the edit and leaves " + live.name() + " as it was."
+                        : std::string("Discards the tier; the design is unchanged.");
+}
+
+}  // namespace detail
+
+void WorkstationModel::live_cut_nodes(const LiveFacetSession& live, const CommitOutcome& outcome,
+                                      std::vector<Node>& out) const {
   const bool editing = live.editing();
   // 8. Cut and Cancel.
   const CommandAvailability cut = command_availability("liveFacet.commit", "");
   Node commit = detail::button_node("live-facet.commit", with_key(editing ? "Cut changes" : "Cut tier", "liveFacet.commit", ""),
                                     commit_description(), cut.available, cut.reason);
   commit = detail::bound(std::move(commit), ActionKind::invoke, "liveFacet.commit", "", false);
-  if (!cut.available) {
-    const CommitOutcome outcome = commit_outcome();
-    commit.code = outcome.code ? outcome.code : cut.code;
-  }
+  if (!cut.available) commit.code = outcome.code ? outcome.code : cut.code;
   out.push_back(std::move(commit));
 
   Node cancel = detail::button_node(
       "live-facet.cancel", with_key(editing ? "Cancel edit" : "Cancel tier", "liveFacet.cancel", ""),
-      editing ? "Discards the edit and leaves " + live.name() + " as it was."
-              : std::string("Discards the tier; the design is unchanged."),
-      true, "");
+      detail::live_cancel_description(live), true, "");
   out.push_back(detail::bound(std::move(cancel), ActionKind::invoke, "liveFacet.cancel", "", false));
 
   // 9. The gloss of the mast.

@@ -855,6 +855,26 @@ TEST(LiveTree, ALockedAngleIsRefusedWithTheAngleKept) {
   EXPECT_TRUE(refusal->value.ends_with(" The angle stays " + shown + "°.")) << refusal->value;
 }
 
+TEST(LiveTree, EachFrameWordsWhatCutWouldDoAfresh) {
+  Workstation w;
+  ltree_open_new(w);
+  const auto status_code = [&]() -> std::string {
+    const auto snapshot = testing::expect_sound_tree(w.model);
+    const Node* status = snapshot == nullptr ? nullptr : find_node(snapshot->root, "live-facet.status");
+    return status != nullptr && status->code ? status->code->string() : std::string();
+  };
+  EXPECT_EQ(status_code(), "status.touches");
+  authoring::Mast mast = ltree_live(w).mast();
+  mast.depth *= 0.9;
+  ltree_stage(w, mast);
+  EXPECT_EQ(status_code(), "status.cuts");
+  EXPECT_EQ(w.model.commit_outcome().kind, WorkstationModel::CommitKind::cuts);
+  mast.depth *= 3.0;
+  ltree_stage(w, mast);
+  EXPECT_EQ(w.model.commit_outcome().kind, WorkstationModel::CommitKind::cuts_nothing);
+  EXPECT_EQ(status_code(), "status.cuts_nothing");
+}
+
 TEST(LiveTree, TwoCallsGiveEqualTrees) {
   Workstation w;
   ltree_open_new(w);

@@ -415,6 +415,8 @@ class WorkstationModel {
 
   std::optional<base::Diagnostic> live_block(std::string_view rest, std::string_view argument) const;
   CommitOutcome commit_outcome() const;
+  // The same, worked out afresh even while a tree is being built.
+  CommitOutcome worded_outcome() const;
   std::string commit_description() const;
   Node live_facet_node() const;
   // Makers and passes of the live facet panel's tree.
@@ -595,13 +597,15 @@ class WorkstationModel {
   // The Work and the design a replay return was recorded in are still open.
   bool replay_still_bound(const ReplayReturn& kept) const;
   // The groups of the live facet panel, in its build order.
-  void live_head_nodes(const LiveFacetSession& live, std::vector<Node>& out) const;
-  void live_cut_nodes(const LiveFacetSession& live, std::vector<Node>& out) const;
+  // Each reads what Cut would do from `outcome`, worked out once per build.
+  void live_head_nodes(const LiveFacetSession& live, const CommitOutcome& outcome, std::vector<Node>& out) const;
+  void live_cut_nodes(const LiveFacetSession& live, const CommitOutcome& outcome, std::vector<Node>& out) const;
   void live_mast_nodes(const LiveFacetSession& live, std::vector<Node>& out) const;
   void live_meet_nodes(const LiveFacetSession& live, std::vector<Node>& out) const;
   Node live_two_point_node(const LiveFacetSession& live) const;
   void live_edge_nodes(const LiveFacetSession& live, std::vector<Node>& out) const;
-  void live_cost_nodes(const LiveFacetSession& live, bool after_fields, std::vector<Node>& out) const;
+  void live_cost_nodes(const LiveFacetSession& live, const CommitOutcome& outcome, bool after_fields,
+                       std::vector<Node>& out) const;
   // Carries out one live facet command once the slot and lifecycle checks
   // are made.
   base::Expected<void> run_live(std::string_view command, std::string argument);
@@ -649,6 +653,10 @@ class WorkstationModel {
   std::optional<Picking> picking;
   bool live_more = false;
   bool show_all_meets = false;
+  // What Cut would do, kept only while one tree is being built: nothing
+  // changes the model then, and many nodes ask.
+  mutable std::optional<CommitOutcome> outcome_in_build;
+  mutable bool building_tree = false;
 
   // ---- Notices of the last command ----
   bool notice_paths_shown = false;
@@ -808,6 +816,8 @@ std::string fold_text(const authoring::Mast& mast);
 // The labels of the design's own tiers the placed tier would remove
 // entirely, joined by ", "; the temporary blank is never named.
 std::string authored_cut_away(const LiveFacetSession& live);
+// What the live facet panel's Cancel button says it does.
+std::string live_cancel_description(const LiveFacetSession& live);
 
 // The words for the material and RI the gem preview draws with; `note` is
 // empty or a text whose first character the catalogue form drops.
