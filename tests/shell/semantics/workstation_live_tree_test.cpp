@@ -14,6 +14,7 @@
 
 #include "live_facet_fixture.hpp"
 #include "shell/semantics/detail/number_text.hpp"
+#include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/terms.hpp"
 #include "shell/semantics/detail/tree.hpp"
@@ -524,6 +525,12 @@ TEST(LiveTree, PickingTakesOverStatusNoticeAndMeetList) {
     EXPECT_EQ(status->code, std::optional<base::Code>(base::Code("status.picking")));
     EXPECT_EQ(status->value, "Adding a meet: N next, E edge, M lock, A or Esc stop.");
     EXPECT_TRUE(status->description.starts_with("The " + base::decimal(n) + " meets offered, in this order: "));
+    const std::uint64_t hidden = w.model.picking_shown()->candidates.unoffered;
+    EXPECT_TRUE(status->description.ends_with(
+        hidden == 0 ? std::string("(each nearest first). Every meet on the stone is offered.")
+                    : base::decimal(hidden) + (hidden == 1 ? " meet is" : " meets are") +
+                          " not offered: locked already, or they would not hold the facet on the crown side."))
+        << status->description;
 
     const Node* notice = find_node(panel, "live-facet.notice");
     ASSERT_NE(notice, nullptr);
@@ -873,6 +880,47 @@ TEST(LiveTree, EachFrameWordsWhatCutWouldDoAfresh) {
   ltree_stage(w, mast);
   EXPECT_EQ(w.model.commit_outcome().kind, WorkstationModel::CommitKind::cuts_nothing);
   EXPECT_EQ(status_code(), "status.cuts_nothing");
+}
+
+TEST(LiveTree, ALockThatReplacedTheLandingSaysSoUntilTheMastChanges) {
+  Workstation w;
+  ltree_open_new(w);
+  const authoring::Landing landed = ltree_live(w).stone().land(ltree_live(w).mast());
+  const std::optional<authoring::MastLock> landing = authoring::landing(landed.mast);
+  ASSERT_TRUE(landing.has_value());
+  ltree_stage(w, landed.mast);
+  // A meet other than the landing's own.
+  ASSERT_TRUE(ltree_live(w).live());
+  std::optional<authoring::LockPlacement> placed;
+  for (const authoring::MeetTarget& target : ltree_live(w).live()->assessment.touched) {
+    base::Expected<authoring::LockPlacement> tried =
+        ltree_live(w).stone().place_meet(ltree_live(w).mast(), target.meet, false);
+    if (tried && tried->replaced) {
+      placed = std::move(*tried);
+      break;
+    }
+  }
+  ASSERT_TRUE(placed.has_value());
+  ASSERT_TRUE(w.model.lock_point(std::move(*placed)));
+  const Node panel = w.model.live_facet_node();
+  const Node* notice = find_node(panel, "live-facet.notice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->value, "The point you locked replaced the landing (" +
+                               terms::point_text(ltree_live(w).stone().design(), landing->point, NumericLocale::en_us,
+                                                 nullptr) +
+                               ").");
+  EXPECT_EQ(notice->code, std::optional<base::Code>(base::Code("notice.landing_replaced")));
+  EXPECT_FALSE(notice->warning);
+  // The landing became a locked point: no landing node any more.
+  EXPECT_EQ(find_node(panel, "live-facet.landing"), nullptr);
+  ASSERT_NE(find_node(panel, "live-facet.lock.1"), nullptr);
+
+  // Another mast: the notice is no longer about it.
+  authoring::Mast mast = ltree_live(w).mast();
+  mast.mirror = !mast.mirror;
+  ltree_stage(w, mast);
+  const Node later = w.model.live_facet_node();
+  EXPECT_EQ(find_node(later, "live-facet.notice"), nullptr);
 }
 
 TEST(LiveTree, TwoCallsGiveEqualTrees) {
