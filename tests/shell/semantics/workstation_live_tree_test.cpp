@@ -923,6 +923,49 @@ TEST(LiveTree, ALockThatReplacedTheLandingSaysSoUntilTheMastChanges) {
   EXPECT_EQ(find_node(later, "live-facet.notice"), nullptr);
 }
 
+// "Add a meet" names its keys as fixed words; they must stay the keys that
+// run those commands, or the description lies.
+TEST(LiveTree, TheKeysAddAMeetNamesAreItsBindings) {
+  Workstation w;
+  ltree_open_new(w);
+  EXPECT_EQ(w.model.key_for("liveFacet.nextMeet", ""), "N");
+  EXPECT_EQ(w.model.key_for("liveFacet.nextEdge", ""), "E");
+  EXPECT_EQ(w.model.key_for("liveFacet.lockMeet", ""), "M");
+  EXPECT_EQ(w.model.key_for("liveFacet.pick", ""), "A");
+  EXPECT_EQ(w.model.key_for("liveFacet.escape", ""), "Esc");
+  const Node panel = w.model.live_facet_node();
+  const Node* pick = find_node(panel, "live-facet.pick");
+  ASSERT_NE(pick, nullptr);
+  EXPECT_NE(pick->description.find("N steps through them"), std::string::npos);
+  EXPECT_NE(pick->description.find("A or Esc stops"), std::string::npos);
+}
+
+TEST(LiveTree, APickedEdgeIsNamedBesideTheRatio) {
+  Workstation w;
+  ltree_open_new(w);
+  const Node before_panel = w.model.live_facet_node();
+  const Node* before = find_node(before_panel, "live-facet.edge-ratio");
+  ASSERT_NE(before, nullptr);
+  EXPECT_TRUE(before->description.ends_with(" No edge is picked.")) << before->description;
+  ASSERT_TRUE(ltree_live(w).next_edge());
+  ASSERT_TRUE(ltree_live(w).edge().has_value());
+  const Node after_panel = w.model.live_facet_node();
+  const Node* after = find_node(after_panel, "live-facet.edge-ratio");
+  ASSERT_NE(after, nullptr);
+  const std::string name = w.model.edge_name(*ltree_live(w).edge());
+  EXPECT_NE(name, "an edge of the stone");
+  EXPECT_TRUE(after->description.ends_with(" Picked: " + name + ".")) << after->description;
+  const Node* lock_edge = find_node(after_panel, "live-facet.lock-edge");
+  ASSERT_NE(lock_edge, nullptr);
+  EXPECT_FALSE(lock_edge->code.has_value());
+  // The highlighted edge point carries what locking it would cut.
+  const std::optional<WorkstationModel::PointRef> shown = w.model.highlighted();
+  ASSERT_TRUE(shown.has_value());
+  ASSERT_TRUE(std::holds_alternative<WorkstationModel::EdgeRef>(*shown));
+  const std::string offered = w.model.offered_name(*shown);
+  EXPECT_TRUE(offered.starts_with(w.model.point_name(*shown) + " — ")) << offered;
+}
+
 TEST(LiveTree, TwoCallsGiveEqualTrees) {
   Workstation w;
   ltree_open_new(w);
