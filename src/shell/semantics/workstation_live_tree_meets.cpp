@@ -120,9 +120,22 @@ void WorkstationModel::live_meet_nodes(const LiveFacetSession& live, std::vector
     const std::uint32_t gear = mast.gear;
     const std::uint32_t first_copy = mast.indexes.empty() ? gear : mast.indexes.front();
     const double distance = 10.0 * authoring::LiveStone::tolerance() * stone.scale();
-    std::vector<Node> rows;
+    // Only the rows the list shows are worded: naming a meet and asking
+    // whether it could be locked both cost a pass over the stone.
     std::optional<std::size_t> selected;
-    for (std::size_t k = 0; k < targets.size(); ++k) {
+    for (std::size_t k = 0; k < targets.size() && target; ++k) {
+      if (targets[k] == *target) {
+        selected = k;
+        break;
+      }
+    }
+    std::vector<std::size_t> shown;
+    if (targets.size() >= 4 && !show_all_meets) {
+      shown = folded_rows(targets.size(), selected);
+    } else {
+      for (std::size_t k = 0; k < targets.size(); ++k) shown.push_back(k);
+    }
+    for (const std::size_t k : shown) {
       const authoring::MeetTarget& meet = targets[k];
       const std::vector<authoring::StoneMeet>& vertices = stone.vertices();
       std::optional<domain::ConstructionPoint> point;
@@ -153,16 +166,8 @@ void WorkstationModel::live_meet_nodes(const LiveFacetSession& live, std::vector
         row.description += "Select to highlight; press " + lock_key + " or Enter to lock.";
         row.actions.push_back(ActionKind::invoke);
       }
-      if (target && *target == meet) {
-        row.states.push_back(State::selected);
-        selected = k;
-      }
-      rows.push_back(std::move(row));
-    }
-    if (rows.size() >= 4 && !show_all_meets) {
-      for (const std::size_t k : folded_rows(rows.size(), selected)) node.children.push_back(std::move(rows[k]));
-    } else {
-      node.children = std::move(rows);
+      if (selected == k) row.states.push_back(State::selected);
+      node.children.push_back(std::move(row));
     }
     if (targets.size() >= 4) {
       Node all = show_all_meets
