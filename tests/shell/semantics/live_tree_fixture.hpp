@@ -108,4 +108,11 @@ inline void ltree_place(Workstation& w, double degrees, double depth_factor) {
   ltree_stage(w, mast);
 }
 
+// The code of the panel's node with this id; "" when it is missing or
+// carries none.
+inline std::string ltree_code(const Node& panel, std::string_view id) {
+  const Node* node = find_node(panel, id);
+  return node != nullptr && node->code ? node->code->string() : std::string();
+}
+
 }  // namespace orvel::shell::live_tree_support

@@ -126,9 +126,7 @@ TEST(LiveTree, AnInvalidStateShowsTheMastsOwnValues) {
   EXPECT_EQ(targets->value, "none");
   EXPECT_TRUE(targets->children.empty());
   for (const Node& child : panel.children) EXPECT_FALSE(child.id.starts_with("live-facet.note.")) << child.id;
-  const Node* status = find_node(panel, "live-facet.status");
-  ASSERT_NE(status, nullptr);
-  EXPECT_EQ(status->code, std::optional<base::Code>(base::Code("status.refused")));
+  EXPECT_EQ(ltree_code(panel, "live-facet.status"), "status.refused");
   testing::expect_sound_tree(w.model);
 }
 
@@ -419,9 +417,7 @@ TEST(LiveTree, TiersCutAwayAreNamedAndTheirNoteGivenOnce) {
     girdle_gone = girdle_gone || (tier->side == domain::FacetSide::girdle && tier->kind != domain::TierKind::preform);
   }
   const Node panel = w.model.live_facet_node();
-  const Node* status = find_node(panel, "live-facet.status");
-  ASSERT_NE(status, nullptr);
-  EXPECT_EQ(status->code, std::optional<base::Code>(base::Code("status.cuts_away")));
+  EXPECT_EQ(ltree_code(panel, "live-facet.status"), "status.cuts_away");
   const Node* away = find_node(panel, "live-facet.cut-away");
   ASSERT_NE(away, nullptr);
   EXPECT_EQ(away->name, "Cuts away entirely");

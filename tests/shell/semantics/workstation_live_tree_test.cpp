@@ -231,9 +231,7 @@ TEST(LiveTree, RootSaysWhatIsOnTheMast) {
   ASSERT_NE(commit, nullptr);
   EXPECT_EQ(commit->name, "Cut changes (Ctrl+Enter)");
   EXPECT_EQ(commit->code, std::optional<base::Code>(base::Code("live_facet_no_changes")));
-  const Node* status = find_node(panel, "live-facet.status");
-  ASSERT_NE(status, nullptr);
-  EXPECT_EQ(status->code, std::optional<base::Code>(base::Code("status.unchanged")));
+  EXPECT_EQ(ltree_code(panel, "live-facet.status"), "status.unchanged");
   testing::expect_sound_tree(w.model);
 }
 
