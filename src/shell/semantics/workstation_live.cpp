@@ -246,8 +246,4 @@ std::optional<base::Diagnostic> WorkstationModel::live_block(std::string_view ve
   return std::nullopt;
 }
 
-Node WorkstationModel::live_facet_node() const {
-  return detail::panel_node("live-facet", "", Role::panel);
-}
-
 }  // namespace orvel::shell

@@ -16,19 +16,6 @@
 
 namespace orvel::shell {
 
-namespace detail {
-
-std::string fold_text(const authoring::Mast& mast) {
-  if (mast.nearest_fold != 0) {
-    return base::decimal(mast.nearest_fold) + "-fold" + (mast.mirror ? ", mirrored" : "") + ", uneven";
-  }
-  const domain::IndexSymmetry symmetry = domain::classify_indexes(authoring::tier_for(mast, nullptr));
-  if (symmetry.pattern == domain::IndexPattern::irregular) return "arbitrary";
-  return base::decimal(symmetry.fold) + "-fold" + (symmetry.mirror ? ", mirrored" : "");
-}
-
-}  // namespace detail
-
 namespace {
 
 using Result = base::Expected<void>;

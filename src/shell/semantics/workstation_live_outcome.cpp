@@ -94,6 +94,13 @@ const domain::Tier* WorkstationModel::own_tier() const {
 }
 
 WorkstationModel::CommitOutcome WorkstationModel::commit_outcome() const {
+  if (building_tree && outcome_in_build) return *outcome_in_build;
+  CommitOutcome outcome = worded_outcome();
+  if (building_tree) outcome_in_build = outcome;
+  return outcome;
+}
+
+WorkstationModel::CommitOutcome WorkstationModel::worded_outcome() const {
   const LiveFacetSession* live = live_facet();
   if (live == nullptr) return {CommitKind::refused, base::Code("no_live_facet"), "", false};
   if (!live->live()) {

@@ -44,7 +44,33 @@ constexpr std::array<StripButton, 4> strip_buttons{{
 
 }  // namespace
 
+namespace {
+
+// Marks the model as building a tree for the life of one build, and
+// forgets what was kept for it afterwards, however the build ends.
+class BuildScope {
+ public:
+  BuildScope(bool& building, std::optional<WorkstationModel::CommitOutcome>& kept)
+      : building_(building), kept_(kept), outer_(building) {
+    building_ = true;
+  }
+  BuildScope(const BuildScope&) = delete;
+  BuildScope& operator=(const BuildScope&) = delete;
+  ~BuildScope() {
+    building_ = outer_;
+    if (!outer_) kept_.reset();
+  }
+
+ private:
+  bool& building_;
+  std::optional<WorkstationModel::CommitOutcome>& kept_;
+  bool outer_;
+};
+
+}  // namespace
+
 Node WorkstationModel::build_tree() const {
+  const BuildScope scope(building_tree, outcome_in_build);
   Node root;
   root.id = "application";
   root.role = Role::application;
@@ -200,12 +226,7 @@ Node WorkstationModel::menu_bar_node() const {
       }
       if (id == "command.liveFacet.cancel") {
         name = std::string(editing ? terms::cancel_edit : terms::cancel_tier);
-        if (live != nullptr) {
-          const Node panel = live_facet_node();
-          for (const Node& child : panel.children) {
-            if (child.id == "live-facet.cancel") description = child.description;
-          }
-        }
+        if (live != nullptr) description = detail::live_cancel_description(*live);
       }
       if (id.ends_with(".keep") && tier != nullptr && design != nullptr) {
         const base::Expected<application::MovePlace> place =

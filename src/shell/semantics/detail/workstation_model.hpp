@@ -434,8 +434,20 @@ class WorkstationModel {
 
   std::optional<base::Diagnostic> live_block(std::string_view rest, std::string_view argument) const;
   CommitOutcome commit_outcome() const;
+  // The same, worked out afresh even while a tree is being built.
+  CommitOutcome worded_outcome() const;
   std::string commit_description() const;
   Node live_facet_node() const;
+  // Makers and passes of the live facet panel's tree.
+  std::string with_key(std::string name, std::string_view command, std::string_view argument) const;
+  Node live_button(std::string id, std::string name, std::string description, std::string_view verb,
+                   std::string argument) const;
+  std::string freedom_words(authoring::Hold hold, std::string_view phrase) const;
+  static int panel_rank(const Node& child);
+  void bind_live_actions(Node& node) const;
+  // What a highlighted reference and an edge are called in the panel.
+  std::string offered_name(const PointRef& reference) const;
+  std::string edge_name(const LiveEdge& edge) const;
   Node close_question_node() const;
   void offer_bound_actions(Node& window) const;
   std::optional<base::Diagnostic> transform_block(std::string_view rest, std::string_view argument) const;
@@ -610,6 +622,16 @@ class WorkstationModel {
   const domain::Tier* tier_in_project(const base::TierId& tier) const;
   // The Work and the design a replay return was recorded in are still open.
   bool replay_still_bound(const ReplayReturn& kept) const;
+  // The groups of the live facet panel, in its build order.
+  // Each reads what Cut would do from `outcome`, worked out once per build.
+  void live_head_nodes(const LiveFacetSession& live, const CommitOutcome& outcome, std::vector<Node>& out) const;
+  void live_cut_nodes(const LiveFacetSession& live, const CommitOutcome& outcome, std::vector<Node>& out) const;
+  void live_mast_nodes(const LiveFacetSession& live, std::vector<Node>& out) const;
+  void live_meet_nodes(const LiveFacetSession& live, std::vector<Node>& out) const;
+  Node live_two_point_node(const LiveFacetSession& live) const;
+  void live_edge_nodes(const LiveFacetSession& live, std::vector<Node>& out) const;
+  void live_cost_nodes(const LiveFacetSession& live, const CommitOutcome& outcome, bool after_fields,
+                       std::vector<Node>& out) const;
   // Carries out one live facet command once the slot and lifecycle checks
   // are made.
   base::Expected<void> run_live(std::string_view command, std::string argument);
@@ -672,6 +694,10 @@ class WorkstationModel {
   std::optional<PointDropped> point_dropped;
   std::optional<Picking> picking;
   bool live_more = false;  // every meet listed, not only those on the facet
+  // What Cut would do, kept only while one tree is being built: nothing
+  // changes the model then, and many nodes ask.
+  mutable std::optional<CommitOutcome> outcome_in_build;
+  mutable bool building_tree = false;
 
   // ---- Notices of the last command ----
   bool notice_paths_shown = false;
@@ -831,6 +857,8 @@ Node viewport_control(std::string id, Role role, std::string name, std::string v
                       bool enabled, std::string_view reason);
 Node viewport_option(std::string id, std::string name, std::string command, std::string argument, bool selected,
                      bool enabled, std::string description);
+// What the live facet panel's Cancel button says it does.
+std::string live_cancel_description(const LiveFacetSession& live);
 
 // The words for the material and RI the gem preview draws with; `note` is
 // empty or a text whose first character the catalogue form drops.
