@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "live_tree_fixture.hpp"
+#include "shell/semantics/detail/live_block.hpp"
 #include "shell/semantics/detail/number_text.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/quantities.hpp"
