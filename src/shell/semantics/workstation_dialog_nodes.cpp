@@ -23,14 +23,8 @@ Node dialog_root(std::string id, std::string name, std::string description) {
 
 Node button(std::string id, std::string name, std::string description, std::string command,
             bool dismisses) {
-  Node node;
-  node.id = std::move(id);
-  node.role = Role::button;
-  node.name = std::move(name);
-  node.description = std::move(description);
-  node.states = {State::enabled, State::focusable};
-  node.actions = {ActionKind::focus, ActionKind::invoke};
-  node.bindings = {Binding{ActionKind::invoke, command, "", false}};
+  Node node = detail::bound(detail::button_node(std::move(id), std::move(name), std::move(description), true, ""),
+                            ActionKind::invoke, command, "", false);
   if (dismisses) {
     // Escape on Cancel closes the dialog as its click does.
     node.actions.push_back(ActionKind::dismiss);
