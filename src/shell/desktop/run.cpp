@@ -348,8 +348,6 @@ int fall_back(const StartContext& start, Screen& screen, WorkstationModel& model
 
 }  // namespace
 
-bool detail::interactive_run(const Options& options) { return !options.smoke && options.ui_script.empty(); }
-
 int run(const Options& given) {
   Options options = given;
   const bool interactive = interactive_run(options);
