@@ -116,7 +116,9 @@ std::optional<KeyBinding> take_workstation_key(const SDL_KeyboardEvent& key,
   InputContext context;
   context.menu_or_dialog_open = menu_or_dialog_open() ? 1 : 0;
   const ImGuiIO* io = ui_io();
-  context.typing = io != nullptr && io->WantTextInput ? 2 : 0;
+  // A number being typed lets through the keys that only a text would take.
+  if (typing_number_flag()) context.typing = 1;
+  else context.typing = io != nullptr && io->WantTextInput ? 2 : 0;
   return model.binding_for(*chord, context);
 }
 

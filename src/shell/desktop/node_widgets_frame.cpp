@@ -68,6 +68,9 @@ void begin_frame() {
   frame_tooltips().clear();
   frame_wraps().clear();
   frame_selection_expected().reset();
+  // Set again by a numeric field that is still being typed into; without
+  // this the keys of the next frames would be taken as typing for good.
+  typing_number_flag() = false;
 }
 
 std::shared_ptr<const TreeSnapshot> frame_snapshot(WorkstationModel& model) {

@@ -24,6 +24,8 @@
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/detail/ui_script.hpp"
 #include "shell/desktop/detail/input.hpp"
+#include "shell/desktop/detail/drawn_report.hpp"
+#include "shell/desktop/detail/studio_async_slot.hpp"
 
 namespace orvel::shell::desktop {
 namespace {
@@ -31,6 +33,10 @@ namespace {
 using namespace detail;
 
 constexpr const char* window_title = "Korvand \xE2\x80\x94 Plan Workspace";
+
+// Studio workers cannot be cancelled: the end of a run lets a short one
+// finish and does not let a long one hold up the exit.
+constexpr std::chrono::milliseconds studio_shutdown_bound{2000};
 
 // Another library may have put its own fatal-signal handlers over ours.
 void reassert_crash_report() {
@@ -344,7 +350,9 @@ int fall_back(const StartContext& start, Screen& screen, WorkstationModel& model
 
 int run(const Options& given) {
   Options options = given;
-  const bool interactive = !options.smoke && options.ui_script.empty();
+  const bool interactive = interactive_run(options);
+  // Smoke and scripted runs must see each studio result at a fixed frame.
+  studio_async_flag() = interactive;
 
   std::filesystem::path note = options.crash_note;
   if (note.empty() && interactive) {
@@ -413,6 +421,9 @@ int run(const Options& given) {
   Work work = build_work(options, context);
   application::Application& application = *work.application;
   const auto finish = [&](int code) {
+    // A studio worker still running must not outlive the program's statics;
+    // one stuck past the bound is left rather than holding the exit.
+    (void)wait_for_studio_workers(studio_shutdown_bound);
     const int final_code = exit_path(code, application, outputs);
     end_crash_report();
     return final_code;
@@ -685,7 +696,7 @@ int run(const Options& given) {
     ImGui_ImplSDL3_NewFrame();
     if (runner) runner->hold_pointer(ImGui::GetIO());
     ImGui::NewFrame();
-    set_item_hooks(false);  // on only in scripted runs
+    set_item_hooks(runner.has_value());  // the runner reads the items the hooks see
     begin_frame();
     if (const std::string title = model.window_title(); title != shown_title) {
       SDL_SetWindowTitle(screen.window, title.c_str());
@@ -696,6 +707,7 @@ int run(const Options& given) {
     }
     mark_covered();
     ImGui::Render();
+    report_drawn(model);
     build_span.finish();
     bool shown = false;
     if (screen.gpu != nullptr) {

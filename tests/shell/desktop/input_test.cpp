@@ -19,6 +19,7 @@
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "support/mutation.hpp"
 #include "support/temporary_folder.hpp"
+#include "widgets_fixture.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
@@ -550,6 +551,67 @@ TEST(KeyChord, AnOpenPopupOfTheUiBlocksTheBindings) {
   if (ImGui::BeginPopup("input.popup")) ImGui::EndPopup();
   ImGui::Render();
   ImGui::DestroyContext(context);
+}
+
+
+// Typing a number into a field lets through the keys only typed text would
+// take, and the state ends with the frame that no longer has the field active.
+TEST(KeyChord, TypingANumberIsToldApartFromTypingText) {
+  WidgetsHarness ui;
+  ui.station.application.set_selection(base::TierId::from_stable_name("desktop-starter-tier", "tier-1"),
+                                       application::SelectionSource::program, false);
+  const std::string angle = "inspector.tier.angle";
+  char text[32] = "free text";
+  bool with_text = false;
+  detail::LedgerEntry box;
+  const auto frame = [&] {
+    ui.frame([&] {
+      if (with_text) {
+        ImGui::InputText("##plain", text, sizeof text);
+        box.x = ImGui::GetItemRectMin().x;
+        box.y = ImGui::GetItemRectMin().y;
+        box.w = ImGui::GetItemRectSize().x;
+        box.h = ImGui::GetItemRectSize().y;
+        return;
+      }
+      detail::draw_node(ui.station.model, *detail::node_named(ui.snapshot->root, angle));
+      for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
+        if (entry.id == angle && !entry.part && entry.item_id != 0) box = entry;
+      }
+    });
+  };
+  const auto click_box = [&] {
+    frame();
+    ui.io().AddMousePosEvent(box.x + box.w / 2.0f, box.y + box.h / 2.0f);
+    frame();
+    ui.io().AddMouseButtonEvent(0, true);
+    frame();
+    ui.io().AddMouseButtonEvent(0, false);
+    frame();
+    frame();
+  };
+  const auto command_of = [&](SDL_Keycode key, SDL_Keymod mod) {
+    const SDL_Event press = input_down(key, mod);
+    const std::optional<KeyBinding> binding = detail::take_workstation_key(press.key, ui.station.model);
+    return binding ? std::string(binding->command) : std::string("(none)");
+  };
+
+  frame();
+  EXPECT_FALSE(detail::typing_number_flag());
+  EXPECT_EQ(command_of(SDLK_N, SDL_KMOD_CTRL), "project.new");
+
+  click_box();
+  ASSERT_TRUE(ui.io().WantTextInput);
+  EXPECT_TRUE(detail::typing_number_flag());
+  EXPECT_EQ(command_of(SDLK_P, SDL_KMOD_CTRL | SDL_KMOD_SHIFT), "liveFacet.new");
+  EXPECT_EQ(command_of(SDLK_N, SDL_KMOD_CTRL), "(none)");
+
+  with_text = true;
+  click_box();
+  ASSERT_TRUE(ui.io().WantTextInput);
+  EXPECT_FALSE(detail::typing_number_flag());
+  EXPECT_EQ(command_of(SDLK_P, SDL_KMOD_CTRL | SDL_KMOD_SHIFT), "(none)");
+  EXPECT_EQ(command_of(SDLK_N, SDL_KMOD_CTRL), "(none)");
 }
 
 }  // namespace

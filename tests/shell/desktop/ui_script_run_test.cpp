@@ -84,7 +84,7 @@ TEST(UiScriptRun, StarterScriptMatchesItsGoldens) {
   // Nothing missing, nothing extra: one image and one text per step.
   std::vector<std::string> goldens = names_in(golden_dir);
   EXPECT_EQ(compared, goldens);
-  EXPECT_EQ(compared.size(), 12u);
+  EXPECT_EQ(compared.size(), 19u);
 }
 
 TEST(UiScriptRun, TheSameScriptTwiceGivesTheSameCaptures) {

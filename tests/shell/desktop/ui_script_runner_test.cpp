@@ -9,6 +9,7 @@
 
 #include "driver.hpp"
 #include "shell/desktop/desktop.hpp"
+#include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/startup.hpp"
 #include "shell/desktop/detail/ui_script.hpp"
 #include "support/temporary_folder.hpp"
@@ -256,21 +257,34 @@ TEST_F(RunnerTest, OutcomeAndManifestOfARun) {
 }
 
 
-TEST_F(RunnerTest, ClicksLandByTheNodesDrawnWidth) {
-  // The tier tree items take the drawn places the frame reports.
-  const auto snapshot = work.model.snapshot();
-  ASSERT_NE(snapshot, nullptr);
+// The tier items of the project tree, in the order of a depth-first walk.
+std::vector<const Node*> tier_items(const TreeSnapshot& snapshot) {
   std::vector<const Node*> items;
-  std::vector<const Node*> walk{&snapshot->root};
+  std::vector<const Node*> walk{&snapshot.root};
   while (!walk.empty()) {
     const Node* node = walk.back();
     walk.pop_back();
     if (node->role == Role::tree_item && node->id.starts_with("tier.")) items.push_back(node);
     for (const Node& child : node->children) walk.push_back(&child);
   }
+  return items;
+}
+
+TEST_F(RunnerTest, ClicksLandByTheNodesDrawnWidth) {
+  // The tier tree items take the drawn places the frame reports.
+  const auto snapshot = work.model.snapshot();
+  ASSERT_NE(snapshot, nullptr);
+  const std::vector<const Node*> items = tier_items(*snapshot);
   ASSERT_GE(items.size(), 2u);
   work.model.set_drawn_bounds({{items[0]->id, {100.0, 200.0, 300.0, 20.0}},
                                {items[1]->id, {10.0, 50.0, 100.0, 30.0}}});
+  // The frame drew both, as areas without an item that could take the press.
+  detail::begin_frame();
+  for (const Node* item : {items[0], items[1]}) {
+    detail::LedgerEntry drawn;
+    drawn.id = item->id;
+    detail::frame_ledger().push_back(drawn);
+  }
   struct Landing {
     const Node* node;
     std::string reference;
@@ -292,6 +306,24 @@ TEST_F(RunnerTest, ClicksLandByTheNodesDrawnWidth) {
     EXPECT_EQ(r.closed_steps()[0].error, "");
     EXPECT_EQ(r.closed_steps()[0].name, "Click " + c.node->name);
   }
+  detail::begin_frame();
+}
+
+TEST_F(RunnerTest, AClickOnANodeTheFrameDidNotDrawFails) {
+  // Bounds from an earlier frame, but nothing of the node in this frame's ledger.
+  const auto snapshot = work.model.snapshot();
+  ASSERT_NE(snapshot, nullptr);
+  const std::vector<const Node*> items = tier_items(*snapshot);
+  ASSERT_FALSE(items.empty());
+  const Node* tier = items.front();
+  work.model.set_drawn_bounds({{tier->id, {100.0, 200.0, 300.0, 20.0}}});
+  detail::begin_frame();
+  UiStep click = runner_step(UiStepKind::click);
+  click.node = tier->id;
+  UiScriptRunner r = runner({click, runner_step(UiStepKind::expect)});
+  (void)runner_frames(r, work.model);
+  capture(r);
+  EXPECT_EQ(r.closed_steps()[0].error, "ui_script_click_not_drawn:" + tier->id);
 }
 
 TEST_F(RunnerTest, PointsInAMissingWindowFailWithoutInput) {

@@ -13,6 +13,10 @@
 #include "shell/desktop/detail/user_prefs.hpp"
 #include "shell/semantics/semantics.hpp"
 
+namespace orvel::shell::desktop {
+struct Options;
+}  // namespace orvel::shell::desktop
+
 namespace orvel::shell::desktop::detail {
 
 // The Work every start begins with: project "Plan Workspace" holding the
@@ -20,6 +24,11 @@ namespace orvel::shell::desktop::detail {
 // mains at 43°), every identifier fixed. Without the design when a design
 // import is to supply the first one.
 project::Project starter_project(bool with_design = true);
+
+// Whether a user is at the window: neither a smoke run nor a scripted one.
+// Only such a run reads and writes the preferences and lets the studio's
+// computations run on background workers.
+bool interactive_run(const Options& options);
 
 // Two flags: whether the workstation's layout has been set up, and whether
 // that has been reported.

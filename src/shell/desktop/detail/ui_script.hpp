@@ -233,8 +233,7 @@ class UiScriptRunner {
 };
 
 // ---- Hooks on the drawing ----------------------------------------------------------
-// What the runner needs of the drawn frame. Until the node widgets record
-// what they draw, these answer from the semantic tree alone.
+// What the runner needs of the drawn frame, read from the node widgets.
 
 // The text a node shows on screen.
 std::string shown_text(const Node& node);
