@@ -117,5 +117,29 @@ TEST(ScreenAuditLive, ARefusedValueIsQuotedAndShownOrTheAuditSaysWhich) {
   for (const Row& row : table) EXPECT_EQ(audit_after_refusal(row.probe), row.expected) << (row.probe ? row.probe : "none");
 }
 
+// The undo button of the command strip, drawn as the strip draws it.
+std::string audit_of_undo(const char* probe) {
+  WidgetsHarness ui;
+  ui.hooks = true;
+  if (probe != nullptr) setenv("ORVEL_UI_LEDGER_PROBE", probe, 1);
+  std::string answer;
+  for (int frame = 0; frame < 2; ++frame) {
+    ui.frame([&] {
+      if (const Node* undo = detail::node_named(ui.snapshot->root, "strip.command.edit.undo"); undo != nullptr) {
+        detail::draw_button(ui.station.model, *undo, false, false);
+      }
+    });
+    answer = detail::screen_audit(*ui.snapshot, "Korvand");
+  }
+  unsetenv("ORVEL_UI_LEDGER_PROBE");
+  return answer;
+}
+
+TEST(ScreenAuditLive, AnUndoButtonCutToItsTextIsFound) {
+  EXPECT_EQ(audit_of_undo(nullptr), "");
+  // Inter at 15 px: "Undo" is 32 px wide, the probe leaves it 24 px of room.
+  EXPECT_EQ(audit_of_undo("cut"), "strip.command.edit.undo (a whole text cut: 32 px in 24 px)");
+}
+
 }  // namespace
 }  // namespace orvel::shell::desktop::testing
