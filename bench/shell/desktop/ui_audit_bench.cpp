@@ -3,41 +3,38 @@
 // scripted step's audit costs after its frame is rendered.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <memory>
 #include <string>
 
+#include "headless_tree.hpp"
 #include "shell/desktop/detail/ui_audit.hpp"
-#include "shell/desktop/widgets_fixture.hpp"
-#include "shell/semantics/workstation_fixture.hpp"
-#include "support/brilliant.hpp"
 
 namespace {
 
 namespace detail = orvel::shell::desktop::detail;
 
 void BM_AuditBrilliantFrame(benchmark::State& state) {
-  orvel::shell::desktop::testing::HeadlessImGui imgui(ImVec2(1600.0f, 1000.0f));
-  orvel::shell::testing::Workstation station(
-      orvel::shell::testing::project_with({orvel::test_support::brilliant_193()}));
-  std::shared_ptr<const orvel::shell::TreeSnapshot> held;
-  for (int frame = 0; frame < 5; ++frame) {
-    ImGui::NewFrame();
-    detail::set_item_hooks(true);
-    detail::begin_frame();
-    held = detail::frame_snapshot(station.model);
-    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    if (ImGui::Begin("Workstation", nullptr, ImGuiWindowFlags_NoSavedSettings)) {
-      for (const orvel::shell::Node& node : held->root.children) detail::draw_node(station.model, node);
+  orvel::bench::HeadlessBrilliantTree ui;
+  for (int frame = 0; frame < 5; ++frame) ui.frame(true);
+  // The drawing still records the command strip's menu items through the
+  // status lines, enabled whatever they offer; the audit stops there at
+  // once. Recorded as the items really are, the audit runs its whole course,
+  // which is the cost to bound.
+  for (detail::LedgerEntry& entry : detail::frame_ledger()) {
+    const orvel::shell::Node* node = detail::node_named(ui.held->root, entry.id);
+    if (node != nullptr && node->role == orvel::shell::Role::menu_item && !entry.part) {
+      entry.enabled = detail::can(*node, orvel::shell::ActionKind::invoke);
     }
-    ImGui::End();
-    detail::mark_covered();
-    ImGui::Render();
   }
+  // Dear ImGui's navigation lands on the window's first item when the
+  // headless window appears, where the model focuses the design: no
+  // navigation focus, as in a frame nobody has moved the keyboard in.
+  GImGui->NavId = 0;
   std::string answer;
   for (auto _ : state) {
-    answer = detail::screen_audit(*held, "Korvand");
+    answer = detail::screen_audit(*ui.held, "Korvand");
     benchmark::DoNotOptimize(answer);
   }
   state.counters["ledger_entries"] = static_cast<double>(detail::frame_ledger().size());
