@@ -102,6 +102,10 @@ void draw_node(WorkstationModel& model, const Node& node) {
       mark_refused(model, node);
       return;
     case Role::button:
+    // Menu items reach this drawing only while no menu bar or command strip
+    // draws them; drawn as status lines they would look enabled whatever
+    // they offer.
+    case Role::menu_item:
       draw_button(model, node, false, true);
       return;
     default:
