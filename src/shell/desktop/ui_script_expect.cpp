@@ -161,7 +161,9 @@ void check_unchanged(const UiStep& step, const Node& root, const std::map<std::s
                      std::string& error) {
   for (const std::string& id : step.unchanged) {
     const Node* now = select_node(root, id);
-    const auto was = before.find(id);
+    // The texts before are kept by node id; a "name:" reference finds its
+    // record through the node it selects.
+    const auto was = before.find(now != nullptr ? now->id : id);
     // The same function that recorded the texts before reads them now.
     const std::string shown = now != nullptr ? shown_text(*now) : std::string();
     if (now != nullptr && was != before.end() && shown == was->second) continue;

@@ -66,14 +66,15 @@ class ExpectTest : public ::testing::Test {
     return detail::expect_outcome(step, snapshot.get(), ledger, before, expand_capture);
   }
   const Node& node(std::string_view id) {
-    held = work.snapshot();
-    const Node* found = detail::select_node(held->root, id);
+    // Every snapshot taken stays alive, so each node handed out does too.
+    held.push_back(work.snapshot());
+    const Node* found = detail::select_node(held.back()->root, id);
     if (found == nullptr) throw std::runtime_error("no node " + std::string(id));
     return *found;
   }
 
   ExpectWork work;
-  std::shared_ptr<const TreeSnapshot> held;
+  std::vector<std::shared_ptr<const TreeSnapshot>> held;
 };
 
 TEST_F(ExpectTest, ExistenceComesFirstAndEndsTheChecks) {
@@ -405,6 +406,10 @@ TEST_F(ExpectTest, UnchangedReportsTheFirstChangedIdOnly) {
        "ui_script_expect_changed:inspector.tier=" + tier},
       {"not recorded before", {}, {angle_id}, std::string("ui_script_expect_changed:") + angle_id + "=" + angle},
       {"gone since", {{"inspector.gone", "x"}}, {"inspector.gone"}, "ui_script_expect_changed:inspector.gone"},
+      {"by name, as before", {{node("name:Pavilion mains").id, detail::shown_text(node("name:Pavilion mains"))}},
+       {"name:Pavilion mains"}, ""},
+      {"by name, changed", {{node("name:Pavilion mains").id, "old"}}, {"name:Pavilion mains"},
+       "ui_script_expect_changed:name:Pavilion mains=" + detail::shown_text(node("name:Pavilion mains"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
