@@ -2,6 +2,7 @@
 // holds or must not hold, SVG text spans read as one line, the re-import of
 // an exported design into a scratch Work, and the order of a file's tiers
 // against the project tree; damaged files never crash the order check.
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -284,6 +285,43 @@ TEST(FileOrder, DamagedFilesAreReadWithoutHarm) {
         EXPECT_TRUE(found.empty() || found.starts_with("ui_script_reimport_")) << found;
       });
   EXPECT_GT(imported, 0u);
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop::testing
+
+namespace orvel::shell::desktop::testing {
+namespace {
+
+// The runner judges a file step on its first frame against the time it
+// started: a file left by an earlier run is stale, one written since is not.
+TEST(FileStepInARun, StaleBeforeTheRunnerStartedAndNewAfter) {
+  Workstation work = starter_work();
+  test_support::TemporaryFolder folder{"ui-file-run"};
+  write_file(folder.path() / "old.asc", "GemCad");
+  fs::last_write_time(folder.path() / "old.asc", fs::file_time_type::clock::now() - std::chrono::seconds(2));
+  UiStep old_file = file_step("old.asc");
+  old_file.contains = {"GemCad"};
+  UiStep new_file = file_step("new.asc");
+  new_file.contains = {"GemCad"};
+  new_file.lacks = {"Nowhere"};
+  new_file.settle = 0;
+  old_file.settle = 0;
+  detail::UiScript script;
+  script.name = "files";
+  script.settle = 0;
+  script.steps = {old_file, new_file};
+  detail::UiScriptRunner runner(script, folder.path(), "software", "stamp");
+  write_file(folder.path() / "new.asc", "GemCad new");
+  for (int step = 0; step < 2; ++step) {
+    for (int frame = 0; frame < 10 && !runner.wants_capture(); ++frame) runner.begin_frame(7, work.model, true, true);
+    ASSERT_TRUE(runner.wants_capture());
+    runner.captured(1, 1, std::vector<std::uint8_t>{1, 2, 3, 255}, work.model, "");
+  }
+  ASSERT_EQ(runner.closed_steps().size(), 2u);
+  EXPECT_EQ(runner.closed_steps()[0].error, "ui_script_file_stale:old.asc");
+  EXPECT_EQ(runner.closed_steps()[1].error, "");
+  EXPECT_FALSE(runner.succeeded());
 }
 
 }  // namespace
