@@ -1,7 +1,8 @@
 // What a script's checks cost the UI thread on the 193-facet brilliant: the
-// checks of one expect step that asks everything of a facet row against the
-// ledger of a drawn frame, and one re-import of the design's exported
-// GemCad file into a scratch Work.
+// checks of one expect step that asks nearly everything of a facet row
+// against the ledger of a drawn frame (all but "region", which a row is
+// not), and one re-import of the design's exported GemCad file into a
+// scratch Work.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -26,10 +27,14 @@ void BM_ExpectStepOnTheBrilliant(benchmark::State& state) {
   orvel::shell::desktop::bench::Headless drawn;
   drawn.frame(true);
   detail::set_item_hooks(false);
-  // The last row the ledger holds: the lookups walk the whole ledger.
+  // The last row well inside the view: the lookups walk most of the ledger before they
+  // find it, and every check passes, so the step does all its work.
   const detail::LedgerEntry* last = nullptr;
   for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
-    if (entry.id.starts_with("facet.") && !entry.part && !entry.marker) last = &entry;
+    if (entry.id.starts_with("facet.") && !entry.part && !entry.marker && detail::seen(entry) &&
+        entry.y >= entry.clip_top + 8.0f && entry.y + entry.h <= entry.clip_bottom - 8.0f) {
+      last = &entry;
+    }
   }
   if (last == nullptr) {
     state.SkipWithError("no facet row drawn");
@@ -38,6 +43,7 @@ void BM_ExpectStepOnTheBrilliant(benchmark::State& state) {
   std::map<std::string, std::string> before;
   const orvel::shell::Node* node = detail::select_node(drawn.held->root, last->id);
   before[node->id] = detail::shown_text(*node);
+  before["project.tree"] = detail::shown_text(*detail::select_node(drawn.held->root, "project.tree"));
   detail::UiStep step;
   step.kind = detail::UiStepKind::expect;
   step.node = node->id;
@@ -45,10 +51,11 @@ void BM_ExpectStepOnTheBrilliant(benchmark::State& state) {
   step.shows = detail::display(*node);
   step.after = "project.tree";
   step.drawn = last->shown;
-  step.region = true;
   step.inset = 8.0f;
   step.unchanged = {node->id, "project.tree"};
   step.state = "!busy";
+  const std::string first = detail::expect_outcome(step, drawn.held.get(), detail::frame_ledger(), before, same).error;
+  if (!first.empty()) state.SetLabel(first);
   std::size_t failures = 0;
   for (auto _ : state) {
     const detail::ExpectOutcome outcome =
