@@ -196,6 +196,9 @@ UiStep read_step(const Json& element, std::size_t number) {
                              !step.steps_follow_tree))) {
     refuse("ui_script_file_checks_nothing", step.name);
   }
+  // A file step reads what the run wrote: a name that reaches past the
+  // capture folder would let a script read, and re-import, any file.
+  if (step.kind == UiStepKind::file && leaves_folder(step.file)) refuse("ui_script_invalid_step", step.file);
 
   std::string action = "invoke";
   read_text(element, "action", action);

@@ -12,6 +12,7 @@
 
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/detail/ui_script.hpp"
+#include "shell/desktop/detail/ui_script_expect.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {
@@ -201,12 +202,32 @@ std::uint32_t UiScriptRunner::run_step(const UiStep& current, std::uint32_t n, W
         events.push_back(event);
       }
       return 2;
-    case UiStepKind::wait:
-    case UiStepKind::expect:  // the checks of both come with a later part
+    case UiStepKind::expect:
     case UiStepKind::file:
+      if (n == 0) run_checks(current, model);
+      return 1;
+    case UiStepKind::wait:
       return 1;
   }
   return 1;
+}
+
+void UiScriptRunner::run_checks(const UiStep& current, const WorkstationModel& model) {
+  // Judged on the step's first frame: the ledger still holds the frame drawn
+  // last, which is what the user sees now.
+  const ExpandText expand = [this](std::string_view text) { return in_capture(text); };
+  std::string found;
+  if (current.kind == UiStepKind::expect) {
+    const std::shared_ptr<const TreeSnapshot> snapshot = model.snapshot();
+    ExpectOutcome outcome = expect_outcome(current, snapshot.get(), frame_ledger(), before, expand);
+    if (!outcome.note.empty()) step_note = std::move(outcome.note);
+    found = std::move(outcome.error);
+  } else {
+    found = file_outcome(current, capture_dir, start_time, model, expand);
+  }
+  if (found.empty()) return;
+  if (!step_error.empty()) step_error += "; ";
+  step_error += found;
 }
 
 void UiScriptRunner::run_command(const UiStep& current, WorkstationModel& model) {

@@ -63,6 +63,20 @@ TEST(UiScriptReader, RefusesEachFaultWithItsCodeAndSubject) {
        "ui_script_file_checks_nothing", "f"},
       {"file with empty contains", reader_with_steps(R"({"kind":"file","name":"f","file":"a.asc","contains":[]})"),
        "ui_script_file_checks_nothing", "f"},
+      // A file step reads only what the run wrote into its capture folder.
+      {"file above the capture folder", reader_with_steps(R"({"kind":"file","file":"../x","contains":["a"]})"),
+       "ui_script_invalid_step", "../x"},
+      {"file up through a subfolder",
+       reader_with_steps(R"({"kind":"file","file":"sub/../../x.asc","contains":["a"]})"), "ui_script_invalid_step",
+       "sub/../../x.asc"},
+      {"file by absolute name", reader_with_steps(R"({"kind":"file","file":"/etc/passwd","lacks":["a"]})"),
+       "ui_script_invalid_step", "/etc/passwd"},
+      {"file down and back", reader_with_steps(R"({"kind":"file","file":"sub/../plan.asc","contains":["a"]})"), "",
+       ""},
+      {"file in a subfolder", reader_with_steps(R"({"kind":"file","file":"sub/plan.asc","reimports":true})"), "",
+       ""},
+      {"file with dots in its name", reader_with_steps(R"({"kind":"file","file":"..plan.asc","contains":["a"]})"),
+       "", ""},
       {"unknown action", reader_with_steps(R"({"kind":"action","action":"poke"})"),
        "ui_script_unknown_action", "poke"},
       {"unknown modifier", reader_with_steps(R"({"kind":"key","key":"A","modifiers":["meta"]})"),
@@ -214,6 +228,12 @@ TEST(UiScriptReader, DamagedScriptsGiveAScriptOrExactlyOneRefusal) {
           EXPECT_TRUE(last == UiStepKind::expect || last == UiStepKind::file);
         }
         for (const detail::UiStep& step : read->steps) {
+          if (step.kind == UiStepKind::file) {
+            const std::filesystem::path file(step.file);
+            EXPECT_FALSE(file.is_absolute() || file.has_root_directory()) << step.file;
+            const std::filesystem::path normal = file.lexically_normal();
+            EXPECT_TRUE(normal.empty() || *normal.begin() != "..") << step.file;
+          }
           EXPECT_GE(step.repeat, 1);
           EXPECT_GE(step.frames, 2);
           EXPECT_GE(step.button, 0);

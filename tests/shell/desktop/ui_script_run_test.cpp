@@ -117,7 +117,7 @@ TEST(UiScriptRun, AnUnexpectedRefusalFailsTheRunWithCode15) {
   const fs::path script = write_script(
       driver.home(), "refused",
       R"({"kind":"action","node":"inspector.tier.angle","action":"set_value","value":"95"},)"
-      R"({"kind":"expect","name":"Refusal shown","node":"inspector.refusal"})");
+      R"({"kind":"expect","name":"Refusal shown","node":"inspector.refusal","state":"read_only","semantic":"the host window stacks the panes below its fold"})");
   const fs::path capture = driver.home() / "capture";
   const Ended ended = run_script(driver, script, capture);
   EXPECT_EQ(ended.exit_code, 15);
@@ -173,7 +173,7 @@ TEST(UiScriptRun, FileCommandsStayInsideTheRunsFolders) {
     SCOPED_TRACE(c.label);
     nlohmann::json step{{"kind", "command"}, {"command", c.command}, {"value", c.value}};
     const fs::path script = write_script(
-        scripts, "confined", step.dump() + R"(,{"kind":"expect","name":"Done","node":"inspector"})");
+        scripts, "confined", step.dump() + R"(,{"kind":"expect","name":"Done","node":"inspector","shows":"Inspector","semantic":"the host window stacks the panes below its fold"})");
     fs::remove_all(capture);
     const Ended ended = run_script(driver, script, capture);
     const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
@@ -191,7 +191,7 @@ TEST(UiScriptRun, FileCommandsStayInsideTheRunsFolders) {
 
 TEST(UiScriptRun, ASmokeRunWithAScriptStopsWhenTheScriptEnds) {
   const Driver driver;
-  const fs::path script = write_script(driver.home(), "short", R"({"kind":"expect","name":"Up","node":"inspector"})");
+  const fs::path script = write_script(driver.home(), "short", R"({"kind":"expect","name":"Up","node":"inspector","shows":"Inspector","semantic":"the host window stacks the panes below its fold"})");
   const fs::path capture = driver.home() / "capture";
   // Far more frames than the script needs: the script, not the count, ends
   // the run.
@@ -211,7 +211,7 @@ TEST(UiScriptRun, TheScriptNameCannotMoveTheDefaultCaptureFolder) {
   write_file(driver.home() / "x" / "01-keep.png", "mine");
   const fs::path script = work / "named.json";
   write_file(script, R"({"schema":"orvel-ui-script-v1","name":"../../x","settle":1,)"
-                     R"("steps":[{"kind":"expect","name":"Up","node":"inspector"}]})");
+                     R"("steps":[{"kind":"expect","name":"Up","node":"inspector","shows":"Inspector","semantic":"the host window stacks the panes below its fold"}]})");
   Launch launch;
   launch.arguments = {"--software-renderer", "--ui-script", script.string()};
   launch.environment = {"SDL_VIDEO_DRIVER=offscreen"};

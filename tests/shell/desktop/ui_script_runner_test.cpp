@@ -224,6 +224,7 @@ TEST_F(RunnerTest, OutcomeAndManifestOfARun) {
   UiStep label = runner_step(UiStepKind::expect);
   label.name = "Bad \xFF bytes";
   label.node = "inspector.refusal";  // the refusal's warning is what the next step looks at
+  label.semantic = "no window here";  // nothing is drawn without one
   UiScriptRunner r = runner({runner_step(UiStepKind::wait), refused, label, runner_step(UiStepKind::expect)});
   EXPECT_EQ(r.failures(), "the script did not finish");
   for (int i = 0; i < 3; ++i) {

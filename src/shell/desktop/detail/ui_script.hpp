@@ -139,6 +139,9 @@ enum class FileAccess : std::uint8_t { none = 0, reads = 1, writes = 2 };
 FileAccess file_access(std::string_view command);
 // Lexically, after normalisation: `path` is `folder` or lies below it.
 bool path_within(const std::filesystem::path& path, const std::filesystem::path& folder);
+// A file name, taken relative to some folder, that is absolute or leads out
+// of that folder after lexical normalisation; judged on the name alone.
+bool leaves_folder(std::string_view file);
 
 // ---- The runner ------------------------------------------------------------------
 
@@ -187,6 +190,8 @@ class UiScriptRunner {
   void start_step(const UiStep& current, const WorkstationModel& model);
   std::uint32_t run_step(const UiStep& kind_of, std::uint32_t n, WorkstationModel& model,
                          std::vector<SDL_Event>& events);
+  // The expectations of an "expect" or "file" step.
+  void run_checks(const UiStep& current, const WorkstationModel& model);
   void run_command(const UiStep& current, WorkstationModel& model);
   void run_action(const UiStep& current, WorkstationModel& model);
   void run_keys(const UiStep& current, std::uint32_t n, std::vector<SDL_Event>& events);

@@ -282,6 +282,8 @@ class WorkstationModel {
   // ---- Accessors -----------------------------------------------------------
 
   FocusGraph& focus() { return focus_graph; }
+  // The Work, to read only: checks that compare what was written with it.
+  const application::Application& work() const { return application; }
   NumericControl* active_angle() { return angle_control ? &*angle_control : nullptr; }
   const WorkstationLayout& layout() const { return workstation_layout; }
   const renderer::RenderStatus& renderer_status() const { return render_status; }
