@@ -16,7 +16,8 @@ struct Dispatched {
   bool to_design = true;  // shows the Design workspace first
 };
 
-// The transform rows start the model's own stretch and gear sessions.
+// The transform rows start the model's own stretch and gear sessions; the
+// camera rows name the views as the viewport command knows them.
 constexpr std::array<Dispatched, 14> dispatched_rows{{
     {"cmd.design.new", "design.new", ""},
     {"cmd.liveFacet.pavilion", "liveFacet.new", "pavilion"},
@@ -28,10 +29,10 @@ constexpr std::array<Dispatched, 14> dispatched_rows{{
     {"cmd.tools.sizeAndWeight", "tools.sizeAndWeight", ""},
     {"cmd.edit.undo", "edit.undo", "", false},
     {"cmd.edit.redo", "edit.redo", "", false},
-    {"cmd.view.crown", "viewport.view", "crown", false},
-    {"cmd.view.pavilion", "viewport.view", "pavilion", false},
-    {"cmd.view.profile", "viewport.view", "profile", false},
-    {"cmd.view.threeQuarter", "viewport.view", "three-quarter", false},
+    {"cmd.view.crown", "viewport.view", "Crown", false},
+    {"cmd.view.pavilion", "viewport.view", "Pavilion", false},
+    {"cmd.view.profile", "viewport.view", "Profile", false},
+    {"cmd.view.threeQuarter", "viewport.view", "3/4", false},
 }};
 
 struct Workspace {
