@@ -87,7 +87,11 @@ TEST(PaletteCommands, CameraRowsTurnTheCameraWithoutRefusal) {
     ActionRig rig;
     (void)rig.station.model.take_viewport_requests();
     const std::size_t diagnostics = rig.station.model.diagnostics().size();
+    const std::uint64_t journal_mark = rig.station.model.journal_sequence();
     rig.palette(command);
+    for (const JournalEntry& entry : rig.station.model.journal_since(journal_mark)) {
+      EXPECT_NE(entry.kind, JournalEntry::Kind::refusal) << command << ": " << entry.words;
+    }
     const std::vector<ViewportRequest> requests = rig.station.model.take_viewport_requests();
     ASSERT_EQ(requests.size(), 1u) << command;
     EXPECT_EQ(requests.front().verb, "view") << command;
