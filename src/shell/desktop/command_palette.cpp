@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "shell/desktop/detail/command_palette.hpp"
+#include "shell/desktop/detail/overlay_window.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -33,7 +34,11 @@ std::int32_t row_score(const PaletteEntry& entry, std::string_view q) {
   if (q.empty()) return 100;
   std::string haystack;
   haystack.reserve(entry.category.size() + entry.title.size() + entry.description.size() + 2);
-  haystack.append(entry.category).append(" ").append(entry.title).append(" ").append(entry.description);
+  haystack.append(entry.category)
+      .append(" ")
+      .append(entry.title)
+      .append(" ")
+      .append(entry.description);
   haystack = lowered(haystack);
   if (haystack.find(q) != std::string::npos) return lowered(entry.title).starts_with(q) ? 500 : 300;
   return in_order(q, haystack) ? 150 : 0;
@@ -41,10 +46,9 @@ std::int32_t row_score(const PaletteEntry& entry, std::string_view q) {
 
 constexpr ImU32 rgba(int r, int g, int b, int a) { return IM_COL32(r, g, b, a); }
 
-ImFont* face_or_current(ImFont* face) { return face != nullptr ? face : ImGui::GetFont(); }
-
 // One listed row; true when it was clicked.
-bool draw_row(const PaletteEntry& entry, int index, bool selected_before, CommandPaletteState& state) {
+bool draw_row(const PaletteEntry& entry, int index, bool selected_before,
+              CommandPaletteState& state) {
   const theme::StudioFonts& faces = theme::fonts();
   const ImVec2 top_left = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
@@ -56,7 +60,8 @@ bool draw_row(const PaletteEntry& entry, int index, bool selected_before, Comman
   const ImVec2 bottom_right(top_left.x + width, top_left.y + 40.0f);
   ImDrawList* draw = ImGui::GetWindowDrawList();
   if (selected_before) {
-    draw->AddRectFilled(top_left, bottom_right, ImGui::GetColorU32(theme::palette::select_pill_bg), 5.0f);
+    draw->AddRectFilled(top_left, bottom_right, ImGui::GetColorU32(theme::palette::select_pill_bg),
+                        5.0f);
     draw->AddRect(top_left, bottom_right, rgba(90, 156, 230, 255), 5.0f, 0, 1.15f);
   } else if (hovered) {
     draw->AddRectFilled(top_left, bottom_right, rgba(24, 32, 46, 255), 5.0f);
@@ -68,14 +73,15 @@ bool draw_row(const PaletteEntry& entry, int index, bool selected_before, Comman
   const ImVec2 badge_max(bottom_right.x - 8.0f, top_left.y + 28.0f);
   draw->AddRectFilled(badge_min, badge_max, rgba(22, 28, 40, 255), 4.0f);
   draw->AddRect(badge_min, badge_max, rgba(52, 64, 86, 200), 4.0f, 0, 1.0f);
-  draw->AddText(small, 11.0f, ImVec2(badge_min.x + 7.0f, badge_min.y + 3.0f), rgba(154, 174, 204, 240),
-                category.c_str());
+  draw->AddText(small, 11.0f, ImVec2(badge_min.x + 7.0f, badge_min.y + 3.0f),
+                rgba(154, 174, 204, 240), category.c_str());
   const std::string title(entry.title);
   const std::string description(entry.description);
-  draw->AddText(face_or_current(faces.semibold), 13.5f, ImVec2(top_left.x + 12.0f, top_left.y + 4.0f),
-                rgba(236, 242, 250, 255), title.c_str());
-  draw->AddText(small, 11.5f, ImVec2(top_left.x + 12.0f, top_left.y + 22.0f), rgba(138, 152, 176, 235),
-                description.c_str());
+  draw->AddText(face_or_current(faces.semibold), 13.5f,
+                ImVec2(top_left.x + 12.0f, top_left.y + 4.0f), rgba(236, 242, 250, 255),
+                title.c_str());
+  draw->AddText(small, 11.5f, ImVec2(top_left.x + 12.0f, top_left.y + 22.0f),
+                rgba(138, 152, 176, 235), description.c_str());
   return clicked;
 }
 
@@ -105,8 +111,11 @@ std::int32_t step_palette_selection(std::int32_t selected, std::size_t count, bo
   if (count == 0) return 0;
   const auto n = static_cast<std::int64_t>(count);
   std::int64_t next = selected;
-  if (down) next = (next + 1) % n;
-  else if (up) next = (next + n - 1) % n;
+  if (down) {
+    next = (next + 1) % n;
+  } else if (up) {
+    next = (next + n - 1) % n;
+  }
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(next, 0, n - 1));
 }
 
@@ -115,69 +124,64 @@ std::string draw_command_palette(CommandPaletteState& state) {
   // The buffer is the field's; keep it terminated whatever was put in it.
   state.query.back() = '\0';
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  ImGui::GetBackgroundDrawList(const_cast<ImGuiViewport*>(viewport))
-      ->AddRectFilled(viewport->Pos, ImVec2(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y),
-                      rgba(8, 10, 14, 150));
   const float width = std::min(viewport->Size.x - 40.0f, 620.0f);
   const float height = std::min(viewport->Size.y - 80.0f, 430.0f);
-  ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + (viewport->Size.x - width) / 2.0f, viewport->Pos.y + 68.0f));
-  ImGui::SetNextWindowSize(ImVec2(width, height));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14.0f, 12.0f));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 8.0f);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.072f, 0.086f, 0.112f, 0.99f));
-  ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.26f, 0.44f, 0.72f, 0.9f));
-  constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
-                                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                                     ImGuiWindowFlags_NoDocking;
   std::string chosen;
-  if (ImGui::Begin("##CommandPalette", nullptr, flags)) {
-    // Escape closes, but this frame is still drawn.
-    if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) state.open = false;
-    if (state.focus_input) {
-      ImGui::SetKeyboardFocusHere();
-      state.focus_input = false;
-    }
-    ImGui::SetNextItemWidth(width - 28.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10.0f, 8.0f));
-    ImGui::InputTextWithHint("##cmd_query", "Type a command, workspace, view, or transform...", state.query.data(),
-                             state.query.size());
-    ImGui::PopStyleVar();
-    ImGui::Dummy(ImVec2(0.0f, 4.0f));
-    ImGui::Separator();
-    ImGui::Dummy(ImVec2(0.0f, 4.0f));
-
-    const std::vector<Scored> ranked = rank_palette(std::string_view(state.query.data()));
-    state.selected = step_palette_selection(state.selected, ranked.size(), ImGui::IsKeyPressed(ImGuiKey_DownArrow, true),
-                                            ImGui::IsKeyPressed(ImGuiKey_UpArrow, true));
-    if (!ranked.empty() &&
-        (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false))) {
-      chosen = std::string(palette_entries[ranked[static_cast<std::size_t>(state.selected)].row].command);
-    }
-
-    const float list_height = std::max(ImGui::GetContentRegionAvail().y - 22.0f, 80.0f);
-    if (ImGui::BeginChild("##cmd_list", ImVec2(0.0f, list_height))) {
-      if (ranked.empty()) {
-        ImGui::TextDisabled("No matching commands.");
+  {
+    const OverlayWindow window(
+        {"##CommandPalette",
+         ImVec2(viewport->Pos.x + (viewport->Size.x - width) / 2.0f, viewport->Pos.y + 68.0f),
+         ImVec2(width, height), ImVec2(14.0f, 12.0f), 8.0f, ImVec4(0.072f, 0.086f, 0.112f, 0.99f),
+         ImVec4(0.26f, 0.44f, 0.72f, 0.9f), 150});
+    if (window.shown) {
+      // Escape closes, but this frame is still drawn.
+      if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) state.open = false;
+      if (state.focus_input) {
+        ImGui::SetKeyboardFocusHere();
+        state.focus_input = false;
       }
-      for (std::size_t i = 0; i < ranked.size(); ++i) {
-        const int index = static_cast<int>(i);
-        const bool selected_before = state.selected == index;
-        if (draw_row(palette_entries[ranked[i].row], index, selected_before, state) && chosen.empty()) {
-          chosen = std::string(palette_entries[ranked[i].row].command);
+      ImGui::SetNextItemWidth(width - 28.0f);
+      ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10.0f, 8.0f));
+      ImGui::InputTextWithHint("##cmd_query", "Type a command, workspace, view, or transform...",
+                               state.query.data(), state.query.size());
+      ImGui::PopStyleVar();
+      ImGui::Dummy(ImVec2(0.0f, 4.0f));
+      ImGui::Separator();
+      ImGui::Dummy(ImVec2(0.0f, 4.0f));
+
+      const std::vector<Scored> ranked = rank_palette(std::string_view(state.query.data()));
+      state.selected = step_palette_selection(state.selected, ranked.size(),
+                                              ImGui::IsKeyPressed(ImGuiKey_DownArrow, true),
+                                              ImGui::IsKeyPressed(ImGuiKey_UpArrow, true));
+      if (!ranked.empty() && (ImGui::IsKeyPressed(ImGuiKey_Enter, false) ||
+                              ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false))) {
+        chosen = std::string(
+            palette_entries[ranked[static_cast<std::size_t>(state.selected)].row].command);
+      }
+
+      const float list_height = std::max(ImGui::GetContentRegionAvail().y - 22.0f, 80.0f);
+      if (ImGui::BeginChild("##cmd_list", ImVec2(0.0f, list_height))) {
+        if (ranked.empty()) {
+          ImGui::TextDisabled("No matching commands.");
+        }
+        for (std::size_t i = 0; i < ranked.size(); ++i) {
+          const int index = static_cast<int>(i);
+          const bool selected_before = state.selected == index;
+          if (draw_row(palette_entries[ranked[i].row], index, selected_before, state) &&
+              chosen.empty()) {
+            chosen = std::string(palette_entries[ranked[i].row].command);
+          }
         }
       }
-    }
-    ImGui::EndChild();
-    ImGui::Separator();
-    {
-      const theme::FontGuard face(theme::fonts().small);
-      ImGui::TextDisabled("Up / Down: Navigate   \xE2\x80\xA2   Enter: Run   \xE2\x80\xA2   Esc: Close");
+      ImGui::EndChild();
+      ImGui::Separator();
+      {
+        const theme::FontGuard face(theme::fonts().small);
+        ImGui::TextDisabled(
+            "Up / Down: Navigate   \xE2\x80\xA2   Enter: Run   \xE2\x80\xA2   Esc: Close");
+      }
     }
   }
-  ImGui::End();
-  ImGui::PopStyleColor(2);
-  ImGui::PopStyleVar(2);
   if (!chosen.empty()) state.open = false;
   return chosen;
 }
