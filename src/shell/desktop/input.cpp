@@ -60,6 +60,8 @@ std::string lower_bytes(std::string text) {
   return text;
 }
 
+const std::string project_open_command = "project.open";
+
 // The folder text the preferences keep for a file's parent.
 std::string folder_of(const fs::path& file) { return file.parent_path().string(); }
 
@@ -187,6 +189,7 @@ void EventHandler::handle_event(const SDL_Event& event) {
   }
   // Letters typed to choose menu items never reach a text field.
   if (event.type == SDL_EVENT_TEXT_INPUT && model.menu_keys().has_value()) return;
+  if (event.type == SDL_EVENT_KEY_DOWN && palette_toggle(event.key)) return;
   if (event.type == SDL_EVENT_KEY_DOWN && !composing_ && !model.modal_open()) {
     if (const std::optional<KeyBinding> binding = take_workstation_key(event.key, model)) {
       run_binding(*binding, model, targets_.dialogs, targets_.window);
@@ -251,6 +254,23 @@ void EventHandler::handle_event(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+// Ctrl+K (Cmd+K) opens the palette while no text field wants the keys and
+// no modal is open, and closes it again even while its own query field
+// has them. True when the key was taken.
+bool EventHandler::palette_toggle(const SDL_KeyboardEvent& key) {
+  if (key.key != SDLK_K || key.repeat || composing_) return false;
+  if ((key.mod & (SDL_KMOD_CTRL | SDL_KMOD_GUI)) == 0 || (key.mod & (SDL_KMOD_SHIFT | SDL_KMOD_ALT)) != 0) return false;
+  CommandPaletteState& palette = targets_.panels.palette;
+  if (palette.open) {
+    palette.open = false;
+    return true;
+  }
+  const ImGuiIO* io = ui_io();
+  if ((io != nullptr && io->WantTextInput) || targets_.model.modal_open()) return false;
+  open_palette(palette);
+  return true;
 }
 
 void EventHandler::application_key(const SDL_KeyboardEvent& key) {
@@ -374,12 +394,17 @@ void route_dialog_selection(const DialogSelection& selection, WorkstationModel& 
     preferences.export_directory = folder_of(path);
     return;
   }
-  const base::Expected<void> done = model.dispatch(command, path.string());
+  // The import dialog also offers projects, which an import cannot read:
+  // a chosen project opens, as a dropped one does.
+  const std::string& routed = command == "project.importDesign" && lower_bytes(path.extension().string()) == ".korvand"
+                                  ? project_open_command
+                                  : command;
+  const base::Expected<void> done = model.dispatch(routed, path.string());
   if (done) {
-    if (command == "project.open" || command == "project.save" || command == "project.importDesign") {
+    if (routed == "project.open" || routed == "project.save" || routed == "project.importDesign") {
       preferences.open_directory = folder_of(path);
       record_recent_file(preferences, path, path.stem().string(),
-                         command == "project.importDesign" ? "design" : "project");
+                         routed == "project.importDesign" ? "design" : "project");
     } else if (command.starts_with("report.") || command == "project.exportArtifact") {
       preferences.export_directory = folder_of(path);
     }

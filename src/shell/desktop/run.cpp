@@ -612,11 +612,13 @@ int run(const Options& given) {
   DesktopLayoutState layout_state;
   PanelMemory panels;
   panels.preferences = preferences;
-  if (const char* welcome = SDL_getenv("ORVEL_OPEN_WELCOME"); welcome != nullptr && welcome[0] != '\0') {
-    panels.welcome.open = true;
-  } else if (interactive && options.project.empty() && options.import_design.empty() &&
-             preferences.show_welcome_on_startup) {
-    panels.welcome.open = true;
+  panels.welcome.open =
+      welcome_opens_at_start({SDL_getenv("ORVEL_OPEN_WELCOME"), interactive, !options.project.empty(),
+                              !options.import_design.empty(), preferences.show_welcome_on_startup});
+  if (const char* palette = SDL_getenv("ORVEL_OPEN_PALETTE"); palette != nullptr && palette[0] != '\0') {
+    // Only the flags: the query and selection start as constructed.
+    panels.palette.open = true;
+    panels.palette.focus_input = true;
   }
   bool running = true;
   EventHandler events({model, application, dialogs, screen.window, running, panels,
@@ -703,7 +705,10 @@ int run(const Options& given) {
       shown_title = title;
     }
     if (const auto snapshot = frame_snapshot(model); snapshot != nullptr) {
-      build_imgui_workstation(model, *snapshot, layout_state);
+      build_imgui_workstation(model, *snapshot, layout_state, panels, [&](const DialogAsk& ask) {
+        request_dialog(dialogs, ask.command, ask.save ? DialogKind::save_file : DialogKind::open_file, screen.window,
+                       ask.start_folder.empty() ? nullptr : ask.start_folder.c_str());
+      });
     }
     mark_covered();
     ImGui::Render();

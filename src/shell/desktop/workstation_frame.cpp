@@ -28,7 +28,8 @@ TextInputArea text_input_area(const TextInputPixels& pixels, double display_scal
           pixels.height / scale, scale, user_scale};
 }
 
-void build_imgui_workstation(WorkstationModel& model, const TreeSnapshot& snapshot, DesktopLayoutState& layout) {
+void build_imgui_workstation(WorkstationModel& model, const TreeSnapshot& snapshot, DesktopLayoutState& layout,
+                             PanelMemory& panels, const AskDialog& ask) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->WorkPos);
   ImGui::SetNextWindowSize(viewport->WorkSize);
@@ -41,6 +42,11 @@ void build_imgui_workstation(WorkstationModel& model, const TreeSnapshot& snapsh
   }
   ImGui::End();
   layout.layout_ready = true;
+  if (const std::string command = draw_command_palette(panels.palette); !command.empty()) {
+    carry_out_palette_command(command, model, panels, ask);
+  }
+  const WelcomeHubAction chosen = draw_welcome_hub(model, panels.welcome, panels.preferences);
+  carry_out_hub_action(chosen, model, panels, ask);
 }
 
 }  // namespace orvel::shell::desktop::detail

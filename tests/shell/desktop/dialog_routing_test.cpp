@@ -111,5 +111,32 @@ TEST(DialogRouting, AnOperationRefusedAsBlockedByTheLiveSessionAddsNoFailure) {
   EXPECT_EQ(rig.failures(), 1u);
 }
 
+TEST(DialogRouting, AProjectChosenInTheImportDialogOpens) {
+  // The import dialog offers projects too; an import cannot read one.
+  const test_support::TemporaryFolder folder("orvel-dialog-routing-project");
+  const fs::path file = folder.path() / "kept.korvand";
+  {
+    RoutingRig saver;
+    ASSERT_TRUE(saver.model.add_generated_design(*authoring::builtin_library_entries().front().design));
+    ASSERT_EQ(saver.application.project().designs.size(), 2u);
+    saver.route("project.save", file);
+    ASSERT_EQ(saver.failures(), 0u);
+  }
+  RoutingRig rig;
+  ASSERT_EQ(rig.application.project().designs.size(), 1u);
+  rig.route("project.importDesign", file);
+  EXPECT_EQ(rig.failures(), 0u);
+  EXPECT_EQ(rig.application.project().designs.size(), 2u);
+  ASSERT_EQ(rig.panels.preferences.recent_files.size(), 1u);
+  EXPECT_EQ(rig.panels.preferences.recent_files.front().kind, "project");
+  // Upper case counts as the same extension.
+  RoutingRig upper;
+  const fs::path shouted = folder.path() / "KEPT.KORVAND";
+  fs::copy_file(file, shouted);
+  upper.route("project.importDesign", shouted);
+  EXPECT_EQ(upper.failures(), 0u);
+  EXPECT_EQ(upper.application.project().designs.size(), 2u);
+}
+
 }  // namespace
 }  // namespace orvel::shell::desktop::testing

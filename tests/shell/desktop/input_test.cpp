@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -612,6 +613,66 @@ TEST(KeyChord, TypingANumberIsToldApartFromTypingText) {
   EXPECT_FALSE(detail::typing_number_flag());
   EXPECT_EQ(command_of(SDLK_P, SDL_KMOD_CTRL | SDL_KMOD_SHIFT), "(none)");
   EXPECT_EQ(command_of(SDLK_N, SDL_KMOD_CTRL), "(none)");
+}
+
+// ---- The palette key ---------------------------------------------------------
+
+TEST(PaletteKey, CtrlOrCmdKTogglesThePaletteAndOpensItAfresh) {
+  struct Case {
+    const char* name;
+    SDL_Keymod mod;
+    bool repeat;
+    bool modal;
+    bool was_open;
+    bool open_after;
+  };
+  const Case cases[] = {
+      {"Ctrl+K opens", SDL_KMOD_LCTRL, false, false, false, true},
+      {"Cmd+K opens", SDL_KMOD_LGUI, false, false, false, true},
+      {"Ctrl+K closes", SDL_KMOD_LCTRL, false, false, true, false},
+      {"Ctrl+Shift+K is not the key", static_cast<SDL_Keymod>(SDL_KMOD_LCTRL | SDL_KMOD_LSHIFT), false, false, false,
+       false},
+      {"Ctrl+Alt+K is not the key", static_cast<SDL_Keymod>(SDL_KMOD_LCTRL | SDL_KMOD_LALT), false, false, false,
+       false},
+      {"K alone is typing", SDL_KMOD_NONE, false, false, false, false},
+      {"a held key does not flicker", SDL_KMOD_LCTRL, true, false, false, false},
+      {"a modal keeps it closed", SDL_KMOD_LCTRL, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    InputRig rig;
+    if (c.modal) rig.model.show_validation_modal("Something to confirm.");
+    rig.panels.palette.open = c.was_open;
+    rig.panels.palette.selected = 7;
+    std::strcpy(rig.panels.palette.query.data(), "crown");
+    rig.send(input_down(SDLK_K, c.mod, c.repeat));
+    EXPECT_EQ(rig.panels.palette.open, c.open_after) << c.name;
+    const bool toggled = c.was_open != c.open_after;
+    // A toggle is the palette's alone; any other K goes on to the UI.
+    EXPECT_EQ(rig.ui.empty(), toggled) << c.name;
+    if (c.open_after && !c.was_open) {
+      EXPECT_TRUE(rig.panels.palette.focus_input) << c.name;
+      EXPECT_EQ(rig.panels.palette.selected, 0) << c.name;
+      EXPECT_EQ(rig.panels.palette.query[0], '\0') << c.name;
+    }
+  }
+}
+
+TEST(PaletteKey, ATextFieldWantingTheKeysKeepsItClosedButNotOpen) {
+  ImGuiContext* context = ImGui::CreateContext();
+  ImGui::GetIO().WantTextInput = true;
+  {
+    InputRig rig;
+    rig.send(input_down(SDLK_K, SDL_KMOD_LCTRL));
+    EXPECT_FALSE(rig.panels.palette.open);
+  }
+  {
+    // The palette's own query field has the keys while it is open.
+    InputRig rig;
+    rig.panels.palette.open = true;
+    rig.send(input_down(SDLK_K, SDL_KMOD_LCTRL));
+    EXPECT_FALSE(rig.panels.palette.open);
+  }
+  ImGui::DestroyContext(context);
 }
 
 }  // namespace

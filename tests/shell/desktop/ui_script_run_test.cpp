@@ -21,12 +21,13 @@ namespace fs = std::filesystem;
 const fs::path run_scripts = ORVEL_UI_SCRIPTS;
 
 Ended run_script(const Driver& driver, const fs::path& script, const fs::path& capture,
-                 std::vector<std::string> more = {}) {
+                 std::vector<std::string> more = {}, std::vector<std::string> environment = {}) {
   Launch launch;
   launch.arguments = {"--software-renderer", "--ui-script", script.string(), "--capture-dir",
                       capture.string()};
   launch.arguments.insert(launch.arguments.end(), more.begin(), more.end());
   launch.environment = {"SDL_VIDEO_DRIVER=offscreen"};
+  launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
   return driver.run(launch);
 }
 
@@ -46,21 +47,11 @@ std::string masked_manifest(const std::string& text) {
   return manifest.dump(2) + "\n";
 }
 
-fs::path write_script(const fs::path& folder, std::string_view name, std::string_view steps) {
-  const fs::path path = folder / (std::string(name) + ".json");
-  write_file(path, R"({"schema":"orvel-ui-script-v1","settle":1,"steps":[)" + std::string(steps) + "]}");
-  return path;
-}
-
-TEST(UiScriptRun, StarterScriptMatchesItsGoldens) {
-  const Driver driver;
-  const fs::path capture = driver.home() / "capture";
-  const Ended ended = run_script(driver, run_scripts / "starter.json", capture);
-  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
-  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u);
-  EXPECT_TRUE(fs::exists(capture / "plan.asc"));
-
-  const fs::path golden_dir = run_scripts / "golden" / "starter";
+// Compares a run's semantics texts and manifest with the reviewed goldens
+// of `name` (or rewrites them under ORVEL_UPDATE_UI_GOLDENS); gives the names
+// compared. Nothing may be missing or extra: one image and one text a step.
+std::vector<std::string> compare_with_goldens(const fs::path& capture, const std::string& name) {
+  const fs::path golden_dir = run_scripts / "golden" / name;
   std::vector<std::string> compared;
   const bool update = std::getenv("ORVEL_UPDATE_UI_GOLDENS") != nullptr;
   if (update) {
@@ -81,9 +72,25 @@ TEST(UiScriptRun, StarterScriptMatchesItsGoldens) {
     if (update) write_file(golden_dir / name, text);
     else EXPECT_EQ(text, read_file(golden_dir / name)) << name;
   }
-  // Nothing missing, nothing extra: one image and one text per step.
-  std::vector<std::string> goldens = names_in(golden_dir);
-  EXPECT_EQ(compared, goldens);
+  EXPECT_EQ(compared, names_in(golden_dir));
+  return compared;
+}
+
+fs::path write_script(const fs::path& folder, std::string_view name, std::string_view steps) {
+  const fs::path path = folder / (std::string(name) + ".json");
+  write_file(path, R"({"schema":"orvel-ui-script-v1","settle":1,"steps":[)" + std::string(steps) + "]}");
+  return path;
+}
+
+TEST(UiScriptRun, StarterScriptMatchesItsGoldens) {
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, run_scripts / "starter.json", capture);
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u);
+  EXPECT_TRUE(fs::exists(capture / "plan.asc"));
+
+  const std::vector<std::string> compared = compare_with_goldens(capture, "starter");
   EXPECT_EQ(compared.size(), 19u);
 }
 
@@ -246,6 +253,32 @@ TEST(UiScriptRun, AnXServerAndTheOffscreenDriverGiveTheSameCaptures) {
   for (const std::string& name : names) {
     EXPECT_TRUE(read_file(offscreen / name) == read_file(x11 / name)) << name;
   }
+}
+
+TEST(UiScriptRun, ThePaletteRunsTypedCommandsByKeyboard) {
+  // Opened at start; "crown view" and Enter turn the camera (a refusal
+  // would fail the step), then Ctrl+K opens it afresh for the presentation.
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, run_scripts / "palette.json", capture, {}, {"ORVEL_OPEN_PALETTE=1"});
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  const std::vector<std::string> compared = compare_with_goldens(capture, "palette");
+  EXPECT_EQ(compared.size(), 8u);
+  const auto presentation_shown = [&](const char* step) {
+    return read_file(capture / step).find("\n    window.presentation|") != std::string::npos;
+  };
+  EXPECT_FALSE(presentation_shown("03-camera-on-the-crown.semantics.txt"));
+  EXPECT_TRUE(presentation_shown("07-presentation-view-open.semantics.txt"));
+}
+
+TEST(UiScriptRun, TheWelcomeHubOpensOnRequestAndEscapeDismissesIt) {
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, run_scripts / "welcome.json", capture, {}, {"ORVEL_OPEN_WELCOME=1"});
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(compare_with_goldens(capture, "welcome").size(), 4u);
+  // The hub has no nodes of its own: only the image tells it went.
+  EXPECT_NE(read_file(capture / "01-wait.png"), read_file(capture / "02-press-esc.png"));
 }
 
 }  // namespace

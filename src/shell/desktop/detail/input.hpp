@@ -72,6 +72,7 @@ class EventHandler {
 
  private:
   bool lone_alt(const SDL_Event& event);
+  bool palette_toggle(const SDL_KeyboardEvent& key);
   void application_key(const SDL_KeyboardEvent& key);
   void drop_file(const char* name);
 

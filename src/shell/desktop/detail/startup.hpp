@@ -6,11 +6,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "project/project.hpp"
+#include "shell/desktop/detail/command_palette.hpp"
 #include "shell/desktop/detail/user_prefs.hpp"
+#include "shell/desktop/detail/welcome_hub.hpp"
 #include "shell/semantics/semantics.hpp"
 
 namespace orvel::shell::desktop {
@@ -37,11 +41,6 @@ struct DesktopLayoutState {
   bool layout_ready_noted = false;
 };
 
-// The welcome hub's state kept between frames.
-struct WelcomeHubState {
-  bool open = false;
-};
-
 // The panels' state between frames; the frame saves the preferences copy
 // at shutdown.
 struct PanelMemory {
@@ -49,6 +48,7 @@ struct PanelMemory {
   std::int32_t workspace = 0;
   UserPreferences preferences;
   WelcomeHubState welcome;
+  CommandPaletteState palette;
   // Chosen or dropped for the studios, which read them when next drawn.
   std::optional<std::filesystem::path> pending_rough_mesh;
   std::optional<std::filesystem::path> pending_library_folder;
@@ -76,9 +76,41 @@ TextInputPixels text_input_pixels(int window_width, int window_height);
 TextInputArea text_input_area(const TextInputPixels& pixels, double display_scale,
                               double user_scale);
 
+// Whether the welcome hub greets a start: always when ORVEL_OPEN_WELCOME
+// is set and not empty, otherwise only an interactive start without a
+// project or import to open, when the preferences ask for it.
+struct WelcomeStart {
+  const char* open_welcome = nullptr;  // the variable's value, null when unset
+  bool interactive = false;
+  bool project_given = false;
+  bool import_given = false;
+  bool show_on_startup = true;
+};
+bool welcome_opens_at_start(const WelcomeStart& start);
+
+// A native file dialog the workstation asks for: the command the chosen
+// path goes to, open or save, and the folder it starts in (empty: none).
+struct DialogAsk {
+  std::string command;
+  bool save = false;
+  std::string start_folder;
+
+  friend bool operator==(const DialogAsk&, const DialogAsk&) = default;
+};
+using AskDialog = std::function<void(const DialogAsk&)>;
+
+// Carries out what the palette or the hub chose. Refusals are the model's
+// to show; nothing is reported back.
+void carry_out_palette_command(std::string_view command, WorkstationModel& model, PanelMemory& panels,
+                               const AskDialog& ask);
+void carry_out_hub_action(const WelcomeHubAction& action, WorkstationModel& model, PanelMemory& panels,
+                          const AskDialog& ask);
+
 // One frame of the workstation: a window drawing the semantic tree's top
-// nodes with their subtrees. Marks the layout ready once it has been
-// drawn. Needs a UI frame and the node widgets' frame begun.
-void build_imgui_workstation(WorkstationModel& model, const TreeSnapshot& snapshot, DesktopLayoutState& layout);
+// nodes with their subtrees, then the command palette and the welcome hub
+// over it with what they chose carried out. Marks the layout ready once it
+// has been drawn. Needs a UI frame and the node widgets' frame begun.
+void build_imgui_workstation(WorkstationModel& model, const TreeSnapshot& snapshot, DesktopLayoutState& layout,
+                             PanelMemory& panels, const AskDialog& ask);
 
 }  // namespace orvel::shell::desktop::detail
