@@ -116,7 +116,13 @@ std::optional<KeyBinding> take_workstation_key(const SDL_KeyboardEvent& key,
   InputContext context;
   context.menu_or_dialog_open = menu_or_dialog_open() ? 1 : 0;
   const ImGuiIO* io = ui_io();
-  context.typing = io != nullptr && io->WantTextInput ? 2 : 0;
+  // A number being typed is its own state: bindings that must not fire
+  // while a value is typed are marked for it.
+  if (typing_number_flag()) {
+    context.typing = 1;
+  } else {
+    context.typing = io != nullptr && io->WantTextInput ? 2 : 0;
+  }
   return model.binding_for(*chord, context);
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+
+// The workstation's drawing beyond the single node widgets: the menus and
+// their items, the modal dialogs and the job window over everything else,
+// the inspector of the selected tier and the facet table. Each draws from
+// the frame's snapshot (see node_widgets.hpp) and hands every user act back
+// to the model; none changes the Work itself. UI thread only.
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/semantics/semantics.hpp"
+
+namespace orvel::shell::desktop::detail {
+
+// ---- Menus -------------------------------------------------------------------
+
+// Called with a clicked item; true when it handled the item itself, so that
+// the item's own invoke is not sent.
+using MenuIntercept = std::function<bool(const Node&)>;
+
+// How an item shows its value: "on" and "off" are the values of toggles,
+// which show their state as a check mark; any other value is the item's key
+// chord, beside a check mark only for a selected item.
+struct MenuItemLook {
+  bool checked = false;
+  std::string shortcut;  // empty: none
+};
+MenuItemLook menu_item_look(const Node& item);
+
+// Draws the children of `menu` inside the open menu, recursing into submenus.
+void draw_menu_items(WorkstationModel& model, const Node& menu, const MenuIntercept& intercept);
+// Draws the children of "menu.design", with separators before the groups
+// that start at editing a facet, removing a tier and committing a facet.
+void draw_design_menu_items(WorkstationModel& model);
+
+// ---- Modal dialogs and overlays ---------------------------------------------------
+
+// A modal's width on a display `display_width` wide: a margin of 24 on each
+// side, never wider than 560.
+float modal_width(float display_width);
+// Draw the modal of "modal.new-design" or "modal.close" while the frame's
+// snapshot holds it; nothing otherwise.
+void draw_new_design_dialog(WorkstationModel& model);
+void draw_close_question(WorkstationModel& model);
+// The overlays of "window.project" (the job window and the modals), drawn
+// after everything else; a modal whose node left the tree is closed.
+void draw_overlays(WorkstationModel& model);
+// The fraction a progress bar's value text stands for, read in the C
+// locale's form whatever the process's locale; 0 for text that is no number.
+float progress_fraction(std::string_view text);
+
+}  // namespace orvel::shell::desktop::detail
