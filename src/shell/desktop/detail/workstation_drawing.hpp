@@ -8,11 +8,13 @@
 
 #include <imgui.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/semantics/semantics.hpp"
 
@@ -54,5 +56,31 @@ void draw_overlays(WorkstationModel& model);
 // The fraction a progress bar's value text stands for, read in the C
 // locale's form whatever the process's locale; 0 for text that is no number.
 float progress_fraction(std::string_view text);
+
+// ---- The selected tier's inspector -------------------------------------------------
+
+// The inspector's groups: 0 the selected tier, 1 optics and material, 2
+// planning size and weight, 3 proportions and lineage.
+int inspector_group(std::string_view node_id);
+std::string_view inspector_heading(int group);
+// The group of each heading, in drawing order: one at every change of group
+// among the children drawn.
+std::vector<int> inspector_headings(const Node& inspector);
+// The widest "name:" label among the fields of groups 1 and 2, measured by
+// `measure`; 0 for a group without fields. Index 0 is unused.
+std::array<float, 3> inspector_label_widths(const Node& inspector,
+                                            const std::function<float(std::string_view)>& measure);
+
+// The inspector's memory of the model's scroll requests: the last one it
+// satisfied and for how many more frames that reveal is repeated.
+struct InspectorReveal {
+  std::uint64_t revealed = 0;
+  std::int32_t settling = 0;
+};
+InspectorReveal& inspector_reveal();
+
+// Draws the children of "inspector" under their group headings into the
+// current window and carries out the scroll requests aimed at it.
+void draw_selected_tier(WorkstationModel& model);
 
 }  // namespace orvel::shell::desktop::detail
