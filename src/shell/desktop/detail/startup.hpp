@@ -35,6 +35,16 @@ struct WelcomeHubState {
 
 // The panels' state between frames; the frame saves the preferences copy
 // at shutdown.
+// The facet table's memory between frames: the row it keeps in view and
+// the model's scroll requests it served.
+struct TableState {
+  std::string anchor_id;           // the anchor row on the previous frame
+  std::uint64_t anchor_index = 0;  // its position among the rows then
+  std::string scroll_target;       // the row being brought to the top; empty when none
+  std::int32_t settle_frames = 0;  // frames the target has already stood in place
+  std::uint64_t reveal_served = 0;
+};
+
 struct PanelMemory {
   // 0 Design, 1 Cut Studio, 2 Optical Lab, 3 Rough, 4 Library, 5 Bench.
   std::int32_t workspace = 0;
@@ -50,6 +60,7 @@ struct PanelMemory {
   // A short notice shown at the bottom of the window for its seconds.
   std::string notice_text;
   float notice_seconds = 0.0f;
+  TableState table;
 };
 
 // Where the system's text composition (input method) window goes, in window

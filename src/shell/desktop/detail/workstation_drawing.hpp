@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/desktop/detail/startup.hpp"
 #include "shell/semantics/semantics.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -82,5 +83,22 @@ InspectorReveal& inspector_reveal();
 // Draws the children of "inspector" under their group headings into the
 // current window and carries out the scroll requests aimed at it.
 void draw_selected_tier(WorkstationModel& model);
+
+// ---- The facet table ------------------------------------------------------------------
+
+// Draws the caption and the table of "facet.table" into the current window:
+// the row of the replay step, else the first selected facet, else the first
+// facet of the tier selected in the project tree is brought under the
+// header when it changes; the user's own scrolling wins; a row is never
+// left half under the header; a click selects the row's facet.
+void draw_facet_table(WorkstationModel& model, TableState& state);
+
+// The row the table keeps in view and its position among the rows (with
+// none, an empty id and the number of rows).
+struct TableAnchor {
+  std::string id;
+  std::uint64_t index = 0;
+};
+TableAnchor facet_table_anchor(const Node& table, const std::string& selected_tier);
 
 }  // namespace orvel::shell::desktop::detail
