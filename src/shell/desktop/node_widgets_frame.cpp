@@ -68,6 +68,9 @@ void begin_frame() {
   frame_tooltips().clear();
   frame_wraps().clear();
   frame_selection_expected().reset();
+  // Set again by the field being typed in, if any; a flag left over from an
+  // earlier frame would keep the bound keys off for good.
+  typing_number_flag() = false;
 }
 
 std::shared_ptr<const TreeSnapshot> frame_snapshot(WorkstationModel& model) {

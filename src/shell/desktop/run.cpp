@@ -692,7 +692,10 @@ int run(const Options& given) {
       shown_title = title;
     }
     if (const auto snapshot = frame_snapshot(model); snapshot != nullptr) {
-      build_imgui_workstation(model, *snapshot, layout_state);
+      build_imgui_workstation(model, *snapshot, layout_state, panels, [&](const Node& item) {
+        return item.id.starts_with("command.") &&
+               open_file_dialog(std::string_view(item.id).substr(8), model, dialogs, screen.window);
+      });
     }
     mark_covered();
     ImGui::Render();

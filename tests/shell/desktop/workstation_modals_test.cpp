@@ -106,12 +106,14 @@ TEST(NewDesignDialog, EscapeDismissesThroughItsCancelAndTheTreeClosesThePopup) {
   ASSERT_NE(window, nullptr);
   EXPECT_GE(window->Size.x, 420.0f);
   EXPECT_LE(window->Size.x, 560.0f);
+  EXPECT_TRUE(detail::typing_number_flag()) << "the length field takes the typing";
   rig.press_escape(true);
   rig.frames(1);
   EXPECT_FALSE(rig.model().modal_open());
   rig.press_escape(false);
   rig.frames(1);
   EXPECT_EQ(rig.open_popups(), 0);
+  EXPECT_FALSE(detail::typing_number_flag()) << "no number is typed once the dialog is gone";
 }
 
 TEST(NewDesignDialog, IsNotDrawnWithoutItsNode) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -81,6 +82,9 @@ TextInputArea text_input_area(const TextInputPixels& pixels, double display_scal
 // One frame of the workstation: a window drawing the semantic tree's top
 // nodes with their subtrees. Marks the layout ready once it has been
 // drawn. Needs a UI frame and the node widgets' frame begun.
-void build_imgui_workstation(WorkstationModel& model, const TreeSnapshot& snapshot, DesktopLayoutState& layout);
+// `intercept` is asked first about every menu item clicked; true when it
+// handled the item (the file commands open their dialog that way).
+void build_imgui_workstation(WorkstationModel& model, const TreeSnapshot& snapshot, DesktopLayoutState& layout,
+                             PanelMemory& panels, const std::function<bool(const Node&)>& intercept);
 
 }  // namespace orvel::shell::desktop::detail
