@@ -128,20 +128,16 @@ TEST(MenuItems, EveryItemIsRecordedWithItsDisplayTextAndAvailability) {
 
 TEST(DesignMenu, ASeparatorOpensEachGroup) {
   WidgetsHarness harness;
-  harness.frame([&] {
-    ImGui::OpenPopup("menus.test");
-    if (ImGui::BeginPopup("menus.test")) {
-      detail::draw_design_menu_items(harness.station.model);
-      ImGui::EndPopup();
-    }
-  });
-  harness.frame([&] {
-    ImGui::OpenPopup("menus.test");
-    if (ImGui::BeginPopup("menus.test")) {
-      detail::draw_design_menu_items(harness.station.model);
-      ImGui::EndPopup();
-    }
-  });
+  // The second frame lays out the popup at its measured size.
+  for (int frame = 0; frame < 2; ++frame) {
+    harness.frame([&] {
+      ImGui::OpenPopup("menus.test");
+      if (ImGui::BeginPopup("menus.test")) {
+        detail::draw_design_menu_items(harness.station.model);
+        ImGui::EndPopup();
+      }
+    });
+  }
   const Node menu = harness.node("menu.design");
   ASSERT_GE(menu.children.size(), 2u);
   // Items follow each other at one step; a separator widens the step.
