@@ -124,10 +124,10 @@ std::optional<KeyBinding> take_workstation_key(const SDL_KeyboardEvent& key,
   return model.binding_for(*chord, context);
 }
 
-void run_binding(const KeyBinding& binding, WorkstationModel& model, DialogRequestQueue& dialogs,
-                 SDL_Window* window) {
+bool open_file_dialog(std::string_view command, WorkstationModel& model, DialogRequestQueue& dialogs,
+                      SDL_Window* window) {
   for (const FileCommand& row : file_commands) {
-    if (row.command != binding.command) continue;
+    if (row.command != command) continue;
     model.leave_menu();
     if (model.command_availability(row.command, "").available) {
       request_dialog(dialogs, std::string(row.command), row.kind, window, nullptr);
@@ -135,8 +135,14 @@ void run_binding(const KeyBinding& binding, WorkstationModel& model, DialogReque
       // The model words the refusal.
       (void)model.dispatch(row.command, "");
     }
-    return;
+    return true;
   }
+  return false;
+}
+
+void run_binding(const KeyBinding& binding, WorkstationModel& model, DialogRequestQueue& dialogs,
+                 SDL_Window* window) {
+  if (open_file_dialog(binding.command, model, dialogs, window)) return;
   (void)model.dispatch(binding.command, std::string(binding.argument));
 }
 

@@ -708,6 +708,9 @@ int run(const Options& given) {
       build_imgui_workstation(model, *snapshot, layout_state, panels, [&](const DialogAsk& ask) {
         request_dialog(dialogs, ask.command, ask.save ? DialogKind::save_file : DialogKind::open_file, screen.window,
                        ask.start_folder.empty() ? nullptr : ask.start_folder.c_str());
+      }, [&](const Node& item) {
+        return item.id.starts_with("command.") &&
+               open_file_dialog(std::string_view(item.id).substr(8), model, dialogs, screen.window);
       });
     }
     mark_covered();

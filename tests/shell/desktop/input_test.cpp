@@ -677,3 +677,30 @@ TEST(PaletteKey, ATextFieldWantingTheKeysKeepsItClosedButNotOpen) {
 
 }  // namespace
 }  // namespace orvel::shell::desktop::testing
+
+namespace orvel::shell::desktop::testing {
+namespace {
+
+TEST(KeyChord, WhileANumberIsTypedTheBindingsKeptFromNumbersDoNotFire) {
+  InputRig rig;
+  const SDL_Event undo = input_down(SDLK_Z, SDL_KMOD_LCTRL);
+  detail::typing_number_flag() = false;
+  const std::optional<KeyBinding> idle = detail::take_workstation_key(undo.key, rig.model);
+  ASSERT_TRUE(idle.has_value());
+  EXPECT_EQ(idle->command, "edit.undo");
+  detail::typing_number_flag() = true;
+  EXPECT_FALSE(detail::take_workstation_key(undo.key, rig.model).has_value())
+      << "undo while a number is typed belongs to the field";
+  detail::typing_number_flag() = false;
+}
+
+TEST(KeyChord, KeysWithoutAChordTriggerNoBinding) {
+  InputRig rig;
+  for (const SDL_Keycode key : {SDLK_TAB, SDLK_SPACE, SDLK_DELETE}) {
+    const SDL_Event press = input_down(key, SDL_KMOD_NONE);
+    EXPECT_FALSE(detail::take_workstation_key(press.key, rig.model).has_value()) << SDL_GetKeyName(key);
+  }
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop::testing

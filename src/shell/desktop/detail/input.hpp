@@ -44,6 +44,11 @@ std::optional<std::string> chord_of(const SDL_KeyboardEvent& key);
 std::optional<KeyBinding> take_workstation_key(const SDL_KeyboardEvent& key,
                                                const WorkstationModel& model);
 
+// A file command asks for its native dialog instead of running (or, when it
+// cannot run, is dispatched so that the model words the refusal); true when
+// `command` is one of them.
+bool open_file_dialog(std::string_view command, WorkstationModel& model, DialogRequestQueue& dialogs,
+                      SDL_Window* window);
 // Carries out one key binding: a file command opens its native dialog when
 // it can run (else it is dispatched so that the model shows its refusal);
 // every other command is dispatched with its argument.

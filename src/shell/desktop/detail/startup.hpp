@@ -43,6 +43,16 @@ struct DesktopLayoutState {
 
 // The panels' state between frames; the frame saves the preferences copy
 // at shutdown.
+// The facet table's memory between frames: the row it keeps in view and
+// the model's scroll requests it served.
+struct TableState {
+  std::string anchor_id;           // the anchor row on the previous frame
+  std::uint64_t anchor_index = 0;  // its position among the rows then
+  std::string scroll_target;       // the row being brought to the top; empty when none
+  std::int32_t settle_frames = 0;  // frames the target has already stood in place
+  std::uint64_t reveal_served = 0;
+};
+
 struct PanelMemory {
   // 0 Design, 1 Cut Studio, 2 Optical Lab, 3 Rough, 4 Library, 5 Bench.
   std::int32_t workspace = 0;
@@ -59,6 +69,7 @@ struct PanelMemory {
   // A short notice shown at the bottom of the window for its seconds.
   std::string notice_text;
   float notice_seconds = 0.0f;
+  TableState table;
 };
 
 // Where the system's text composition (input method) window goes, in window
@@ -110,7 +121,10 @@ void carry_out_hub_action(const WelcomeHubAction& action, WorkstationModel& mode
 // nodes with their subtrees, then the command palette and the welcome hub
 // over it with what they chose carried out. Marks the layout ready once it
 // has been drawn. Needs a UI frame and the node widgets' frame begun.
+// `intercept` is asked first about every menu item clicked; true when it
+// handled the item (the file commands open their dialog that way).
 void build_imgui_workstation(WorkstationModel& model, const TreeSnapshot& snapshot, DesktopLayoutState& layout,
-                             PanelMemory& panels, const AskDialog& ask);
+                             PanelMemory& panels, const AskDialog& ask,
+                             const std::function<bool(const Node&)>& intercept);
 
 }  // namespace orvel::shell::desktop::detail
