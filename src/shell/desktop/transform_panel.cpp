@@ -286,7 +286,7 @@ void draw_transform_header(WorkstationModel& model) {
     draw_status_flowing(*status, plain ? plain_colour : refusal_colour);
   }
   if (const Node* refusal = child_named(*panel, "transform.refusal")) {
-    if (!field_owns_refusal(model, *refusal)) draw_status(*refusal, refusal_colour);
+    if (!field_owns_refusal(model, *panel)) draw_status(*refusal, refusal_colour);
   }
   ImGui::Dummy(ImVec2(0.0f, 1.0f));
   ImGui::PopTextWrapPos();
