@@ -240,7 +240,15 @@ TEST(TransformPanel, ARefusalIsShownUnderTheHeaderUnlessItsFieldShowsIt) {
     }
     ASSERT_NE(shell::testing::find_node(ui.station.model.snapshot()->root, "transform.refusal"), nullptr) << c.what;
     draw_panel(ui, ImVec2(600.0f, 700.0f));
-    EXPECT_EQ(panel_entry("transform.refusal") != nullptr, c.under_header) << c.what;
+    // The field shows its own refusal beside itself, in the body; the
+    // header's copy is the one above the body.
+    const detail::LedgerEntry* ratio = panel_entry("transform.ratio");
+    ASSERT_NE(ratio, nullptr);
+    std::size_t in_header = 0;
+    for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
+      if (entry.id == "transform.refusal" && !entry.part && entry.y < ratio->y) ++in_header;
+    }
+    EXPECT_EQ(in_header, c.under_header ? 1u : 0u) << c.what;
   }
 }
 
@@ -296,48 +304,41 @@ TEST(TransformPanel, RowsBelowTheClipAreReportedInTheSameFrameWithHalfAPixelOfGr
   open_ranked_stretch(ui);
   // The ranking's own scroll request is taken as done, so the rows stay put.
   std::uint64_t revealed = ui.station.model.scroll_requested()->sequence;
-  constexpr float font = 15.3f;
 
-  const float first_height = 200.0f;
-  BodyFrame frame = draw_body(ui, first_height, revealed, std::nullopt, font);
+  BodyFrame frame = draw_body(ui, 250.0f, revealed);
   std::vector<detail::LedgerEntry> rows = ranking_rows();
   ASSERT_GT(rows.size(), 3u);
   const std::size_t counted = beyond(rows, frame.clip_bottom, 0.5f);
   ASSERT_GT(counted, 0u) << "the body must be short enough to hide rows";
+  ASSERT_LT(counted, rows.size());
   EXPECT_EQ(gears_below(ui), counted) << "not reported in the frame that drew them";
 
-  // A row below the clip whose bottom falls within the first half of a
-  // pixel; the clip is then moved, by whole pixels, to just above it.
-  std::string chosen;
-  float bottom = 0.0f;
-  for (const detail::LedgerEntry& row : rows) {
-    const float end = row.y + row.h;
-    const float part = end - std::floor(end);
-    if (end > frame.clip_bottom + 2.0f && part > 0.05f && part <= 0.45f) {
-      chosen = row.id;
-      bottom = end;
-      break;
-    }
-  }
-  ASSERT_FALSE(chosen.empty()) << "no row ends between pixels at this font size";
+  // A clip that ends between pixels, as on a scaled display: a row that
+  // pokes out by less than half a pixel is not counted, by more it is.
+  const detail::LedgerEntry& row = rows[1];
+  const float bottom = row.y + row.h;
   struct Case {
-    float clip_gap;  // whole pixels from the row's bottom down to the clip
+    float poke;
     bool counted_row;
   };
-  for (const Case c : {Case{0.0f, false}, Case{1.0f, true}}) {
-    const float grow = std::floor(bottom) - c.clip_gap - frame.clip_bottom;
-    const BodyFrame moved = draw_body(ui, first_height + grow, revealed, std::nullopt, font);
-    rows = ranking_rows();
-    float poke = -1.0f;
-    for (const detail::LedgerEntry& row : rows) {
-      if (row.id == chosen) poke = row.y + row.h - moved.clip_bottom;
+  for (const Case c : {Case{0.3f, false}, Case{0.7f, true}, Case{0.0f, false}}) {
+    std::size_t drawn_below = 0;
+    ui.frame(
+        [&] {
+          if (ImGui::BeginChild("##body", ImVec2(0.0f, 2000.0f))) {
+            const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+            ImGui::PushClipRect(clip.Min, ImVec2(clip.Max.x, bottom - c.poke), true);
+            detail::draw_transform_body(ui.station.model, revealed);
+            ImGui::PopClipRect();
+          }
+          ImGui::EndChild();
+        },
+        ImVec2(700.0f, 2100.0f));
+    for (const detail::LedgerEntry& drawn : ranking_rows()) {
+      if (drawn.id == row.id) continue;
+      drawn_below += drawn.y + drawn.h > bottom - c.poke ? 1 : 0;
     }
-    ASSERT_GT(poke, 0.0f) << "the row is not beyond the clip";
-    EXPECT_EQ(poke > 0.5f, c.counted_row) << poke;
-    EXPECT_EQ(gears_below(ui), beyond(rows, moved.clip_bottom, 0.5f)) << poke;
-    if (!c.counted_row) {
-      EXPECT_EQ(gears_below(ui) + 1, beyond(rows, moved.clip_bottom, 0.0f)) << "the row within half a pixel counted";
-    }
+    EXPECT_EQ(gears_below(ui), drawn_below + (c.counted_row ? 1 : 0)) << c.poke;
   }
 }
 
@@ -362,25 +363,24 @@ TEST(TransformPanel, AScrollRequestRunsOnceAndAFailedOneIsRetried) {
   WidgetsHarness ui(brilliant_project());
   open_ranked_stretch(ui);
   const std::uint64_t serial = ui.station.model.scroll_requested()->sequence;
-  std::uint64_t revealed = 0;
-  BodyFrame frame;
-  // Scrolling takes a frame to land: until then the request has not been
-  // carried out and stays pending.
-  for (int i = 0; i < 6 && revealed != serial; ++i) frame = draw_body(ui, 100.0f, revealed);
-  ASSERT_EQ(revealed, serial);
-  frame = draw_body(ui, 100.0f, revealed);
+  // The session's first field takes the focus first; the request waits
+  // for that, so it is held back until the focus has landed.
+  std::uint64_t revealed = serial;
+  for (int i = 0; i < 4; ++i) draw_body(ui, 100.0f, revealed);
+  ASSERT_FALSE(detail::focus_pending());
+
+  revealed = 0;
+  BodyFrame frame = draw_body(ui, 100.0f, revealed);
+  EXPECT_EQ(revealed, 0u) << "the scroll has not landed in the frame that asked for it";
+  for (int i = 0; i < 4 && revealed != serial; ++i) frame = draw_body(ui, 100.0f, revealed);
+  ASSERT_EQ(revealed, serial) << "a request that did not land was not tried again";
   EXPECT_GT(frame.scroll, 0.0f) << "the ranking was scrolled into view";
 
   // Carried out once: scrolled back by the user, the body stays there.
   draw_body(ui, 100.0f, revealed, 0.0f);
   for (int i = 0; i < 3; ++i) frame = draw_body(ui, 100.0f, revealed);
   EXPECT_EQ(frame.scroll, 0.0f) << "a used serial scrolled again";
-
-  // A caller that never saw it carried out asks again.
-  std::uint64_t fresh = 0;
-  for (int i = 0; i < 3; ++i) frame = draw_body(ui, 100.0f, fresh);
-  EXPECT_EQ(fresh, serial);
-  EXPECT_GT(frame.scroll, 0.0f);
+  EXPECT_EQ(revealed, serial);
 }
 
 // Clicks the centre of a drawn header button. The session opens with the
@@ -458,7 +458,7 @@ TEST(TransformPanel, CountingRankingRowsByTheirTopCountsFewerThanByTheirBottom) 
     WidgetsHarness ui(brilliant_project());
     open_ranked_stretch(ui);
     std::uint64_t revealed = ui.station.model.scroll_requested()->sequence;
-    const BodyFrame frame = draw_body(ui, 400.0f, revealed);
+    const BodyFrame frame = draw_body(ui, 250.0f, revealed);
     counts[i] = gears_below(ui);
     const std::vector<detail::LedgerEntry> rows = ranking_rows();
     if (i == 0) EXPECT_EQ(counts[i], beyond(rows, frame.clip_bottom, 0.5f));
