@@ -443,6 +443,7 @@ TEST(TransformPanel, TheRankingRowsCarryTheirVerticesAndHeight) {
     for (const detail::LedgerEntry& row : rows) {
       EXPECT_LT(row.first_vertex, row.end_vertex) << row.id;
       EXPECT_TRUE(row.part) << row.id;
+      EXPECT_TRUE(row.names_node) << row.id << " is not counted as a gear row";
       if (c.one_line) EXPECT_EQ(row.h, line) << row.id;
       taller = taller || row.h > line + 1.0f;
     }
@@ -524,6 +525,52 @@ TEST(TransformPanel, TheInspectorDrawsThePanelInPlaceOfTheNode) {
     body_child = body_child || std::string_view(window->Name).find("##inspector.body") != std::string_view::npos;
   }
   EXPECT_TRUE(body_child);
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop
+
+namespace orvel::shell::desktop {
+namespace {
+
+// Whether the window drew a vertex of this colour within the rectangle.
+bool drew_colour(ImU32 colour, ImVec2 min, ImVec2 max) {
+  for (const ImGuiWindow* window : GImGui->Windows) {
+    for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+      if (vertex.col == colour && vertex.pos.x >= min.x && vertex.pos.x <= max.x && vertex.pos.y >= min.y &&
+          vertex.pos.y <= max.y) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST(TransformPanel, TheLargestRoundingIsMarkedAndTheProbePushesItDownByAWindow) {
+  float tops[2] = {0.0f, 0.0f};
+  const char* probes[2] = {nullptr, "rounding-pushed-down"};
+  constexpr float body_height = 300.0f;
+  for (int i = 0; i < 2; ++i) {
+    const ProbeGuard probe(probes[i]);
+    WidgetsHarness ui(shell::testing::project_with({test_support::brilliant_design()}));
+    ASSERT_TRUE(ui.station.model.dispatch("transform.roundAngles", ""));
+    ASSERT_TRUE(ui.station.model.dispatch("transform.setStep", "0.5"));
+    ASSERT_NE(shell::testing::find_node(ui.station.model.snapshot()->root, "transform.rounding.0"), nullptr)
+        << "the brilliant's 40.75 degree pavilion is off the half-degree step: "
+        << ui.node("transform.status").value;
+    std::uint64_t revealed = ui.station.model.scroll_requested() ? ui.station.model.scroll_requested()->sequence : 0;
+    draw_body(ui, body_height, revealed);
+    const detail::LedgerEntry* largest = panel_entry("transform.rounding.0");
+    ASSERT_NE(largest, nullptr);
+    tops[i] = largest->y;
+    EXPECT_TRUE(drew_colour(0xff66d6ffu, ImVec2(largest->x - 7.0f, largest->y), ImVec2(largest->x - 4.0f, largest->y + largest->h)))
+        << "the largest rounding has no bar";
+    if (const detail::LedgerEntry* next = panel_entry("transform.rounding.1")) {
+      EXPECT_FALSE(drew_colour(0xff66d6ffu, ImVec2(next->x - 7.0f, next->y), ImVec2(next->x - 4.0f, next->y + next->h)))
+          << "only the largest rounding is marked";
+    }
+  }
+  EXPECT_GE(tops[1] - tops[0], body_height);
 }
 
 }  // namespace
