@@ -54,6 +54,19 @@ void BM_GearPanelFrame(benchmark::State& state) {
   state.counters["ledger_entries"] = static_cast<double>(detail::frame_ledger().size());
 }
 
+// The model's part of that frame: the tree of the session rebuilt, as the
+// panel's reports each frame make it.
+void BM_GearPanelSnapshot(benchmark::State& state) {
+  GearPanel ui;
+  for (int warm = 0; warm < 5; ++warm) ui.frame();
+  for (auto _ : state) {
+    ui.station.model.draft_observed({}, {});
+    ui.station.model.transform_below_observed(0, 0, 0);
+    benchmark::DoNotOptimize(ui.station.model.snapshot());
+  }
+}
+
 BENCHMARK(BM_GearPanelFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GearPanelSnapshot)->Unit(benchmark::kMillisecond);
 
 }  // namespace
