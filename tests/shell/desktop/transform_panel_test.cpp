@@ -575,3 +575,33 @@ TEST(TransformPanel, TheLargestRoundingIsMarkedAndTheProbePushesItDownByAWindow)
 
 }  // namespace
 }  // namespace orvel::shell::desktop
+
+namespace orvel::shell::desktop {
+namespace {
+
+TEST(TransformPanel, AChoiceGroupSitsBesideItsNameOnlyWhenItFits) {
+  struct Case {
+    const char* what;
+    float width;
+    bool beside;
+  };
+  const Case cases[] = {{"wide inspector", 900.0f, true}, {"narrow inspector", 190.0f, false}};
+  for (const Case& c : cases) {
+    WidgetsHarness ui;
+    ASSERT_TRUE(ui.station.model.dispatch("transform.stretch", ""));
+    ASSERT_EQ(ui.node("transform.policy").role, Role::choice_group);
+    draw_panel(ui, ImVec2(c.width, 700.0f));
+    const detail::LedgerEntry* name = nullptr;
+    const detail::LedgerEntry* first_choice = nullptr;
+    for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
+      if (entry.id == "transform.policy" && name == nullptr) name = &entry;
+      if (entry.id.rfind("transform.policy.", 0) == 0 && first_choice == nullptr) first_choice = &entry;
+    }
+    ASSERT_TRUE(name != nullptr && first_choice != nullptr) << c.what;
+    EXPECT_EQ(first_choice->y < name->y + name->h, c.beside) << c.what;
+    EXPECT_EQ(first_choice->x > name->x + name->w, c.beside) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop
