@@ -134,7 +134,43 @@ TEST(TransformPanel, TheHeaderShowsTitleButtonsAndStatusOnItsCard) {
   const detail::LedgerEntry* ratio = panel_entry("transform.ratio");
   ASSERT_NE(ratio, nullptr);
   EXPECT_GT(ratio->y, status->y + status->h);
-  EXPECT_TRUE(ratio->window_scrolls || ratio->clip_bottom <= 700.0f);
+}
+
+TEST(TransformPanel, TheHeaderCardStaysInViewWhileTheBodyScrolls) {
+  WidgetsHarness ui(brilliant_project());
+  open_ranked_stretch(ui);
+  const ImVec2 size(600.0f, 360.0f);
+  // The ranking's scroll request taken as done and the first field's focus
+  // landed, so that only the user's scrolling moves the body.
+  detail::transform_revealed() = ui.station.model.scroll_requested()->sequence;
+  ui.frame([&] { detail::act(ui.station.model, "transform.apply", ActionKind::focus, ""); });
+  for (int i = 0; i < 5; ++i) draw_panel(ui, size);
+  ASSERT_FALSE(detail::focus_pending());
+  const std::vector<std::string> pinned{"transform", "transform.apply", "transform.apply-copy", "transform.cancel",
+                                        "transform.status"};
+  std::vector<float> before;
+  for (const std::string& id : pinned) {
+    const detail::LedgerEntry* entry = panel_entry(id);
+    ASSERT_NE(entry, nullptr) << id;
+    before.push_back(entry->y);
+  }
+  ImGuiWindow* body = nullptr;
+  for (ImGuiWindow* window : GImGui->Windows) {
+    if (std::string_view(window->Name).find("##inspector.body") != std::string_view::npos) body = window;
+  }
+  ASSERT_NE(body, nullptr);
+  ASSERT_GT(body->ScrollMax.y, 100.0f) << "the body must be longer than its room";
+  ImGui::SetScrollY(body, body->ScrollMax.y);
+  draw_panel(ui, size);
+  draw_panel(ui, size);
+  EXPECT_GT(body->Scroll.y, 100.0f);
+  for (std::size_t i = 0; i < pinned.size(); ++i) {
+    const detail::LedgerEntry* entry = panel_entry(pinned[i]);
+    ASSERT_NE(entry, nullptr) << pinned[i];
+    EXPECT_EQ(entry->y, before[i]) << pinned[i] << " moved with the body";
+    EXPECT_FALSE(entry->clipped) << pinned[i];
+    EXPECT_GE(entry->visible_fraction, 0.99f) << pinned[i];
+  }
 }
 
 TEST(TransformPanel, HeaderButtonsShareALineOnlyWhenTheyFit) {
@@ -527,11 +563,6 @@ TEST(TransformPanel, TheInspectorDrawsThePanelInPlaceOfTheNode) {
   EXPECT_TRUE(body_child);
 }
 
-}  // namespace
-}  // namespace orvel::shell::desktop
-
-namespace orvel::shell::desktop {
-namespace {
 
 // Whether the window drew a vertex of this colour within the rectangle.
 bool drew_colour(ImU32 colour, ImVec2 min, ImVec2 max) {
@@ -573,11 +604,6 @@ TEST(TransformPanel, TheLargestRoundingIsMarkedAndTheProbePushesItDownByAWindow)
   EXPECT_GE(tops[1] - tops[0], body_height);
 }
 
-}  // namespace
-}  // namespace orvel::shell::desktop
-
-namespace orvel::shell::desktop {
-namespace {
 
 TEST(TransformPanel, AChoiceGroupSitsBesideItsNameOnlyWhenItFits) {
   struct Case {
