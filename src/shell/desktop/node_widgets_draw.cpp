@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/transform_panel.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -90,6 +91,16 @@ void draw_status_node(WorkstationModel& model, const Node& node) {
 }  // namespace
 
 void draw_node(WorkstationModel& model, const Node& node) {
+  // Nodes with a drawing of their own: the transform panel in the
+  // inspector, and the copy-name dialog as a modal over the workstation.
+  if (node.id == "transform") {
+    draw_transform_inspector(model);
+    return;
+  }
+  if (node.id == "modal.copy-name") {
+    draw_copy_name_dialog(model);
+    return;
+  }
   switch (node.role) {
     case Role::numeric_field:
     case Role::text_field:
