@@ -256,7 +256,7 @@ TEST(UiScriptRun, AnXServerAndTheOffscreenDriverGiveTheSameCaptures) {
 }
 
 TEST(UiScriptRun, ThePaletteRunsTypedCommandsByKeyboard) {
-  // Opened at start; "crown view" and Enter turn the camera (a refusal
+  // Opened at start; "crown view" and Enter ask for the crown view (a refusal
   // would fail the step), then Ctrl+K opens it afresh for the presentation.
   const Driver driver;
   const fs::path capture = driver.home() / "capture";
@@ -267,7 +267,7 @@ TEST(UiScriptRun, ThePaletteRunsTypedCommandsByKeyboard) {
   const auto presentation_shown = [&](const char* step) {
     return read_file(capture / step).find("\n    window.presentation|") != std::string::npos;
   };
-  EXPECT_FALSE(presentation_shown("03-camera-on-the-crown.semantics.txt"));
+  EXPECT_FALSE(presentation_shown("03-crown-view-offered.semantics.txt"));
   EXPECT_TRUE(presentation_shown("07-presentation-view-open.semantics.txt"));
 }
 
