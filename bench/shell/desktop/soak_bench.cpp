@@ -1,5 +1,6 @@
 // Whether a long run holds its memory: the peak resident size of a smoke
-// run of the real program after 1,000 and after 10,000 frames, on the
+// run of the real program after 100 and after 1,000 frames (the most a
+// smoke run takes), on the
 // software presenter and SDL's offscreen driver. A frame that leaks shows
 // as a peak that grows with the number of frames.
 
@@ -53,6 +54,6 @@ void BM_SmokeRunPeakResident(benchmark::State& state) {
   for (auto _ : state) peak = soak_peak_kib(state.range(0));
   state.counters["peak_kib"] = static_cast<double>(peak);
 }
-BENCHMARK(BM_SmokeRunPeakResident)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_SmokeRunPeakResident)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
