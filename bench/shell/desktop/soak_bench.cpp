@@ -1,8 +1,7 @@
 // Whether a long run holds its memory: the peak resident size of a smoke
 // run of the real program after 100 and after 1,000 frames (the most a
-// smoke run takes), on the
-// software presenter and SDL's offscreen driver. A frame that leaks shows
-// as a peak that grows with the number of frames.
+// smoke run takes), on the software presenter and SDL's offscreen driver.
+// A frame that leaks shows as a peak that grows with the number of frames.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
