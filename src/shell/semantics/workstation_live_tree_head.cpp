@@ -42,15 +42,7 @@ std::string side_word(domain::FacetSide side) {
 
 }  // namespace
 
-void WorkstationModel::live_head_nodes(const LiveFacetSession& live, const CommitOutcome& outcome,
-                                       std::vector<Node>& out) const {
-  const authoring::Mast& mast = live.mast();
-  const std::string& name = live.name();
-  const domain::Design& design = live.stone().design();
-  const domain::Tier* own = own_tier();
-  const base::TierId* own_id = own != nullptr ? &own->id : nullptr;
-
-  // 1. Status.
+Node WorkstationModel::live_status_node(const LiveFacetSession& live, const CommitOutcome& outcome) const {
   Node status = detail::status_node("live-facet.status", "Status", outcome.words);
   status.code = status_code(outcome);
   if (outcome.kind == CommitKind::refused && outcome.code) status.codes.push_back(*outcome.code);
@@ -64,11 +56,23 @@ void WorkstationModel::live_head_nodes(const LiveFacetSession& live, const Commi
                          terms::offers_counted(offered) + " (each nearest first). ";
     status.description += hidden != 0 ? base::decimal(hidden) + (hidden == 1 ? " meet is" : " meets are") +
                                             " not offered: locked already, or they would not hold the facet on the " +
-                                            side_word(mast.side) + " side."
+                                            side_word(live.mast().side) + " side."
                                       : std::string("Every meet on the stone is offered.");
     status.code = base::Code("status.picking");
   }
-  out.push_back(std::move(status));
+  return status;
+}
+
+void WorkstationModel::live_head_nodes(const LiveFacetSession& live, const CommitOutcome& outcome,
+                                       std::vector<Node>& out) const {
+  const authoring::Mast& mast = live.mast();
+  const std::string& name = live.name();
+  const domain::Design& design = live.stone().design();
+  const domain::Tier* own = own_tier();
+  const base::TierId* own_id = own != nullptr ? &own->id : nullptr;
+
+  // 1. Status.
+  out.push_back(live_status_node(live, outcome));
 
   // 2. Refusal.
   if (refusal) out.push_back(refusal_node("live-facet.refusal"));

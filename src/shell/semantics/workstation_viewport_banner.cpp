@@ -89,13 +89,13 @@ void WorkstationModel::viewport_session_nodes(std::vector<Node>& nodes) const {
   const LiveFacetSession* live = live_facet();
   if (live == nullptr) return;
 
-  std::string status;
-  for (const Node& child : live_facet_node().children) {
-    if (child.id == "live-facet.status") status = child.value;
-  }
+  const CommitOutcome said = commit_outcome();
+  // The panel's status line alone: building the whole panel for it would
+  // word every meet and consequence a second time each frame.
+  const std::string status = live_status_node(*live, said).value;
   const std::string& name = live->name();
   const authoring::Mast& mast = live->mast();
-  const CommitKind kind = commit_outcome().kind;
+  const CommitKind kind = said.kind;
 
   std::string outcome;
   if (picking) {

@@ -626,6 +626,7 @@ class WorkstationModel {
   bool replay_still_bound(const ReplayReturn& kept) const;
   // The groups of the live facet panel, in its build order.
   // Each reads what Cut would do from `outcome`, worked out once per build.
+  Node live_status_node(const LiveFacetSession& live, const CommitOutcome& outcome) const;
   void live_head_nodes(const LiveFacetSession& live, const CommitOutcome& outcome, std::vector<Node>& out) const;
   void live_cut_nodes(const LiveFacetSession& live, const CommitOutcome& outcome, std::vector<Node>& out) const;
   void live_mast_nodes(const LiveFacetSession& live, std::vector<Node>& out) const;
