@@ -2,6 +2,7 @@
 // being there and new, for texts it holds or must not hold, for importing
 // back to the plan it was written from, and for cutting its tiers in the
 // order the project tree lists them.
+#include <chrono>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -167,7 +168,12 @@ std::string file_outcome(const UiStep& step, const fs::path& folder, fs::file_ti
   if (!content) return "ui_script_file_missing:" + step.file;
   std::error_code failed;
   const fs::file_time_type written = fs::last_write_time(folder / step.file, failed);
-  if (failed || written < start_time) return "ui_script_file_stale:" + step.file;
+  // A file's time comes from the kernel's coarse clock, which can lag the
+  // clock the start was read from by a tick: a file written just after the
+  // start may carry a time just before it. Only a file older than that
+  // margin was left by an earlier run.
+  constexpr std::chrono::milliseconds clock_margin{50};
+  if (failed || written + clock_margin < start_time) return "ui_script_file_stale:" + step.file;
 
   std::string error;
   if (step.reimports) append(error, reimport_differs(model, step.file, *content));
