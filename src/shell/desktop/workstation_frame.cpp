@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "shell/desktop/detail/live_facet_panel.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/startup.hpp"
 #include "shell/desktop/detail/workstation_drawing.hpp"
@@ -47,12 +48,11 @@ void draw_panes(WorkstationModel& model, const Node& window, PanelMemory& panels
       continue;
     }
     if (pane.id == "inspector") {
+      if (draw_live_facet_panel(model, panels.live_facet_body)) continue;
       draw_selected_tier(model);
       // Drawn by the other parts of the pane.
       for (const Node& child : pane.children) {
-        if (child.id == "inspector.refusal" || child.id == "inspector.export" || child.id == "live-facet") {
-          draw_node(model, child);
-        }
+        if (child.id == "inspector.refusal" || child.id == "inspector.export") draw_node(model, child);
       }
       continue;
     }

@@ -70,6 +70,8 @@ struct PanelMemory {
   std::string notice_text;
   float notice_seconds = 0.0f;
   TableState table;
+  // The last scroll request the live facet panel's body carried out.
+  std::uint64_t live_facet_body = 0;
 };
 
 // Where the system's text composition (input method) window goes, in window
