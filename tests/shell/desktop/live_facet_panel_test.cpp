@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/desktop/detail/live_facet_panel.hpp"
+#include "shell/desktop/detail/workstation_drawing.hpp"
 #include "shell/semantics/live_design_fixture.hpp"
 #include "widgets_fixture.hpp"
 
@@ -341,6 +342,45 @@ TEST(LiveFacetPanel, AScrollRequestIsCarriedOutOnce) {
   panel.draw(size, 4);
   EXPECT_EQ(body_window()->Scroll.y, scrolled);
   EXPECT_EQ(panel.revealed, request->sequence);
+}
+
+// A request aimed at another pane (here the facet table's row of the tier
+// put back on the mast) is that pane's to carry out: the body must not be
+// dragged towards where that row happens to lie, frame after frame.
+TEST(LiveFacetPanel, AScrollRequestForAnotherPaneLeavesTheBodyAlone) {
+  Panel panel({});
+  ASSERT_TRUE(panel.ui.station.model.dispatch_live("liveFacet.edit", test_support::tier_id_for("break").to_string()));
+  ASSERT_TRUE(panel.ui.station.model.dispatch_action({0, "live-facet.cancel", ActionKind::focus, ""}));
+  const std::optional<WorkstationModel::ScrollRequest> request = panel.ui.station.model.scroll_requested();
+  ASSERT_TRUE(request.has_value());
+  ASSERT_TRUE(request->target.starts_with("facet.")) << request->target;
+  detail::TableState table;
+  const ImVec2 size(600.0f, 700.0f);
+  const auto draw = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      panel.ui.frame(
+          [&] {
+            ImGui::BeginChild("##facet.table.pane", ImVec2(0.0f, 200.0f));
+            detail::draw_facet_table(panel.ui.station.model, table);
+            ImGui::EndChild();
+            detail::draw_live_facet_panel(panel.ui.station.model, panel.revealed);
+          },
+          size);
+    }
+  };
+  draw(3);
+  ASSERT_FALSE(entries(request->target).empty()) << "the table must draw the requested row for this test";
+  ImGuiWindow* body = body_window();
+  ASSERT_NE(body, nullptr);
+  ASSERT_GT(body->ScrollMax.y, 0.0f);
+  panel.ui.io().AddMousePosEvent(body->Pos.x + 20.0f, body->Pos.y + 20.0f);
+  panel.ui.io().AddMouseWheelEvent(0.0f, -2.0f);
+  draw(3);
+  const float scrolled = body_window()->Scroll.y;
+  ASSERT_GT(scrolled, 0.0f);
+  draw(3);
+  EXPECT_EQ(body_window()->Scroll.y, scrolled);
+  EXPECT_NE(panel.revealed, request->sequence);
 }
 
 // Without a session nothing is drawn and the frame's flags are cleared; with
