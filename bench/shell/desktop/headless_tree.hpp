@@ -14,6 +14,23 @@
 
 namespace orvel::bench {
 
+// One headless frame of an inspector panel: the frame begun, the model's
+// snapshot taken, `draw` inside a 420 × 900 window "Inspector" at the
+// origin, the covering pass.
+template <typename Draw>
+void inspector_frame(orvel::shell::WorkstationModel& model, Draw&& draw) {
+  namespace detail = orvel::shell::desktop::detail;
+  ImGui::NewFrame();
+  detail::begin_frame();
+  const auto snapshot = detail::frame_snapshot(model);
+  ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(ImVec2(420.0f, 900.0f));
+  if (ImGui::Begin("Inspector", nullptr, ImGuiWindowFlags_NoSavedSettings)) draw();
+  ImGui::End();
+  detail::mark_covered();
+  ImGui::Render();
+}
+
 struct HeadlessBrilliantTree {
   HeadlessBrilliantTree()
       : imgui(ImVec2(1600.0f, 1000.0f)),

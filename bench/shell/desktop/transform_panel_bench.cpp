@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "headless_tree.hpp"
 #include "shell/desktop/detail/transform_panel.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
@@ -25,17 +26,7 @@ struct GearPanel {
   }
 
   void frame() {
-    ImGui::NewFrame();
-    detail::begin_frame();
-    const auto snapshot = detail::frame_snapshot(station.model);
-    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-    ImGui::SetNextWindowSize(ImVec2(420.0f, 900.0f));
-    if (ImGui::Begin("Inspector", nullptr, ImGuiWindowFlags_NoSavedSettings)) {
-      detail::draw_transform_inspector(station.model);
-    }
-    ImGui::End();
-    detail::mark_covered();
-    ImGui::Render();
+    orvel::bench::inspector_frame(station.model, [&] { detail::draw_transform_inspector(station.model); });
   }
 
   orvel::shell::desktop::testing::HeadlessImGui imgui;
