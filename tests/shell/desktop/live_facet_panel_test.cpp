@@ -313,6 +313,33 @@ TEST(LiveFacetPanel, LinesWithoutRoomInTheHeaderMoveToTheBodyBehindTheMoreButton
       << more_node.name;
 }
 
+// The more button brings the lines the header had no room for back into
+// view after the user scrolled the body away from them.
+TEST(LiveFacetPanel, TheMoreButtonScrollsTheBodyBackToTheLinesWithoutRoom) {
+  Panel panel(cutting_away);
+  ASSERT_TRUE(panel.ui.station.model.dispatch_action({0, "live-facet.cancel", ActionKind::focus, ""}));
+  const ImVec2 size(600.0f, 220.0f);
+  panel.draw(size, 6);
+  ImGuiWindow* body = body_window();
+  ASSERT_NE(body, nullptr);
+  panel.ui.io().AddMousePosEvent(body->Pos.x + 20.0f, body->Pos.y + 10.0f);
+  panel.ui.io().AddMouseWheelEvent(0.0f, -100.0f);
+  panel.draw(size, 3);
+  const detail::LedgerEntry* first = entry("live-facet.girdle");
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(in_body(*first));
+  ASSERT_EQ(first->visible_fraction, 0.0f) << "the line must be scrolled out of view for this test";
+
+  ASSERT_TRUE(panel.ui.station.model.dispatch_action({0, "live-facet.more", ActionKind::invoke, ""}));
+  const std::optional<WorkstationModel::ScrollRequest> request = panel.ui.station.model.scroll_requested();
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->target, "live-facet.girdle");
+  for (int frame = 0; frame < 12 && panel.revealed != request->sequence; ++frame) panel.draw(size, 1);
+  EXPECT_EQ(panel.revealed, request->sequence);
+  ASSERT_NE(entry("live-facet.girdle"), nullptr);
+  EXPECT_EQ(entry("live-facet.girdle")->visible_fraction, 1.0f);
+}
+
 // The model's request to bring a row into view is carried out once; after
 // that the user's own scrolling holds.
 TEST(LiveFacetPanel, AScrollRequestIsCarriedOutOnce) {
