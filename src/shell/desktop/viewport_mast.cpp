@@ -247,28 +247,6 @@ void draw_targets(const LiveFacetSession& session, const LiveState& live,
   }
 }
 
-void draw_locks(const authoring::Mast& mast, const std::vector<std::optional<geometry::Vec3>>& locks,
-                const renderer::SceneSnapshot& scene, const OverlayCanvas& canvas) {
-  ImDrawList& list = *canvas.list;
-  for (std::size_t k = 0; k < locks.size(); ++k) {
-    if (!locks[k]) continue;
-    const std::optional<ImVec2> p = screen_point(canvas, scene, *locks[k]);
-    if (!p) continue;
-    if (mast.locks[k].state == authoring::LockState::landing) {
-      const ImVec2 diamond[4] = {*p + ImVec2(0.0f, -7.0f), *p + ImVec2(7.0f, 0.0f), *p + ImVec2(0.0f, 7.0f),
-                                 *p + ImVec2(-7.0f, 0.0f)};
-      list.AddPolyline(diamond, 4, lock_colour, ImDrawFlags_Closed, 2.0f);
-      continue;
-    }
-    list.AddRectFilled(*p - ImVec2(5.0f, 5.0f), *p + ImVec2(5.0f, 5.0f), lock_colour);
-    const std::string number = base::decimal(k + 1);
-    const ImVec2 t = *p + ImVec2(8.0f, -20.0f);
-    const ImVec2 s = ImGui::CalcTextSize(number.c_str(), number.c_str() + number.size());
-    list.AddRectFilled(t - ImVec2(2.0f, 1.0f), t + s + ImVec2(2.0f, 1.0f), lock_number_backing);
-    list.AddText(t, white, number.c_str(), number.c_str() + number.size());
-  }
-}
-
 }  // namespace
 
 std::vector<std::optional<geometry::Vec3>> lock_points(const domain::Design& design, const authoring::Mast& mast) {
@@ -281,6 +259,38 @@ std::vector<std::optional<geometry::Vec3>> lock_points(const domain::Design& des
     points.push_back(at ? std::optional<geometry::Vec3>(*at) : std::nullopt);
   }
   return points;
+}
+
+std::vector<LockMark> lock_marks(const authoring::Mast& mast,
+                                 const std::vector<std::optional<geometry::Vec3>>& points) {
+  std::vector<LockMark> marks;
+  for (std::size_t k = 0; k < points.size() && k < mast.locks.size(); ++k) {
+    if (!points[k]) continue;  // the others keep their own numbers
+    marks.push_back({*points[k], mast.locks[k].state == authoring::LockState::landing ? 0 : k + 1});
+  }
+  return marks;
+}
+
+void draw_lock_marks(const std::vector<LockMark>& marks, const renderer::SceneSnapshot& scene,
+                     const OverlayCanvas& canvas) {
+  if (canvas.list == nullptr) return;
+  ImDrawList& list = *canvas.list;
+  for (const LockMark& mark : marks) {
+    const std::optional<ImVec2> p = screen_point(canvas, scene, mark.point);
+    if (!p) continue;
+    if (mark.number == 0) {
+      const ImVec2 diamond[4] = {*p + ImVec2(0.0f, -7.0f), *p + ImVec2(7.0f, 0.0f), *p + ImVec2(0.0f, 7.0f),
+                                 *p + ImVec2(-7.0f, 0.0f)};
+      list.AddPolyline(diamond, 4, lock_colour, ImDrawFlags_Closed, 2.0f);
+      continue;
+    }
+    list.AddRectFilled(*p - ImVec2(5.0f, 5.0f), *p + ImVec2(5.0f, 5.0f), lock_colour);
+    const std::string number = base::decimal(mark.number);
+    const ImVec2 t = *p + ImVec2(8.0f, -20.0f);
+    const ImVec2 s = ImGui::CalcTextSize(number.c_str(), number.c_str() + number.size());
+    list.AddRectFilled(t - ImVec2(2.0f, 1.0f), t + s + ImVec2(2.0f, 1.0f), lock_number_backing);
+    list.AddText(t, white, number.c_str(), number.c_str() + number.size());
+  }
 }
 
 void draw_live_facet(const LiveFacetSession& session, const WorkstationModel::Consequences& consequences,
@@ -318,7 +328,7 @@ void draw_live_facet(const LiveFacetSession& session, const WorkstationModel::Co
   }
   if (live != nullptr) {
     draw_targets(session, *live, locks, scene, canvas);
-    draw_locks(session.mast(), locks, scene, canvas);
+    draw_lock_marks(lock_marks(session.mast(), locks), scene, canvas);
   }
   if (const std::optional<LiveEdge>& picked = session.edge();
       picked && picked->first < meets.size() && picked->second < meets.size()) {

@@ -113,6 +113,17 @@ using HighlightedPoint = std::optional<WorkstationModel::PointRef>;
 std::vector<std::optional<geometry::Vec3>> lock_points(const domain::Design& design,
                                                        const authoring::Mast& mast);
 
+// One lock's mark: where it stands and the number it shows; a landing
+// shows no number and is drawn as a diamond.
+struct LockMark {
+  geometry::Vec3 point;
+  std::size_t number = 0;  // its place among the mast's locks, from 1; 0 for a landing
+};
+std::vector<LockMark> lock_marks(const authoring::Mast& mast,
+                                 const std::vector<std::optional<geometry::Vec3>>& points);
+void draw_lock_marks(const std::vector<LockMark>& marks, const renderer::SceneSnapshot& scene,
+                     const OverlayCanvas& canvas);
+
 void draw_live_facet(const LiveFacetSession& session, const WorkstationModel::Consequences& consequences,
                      const std::optional<WorkstationModel::Picking>& picking,
                      const HighlightedPoint& highlighted, const TreeSnapshot* snapshot,
