@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/theme.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -171,6 +172,53 @@ void draw_replay_caption(const TreeSnapshot& snapshot, ImVec2 image_min) {
   ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), pos, IM_COL32(230, 200, 120, 255),
                                       text.c_str(), text.c_str() + text.size(), 0.0f, nullptr);
   record_area(*node, text, pos, pos + ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size(), false));
+}
+
+void apply_gizmo_choice(int choice, WorkstationModel& model, viewport::Controller& controller) {
+  static constexpr std::array<const char*, 4> views{"Crown", "Pavilion", "Profile", "Side"};
+  if (choice >= 1 && choice <= 4) {
+    // A refusal leaves the view as it is; the gizmo has nothing to say.
+    (void)model.dispatch("viewport.view", views[static_cast<std::size_t>(choice - 1)]);
+  } else if (choice == 5) {
+    viewport::OrbitCamera camera = controller.camera();
+    camera.distance = 3.2;
+    camera.pan_x = 0.0;
+    camera.pan_y = 0.0;
+    controller.set_camera(camera, "gizmo-reset");
+  }
+}
+
+void draw_preview_caption(const TreeSnapshot& snapshot, bool borderless) {
+  const Node* node = node_named(snapshot.root, "viewport.preview");
+  if (node == nullptr) return;
+  const theme::FontGuard font(theme::fonts().small);
+  const ImVec2 top_left = ImGui::GetCursorScreenPos();
+  ImGui::TextColored(ImVec4(0.67f, 0.73f, 0.80f, 1.0f), "%s", node->name.c_str());
+  const float name_right = GImGui->LastItemData.Rect.Max.x;
+  const float width = borderless ? ImGui::GetWindowWidth() - 8.0f - ImGui::GetCursorPosX()
+                                 : ImGui::GetContentRegionAvail().x;
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  text_wrapped(node->value, width);
+  ImGui::PopStyleColor();
+  const ImRect value = GImGui->LastItemData.Rect;
+  record_area(*node, node->name + ": " + node->value, top_left,
+              ImVec2(std::max(name_right, value.Max.x), value.Max.y));
+}
+
+void draw_facet_tooltip(const viewport::Controller& controller, const domain::Design& displayed,
+                        NumericLocale locale) {
+  const std::optional<std::string>& hovered = controller.hovered();
+  if (!hovered) return;
+  for (const domain::FacetInstance& facet : domain::expand_facets(displayed).facets) {
+    if (facet.semantic_id.to_string() != *hovered) continue;
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(40.0f * ImGui::GetFontSize());
+    const std::string text = terms::facet_tooltip(displayed, facet, locale);
+    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+    return;
+  }
 }
 
 std::string standard_view_name(const viewport::OrbitCamera& camera,

@@ -281,3 +281,90 @@ TEST(ExpectedSelection, ADrawnSelectionThatDiffersOrNamesAForeignFacetIsReported
 
 }  // namespace
 }  // namespace orvel::shell::desktop
+
+namespace orvel::shell::desktop {
+namespace {
+
+Node status(std::string id, std::string name, std::string value) {
+  Node node;
+  node.id = std::move(id);
+  node.name = std::move(name);
+  node.value = std::move(value);
+  return node;
+}
+
+TEST(LostMeets, EachLostMeetWithItsNodeIsMarkedAndOneWithoutANodeIsLeftOut) {
+  WidgetsHarness h;
+  const renderer::SceneSnapshot scene = testing::looking_down_z();
+  TreeSnapshot tree;
+  tree.root.children = {status("viewport.lost-meet.1", "Meet lost, 1 of 3", "marked"),
+                        status("viewport.lost-meet.3", "Meet lost, 3 of 3", "marked")};
+  const std::vector<ShownSelection::Mark> lost = {
+      {{0.0, 0.0, 0.0}, "a"}, {{1.0, 0.0, 0.0}, "b"}, {{0.0, 1.0, 0.0}, "c"}};
+  std::vector<detail::LedgerEntry> entries;
+  std::optional<ImVec2> third;
+  h.frame([&] {
+    const detail::OverlayCanvas canvas = canvas_over(ImGui::GetWindowDrawList());
+    detail::draw_lost_meets(lost, tree, scene, canvas);
+    entries = detail::frame_ledger();
+    third = detail::screen_point(canvas, scene, lost[2].position);
+  });
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].id, "viewport.lost-meet.1");
+  EXPECT_EQ(entries[1].id, "viewport.lost-meet.3");
+  EXPECT_TRUE(entries[1].marker);
+  ASSERT_TRUE(third.has_value());
+  EXPECT_FLOAT_EQ(entries[1].x, third->x - 5.0f);
+  EXPECT_FLOAT_EQ(entries[1].y, third->y - 5.0f);
+  EXPECT_FLOAT_EQ(entries[1].w, 10.0f);
+  EXPECT_FLOAT_EQ(entries[1].h, 10.0f);
+}
+
+TEST(AxisGizmo, AnAxisAsksForItsViewAndTheResetKeepsDirectionAndProjection) {
+  WidgetsHarness h;
+  viewport::Controller controller(false);
+  (void)h.station.model.take_viewport_requests();
+  struct Case {
+    int choice;
+    std::vector<ViewportRequest> requests;
+  };
+  for (const Case& c : {Case{1, {{"view", "Crown"}}}, Case{2, {{"view", "Pavilion"}}}, Case{3, {{"view", "Profile"}}},
+                        Case{4, {{"view", "Side"}}}, Case{0, {}}, Case{9, {}}}) {
+    detail::apply_gizmo_choice(c.choice, h.station.model, controller);
+    EXPECT_EQ(h.station.model.take_viewport_requests(), c.requests) << c.choice;
+  }
+
+  viewport::OrbitCamera moved = viewport::standard_view(viewport::StandardView::pavilion);
+  moved.projection = viewport::Projection::orthographic;
+  moved.distance = 9.0;
+  moved.pan_x = 0.4;
+  moved.pan_y = -0.2;
+  controller.set_camera(moved, "test");
+  detail::apply_gizmo_choice(5, h.station.model, controller);
+  viewport::OrbitCamera expected = moved;
+  expected.distance = 3.2;
+  expected.pan_x = 0.0;
+  expected.pan_y = 0.0;
+  EXPECT_EQ(controller.camera(), expected);
+  EXPECT_EQ(controller.invalidated_by(), "gizmo-reset");
+  EXPECT_TRUE(h.station.model.take_viewport_requests().empty());
+}
+
+TEST(PreviewCaption, TheCaptionRecordsNameAndValueOverBothLines) {
+  WidgetsHarness h;
+  TreeSnapshot tree;
+  tree.root.children = {status("viewport.preview", "Preview", "Gem · studio lighting")};
+  std::vector<detail::LedgerEntry> entries;
+  h.frame([&] { detail::draw_preview_caption(tree, false); entries = detail::frame_ledger(); });
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].id, "viewport.preview");
+  EXPECT_EQ(entries[0].text, "Preview: Gem · studio lighting");
+  EXPECT_GT(entries[0].h, ImGui::GetFontSize());  // name and value on lines of their own
+
+  entries.clear();
+  h.frame([&] { detail::draw_preview_caption(TreeSnapshot{}, false); entries = detail::frame_ledger(); });
+  EXPECT_TRUE(entries.empty());
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop

@@ -168,6 +168,21 @@ void draw_lost_meets(const std::vector<ShownSelection::Mark>& lost, const TreeSn
 // The replay caption at the image's top-left, when the tree holds it.
 void draw_replay_caption(const TreeSnapshot& snapshot, ImVec2 image_min);
 
+// What a click on the axis gizmo does: 1 to 4 ask the model for the Crown,
+// Pavilion, Profile or Side view (shown next frame), 5 brings the camera
+// back to its framing distance without pan, keeping its direction and
+// projection; anything else does nothing.
+void apply_gizmo_choice(int choice, WorkstationModel& model, viewport::Controller& controller);
+
+// The preview's caption under the image (name, then its value wrapped) and
+// its area in the ledger; nothing when the tree does not hold it.
+void draw_preview_caption(const TreeSnapshot& snapshot, bool borderless);
+
+// The tooltip of the hovered facet of the displayed design; the panel asks
+// for it while the image is hovered and not held.
+void draw_facet_tooltip(const viewport::Controller& controller, const domain::Design& displayed,
+                        NumericLocale locale);
+
 // The standard view the camera stands on (within 1e-6 in yaw and pitch),
 // else empty; `views` in the toolbar's order.
 std::string standard_view_name(const viewport::OrbitCamera& camera,
