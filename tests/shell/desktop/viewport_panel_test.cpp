@@ -4,6 +4,7 @@
 // tier on the mast's click targets, the pick ray's text, the image tiles and
 // the toolbar's fit.
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -538,6 +539,70 @@ TEST(ViewportToolbar, OverflowIsReportedInOrderAndMoreOpensOnRequest) {
     view.draw();
     EXPECT_TRUE(in_ledger(moved.back()));
   }
+}
+
+// ---- Probes and the navigation guard -------------------------------------------
+
+// Sets the ledger probe for the guard's life.
+class ProbeGuard {
+ public:
+  explicit ProbeGuard(const char* word) {
+    if (word != nullptr) ::setenv("ORVEL_UI_LEDGER_PROBE", word, 1);
+  }
+  ~ProbeGuard() { ::unsetenv("ORVEL_UI_LEDGER_PROBE"); }
+  ProbeGuard(const ProbeGuard&) = delete;
+  ProbeGuard& operator=(const ProbeGuard&) = delete;
+};
+
+TEST(ViewportProbe, OnlyTheExactWordPlantsItsFault) {
+  // Without window padding the image stands 2 pixels in from the edge, so
+  // the presentation's focus ring stays inside the window; the probe that
+  // removes the inset counts only when spelled exactly.
+  struct Case {
+    const char* probe;
+    float inset;
+  };
+  for (const Case& c : {Case{nullptr, 2.0f}, Case{"presentation-ring-edge", 0.0f},
+                        Case{"presentation-ring-edge ", 2.0f}, Case{"Presentation-ring-edge", 2.0f},
+                        Case{"presentation-ring", 2.0f}, Case{"", 2.0f}}) {
+    SCOPED_TRACE(c.probe != nullptr ? c.probe : "(unset)");
+    ProbeGuard probe(c.probe);
+    PanelHarness view;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    view.draw();
+    ImGui::PopStyleVar();
+    EXPECT_FLOAT_EQ(view.image_min().x, c.inset);
+  }
+}
+
+TEST(ViewportNavigation, AViewportItemTheModelNoLongerFocusesLosesTheNavigationItem) {
+  PanelHarness view(ImVec2(900.0f, 300.0f));
+  view.ui.station.model.set_viewport_state(shell::testing::reported_viewport(false, false));
+  view.draw();
+  view.draw();
+  const auto item_of = [](std::string_view id) -> ImGuiID {
+    for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
+      if (entry.id == id && entry.item_id != 0) return entry.item_id;
+    }
+    return 0;
+  };
+  const ImGuiID projection = item_of("viewport.projection");
+  ASSERT_NE(projection, 0u);
+  ASSERT_NE(view.ui.snapshot->focus, "viewport.projection");
+  // Keyboard navigation left on the projection button while the model
+  // focuses something else.
+  ImGuiContext& g = *GImGui;
+  const auto nav_after_frame_on = [&](ImGuiID item) {
+    view.ui.frame([&] {
+      g.NavWindow = ImGui::GetCurrentWindow();
+      g.NavId = item;
+      detail::draw_viewport_panel(view.panel, view.surface, view.ui.station.model, view.ui.station.application);
+    }, view.window_size);
+    return g.NavId;
+  };
+  EXPECT_EQ(nav_after_frame_on(projection), 0u);
+  // An item the ledger does not know is left alone.
+  EXPECT_EQ(nav_after_frame_on(projection ^ 0x5a5a5a5au), projection ^ 0x5a5a5a5au);
 }
 
 }  // namespace
