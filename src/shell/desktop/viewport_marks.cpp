@@ -13,6 +13,7 @@
 
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/theme.hpp"
+#include "shell/desktop/detail/viewport_panel.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -221,9 +222,8 @@ void draw_facet_tooltip(const viewport::Controller& controller, const domain::De
   }
 }
 
-std::string standard_view_name(const viewport::OrbitCamera& camera,
-                               std::span<const std::pair<std::string_view, viewport::StandardView>> views) {
-  for (const auto& [name, view] : views) {
+std::string standard_view_name(const viewport::OrbitCamera& camera) {
+  for (const auto& [name, view] : standard_views()) {
     const viewport::OrbitCamera standard = viewport::standard_view(view);
     if (std::abs(standard.yaw - camera.yaw) < 1e-6 && std::abs(standard.pitch - camera.pitch) < 1e-6) {
       return std::string(name);
@@ -232,16 +232,15 @@ std::string standard_view_name(const viewport::OrbitCamera& camera,
   return {};
 }
 
-ViewportState viewport_state_for(const viewport::Controller& controller, const ViewportChoices& choices,
-                                 NumericLocale locale) {
+ViewportState viewport_state_for(const viewport::Controller& controller, NumericLocale locale) {
   const viewport::PreviewSettings& preview = controller.preview();
   ViewportState state;
-  state.view = standard_view_name(controller.camera(), choices.views);
+  state.view = standard_view_name(controller.camera());
   state.orthographic = controller.camera().projection == viewport::Projection::orthographic;
   state.gem_available = controller.gem_preview_available();
   state.gem_mode = controller.mode() == renderer::ViewMode::gem;
   state.labels_visible = controller.labels_visible();
-  for (const auto& [model, label] : choices.lighting_rigs) {
+  for (const auto& [model, label] : lighting_rigs()) {
     if (model == preview.lighting && state.lighting.empty()) state.lighting = label;
     state.lighting_choices.emplace_back(label);
   }
@@ -249,7 +248,7 @@ ViewportState viewport_state_for(const viewport::Controller& controller, const V
   state.rock = preview.rock;
   state.exposure = preview.exposure;
   state.material = preview.material.key;
-  state.head_shadow_choices.assign(choices.head_shadows.begin(), choices.head_shadows.end());
+  state.head_shadow_choices.assign(head_shadows().begin(), head_shadows().end());
   state.refractive_index = preview.material.refractive_index;
   state.dispersion = preview.material.dispersion;
   const renderer::Color& tint = preview.material.tint;

@@ -21,11 +21,6 @@ namespace {
 using testing::canvas_over;
 using testing::WidgetsHarness;
 
-constexpr std::pair<std::string_view, viewport::StandardView> views[] = {
-    {"3/4", viewport::StandardView::three_quarter}, {"Crown", viewport::StandardView::crown},
-    {"Pavilion", viewport::StandardView::pavilion}, {"Profile", viewport::StandardView::profile},
-    {"Side", viewport::StandardView::side}};
-
 TEST(ViewportReport, TheCameraOnAStandardViewNamesItAndAMillionthOffNamesNone) {
   struct Case {
     const char* name;
@@ -47,14 +42,11 @@ TEST(ViewportReport, TheCameraOnAStandardViewNamesItAndAMillionthOffNamesNone) {
     camera.yaw += c.yaw_off;
     camera.pitch += c.pitch_off;
     camera.distance = 7.0;  // only the direction counts
-    EXPECT_EQ(detail::standard_view_name(camera, views), c.named) << c.name;
+    EXPECT_EQ(detail::standard_view_name(camera), c.named) << c.name;
   }
 }
 
 TEST(ViewportReport, TheStateReportCarriesTheCameraPreviewAndChoices) {
-  constexpr std::pair<renderer::LightingModel, std::string_view> rigs[] = {
-      {renderer::LightingModel::studio, "Studio"}, {renderer::LightingModel::jeweler_spot, "Jeweler's Spot"}};
-  constexpr double shadows[] = {0.0, 5.0, 10.0, 15.0};
   viewport::Controller controller(true);
   viewport::OrbitCamera crown = viewport::standard_view(viewport::StandardView::crown);
   crown.projection = viewport::Projection::orthographic;
@@ -65,20 +57,23 @@ TEST(ViewportReport, TheStateReportCarriesTheCameraPreviewAndChoices) {
   preview.exposure = 1.5;
   controller.set_preview(preview);
 
-  const ViewportState state = detail::viewport_state_for(controller, {views, rigs, shadows}, NumericLocale{});
+  const ViewportState state = detail::viewport_state_for(controller, NumericLocale{});
   EXPECT_EQ(state.view, "Crown");
   EXPECT_TRUE(state.orthographic);
   EXPECT_TRUE(state.gem_available);
   EXPECT_EQ(state.lighting, "Jeweler's Spot");
-  EXPECT_EQ(state.lighting_choices, (std::vector<std::string>{"Studio", "Jeweler's Spot"}));
+  EXPECT_EQ(state.lighting_choices,
+            (std::vector<std::string>{"Studio", "Jeweler's Spot", "Angular Dome (3D)", "Contrast Scope (3D)",
+                                      "ISO-like (preview)", "COS-like (preview)", "SC2-like (preview)",
+                                      "RND-like (preview)"}));
   EXPECT_EQ(state.head_shadow_choices, (std::vector<double>{0.0, 5.0, 10.0, 15.0}));
   EXPECT_EQ(state.exposure, 1.5);
   EXPECT_EQ(state.body_color, "0.5; 0.25; 1");
   EXPECT_EQ(state.summary, controller.summary());
 
-  preview.lighting = renderer::LightingModel::iso_preview;  // no row of the table
+  preview.lighting = static_cast<renderer::LightingModel>(99);  // no row of the table
   controller.set_preview(preview);
-  EXPECT_EQ(detail::viewport_state_for(controller, {views, rigs, shadows}, NumericLocale{}).lighting, "");
+  EXPECT_EQ(detail::viewport_state_for(controller, NumericLocale{}).lighting, "");
 }
 
 // One selected triangle facing the eye at `x` along the x axis.

@@ -16,7 +16,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -144,6 +143,11 @@ struct SelectionView {
 std::set<std::string> expected_selection(const application::SelectionModel& selection,
                                          const SelectionView& view);
 
+// Works out and records this frame's expectation from the controller just
+// synchronised; nothing without a current design or a stone with planes.
+void record_expected_selection(const viewport::Controller& controller, const WorkstationModel& model,
+                               const application::Application& app);
+
 // Stores the expectation for the frame and records "selection-missing" when
 // the drawn selection differs or names a facet the displayed design lacks.
 void record_selection_check(const std::vector<std::string>& drawn_ids, const SelectionView& view,
@@ -183,18 +187,11 @@ void draw_preview_caption(const TreeSnapshot& snapshot, bool borderless);
 void draw_facet_tooltip(const viewport::Controller& controller, const domain::Design& displayed,
                         NumericLocale locale);
 
-// The standard view the camera stands on (within 1e-6 in yaw and pitch),
-// else empty; `views` in the toolbar's order.
-std::string standard_view_name(const viewport::OrbitCamera& camera,
-                               std::span<const std::pair<std::string_view, viewport::StandardView>> views);
+// The first standard view, in the toolbar's order, whose yaw and pitch both
+// lie within a millionth of the camera's; empty when none does.
+std::string standard_view_name(const viewport::OrbitCamera& camera);
 
-struct ViewportChoices {
-  std::span<const std::pair<std::string_view, viewport::StandardView>> views;
-  std::span<const std::pair<renderer::LightingModel, std::string_view>> lighting_rigs;
-  std::span<const double> head_shadows;
-};
-
-ViewportState viewport_state_for(const viewport::Controller& controller, const ViewportChoices& choices,
-                                 NumericLocale locale);
+// What the viewport shows, for `WorkstationModel::set_viewport_state`.
+ViewportState viewport_state_for(const viewport::Controller& controller, NumericLocale locale);
 
 }  // namespace orvel::shell::desktop::detail
