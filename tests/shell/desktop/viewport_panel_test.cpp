@@ -412,6 +412,85 @@ TEST(ViewportDrag, RightButtonPans) {
   EXPECT_EQ(after.pan_y, before.pan_y);
 }
 
+// ---- Clicks on the tier on the mast's stone ---------------------------------------
+
+// Where a meet of the live stone shows in the panel's image, logical pixels.
+std::optional<ImVec2> meet_on_screen(PanelHarness& view, std::uint64_t meet) {
+  const LiveFacetSession* live = view.ui.station.model.live_facet();
+  const renderer::SceneSnapshot* scene = view.panel.controller.scene();
+  if (live == nullptr || scene == nullptr || meet >= live->stone().vertices().size()) return std::nullopt;
+  const auto p = viewport::project(scene->camera, scene->display, live->stone().vertices()[meet].position);
+  if (!p) return std::nullopt;
+  const ImVec2 origin = view.image_min();
+  return ImVec2(origin.x + static_cast<float>(p->x), origin.y + static_cast<float>(p->y));
+}
+
+void click_at(PanelHarness& view, ImVec2 at) {
+  view.move_to(at);
+  view.button(true);
+  view.button(false);
+  view.draw();
+}
+
+TEST(ViewportLiveClick, ClickingAMeetTargetLocksIt) {
+  PanelHarness view(ImVec2(700.0f, 600.0f));
+  ASSERT_TRUE(view.ui.station.model.dispatch("liveFacet.new", "pavilion"));
+  view.draw();
+  view.draw();
+  const LiveFacetSession* live = view.ui.station.model.live_facet();
+  ASSERT_NE(live, nullptr);
+  ASSERT_TRUE(live->live());
+  ASSERT_FALSE(live->live()->assessment.touched.empty());
+  ASSERT_TRUE(live->mast().locks.empty());
+  // The first target that shows and has no other target within 10 pixels.
+  std::optional<std::pair<std::uint64_t, ImVec2>> chosen;
+  for (const authoring::MeetTarget& target : live->live()->assessment.touched) {
+    const std::optional<ImVec2> at = meet_on_screen(view, target.meet);
+    if (!at) continue;
+    bool alone = true;
+    for (const authoring::MeetTarget& other : live->live()->assessment.touched) {
+      const std::optional<ImVec2> there = meet_on_screen(view, other.meet);
+      if (other.meet != target.meet && there && std::hypot(there->x - at->x, there->y - at->y) < 10.0f) alone = false;
+    }
+    if (alone) {
+      chosen = std::pair{target.meet, *at};
+      break;
+    }
+  }
+  ASSERT_TRUE(chosen.has_value());
+  click_at(view, ImVec2(chosen->second.x + 4.0f, chosen->second.y + 3.0f));
+  live = view.ui.station.model.live_facet();
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ(live->mast().locks.size(), 1u) << "meet " << chosen->first;
+}
+
+TEST(ViewportLiveClick, WhilePickingTheClickSendsARayThatFindsTheCandidate) {
+  PanelHarness view(ImVec2(700.0f, 600.0f));
+  WorkstationModel& model = view.ui.station.model;
+  ASSERT_TRUE(model.dispatch("liveFacet.new", "pavilion"));
+  ASSERT_TRUE(model.dispatch("liveFacet.pick", ""));
+  ASSERT_TRUE(model.picking_shown().has_value());
+  view.draw();
+  view.draw();
+  // Candidates on the far side lie behind the stone's front faces; the
+  // click on one in front lands on it.
+  const std::vector<authoring::PickCandidate> offered = model.picking_shown()->candidates.candidates;
+  ASSERT_FALSE(offered.empty());
+  std::size_t clicks = 0;
+  for (const authoring::PickCandidate& candidate : offered) {
+    const std::optional<ImVec2> at = meet_on_screen(view, candidate.meet);
+    if (!at || !model.picking_shown()) continue;
+    click_at(view, *at);
+    ++clicks;
+    if (!model.picking_shown()) break;
+  }
+  EXPECT_GT(clicks, 0u);
+  const LiveFacetSession* live = model.live_facet();
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ(live->mast().locks.size(), 1u);
+  EXPECT_FALSE(model.picking_shown().has_value());
+}
+
 // ---- Hover ---------------------------------------------------------------------
 
 TEST(ViewportHover, PicksOnlyWhenThePointerMovesOrANewSceneIsBuilt) {
