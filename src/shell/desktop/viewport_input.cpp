@@ -5,10 +5,13 @@
 
 #include <imgui.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
 #include "shell/desktop/detail/input.hpp"
+#include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/viewport_panel.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -140,6 +143,19 @@ void image_clicks(ViewportPanel& panel, const ViewportSurface& surface, const Im
   const renderer::SceneSnapshot* scene = panel.controller.scene();
   if (const LiveFacetSession* session = model.live_facet(); session != nullptr && scene != nullptr) {
     live_stone_click(*session, *scene, image, mouse, model);
+    return;
+  }
+  if (const std::optional<CenterMeet> choice = center_meet(model.transform_session(), cached_snapshot());
+      choice && scene != nullptr) {
+    const application::StoneFacts facts = app.stone_facts(choice->session->design_id());
+    if (!facts.solid) return;
+    const geometry::Vec3 offset = shown_offset(panel, *choice->session, app);
+    if (const std::optional<std::uint64_t> key = meet_clicked(*choice->session, *facts.solid, offset, *scene, mouse,
+                                                              image.min, image.scale_x, image.scale_y)) {
+      std::array<char, 24> digits{};
+      const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *key).ptr;
+      (void)model.dispatch("transform.centerOnMeet", std::string(digits.data(), end));
+    }
     return;
   }
   const auto pixel = pick_pixel(image, mouse);

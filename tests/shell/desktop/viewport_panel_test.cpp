@@ -412,6 +412,166 @@ TEST(ViewportDrag, RightButtonPans) {
   EXPECT_EQ(after.pan_y, before.pan_y);
 }
 
+// ---- Clicks on the tier on the mast's stone ---------------------------------------
+
+// Where a meet of the live stone shows in the panel's image, logical pixels.
+std::optional<ImVec2> meet_on_screen(PanelHarness& view, std::uint64_t meet) {
+  const LiveFacetSession* live = view.ui.station.model.live_facet();
+  const renderer::SceneSnapshot* scene = view.panel.controller.scene();
+  if (live == nullptr || scene == nullptr || meet >= live->stone().vertices().size()) return std::nullopt;
+  const auto p = viewport::project(scene->camera, scene->display, live->stone().vertices()[meet].position);
+  if (!p) return std::nullopt;
+  const ImVec2 origin = view.image_min();
+  return ImVec2(origin.x + static_cast<float>(p->x), origin.y + static_cast<float>(p->y));
+}
+
+void click_at(PanelHarness& view, ImVec2 at) {
+  view.move_to(at);
+  view.button(true);
+  view.button(false);
+  view.draw();
+}
+
+TEST(ViewportLiveClick, ClickingAMeetTargetLocksIt) {
+  PanelHarness view(ImVec2(700.0f, 600.0f));
+  ASSERT_TRUE(view.ui.station.model.dispatch("liveFacet.new", "pavilion"));
+  view.draw();
+  view.draw();
+  const LiveFacetSession* live = view.ui.station.model.live_facet();
+  ASSERT_NE(live, nullptr);
+  ASSERT_TRUE(live->live());
+  ASSERT_FALSE(live->live()->assessment.touched.empty());
+  ASSERT_TRUE(live->mast().locks.empty());
+  // The first target that shows and has no other target within 10 pixels.
+  std::optional<std::pair<std::uint64_t, ImVec2>> chosen;
+  for (const authoring::MeetTarget& target : live->live()->assessment.touched) {
+    const std::optional<ImVec2> at = meet_on_screen(view, target.meet);
+    if (!at) continue;
+    bool alone = true;
+    for (const authoring::MeetTarget& other : live->live()->assessment.touched) {
+      const std::optional<ImVec2> there = meet_on_screen(view, other.meet);
+      if (other.meet != target.meet && there && std::hypot(there->x - at->x, there->y - at->y) < 10.0f) alone = false;
+    }
+    if (alone) {
+      chosen = std::pair{target.meet, *at};
+      break;
+    }
+  }
+  ASSERT_TRUE(chosen.has_value());
+  click_at(view, ImVec2(chosen->second.x + 4.0f, chosen->second.y + 3.0f));
+  live = view.ui.station.model.live_facet();
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ(live->mast().locks.size(), 1u) << "meet " << chosen->first;
+}
+
+TEST(ViewportLiveClick, WhilePickingTheClickSendsARayThatFindsTheCandidate) {
+  PanelHarness view(ImVec2(700.0f, 600.0f));
+  WorkstationModel& model = view.ui.station.model;
+  ASSERT_TRUE(model.dispatch("liveFacet.new", "pavilion"));
+  ASSERT_TRUE(model.dispatch("liveFacet.pick", ""));
+  ASSERT_TRUE(model.picking_shown().has_value());
+  view.draw();
+  view.draw();
+  // Candidates on the far side lie behind the stone's front faces; the
+  // click on one in front lands on it.
+  const std::vector<authoring::PickCandidate> offered = model.picking_shown()->candidates.candidates;
+  ASSERT_FALSE(offered.empty());
+  std::size_t clicks = 0;
+  for (const authoring::PickCandidate& candidate : offered) {
+    const std::optional<ImVec2> at = meet_on_screen(view, candidate.meet);
+    if (!at || !model.picking_shown()) continue;
+    click_at(view, *at);
+    ++clicks;
+    if (!model.picking_shown()) break;
+  }
+  EXPECT_GT(clicks, 0u);
+  const LiveFacetSession* live = model.live_facet();
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ(live->mast().locks.size(), 1u);
+  EXPECT_FALSE(model.picking_shown().has_value());
+}
+
+// ---- Centring on a meet by clicking it --------------------------------------------
+
+// A cube of side 2 around `centre`, each face's loop wound whichever way.
+geometry::Solid cube_at(const geometry::Vec3& centre) {
+  geometry::Solid solid;
+  for (int i = 0; i < 8; ++i) {
+    geometry::Vertex vertex;
+    vertex.position = {centre.x + ((i & 1) ? 1.0 : -1.0), centre.y + ((i & 2) ? 1.0 : -1.0),
+                       centre.z + ((i & 4) ? 1.0 : -1.0)};
+    solid.vertices.push_back(vertex);
+  }
+  // -x, +x, -y, +y, -z, +z; some loops clockwise from outside on purpose.
+  const std::vector<std::vector<std::uint64_t>> loops{{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 1, 5, 4},
+                                                      {2, 6, 7, 3}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+  for (const auto& loop : loops) solid.faces.push_back(geometry::Face{"f", loop, 4.0});
+  return solid;
+}
+
+TEST(ViewportCenterMeet, FacesTowardTheCameraWhereverTheStoneStands) {
+  struct Case {
+    std::string name;
+    geometry::Vec3 centre;
+    bool orthographic;
+  };
+  for (const Case& c : {Case{"at the origin", {0, 0, 0}, false}, Case{"far off the origin", {100, 0, 0}, false},
+                        Case{"far off, orthographic", {100, -40, 7}, true}}) {
+    SCOPED_TRACE(c.name);
+    renderer::Camera camera;
+    camera.orthographic = c.orthographic;
+    camera.target = c.centre;
+    camera.eye = {c.centre.x + 10.0, c.centre.y, c.centre.z};
+    // Only the +x face looks at an eye on the +x axis.
+    EXPECT_EQ(detail::faces_toward(cube_at(c.centre), camera),
+              (std::vector<bool>{false, true, false, false, false, false}));
+  }
+}
+
+TEST(ViewportCenterMeet, ClickingAVisibleMeetCentresOnIt) {
+  PanelHarness view(ImVec2(700.0f, 600.0f));
+  WorkstationModel& model = view.ui.station.model;
+  ASSERT_TRUE(model.dispatch("transform.center", ""));
+  ASSERT_TRUE(model.dispatch("transform.setCenterOn", "meet"));
+  ASSERT_TRUE(model.dispatch("transform.nextMeet", ""));
+  view.draw();
+  view.draw();
+  const TransformSession* session = model.transform_session();
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(detail::center_meet(session, view.ui.snapshot).has_value());
+  const std::uint64_t chosen = session->settings().meet;
+  const application::StoneFacts facts = view.ui.station.application.stone_facts(session->design_id());
+  ASSERT_TRUE(facts.solid);
+  const renderer::SceneSnapshot* scene = view.panel.controller.scene();
+  ASSERT_NE(scene, nullptr);
+  const geometry::Vec3 offset = detail::shown_offset(view.panel, *session, view.ui.station.application);
+
+  // Another meet whose spot lands on itself is the one a click there picks.
+  const ImVec2 origin = view.image_min();
+  std::optional<std::pair<std::uint64_t, ImVec2>> target;
+  for (std::size_t k = 0; k < session->meets().size() && !target; ++k) {
+    if (k == chosen) continue;
+    const authoring::StoneMeet& meet = session->meets()[k];
+    const auto p = viewport::project(scene->camera, scene->display, geometry::add(meet.position, offset));
+    if (!p) continue;
+    const ImVec2 at(origin.x + static_cast<float>(p->x), origin.y + static_cast<float>(p->y));
+    if (detail::meet_clicked(*session, *facts.solid, offset, *scene, at, origin, 1.0f, 1.0f) == meet.vertex) {
+      target = std::pair{static_cast<std::uint64_t>(k), at};
+    }
+  }
+  ASSERT_TRUE(target.has_value());
+  click_at(view, target->second);
+  session = model.transform_session();
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->settings().meet, target->first);
+  EXPECT_TRUE(session->settings().on_meet);
+  // A click far from any meet changes nothing and selects nothing.
+  const application::SelectionModel selection = view.ui.station.application.selection();
+  click_at(view, ImVec2(origin.x + 3.0f, origin.y + 3.0f));
+  EXPECT_EQ(model.transform_session()->settings().meet, target->first);
+  EXPECT_EQ(view.ui.station.application.selection(), selection);
+}
+
 // ---- Hover ---------------------------------------------------------------------
 
 TEST(ViewportHover, PicksOnlyWhenThePointerMovesOrANewSceneIsBuilt) {

@@ -174,6 +174,28 @@ void image_clicks(ViewportPanel& panel, const ViewportSurface& surface, const Im
                   WorkstationModel& model, const application::Application& app);
 void image_hover(ViewportPanel& panel, const ViewportSurface& surface, const ImageFrame& image);
 
+// Centring on a meet by clicking it. `center_meet` is engaged while a
+// centring transform has chosen one of its meets and the tree shows it;
+// `meet_clicked` is the key of the visible meet within 16 pixels of the
+// pointer; `shown_offset` how far the staged result's centre lies from the
+// current stone's, kept per staging number.
+struct CenterMeet {
+  const TransformSession* session = nullptr;
+  std::uint64_t key = 0;
+  geometry::Vec3 position;
+  const Node* node = nullptr;
+};
+std::optional<CenterMeet> center_meet(const TransformSession* session,
+                                      const std::shared_ptr<const TreeSnapshot>& snapshot);
+std::optional<std::uint64_t> meet_clicked(const TransformSession& session, const geometry::Solid& solid,
+                                          geometry::Vec3 offset, const renderer::SceneSnapshot& scene, ImVec2 mouse,
+                                          ImVec2 image_min, float scale_x, float scale_y);
+geometry::Vec3 shown_offset(ViewportPanel& panel, const TransformSession& session,
+                            const application::Application& app);
+// Per face of the solid, whether it is turned towards the camera; outwards
+// is away from the solid's vertex mean.
+std::vector<bool> faces_toward(const geometry::Solid& solid, const renderer::Camera& camera);
+
 // The overlays drawn on the image and the lines under it (labels, the tier
 // on the mast, marks, captions, the state report); `drew_image` is false
 // when a render failure took the image's place.
