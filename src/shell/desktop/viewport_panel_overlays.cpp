@@ -55,6 +55,20 @@ void draw_panel_overlays(ViewportPanel& panel, const ViewportSurface&, const Ima
     list->PushClipRect(image.min, image.max, true);
     const LabelsDrawn labels = draw_facet_labels(controller, canvas, model.bare_label_tiers());
     model.labels_drawn_observed(labels.candidates_seen, labels.drawn);
+    if (const std::optional<CenterMeet> choice = center_meet(model.transform_session(), snapshot);
+        choice && scene != nullptr) {
+      const TransformSession& session = *choice->session;
+      // The entry stands where applying would put the meet: on the axes the
+      // transform centres.
+      geometry::Vec3 centred = choice->position;
+      if (session.appliable()) {
+        if (session.settings().center_x) centred.x = 0.0;
+        if (session.settings().center_y) centred.y = 0.0;
+        if (session.settings().center_z) centred.z = 0.0;
+      }
+      draw_center_meet_ring(choice->position, shown_offset(panel, session, app), centred, choice->node, *scene,
+                            canvas);
+    }
     if (const LiveFacetSession* live = model.editable_live_facet(); live != nullptr && scene != nullptr) {
       draw_live_facet(*live, model.consequences(), model.picking_shown(), model.highlighted(), snapshot.get(),
                       *scene, canvas);

@@ -13,6 +13,7 @@
 
 #include "renderer/conformance/conformance.hpp"
 #include "shell/desktop/detail/input.hpp"
+#include "shell/desktop/detail/viewport_overlays.hpp"
 #include "shell/desktop/detail/viewport_panel.hpp"
 #include "widgets_fixture.hpp"
 
@@ -70,14 +71,14 @@ class PanelHarness {
   // The image's top left, from the ledger entry of the button over it.
   ImVec2 image_min() const {
     for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
-      if (entry.id == "viewport" && !entry.marker) return ImVec2(entry.x, entry.y);
+      if (entry.id == "viewport" && !entry.marker && entry.mark.empty()) return ImVec2(entry.x, entry.y);
     }
     ADD_FAILURE() << "the image was not recorded";
     return ImVec2(0.0f, 0.0f);
   }
   ImVec2 image_centre() const {
     for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
-      if (entry.id == "viewport" && !entry.marker) return ImVec2(entry.x + entry.w / 2, entry.y + entry.h / 2);
+      if (entry.id == "viewport" && !entry.marker && entry.mark.empty()) return ImVec2(entry.x + entry.w / 2, entry.y + entry.h / 2);
     }
     return ImVec2(0.0f, 0.0f);
   }
@@ -523,7 +524,7 @@ TEST(ViewportCenterMeet, FacesTowardTheCameraWhereverTheStoneStands) {
     camera.target = c.centre;
     camera.eye = {c.centre.x + 10.0, c.centre.y, c.centre.z};
     // Only the +x face looks at an eye on the +x axis.
-    EXPECT_EQ(detail::faces_toward(cube_at(c.centre), camera),
+    EXPECT_EQ(detail::facing_faces(cube_at(c.centre), camera),
               (std::vector<bool>{false, true, false, false, false, false}));
   }
 }
@@ -637,7 +638,7 @@ TEST(ViewportFrame, ImageFillsTheWindowAndIsNeverSmallerThan64) {
   view.draw();
   const detail::LedgerEntry* image = nullptr;
   for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
-    if (entry.id == "viewport" && !entry.marker) image = &entry;
+    if (entry.id == "viewport" && !entry.marker && entry.mark.empty()) image = &entry;
   }
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->h, 64.0f);
