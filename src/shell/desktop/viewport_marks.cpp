@@ -83,9 +83,8 @@ void record_selection_check(const std::vector<std::string>& drawn_ids, const Sel
     }
   }
   for (const std::string& id : drawn_ids) {
-    if (!view.on_stone.contains(id)) continue;
-    drawn.insert(id);
     if (!displayed.contains(id)) foreign = true;
+    if (view.on_stone.contains(id)) drawn.insert(id);
   }
   const bool missing = foreign || drawn != expected;
   frame_selection_expected() = std::move(expected);

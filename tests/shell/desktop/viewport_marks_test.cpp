@@ -246,9 +246,8 @@ TEST(ExpectedSelection, ADrawnSelectionThatDiffersOrNamesAForeignFacetIsReported
   const std::vector<std::string> same(expected.begin(), expected.end());
   std::vector<std::string> fewer = same;
   fewer.pop_back();
-  s.view.on_stone.insert("not-a-facet");
   std::vector<std::string> foreign = same;
-  foreign.push_back("not-a-facet");
+  foreign.push_back("not-a-facet");  // nor on the stone: still reported
   struct Case {
     const char* name;
     std::vector<std::string> drawn;
