@@ -1,0 +1,88 @@
+// Scripted runs of the menus, the facet table, the inspector and the
+// transform panel on the real program, against reviewed goldens.
+//
+// The 193-facet brilliant reaches the program as a design file beside the
+// scripts; its first test keeps that file the same stone the headless tests
+// build (ORVEL_UPDATE_UI_GOLDENS=1 writes it afresh).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/desktop/detail/ui_script_expect.hpp"
+#include "shell/semantics/workstation_fixture.hpp"
+#include "support/brilliant.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui_script_goldens.hpp"
+
+namespace orvel::shell::desktop::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path brilliant_file = run_scripts / "brilliant-193.asc";
+
+TEST(UiScriptScriptedRuns, TheBrilliantBesideTheScriptsIsThe193FacetBrilliant) {
+  shell::testing::Workstation work(shell::testing::project_with({test_support::brilliant_193()}));
+  if (std::getenv("ORVEL_UPDATE_UI_GOLDENS") != nullptr) {
+    test_support::TemporaryFolder folder{"ui-brilliant"};
+    const fs::path written = folder.path() / "brilliant-193.asc";
+    ASSERT_TRUE(work.model.dispatch("report.exportAsc", written.string()).has_value());
+    write_file(brilliant_file, read_file(written));
+  }
+  const std::string bytes = read_file(brilliant_file);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(detail::reimport_differs(work.model, "brilliant-193.asc", bytes), "");
+}
+
+// A run that must pass, compared with its goldens; gives the run's
+// captures for the checks that goldens cannot say.
+struct Passed {
+  Driver driver;
+  fs::path capture = driver.home() / "capture";
+  std::vector<std::string> compared;
+
+  Passed(const std::string& name, const std::vector<std::string>& more,
+         const std::function<std::string(const std::string&)>& mask = {}) {
+    const Ended ended = run_script(driver, run_scripts / (name + ".json"), capture, more);
+    EXPECT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+    EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u) << ended.out;
+    compared = compare_with_goldens(capture, name, mask);
+  }
+
+  std::string text(std::string_view step) const { return read_file(capture / (std::string(step) + ".semantics.txt")); }
+};
+
+// The line of node `id` in a semantics text, or "" when it has none.
+std::string node_line(const std::string& text, std::string_view id) {
+  const std::string key = " " + std::string(id) + "|";
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return {};
+  const std::size_t end = text.find('\n', at);
+  return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+const std::vector<std::string> with_brilliant{"--import-design", brilliant_file.string()};
+
+TEST(UiScriptScriptedRuns, AltAndAnAccessKeyOpenAMenuAndNewDesignIsFilledAndCreated) {
+  const Passed run("menus", {}, FreshIdMask{});
+  EXPECT_EQ(run.compared.size(), 25u);
+  // Before the keys, the Design menu is shut and no dialog is up.
+  EXPECT_NE(node_line(run.text("01-press-alt-d"), "menu.design").find("expanded"), std::string::npos);
+  EXPECT_EQ(node_line(run.text("01-press-alt-d"), "modal.new-design"), "");
+  EXPECT_NE(node_line(run.text("04-press-n-new-design"), "modal.new-design"), "");
+}
+
+TEST(UiScriptScriptedRuns, ATierOfTheBrilliantIsSelectedFromTheTableAndATypedAngleRefused) {
+  const Passed run("facet_table", with_brilliant);
+  EXPECT_EQ(run.compared.size(), 11u);
+  // The tier came from the click, not from the start: another one was shown
+  // before it.
+  EXPECT_EQ(node_line(run.text("01-every-facet-in-the-table"), "inspector.tier").find("pavilion-mains"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop::testing
