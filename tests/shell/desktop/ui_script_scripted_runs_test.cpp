@@ -84,5 +84,34 @@ TEST(UiScriptScriptedRuns, ATierOfTheBrilliantIsSelectedFromTheTableAndATypedAng
             std::string::npos);
 }
 
+TEST(UiScriptScriptedRuns, AStretchTypedAppliedUndoneCopiedAndCancelled) {
+  const Passed run("transform_stretch", {}, FreshIdMask{});
+  EXPECT_EQ(run.compared.size(), 36u);
+  // The status follows the typed ratio only once Enter is pressed.
+  EXPECT_EQ(node_line(run.text("05-type-1-5"), "transform.status").find("value=L/W 1.500"), std::string::npos);
+  EXPECT_NE(node_line(run.text("06-press-enter"), "transform.status").find("value=L/W 1.500"), std::string::npos);
+  // The copy-name dialog is drawn over the workstation, not only in the tree.
+  EXPECT_EQ(node_line(run.text("24-copy-name-dialog-open"), "modal.copy-name.name").find("bounds=undrawn"),
+            std::string::npos);
+}
+
+TEST(UiScriptScriptedRuns, AGearRankingOnTheBrilliantLeadsToAGearChangeApplied) {
+  const Passed run("transform_gear", with_brilliant);
+  EXPECT_EQ(run.compared.size(), 11u);
+  // The ranking's best gear heads the table.
+  const std::string ranked = run.text("03-gears-ranked");
+  EXPECT_LT(ranked.find("transform.ranking.120|"), ranked.find("transform.ranking.96|"));
+}
+
+TEST(UiScriptScriptedRuns, TangentRatioForAMaterialWarnsOfTheMarginAndRoundingLosesMeets) {
+  const Passed run("transform_angles", {});
+  EXPECT_EQ(run.compared.size(), 21u);
+  // The margin row is marked a warning, the rounding's status counts the meets.
+  EXPECT_NE(node_line(run.text("06-pavilion-below-the-critical-angle"), "transform.margin.0").find("|warning"),
+            std::string::npos);
+  EXPECT_NE(node_line(run.text("16-meets-lost-by-rounding"), "transform.status").find("10 of 10 meets are lost"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace orvel::shell::desktop::testing
