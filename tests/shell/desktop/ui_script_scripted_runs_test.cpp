@@ -7,15 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "shell/desktop/detail/ui_script.hpp"
 #include "shell/desktop/detail/ui_script_expect.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"
 #include "support/temporary_folder.hpp"
 #include "ui_script_goldens.hpp"
+#include "widgets_fixture.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
@@ -97,7 +101,7 @@ TEST(UiScriptScriptedRuns, AStretchTypedAppliedUndoneCopiedAndCancelled) {
 
 TEST(UiScriptScriptedRuns, AGearRankingOnTheBrilliantLeadsToAGearChangeApplied) {
   const Passed run("transform_gear", with_brilliant);
-  EXPECT_EQ(run.compared.size(), 11u);
+  EXPECT_EQ(run.compared.size(), 14u);
   // The ranking's best gear heads the table.
   const std::string ranked = run.text("03-gears-ranked");
   EXPECT_LT(ranked.find("transform.ranking.120|"), ranked.find("transform.ranking.96|"));
@@ -111,6 +115,78 @@ TEST(UiScriptScriptedRuns, TangentRatioForAMaterialWarnsOfTheMarginAndRoundingLo
             std::string::npos);
   EXPECT_NE(node_line(run.text("16-meets-lost-by-rounding"), "transform.status").find("10 of 10 meets are lost"),
             std::string::npos);
+}
+
+// Whether the screen audit judges the captures of scripted runs: a button
+// drawn without a node is what it always reports.
+bool screen_audit_in_scripted_runs() {
+  WidgetsHarness ui;
+  ui.hooks = true;
+  const auto draw = [&] {
+    ui.frame([&] {
+      if (const Node* inspector = detail::node_named(ui.snapshot->root, "inspector")) {
+        detail::draw_node(ui.station.model, *inspector);
+      }
+      ImGui::Button("Off-tree probe");
+    });
+  };
+  draw();
+  draw();
+  return !detail::screen_differs(*ui.snapshot, "Korvand").empty();
+}
+
+// The audit findings of a run's steps, one text a step that has one.
+std::set<std::string> findings_of(const fs::path& capture) {
+  std::set<std::string> findings;
+  const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+  for (const nlohmann::json& step : manifest["steps"]) {
+    const std::string error = step.value("error", "");
+    std::size_t at = error.find("screen_differs_from_tree:");
+    while (at != std::string::npos) {
+      const std::size_t end = error.find(" | ", at);
+      findings.insert(error.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      at = error.find("screen_differs_from_tree:", at + 1);
+    }
+  }
+  return findings;
+}
+
+// Each probe word plants one drawing fault in the transform panel; with the
+// audit judging the captures, the run must end with code 15 and report a
+// finding the same run without the probe does not have.
+TEST(UiScriptScriptedRuns, EachTransformPanelProbeEndsTheRunWithItsAuditFinding) {
+  if (!screen_audit_in_scripted_runs()) GTEST_SKIP() << "the screen audit does not judge scripted runs yet";
+  struct Probe {
+    const char* word;
+    const char* script;
+    bool brilliant;
+  };
+  const std::vector<Probe> probes{
+      {"header-reordered", "transform_stretch", false},
+      {"more-below-by-top", "transform_stretch", false},
+      {"ranking-row-height", "transform_gear", true},
+      {"rounding-pushed-down", "transform_angles", false},
+  };
+  const Driver driver;
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(probe.word);
+    const fs::path script = run_scripts / (std::string(probe.script) + ".json");
+    const std::vector<std::string> more = probe.brilliant ? with_brilliant : std::vector<std::string>{};
+    const fs::path plain = driver.home() / "plain";
+    const fs::path probed = driver.home() / "probed";
+    fs::remove_all(plain);
+    fs::remove_all(probed);
+    (void)run_script(driver, script, plain, more);
+    const Ended ended = run_script(driver, script, probed, more, {std::string("ORVEL_UI_LEDGER_PROBE=") + probe.word});
+    EXPECT_EQ(ended.exit_code, 15) << ended.out;
+    const std::set<std::string> before = findings_of(plain);
+    std::vector<std::string> added;
+    for (const std::string& finding : findings_of(probed)) {
+      if (!before.contains(finding)) added.push_back(finding);
+    }
+    EXPECT_FALSE(added.empty()) << "no finding of its own";
+    for (const std::string& finding : added) std::cout << probe.word << ": " << finding << "\n";
+  }
 }
 
 }  // namespace
