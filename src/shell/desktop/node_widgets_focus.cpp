@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "shell/desktop/detail/node_widgets.hpp"
 
@@ -90,6 +91,26 @@ bool reveal(const std::vector<std::string>& node_ids, bool by_command) {
 MenuKeysFrame& menu_keys_frame() {
   static auto* frame = new MenuKeysFrame();
   return *frame;
+}
+
+void renew_menu_keys(const WorkstationModel& model, bool alt_down) {
+  MenuKeysFrame& keys = menu_keys_frame();
+  keys.close = std::move(keys.open);
+  keys.open.clear();
+  const std::optional<WorkstationModel::MenuKeys> walk = model.menu_keys();
+  if (!walk) {
+    keys.chosen.clear();
+    keys.underline_keys = alt_down;
+    return;
+  }
+  keys.chosen = walk->focused;
+  keys.open = walk->open;
+  keys.underline_keys = true;
+  if (!keys.open.empty()) return;
+  // On the bar itself no widget may keep the keys: the walk owns them.
+  ImGuiContext& g = *GImGui;
+  if (g.ActiveId != 0) ImGui::ClearActiveID();
+  if (g.NavWindow != nullptr && g.NavId != 0) ImGui::SetNavID(0, g.NavLayer, 0, ImRect());
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "shell/desktop/detail/input.hpp"
 #include "shell/desktop/detail/live_facet_panel.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/startup.hpp"
@@ -74,6 +75,7 @@ void build_imgui_workstation(WorkstationModel& model, const TreeSnapshot& snapsh
   if (ImGui::Begin("Workstation", nullptr, flags)) {
     const Node* bar = window != nullptr ? node_named(*window, "menu") : nullptr;
     if (bar != nullptr && ImGui::BeginMenuBar()) {
+      renew_menu_keys(model, alt_held());
       draw_menu_items(model, *bar, intercept);
       ImGui::EndMenuBar();
     }

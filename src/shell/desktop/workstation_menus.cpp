@@ -3,6 +3,7 @@
 // the model as an invoke (unless the caller's intercept takes it, as the
 // file commands do to open a native dialog instead of running).
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <array>
 #include <memory>
@@ -49,11 +50,21 @@ void draw_menu_items(WorkstationModel& model, const Node& menu, const MenuInterc
     // chosen: the focus ring shows the keyboard's choice.
     const bool held = !menu_keys_frame().open.empty();
     if (held) ImGui::PushStyleColor(ImGuiCol_Header, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    ImGuiWindow* const parent = ImGui::GetCurrentWindow();
     const bool opened = ImGui::BeginMenu(child.name.c_str(), true);
     if (held) ImGui::PopStyleColor();
     tooltip(child);
+    // An open menu has already entered its own window; its header is still
+    // drawn in the parent's, where its access key is underlined and where it
+    // is seen.
+    // On the bar a header's box reaches past its text on both sides, so its
+    // key is found from the middle.
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* const inside = g.CurrentWindow;
+    g.CurrentWindow = parent;
     record_menu_item(child, child.name, true);
-    mark_menu_keys(child, false);
+    mark_menu_keys(child, parent->DC.LayoutType == ImGuiLayoutType_Horizontal);
+    g.CurrentWindow = inside;
     if (!opened) continue;
     if (!closed_by_keys(child)) draw_menu_items(model, child, intercept);
     ImGui::EndMenu();

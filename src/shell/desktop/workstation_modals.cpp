@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/transform_panel.hpp"
 #include "shell/desktop/detail/workstation_drawing.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -170,6 +171,8 @@ void draw_overlays(WorkstationModel& model) {
         draw_close_question(model);
       } else if (overlay->id == "modal.new-design") {
         draw_new_design_dialog(model);
+      } else if (overlay->id == "modal.copy-name") {
+        draw_copy_name_dialog(model);
       } else if (overlay->id == "modal.validation" || overlay->id == "modal.export-replace") {
         draw_message_modal(model, *overlay, title);
       }

@@ -2,79 +2,18 @@
 // software presenter: captures against reviewed goldens, the same captures
 // on a second run, the exit codes of bad scripts and failed steps, and file
 // commands kept inside the run's folders.
-//
-// ORVEL_UPDATE_UI_GOLDENS=1 rewrites the goldens from a fresh run for review
-// (read every changed line before committing it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "driver.hpp"
+#include "ui_script_goldens.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path run_scripts = ORVEL_UI_SCRIPTS;
-
-Ended run_script(const Driver& driver, const fs::path& script, const fs::path& capture,
-                 std::vector<std::string> more = {}, std::vector<std::string> environment = {}) {
-  Launch launch;
-  launch.arguments = {"--software-renderer", "--ui-script", script.string(), "--capture-dir",
-                      capture.string()};
-  launch.arguments.insert(launch.arguments.end(), more.begin(), more.end());
-  launch.environment = {"SDL_VIDEO_DRIVER=offscreen"};
-  launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
-  return driver.run(launch);
-}
-
-std::vector<nlohmann::json> lines_with(const Ended& ended, std::string_view code) {
-  std::vector<nlohmann::json> found;
-  for (const nlohmann::json& line : ended.lines) {
-    if (line.is_object() && line.value("code", "") == code) found.push_back(line);
-  }
-  return found;
-}
-
-// The build stamp changes with every commit; the manifest's golden holds a
-// mark in its place.
-std::string masked_manifest(const std::string& text) {
-  nlohmann::json manifest = nlohmann::json::parse(text);
-  manifest["tree"] = "(build stamp)";
-  return manifest.dump(2) + "\n";
-}
-
-// Compares a run's semantics texts and manifest with the reviewed goldens
-// of `name` (or rewrites them under ORVEL_UPDATE_UI_GOLDENS); gives the names
-// compared. Nothing may be missing or extra: one image and one text a step.
-std::vector<std::string> compare_with_goldens(const fs::path& capture, const std::string& name) {
-  const fs::path golden_dir = run_scripts / "golden" / name;
-  std::vector<std::string> compared;
-  const bool update = std::getenv("ORVEL_UPDATE_UI_GOLDENS") != nullptr;
-  if (update) {
-    fs::remove_all(golden_dir);
-    fs::create_directories(golden_dir);
-  }
-  for (const std::string& name : names_in(capture)) {
-    if (name.ends_with(".png")) {
-      // Images are looked at when a golden is accepted, not compared here.
-      EXPECT_TRUE(read_file(capture / name).starts_with("\x89PNG\r\n\x1A\n")) << name;
-      continue;
-    }
-    std::string text;
-    if (name.ends_with(".semantics.txt")) text = read_file(capture / name);
-    else if (name == "manifest.json") text = masked_manifest(read_file(capture / name));
-    else continue;
-    compared.push_back(name);
-    if (update) write_file(golden_dir / name, text);
-    else EXPECT_EQ(text, read_file(golden_dir / name)) << name;
-  }
-  EXPECT_EQ(compared, names_in(golden_dir));
-  return compared;
-}
 
 fs::path write_script(const fs::path& folder, std::string_view name, std::string_view steps) {
   const fs::path path = folder / (std::string(name) + ".json");

@@ -175,6 +175,10 @@ bool focus_pending();
 bool reveal(const std::vector<std::string>& node_ids, bool by_command);
 void scrolled_by_request();
 MenuKeysFrame& menu_keys_frame();
+// Once a frame, as the menu bar begins: last frame's open menus become the
+// ones to close, and the model's keyboard walk (or the Alt key alone) says
+// what is open, chosen and underlined now.
+void renew_menu_keys(const WorkstationModel& model, bool alt_down);
 void mark_menu_keys(const Node& node, bool centred);
 void open_menu_by_keys(const Node& menu);
 bool closed_by_keys(const Node& menu);

@@ -1,0 +1,193 @@
+// Scripted runs of the menus, the facet table, the inspector and the
+// transform panel on the real program, against reviewed goldens.
+//
+// The 193-facet brilliant reaches the program as a design file beside the
+// scripts; its first test keeps that file the same stone the headless tests
+// build (ORVEL_UPDATE_UI_GOLDENS=1 writes it afresh).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/desktop/detail/ui_script.hpp"
+#include "shell/desktop/detail/ui_script_expect.hpp"
+#include "shell/semantics/workstation_fixture.hpp"
+#include "support/brilliant.hpp"
+#include "support/temporary_folder.hpp"
+#include "ui_script_goldens.hpp"
+#include "widgets_fixture.hpp"
+
+namespace orvel::shell::desktop::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path brilliant_file = run_scripts / "brilliant-193.asc";
+
+TEST(UiScriptScriptedRuns, TheBrilliantBesideTheScriptsIsThe193FacetBrilliant) {
+  shell::testing::Workstation work(shell::testing::project_with({test_support::brilliant_193()}));
+  if (std::getenv("ORVEL_UPDATE_UI_GOLDENS") != nullptr) {
+    test_support::TemporaryFolder folder{"ui-brilliant"};
+    const fs::path written = folder.path() / "brilliant-193.asc";
+    ASSERT_TRUE(work.model.dispatch("report.exportAsc", written.string()).has_value());
+    write_file(brilliant_file, read_file(written));
+  }
+  const std::string bytes = read_file(brilliant_file);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(detail::reimport_differs(work.model, "brilliant-193.asc", bytes), "");
+}
+
+// A run that must pass, compared with its goldens; gives the run's
+// captures for the checks that goldens cannot say.
+struct Passed {
+  Driver driver;
+  fs::path capture = driver.home() / "capture";
+  std::vector<std::string> compared;
+
+  Passed(const std::string& name, const std::vector<std::string>& more,
+         const std::function<std::string(const std::string&)>& mask = {}) {
+    const Ended ended = run_script(driver, run_scripts / (name + ".json"), capture, more);
+    EXPECT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+    EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u) << ended.out;
+    compared = compare_with_goldens(capture, name, mask);
+  }
+
+  std::string text(std::string_view step) const { return read_file(capture / (std::string(step) + ".semantics.txt")); }
+};
+
+// The line of node `id` in a semantics text, or "" when it has none.
+std::string node_line(const std::string& text, std::string_view id) {
+  const std::string key = " " + std::string(id) + "|";
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return {};
+  const std::size_t end = text.find('\n', at);
+  return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+const std::vector<std::string> with_brilliant{"--import-design", brilliant_file.string()};
+
+TEST(UiScriptScriptedRuns, AltAndAnAccessKeyOpenAMenuAndNewDesignIsFilledAndCreated) {
+  const Passed run("menus", {}, FreshIdMask{});
+  EXPECT_EQ(run.compared.size(), 25u);
+  // Before the keys, the Design menu is shut and no dialog is up.
+  EXPECT_NE(node_line(run.text("01-press-alt-d"), "menu.design").find("expanded"), std::string::npos);
+  EXPECT_EQ(node_line(run.text("01-press-alt-d"), "modal.new-design"), "");
+  EXPECT_NE(node_line(run.text("04-press-n-new-design"), "modal.new-design"), "");
+}
+
+TEST(UiScriptScriptedRuns, ATierOfTheBrilliantIsSelectedFromTheTableAndATypedAngleRefused) {
+  const Passed run("facet_table", with_brilliant);
+  EXPECT_EQ(run.compared.size(), 11u);
+  // The tier came from the click, not from the start: another one was shown
+  // before it.
+  EXPECT_EQ(node_line(run.text("01-every-facet-in-the-table"), "inspector.tier").find("pavilion-mains"),
+            std::string::npos);
+}
+
+TEST(UiScriptScriptedRuns, AStretchTypedAppliedUndoneCopiedAndCancelled) {
+  const Passed run("transform_stretch", {}, FreshIdMask{});
+  EXPECT_EQ(run.compared.size(), 36u);
+  // The status follows the typed ratio only once Enter is pressed.
+  EXPECT_EQ(node_line(run.text("05-type-1-5"), "transform.status").find("value=L/W 1.500"), std::string::npos);
+  EXPECT_NE(node_line(run.text("06-press-enter"), "transform.status").find("value=L/W 1.500"), std::string::npos);
+  // The copy-name dialog is drawn over the workstation, not only in the tree.
+  EXPECT_EQ(node_line(run.text("24-copy-name-dialog-open"), "modal.copy-name.name").find("bounds=undrawn"),
+            std::string::npos);
+}
+
+TEST(UiScriptScriptedRuns, AGearRankingOnTheBrilliantLeadsToAGearChangeApplied) {
+  const Passed run("transform_gear", with_brilliant);
+  EXPECT_EQ(run.compared.size(), 14u);
+  // The ranking's best gear heads the table.
+  const std::string ranked = run.text("03-gears-ranked");
+  EXPECT_LT(ranked.find("transform.ranking.120|"), ranked.find("transform.ranking.96|"));
+}
+
+TEST(UiScriptScriptedRuns, TangentRatioForAMaterialWarnsOfTheMarginAndRoundingLosesMeets) {
+  const Passed run("transform_angles", {});
+  EXPECT_EQ(run.compared.size(), 21u);
+  // The margin row is marked a warning, the rounding's status counts the meets.
+  EXPECT_NE(node_line(run.text("06-pavilion-below-the-critical-angle"), "transform.margin.0").find("|warning"),
+            std::string::npos);
+  EXPECT_NE(node_line(run.text("16-meets-lost-by-rounding"), "transform.status").find("10 of 10 meets are lost"),
+            std::string::npos);
+}
+
+// Whether the screen audit judges the captures of scripted runs: a button
+// drawn without a node is what it always reports.
+bool screen_audit_in_scripted_runs() {
+  WidgetsHarness ui;
+  ui.hooks = true;
+  const auto draw = [&] {
+    ui.frame([&] {
+      if (const Node* inspector = detail::node_named(ui.snapshot->root, "inspector")) {
+        detail::draw_node(ui.station.model, *inspector);
+      }
+      ImGui::Button("Off-tree probe");
+    });
+  };
+  draw();
+  draw();
+  return !detail::screen_differs(*ui.snapshot, "Korvand").empty();
+}
+
+// The audit findings of a run's steps, one text a step that has one.
+std::set<std::string> findings_of(const fs::path& capture) {
+  std::set<std::string> findings;
+  const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+  for (const nlohmann::json& step : manifest["steps"]) {
+    const std::string error = step.value("error", "");
+    std::size_t at = error.find("screen_differs_from_tree:");
+    while (at != std::string::npos) {
+      const std::size_t end = error.find(" | ", at);
+      findings.insert(error.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      at = error.find("screen_differs_from_tree:", at + 1);
+    }
+  }
+  return findings;
+}
+
+// Each probe word plants one drawing fault in the transform panel; with the
+// audit judging the captures, the run must end with code 15 and report a
+// finding the same run without the probe does not have.
+TEST(UiScriptScriptedRuns, EachTransformPanelProbeEndsTheRunWithItsAuditFinding) {
+  if (!screen_audit_in_scripted_runs()) GTEST_SKIP() << "the screen audit does not judge scripted runs yet";
+  struct Probe {
+    const char* word;
+    const char* script;
+    bool brilliant;
+  };
+  const std::vector<Probe> probes{
+      {"header-reordered", "transform_stretch", false},
+      {"more-below-by-top", "transform_stretch", false},
+      {"ranking-row-height", "transform_gear", true},
+      {"rounding-pushed-down", "transform_angles", false},
+  };
+  const Driver driver;
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(probe.word);
+    const fs::path script = run_scripts / (std::string(probe.script) + ".json");
+    const std::vector<std::string> more = probe.brilliant ? with_brilliant : std::vector<std::string>{};
+    const fs::path plain = driver.home() / "plain";
+    const fs::path probed = driver.home() / "probed";
+    fs::remove_all(plain);
+    fs::remove_all(probed);
+    (void)run_script(driver, script, plain, more);
+    const Ended ended = run_script(driver, script, probed, more, {std::string("ORVEL_UI_LEDGER_PROBE=") + probe.word});
+    EXPECT_EQ(ended.exit_code, 15) << ended.out;
+    const std::set<std::string> before = findings_of(plain);
+    std::vector<std::string> added;
+    for (const std::string& finding : findings_of(probed)) {
+      if (!before.contains(finding)) added.push_back(finding);
+    }
+    EXPECT_FALSE(added.empty()) << "no finding of its own";
+    for (const std::string& finding : added) std::cout << probe.word << ": " << finding << "\n";
+  }
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop::testing
