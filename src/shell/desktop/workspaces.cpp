@@ -65,24 +65,12 @@ void read_cut_studio(CutStudioState& cut, std::int32_t& workspace, std::string_v
 
 void take_machine(BenchPanelState& bench, const UserPreferences& preferences) {
   bench.daylight = preferences.bench_daylight_theme;
-  const MachinePreferences& machine = preferences.machine;
-  bench.index_gear = machine.index_gear;
-  bench.clockwise_index = machine.clockwise_index;
-  bench.min_quill_angle_deg = machine.min_quill_angle_deg;
-  bench.has_45_table_adapter = machine.has_45_table_adapter;
-  bench.min_safe_girdle_mm = machine.min_safe_girdle_mm;
-  bench.critical_angle_margin_deg = machine.critical_angle_margin_deg;
+  bench.machine = preferences.machine;
 }
 
 void give_back_machine(const BenchPanelState& bench, UserPreferences& preferences) {
   preferences.bench_daylight_theme = bench.daylight;
-  MachinePreferences& machine = preferences.machine;
-  machine.index_gear = bench.index_gear;
-  machine.clockwise_index = bench.clockwise_index;
-  machine.min_quill_angle_deg = bench.min_quill_angle_deg;
-  machine.has_45_table_adapter = bench.has_45_table_adapter;
-  machine.min_safe_girdle_mm = bench.min_safe_girdle_mm;
-  machine.critical_angle_margin_deg = bench.critical_angle_margin_deg;
+  preferences.machine = bench.machine;
 }
 
 void read_bench(BenchPanelState& bench, const UserPreferences& preferences, std::int32_t& workspace,

@@ -5,38 +5,27 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <latch>
 #include <memory>
 #include <thread>
 
 #include "shell/desktop/detail/startup.hpp"
 #include "shell/desktop/detail/studio_async_slot.hpp"
+#include "slot_gate.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Gate {
-  std::shared_ptr<std::latch> latch = std::make_shared<std::latch>(1);
-  void open() const { latch->count_down(); }
-};
-
-struct BackgroundMode {
-  bool saved = studio_async_flag();
-  BackgroundMode() { studio_async_flag() = true; }
-  ~BackgroundMode() { studio_async_flag() = saved; }
-};
-
 class PanelMemoryTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(wait_for_studio_workers(5000ms)); }
   void TearDown() override { EXPECT_TRUE(wait_for_studio_workers(5000ms)); }
-  BackgroundMode mode;
+  SlotModeGuard mode{true};
 };
 
 // A folder scan that waits at the gate.
-auto held_scan(Gate gate) {
+auto held_scan(SlotGate gate) {
   return [gate] {
     gate.latch->wait();
     FolderScanResult result;
@@ -64,8 +53,8 @@ TEST_F(PanelMemoryTest, AFreshMemoryShowsTheDesignWorkspaceWithEveryStudioClosed
   EXPECT_EQ(panels.cut_studio.fold, 8);
   EXPECT_TRUE(panels.cut_studio.regenerate);
   EXPECT_EQ(panels.bench.lap, 1);
-  EXPECT_EQ(panels.bench.index_gear, 96u);
-  EXPECT_DOUBLE_EQ(panels.bench.critical_angle_margin_deg, 2.0);
+  EXPECT_EQ(panels.bench.machine.index_gear, 96u);
+  EXPECT_DOUBLE_EQ(panels.bench.machine.critical_angle_margin_deg, 2.0);
   EXPECT_EQ(panels.rough.preset, authoring::RoughPreset::alluvial_pebble);
   EXPECT_DOUBLE_EQ(panels.rough.preset_size_mm, 12.0);
   EXPECT_DOUBLE_EQ(panels.rough.placement.width_mm, 6.0);
@@ -83,7 +72,7 @@ TEST_F(PanelMemoryTest, AFreshMemoryShowsTheDesignWorkspaceWithEveryStudioClosed
 TEST_F(PanelMemoryTest, MoveAssignedWhileAWorkerRunsNothingIsPolledAfterwards) {
   PanelMemory panels;
   panels.workspace = 4;
-  Gate gate;
+  SlotGate gate;
   panels.library.scan.submit(held_scan(gate));
   ASSERT_TRUE(panels.library.scan.busy());
   panels = PanelMemory();
@@ -104,7 +93,7 @@ TEST_F(PanelMemoryTest, MoveAssignedWhileAWorkerRunsNothingIsPolledAfterwards) {
 
 TEST_F(PanelMemoryTest, DestroyedWhileAWorkerRunsReturnsAtOnce) {
   auto panels = std::make_unique<PanelMemory>();
-  Gate gate;
+  SlotGate gate;
   panels->library.scan.submit(held_scan(gate));
   panels->rough.ranking.submit([gate] {
     gate.latch->wait();
@@ -120,7 +109,7 @@ TEST_F(PanelMemoryTest, DestroyedWhileAWorkerRunsReturnsAtOnce) {
 
 TEST_F(PanelMemoryTest, RunningWorkersAreNamedByWhatTheyCompute) {
   PanelMemory panels;
-  Gate gate;
+  SlotGate gate;
   EXPECT_EQ(running_studio_work(), "");
   panels.library.scan.submit(held_scan(gate));
   EXPECT_EQ(running_studio_work(), "library folder scan");

@@ -141,8 +141,8 @@ TEST(StartupEnvironment, EachVariableOpensItsStudioWithItsSettings) {
     panels.preferences.machine.critical_angle_margin_deg = 3.5;
     detail::read_startup_environment(panels, lookup_in(c.variables));
     EXPECT_EQ(panels.workspace, c.workspace);
-    EXPECT_EQ(panels.bench.index_gear, 120u);
-    EXPECT_DOUBLE_EQ(panels.bench.critical_angle_margin_deg, 3.5);
+    EXPECT_EQ(panels.bench.machine.index_gear, 120u);
+    EXPECT_DOUBLE_EQ(panels.bench.machine.critical_angle_margin_deg, 3.5);
     EXPECT_TRUE(panels.rough.environment_read && panels.cut_studio.environment_read &&
                 panels.bench.environment_read && panels.library.environment_read &&
                 panels.optics.environment_read);
@@ -162,7 +162,7 @@ TEST(StartupEnvironment, IsReadOnceAndNeverAgain) {
   detail::read_startup_environment(panels, lookup_in(variables));
   EXPECT_EQ(panels.workspace, 0);
   EXPECT_EQ(panels.bench.pending_advances, 0);
-  EXPECT_EQ(panels.bench.index_gear, 96u);
+  EXPECT_EQ(panels.bench.machine.index_gear, 96u);
   EXPECT_EQ(panels.library.tab, 0);
 }
 
@@ -192,7 +192,7 @@ TEST(StudioWindows, OnlyTheActiveStudioIsOpenAndPlacedOverTheDock) {
   EXPECT_FALSE(panels.cut_studio.open || panels.optics.open || panels.library.open || panels.bench.open);
 
   panels.workspace = 5;
-  panels.bench.index_gear = 72;
+  panels.bench.machine.index_gear = 72;
   panels.bench.daylight = true;
   detail::draw_studio_windows(station.model, panels, dock);
   EXPECT_FALSE(panels.rough.open);
@@ -203,7 +203,7 @@ TEST(StudioWindows, OnlyTheActiveStudioIsOpenAndPlacedOverTheDock) {
   EXPECT_TRUE(panels.preferences.bench_daylight_theme);
 
   panels.workspace = 0;
-  panels.bench.index_gear = 64;
+  panels.bench.machine.index_gear = 64;
   detail::draw_studio_windows(station.model, panels, dock);
   EXPECT_FALSE(panels.bench.open);
   EXPECT_EQ(panels.preferences.machine.index_gear, 72u);

@@ -22,6 +22,7 @@
 #include "optics/analysis.hpp"
 #include "shell/desktop/detail/library_folder_scan.hpp"
 #include "shell/desktop/detail/studio_async_slot.hpp"
+#include "shell/desktop/detail/user_prefs.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -56,7 +57,6 @@ struct CutStudioState : StudioWindow {
   bool regenerate = true;         // rebuild the preview when next drawn
 };
 
-// The machine the bench works for, as the preferences keep it.
 struct BenchPanelState : StudioWindow {
   bool environment_read = false;  // the preferences and ORVEL_OPEN_BENCH were read
   std::int32_t pending_advances = 0;
@@ -64,12 +64,9 @@ struct BenchPanelState : StudioWindow {
   double cheater = 0.0;  // degrees
   std::int32_t view = 0;  // 0 Auto, 1 Pavilion, 2 Crown
   bool daylight = false;
-  std::uint32_t index_gear = 96;
-  bool clockwise_index = true;
-  double min_quill_angle_deg = 6.0;
-  bool has_45_table_adapter = true;
-  double min_safe_girdle_mm = 0.2;
-  double critical_angle_margin_deg = 2.0;
+  // The machine the bench works for, taken from the preferences and given
+  // back to them for saving.
+  MachinePreferences machine;
 };
 
 struct RoughStudioState : StudioWindow {
