@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver.hpp"
 #include "widgets_fixture.hpp"
 
 namespace orvel::shell::desktop::testing {
@@ -309,6 +310,20 @@ TEST(LibraryCopies, EveryIdentityIsFreshAndTheCopyIsAccepted) {
   }
   EXPECT_NE(designs[before].id, designs[before + 1].id);
   EXPECT_NE(designs[before].tiers.front().id, designs[before + 1].tiers.front().id);
+}
+
+TEST(StartupEnvironment, TheRealProgramStartsInAStudioAsPlainlyAsInTheDesignWorkspace) {
+  // The Bench holds the screen saver off through the system and the rough
+  // preset is generated at start; the run's lines stay those of a plain one.
+  const Driver driver;
+  const Ended plain = driver.run({"--smoke", "--software-renderer"});
+  Launch launch;
+  launch.arguments = {"--smoke", "--software-renderer"};
+  launch.environment = {"ORVEL_SHOW_ROUGH_3D=hex", "ORVEL_OPEN_CUT_STUDIO=emerald", "ORVEL_OPEN_BENCH=transfer"};
+  const Ended studio = driver.run(launch);
+  EXPECT_EQ(studio.exit_code, 0) << studio.err;
+  EXPECT_EQ(studio.out, plain.out);
+  EXPECT_EQ(codes_of(studio).back(), "desktop_smoke_passed");
 }
 
 }  // namespace
