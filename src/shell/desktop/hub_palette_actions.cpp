@@ -5,6 +5,7 @@
 
 #include "domain/domain.hpp"
 #include "shell/desktop/detail/startup.hpp"
+#include "shell/desktop/detail/workspaces.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {
@@ -65,6 +66,7 @@ void carry_out_palette_command(std::string_view command, WorkstationModel& model
   for (const Workspace& row : workspace_rows) {
     if (row.id == command) {
       panels.workspace = row.tab;
+      if (command == "mode.rough_wizard") panels.rough.wizard_requested = true;
       return;
     }
   }
@@ -100,7 +102,7 @@ void carry_out_hub_action(const WelcomeHubAction& action, WorkstationModel& mode
     case hub_action::recent_file:
       if (action.file_kind == "rough") {
         panels.workspace = 3;
-        panels.pending_rough_mesh = std::filesystem::path(action.path);
+        panels.rough.pending_path = std::filesystem::path(action.path);
       } else {
         (void)model.dispatch(action.file_kind == "project" ? "project.open" : "project.importDesign", action.path);
       }
@@ -108,11 +110,8 @@ void carry_out_hub_action(const WelcomeHubAction& action, WorkstationModel& mode
     case hub_action::starter_cut: {
       const std::vector<authoring::LibraryEntry>& starters = panels.welcome.starters;
       if (action.starter >= starters.size() || !starters[action.starter].design) break;
-      // Each click adds a design of its own: the Work refuses a second
-      // design under an identity it already holds.
-      base::IdGenerator ids;
-      base::Expected<domain::Design> copy = domain::copy_design(*starters[action.starter].design, ids);
-      if (copy) (void)model.add_generated_design(std::move(*copy));
+      // Each click adds a design of its own.
+      (void)add_library_copy(model, *starters[action.starter].design);
       break;
     }
     case hub_action::new_parametric_cut:
@@ -120,6 +119,7 @@ void carry_out_hub_action(const WelcomeHubAction& action, WorkstationModel& mode
       break;
     case hub_action::best_cut_for_rough:
       panels.workspace = 3;
+      panels.rough.wizard_requested = true;
       break;
     case hub_action::library:
       panels.workspace = 4;

@@ -369,7 +369,7 @@ void EventHandler::drop_file(const char* name) {
   } else if (extension == ".obj" || extension == ".stl") {
     // The Rough Studio reads the mesh when it is next drawn.
     panels.workspace = 3;
-    panels.pending_rough_mesh = path;
+    panels.rough.pending_path = path;
     record_recent_file(panels.preferences, path, path.stem().string(), "rough");
     panels.preferences.rough_directory = folder_of(path);
     notice("Loaded rough mesh " + file_name, 3.0f);
@@ -385,18 +385,18 @@ void route_dialog_selection(const DialogSelection& selection, WorkstationModel& 
   const std::string& command = selection.command;
   UserPreferences& preferences = panels.preferences;
   if (command == "studio.library.scanFolder") {
-    panels.pending_library_folder = path;
+    panels.library.pending_folder = path;
     preferences.library_directory = path.string();
     return;
   }
   if (command == "studio.rough.openMesh") {
-    panels.pending_rough_mesh = path;
+    panels.rough.pending_path = path;
     preferences.rough_directory = folder_of(path);
     record_recent_file(preferences, path, path.stem().string(), "rough");
     return;
   }
   if (command == "studio.optics.exportObj" || command == "studio.optics.exportStl") {
-    (command == "studio.optics.exportObj" ? panels.optics_obj_path : panels.optics_stl_path) = path;
+    (command == "studio.optics.exportObj" ? panels.optics.pending_obj_path : panels.optics.pending_stl_path) = path;
     preferences.export_directory = folder_of(path);
     return;
   }

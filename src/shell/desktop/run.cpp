@@ -422,10 +422,18 @@ int run(const Options& given) {
   application::Application& application = *work.application;
   const auto finish = [&](int code) {
     // A studio worker still running must not outlive the program's statics;
-    // one stuck past the bound is left rather than holding the exit.
-    (void)wait_for_studio_workers(studio_shutdown_bound);
+    // one stuck past the bound is left running, and the process ends
+    // without destroying what it may still use.
+    const bool workers_ended = wait_for_studio_workers(studio_shutdown_bound);
+    const std::string still_running = workers_ended ? std::string() : running_studio_work();
     const int final_code = exit_path(code, application, outputs);
     end_crash_report();
+    if (!workers_ended) {
+      diagnostic("studio_work_left_running", "warning",
+                 "Ended without waiting longer for: " + (still_running.empty() ? "studio computation" : still_running) +
+                     ".");
+      leave_studio_work_running(final_code);
+    }
     return final_code;
   };
   if (work.code != 0) return finish(work.code);
@@ -706,7 +714,9 @@ int run(const Options& given) {
     }
     if (const auto snapshot = frame_snapshot(model); snapshot != nullptr) {
       build_imgui_workstation(model, *snapshot, layout_state, panels, [&](const DialogAsk& ask) {
-        request_dialog(dialogs, ask.command, ask.save ? DialogKind::save_file : DialogKind::open_file, screen.window,
+        const DialogKind kind =
+            ask.folder ? DialogKind::open_folder : ask.save ? DialogKind::save_file : DialogKind::open_file;
+        request_dialog(dialogs, ask.command, kind, screen.window,
                        ask.start_folder.empty() ? nullptr : ask.start_folder.c_str());
       }, [&](const Node& item) {
         return item.id.starts_with("command.") &&

@@ -12,6 +12,7 @@
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/startup.hpp"
 #include "shell/desktop/detail/workstation_drawing.hpp"
+#include "shell/desktop/detail/workspaces.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -66,6 +67,7 @@ void draw_panes(WorkstationModel& model, const Node& window, PanelMemory& panels
 void build_imgui_workstation(WorkstationModel& model, const TreeSnapshot& snapshot, DesktopLayoutState& layout,
                              PanelMemory& panels, const AskDialog& ask,
                              const std::function<bool(const Node&)>& intercept) {
+  read_startup_environment(panels, process_environment);
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->WorkPos);
   ImGui::SetNextWindowSize(viewport->WorkSize);
@@ -86,11 +88,17 @@ void build_imgui_workstation(WorkstationModel& model, const TreeSnapshot& snapsh
   ImGui::End();
   draw_overlays(model);
   layout.layout_ready = true;
+  draw_studio_windows(model, panels, {viewport->WorkPos.x, viewport->WorkPos.y, viewport->WorkSize.x,
+                                      viewport->WorkSize.y});
+  hold_screen_awake(panels.workspace == 5 && viewport->PlatformHandle != nullptr);
+  ask_studio_dialogs(panels, ask);
   if (const std::string command = draw_command_palette(panels.palette); !command.empty()) {
     carry_out_palette_command(command, model, panels, ask);
   }
   const WelcomeHubAction chosen = draw_welcome_hub(model, panels.welcome, panels.preferences);
   carry_out_hub_action(chosen, model, panels, ask);
+  draw_drop_overlay(panels.drop_hover);
+  draw_notice(panels.notice_text, panels.notice_seconds, ImGui::GetIO().DeltaTime);
 }
 
 }  // namespace orvel::shell::desktop::detail

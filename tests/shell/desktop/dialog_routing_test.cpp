@@ -47,8 +47,8 @@ TEST(DialogRouting, AnEmptyPathChangesNothing) {
     const std::size_t diagnostics = rig.model.diagnostics().size();
     rig.route(command, "");
     EXPECT_EQ(rig.model.diagnostics().size(), diagnostics) << command;
-    EXPECT_FALSE(rig.panels.pending_rough_mesh.has_value()) << command;
-    EXPECT_FALSE(rig.panels.pending_library_folder.has_value()) << command;
+    EXPECT_FALSE(rig.panels.rough.pending_path.has_value()) << command;
+    EXPECT_FALSE(rig.panels.library.pending_folder.has_value()) << command;
     EXPECT_TRUE(rig.panels.preferences.recent_files.empty()) << command;
   }
 }
@@ -56,24 +56,24 @@ TEST(DialogRouting, AnEmptyPathChangesNothing) {
 TEST(DialogRouting, StudioChoicesGoToTheirStudiosAndFolders) {
   RoutingRig rig;
   rig.route("studio.library.scanFolder", "/cuts/library");
-  ASSERT_TRUE(rig.panels.pending_library_folder.has_value());
-  EXPECT_EQ(*rig.panels.pending_library_folder, fs::path("/cuts/library"));
+  ASSERT_TRUE(rig.panels.library.pending_folder.has_value());
+  EXPECT_EQ(*rig.panels.library.pending_folder, fs::path("/cuts/library"));
   EXPECT_EQ(rig.panels.preferences.library_directory, "/cuts/library");
 
   rig.route("studio.rough.openMesh", "/roughs/pebble.obj");
-  ASSERT_TRUE(rig.panels.pending_rough_mesh.has_value());
-  EXPECT_EQ(*rig.panels.pending_rough_mesh, fs::path("/roughs/pebble.obj"));
+  ASSERT_TRUE(rig.panels.rough.pending_path.has_value());
+  EXPECT_EQ(*rig.panels.rough.pending_path, fs::path("/roughs/pebble.obj"));
   EXPECT_EQ(rig.panels.preferences.rough_directory, "/roughs");
   ASSERT_EQ(rig.panels.preferences.recent_files.size(), 1u);
   EXPECT_EQ(rig.panels.preferences.recent_files.front().title, "pebble");
   EXPECT_EQ(rig.panels.preferences.recent_files.front().kind, "rough");
 
   rig.route("studio.optics.exportStl", "/out/stone.stl");
-  EXPECT_EQ(rig.panels.optics_stl_path, fs::path("/out/stone.stl"));
-  EXPECT_EQ(rig.panels.optics_obj_path, fs::path());
+  EXPECT_EQ(rig.panels.optics.pending_stl_path, fs::path("/out/stone.stl"));
+  EXPECT_FALSE(rig.panels.optics.pending_obj_path.has_value());
   EXPECT_EQ(rig.panels.preferences.export_directory, "/out");
   rig.route("studio.optics.exportObj", "/obj/stone.obj");
-  EXPECT_EQ(rig.panels.optics_obj_path, fs::path("/obj/stone.obj"));
+  EXPECT_EQ(rig.panels.optics.pending_obj_path, fs::path("/obj/stone.obj"));
   EXPECT_EQ(rig.panels.preferences.export_directory, "/obj");
   EXPECT_EQ(rig.failures(), 0u);
 }

@@ -69,6 +69,7 @@ TEST(PaletteCommands, WorkspacesWelcomeAndDialogs) {
     rig.palette(c.command);
     EXPECT_EQ(rig.panels.workspace, c.workspace) << c.command;
     EXPECT_EQ(rig.panels.welcome.open, c.welcome) << c.command;
+    EXPECT_EQ(rig.panels.rough.wizard_requested, std::string_view(c.command) == "mode.rough_wizard") << c.command;
     if (c.ask) {
       ASSERT_EQ(rig.asked.size(), 1u) << c.command;
       EXPECT_EQ(rig.asked.front(), *c.ask) << c.command;
@@ -138,6 +139,7 @@ TEST(HubActions, EveryKindDoesWhatItSays) {
     ActionRig rig;
     rig.hub({c.kind, "", "", 0});
     EXPECT_EQ(rig.panels.workspace, c.workspace) << c.kind;
+    EXPECT_EQ(rig.panels.rough.wizard_requested, c.kind == kind::best_cut_for_rough) << c.kind;
     if (c.ask) {
       ASSERT_EQ(rig.asked.size(), 1u) << c.kind;
       EXPECT_EQ(rig.asked.front(), *c.ask) << c.kind;
@@ -162,8 +164,8 @@ TEST(HubActions, RecentFilesOpenByTheirKind) {
     ActionRig rig;
     rig.hub({kind::recent_file, "/rough/crystal.stl", "rough", 0});
     EXPECT_EQ(rig.panels.workspace, 3);
-    ASSERT_TRUE(rig.panels.pending_rough_mesh.has_value());
-    EXPECT_EQ(*rig.panels.pending_rough_mesh, fs::path("/rough/crystal.stl"));
+    ASSERT_TRUE(rig.panels.rough.pending_path.has_value());
+    EXPECT_EQ(*rig.panels.rough.pending_path, fs::path("/rough/crystal.stl"));
   }
   {
     ActionRig rig;

@@ -314,8 +314,8 @@ TEST_F(InputDrops, ARoughMeshGoesToTheRoughStudioUnread) {
   const fs::path file = folder.path() / "pebble.STL";  // not read here: it need not exist
   rig.send(input_drop(file.c_str()));
   EXPECT_EQ(rig.panels.workspace, 3);
-  ASSERT_TRUE(rig.panels.pending_rough_mesh.has_value());
-  EXPECT_EQ(*rig.panels.pending_rough_mesh, file);
+  ASSERT_TRUE(rig.panels.rough.pending_path.has_value());
+  EXPECT_EQ(*rig.panels.rough.pending_path, file);
   ASSERT_EQ(rig.panels.preferences.recent_files.size(), 1u);
   EXPECT_EQ(rig.panels.preferences.recent_files.front().kind, "rough");
   EXPECT_EQ(rig.panels.preferences.rough_directory, folder.path().string());

@@ -15,25 +15,12 @@
 #include <thread>
 
 #include "shell/desktop/detail/studio_async_slot.hpp"
+#include "slot_gate.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A latch shared with the worker, so a worker left waiting by a failed
-// assertion never touches a latch that is gone.
-struct SlotGate {
-  std::shared_ptr<std::latch> latch = std::make_shared<std::latch>(1);
-  void open() const { latch->count_down(); }
-};
-
-// Sets the process-wide mode for one test and puts the old one back.
-struct SlotModeGuard {
-  bool saved = studio_async_flag();
-  explicit SlotModeGuard(bool background) { studio_async_flag() = background; }
-  ~SlotModeGuard() { studio_async_flag() = saved; }
-};
 
 // Waits until exactly `count` workers run (or fails after five seconds).
 bool slot_workers_become(std::uint64_t count) {

@@ -13,6 +13,7 @@
 
 #include "project/project.hpp"
 #include "shell/desktop/detail/command_palette.hpp"
+#include "shell/desktop/detail/studio_states.hpp"
 #include "shell/desktop/detail/user_prefs.hpp"
 #include "shell/desktop/detail/welcome_hub.hpp"
 #include "shell/semantics/semantics.hpp"
@@ -41,8 +42,6 @@ struct DesktopLayoutState {
   bool layout_ready_noted = false;
 };
 
-// The panels' state between frames; the frame saves the preferences copy
-// at shutdown.
 // The facet table's memory between frames: the row it keeps in view and
 // the model's scroll requests it served.
 struct TableState {
@@ -53,23 +52,26 @@ struct TableState {
   std::uint64_t reveal_served = 0;
 };
 
+// The panels' state between frames; the frame saves the preferences copy
+// at shutdown.
 struct PanelMemory {
   // 0 Design, 1 Cut Studio, 2 Optical Lab, 3 Rough, 4 Library, 5 Bench.
   std::int32_t workspace = 0;
+  TableState table;
+  // The studios, each with what it asks for and what comes back to it.
+  OpticsPanelState optics;
+  CutStudioState cut_studio;
+  BenchPanelState bench;
+  RoughStudioState rough;
+  LibraryCompareState library;
   UserPreferences preferences;
   WelcomeHubState welcome;
   CommandPaletteState palette;
-  // Chosen or dropped for the studios, which read them when next drawn.
-  std::optional<std::filesystem::path> pending_rough_mesh;
-  std::optional<std::filesystem::path> pending_library_folder;
-  std::filesystem::path optics_obj_path;
-  std::filesystem::path optics_stl_path;
   // Files are dragged over the window.
   bool drop_hover = false;
   // A short notice shown at the bottom of the window for its seconds.
   std::string notice_text;
   float notice_seconds = 0.0f;
-  TableState table;
   // The last scroll request the live facet panel's body carried out.
   std::uint64_t live_facet_body = 0;
 };
@@ -102,11 +104,13 @@ struct WelcomeStart {
 bool welcome_opens_at_start(const WelcomeStart& start);
 
 // A native file dialog the workstation asks for: the command the chosen
-// path goes to, open or save, and the folder it starts in (empty: none).
+// path goes to, open or save, the folder it starts in (empty: none), and
+// whether a folder rather than a file is chosen.
 struct DialogAsk {
   std::string command;
   bool save = false;
   std::string start_folder;
+  bool folder = false;
 
   friend bool operator==(const DialogAsk&, const DialogAsk&) = default;
 };

@@ -10,12 +10,16 @@
 // slot destroyed while its worker runs is freed only after the worker, which
 // then finds its generation stale and stores nothing.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -36,6 +40,47 @@ inline std::atomic<std::uint64_t>& studio_live_workers() noexcept {
   return count;
 }
 
+// Running workers by what they compute, so that a shutdown that cannot
+// wait for them can say which. Names are the slots' own static texts; more
+// kinds than the table holds are still counted in the total above.
+struct StudioWorkCount {
+  std::atomic<const char*> what{nullptr};
+  std::atomic<std::uint32_t> running{0};
+};
+inline std::array<StudioWorkCount, 16>& studio_work_counts() noexcept {
+  static std::array<StudioWorkCount, 16> table;
+  return table;
+}
+
+inline void count_studio_work(const char* what, int delta) noexcept {
+  for (StudioWorkCount& entry : studio_work_counts()) {
+    const char* seen = entry.what.load(std::memory_order_acquire);
+    if (seen == nullptr) {
+      const char* expected = nullptr;
+      if (!entry.what.compare_exchange_strong(expected, what, std::memory_order_acq_rel) && expected != what) {
+        continue;
+      }
+      seen = what;
+    }
+    if (seen != what) continue;
+    if (delta > 0) entry.running.fetch_add(1, std::memory_order_acq_rel);
+    else entry.running.fetch_sub(1, std::memory_order_acq_rel);
+    return;
+  }
+}
+
+// The kinds of studio work still running, joined by ", "; empty when none.
+inline std::string running_studio_work() {
+  std::string names;
+  for (const StudioWorkCount& entry : studio_work_counts()) {
+    const char* what = entry.what.load(std::memory_order_acquire);
+    if (what == nullptr || entry.running.load(std::memory_order_acquire) == 0) continue;
+    if (!names.empty()) names += ", ";
+    names += what;
+  }
+  return names;
+}
+
 // Waits until no studio worker runs or `bound` has passed; true when none
 // runs. Meant for shutdown, which must not run static destructors under a
 // worker that is still calling into the program.
@@ -46,6 +91,14 @@ inline bool wait_for_studio_workers(std::chrono::milliseconds bound) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// Ends the process with `code` when the wait for the studio workers ran
+// out: their threads may still call into the program, so neither static
+// destructors nor exit handlers run. Output is flushed first.
+[[noreturn]] inline void leave_studio_work_running(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 // How a slot starts a worker: a new thread, detached at once. A slot's
@@ -69,9 +122,11 @@ class StudioAsyncSlot {
   };
 
   StudioAsyncSlot() : shared_(std::make_shared<Shared>()) {}
+  // `what` names the computation while a worker runs it; a static text.
+  explicit StudioAsyncSlot(const char* what) : shared_(std::make_shared<Shared>()), what_(what) {}
   StudioAsyncSlot(const StudioAsyncSlot&) = delete;
   StudioAsyncSlot& operator=(const StudioAsyncSlot&) = delete;
-  StudioAsyncSlot(StudioAsyncSlot&& other) noexcept : shared_(std::move(other.shared_)) {}
+  StudioAsyncSlot(StudioAsyncSlot&& other) noexcept : shared_(std::move(other.shared_)), what_(other.what_) {}
 
   StudioAsyncSlot& operator=(StudioAsyncSlot&& other) noexcept {
     if (this == &other) return *this;
@@ -104,18 +159,22 @@ class StudioAsyncSlot {
     }
     job->g = g;
     if (background) {
+      const char* what = what_;
+      count_studio_work(what, 1);
       studio_live_workers().fetch_add(1, std::memory_order_acq_rel);
       try {
-        Start::start([job]() mutable {
+        Start::start([job, what]() mutable {
           {
             std::shared_ptr<Job> owned = std::move(job);
             owned->run();
           }
+          count_studio_work(what, -1);
           studio_live_workers().fetch_sub(1, std::memory_order_acq_rel);
         });
         return;
       } catch (...) {
         // No thread: the work runs here instead, so busy cannot stay set.
+        count_studio_work(what, -1);
         studio_live_workers().fetch_sub(1, std::memory_order_acq_rel);
       }
     }
@@ -186,6 +245,7 @@ class StudioAsyncSlot {
   };
 
   std::shared_ptr<Shared> shared_;
+  const char* what_ = "studio computation";
 };
 
 }  // namespace orvel::shell::desktop::detail

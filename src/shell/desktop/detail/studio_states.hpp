@@ -1,0 +1,106 @@
+#pragma once
+
+// What each of the five studio windows keeps between frames: how the
+// workstation places it, whether its start-up variable was read, what it
+// asks the workstation for (a native dialog, a workspace), the paths that
+// come back, and the background slots of its long computations. Each studio
+// panel adds the rest of its own state here.
+//
+// Destroying a state cancels its slots: a worker still running stores
+// nothing and frees its copies when it ends. Move-assigning one cancels the
+// replaced slots, so no result of the replaced state's work is ever handed
+// out. UI thread only.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "authoring/optimizer/optimizer.hpp"
+#include "authoring/rough_fit/rough_fit.hpp"
+#include "optics/analysis.hpp"
+#include "shell/desktop/detail/library_folder_scan.hpp"
+#include "shell/desktop/detail/studio_async_slot.hpp"
+#include "shell/desktop/detail/user_prefs.hpp"
+
+namespace orvel::shell::desktop::detail {
+
+// Where the workstation draws a studio: shown this frame, filling the
+// workspace area rather than floating, and that area in screen pixels.
+struct StudioWindow {
+  bool open = false;
+  bool embedded = false;
+  std::array<float, 2> embed_position{0.0f, 0.0f};
+  std::array<float, 2> embed_size{0.0f, 0.0f};
+};
+
+struct CutStudioState : StudioWindow {
+  bool environment_read = false;  // ORVEL_OPEN_CUT_STUDIO was read
+  std::int32_t mode = 0;          // 0 parametric families, 1 level-girdle preforms
+  std::int32_t family = 0;
+  std::int32_t preform = 0;
+  std::int32_t material_index = 0;
+  double refractive_index = 1.54;
+  double dispersion = 0.013;
+  std::int32_t gear = 96;
+  std::int32_t fold = 8;
+  double length_width = 1.35;
+  double corner_bevel = 0.26;
+  double outline_bow = 0.1;
+  std::int32_t pavilion_steps = 3;
+  std::int32_t crown_steps = 2;
+  double pavilion_angle = 41.5;  // degrees
+  double crown_angle = 32.0;     // degrees
+  double girdle_thickness = 3.0;  // per cent
+  double table_width = 56.0;      // per cent
+  bool regenerate = true;         // rebuild the preview when next drawn
+};
+
+struct BenchPanelState : StudioWindow {
+  bool environment_read = false;  // the preferences and ORVEL_OPEN_BENCH were read
+  std::int32_t pending_advances = 0;
+  std::int32_t lap = 1;  // "600"
+  double cheater = 0.0;  // degrees
+  std::int32_t view = 0;  // 0 Auto, 1 Pavilion, 2 Crown
+  bool daylight = false;
+  // The machine the bench works for, taken from the preferences and given
+  // back to them for saving.
+  MachinePreferences machine;
+};
+
+struct RoughStudioState : StudioWindow {
+  bool environment_read = false;  // ORVEL_OPEN_ROUGH and ORVEL_SHOW_ROUGH_3D were read
+  bool auto_fit_requested = false;
+  bool wizard_requested = false;  // open the wizard and rank at the next frame
+  bool show_envelope = true;
+  authoring::RoughPreset preset = authoring::RoughPreset::alluvial_pebble;
+  double preset_size_mm = 12.0;
+  std::optional<authoring::RoughMesh> rough;
+  authoring::RoughPlacement placement;
+  bool fit_stale = true;
+  bool browse_requested = false;  // the workstation asks for the open dialog
+  std::optional<std::filesystem::path> pending_path;  // chosen or dropped, not yet loaded
+  StudioAsyncSlot<std::vector<authoring::RoughCutCandidate>> ranking{"best-cut ranking"};
+};
+
+struct LibraryCompareState : StudioWindow {
+  bool environment_read = false;  // ORVEL_OPEN_LIBRARY was read
+  std::int32_t tab = 0;           // 0 the library, 1 the side-by-side compare
+  bool browse_requested = false;  // the workstation asks for the folder dialog
+  std::optional<std::filesystem::path> pending_folder;  // scanned at the next frame
+  StudioAsyncSlot<FolderScanResult> scan{"library folder scan"};
+};
+
+struct OpticsPanelState : StudioWindow {
+  bool environment_read = false;  // ORVEL_OPEN_OPTICS_LAB was read
+  std::int32_t right_tab = 0;     // 1 the material matrix, else the optimizer
+  bool export_obj_requested = false;
+  bool export_stl_requested = false;
+  std::optional<std::filesystem::path> pending_obj_path;  // chosen, not yet written
+  std::optional<std::filesystem::path> pending_stl_path;
+  StudioAsyncSlot<std::optional<optics::OpticalReport>> analysis_slot{"optical analysis"};
+  StudioAsyncSlot<std::optional<authoring::AngleMeritResult>> sweep_slot{"angle sweep"};
+};
+
+}  // namespace orvel::shell::desktop::detail
