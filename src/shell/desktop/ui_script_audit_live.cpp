@@ -1,6 +1,7 @@
 // The audit of the frame just rendered: the view gathered from the live
 // Dear ImGui context and the widgets' per-frame collections.
 #include <cfloat>
+#include <iostream>
 
 #include "shell/desktop/detail/ui_audit.hpp"
 
@@ -38,6 +39,14 @@ std::string screen_audit(const TreeSnapshot& tree, std::string_view window_title
     }
   }
   view.draw_data = ImGui::GetDrawData();
+  view.mouse = g.IO.MousePos;
+  view.item_spacing_y = g.Style.ItemSpacing.y;
+  view.bare_label_tiers = &frame_bare_label_tiers();
+  view.selection_expected = &frame_selection_expected();
+  // The viewport outlines a selected facet's label in this colour; the
+  // audit looks for exactly it among the label's vertices.
+  view.label_outline = ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.86f, 0.46f, 1.0f));
+  if (ledger_debug_requested()) view.ledger_debug = &std::cerr;
   return audit_screen(view);
 }
 
