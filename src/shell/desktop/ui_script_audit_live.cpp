@@ -7,15 +7,15 @@
 
 namespace orvel::shell::desktop::detail {
 
-std::string screen_audit(const TreeSnapshot& tree, std::string_view window_title) {
+std::optional<AuditView> live_audit_view(const TreeSnapshot& tree, std::string_view window_title) {
   ImGuiContext* context = ImGui::GetCurrentContext();
-  if (context == nullptr) return {};
+  if (context == nullptr) return std::nullopt;
   const ImGuiContext& g = *context;
   // After the frame the font stack may already be unwound; the texts were
   // drawn in the default face at its own size.
   ImFont* font = g.Font != nullptr ? g.Font : g.IO.FontDefault;
   if (font == nullptr && !g.IO.Fonts->Fonts.empty()) font = g.IO.Fonts->Fonts[0];
-  if (font == nullptr) return {};
+  if (font == nullptr) return std::nullopt;
   const float size = g.FontSize > 0.0f ? g.FontSize : font->LegacySize;
 
   AuditView view;
@@ -47,7 +47,12 @@ std::string screen_audit(const TreeSnapshot& tree, std::string_view window_title
   // audit looks for exactly it among the label's vertices.
   view.label_outline = ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.86f, 0.46f, 1.0f));
   if (ledger_debug_requested()) view.ledger_debug = &std::cerr;
-  return audit_screen(view);
+  return view;
+}
+
+std::string screen_audit(const TreeSnapshot& tree, std::string_view window_title) {
+  const std::optional<AuditView> view = live_audit_view(tree, window_title);
+  return view ? audit_screen(*view) : std::string();
 }
 
 }  // namespace orvel::shell::desktop::detail

@@ -245,6 +245,10 @@ std::string item_without_node(const std::set<std::uint32_t>& ledger_item_ids,
 // context and the widgets' per-frame collections. Call after `Render` and
 // `mark_covered`, before the next `begin_frame`.
 std::string screen_audit(const TreeSnapshot& tree, std::string_view window_title);
+// The view `screen_audit` reads, gathered from the live context; none
+// without a context or a font. It refers to the tree and the title given,
+// which must outlive it.
+std::optional<AuditView> live_audit_view(const TreeSnapshot& tree, std::string_view window_title);
 
 // ---- Draw-data observers ------------------------------------------------------
 // Pure functions of the entry and the draw data given; with no draw data
