@@ -71,12 +71,21 @@ void live_facet_commit(Frame& f, float visible) {
   add(f, "live-facet", std::move(commit), 330.0f).visible_fraction = visible;
 }
 
-// A choice drawn with the mark `mark` at its place (10,130 200x20).
+// A choice marked as one, drawn at 10,130 200x20.
 LedgerEntry& choice(Frame& f, std::vector<State> states) {
   Node node = make_node("viewport.mode.gem", Role::button, "Gem", "", {ActionKind::invoke}, std::move(states));
   LedgerEntry& entry = add(f, "window", std::move(node));
   entry.mark = "choice";
   return entry;
+}
+
+// A focused choice, not chosen, filled green where it is drawn.
+void focused_in_stray_fill(Frame& f, DrawFrame& draw) {
+  LedgerEntry& entry = choice(f, {State::focused});
+  ImDrawList& list = draw.list();
+  DrawFrame::command(list, ImVec4(0.0f, 0.0f, 1280.0f, 800.0f), box(10.0f, 130.0f, 210.0f, 150.0f), 0xFF00FF00u);
+  entry.draw_list = &list;
+  f.draw_data = &draw.data;
 }
 
 // The presentation view open over a 1280x800 window, its Gem view filling it.
@@ -121,22 +130,11 @@ const std::vector<Case>& cases() {
       {"a chosen choice without draw data", [](Frame& f, DrawFrame&) { choice(f, {State::selected}); },
        "viewport.mode.gem (a chosen choice drawn without its mark)"},
       {"a choice not chosen without draw data", [](Frame& f, DrawFrame&) { choice(f, {}); }, ""},
-      {"a focused choice in a stray fill",
-       [](Frame& f, DrawFrame& draw) {
-         LedgerEntry& entry = choice(f, {State::focused});
-         ImDrawList& list = draw.list();
-         DrawFrame::command(list, ImVec4(0.0f, 0.0f, 1280.0f, 800.0f), box(10.0f, 130.0f, 210.0f, 150.0f), 0xFF00FF00u);
-         entry.draw_list = &list;
-         f.draw_data = &draw.data;
-       },
+      {"a focused choice in a stray fill", [](Frame& f, DrawFrame& draw) { focused_in_stray_fill(f, draw); },
        "viewport.mode.gem (a focused choice drawn in another fill than a choice not chosen)"},
       {"the same under the pointer, on its edge",
        [](Frame& f, DrawFrame& draw) {
-         LedgerEntry& entry = choice(f, {State::focused});
-         ImDrawList& list = draw.list();
-         DrawFrame::command(list, ImVec4(0.0f, 0.0f, 1280.0f, 800.0f), box(10.0f, 130.0f, 210.0f, 150.0f), 0xFF00FF00u);
-         entry.draw_list = &list;
-         f.draw_data = &draw.data;
+         focused_in_stray_fill(f, draw);
          f.mouse = ImVec2(210.0f, 150.0f);
        },
        ""},
