@@ -349,6 +349,71 @@ const std::vector<Case>& cases() {
          add_region(f, "viewport", 0.0f, 0.0f, 10.0f, 10.0f).mark = "label-candidates";
        },
        "viewport.labels (on, but no facet label drawn)"},
+      {"a focused chosen choice in a stray fill",
+       [](Frame& f, DrawFrame& draw) {
+         focused_in_stray_fill(f, draw);
+         f.node("viewport.mode.gem").states.push_back(State::selected);
+         // Marked as chosen: an underline across the whole choice.
+         DrawFrame::command(draw.lists.back().operator*(), ImVec4(0.0f, 0.0f, 1280.0f, 800.0f),
+                            box(10.0f, 130.0f, 210.0f, 150.0f), choice_underline_colour());
+       },
+       "viewport.mode.gem (a focused chosen choice drawn without the chosen fill)"},
+      {"the viewport focused in the presentation view without a ring",
+       [](Frame& f, DrawFrame&) {
+         presentation(f);
+         f.tree.focus = "viewport";
+       },
+       "viewport (focused, but no focus ring drawn)"},
+      {"a Gem view filling the window without the presentation view",
+       [](Frame& f, DrawFrame&) {
+         f.tree.root.children.push_back(make_node("viewport", Role::viewport, "Gem view"));
+         add_region(f, "viewport", 0.0f, 0.0f, 1280.0f, 800.0f);
+         f.node("status").states.push_back(State::focusable);
+         f.entry("status").clipped = true;
+       },
+       "status (focusable, hidden by the presentation view)"},
+      {"labels drawn while saying none fits",
+       [](Frame& f, DrawFrame&) {
+         f.tree.root.children.push_back(make_node("viewport", Role::viewport, "Gem view"));
+         f.node("viewport").children.push_back(make_node("viewport.labels", Role::status, "Labels", "on"));
+         add_region(f, "viewport", 0.0f, 0.0f, 10.0f, 10.0f).mark = "label-candidates";
+         add_region(f, "viewport", 50.0f, 50.0f, 10.0f, 10.0f).mark = "label";
+         add(f, "viewport", make_node("viewport.labels.none", Role::status, "No label fits"));
+       },
+       "viewport.labels.none (says no label fits, but labels are drawn)"},
+      {"a highlighted candidate the notice does not name",
+       [](Frame& f, DrawFrame&) {
+         add(f, "window", make_node("live-facet.notice", Role::status, "Notice", "Highlighted: Meet A"));
+         f.node("window").children.push_back(
+             make_node("live-facet.candidate.1", Role::status, "", "Meet B", {}, {State::selected}));
+       },
+       "live-facet.candidate.1 (highlighted, but Status names Highlighted: Meet A)"},
+      {"a highlighted candidate not drawn",
+       [](Frame& f, DrawFrame&) {
+         add(f, "window", make_node("live-facet.notice", Role::status, "Notice", "Highlighted: Meet A"));
+         f.node("window").children.push_back(
+             make_node("live-facet.candidate.1", Role::status, "", "Meet A", {}, {State::selected}));
+       },
+       "live-facet.candidate.1 (highlighted, not drawn)"},
+      {"a candidate under the highlighted ring's label",
+       [](Frame& f, DrawFrame&) {
+         add(f, "window", make_node("live-facet.notice", Role::status, "Notice", "Highlighted: Meet A"));
+         f.node("window").children.push_back(
+             make_node("live-facet.candidate.1", Role::status, "", "Meet A", {}, {State::selected}));
+         f.node("window").children.push_back(make_node("live-facet.candidate.2", Role::status, "", "Meet B"));
+         add_region(f, "live-facet.candidate.1", 100.0f, 400.0f, 10.0f, 10.0f);
+         add_region(f, "live-facet.candidate.1", 300.0f, 400.0f, 60.0f, 20.0f).mark = "ring-label";
+         add_region(f, "live-facet.candidate.2", 340.0f, 405.0f, 10.0f, 10.0f);
+       },
+       "live-facet.candidate.2 (under the highlighted label)"},
+      {"the selected rows out of the table's view",
+       [](Frame& f, DrawFrame&) {
+         add(f, "window", make_node("facet.table", Role::table, "Facets"));
+         const std::vector<State> off{State::selected, State::offscreen};
+         add(f, "facet.table", make_node("facet.a", Role::row, "A", "", {}, off)).clipped = true;
+         f.ledger.back().mark = "selected-tier";
+       },
+       "facet.a (a selected row, out of the table's view)"},
       {"two candidates highlighted",
        [](Frame& f, DrawFrame&) {
          add(f, "window", make_node("live-facet.notice", Role::status, "Notice", "Highlighted: Meet A"));
