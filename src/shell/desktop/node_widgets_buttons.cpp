@@ -315,6 +315,10 @@ void record_status(const Node& node, ImVec2 start, float width, float bottom) {
 
 void pass_focus_to_button(const Node& node) {
   AppliedFocus& focus = applied_focus();
+  // The viewport is a focus stop of its own, its keys the camera's: handed
+  // to its first view button, Enter would change the view while the model
+  // still holds the viewport focused.
+  if (node.role == Role::viewport) return;
   if (focus.pending > 0 && focus.id == node.id && has_button_child(node)) focus.pass_on = true;
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/overlay_window.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -60,9 +61,19 @@ void scroll_into_view(ImGuiWindow* window, ImVec2 min, ImVec2 max) {
   ImGui::ScrollToRect(window, ImRect(min, max), ImGuiScrollFlags_KeepVisibleEdgeY);
 }
 
-void clear_nav_item() {
+// The model's focus is on a node drawn without an item: the keyboard holds
+// no item. A window that appeared this frame has already picked its first
+// item to start the keyboard on, and the entry's window and those around it
+// remember the item they last held to give back when they are focused again
+// (an overlay above them closing); either would then take keys meant for
+// the focused node, so both are dropped too.
+void clear_nav_item(ImGuiWindow* window) {
   ImGuiContext& g = *GImGui;
-  if (g.NavWindow != nullptr) g.NavId = 0;
+  for (ImGuiWindow* around = window; around != nullptr; around = around->ParentWindow) around->NavLastIds[0] = 0;
+  if (g.NavWindow == nullptr) return;
+  g.NavId = 0;
+  g.NavInitRequest = false;
+  g.NavInitResult.ID = 0;
 }
 
 // The request aimed at this entry's node: note it was drawn, scroll it into
@@ -84,7 +95,7 @@ void carry_out_focus(const LedgerEntry& entry, ImGuiWindow* window, float top_ed
   scroll_into_view(window, min, max);
   if (entry.item_id == 0 && !focus.pass_on) {
     focus.pending = 0;
-    clear_nav_item();
+    clear_nav_item(window);
   }
 }
 
@@ -213,7 +224,7 @@ void record_region(const Node& node) {
   if (window == nullptr) return;
   if (focus_requested_for(node.id)) {
     ImGui::FocusWindow(window);
-    clear_nav_item();
+    clear_nav_item(window);
     applied_focus().seen = true;
     applied_focus().pending = 0;
     if (WorkstationModel* model = frame_model(); model != nullptr) model->focus_observed(node.id);
@@ -248,7 +259,9 @@ void list_with_children(ImGuiWindow* window, const ImVector<ImGuiWindow*>& all, 
 bool never_covers(const ImGuiWindow* window) {
   constexpr ImGuiWindowFlags kinds = ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal |
                                      ImGuiWindowFlags_ChildMenu;
-  return (window->Flags & kinds) != 0 || (window->RootWindow != nullptr && (window->RootWindow->Flags & kinds) != 0);
+  const ImGuiWindow* root = window->RootWindow != nullptr ? window->RootWindow : window;
+  return (window->Flags & kinds) != 0 || (root->Flags & kinds) != 0 ||
+         root->WindowClass.ClassId == summoned_overlay_class();
 }
 
 std::string title_of(const ImGuiWindow* window) {

@@ -42,7 +42,7 @@ std::string whole_pixels(float value) {
 
 namespace {
 
-using NodeMap = std::map<std::string_view, const Node*>;
+using NodeMap = AuditNodes;
 
 // Depth first, children in order: the first node met with an id keeps it.
 void map_nodes(const Node& node, NodeMap& map) {
@@ -99,7 +99,7 @@ class Audit {
     if (auto found = wrapped_lines(); !found.empty()) return found;
     if (auto found = hand_wrapped_statuses(); !found.empty()) return found;
     if (auto found = tooltips(); !found.empty()) return found;
-    // The panels' and viewport's own checks stand here when they come.
+    if (auto found = audit_panels(view_, nodes_); !found.empty()) return found;
     if (auto found = focus_and_caret(); !found.empty()) return found;
     if (auto found = invalid_fields(); !found.empty()) return found;
     if (auto found = covered_by_tooltips(); !found.empty()) return found;

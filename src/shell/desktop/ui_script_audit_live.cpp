@@ -1,20 +1,21 @@
 // The audit of the frame just rendered: the view gathered from the live
 // Dear ImGui context and the widgets' per-frame collections.
 #include <cfloat>
+#include <iostream>
 
 #include "shell/desktop/detail/ui_audit.hpp"
 
 namespace orvel::shell::desktop::detail {
 
-std::string screen_audit(const TreeSnapshot& tree, std::string_view window_title) {
+std::optional<AuditView> live_audit_view(const TreeSnapshot& tree, std::string_view window_title) {
   ImGuiContext* context = ImGui::GetCurrentContext();
-  if (context == nullptr) return {};
+  if (context == nullptr) return std::nullopt;
   const ImGuiContext& g = *context;
   // After the frame the font stack may already be unwound; the texts were
   // drawn in the default face at its own size.
   ImFont* font = g.Font != nullptr ? g.Font : g.IO.FontDefault;
   if (font == nullptr && !g.IO.Fonts->Fonts.empty()) font = g.IO.Fonts->Fonts[0];
-  if (font == nullptr) return {};
+  if (font == nullptr) return std::nullopt;
   const float size = g.FontSize > 0.0f ? g.FontSize : font->LegacySize;
 
   AuditView view;
@@ -38,7 +39,20 @@ std::string screen_audit(const TreeSnapshot& tree, std::string_view window_title
     }
   }
   view.draw_data = ImGui::GetDrawData();
-  return audit_screen(view);
+  view.mouse = g.IO.MousePos;
+  view.item_spacing_y = g.Style.ItemSpacing.y;
+  view.bare_label_tiers = &frame_bare_label_tiers();
+  view.selection_expected = &frame_selection_expected();
+  // The viewport outlines a selected facet's label in this colour; the
+  // audit looks for exactly it among the label's vertices.
+  view.label_outline = ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.86f, 0.46f, 1.0f));
+  if (ledger_debug_requested()) view.ledger_debug = &std::cerr;
+  return view;
+}
+
+std::string screen_audit(const TreeSnapshot& tree, std::string_view window_title) {
+  const std::optional<AuditView> view = live_audit_view(tree, window_title);
+  return view ? audit_screen(*view) : std::string();
 }
 
 }  // namespace orvel::shell::desktop::detail

@@ -58,16 +58,28 @@ void grow(std::optional<ImRect>& box, ImVec2 p) {
 
 bool seen_in_draw_data(const ImDrawData* data, const LedgerEntry& entry) {
   if (data == nullptr || entry.draw_list == nullptr || entry.text.empty()) return !entry.clipped;
-  bool found = false;
-  each_list(data, entry.draw_list, [&](const ImDrawList& list) {
-    each_vertex(list, [&](const ImDrawCmd& command, const ImDrawVert& v, unsigned) {
+  // Asked of every row of a long table: a command whose clip lies clear of
+  // the entry cannot show it, and the first vertex seen answers.
+  const float left = entry.x - 0.5f;
+  const float top = entry.y - 0.5f;
+  const float right = entry.x + entry.w + 0.5f;
+  const float bottom = entry.y + entry.h + 0.5f;
+  for (const ImDrawList* list : data->CmdLists) {
+    if (list != entry.draw_list) continue;
+    for (const ImDrawCmd& command : list->CmdBuffer) {
       const ImVec4& c = command.ClipRect;
-      if (within(entry, v.pos, 0.5f) && v.pos.x > c.x && v.pos.x < c.z && v.pos.y > c.y && v.pos.y < c.w) {
-        found = true;
+      if (command.UserCallback != nullptr || c.z <= left || c.x >= right || c.w <= top || c.y >= bottom) continue;
+      for (unsigned k = 0; k < command.ElemCount; ++k) {
+        const unsigned index_at = command.IdxOffset + k;
+        if (index_at >= static_cast<unsigned>(list->IdxBuffer.Size)) break;
+        const unsigned number = command.VtxOffset + list->IdxBuffer[static_cast<int>(index_at)];
+        if (number >= static_cast<unsigned>(list->VtxBuffer.Size)) continue;
+        const ImVec2 p = list->VtxBuffer[static_cast<int>(number)].pos;
+        if (within(entry, p, 0.5f) && p.x > c.x && p.x < c.z && p.y > c.y && p.y < c.w) return true;
       }
-    });
-  });
-  return found;
+    }
+  }
+  return false;
 }
 
 std::optional<ImU32> fill_observed(const ImDrawData* data, const LedgerEntry& entry) {

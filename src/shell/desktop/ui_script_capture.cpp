@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/png_writer.hpp"
 #include "shell/desktop/detail/ui_script.hpp"
 
@@ -44,6 +45,8 @@ void UiScriptRunner::captured(std::uint32_t width, std::uint32_t height,
                               std::span<const std::uint8_t> pixels, const WorkstationModel& model,
                               std::string capture_error) {
   if (done()) return;
+  // The covered flags of this frame, for the screen audit below.
+  mark_covered();
   const UiStep& current = script.steps[step];
   const std::string base = capture_base_name(step + 1, step_label);
 
@@ -104,7 +107,10 @@ void UiScriptRunner::captured(std::uint32_t width, std::uint32_t height,
   if (!text_made) {
     append(record.error, "semantic_snapshot_invalid");
   } else {
-    if (const std::string differs = screen_differs(*snapshot, window_title(window_id)); !differs.empty()) {
+    // The audit compares the screen with the tree it was drawn from.
+    const std::shared_ptr<const TreeSnapshot>& drawn_from = cached_snapshot();
+    const TreeSnapshot& audited = drawn_from != nullptr ? *drawn_from : *snapshot;
+    if (const std::string differs = screen_differs(audited, window_title(window_id)); !differs.empty()) {
       append(record.error, "screen_differs_from_tree:" + differs);
     }
     const std::string name = base + ".semantics.txt";

@@ -1,13 +1,14 @@
 // Where the runner meets the drawing: the text a node shows is the one the
 // node widgets draw, and a click is checked against the node widgets' ledger
-// of drawn items. The screen audit is built and tested on its own; it joins
-// the scripted runs once the drawing gives it nothing but real findings.
+// of drawn items, and the screen audit reads the frame just rendered (the
+// covering pass has already run before Render).
 #include <algorithm>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/ui_audit.hpp"
 #include "shell/desktop/detail/ui_script.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -26,6 +27,8 @@ std::string click_landing(std::string_view node_id) {
   return {};
 }
 
-std::string screen_differs(const TreeSnapshot&, std::string_view) { return {}; }
+std::string screen_differs(const TreeSnapshot& snapshot, std::string_view window_title) {
+  return screen_audit(snapshot, window_title);
+}
 
 }  // namespace orvel::shell::desktop::detail

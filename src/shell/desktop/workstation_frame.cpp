@@ -49,6 +49,14 @@ void draw_panes(WorkstationModel& model, const Node& window, PanelMemory& panels
       ImGui::EndChild();
       continue;
     }
+    if (pane.id == "viewport") {
+      // Sized to what it draws, the viewport never scrolls with the host
+      // window's panes.
+      ImGui::BeginChild("##viewport.pane", ImVec2(0.0f, 0.0f), ImGuiChildFlags_AutoResizeY);
+      draw_node(model, pane);
+      ImGui::EndChild();
+      continue;
+    }
     if (pane.id == "inspector") {
       if (draw_live_facet_panel(model, panels.live_facet_body)) continue;
       draw_selected_tier(model);

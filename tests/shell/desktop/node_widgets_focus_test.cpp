@@ -51,6 +51,62 @@ TEST(NodeWidgetsFocus, ATextEndsARequestAtOnceAControlWhenItHoldsFocus) {
   EXPECT_EQ(GImGui->NavId, control);
 }
 
+// Whatever Dear ImGui would start its keyboard on (the first item of a
+// window that appears, or the item a window held before), the model's
+// focus on a node drawn without an item leaves no item holding the keyboard:
+// a key meant for the focused node must not reach another.
+TEST(NodeWidgetsFocus, AFocusOnANodeWithoutAnItemLeavesTheKeyboardOnNoItem) {
+  WidgetsHarness ui;
+  ImGuiID first = 0;
+  const auto draw = [&] {
+    ImGui::Button("first");
+    first = ImGui::GetItemID();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    detail::record_area(focus_node("text.only"), "words", at, ImVec2(at.x + 40.0f, at.y + 15.0f));
+  };
+  focus_request("text.only");
+  ui.frame(draw);
+  ui.frame(draw);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(GImGui->NavId, 0u) << "the appearing window's first item";
+
+  // The window held the button; the request drops what it would give back.
+  GImGui->NavId = first;
+  GImGui->NavWindow->NavLastIds[0] = first;
+  focus_request("text.only");
+  ui.frame(draw);
+  EXPECT_EQ(GImGui->NavId, 0u);
+  EXPECT_EQ(GImGui->NavWindow->NavLastIds[0], 0u) << "the item the window would give back on refocus";
+}
+
+// The viewport with its view buttons: a request for the viewport stays with
+// it (its keys are the camera's) instead of passing to the first button.
+TEST(NodeWidgetsFocus, TheViewportKeepsItsFocusFromItsButtons) {
+  WidgetsHarness ui;
+  Node viewport = focus_node("viewport");
+  viewport.role = Role::viewport;
+  viewport.name = "Gemstone viewport";
+  viewport.value = "Reference view";
+  Node crown = focus_node("viewport.view.crown");
+  crown.role = Role::button;
+  crown.name = "Crown";
+  crown.actions = {ActionKind::focus, ActionKind::invoke};
+  viewport.children.push_back(crown);
+  Node status = viewport;
+  status.id = "status.with.buttons";
+  status.role = Role::status;
+  for (Node& child : status.children) child.id = "status.with.buttons.crown";
+  struct Row {
+    const Node* node;
+    std::string holder;
+  };
+  for (const Row& row : {Row{&viewport, "viewport"}, Row{&status, "status.with.buttons.crown"}}) {
+    focus_request(row.node->id);
+    for (int frame = 0; frame < 3; ++frame) ui.frame([&] { detail::draw_node(ui.station.model, *row.node); });
+    EXPECT_EQ(detail::applied_focus().id, row.holder) << row.node->id;
+  }
+}
+
 TEST(NodeWidgetsFocus, ADisabledFieldEndsARequestWithoutTakingFocus) {
   WidgetsHarness ui;
   Node field;

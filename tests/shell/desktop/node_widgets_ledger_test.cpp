@@ -3,6 +3,7 @@
 // scrolling in a panel.
 #include <cfloat>
 
+#include "shell/desktop/detail/overlay_window.hpp"
 #include "widgets_fixture.hpp"
 
 namespace orvel::shell::desktop {
@@ -81,6 +82,11 @@ TEST(NodeWidgetsLedger, ARegionInAScrolledWindowKeepsItsWholeShare) {
   EXPECT_FALSE(region.clipped || region.cut_h || region.cut_v);
 }
 
+detail::OverlayLook summoned(const char* name) {
+  return {name, ImVec2(0.0f, 0.0f), ImVec2(400.0f, 400.0f), ImVec2(8.0f, 8.0f), 4.0f,
+          ImVec4(0.1f, 0.1f, 0.1f, 1.0f), ImVec4(0.3f, 0.3f, 0.3f, 1.0f), 120};
+}
+
 TEST(NodeWidgetsLedger, CoveredByAFloatingWindowButNeverByAPopupOrTooltip) {
   struct Case {
     const char* what;
@@ -105,6 +111,15 @@ TEST(NodeWidgetsLedger, CoveredByAFloatingWindowButNeverByAPopupOrTooltip) {
          ImGui::End();
        },
        "##hub"},
+      // Summoned over the whole workstation, which they dim: the tree has no
+      // node for them, and what they stand over is not hidden by a part of
+      // the screen.
+      {"the command palette",
+       [] { const detail::OverlayWindow palette(summoned("##CommandPalette")); },
+       ""},
+      {"the welcome hub",
+       [] { const detail::OverlayWindow hub(summoned("##WelcomeHub")); },
+       ""},
       {"a popup",
        [] {
          if (!ImGui::IsPopupOpen("pop")) ImGui::OpenPopup("pop");

@@ -15,6 +15,23 @@ namespace {
 
 const Node* subtree(const TreeSnapshot& tree, std::string_view id) { return detail::node_named(tree.root, id); }
 
+// The tree with only the one pane a test draws and the nodes above it: the
+// checks of what is not drawn (the menus, the project tree, the window's
+// title) have nothing to say about a frame that leaves it out on purpose,
+// and a model's focus outside the pane is dropped with it.
+bool keep_only(Node& node, std::string_view pane) {
+  if (node.id == pane) return true;
+  std::erase_if(node.children, [&](Node& child) { return !keep_only(child, pane); });
+  return !node.children.empty();
+}
+
+TreeSnapshot only_pane(const TreeSnapshot& tree, std::string_view pane) {
+  TreeSnapshot kept = tree;
+  keep_only(kept.root, pane);
+  if (detail::node_named(kept.root, kept.focus) == nullptr) kept.focus.clear();
+  return kept;
+}
+
 // The model's focus on the inspector's first field, where Dear ImGui's
 // navigation lands when the window first appears: the frames judged below
 // draw the inspector alone, without the project tree the model focuses at
@@ -31,7 +48,7 @@ std::string audit_of_inspector(WidgetsHarness& ui, const std::function<void()>& 
     if (inspector != nullptr) detail::draw_node(ui.station.model, *inspector);
     if (extra) extra();
   });
-  return detail::screen_audit(*ui.snapshot, "Korvand");
+  return detail::screen_audit(only_pane(*ui.snapshot, "inspector"), ui.station.model.window_title());
 }
 
 TEST(ScreenAuditLive, TheInspectorDrawnFromItsTreeAgreesWithIt) {
@@ -68,7 +85,7 @@ std::string audit_of_field(WidgetsHarness& ui, std::string_view id) {
     }
     ImGui::Dummy(ImVec2(10.0f, 200.0f));
   });
-  return detail::screen_audit(*ui.snapshot, "Korvand");
+  return detail::screen_audit(only_pane(*ui.snapshot, "inspector"), ui.station.model.window_title());
 }
 
 // The crown's angle refused a typed "4-4"; the audit of the frame after,
@@ -129,7 +146,7 @@ std::string audit_of_undo(const char* probe) {
         detail::draw_button(ui.station.model, *undo, false, false);
       }
     });
-    answer = detail::screen_audit(*ui.snapshot, "Korvand");
+    answer = detail::screen_audit(only_pane(*ui.snapshot, "strip.command.edit.undo"), ui.station.model.window_title());
   }
   unsetenv("ORVEL_UI_LEDGER_PROBE");
   return answer;

@@ -6,43 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/desktop/detail/ui_audit.hpp"
+#include "audit_fixture.hpp"
 #include "widgets_fixture.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {
-
-// Draw lists filled by hand: each command draws its own vertices, each
-// indexed once.
-struct DrawFrame {
-  std::vector<std::unique_ptr<ImDrawList>> lists;
-  ImDrawData data;
-
-  ImDrawList& list() {
-    lists.push_back(std::make_unique<ImDrawList>(nullptr));
-    data.CmdLists.push_back(lists.back().get());
-    data.Valid = true;
-    return *lists.back();
-  }
-
-  static void command(ImDrawList& list, ImVec4 clip, std::vector<ImVec2> points, ImU32 colour,
-                      ImTextureRef texture = ImTextureRef()) {
-    ImDrawCmd cmd;
-    cmd.ClipRect = clip;
-    cmd.TexRef = texture;
-    cmd.VtxOffset = static_cast<unsigned>(list.VtxBuffer.Size);
-    cmd.IdxOffset = static_cast<unsigned>(list.IdxBuffer.Size);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      ImDrawVert vertex{};
-      vertex.pos = points[i];
-      vertex.col = colour;
-      list.VtxBuffer.push_back(vertex);
-      list.IdxBuffer.push_back(static_cast<ImDrawIdx>(i));
-    }
-    cmd.ElemCount = static_cast<unsigned>(points.size());
-    list.CmdBuffer.push_back(cmd);
-  }
-};
 
 constexpr ImVec4 wide_clip{0.0f, 0.0f, 1280.0f, 800.0f};
 
@@ -57,8 +25,6 @@ LedgerEntry field_at(float x, float y, float w, float h, ImDrawList* list = null
   entry.draw_list = list;
   return entry;
 }
-
-std::vector<ImVec2> box(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
 TEST(SeenInDrawData, TheClipTestIsStrict) {
   struct Row {

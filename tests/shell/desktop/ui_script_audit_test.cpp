@@ -10,96 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/desktop/detail/ui_audit.hpp"
+#include "audit_fixture.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {
-
-Node make_node(std::string id, Role role, std::string name, std::string value = {},
-               std::vector<ActionKind> actions = {}, std::vector<State> states = {}) {
-  Node node;
-  node.id = std::move(id);
-  node.role = role;
-  node.name = std::move(name);
-  node.value = std::move(value);
-  node.actions = std::move(actions);
-  node.states = std::move(states);
-  return node;
-}
-
-LedgerEntry make_entry(std::string id, std::string text, std::uint32_t item_id, float y) {
-  LedgerEntry entry;
-  entry.id = std::move(id);
-  entry.text = std::move(text);
-  entry.item_id = item_id;
-  entry.x = 10.0f;
-  entry.y = y;
-  entry.w = 200.0f;
-  entry.h = 20.0f;
-  return entry;
-}
-
-// Every byte 7 px wide; one em is 7 px, a line 20 px.
-struct Frame {
-  TreeSnapshot tree;
-  std::vector<LedgerEntry> ledger;
-  std::vector<DrawnItem> items;
-  std::vector<WrapEntry> wraps;
-  std::vector<TooltipEntry> tooltips;
-  ImGuiID nav_focus = 0;
-  ImGuiID active_item = 0;
-  std::vector<ImRect> tooltip_windows;
-
-  // A frame that passes: a window holding the inspector with one angle
-  // field, the undo button and a status line, all drawn as the tree says.
-  Frame() {
-    tree.root = make_node("window", Role::window, "");
-    Node inspector = make_node("inspector", Role::inspector, "Inspector");
-    inspector.children.push_back(make_node("inspector.angle", Role::numeric_field, "Angle", "41.00",
-                                           {ActionKind::focus, ActionKind::set_value}));
-    tree.root.children.push_back(std::move(inspector));
-    tree.root.children.push_back(make_node("strip.undo", Role::button, "Undo", "", {ActionKind::invoke}));
-    tree.root.children.push_back(make_node("status", Role::status, "", "Ready"));
-    ledger.push_back(make_entry("inspector", "Inspector", 1, 10.0f));
-    ledger.push_back(make_entry("inspector.angle", "Angle: 41.00", 2, 40.0f));
-    ledger.push_back(make_entry("strip.undo", "Undo", 3, 70.0f));
-    ledger.push_back(make_entry("status", "Ready", 4, 100.0f));
-  }
-
-  Node& node(std::string_view id) { return *detail_find(tree.root, id); }
-  LedgerEntry& entry(std::string_view id) {
-    for (LedgerEntry& e : ledger) {
-      if (e.id == id && !e.part && !e.marker) return e;
-    }
-    throw std::logic_error("no entry");
-  }
-
-  std::string audit() const {
-    AuditView view;
-    view.tree = &tree;
-    view.ledger = &ledger;
-    view.items = &items;
-    view.wraps = &wraps;
-    view.tooltips = &tooltips;
-    view.display = ImVec2(1280.0f, 800.0f);
-    view.em = 7.0f;
-    view.line_height = 20.0f;
-    view.measure = [](std::string_view text) { return 7.0f * static_cast<float>(text.size()); };
-    view.nav_focus = nav_focus;
-    view.active_item = active_item;
-    view.tooltip_windows = tooltip_windows;
-    return audit_screen(view);
-  }
-
- private:
-  static Node* detail_find(Node& node, std::string_view id) {
-    if (node.id == id) return &node;
-    for (Node& child : node.children) {
-      if (Node* found = detail_find(child, id)) return found;
-    }
-    return nullptr;
-  }
-};
 
 TEST(ScreenAudit, AFrameDrawnAsItsTreeSaysPasses) { EXPECT_EQ(Frame().audit(), ""); }
 
@@ -219,6 +133,7 @@ const std::vector<Case>& cases() {
       {"focus_differs",
        [](Frame& f) {
          f.tree.focus = "inspector.angle";
+         f.ring_on("inspector.angle");
          f.nav_focus = 3;
        },
        "strip.undo (ImGui's focus) vs inspector.angle (the model's)"},
@@ -492,6 +407,7 @@ TEST(ScreenAudit, MenuItemsOutsideTheStripKeepTheirOwnFocus) {
   frame.tree.root.children.push_back(make_node("menu.file.open", Role::menu_item, "Open", "", {ActionKind::invoke}));
   frame.ledger.push_back(make_entry("menu.file.open", "Open", 40, 130.0f));
   frame.tree.focus = "inspector.angle";
+  frame.ring_on("inspector.angle");
   frame.nav_focus = 40;
   EXPECT_EQ(frame.audit(), "");
   // With no model focus there is nothing to disagree with.

@@ -200,7 +200,16 @@ TEST(UiScriptRun, ThePaletteRunsTypedCommandsByKeyboard) {
   const Driver driver;
   const fs::path capture = driver.home() / "capture";
   const Ended ended = run_script(driver, run_scripts / "palette.json", capture, {}, {"ORVEL_OPEN_PALETTE=1"});
-  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  // The plain frame has no presentation view to draw yet: the screen audit
+  // says so on the two steps that show it open, and finds nothing else.
+  ASSERT_EQ(ended.exit_code, 15) << ended.out << ended.err;
+  const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+  ASSERT_EQ(manifest["steps"].size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(manifest["steps"][i]["error"],
+              i < 5 ? "" : "screen_differs_from_tree:viewport (the presentation view, with no Gem view drawn)")
+        << i;
+  }
   const std::vector<std::string> compared = compare_with_goldens(capture, "palette");
   EXPECT_EQ(compared.size(), 8u);
   const auto presentation_shown = [&](const char* step) {
@@ -218,6 +227,52 @@ TEST(UiScriptRun, TheWelcomeHubOpensOnRequestAndEscapeDismissesIt) {
   EXPECT_EQ(compare_with_goldens(capture, "welcome").size(), 4u);
   // The hub has no nodes of its own: only the image tells it went.
   EXPECT_NE(read_file(capture / "01-wait.png"), read_file(capture / "02-press-esc.png"));
+}
+
+// Each drawing fault injected by ORVEL_UI_LEDGER_PROBE ends a short run with
+// 15, and the first step's error in the manifest holds exactly the screen
+// audit's finding; without the probe the same script passes.
+TEST(UiScriptRun, EachInjectedDrawingFaultIsTheAuditsFinding) {
+  const std::string waited = R"({"kind":"wait"},{"kind":"expect","name":"Table","node":"facet.table"})";
+  const std::string refused =
+      R"({"kind":"action","node":"inspector.tier.angle","action":"set_value","value":"95","expect_refusal":true},)"
+      R"({"kind":"expect","name":"Refused","node":"inspector.refusal"})";
+  const std::string replayed = R"({"kind":"command","command":"replay.step"},{"kind":"expect","name":"Stepped","node":"facet.table"})";
+  // "{focus}" stands for the model's focus in the step's semantic text.
+  struct Probe {
+    const char* word;
+    const std::string& steps;
+    std::string finding;
+  };
+  const std::vector<Probe> probes{
+      {"refusal-unquoted", refused, "inspector.tier.angle (invalid, the typed value not quoted beneath it)"},
+      {"refusal-shows-value", refused, "inspector.tier.angle (invalid, the field does not show the value typed)"},
+      {"cut", waited, "strip.command.edit.undo (a whole text cut: 32 px in 16 px)"},
+      {"hue-only", replayed, "facet.desktop-starter/tier-1/tier-1/index-096 (a selected row marked by hue alone)"},
+      {"half-row", waited, "facet.desktop-starter/tier-1/tier-1/index-096 (half behind the table's heading)"},
+      {"no-underline", waited, "viewport.mode.engineering (a chosen choice drawn without its mark)"},
+      {"underline-undrawn", waited, "viewport.mode.engineering (a chosen choice drawn without its mark)"},
+      {"ring", waited, "{focus} (focused, with no ring on screen)"},
+  };
+  const Driver driver;
+  for (const std::string* steps : {&waited, &refused, &replayed}) {
+    const fs::path script = write_script(driver.home(), "clean", *steps);
+    EXPECT_EQ(run_script(driver, script, driver.home() / "clean").exit_code, 0) << *steps;
+  }
+  for (const Probe& probe : probes) {
+    const fs::path capture = driver.home() / probe.word;
+    const fs::path script = write_script(driver.home(), probe.word, probe.steps);
+    const Ended ended = run_script(driver, script, capture, {}, {std::string("ORVEL_UI_LEDGER_PROBE=") + probe.word});
+    EXPECT_EQ(ended.exit_code, 15) << probe.word << ended.out;
+    const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+    std::string finding = probe.finding;
+    if (finding.starts_with("{focus}")) {
+      const std::string text = read_file(capture / manifest["steps"][0]["semantics"].get<std::string>());
+      const std::size_t at = text.find("\nfocus=") + 7;
+      finding.replace(0, 7, text.substr(at, text.find('\n', at) - at));
+    }
+    EXPECT_EQ(manifest["steps"][0]["error"], "screen_differs_from_tree:" + finding) << probe.word;
+  }
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ class OverlayWindow {
   bool shown = false;
 };
 
+// The window class of the overlays the user summons over the whole
+// workstation. They dim what lies beneath instead of covering a part of it,
+// so the covering pass does not count them as covering, as with popups.
+ImGuiID summoned_overlay_class();
+
 // A face of the theme, or the current font when it is not loaded.
 ImFont* face_or_current(ImFont* face);
 

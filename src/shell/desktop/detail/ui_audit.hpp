@@ -15,9 +15,12 @@
 #include <imgui_internal.h>
 
 #include <array>
+#include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <ostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -63,9 +66,52 @@ enum class Finding : std::uint8_t {
   drawn_without_node,
   scrolled_without_node,
   offered_not_drawn,
+  // The panels' and the viewport's own checks.
+  no_gem_view,
+  gem_view_not_filling,
+  stone_not_filling,
+  hidden_by_presentation,
+  behind_heading,
+  row_untinted,
+  row_hue_only,
+  design_marked_not_current,
+  current_design_unmarked,
+  scrolled_row_on_screen,
+  choice_marked_not_chosen,
+  chosen_unmarked,
+  below_miscounted,
+  focused_chosen_fill,
+  focused_choice_fill,
+  row_mark_near,
+  viewport_ring_missing,
+  viewport_ring_hidden,
+  label_mark_wrong,
+  selection_mark_wrong,
+  meet_without_place,
+  meet_without_ring,
+  pinned_not_drawn,
+  pinned_out_of_view,
+  header_too_tall,
+  notice_not_in_header,
+  labels_none_but_drawn,
+  labels_on_none_drawn,
+  highlighted_not_one,
+  highlighted_not_named,
+  highlighted_not_drawn,
+  under_highlighted_label,
+  focused_not_drawn,
+  focused_without_ring,
+  focused_not_in_view,
+  bare_labels,
+  menu_not_drawn,
+  tree_item_not_drawn,
+  title_differs,
+  viewport_scrolls,
+  row_out_of_table,
+  mast_out_of_view,
 };
 
-inline constexpr std::array<std::string_view, 31> finding_patterns{
+inline constexpr std::array<std::string_view, 73> finding_patterns{
     "{} (not in the tree)",
     "{} (cut off at the panel's edge)",
     "{} (covered by {})",
@@ -97,6 +143,48 @@ inline constexpr std::array<std::string_view, 31> finding_patterns{
     "\"{}\" in {} (drawn without a semantic node)",
     "item 0x{} at ({}, {}) in {}, scrolled out of view (drawn without a semantic node)",
     "{} (offered by the tree, not drawn)",
+    "{} (the presentation view, with no Gem view drawn)",
+    "{} (the presentation view's Gem view does not fill the window: {},{} {}x{} in {}x{})",
+    "{} (the presentation view's stone does not fill the window: drawn {},{} to {},{})",
+    "{} (focusable, hidden by the presentation view)",
+    "{} (half behind the table's heading)",
+    "{} (a row of the selected tier, not tinted)",
+    "{} (a selected row marked by hue alone)",
+    "{} (a design marked current that is not)",
+    "{} (the current design, drawn unmarked)",
+    "{} (a scrolled-off row with on-screen bounds)",
+    "{} (a choice marked chosen that is not chosen)",
+    "{} (a chosen choice drawn without its mark)",
+    "{} (said {} gears, {} splits, {} tier changes; rows below the clip: {}, {}, {})",
+    "{} (a focused chosen choice drawn without the chosen fill)",
+    "{} (a focused choice drawn in another fill than a choice not chosen)",
+    "{} (a row's mark {} px from its cut step)",
+    "{} (focused, but no focus ring drawn)",
+    "{} (the focus ring hidden at the presentation view's edge)",
+    "{} (a facet label whose mark is not the selection: {})",
+    "{} (a viewport whose selection mark is not the selection)",
+    "{} (picked, with no place on the stone)",
+    "{} (picked, with no ring on the stone)",
+    "{} (pinned, not drawn)",
+    "{} (pinned, out of view)",
+    "{} (the header takes {}% of the Inspector)",
+    "{} (the newest notice, not in the header)",
+    "{} (says no label fits, but labels are drawn)",
+    "{} (on, but no facet label drawn)",
+    "{} ({} highlighted, not one)",
+    "{} (highlighted, but Status names {})",
+    "{} (highlighted, not drawn)",
+    "{} (under the highlighted label)",
+    "{} (focused, not drawn)",
+    "{} (focused, with no ring on screen)",
+    "{} (focused, not wholly in view{})",
+    "{} (bare index labels on {} tiers: {})",
+    "{} (a menu with a node, drawn without it)",
+    "{} (\"{}\" in the tree, drawn without its node)",
+    "{} (the title bar reads \"{}\", the node \"{}\")",
+    "{} (the viewport scrolls)",
+    "{} (a {} row, out of the table's view)",
+    "{} (the mast's values, out of view)",
 };
 
 // The finding's pattern with its "{}" filled in order by `pieces`.
@@ -123,7 +211,28 @@ struct AuditView {
   ImGuiID active_item = 0;
   std::vector<ImRect> tooltip_windows;
   const ImDrawData* draw_data = nullptr;
+  // What the panels' and the viewport's checks read besides.
+  ImVec2 mouse{-FLT_MAX, -FLT_MAX};
+  float item_spacing_y = 0.0f;
+  const std::vector<std::string>* bare_label_tiers = nullptr;
+  const std::optional<std::set<std::string>>* selection_expected = nullptr;
+  // The outline the viewport draws around a selected facet's label.
+  ImU32 label_outline = 0;
+  // Where the list of hooked items goes when asked for; null: nowhere.
+  std::ostream* ledger_debug = nullptr;
 };
+
+// The nodes of a tree by id; the first met depth first keeps an id.
+using AuditNodes = std::map<std::string_view, const Node*>;
+
+// The checks that know particular panels: the presentation view and the
+// viewport, the facet table, the project tree, choices, the transform and
+// live facet panels and the model's focus. The first that fails answers.
+std::string audit_panels(const AuditView& view, const AuditNodes& nodes);
+
+// Whether ORVEL_UI_LEDGER_DEBUG asks for the list of hooked items: set and
+// not empty, like every other variable.
+bool ledger_debug_requested();
 
 // The first disagreement between the view's screen and its tree, or "".
 std::string audit_screen(const AuditView& view);
@@ -136,6 +245,10 @@ std::string item_without_node(const std::set<std::uint32_t>& ledger_item_ids,
 // context and the widgets' per-frame collections. Call after `Render` and
 // `mark_covered`, before the next `begin_frame`.
 std::string screen_audit(const TreeSnapshot& tree, std::string_view window_title);
+// The view `screen_audit` reads, gathered from the live context; none
+// without a context or a font. It refers to the tree and the title given,
+// which must outlive it.
+std::optional<AuditView> live_audit_view(const TreeSnapshot& tree, std::string_view window_title);
 
 // ---- Draw-data observers ------------------------------------------------------
 // Pure functions of the entry and the draw data given; with no draw data
