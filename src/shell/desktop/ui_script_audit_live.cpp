@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "shell/desktop/detail/ui_audit.hpp"
+#include "shell/desktop/detail/viewport_overlays.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -45,7 +46,7 @@ std::optional<AuditView> live_audit_view(const TreeSnapshot& tree, std::string_v
   view.selection_expected = &frame_selection_expected();
   // The viewport outlines a selected facet's label in this colour; the
   // audit looks for exactly it among the label's vertices.
-  view.label_outline = ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.86f, 0.46f, 1.0f));
+  view.label_outline = selected_label_outline_colour();
   if (ledger_debug_requested()) view.ledger_debug = &std::cerr;
   return view;
 }

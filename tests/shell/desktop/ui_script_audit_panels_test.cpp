@@ -106,14 +106,14 @@ void status_strip(Frame& f) {
   add(f, "viewport", std::move(strip), 770.0f).h = 30.0f;
 }
 
-struct Case {
+struct PanelCase {
   const char* name;
   std::function<void(Frame&, DrawFrame&)> change;
   std::string expected;
 };
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table{
+const std::vector<PanelCase>& panel_cases() {
+  static const std::vector<PanelCase> table{
       {"transform rows agree with their count", [](Frame& f, DrawFrame&) { transform_rows(f, 3); }, ""},
       {"one gear row fewer", [](Frame& f, DrawFrame&) { transform_rows(f, 2); },
        "transform.below (said 3 gears, 2 splits, 1 tier changes; rows below the clip: 2, 2, 1)"},
@@ -426,7 +426,7 @@ const std::vector<Case>& cases() {
 }
 
 TEST(ScreenAuditPanels, EachDisagreementGivesItsOwnWords) {
-  for (const Case& c : cases()) {
+  for (const PanelCase& c : panel_cases()) {
     Frame frame;
     DrawFrame draw;
     c.change(frame, draw);
@@ -435,7 +435,7 @@ TEST(ScreenAuditPanels, EachDisagreementGivesItsOwnWords) {
 }
 
 TEST(ScreenAuditPanels, TheListOfHookedItemsNeverChangesTheAnswer) {
-  for (const Case& c : cases()) {
+  for (const PanelCase& c : panel_cases()) {
     Frame frame;
     DrawFrame draw;
     c.change(frame, draw);
