@@ -686,7 +686,15 @@ TEST(ViewportToolbar, OverflowIsReportedInOrderAndMoreOpensOnRequest) {
     EXPECT_EQ(moved, std::vector<std::string>(order.end() - static_cast<std::ptrdiff_t>(moved.size()), order.end()));
     for (std::size_t i = 0; i + moved.size() < order.size(); ++i) EXPECT_TRUE(in_ledger(order[i])) << order[i];
     if (width == 260.0f) EXPECT_EQ(moved.size(), order.size());
-    if (width == 900.0f) EXPECT_TRUE(moved.empty());
+    if (width == 900.0f) {
+      EXPECT_TRUE(moved.empty());
+      // With nothing overflowing, a "more" request waits for a frame that
+      // draws the button.
+      ASSERT_TRUE(view.ui.station.model.dispatch("viewport.more", ""));
+      view.draw();
+      view.draw();
+      EXPECT_TRUE(detail::more_requested());
+    }
     if (width != 480.0f) continue;
     ASSERT_FALSE(moved.empty());
     ASSERT_LT(moved.size(), order.size());
@@ -698,6 +706,67 @@ TEST(ViewportToolbar, OverflowIsReportedInOrderAndMoreOpensOnRequest) {
     EXPECT_FALSE(detail::more_requested());
     view.draw();
     EXPECT_TRUE(in_ledger(moved.back()));
+  }
+}
+
+// ---- Number fields -------------------------------------------------------------------
+
+// The exposure field as the render settings show it, with this value text.
+Node exposure_node(std::string value) {
+  Node node;
+  node.id = "viewport.render.exposure";
+  node.role = Role::numeric_field;
+  node.name = "Exposure";
+  node.value = std::move(value);
+  node.states = {State::enabled};
+  node.actions = {ActionKind::focus, ActionKind::set_value};
+  return node;
+}
+
+TEST(ViewportNumberField, ADragSendsTheNumberInTheModelsLocale) {
+  struct Case {
+    NumericLocale locale;
+    std::string value;
+    float start;
+    char separator;
+  };
+  for (const Case& c : {Case{NumericLocale::en_us, "bright", 0.25f, '.'}, Case{NumericLocale::de_de, "1,50", 1.5f, ','},
+                        Case{NumericLocale::en_us, "50%", 0.25f, '.'}}) {
+    SCOPED_TRACE(c.value);
+    WidgetsHarness ui;
+    ui.station.model.set_viewport_state(shell::testing::reported_viewport(true, true));
+    ui.station.model.set_numeric_locale(c.locale);
+    const Node node = exposure_node(c.value);
+    const auto draw = [&] { ui.frame([&] { detail::draw_number(ui.station.model, node, 0.01f, 0.25f, 4.0f); }); };
+    draw();
+    const detail::LedgerEntry* field = nullptr;
+    for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
+      if (entry.id == node.id) field = &entry;
+    }
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text, "Exposure: " + c.value);
+    const ImVec2 at(field->x + field->w / 2, field->y + field->h / 2);
+    (void)ui.station.model.take_viewport_requests();
+    ui.io().AddMousePosEvent(at.x, at.y);
+    draw();
+    ui.io().AddMouseButtonEvent(ImGuiMouseButton_Left, true);
+    draw();
+    for (int step = 1; step <= 4; ++step) {
+      ui.io().AddMousePosEvent(at.x + 10.0f * step, at.y);
+      draw();
+    }
+    ui.io().AddMouseButtonEvent(ImGuiMouseButton_Left, false);
+    draw();
+    const std::vector<ViewportRequest> requests = ui.station.model.take_viewport_requests();
+    ASSERT_FALSE(requests.empty());
+    const ViewportRequest& last = requests.back();
+    EXPECT_EQ(last.verb, "exposure");
+    EXPECT_NE(last.argument.find(c.separator), std::string::npos) << last.argument;
+    const std::optional<double> sent = quantities::parse(last.argument, c.locale);
+    ASSERT_TRUE(sent.has_value()) << last.argument;
+    // The drag starts from the value the text reads as, or from the lowest.
+    EXPECT_GT(*sent, c.start);
+    EXPECT_LT(*sent, c.start + 0.5);
   }
 }
 
