@@ -772,16 +772,7 @@ TEST(ViewportNumberField, ADragSendsTheNumberInTheModelsLocale) {
 
 // ---- Probes and the navigation guard -------------------------------------------
 
-// Sets the ledger probe for the guard's life.
-class ProbeGuard {
- public:
-  explicit ProbeGuard(const char* word) {
-    if (word != nullptr) ::setenv("ORVEL_UI_LEDGER_PROBE", word, 1);
-  }
-  ~ProbeGuard() { ::unsetenv("ORVEL_UI_LEDGER_PROBE"); }
-  ProbeGuard(const ProbeGuard&) = delete;
-  ProbeGuard& operator=(const ProbeGuard&) = delete;
-};
+using testing::ProbeGuard;
 
 TEST(ViewportProbe, OnlyTheExactWordPlantsItsFault) {
   // Without window padding the image stands 2 pixels in from the edge, so
