@@ -361,6 +361,94 @@ TEST(ViewportWheel, OneNotchZoomsByPoint88) {
   EXPECT_EQ(view.panel.controller.invalidated_by(), "zoom");
 }
 
+TEST(ViewportCamera, TrackpadScrollOrbitsAndWithShiftPans) {
+  PanelHarness view;
+  view.draw();
+  view.move_to(view.image_centre());
+  viewport::OrbitCamera expected = view.panel.controller.camera();
+  view.ui.io().AddMouseWheelEvent(0.5f, 0.25f);
+  view.draw();
+  expected.orbit(-0.14 * 0.5, 0.14 * 0.25);
+  EXPECT_EQ(view.panel.controller.camera(), expected);
+  EXPECT_EQ(view.panel.controller.invalidated_by(), "trackpad");
+
+  view.ui.io().AddKeyEvent(ImGuiMod_Shift, true);
+  view.draw();
+  view.ui.io().AddMouseWheelEvent(1.0f, 0.0f);
+  view.draw();
+  EXPECT_LT(view.panel.controller.camera().pan_x, expected.pan_x);
+  EXPECT_EQ(view.panel.controller.camera().yaw, expected.yaw);
+  view.ui.io().AddKeyEvent(ImGuiMod_Shift, false);
+}
+
+TEST(ViewportCamera, KeysTurnZoomAndFrameWhileTheWindowHasFocus) {
+  PanelHarness view;
+  view.draw();
+  ImGui::SetWindowFocus("Workstation");
+  view.draw();
+  const auto press = [&](ImGuiKey key) {
+    view.ui.io().AddKeyEvent(key, true);
+    view.draw();
+    view.ui.io().AddKeyEvent(key, false);
+    view.draw();
+  };
+  constexpr double step = 0.08726646259971647;
+  viewport::OrbitCamera expected = view.panel.controller.camera();
+  press(ImGuiKey_LeftArrow);
+  expected.orbit(step, 0.0);
+  EXPECT_EQ(view.panel.controller.camera(), expected);
+  press(ImGuiKey_DownArrow);
+  expected.orbit(0.0, -step);
+  EXPECT_EQ(view.panel.controller.camera(), expected);
+  press(ImGuiKey_Minus);
+  expected.zoom(1.0 / 0.88);
+  EXPECT_EQ(view.panel.controller.camera(), expected);
+  EXPECT_EQ(view.panel.controller.invalidated_by(), "keyboard");
+  view.panel.controller.set_camera([&] {
+    viewport::OrbitCamera moved = expected;
+    moved.pan(0.3, -0.2);
+    moved.zoom(2.0);
+    return moved;
+  }(), "drag");
+  press(ImGuiKey_F);
+  expected.distance = 3.2;
+  EXPECT_EQ(view.panel.controller.camera(), expected);
+
+  // Without focus the keys do nothing.
+  ImGui::SetWindowFocus(nullptr);
+  press(ImGuiKey_RightArrow);
+  EXPECT_EQ(view.panel.controller.camera(), expected);
+}
+
+TEST(ViewportSession, TheTierOnTheMastIsHandedOverOnceAndDroppedWithTheSession) {
+  PanelHarness view;
+  WorkstationModel& model = view.ui.station.model;
+  view.draw();
+  EXPECT_EQ(view.panel.controller.live(), nullptr);
+  ASSERT_TRUE(model.dispatch("liveFacet.new", "pavilion"));
+  view.draw();
+  const LiveFacetSession* session = model.live_facet();
+  ASSERT_NE(session, nullptr);
+  const viewport::LiveView* live = view.panel.controller.live();
+  ASSERT_NE(live, nullptr);
+  const bool staged = model.live_preview_staged();
+  EXPECT_EQ(live->staging, session->evaluation() * 4 + (staged ? 2 : 0));
+  EXPECT_EQ(live->mast_facet_ids.empty(), !staged);
+  view.draw();
+  EXPECT_EQ(view.panel.controller.live(), live) << "an unchanged session is not handed over again";
+
+  ASSERT_TRUE(model.dispatch("liveFacet.pick", ""));
+  view.draw();
+  ASSERT_NE(view.panel.controller.live(), nullptr);
+  EXPECT_EQ(view.panel.controller.live()->staging % 2, 1u) << "picking is part of the staging number";
+
+  ASSERT_TRUE(model.dispatch("liveFacet.cancel", ""));
+  ASSERT_EQ(model.live_facet(), nullptr);
+  view.draw();
+  EXPECT_EQ(view.panel.controller.live(), nullptr);
+  EXPECT_EQ(view.panel.live_evaluation, 0u);
+}
+
 // A press, a move by `dx` pixels and a release at the image's centre; what
 // the selection and the camera were before.
 struct PressResult {
