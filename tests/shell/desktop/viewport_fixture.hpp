@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,8 @@ class PanelHarness {
   CountingBackend backend;
   detail::ViewportPanel panel{false};
   int presented = 0;
+  // The last frame's bytes, copied as a texture upload would copy them.
+  std::vector<unsigned char> uploaded;
   detail::ViewportSurface surface{backend,
                                   "Reference view (no GPU)",
                                   {1.0f, 0.8f, 0.35f, 1.0f},
@@ -99,8 +102,9 @@ class PanelHarness {
                                   "",
                                   nullptr,
                                   true,
-                                  [this](const renderer::ConformanceFrame*) -> std::optional<ImTextureRef> {
+                                  [this](const renderer::ConformanceFrame* frame) -> std::optional<ImTextureRef> {
                                     ++presented;
+                                    if (frame != nullptr) uploaded.assign(frame->rgba.begin(), frame->rgba.end());
                                     return ImTextureRef(ImTextureID(2));
                                   }};
 };
