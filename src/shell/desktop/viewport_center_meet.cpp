@@ -10,6 +10,7 @@
 
 #include "geometry/geometry.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/viewport_overlays.hpp"
 #include "shell/desktop/detail/viewport_panel.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -18,37 +19,6 @@ using geometry::cross;
 using geometry::dot;
 using geometry::scaled;
 using geometry::subtract;
-
-std::vector<bool> faces_toward(const geometry::Solid& solid, const renderer::Camera& camera) {
-  // Outwards is away from the solid's own vertex mean: the stone need not
-  // surround the origin (a staged centring moves it off).
-  geometry::Vec3 inside{};
-  for (const geometry::Vertex& vertex : solid.vertices) inside = add(inside, vertex.position);
-  if (!solid.vertices.empty()) {
-    const double n = static_cast<double>(solid.vertices.size());
-    inside = scaled(inside, 1.0 / n);
-  }
-  std::vector<bool> facing(solid.faces.size(), false);
-  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
-    const std::vector<std::uint64_t>& loop = solid.faces[f].loop;
-    if (loop.size() < 3) continue;
-    bool known = true;
-    geometry::Vec3 centroid{};
-    for (const std::uint64_t index : loop) {
-      if (index >= solid.vertices.size()) known = false;
-      if (known) centroid = add(centroid, solid.vertices[index].position);
-    }
-    if (!known) continue;
-    const double count = static_cast<double>(loop.size());
-    centroid = scaled(centroid, 1.0 / count);
-    const geometry::Vec3& a = solid.vertices[loop[0]].position;
-    geometry::Vec3 normal = cross(subtract(solid.vertices[loop[1]].position, a), subtract(solid.vertices[loop[2]].position, a));
-    if (dot(subtract(centroid, inside), normal) < 0.0) normal = {-normal.x, -normal.y, -normal.z};
-    const geometry::Vec3 view = camera.orthographic ? subtract(camera.eye, camera.target) : subtract(camera.eye, centroid);
-    facing[f] = dot(view, normal) > 0.0;
-  }
-  return facing;
-}
 
 std::optional<CenterMeet> center_meet(const TransformSession* session,
                                       const std::shared_ptr<const TreeSnapshot>& snapshot) {
@@ -67,7 +37,7 @@ std::optional<std::uint64_t> meet_clicked(const TransformSession& session, const
   renderer::Camera camera = scene.camera;
   camera.eye = subtract(camera.eye, offset);
   camera.target = subtract(camera.target, offset);
-  const std::vector<bool> facing = faces_toward(solid, camera);
+  const std::vector<bool> facing = facing_faces(solid, camera);
   std::vector<bool> seen(solid.vertices.size(), false);
   for (std::size_t f = 0; f < solid.faces.size(); ++f) {
     if (!facing[f]) continue;

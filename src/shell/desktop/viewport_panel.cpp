@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/viewport_overlays.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {
@@ -207,6 +208,7 @@ void draw_viewport_panel(ViewportPanel& panel, ViewportSurface& surface, Worksta
   refresh_facet_names(panel, model, app);
   if (!probe_is("staged-selection")) panel.controller.set_shown_selection(model.shown().marked);
   panel.controller.sync(app);
+  record_expected_selection(panel.controller, model, app);
 
   if (!panel.controller.stone()) {
     if (borderless) ImGui::Unindent(8.0f);
@@ -229,10 +231,5 @@ void draw_viewport_panel(ViewportPanel& panel, ViewportSurface& surface, Worksta
   const bool drew_image = render_and_draw(panel, surface, image, model);
   draw_panel_overlays(panel, surface, image, drew_image, model, app);
 }
-
-// The overlays and captions land with their own files; until then the image
-// stands bare.
-void draw_panel_overlays(ViewportPanel&, const ViewportSurface&, const ImageFrame&, bool, WorkstationModel&,
-                         const application::Application&) {}
 
 }  // namespace orvel::shell::desktop::detail

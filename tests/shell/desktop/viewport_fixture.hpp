@@ -68,14 +68,14 @@ class PanelHarness {
   // The image's top left, from the ledger entry of the button over it.
   ImVec2 image_min() const {
     for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
-      if (entry.id == "viewport" && !entry.marker) return ImVec2(entry.x, entry.y);
+      if (entry.id == "viewport" && !entry.marker && entry.mark.empty()) return ImVec2(entry.x, entry.y);
     }
     ADD_FAILURE() << "the image was not recorded";
     return ImVec2(0.0f, 0.0f);
   }
   ImVec2 image_centre() const {
     for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
-      if (entry.id == "viewport" && !entry.marker) return ImVec2(entry.x + entry.w / 2, entry.y + entry.h / 2);
+      if (entry.id == "viewport" && !entry.marker && entry.mark.empty()) return ImVec2(entry.x + entry.w / 2, entry.y + entry.h / 2);
     }
     return ImVec2(0.0f, 0.0f);
   }

@@ -385,7 +385,7 @@ TEST(ViewportFrame, ImageFillsTheWindowAndIsNeverSmallerThan64) {
   view.draw();
   const detail::LedgerEntry* image = nullptr;
   for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
-    if (entry.id == "viewport" && !entry.marker) image = &entry;
+    if (entry.id == "viewport" && !entry.marker && entry.mark.empty()) image = &entry;
   }
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->h, 64.0f);

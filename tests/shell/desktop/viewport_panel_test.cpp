@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/desktop/detail/viewport_overlays.hpp"
 #include "viewport_fixture.hpp"
 
 namespace orvel::shell::desktop {
@@ -269,7 +270,7 @@ TEST(ViewportCenterMeet, FacesTowardTheCameraWhereverTheStoneStands) {
     camera.target = c.centre;
     camera.eye = {c.centre.x + 10.0, c.centre.y, c.centre.z};
     // Only the +x face looks at an eye on the +x axis.
-    EXPECT_EQ(detail::faces_toward(cube_at(c.centre), camera),
+    EXPECT_EQ(detail::facing_faces(cube_at(c.centre), camera),
               (std::vector<bool>{false, true, false, false, false, false}));
   }
 }

@@ -192,9 +192,6 @@ std::optional<std::uint64_t> meet_clicked(const TransformSession& session, const
                                           ImVec2 image_min, float scale_x, float scale_y);
 geometry::Vec3 shown_offset(ViewportPanel& panel, const TransformSession& session,
                             const application::Application& app);
-// Per face of the solid, whether it is turned towards the camera; outwards
-// is away from the solid's vertex mean.
-std::vector<bool> faces_toward(const geometry::Solid& solid, const renderer::Camera& camera);
 
 // The overlays drawn on the image and the lines under it (labels, the tier
 // on the mast, marks, captions, the state report); `drew_image` is false
