@@ -110,13 +110,7 @@ class TableRig {
   detail::TableState state;
 };
 
-class ProbeGuard {
- public:
-  explicit ProbeGuard(const char* word) { ::setenv("ORVEL_UI_LEDGER_PROBE", word, 1); }
-  ~ProbeGuard() { ::unsetenv("ORVEL_UI_LEDGER_PROBE"); }
-  ProbeGuard(const ProbeGuard&) = delete;
-  ProbeGuard& operator=(const ProbeGuard&) = delete;
-};
+using testing::ProbeGuard;
 
 // The rows of the replay's step, once the replay has stepped `steps` times.
 std::vector<std::string> replay_rows(TableRig& rig, int steps) {

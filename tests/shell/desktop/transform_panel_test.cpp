@@ -17,16 +17,7 @@ namespace {
 
 using testing::WidgetsHarness;
 
-// Sets the ledger probe for the guard's life.
-class ProbeGuard {
- public:
-  explicit ProbeGuard(const char* word) {
-    if (word != nullptr) ::setenv("ORVEL_UI_LEDGER_PROBE", word, 1);
-  }
-  ~ProbeGuard() { ::unsetenv("ORVEL_UI_LEDGER_PROBE"); }
-  ProbeGuard(const ProbeGuard&) = delete;
-  ProbeGuard& operator=(const ProbeGuard&) = delete;
-};
+using testing::ProbeGuard;
 
 const detail::LedgerEntry* panel_entry(std::string_view id) {
   for (const detail::LedgerEntry& entry : detail::frame_ledger()) {

@@ -1,113 +1,23 @@
-// The viewport panel drawn headless over a real model and the CPU reference
-// backend: the model's requests on the controller, pinch, wheel and drags on
-// the camera, clicks against drags, hover picks counted at the backend, the
-// tier on the mast's click targets, the pick ray's text, the image tiles and
-// the toolbar's fit.
+// The viewport panel's pieces: the model's requests on the controller, the
+// pick ray's text, the image tiles, the tier on the mast's click targets,
+// the toolbar's fit, the pinch feed, faces turned to the camera, the number
+// field, the ledger probes and the navigation guard.
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "renderer/conformance/conformance.hpp"
-#include "shell/desktop/detail/input.hpp"
 #include "shell/desktop/detail/viewport_overlays.hpp"
-#include "shell/desktop/detail/viewport_panel.hpp"
-#include "widgets_fixture.hpp"
+#include "viewport_fixture.hpp"
 
 namespace orvel::shell::desktop {
 namespace {
 
+using testing::PanelHarness;
+using testing::ProbeGuard;
 using testing::WidgetsHarness;
-
-// The reference backend, counting the picks made through it.
-class CountingBackend final : public renderer::Backend {
- public:
-  CountingBackend() { (void)inner.initialize(renderer::DisplaySettings{}); }
-  renderer::Result<renderer::RenderStatus> initialize(const renderer::DisplaySettings& settings) override {
-    return inner.initialize(settings);
-  }
-  renderer::Result<renderer::RenderStatus> resize(const renderer::DisplaySettings& settings) override {
-    return inner.resize(settings);
-  }
-  renderer::Result<renderer::FrameResult> render(std::shared_ptr<const renderer::SceneSnapshot> scene,
-                                                 bool capture) override {
-    ++renders;
-    return inner.render(std::move(scene), capture);
-  }
-  renderer::Result<std::optional<renderer::PickResult>> pick(renderer::PickQuery query) const override {
-    ++picks;
-    return inner.pick(query);
-  }
-  renderer::Result<renderer::RenderStatus> inject_conformance_fault(renderer::ConformanceFault fault) override {
-    return inner.inject_conformance_fault(fault);
-  }
-  void shutdown() override { inner.shutdown(); }
-
-  renderer::conformance::ReferenceBackend inner;
-  mutable int picks = 0;
-  int renders = 0;
-};
-
-// The panel over the starter project in a window of its own, drawn through
-// a presenter that hands back a stand-in texture for every frame.
-class PanelHarness {
- public:
-  explicit PanelHarness(ImVec2 window = ImVec2(420.0f, 340.0f))
-      : PanelHarness(test_support::starter_project(), window) {}
-  explicit PanelHarness(project::Project project, ImVec2 window = ImVec2(420.0f, 340.0f))
-      : ui(std::move(project)), window_size(window) {
-    (void)detail::take_viewport_pinch_scale();
-    detail::more_requested() = false;
-  }
-
-  void draw() {
-    ui.frame([&] { detail::draw_viewport_panel(panel, surface, ui.station.model, ui.station.application); },
-             window_size);
-  }
-
-  // The image's top left, from the ledger entry of the button over it.
-  ImVec2 image_min() const {
-    for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
-      if (entry.id == "viewport" && !entry.marker && entry.mark.empty()) return ImVec2(entry.x, entry.y);
-    }
-    ADD_FAILURE() << "the image was not recorded";
-    return ImVec2(0.0f, 0.0f);
-  }
-  ImVec2 image_centre() const {
-    for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
-      if (entry.id == "viewport" && !entry.marker && entry.mark.empty()) return ImVec2(entry.x + entry.w / 2, entry.y + entry.h / 2);
-    }
-    return ImVec2(0.0f, 0.0f);
-  }
-  void move_to(ImVec2 at) {
-    ui.io().AddMousePosEvent(at.x, at.y);
-    draw();
-  }
-  void button(bool down, int which = ImGuiMouseButton_Left) {
-    ui.io().AddMouseButtonEvent(which, down);
-    draw();
-  }
-
-  WidgetsHarness ui;
-  ImVec2 window_size;
-  CountingBackend backend;
-  detail::ViewportPanel panel{false};
-  int presented = 0;
-  detail::ViewportSurface surface{backend,
-                                  "Reference view (no GPU)",
-                                  {1.0f, 0.8f, 0.35f, 1.0f},
-                                  "CPU reference",
-                                  "",
-                                  nullptr,
-                                  true,
-                                  [this](const renderer::ConformanceFrame*) -> std::optional<ImTextureRef> {
-                                    ++presented;
-                                    return ImTextureRef(ImTextureID(2));
-                                  }};
-};
 
 // ---- Requests ----------------------------------------------------------------
 
@@ -329,172 +239,8 @@ TEST(ViewportPinch, OnlyFactorsStrictlyBetweenTheBoundsCount) {
   EXPECT_EQ(detail::take_viewport_pinch_scale(), 1.0f);
 }
 
-TEST(ViewportPinch, ZoomsOverTheImageAndIsLostOutsideIt) {
-  PanelHarness view;
-  view.draw();
-  ASSERT_TRUE(view.panel.controller.stone());
-  view.move_to(view.image_centre());
-  const double distance = view.panel.controller.camera().distance;
+// ---- Faces turned to the camera ---------------------------------------------------
 
-  detail::feed_viewport_pinch_scale(0.5f);
-  detail::feed_viewport_pinch_scale(0.5f);
-  view.draw();
-  EXPECT_DOUBLE_EQ(view.panel.controller.camera().distance, distance * 4.0);
-
-  // Outside the image the pinch is dropped, and does not wait for the
-  // pointer's return.
-  view.move_to(ImVec2(view.window_size.x + 50.0f, 10.0f));
-  detail::feed_viewport_pinch_scale(2.0f);
-  view.draw();
-  view.move_to(view.image_centre());
-  EXPECT_DOUBLE_EQ(view.panel.controller.camera().distance, distance * 4.0);
-  EXPECT_EQ(detail::take_viewport_pinch_scale(), 1.0f);
-}
-
-TEST(ViewportWheel, OneNotchZoomsByPoint88) {
-  PanelHarness view;
-  view.draw();
-  view.move_to(view.image_centre());
-  const double distance = view.panel.controller.camera().distance;
-  view.ui.io().AddMouseWheelEvent(0.0f, 1.0f);
-  view.draw();
-  EXPECT_DOUBLE_EQ(view.panel.controller.camera().distance, distance * 0.88);
-  EXPECT_EQ(view.panel.controller.invalidated_by(), "zoom");
-}
-
-// A press, a move by `dx` pixels and a release at the image's centre; what
-// the selection and the camera were before.
-struct PressResult {
-  application::SelectionModel selection_before;
-  viewport::OrbitCamera camera_before;
-};
-PressResult press_and_move(PanelHarness& view, float dx) {
-  view.draw();
-  const ImVec2 at = view.image_centre();
-  view.move_to(at);
-  PressResult before{view.ui.station.application.selection(), view.panel.controller.camera()};
-  view.button(true);
-  view.move_to(ImVec2(at.x + dx, at.y));
-  view.button(false);
-  view.draw();
-  return before;
-}
-
-TEST(ViewportClick, UnderThreePixelsPicksAFacetAtThreeItOrbits) {
-  {
-    PanelHarness view;
-    const PressResult before = press_and_move(view, 2.0f);
-    const application::SelectionModel& now = view.ui.station.application.selection();
-    EXPECT_NE(now, before.selection_before) << "a click on the stone's centre selects its facet";
-    EXPECT_EQ(view.panel.controller.camera(), before.camera_before);
-  }
-  {
-    PanelHarness view;
-    const PressResult before = press_and_move(view, 3.0f);
-    EXPECT_EQ(view.ui.station.application.selection(), before.selection_before);
-    EXPECT_NE(view.panel.controller.camera().yaw, before.camera_before.yaw);
-    EXPECT_EQ(view.panel.controller.camera().pitch, before.camera_before.pitch);
-  }
-}
-
-TEST(ViewportDrag, RightButtonPans) {
-  PanelHarness view;
-  view.draw();
-  const ImVec2 at = view.image_centre();
-  view.move_to(at);
-  const viewport::OrbitCamera before = view.panel.controller.camera();
-  view.button(true, ImGuiMouseButton_Right);
-  view.move_to(ImVec2(at.x + 10.0f, at.y));
-  view.move_to(ImVec2(at.x + 20.0f, at.y));
-  view.button(false, ImGuiMouseButton_Right);
-  const viewport::OrbitCamera after = view.panel.controller.camera();
-  EXPECT_EQ(after.yaw, before.yaw);
-  EXPECT_LT(after.pan_x, before.pan_x);
-  EXPECT_EQ(after.pan_y, before.pan_y);
-}
-
-// ---- Clicks on the tier on the mast's stone ---------------------------------------
-
-// Where a meet of the live stone shows in the panel's image, logical pixels.
-std::optional<ImVec2> meet_on_screen(PanelHarness& view, std::uint64_t meet) {
-  const LiveFacetSession* live = view.ui.station.model.live_facet();
-  const renderer::SceneSnapshot* scene = view.panel.controller.scene();
-  if (live == nullptr || scene == nullptr || meet >= live->stone().vertices().size()) return std::nullopt;
-  const auto p = viewport::project(scene->camera, scene->display, live->stone().vertices()[meet].position);
-  if (!p) return std::nullopt;
-  const ImVec2 origin = view.image_min();
-  return ImVec2(origin.x + static_cast<float>(p->x), origin.y + static_cast<float>(p->y));
-}
-
-void click_at(PanelHarness& view, ImVec2 at) {
-  view.move_to(at);
-  view.button(true);
-  view.button(false);
-  view.draw();
-}
-
-TEST(ViewportLiveClick, ClickingAMeetTargetLocksIt) {
-  PanelHarness view(ImVec2(700.0f, 600.0f));
-  ASSERT_TRUE(view.ui.station.model.dispatch("liveFacet.new", "pavilion"));
-  view.draw();
-  view.draw();
-  const LiveFacetSession* live = view.ui.station.model.live_facet();
-  ASSERT_NE(live, nullptr);
-  ASSERT_TRUE(live->live());
-  ASSERT_FALSE(live->live()->assessment.touched.empty());
-  ASSERT_TRUE(live->mast().locks.empty());
-  // The first target that shows and has no other target within 10 pixels.
-  std::optional<std::pair<std::uint64_t, ImVec2>> chosen;
-  for (const authoring::MeetTarget& target : live->live()->assessment.touched) {
-    const std::optional<ImVec2> at = meet_on_screen(view, target.meet);
-    if (!at) continue;
-    bool alone = true;
-    for (const authoring::MeetTarget& other : live->live()->assessment.touched) {
-      const std::optional<ImVec2> there = meet_on_screen(view, other.meet);
-      if (other.meet != target.meet && there && std::hypot(there->x - at->x, there->y - at->y) < 10.0f) alone = false;
-    }
-    if (alone) {
-      chosen = std::pair{target.meet, *at};
-      break;
-    }
-  }
-  ASSERT_TRUE(chosen.has_value());
-  click_at(view, ImVec2(chosen->second.x + 4.0f, chosen->second.y + 3.0f));
-  live = view.ui.station.model.live_facet();
-  ASSERT_NE(live, nullptr);
-  EXPECT_EQ(live->mast().locks.size(), 1u) << "meet " << chosen->first;
-}
-
-TEST(ViewportLiveClick, WhilePickingTheClickSendsARayThatFindsTheCandidate) {
-  PanelHarness view(ImVec2(700.0f, 600.0f));
-  WorkstationModel& model = view.ui.station.model;
-  ASSERT_TRUE(model.dispatch("liveFacet.new", "pavilion"));
-  ASSERT_TRUE(model.dispatch("liveFacet.pick", ""));
-  ASSERT_TRUE(model.picking_shown().has_value());
-  view.draw();
-  view.draw();
-  // Candidates on the far side lie behind the stone's front faces; the
-  // click on one in front lands on it.
-  const std::vector<authoring::PickCandidate> offered = model.picking_shown()->candidates.candidates;
-  ASSERT_FALSE(offered.empty());
-  std::size_t clicks = 0;
-  for (const authoring::PickCandidate& candidate : offered) {
-    const std::optional<ImVec2> at = meet_on_screen(view, candidate.meet);
-    if (!at || !model.picking_shown()) continue;
-    click_at(view, *at);
-    ++clicks;
-    if (!model.picking_shown()) break;
-  }
-  EXPECT_GT(clicks, 0u);
-  const LiveFacetSession* live = model.live_facet();
-  ASSERT_NE(live, nullptr);
-  EXPECT_EQ(live->mast().locks.size(), 1u);
-  EXPECT_FALSE(model.picking_shown().has_value());
-}
-
-// ---- Centring on a meet by clicking it --------------------------------------------
-
-// A cube of side 2 around `centre`, each face's loop wound whichever way.
 geometry::Solid cube_at(const geometry::Vec3& centre) {
   geometry::Solid solid;
   for (int i = 0; i < 8; ++i) {
@@ -529,191 +275,70 @@ TEST(ViewportCenterMeet, FacesTowardTheCameraWhereverTheStoneStands) {
   }
 }
 
-TEST(ViewportCenterMeet, ClickingAVisibleMeetCentresOnIt) {
-  PanelHarness view(ImVec2(700.0f, 600.0f));
-  WorkstationModel& model = view.ui.station.model;
-  ASSERT_TRUE(model.dispatch("transform.center", ""));
-  ASSERT_TRUE(model.dispatch("transform.setCenterOn", "meet"));
-  ASSERT_TRUE(model.dispatch("transform.nextMeet", ""));
-  view.draw();
-  view.draw();
-  const TransformSession* session = model.transform_session();
-  ASSERT_NE(session, nullptr);
-  ASSERT_TRUE(detail::center_meet(session, view.ui.snapshot).has_value());
-  const std::uint64_t chosen = session->settings().meet;
-  const application::StoneFacts facts = view.ui.station.application.stone_facts(session->design_id());
-  ASSERT_TRUE(facts.solid);
-  const renderer::SceneSnapshot* scene = view.panel.controller.scene();
-  ASSERT_NE(scene, nullptr);
-  const geometry::Vec3 offset = detail::shown_offset(view.panel, *session, view.ui.station.application);
+// ---- Number fields -------------------------------------------------------------------
 
-  // Another meet whose spot lands on itself is the one a click there picks.
-  const ImVec2 origin = view.image_min();
-  std::optional<std::pair<std::uint64_t, ImVec2>> target;
-  for (std::size_t k = 0; k < session->meets().size() && !target; ++k) {
-    if (k == chosen) continue;
-    const authoring::StoneMeet& meet = session->meets()[k];
-    const auto p = viewport::project(scene->camera, scene->display, geometry::add(meet.position, offset));
-    if (!p) continue;
-    const ImVec2 at(origin.x + static_cast<float>(p->x), origin.y + static_cast<float>(p->y));
-    if (detail::meet_clicked(*session, *facts.solid, offset, *scene, at, origin, 1.0f, 1.0f) == meet.vertex) {
-      target = std::pair{static_cast<std::uint64_t>(k), at};
+// The exposure field as the render settings show it, with this value text.
+Node exposure_node(std::string value) {
+  Node node;
+  node.id = "viewport.render.exposure";
+  node.role = Role::numeric_field;
+  node.name = "Exposure";
+  node.value = std::move(value);
+  node.states = {State::enabled};
+  node.actions = {ActionKind::focus, ActionKind::set_value};
+  return node;
+}
+
+TEST(ViewportNumberField, ADragSendsTheNumberInTheModelsLocale) {
+  struct Case {
+    NumericLocale locale;
+    std::string value;
+    float start;
+    char separator;
+  };
+  for (const Case& c : {Case{NumericLocale::en_us, "bright", 0.25f, '.'}, Case{NumericLocale::de_de, "1,50", 1.5f, ','},
+                        Case{NumericLocale::en_us, "50%", 0.25f, '.'}}) {
+    SCOPED_TRACE(c.value);
+    WidgetsHarness ui;
+    ui.station.model.set_viewport_state(shell::testing::reported_viewport(true, true));
+    ui.station.model.set_numeric_locale(c.locale);
+    const Node node = exposure_node(c.value);
+    const auto draw = [&] { ui.frame([&] { detail::draw_number(ui.station.model, node, 0.01f, 0.25f, 4.0f); }); };
+    draw();
+    const detail::LedgerEntry* field = nullptr;
+    for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
+      if (entry.id == node.id) field = &entry;
     }
-  }
-  ASSERT_TRUE(target.has_value());
-  click_at(view, target->second);
-  session = model.transform_session();
-  ASSERT_NE(session, nullptr);
-  EXPECT_EQ(session->settings().meet, target->first);
-  EXPECT_TRUE(session->settings().on_meet);
-  // A click far from any meet changes nothing and selects nothing.
-  const application::SelectionModel selection = view.ui.station.application.selection();
-  click_at(view, ImVec2(origin.x + 3.0f, origin.y + 3.0f));
-  EXPECT_EQ(model.transform_session()->settings().meet, target->first);
-  EXPECT_EQ(view.ui.station.application.selection(), selection);
-}
-
-// ---- Hover ---------------------------------------------------------------------
-
-TEST(ViewportHover, PicksOnlyWhenThePointerMovesOrANewSceneIsBuilt) {
-  PanelHarness view;
-  view.draw();
-  const ImVec2 at = view.image_centre();
-  view.move_to(at);
-  EXPECT_EQ(view.backend.picks, 1);
-  EXPECT_TRUE(view.panel.controller.hovered().has_value());
-  // The hovered facet is drawn in a new scene, which the next frame picks
-  // on once more.
-  view.draw();
-  const int first = view.backend.picks;
-  EXPECT_EQ(first, 2);
-  view.draw();
-  view.draw();
-  EXPECT_EQ(view.backend.picks, first) << "a still pointer over the same scene makes no pick";
-
-  view.move_to(ImVec2(at.x + 1.0f, at.y));
-  EXPECT_EQ(view.backend.picks, first + 1);
-  view.draw();
-
-  // A dropped scene is rebuilt, maybe where the old one lay: known by its
-  // number, it is new and the hover is picked again.
-  view.panel.controller.invalidate("texture");
-  // Hover comes before the render: the frame that rebuilds has no scene to
-  // pick on yet, the next one picks on the new scene.
-  const int before_rebuild = view.backend.picks;
-  view.draw();
-  EXPECT_EQ(view.backend.picks, before_rebuild);
-  view.draw();
-  const int after_rebuild = view.backend.picks;
-  EXPECT_EQ(after_rebuild, before_rebuild + 1);
-  view.draw();
-  EXPECT_EQ(view.backend.picks, after_rebuild);
-
-  // Leaving the image clears the hovered facet without a pick.
-  view.move_to(ImVec2(view.window_size.x + 40.0f, 10.0f));
-  EXPECT_FALSE(view.panel.controller.hovered().has_value());
-  EXPECT_EQ(view.backend.picks, after_rebuild);
-}
-
-TEST(ViewportHover, SameNumberKeepsTheHoverAnotherNumberPicksAgain) {
-  PanelHarness view;
-  view.draw();
-  view.move_to(view.image_centre());
-  view.draw();
-  const renderer::SceneSnapshot* scene = view.panel.controller.scene();
-  ASSERT_NE(scene, nullptr);
-  EXPECT_EQ(view.panel.hover_scene, scene->sequence);
-  const int picks = view.backend.picks;
-  // A record left by another scene, whatever its address, is stale.
-  view.panel.hover_scene = scene->sequence + 1;
-  view.draw();
-  EXPECT_EQ(view.backend.picks, picks + 1);
-  EXPECT_EQ(view.panel.hover_scene, scene->sequence);
-}
-
-// ---- Frame, image and toolbar ---------------------------------------------------
-
-TEST(ViewportFrame, ImageFillsTheWindowAndIsNeverSmallerThan64) {
-  PanelHarness view(ImVec2(300.0f, 60.0f));
-  view.draw();
-  const detail::LedgerEntry* image = nullptr;
-  for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
-    if (entry.id == "viewport" && !entry.marker && entry.mark.empty()) image = &entry;
-  }
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->h, 64.0f);
-  EXPECT_GT(view.presented, 0);
-}
-
-TEST(ViewportFrame, NoDesignDrawsTheSentenceAndNothingElse) {
-  PanelHarness view(shell::testing::project_with({}));
-  view.draw();
-  bool sentence = false;
-  for (const detail::WrapEntry& wrap : detail::frame_wraps()) {
-    sentence = sentence || wrap.text == "No design. Open or import a design to see it here.";
-  }
-  EXPECT_TRUE(sentence);
-  EXPECT_EQ(view.backend.renders, 0);
-  EXPECT_EQ(view.presented, 0);
-  for (const detail::LedgerEntry& entry : detail::frame_ledger()) EXPECT_NE(entry.id, "viewport");
-}
-
-bool in_ledger(std::string_view id) {
-  for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
-    if (entry.id == id) return true;
-  }
-  return false;
-}
-
-TEST(ViewportToolbar, OverflowIsReportedInOrderAndMoreOpensOnRequest) {
-  const std::vector<std::string> order{"viewport.view.three-quarter", "viewport.view.crown",
-                                       "viewport.view.pavilion",      "viewport.view.profile",
-                                       "viewport.view.side",          "viewport.projection",
-                                       "viewport.labels"};
-  for (const float width : {260.0f, 480.0f, 900.0f}) {
-    SCOPED_TRACE(width);
-    PanelHarness view(ImVec2(width, 300.0f));
-    view.ui.station.model.set_viewport_state(shell::testing::reported_viewport(false, false));
-    view.draw();
-    view.draw();
-    std::vector<std::string> moved;
-    for (const Node& child : view.ui.node("viewport").children) {
-      if (child.id != "viewport.more") continue;
-      for (const Node& inner : child.children) moved.push_back(inner.id);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text, "Exposure: " + c.value);
+    const ImVec2 at(field->x + field->w / 2, field->y + field->h / 2);
+    (void)ui.station.model.take_viewport_requests();
+    ui.io().AddMousePosEvent(at.x, at.y);
+    draw();
+    ui.io().AddMouseButtonEvent(ImGuiMouseButton_Left, true);
+    draw();
+    for (int step = 1; step <= 4; ++step) {
+      ui.io().AddMousePosEvent(at.x + 10.0f * step, at.y);
+      draw();
     }
-    // What overflows is always the tail of the toolbar's order; the rest is
-    // drawn on the row.
-    ASSERT_LE(moved.size(), order.size());
-    EXPECT_EQ(moved, std::vector<std::string>(order.end() - static_cast<std::ptrdiff_t>(moved.size()), order.end()));
-    for (std::size_t i = 0; i + moved.size() < order.size(); ++i) EXPECT_TRUE(in_ledger(order[i])) << order[i];
-    if (width == 260.0f) EXPECT_EQ(moved.size(), order.size());
-    if (width == 900.0f) EXPECT_TRUE(moved.empty());
-    if (width != 480.0f) continue;
-    ASSERT_FALSE(moved.empty());
-    ASSERT_LT(moved.size(), order.size());
-
-    // A "more" request opens the popup, which draws what overflowed.
-    EXPECT_FALSE(in_ledger(moved.back()));
-    ASSERT_TRUE(view.ui.station.model.dispatch("viewport.more", ""));
-    view.draw();
-    EXPECT_FALSE(detail::more_requested());
-    view.draw();
-    EXPECT_TRUE(in_ledger(moved.back()));
+    ui.io().AddMouseButtonEvent(ImGuiMouseButton_Left, false);
+    draw();
+    const std::vector<ViewportRequest> requests = ui.station.model.take_viewport_requests();
+    ASSERT_FALSE(requests.empty());
+    const ViewportRequest& last = requests.back();
+    EXPECT_EQ(last.verb, "exposure");
+    EXPECT_NE(last.argument.find(c.separator), std::string::npos) << last.argument;
+    const std::optional<double> sent = quantities::parse(last.argument, c.locale);
+    ASSERT_TRUE(sent.has_value()) << last.argument;
+    // The drag starts from the value the text reads as, or from the lowest.
+    EXPECT_GT(*sent, c.start);
+    EXPECT_LT(*sent, c.start + 0.5);
   }
 }
 
 // ---- Probes and the navigation guard -------------------------------------------
 
-// Sets the ledger probe for the guard's life.
-class ProbeGuard {
- public:
-  explicit ProbeGuard(const char* word) {
-    if (word != nullptr) ::setenv("ORVEL_UI_LEDGER_PROBE", word, 1);
-  }
-  ~ProbeGuard() { ::unsetenv("ORVEL_UI_LEDGER_PROBE"); }
-  ProbeGuard(const ProbeGuard&) = delete;
-  ProbeGuard& operator=(const ProbeGuard&) = delete;
-};
+using testing::ProbeGuard;
 
 TEST(ViewportProbe, OnlyTheExactWordPlantsItsFault) {
   // Without window padding the image stands 2 pixels in from the edge, so

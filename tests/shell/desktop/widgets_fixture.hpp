@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,17 @@ class HeadlessImGui {
   HeadlessImGui& operator=(const HeadlessImGui&) = delete;
 
   ImGuiContext* context = nullptr;
+};
+
+// Sets the ledger probe for the guard's life; null leaves it unset.
+class ProbeGuard {
+ public:
+  explicit ProbeGuard(const char* word) {
+    if (word != nullptr) ::setenv("ORVEL_UI_LEDGER_PROBE", word, 1);
+  }
+  ~ProbeGuard() { ::unsetenv("ORVEL_UI_LEDGER_PROBE"); }
+  ProbeGuard(const ProbeGuard&) = delete;
+  ProbeGuard& operator=(const ProbeGuard&) = delete;
 };
 
 class WidgetsHarness {
