@@ -7,8 +7,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "shell/desktop/detail/desktop.hpp"
 #include "shell/desktop/detail/workstation_frame.hpp"
 #include "support/brilliant.hpp"
+#include "support/temporary_folder.hpp"
 #include "widgets_fixture.hpp"
 
 namespace orvel::shell::desktop::testing {
@@ -313,18 +312,6 @@ int unsaved_vertices() {
   return count;
 }
 
-// A folder of the test's own, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() : path(std::filesystem::temp_directory_path() / ("orvel-frame-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(path);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path); }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::filesystem::path path;
-};
-
 // Native dialogs parked for the test instead of shown.
 class ScriptedDialogs {
  public:
@@ -338,9 +325,9 @@ class ScriptedDialogs {
 };
 
 TEST(CommandStrip, TheUnsavedDotShowsOnlyWhileTheWorkIsDirty) {
-  const TempFolder folder;
+  const test_support::TemporaryFolder folder("orvel-frame");
   Workstation w;
-  ASSERT_TRUE(w.station.model.dispatch("project.save", (folder.path / "plan.korvand").string()));
+  ASSERT_TRUE(w.station.model.dispatch("project.save", (folder.path() / "plan.korvand").string()));
   ASSERT_FALSE(w.station.model.dirty());
   w.frames(2);
   EXPECT_EQ(unsaved_vertices(), 0);
@@ -353,10 +340,10 @@ TEST(CommandStrip, TheUnsavedDotShowsOnlyWhileTheWorkIsDirty) {
 }
 
 TEST(CommandStrip, AFileButtonAsksForItsDialogAndNeverRunsTheCommand) {
-  const TempFolder folder;
+  const test_support::TemporaryFolder folder("orvel-frame");
   const ScriptedDialogs parked;
   Workstation w;
-  ASSERT_TRUE(w.station.model.dispatch("project.save", (folder.path / "plan.korvand").string()));
+  ASSERT_TRUE(w.station.model.dispatch("project.save", (folder.path() / "plan.korvand").string()));
   const domain::Tier& tier = w.station.application.current_design()->tiers.front();
   ASSERT_TRUE(w.station.application.set_tier_angle(tier.id, 0.7, std::nullopt, true));
   w.frames(2);
