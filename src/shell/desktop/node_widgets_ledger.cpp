@@ -280,6 +280,9 @@ void mark_covered() {
   for (int tooltips = 0; tooltips < 2; ++tooltips) {
     for (ImGuiWindow* window : all) {
       if (!window->Active || window->Hidden || (window->Flags & ImGuiWindowFlags_ChildWindow) != 0) continue;
+      // Dear ImGui keeps its fallback window begun all frame; it shows only
+      // when something was drawn into it.
+      if (window->IsFallbackWindow && !window->WriteAccessed) continue;
       if (((window->Flags & ImGuiWindowFlags_Tooltip) != 0) != (tooltips == 1)) continue;
       list_with_children(window, all, order);
     }

@@ -26,6 +26,7 @@
 #include "shell/desktop/detail/input.hpp"
 #include "shell/desktop/detail/drawn_report.hpp"
 #include "shell/desktop/detail/studio_async_slot.hpp"
+#include "shell/desktop/detail/workstation_frame.hpp"
 
 namespace orvel::shell::desktop {
 namespace {
@@ -650,7 +651,7 @@ int run(const Options& given) {
     if (runner) {
       // Ready once the panes had usable bounds; a window too small to dock
       // them must not hold the script back for ever.
-      const bool ready = frame >= 300 || (frame >= 2 && layout_state.layout_ready);
+      const bool ready = frame >= 300 || (frame >= 2 && layout_state.ready);
       // The rebuild job runs on a thread of its own: a capture taken while it
       // works would depend on how fast it was.
       const application::JobStatus job = model.job_status();
@@ -713,15 +714,8 @@ int run(const Options& given) {
       shown_title = title;
     }
     if (const auto snapshot = frame_snapshot(model); snapshot != nullptr) {
-      build_imgui_workstation(model, *snapshot, layout_state, panels, [&](const DialogAsk& ask) {
-        const DialogKind kind =
-            ask.folder ? DialogKind::open_folder : ask.save ? DialogKind::save_file : DialogKind::open_file;
-        request_dialog(dialogs, ask.command, kind, screen.window,
-                       ask.start_folder.empty() ? nullptr : ask.start_folder.c_str());
-      }, [&](const Node& item) {
-        return item.id.starts_with("command.") &&
-               open_file_dialog(std::string_view(item.id).substr(8), model, dialogs, screen.window);
-      });
+      build_imgui_workstation(model, application, dialogs, screen.window, layout_state, screen.gpu.get(),
+                              software_viewport.get(), panels);
     }
     mark_covered();
     ImGui::Render();
@@ -811,7 +805,7 @@ int run(const Options& given) {
     const std::string words = std::string("Window, ImGui model, semantic tree, and ") +
                               (screen.gpu != nullptr ? "GPU" : "degraded") +
                               " viewport completed automated frames.";
-    if (snapshot && layout_state.layout_ready) diagnostic("desktop_smoke_passed", "note", words);
+    if (snapshot && layout_state.ready) diagnostic("desktop_smoke_passed", "note", words);
     else diagnostic("desktop_smoke_failed", "error", words);
   }
   dialogs.close();
@@ -820,7 +814,7 @@ int run(const Options& given) {
   screen.close();
   int code = 0;
   if (!snapshot) code = 8;
-  else if (options.smoke && !layout_state.layout_ready) code = 9;
+  else if (options.smoke && !layout_state.ready) code = 9;
   else if (!script_passed) code = 15;
   return finish(code);
 }

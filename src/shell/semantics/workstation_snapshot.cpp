@@ -68,7 +68,11 @@ std::shared_ptr<const TreeSnapshot> WorkstationModel::snapshot() const {
     detail::IdIndex ids;
     std::vector<base::Diagnostic> ignored;
     detail::collect_ids(root, ids, ignored);
-    if (!ids.contains(focus)) focus = "project.tree";
+    // The presentation view's tree has no project tree: a focus left on a
+    // node it lacks falls to the viewport there, rather than to a node that
+    // is missing too and would fail the whole snapshot.
+    if (!ids.contains(focus)) focus = ids.contains("project.tree") ? "project.tree" : "viewport";
+    if (!ids.contains(focus)) focus.clear();
   }
   generation += 1;  // consumed also when freezing fails
   auto frozen = freeze(TreeSnapshot{generation, std::move(focus), std::move(root)});

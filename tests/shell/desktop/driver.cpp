@@ -231,7 +231,7 @@ std::vector<nlohmann::json> beyond_start(const Ended& ended) {
   static const std::vector<std::string> healthy{"video_driver", "gpu_renderer_unavailable",
                                                 "ui_renderer", "inter_freetype_ready",
                                                 "renderer_degraded", "accessibility_backend",
-                                                "desktop_smoke_passed"};
+                                                "imgui_layout_ready", "desktop_smoke_passed"};
   std::vector<nlohmann::json> lines;
   for (const nlohmann::json& line : ended.lines) {
     const bool start = line.is_object() && line.contains("code") && line["code"].is_string() &&

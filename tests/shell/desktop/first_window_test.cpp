@@ -96,15 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "dialog_words"}},
         FaultCase{{"--smoke", "--frames", "1", "--project", "missing.korvand"},
                   0,
-                  then({"project_open_failed"}, then(offscreen_start, {"desktop_smoke_passed"}))},
+                  then({"project_open_failed"}, then(offscreen_start, {"imgui_layout_ready", "desktop_smoke_passed"}))},
         FaultCase{{"--project", "missing.korvand"}, 2, {"project_open_failed"}},
         FaultCase{{"--smoke", "--locale", "fr-FR"}, 64, {"unsupported_numeric_locale"}},
         FaultCase{{"--smoke", "--frames", "1", "--locale", "de-DE"},
                   0,
-                  then(offscreen_start, {"desktop_smoke_passed"})},
+                  then(offscreen_start, {"imgui_layout_ready", "desktop_smoke_passed"})},
         FaultCase{{"--smoke", "--frames", "1", "--software-renderer", "--locale", "de-DE"},
                   0,
-                  then(healthy_start, {"desktop_smoke_passed"})}));
+                  then(healthy_start, {"imgui_layout_ready", "desktop_smoke_passed"})}));
 
 TEST(StartFault, FailedStageWordsNameTheStageAndTheInjection) {
   const Driver driver;

@@ -131,6 +131,17 @@ TEST(NodeWidgetsLedger, CoveredByAFloatingWindowButNeverByAPopupOrTooltip) {
          }
        },
        ""},
+      // Dear ImGui's own fallback window lives through every frame; only
+      // what is drawn into it can hide anything.
+      {"the unused fallback window in front",
+       [] { ImGui::BringWindowToDisplayFront(ImGui::FindWindowByName("Debug##Default")); },
+       ""},
+      {"the fallback window drawn into",
+       [] {
+         ImGui::TextUnformatted("stray");
+         ImGui::BringWindowToDisplayFront(ImGui::FindWindowByName("Debug##Default"));
+       },
+       "Debug"},
       {"a tooltip",
        [] {
          ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));

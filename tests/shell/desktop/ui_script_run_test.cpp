@@ -275,5 +275,37 @@ TEST(UiScriptRun, EachInjectedDrawingFaultIsTheAuditsFinding) {
   }
 }
 
+// The docked workstation by hand: a tree row clicked, a menu opened and
+// closed, the details popup, another workspace and back, and the
+// presentation view.
+TEST(UiScriptRun, TheDockedWorkstationScriptMatchesItsGoldens) {
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, run_scripts / "workstation.json", capture);
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(lines_with(ended, "imgui_layout_ready").size(), 1u);
+  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u);
+  EXPECT_EQ(compare_with_goldens(capture, "workstation").size(), 18u);
+  // Only the tabs tell which workspace is shown.
+  EXPECT_NE(read_file(capture / "11-press-ctrl-2.png"), read_file(capture / "12-press-ctrl-1.png"));
+}
+
+// The strip's Save asks for a native dialog; the script answers it, the
+// project is written there and opens again. No goldens: the reopened
+// project's rebuild runs on a worker, so its frames vary from run to run.
+TEST(UiScriptRun, AStripSaveWaitsForItsDialogAndTheSavedProjectReopens) {
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, run_scripts / "save_dialog.json", capture);
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u);
+  ASSERT_TRUE(fs::exists(capture / "x.korvand"));
+  // Clicking Save wrote nothing: only the answered dialog did.
+  const std::string after_click = read_file(capture / "01-click-save.semantics.txt");
+  EXPECT_EQ(after_click.find("Project written to"), std::string::npos);
+  EXPECT_NE(read_file(capture / "02-save-capture-x-korvand.semantics.txt").find("Project written to"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace orvel::shell::desktop::testing

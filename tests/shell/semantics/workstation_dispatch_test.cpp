@@ -161,6 +161,29 @@ TEST(WorkstationDispatch, PresentationViewAndItsKeys) {
   EXPECT_FALSE(work.model.binding_for("C", {}));
 }
 
+// A focus request the window never carried out gives the focus back to the
+// node last seen focused; in the presentation view that node is gone from
+// the tree, and the snapshot must still be made.
+TEST(WorkstationDispatch, APresentationFocusDroppedBackToAGoneNodeStillGivesASnapshot) {
+  Workstation work;
+  const auto before = work.model.snapshot();
+  const Node* tier = testing::find_node(before->root, "project.tree");
+  ASSERT_NE(tier, nullptr);
+  ASSERT_FALSE(tier->children.empty());
+  ASSERT_FALSE(tier->children.front().children.empty());
+  const std::string tier_id = tier->children.front().children.front().id;
+  work.model.focus_observed(tier_id);
+  ASSERT_EQ(work.model.focus().focused(), tier_id);
+  ASSERT_TRUE(work.model.dispatch("view.presentation", "on"));
+  const std::optional<JournalEntry> request = work.model.focus_request();
+  ASSERT_TRUE(request.has_value());
+  work.model.focus_dropped(request->sequence);
+  ASSERT_EQ(work.model.focus().focused(), tier_id);
+  const auto snapshot = work.model.snapshot();
+  ASSERT_NE(snapshot, nullptr);
+  EXPECT_EQ(snapshot->focus, "viewport");
+}
+
 TEST(WorkstationDispatch, LayoutsAndExplanations) {
   Workstation work;
   ASSERT_TRUE(work.model.dispatch("view.explainTerms", ""));

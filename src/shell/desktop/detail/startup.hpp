@@ -1,8 +1,8 @@
 #pragma once
 
 // What start-up builds before the window opens, and the state the frame
-// keeps between frames: the starter Work, the layout flags and the panels'
-// memory, and the plain frame the workstation is drawn as for now.
+// keeps between frames: the starter Work, the dock layout's state and the
+// panels' memory.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,11 +35,15 @@ project::Project starter_project(bool with_design = true);
 // computations run on background workers.
 bool interactive_run(const Options& options);
 
-// Two flags: whether the workstation's layout has been set up, and whether
-// that has been reported.
+// The dock layout between frames: the layout preset the dock tree was last
+// built for, whether it was built at all, whether every pane had usable
+// bounds on the last workstation frame, and whether that was announced
+// since the last build.
 struct DesktopLayoutState {
-  bool layout_ready = false;
-  bool layout_ready_noted = false;
+  std::int32_t preset = 0;
+  bool built = false;
+  bool ready = false;
+  bool announced = false;
 };
 
 // The facet table's memory between frames: the row it keeps in view and
@@ -123,14 +127,7 @@ void carry_out_palette_command(std::string_view command, WorkstationModel& model
 void carry_out_hub_action(const WelcomeHubAction& action, WorkstationModel& model, PanelMemory& panels,
                           const AskDialog& ask);
 
-// One frame of the workstation: a window drawing the semantic tree's top
-// nodes with their subtrees, then the command palette and the welcome hub
-// over it with what they chose carried out. Marks the layout ready once it
-// has been drawn. Needs a UI frame and the node widgets' frame begun.
-// `intercept` is asked first about every menu item clicked; true when it
-// handled the item (the file commands open their dialog that way).
-void build_imgui_workstation(WorkstationModel& model, const TreeSnapshot& snapshot, DesktopLayoutState& layout,
-                             PanelMemory& panels, const AskDialog& ask,
-                             const std::function<bool(const Node&)>& intercept);
+// One frame of the workstation is drawn by `build_imgui_workstation`
+// (workstation_frame.hpp).
 
 }  // namespace orvel::shell::desktop::detail

@@ -4,6 +4,7 @@
 // from, and the software path when the GPU presenter cannot start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -69,50 +70,50 @@ TEST_P(GpuRun, WritesItsLinesAndEndsWithItsCode) {
 INSTANTIATE_TEST_SUITE_P(
     Table, GpuRun,
     ::testing::Values(
-        GpuRunCase{"plain", {"--smoke"}, 0, gpu_then(gpu_start, {"desktop_smoke_passed"}), gpu_passed},
+        GpuRunCase{"plain", {"--smoke"}, 0, gpu_then(gpu_start, {"imgui_layout_ready", "desktop_smoke_passed"}), gpu_passed},
         // The loss injections are test options: without them, and with a
         // frame the run never reaches, nothing is lost.
         GpuRunCase{"no_loss_without_the_option",
                    {"--smoke", "--frames", "8"},
                    0,
-                   gpu_then(gpu_start, {"desktop_smoke_passed"}),
+                   gpu_then(gpu_start, {"imgui_layout_ready", "desktop_smoke_passed"}),
                    gpu_passed},
         GpuRunCase{"loss_after_the_last_frame",
                    {"--smoke", "--inject-gpu-loss", "3", "--inject-gpu-loss-unrecoverable"},
                    0,
-                   gpu_then(gpu_start, {"desktop_smoke_passed"}),
+                   gpu_then(gpu_start, {"imgui_layout_ready", "desktop_smoke_passed"}),
                    gpu_passed},
         GpuRunCase{"unrecoverable_alone_loses_nothing",
                    {"--smoke", "--inject-gpu-loss-unrecoverable"},
                    0,
-                   gpu_then(gpu_start, {"desktop_smoke_passed"}),
+                   gpu_then(gpu_start, {"imgui_layout_ready", "desktop_smoke_passed"}),
                    gpu_passed},
         GpuRunCase{"loss_on_the_first_frame",
                    {"--smoke", "--inject-gpu-loss", "0"},
                    0,
-                   gpu_then(gpu_start, {"gpu_recovered", "desktop_smoke_passed"}),
+                   gpu_then(gpu_start, {"gpu_recovered", "imgui_layout_ready", "desktop_smoke_passed"}),
                    gpu_passed},
         GpuRunCase{"recovered_loss",
                    {"--smoke", "--inject-gpu-loss", "2"},
                    0,
-                   gpu_then(gpu_start, {"gpu_recovered", "desktop_smoke_passed"}),
+                   gpu_then(gpu_start, {"imgui_layout_ready", "gpu_recovered", "desktop_smoke_passed"}),
                    gpu_passed},
         GpuRunCase{"unrecoverable_loss",
                    {"--smoke", "--frames", "5", "--inject-gpu-loss", "2", "--inject-gpu-loss-unrecoverable"},
                    0,
-                   gpu_then(gpu_start, {"ui_renderer", "gpu_fallback", "desktop_smoke_passed"}),
+                   gpu_then(gpu_start, {"imgui_layout_ready", "ui_renderer", "gpu_fallback", "desktop_smoke_passed"}),
                    degraded_passed},
         GpuRunCase{"unrecoverable_loss_then_no_software_renderer",
                    {"--smoke", "--inject-gpu-loss", "1", "--inject-gpu-loss-unrecoverable",
                     "--inject-start-failure", "software_renderer"},
                    5,
-                   gpu_then(gpu_start, {"ui_renderer_initialization_failed", "dialog_words"}),
+                   gpu_then(gpu_start, {"imgui_layout_ready", "ui_renderer_initialization_failed", "dialog_words"}),
                    nullptr},
         GpuRunCase{"gpu_device_fails",
                    {"--smoke", "--inject-start-failure", "gpu_device"},
                    0,
                    {"video_driver", "gpu_renderer_unavailable", "ui_renderer", "inter_freetype_ready",
-                    "renderer_degraded", "accessibility_backend", "desktop_smoke_passed"},
+                    "renderer_degraded", "accessibility_backend", "imgui_layout_ready", "desktop_smoke_passed"},
                    degraded_passed},
         GpuRunCase{"gpu_device_and_software_renderer_fail",
                    {"--smoke", "--inject-start-failure", "gpu_device,software_renderer"},
@@ -129,13 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--smoke", "--viewport-mode", "x-ray"},
                    0,
                    {"video_driver", "viewport_mode_unknown", "gpu_renderer", "inter_freetype_ready",
-                    "accessibility_backend", "desktop_smoke_passed"},
+                    "accessibility_backend", "imgui_layout_ready", "desktop_smoke_passed"},
                    gpu_passed},
         GpuRunCase{"viewport_mode_needs_the_gpu",
                    {"--smoke", "--software-renderer", "--viewport-mode", "x-ray"},
                    0,
                    {"video_driver", "ui_renderer", "inter_freetype_ready", "renderer_degraded",
-                    "accessibility_backend", "desktop_smoke_passed"},
+                    "accessibility_backend", "imgui_layout_ready", "desktop_smoke_passed"},
                    degraded_passed}),
     [](const ::testing::TestParamInfo<GpuRunCase>& info) { return std::string(info.param.name); });
 
@@ -156,7 +157,12 @@ TEST(GpuRunWords, AnInteractiveRunOnTheGpuClosesOnAQuit) {
   const Ended ended = driver.run(gpu_launch({}));
   EXPECT_EQ(ended.signal, 0) << ended.err;
   EXPECT_EQ(ended.exit_code, 0) << ended.out << ended.err;
-  EXPECT_EQ(codes_of(ended), gpu_start) << ended.out;
+  // The quit may come before or after the panes first have their bounds.
+  std::vector<std::string> codes = codes_of(ended);
+  const auto ready = std::remove(codes.begin(), codes.end(), std::string("imgui_layout_ready"));
+  EXPECT_LE(codes.end() - ready, 1) << ended.out;
+  codes.erase(ready, codes.end());
+  EXPECT_EQ(codes, gpu_start) << ended.out;
   EXPECT_TRUE(std::filesystem::exists(driver.data_home() / "Korvand" / "Korvand" / "preferences.json"));
 }
 
