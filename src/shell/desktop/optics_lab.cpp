@@ -276,4 +276,41 @@ void click_cell(OpticsPanelState& state, std::optional<std::size_t> hovered) {
   state.selected_candidate = *hovered;
 }
 
+std::string axis_angle_text(double degrees) {
+  return display::shown(display::Quantity::percent, degrees, '.') + "°";
+}
+
+std::vector<BarSegment> energy_segments(const optics::OpticalReport& report, float width) {
+  const double values[] = {report.return_15_to_45, report.return_beyond_45, report.return_within_15,
+                           report.windowing, report.lost};
+  constexpr std::uint32_t colours[] = {0xff3434e0u, 0xff60be30u, 0xfff0843eu, 0xfff2ececu, 0xff322824u};
+  double sum = 0.0;
+  for (const double v : values) sum += std::max(v, 0.0);
+  std::vector<BarSegment> segments;
+  if (!(sum > 1e-6)) return segments;
+  float left = 0.0f;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const auto w = static_cast<float>(std::max(values[i], 0.0) / sum * width);
+    if (w <= 0.5f) continue;
+    segments.push_back({left, w, colours[i]});
+    left += w;
+  }
+  return segments;
+}
+
+std::uint32_t matrix_row_fill(double row_ri, double panel_ri, std::size_t i) {
+  if (std::fabs(row_ri - panel_ri) < 0.015) return 0xff4a2e1cu;
+  return i % 2 == 1 ? 0xff17110eu : 0xff1c1511u;
+}
+
+std::uint32_t leak_marker_colour(double leak) {
+  if (leak < 0.1) return 0xff84c63eu;
+  return leak < 0.25 ? 0xff4cb6f2u : 0xff565cecu;
+}
+
+std::optional<float> optimize_button_x(float pane_width) {
+  if (pane_width - 76.0f > 386.0f) return pane_width - 76.0f;
+  return std::nullopt;
+}
+
 }  // namespace orvel::shell::desktop::detail

@@ -149,23 +149,20 @@ void apply_chosen(WorkstationModel& model, OpticsPanelState& state, bool as_copy
 namespace {
 
 // One export; returns its line for the message and whether it worked.
-std::pair<std::string, bool> export_one(application::Application& application,
-                                        const base::DesignId& design, std::filesystem::path path,
-                                        bool obj, double width_mm) {
+std::pair<std::string, bool> export_one(WorkstationModel& model, std::filesystem::path path, bool obj,
+                                        double width_mm) {
   if (!path.has_extension()) path += obj ? ".obj" : ".stl";
   report::MeshExportOptions options;
   options.width_mm = width_mm;
   options.center_girdle = true;
-  const auto written = obj ? application.export_obj_file(design, path, options)
-                           : application.export_stl_file(design, path, options);
+  const auto written = model.export_stone_mesh(path, options, obj);
   if (!written) return {"Export failed", false};
   return {"Saved " + path.filename().string(), true};
 }
 
 }  // namespace
 
-bool write_pending_exports(application::Application& application, const base::DesignId& design,
-                           OpticsPanelState& state) {
+bool write_pending_exports(WorkstationModel& model, OpticsPanelState& state) {
   if (!state.pending_obj_path && !state.pending_stl_path) return false;
   // Both kinds can be chosen before the panel's next frame; each is written,
   // OBJ first, and the message tells of both.
@@ -176,7 +173,7 @@ bool write_pending_exports(application::Application& application, const base::De
     if (!pending) continue;
     std::filesystem::path path = std::move(*pending);
     pending.reset();
-    auto [line, ok] = export_one(application, design, std::move(path), obj, state.export_width_mm);
+    auto [line, ok] = export_one(model, std::move(path), obj, state.export_width_mm);
     if (!message.empty()) message += "; ";
     message += line;
     failed = failed || !ok;

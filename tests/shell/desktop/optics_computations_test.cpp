@@ -283,8 +283,7 @@ TEST_F(OpticsExports, BothPendingPathsAreWrittenObjFirst) {
   OpticsPanelState state;
   state.pending_obj_path = folder / "stone.obj";
   state.pending_stl_path = folder / "stone";
-  const base::DesignId id = station.model.shown_design()->id;
-  ASSERT_TRUE(write_pending_exports(station.application, id, state));
+  ASSERT_TRUE(write_pending_exports(station.model, state));
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / "stone.obj"));
   // No extension: the kind's own is added.
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / "stone.stl"));
@@ -292,15 +291,14 @@ TEST_F(OpticsExports, BothPendingPathsAreWrittenObjFirst) {
   EXPECT_FALSE(state.export_failed);
   EXPECT_FALSE(state.pending_obj_path);
   EXPECT_FALSE(state.pending_stl_path);
-  EXPECT_FALSE(write_pending_exports(station.application, id, state));
+  EXPECT_FALSE(write_pending_exports(station.model, state));
 }
 
 TEST_F(OpticsExports, AnOtherExtensionIsKeptAndAFailureIsSaid) {
   shell::testing::Workstation station;
   OpticsPanelState state;
-  const base::DesignId id = station.model.shown_design()->id;
   state.pending_stl_path = folder / "stone.mesh";
-  ASSERT_TRUE(write_pending_exports(station.application, id, state));
+  ASSERT_TRUE(write_pending_exports(station.model, state));
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / "stone.mesh"));
   EXPECT_EQ(state.export_message, "Saved stone.mesh");
 
@@ -308,7 +306,7 @@ TEST_F(OpticsExports, AnOtherExtensionIsKeptAndAFailureIsSaid) {
   std::ofstream(folder / "taken") << "a file";
   state.pending_obj_path = folder / "taken" / "stone.obj";
   state.pending_stl_path = folder / "second.stl";
-  ASSERT_TRUE(write_pending_exports(station.application, id, state));
+  ASSERT_TRUE(write_pending_exports(station.model, state));
   EXPECT_EQ(state.export_message, "Export failed; Saved second.stl");
   EXPECT_TRUE(state.export_failed);
   EXPECT_FALSE(state.pending_obj_path);

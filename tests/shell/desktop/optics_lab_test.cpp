@@ -313,3 +313,41 @@ TEST(OpticsLabMatrix, EqualIndicesTakeDistinctRows) {
 
 }  // namespace
 }  // namespace orvel::shell::desktop::detail
+
+namespace orvel::shell::desktop::detail {
+namespace {
+
+TEST(OpticsLabPanelParts, EnergyBarSegments) {
+  optics::OpticalReport report;
+  report.return_15_to_45 = 0.5;
+  report.return_beyond_45 = 0.25;
+  report.return_within_15 = 0.0005;  // half a pixel or less: left out
+  report.windowing = -0.2;           // clamped to nothing
+  report.lost = 0.2495;
+  const std::vector<BarSegment> segments = energy_segments(report, 400.0f);
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ(segments[0].colour, 0xff3434e0u);
+  EXPECT_NEAR(segments[0].width, 200.0f, 1e-3);
+  EXPECT_EQ(segments[1].colour, 0xff60be30u);
+  EXPECT_NEAR(segments[1].left, 200.0f, 1e-3);
+  EXPECT_EQ(segments[2].colour, 0xff322824u);
+  // The dropped segment takes no room: dark follows green directly.
+  EXPECT_NEAR(segments[2].left, 300.0f, 1e-3);
+  EXPECT_TRUE(energy_segments(optics::OpticalReport{}, 400.0f).empty());
+}
+
+TEST(OpticsLabPanelParts, MatrixRowColoursAndTheOptimizeButton) {
+  // The material in use stands out even when it is a neighbour of the chosen one.
+  EXPECT_EQ(matrix_row_fill(1.548, 1.54, 3), 0xff4a2e1cu);
+  EXPECT_EQ(matrix_row_fill(1.58, 1.54, 1), 0xff17110eu);
+  EXPECT_EQ(matrix_row_fill(1.58, 1.54, 2), 0xff1c1511u);
+  const std::pair<double, std::uint32_t> leaks[] = {
+      {0.05, 0xff84c63eu}, {0.1, 0xff4cb6f2u}, {0.2, 0xff4cb6f2u}, {0.25, 0xff565cecu}};
+  for (const auto& [leak, colour] : leaks) EXPECT_EQ(leak_marker_colour(leak), colour) << leak;
+  EXPECT_EQ(optimize_button_x(462.0f), std::nullopt);
+  EXPECT_EQ(optimize_button_x(463.0f), 387.0f);
+  EXPECT_EQ(axis_angle_text(40.75), "40.8°");
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop::detail

@@ -191,11 +191,32 @@ std::optional<MarkerPoint> base_marker(const HeatGrid& grid, const authoring::An
 // A click on a valid candidate chooses it; elsewhere the choice stays.
 void click_cell(OpticsPanelState& state, std::optional<std::size_t> hovered);
 
+// An axis label of the heat map: one decimal and "°".
+std::string axis_angle_text(double degrees);
+
+// ---- The left pane's energy bar ----------------------------------------------------------
+
+struct BarSegment {
+  float left = 0.0f;  // from the bar's left edge
+  float width = 0.0f;
+  std::uint32_t colour = 0;
+};
+// Red, green, blue, leak and dark shares laid from the left over `width`;
+// a segment of half a pixel or less is left out and takes no room.
+std::vector<BarSegment> energy_segments(const optics::OpticalReport& report, float width);
+
 // ---- The material matrix ---------------------------------------------------------------
 
 // Eight rows spread over the nD range, ascending by nD; of rows with equal
 // nD the earlier table row is taken.
 std::vector<std::size_t> matrix_materials(std::span<const optics::MaterialConstants> table);
+// A row's fill: the material in use (nD within 0.015 of the panel's) stands
+// out, the others alternate.
+std::uint32_t matrix_row_fill(double row_ri, double panel_ri, std::size_t i);
+std::uint32_t leak_marker_colour(double leak);
+// x of a row's "Optimize" from the pane's left, or empty: right after the
+// fire value in a narrow pane.
+std::optional<float> optimize_button_x(float pane_width);
 std::vector<MaterialMatrixRow> compute_material_matrix(const domain::Design& design, double head_degrees);
 
 // ---- The three computations and when they start ------------------------------------
@@ -238,8 +259,18 @@ void optimize_for(const LabView& view, const MaterialMatrixRow& row, OpticsPanel
 void apply_chosen(WorkstationModel& model, OpticsPanelState& state, bool as_copy);
 
 // Writes every chosen export path, OBJ first; a path without an extension
-// gets the kind's own. True when one was pending.
-bool write_pending_exports(application::Application& application, const base::DesignId& design,
-                           OpticsPanelState& state);
+// gets the kind's own. True when one was pending. The shown design is
+// written.
+bool write_pending_exports(WorkstationModel& model, OpticsPanelState& state);
+
+// ---- Drawing (UI thread, inside a UI frame) ----------------------------------------------
+
+// The Optical Lab for this frame; nothing while `state.open` is false.
+void draw_optics_lab(WorkstationModel& model, OpticsPanelState& state);
+// The right pane's two tabs; `width` the pane's width, `height` the panel's
+// available height.
+void draw_optimizer_tab(WorkstationModel& model, const LabView& view, OpticsPanelState& state, float width,
+                        float height);
+void draw_matrix_tab(const LabView& view, OpticsPanelState& state, float width);
 
 }  // namespace orvel::shell::desktop::detail
