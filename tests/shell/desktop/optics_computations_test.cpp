@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "optics_fixture.hpp"
 #include "shell/desktop/detail/optics_lab.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"
@@ -16,12 +17,7 @@
 namespace orvel::shell::desktop::detail {
 namespace {
 
-// A crown and a table alone: no closed stone.
-domain::Design open_design() {
-  return test_support::design_of(
-      "open", {test_support::orbit_tier("crown", domain::FacetSide::crown, test_support::degrees(35.0), 1.0, 96, 8),
-               test_support::listed_tier("table", domain::FacetSide::table, 0.0, 0.4, {96})});
-}
+using testing::open_design;
 
 double tier_degrees(const domain::Design& design, const base::TierId& id) {
   for (const domain::Tier& tier : design.tiers) {
@@ -31,22 +27,14 @@ double tier_degrees(const domain::Design& design, const base::TierId& id) {
   return 0.0;
 }
 
-class OpticsComputations : public ::testing::Test {
+class OpticsComputations : public testing::SynchronousStudio {
  protected:
-  void SetUp() override {
-    kept_flag = studio_async_flag();
-    studio_async_flag() = false;
-  }
-  void TearDown() override { studio_async_flag() = kept_flag; }
-
   // One frame of the matrix tab: what the slot hands out, then the rule.
   // Synchronous, so a submission's rows are handed out on the next frame.
   static bool matrix_frame(const LabView& view, OpticsPanelState& state) {
     take_matrix(state);
     return refresh_material_matrix(view, state);
   }
-
-  bool kept_flag = true;
 };
 
 TEST_F(OpticsComputations, AnOpenDesignSubmitsTheMatrixOnceNotEveryFrame) {
