@@ -16,23 +16,6 @@ namespace {
 
 constexpr std::array<double, 8> matrix_targets{1.54, 1.58, 1.62, 1.66, 1.72, 1.77, 1.93, 2.42};
 
-optics::AnalysisConfig matrix_config(const optics::MaterialConstants& material, double head_degrees) {
-  optics::AnalysisConfig config;
-  config.refractive_index = material.refractive_index;
-  config.dispersion = material.dispersion;
-  config.absorption = 0.0;
-  config.head_cone_degrees = head_degrees;
-  config.grid = 26;
-  config.tilt_grid = 28;
-  config.max_bounces = 16;
-  config.min_energy = 1e-4;
-  config.fire_threshold_degrees = 0.5;
-  config.with_tilt_views = false;
-  config.with_fire = true;
-  config.with_maps = false;
-  return config;
-}
-
 }  // namespace
 
 std::vector<std::size_t> matrix_materials(std::span<const optics::MaterialConstants> table) {
@@ -71,7 +54,7 @@ std::vector<MaterialMatrixRow> compute_material_matrix(const domain::Design& des
   std::vector<MaterialMatrixRow> rows;
   for (const std::size_t index : matrix_materials(table)) {
     const optics::MaterialConstants& material = table[index];
-    const auto report = authoring::evaluate_design_optics(design, matrix_config(material, head_degrees));
+    const auto report = authoring::evaluate_design_optics(design, lab_analysis_config(material.refractive_index, material.dispersion, head_degrees, 26, 28, false));
     if (!report) continue;
     MaterialMatrixRow row;
     row.material = index;

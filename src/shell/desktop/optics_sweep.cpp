@@ -12,6 +12,24 @@
 
 namespace orvel::shell::desktop::detail {
 
+optics::AnalysisConfig lab_analysis_config(double ri, double dispersion, double head_degrees, std::size_t grid,
+                                           std::size_t tilt_grid, bool full) {
+  optics::AnalysisConfig config;
+  config.refractive_index = ri;
+  config.dispersion = dispersion;
+  config.absorption = 0.0;
+  config.head_cone_degrees = head_degrees;
+  config.grid = grid;
+  config.tilt_grid = tilt_grid;
+  config.max_bounces = 16;
+  config.min_energy = 1e-4;
+  config.fire_threshold_degrees = 0.5;
+  config.with_tilt_views = full;
+  config.with_fire = true;
+  config.with_maps = full;
+  return config;
+}
+
 LabView lab_view(const WorkstationModel& model) {
   LabView view;
   view.design = model.shown_design();
@@ -74,19 +92,8 @@ bool refresh_analysis(const LabView& view, OpticsPanelState& state) {
   state.analysed_ri = state.ri;
   state.analysed_dispersion = state.dispersion;
   state.analysed_head = state.head_shadow_deg;
-  optics::AnalysisConfig config;
-  config.refractive_index = state.ri;
-  config.dispersion = state.dispersion;
-  config.absorption = 0.0;
-  config.head_cone_degrees = state.head_shadow_deg;
-  config.grid = 96;
-  config.tilt_grid = 20;
-  config.max_bounces = 16;
-  config.min_energy = 1e-4;
-  config.fire_threshold_degrees = 0.5;
-  config.with_tilt_views = true;
-  config.with_fire = true;
-  config.with_maps = true;
+  const optics::AnalysisConfig config =
+      lab_analysis_config(state.ri, state.dispersion, state.head_shadow_deg, 96, 20, true);
   state.analysis_slot.submit([design = *view.design, config]() -> std::optional<optics::OpticalReport> {
     auto report = authoring::evaluate_design_optics(design, config);
     if (!report) return std::nullopt;

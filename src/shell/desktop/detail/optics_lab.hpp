@@ -221,6 +221,12 @@ std::vector<MaterialMatrixRow> compute_material_matrix(const domain::Design& des
 
 // ---- The three computations and when they start ------------------------------------
 
+// The lab's analysis settings: no absorption, 16 bounces, an energy floor of
+// 1e-4, fire at 0.5° of spread and fire on; tilt views and maps only for the
+// full judges (`full`).
+optics::AnalysisConfig lab_analysis_config(double ri, double dispersion, double head_degrees, std::size_t grid,
+                                           std::size_t tilt_grid, bool full);
+
 // What the lab reads of the workstation in one frame.
 struct LabView {
   const domain::Design* design = nullptr;
