@@ -302,3 +302,34 @@ TEST_F(OpticsExports, AnOtherExtensionIsKeptAndAFailureIsSaid) {
 
 }  // namespace
 }  // namespace orvel::shell::desktop::detail
+
+namespace orvel::shell::desktop::detail {
+namespace {
+
+// With real workers, as in interactive runs: a cancel while the first sweep
+// runs is not undone by the automatic start of the same frame or a later one.
+TEST(OpticsInteractive, CancelStopsTheFirstSweepForGood) {
+  struct Background {
+    bool kept = studio_async_flag();
+    Background() { studio_async_flag() = true; }
+    ~Background() { studio_async_flag() = kept; }
+  } background;
+  {
+    shell::testing::Workstation station;
+    OpticsPanelState state;
+    state.grid_choice = 0;
+    const LabView view = lab_view(station.model);
+    ASSERT_TRUE(auto_start_sweep(view, state));
+    cancel_sweep(view, state);
+    EXPECT_FALSE(state.sweep_slot.busy());
+    EXPECT_FALSE(auto_start_sweep(view, state));
+    ASSERT_TRUE(wait_for_studio_workers(std::chrono::seconds(60)));
+    EXPECT_FALSE(take_sweep(state));
+    EXPECT_FALSE(auto_start_sweep(view, state));
+    EXPECT_FALSE(state.sweep);
+    EXPECT_TRUE(state.sweep_error.empty());
+  }
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop::detail
