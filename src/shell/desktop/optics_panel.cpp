@@ -50,29 +50,36 @@ void draw_material_button(OpticsPanelState& state) {
   }
 }
 
+// A label, a minus stepper, the value and a plus stepper on one line; -1 or
+// +1 for a pressed stepper, else 0.
+int draw_stepped_value(const char* label, const char* dec_id, const char* inc_id, const std::string& value,
+                       ImFont* value_font) {
+  int step = 0;
+  ImGui::TextDisabled("%s", label);
+  ImGui::SameLine(0.0f, 6.0f);
+  if (draw_stepper_button(dec_id, false, 22.0f)) step = -1;
+  ImGui::SameLine(0.0f, 4.0f);
+  {
+    theme::FontGuard face(value_font);
+    ImGui::TextUnformatted(value.c_str());
+  }
+  ImGui::SameLine(0.0f, 4.0f);
+  if (draw_stepper_button(inc_id, true, 22.0f)) step = +1;
+  return step;
+}
+
 void draw_header(OpticsPanelState& state) {
   draw_material_button(state);
 
   ImGui::SameLine(0.0f, 14.0f);
-  ImGui::TextDisabled("RI");
-  ImGui::SameLine(0.0f, 6.0f);
-  if (draw_stepper_button("##ri_dec", false, 22.0f)) step_ri(state, -1);
-  ImGui::SameLine(0.0f, 4.0f);
-  {
-    theme::FontGuard semibold(theme::fonts().semibold);
-    ImGui::TextUnformatted(ri_text(state.ri).c_str());
+  if (const int step = draw_stepped_value("RI", "##ri_dec", "##ri_inc", ri_text(state.ri), theme::fonts().semibold)) {
+    step_ri(state, step);
   }
-  ImGui::SameLine(0.0f, 4.0f);
-  if (draw_stepper_button("##ri_inc", true, 22.0f)) step_ri(state, +1);
-
   ImGui::SameLine(0.0f, 14.0f);
-  ImGui::TextDisabled("Disp");
-  ImGui::SameLine(0.0f, 6.0f);
-  if (draw_stepper_button("##disp_dec", false, 22.0f)) step_dispersion(state, -1);
-  ImGui::SameLine(0.0f, 4.0f);
-  ImGui::TextUnformatted(dispersion_text(state.dispersion).c_str());
-  ImGui::SameLine(0.0f, 4.0f);
-  if (draw_stepper_button("##disp_inc", true, 22.0f)) step_dispersion(state, +1);
+  if (const int step = draw_stepped_value("Disp", "##disp_dec", "##disp_inc", dispersion_text(state.dispersion),
+                                          nullptr)) {
+    step_dispersion(state, step);
+  }
 
   ImGui::SameLine(0.0f, 14.0f);
   ImGui::TextDisabled("Head");
