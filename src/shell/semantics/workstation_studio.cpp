@@ -1,7 +1,8 @@
 // What the studio panels hand back to the Work: an optimizer's crown and
 // pavilion angles, a design made elsewhere, and a planning width fitted to a
 // rough. Each becomes one undoable change; the model then catches up its
-// focus graph and selection with the changed Work.
+// focus graph and selection with the changed Work. The optical lab's mesh
+// export goes through here too, and changes nothing.
 
 #include "shell/semantics/detail/shell_error.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
@@ -68,6 +69,14 @@ base::Expected<void> WorkstationModel::set_planning_width(double width) {
   rebuild_focus_graph();
   follow_selection();
   return {};
+}
+
+base::Expected<report::MeshExportStats> WorkstationModel::export_stone_mesh(
+    const std::filesystem::path& file, const report::MeshExportOptions& options, bool obj) {
+  const domain::Design* design = shown_design();
+  if (design == nullptr) return detail::shell_failure<report::MeshExportStats>("design_required", "");
+  return obj ? application.export_obj_file(design->id, file, options)
+             : application.export_stl_file(design->id, file, options);
 }
 
 }  // namespace orvel::shell

@@ -354,6 +354,11 @@ class WorkstationModel {
   base::Expected<base::DesignId> add_generated_design(domain::Design design);
   // The width in millimetres, of the shown design.
   base::Expected<void> set_planning_width(double width);
+  // The shown design's stone as a mesh file, OBJ or else binary STL; the
+  // Work is unchanged.
+  base::Expected<report::MeshExportStats> export_stone_mesh(const std::filesystem::path& file,
+                                                            const report::MeshExportOptions& options,
+                                                            bool obj);
 
   // ---- Keyboard menus ---------------------------------------------------------------
 
