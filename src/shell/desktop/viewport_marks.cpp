@@ -93,6 +93,7 @@ void record_selection_check(const std::vector<std::string>& drawn_ids, const Sel
   entry.id = "viewport";
   entry.text = "selection";
   entry.enabled = false;
+  entry.part = true;  // stands for no drawn item
   entry.mark = "selection-missing";
   frame_ledger().push_back(std::move(entry));
 }

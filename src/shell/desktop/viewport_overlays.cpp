@@ -166,7 +166,10 @@ LabelsDrawn draw_facet_labels(const viewport::Controller& controller, const Over
   const std::vector<viewport::FacetLabel> labels = controller.facet_labels();
   if (labels.empty() || canvas.list == nullptr) return {};
   LedgerEntry candidates = overlay_entry("viewport", "", "label-candidates");
+  // It stands for no drawn item: a part of the viewport's entry, so the
+  // audit does not judge it as a control of no size.
   candidates.enabled = false;
+  candidates.part = true;
   frame_ledger().push_back(std::move(candidates));
 
   LabelCounts counts;

@@ -130,7 +130,7 @@ float studio_height(float dock_height) {
 
 float rough_studio_width(float dock_width) { return std::floor(0.6f * dock_width); }
 
-void draw_studio_windows(WorkstationModel& /*model*/, PanelMemory& panels, DockArea dock) {
+void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea dock) {
   struct Studio {
     StudioWindow& window;
     std::int32_t workspace;
@@ -148,6 +148,7 @@ void draw_studio_windows(WorkstationModel& /*model*/, PanelMemory& panels, DockA
 
   // The studio panels are drawn here as each is built; what they ask of
   // the workstation while drawn is carried out after them.
+  if (panels.optics.open) draw_optics_lab(model, panels.optics);
   if (panels.workspace == 1 && panels.optics.open) panels.workspace = 2;  // analyse in the Optical Lab
   if (panels.workspace == 5) give_back_machine(panels.bench, panels.preferences);
 }

@@ -21,6 +21,7 @@
 #include "optics/analysis.hpp"
 #include "optics/materials.hpp"
 #include "shell/desktop/detail/studio_async_slot.hpp"
+#include "shell/desktop/detail/studio_window.hpp"
 #include "shell/semantics/semantics.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -55,12 +56,8 @@ struct SweepInputs {
   friend bool operator==(const SweepInputs&, const SweepInputs&) = default;
 };
 
-struct OpticsPanelState {
-  bool open = false;
-  bool embedded = false;
-  float embed_position[2] = {0.0f, 0.0f};
-  float embed_size[2] = {0.0f, 0.0f};
-  bool environment_read = false;
+struct OpticsPanelState : StudioWindow {
+  bool environment_read = false;  // ORVEL_OPEN_OPTICS_LAB was read
   std::int32_t right_tab = 0;  // 1 the material matrix, else the optimizer
   std::int32_t material_index = -1;  // -1: the user's own RI and dispersion
   double ri = 1.54;
@@ -98,9 +95,9 @@ struct OpticsPanelState {
   bool export_stl_requested = false;
   std::optional<std::filesystem::path> pending_obj_path;
   std::optional<std::filesystem::path> pending_stl_path;
-  StudioAsyncSlot<std::optional<optics::OpticalReport>> analysis_slot;
-  StudioAsyncSlot<std::optional<authoring::AngleMeritResult>> sweep_slot;
-  StudioAsyncSlot<std::vector<MaterialMatrixRow>> matrix_slot;
+  StudioAsyncSlot<std::optional<optics::OpticalReport>> analysis_slot{"optical analysis"};
+  StudioAsyncSlot<std::optional<authoring::AngleMeritResult>> sweep_slot{"angle sweep"};
+  StudioAsyncSlot<std::vector<MaterialMatrixRow>> matrix_slot{"material matrix"};
 };
 
 // ---- Texts of numbers (decimal point "." whatever the locale) ---------------

@@ -21,19 +21,12 @@
 #include "authoring/rough_fit/rough_fit.hpp"
 #include "optics/analysis.hpp"
 #include "shell/desktop/detail/library_folder_scan.hpp"
+#include "shell/desktop/detail/optics_lab.hpp"
 #include "shell/desktop/detail/studio_async_slot.hpp"
+#include "shell/desktop/detail/studio_window.hpp"
 #include "shell/desktop/detail/user_prefs.hpp"
 
 namespace orvel::shell::desktop::detail {
-
-// Where the workstation draws a studio: shown this frame, filling the
-// workspace area rather than floating, and that area in screen pixels.
-struct StudioWindow {
-  bool open = false;
-  bool embedded = false;
-  std::array<float, 2> embed_position{0.0f, 0.0f};
-  std::array<float, 2> embed_size{0.0f, 0.0f};
-};
 
 struct CutStudioState : StudioWindow {
   bool environment_read = false;  // ORVEL_OPEN_CUT_STUDIO was read
@@ -90,17 +83,6 @@ struct LibraryCompareState : StudioWindow {
   bool browse_requested = false;  // the workstation asks for the folder dialog
   std::optional<std::filesystem::path> pending_folder;  // scanned at the next frame
   StudioAsyncSlot<FolderScanResult> scan{"library folder scan"};
-};
-
-struct OpticsPanelState : StudioWindow {
-  bool environment_read = false;  // ORVEL_OPEN_OPTICS_LAB was read
-  std::int32_t right_tab = 0;     // 1 the material matrix, else the optimizer
-  bool export_obj_requested = false;
-  bool export_stl_requested = false;
-  std::optional<std::filesystem::path> pending_obj_path;  // chosen, not yet written
-  std::optional<std::filesystem::path> pending_stl_path;
-  StudioAsyncSlot<std::optional<optics::OpticalReport>> analysis_slot{"optical analysis"};
-  StudioAsyncSlot<std::optional<authoring::AngleMeritResult>> sweep_slot{"angle sweep"};
 };
 
 }  // namespace orvel::shell::desktop::detail
