@@ -275,6 +275,54 @@ TEST(UiScriptRun, EachInjectedDrawingFaultIsTheAuditsFinding) {
   }
 }
 
+// The window's own injected faults: each ends its short run with 15 and the
+// first step's error is the audit's finding, ending as given (the part
+// before it names a row or an item that the layout decides).
+TEST(UiScriptRun, EachInjectedWindowFaultIsTheAuditsFinding) {
+  const std::string waited = R"({"kind":"wait"},{"kind":"expect","name":"Table","node":"facet.table"})";
+  const std::string forked =
+      R"({"kind":"command","command":"design.fork","value":"Second"},{"kind":"expect","name":"Table","node":"facet.table"})";
+  const std::string presented =
+      R"({"kind":"command","command":"view.presentation","value":"on"},)"
+      R"({"kind":"expect","name":"Shown","node":"window.presentation"})";
+  const std::string own_mode =
+      R"({"kind":"key","key":"F11"},{"kind":"expect","name":"Tree","node":"facet.table","state":"enabled"})";
+  struct Probe {
+    const char* word;
+    const std::string& steps;
+    std::string starts;
+    std::string ends;
+  };
+  const std::vector<Probe> probes{
+      {"inspector", waited, "\"Off-tree probe\" in Inspector (drawn without a semantic node)", ""},
+      {"covered", waited, "inspector.", " (covered by Covering probe)"},
+      {"offscreen", waited, "item 0x", " in Inspector, scrolled out of view (drawn without a semantic node)"},
+      {"strip", waited, "strip.command.project.open (offered by the tree, not drawn)", ""},
+      {"current-unmarked", forked, "design.", " (the current design, drawn unmarked)"},
+      {"presentation-padded", presented,
+       "viewport (the presentation view's Gem view does not fill the window: 8,8 1264x784 in 1280x800)", ""},
+      {"presentation-own-mode", own_mode, "command.project.new (focusable, hidden by the presentation view)", ""},
+  };
+  const Driver driver;
+  for (const std::string* steps : {&waited, &forked, &presented}) {
+    const fs::path script = write_script(driver.home(), "clean", *steps);
+    EXPECT_EQ(run_script(driver, script, driver.home() / "clean").exit_code, 0) << *steps;
+  }
+  for (const Probe& probe : probes) {
+    const fs::path capture = driver.home() / probe.word;
+    const fs::path script = write_script(driver.home(), probe.word, probe.steps);
+    const Ended ended = run_script(driver, script, capture, {}, {std::string("ORVEL_UI_LEDGER_PROBE=") + probe.word});
+    EXPECT_EQ(ended.exit_code, 15) << probe.word << ended.out;
+    const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+    const std::string error = manifest["steps"][0]["error"].get<std::string>();
+    const std::string head = "screen_differs_from_tree:" + probe.starts;
+    EXPECT_TRUE(error.starts_with(head) && error.ends_with(probe.ends)) << probe.word << ": " << error;
+    if (probe.ends.empty()) {
+      EXPECT_EQ(error, head) << probe.word;
+    }
+  }
+}
+
 // The docked workstation by hand: a tree row clicked, a menu opened and
 // closed, the details popup, another workspace and back, and the
 // presentation view.

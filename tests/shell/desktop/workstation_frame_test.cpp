@@ -32,7 +32,12 @@ class Workstation : public WidgetsHarness {
     io().ConfigFlags |= ImGuiConfigFlags_DockingEnable;
     detail::details_popup_state() = {};
     detail::inspector_pane_state() = {};
+    // A studio shown by a test computes in the frame, as in scripted runs:
+    // a worker left running would outlive the test's workstation.
+    saved_async_ = detail::studio_async_flag();
+    detail::studio_async_flag() = false;
   }
+  ~Workstation() { detail::studio_async_flag() = saved_async_; }
 
   void workstation_frame() {
     ImGui::NewFrame();
@@ -82,6 +87,9 @@ class Workstation : public WidgetsHarness {
   detail::DialogRequestQueue dialogs;
   DesktopLayoutState layout;
   detail::PanelMemory memory;
+
+ private:
+  bool saved_async_ = true;
 };
 
 // The first refusal's code of a dispatch; empty when it ran.
