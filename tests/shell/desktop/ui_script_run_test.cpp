@@ -287,13 +287,20 @@ TEST(UiScriptRun, EachInjectedWindowFaultIsTheAuditsFinding) {
       R"({"kind":"expect","name":"Shown","node":"window.presentation"})";
   const std::string own_mode =
       R"({"kind":"key","key":"F11"},{"kind":"expect","name":"Tree","node":"facet.table","state":"enabled"})";
+  // The close question is asked in the second step, once a tier is on the
+  // mast; its modal hangs from Dear ImGui's own implicit window.
+  const std::string closing =
+      R"({"kind":"key","key":"P","modifiers":["ctrl","shift"]},{"kind":"command","command":"window.close"},)"
+      R"({"kind":"expect","name":"Asked","node":"modal.close"})";
   struct Probe {
     const char* word;
     const std::string& steps;
     std::string starts;
     std::string ends;
+    std::size_t step = 0;
   };
   const std::vector<Probe> probes{
+      {"close", closing, "\"Off-tree probe\" in Debug##Default (drawn without a semantic node)", "", 1},
       {"inspector", waited, "\"Off-tree probe\" in Inspector (drawn without a semantic node)", ""},
       {"covered", waited, "inspector.", " (covered by Covering probe)"},
       {"offscreen", waited, "item 0x", " in Inspector, scrolled out of view (drawn without a semantic node)"},
@@ -304,7 +311,7 @@ TEST(UiScriptRun, EachInjectedWindowFaultIsTheAuditsFinding) {
       {"presentation-own-mode", own_mode, "command.project.new (focusable, hidden by the presentation view)", ""},
   };
   const Driver driver;
-  for (const std::string* steps : {&waited, &forked, &presented}) {
+  for (const std::string* steps : {&waited, &forked, &presented, &closing}) {
     const fs::path script = write_script(driver.home(), "clean", *steps);
     EXPECT_EQ(run_script(driver, script, driver.home() / "clean").exit_code, 0) << *steps;
   }
@@ -314,7 +321,7 @@ TEST(UiScriptRun, EachInjectedWindowFaultIsTheAuditsFinding) {
     const Ended ended = run_script(driver, script, capture, {}, {std::string("ORVEL_UI_LEDGER_PROBE=") + probe.word});
     EXPECT_EQ(ended.exit_code, 15) << probe.word << ended.out;
     const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
-    const std::string error = manifest["steps"][0]["error"].get<std::string>();
+    const std::string error = manifest["steps"][probe.step]["error"].get<std::string>();
     const std::string head = "screen_differs_from_tree:" + probe.starts;
     EXPECT_TRUE(error.starts_with(head) && error.ends_with(probe.ends)) << probe.word << ": " << error;
     if (probe.ends.empty()) {
