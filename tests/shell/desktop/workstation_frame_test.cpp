@@ -387,6 +387,25 @@ TEST(CommandStrip, TheDividerStandsOnceBetweenTheFileButtonsAndTheRest) {
   EXPECT_NEAR(redo->x - (undo->x + undo->w), ImGui::GetStyle().ItemSpacing.x, 1.5f);
 }
 
+// The model never focuses a strip button or the details button: a click
+// runs it and leaves Dear ImGui's keyboard focus where the model's stays.
+TEST(ButtonsTheModelCannotFocus, AClickLeavesImGuisFocusOffTheButton) {
+  for (const char* id : {"strip.command.project.open", "strip.command.project.save", "diagnostics.details"}) {
+    const ScriptedDialogs parked;
+    Workstation w;
+    w.frames(3);
+    const std::string before(w.station.model.focus().focused());
+    const LedgerEntry* button = w.drawn(id);
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_NE(button->item_id, 0u) << id;
+    const ImGuiID item = button->item_id;
+    w.click(*button);
+    w.frames(2);
+    EXPECT_NE(GImGui->NavId, item) << id;
+    EXPECT_EQ(w.station.model.focus().focused(), before) << id;
+  }
+}
+
 // ---- Diagnostics -----------------------------------------------------------------------
 
 TEST(DiagnosticsPane, AClickOnTheDetailsButtonWhileOpenClosesItWithoutReopening) {
