@@ -406,6 +406,42 @@ TEST(ButtonsTheModelCannotFocus, AClickLeavesImGuisFocusOffTheButton) {
   }
 }
 
+// A focus request still pending when the keys open a menu waits for the
+// walk to end: carried out at once, it would pull ImGui's focus out of the
+// menu onto its row while the model's focus is on the menu's item.
+TEST(MenuBarKeys, AFocusRequestWaitsWhileTheKeysHoldAMenuOpen) {
+  Workstation w;
+  w.frames(3);
+  const domain::Design& design = *w.station.application.current_design();
+  ASSERT_GE(design.tiers.size(), 2u);
+  const std::string requested = "tier." + design.tiers[1].id.to_string();
+  ASSERT_NE(w.station.model.focus().focused(), requested);
+  ActionRequest act;
+  act.node_id = requested;
+  ASSERT_EQ(refusal(w.station.model.dispatch_action(act)), "");
+  // The request is taken in and asked for; the keys come before it lands.
+  w.workstation_frame();
+  const detail::AppliedFocus& focus = detail::applied_focus();
+  ASSERT_GT(focus.pending, 0);
+  ASSERT_EQ(focus.id, requested);
+  ASSERT_EQ(refusal(w.station.model.dispatch("menu.open", "menu.design")), "");
+  w.frames(4);
+  ASSERT_TRUE(w.station.model.menu_keys().has_value());
+  const LedgerEntry* row = w.drawn(requested);
+  ASSERT_NE(row, nullptr) << requested;
+  ASSERT_NE(row->item_id, 0u);
+  EXPECT_NE(GImGui->NavId, row->item_id);
+  EXPECT_GT(focus.pending, 0);
+
+  ASSERT_EQ(refusal(w.station.model.dispatch("menu.leave", "")), "");
+  w.frames(4);
+  EXPECT_EQ(focus.pending, 0);
+  row = w.drawn(requested);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(GImGui->NavId, row->item_id);
+  EXPECT_EQ(w.station.model.focus().focused(), requested);
+}
+
 // ---- Diagnostics -----------------------------------------------------------------------
 
 TEST(DiagnosticsPane, AClickOnTheDetailsButtonWhileOpenClosesItWithoutReopening) {
