@@ -114,9 +114,16 @@ void draw_menu_bar(WorkstationModel& model, const Node* bar, const MenuIntercept
   if (bar != nullptr) {
     for (const Node& child : bar->children) {
       open_menu_by_keys(child);
+      ImGuiWindow* const host = ImGui::GetCurrentWindow();
       const bool open = ImGui::BeginMenu(child.name.c_str(), true);
+      // An open menu has already entered its own window; its header is
+      // recorded, seen and marked in the bar, not clipped by that window.
+      ImGuiContext& g = *GImGui;
+      ImGuiWindow* const inside = g.CurrentWindow;
+      g.CurrentWindow = host;
       record(child, child.name, true);
       mark_menu_keys(child, true);
+      g.CurrentWindow = inside;
       if (!open) continue;
       if (!closed_by_keys(child)) {
         open_menu = child.id;

@@ -442,6 +442,19 @@ TEST(MenuBarKeys, AFocusRequestWaitsWhileTheKeysHoldAMenuOpen) {
   EXPECT_EQ(w.station.model.focus().focused(), requested);
 }
 
+// The header of a menu the keys opened stays seen in the bar: recorded in
+// the menu's own window it would be clipped away there.
+TEST(MenuBarKeys, AHeaderWhoseMenuTheKeysOpenedIsSeenInTheBar) {
+  Workstation w;
+  w.frames(3);
+  ASSERT_EQ(refusal(w.station.model.dispatch("menu.open", "menu.design")), "");
+  w.frames(3);
+  ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
+  const LedgerEntry* header = w.drawn("menu.design");
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(detail::seen(*header));
+}
+
 // ---- Diagnostics -----------------------------------------------------------------------
 
 TEST(DiagnosticsPane, AClickOnTheDetailsButtonWhileOpenClosesItWithoutReopening) {
