@@ -18,6 +18,10 @@ namespace orvel::shell::desktop::detail {
 bool focus_requested_for(std::string_view node_id) {
   AppliedFocus& focus = applied_focus();
   if (focus.pending <= 0) return false;
+  // While the keyboard walks the menus they own the keys: a request made
+  // before the walk (the start-up focus, say) waits until the walk ends, or
+  // it would pull ImGui's focus out of the menu onto its widget.
+  if (const WorkstationModel* model = frame_model(); model != nullptr && model->menu_keys().has_value()) return false;
   if (focus.pass_on) {
     // The first widget that asks after a status with buttons takes it over.
     focus.pass_on = false;

@@ -2,6 +2,7 @@
 // facet table, the inspector with its replay section and the diagnostics
 // line with its details popup.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -286,7 +287,9 @@ void draw_diagnostics(WorkstationModel& model, const Node& root, std::int32_t wo
     if (details != nullptr) ImGui::SameLine(0.0f, 8.0f);
   }
   if (details != nullptr) {
-    ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
+    // The model never focuses this button, so a click must not take ImGui's
+    // keyboard focus away from the node the model holds focused.
+    ImGui::PushItemFlag(ImGuiItemFlags_NoNav | ImGuiItemFlags_NoFocus, true);
     draw_button(model, *details, true, true);
     ImGui::PopItemFlag();
     const ImVec2 min = ImGui::GetItemRectMin();

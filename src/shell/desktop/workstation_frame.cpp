@@ -4,6 +4,7 @@
 #include "shell/desktop/detail/workstation_frame.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <functional>
@@ -113,9 +114,16 @@ void draw_menu_bar(WorkstationModel& model, const Node* bar, const MenuIntercept
   if (bar != nullptr) {
     for (const Node& child : bar->children) {
       open_menu_by_keys(child);
+      ImGuiWindow* const host = ImGui::GetCurrentWindow();
       const bool open = ImGui::BeginMenu(child.name.c_str(), true);
+      // An open menu has already entered its own window; its header is
+      // recorded, seen and marked in the bar, not clipped by that window.
+      ImGuiContext& g = *GImGui;
+      ImGuiWindow* const inside = g.CurrentWindow;
+      g.CurrentWindow = host;
       record(child, child.name, true);
       mark_menu_keys(child, true);
+      g.CurrentWindow = inside;
       if (!open) continue;
       if (!closed_by_keys(child)) {
         open_menu = child.id;
@@ -179,6 +187,9 @@ void draw_strip_buttons(WorkstationModel& model, const Node* strip, const MenuIn
   ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.165f, 0.195f, 0.25f, 1.0f));
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.195f, 0.235f, 0.305f, 1.0f));
+  // The model's focus never rests on a strip button: a click runs the command
+  // and leaves ImGui's keyboard focus on the node the model holds focused.
+  ImGui::PushItemFlag(ImGuiItemFlags_NoFocus, true);
   if (strip != nullptr) {
     // The probe leaves out a control the tree holds, for the audit to find.
     const bool skip_first = probe_is("strip");
@@ -197,6 +208,7 @@ void draw_strip_buttons(WorkstationModel& model, const Node* strip, const MenuIn
       ImGui::SameLine(0.0f, -1.0f);
     }
   }
+  ImGui::PopItemFlag();
   ImGui::PopStyleColor(4);
 }
 

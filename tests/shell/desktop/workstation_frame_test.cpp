@@ -395,6 +395,74 @@ TEST(CommandStrip, TheDividerStandsOnceBetweenTheFileButtonsAndTheRest) {
   EXPECT_NEAR(redo->x - (undo->x + undo->w), ImGui::GetStyle().ItemSpacing.x, 1.5f);
 }
 
+// The model never focuses a strip button or the details button: a click
+// runs it and leaves Dear ImGui's keyboard focus where the model's stays.
+TEST(ButtonsTheModelCannotFocus, AClickLeavesImGuisFocusOffTheButton) {
+  for (const char* id : {"strip.command.project.open", "strip.command.project.save", "diagnostics.details"}) {
+    const ScriptedDialogs parked;
+    Workstation w;
+    w.frames(3);
+    const std::string before(w.station.model.focus().focused());
+    const LedgerEntry* button = w.drawn(id);
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_NE(button->item_id, 0u) << id;
+    const ImGuiID item = button->item_id;
+    w.click(*button);
+    w.frames(2);
+    EXPECT_NE(GImGui->NavId, item) << id;
+    EXPECT_EQ(w.station.model.focus().focused(), before) << id;
+  }
+}
+
+// A focus request still pending when the keys open a menu waits for the
+// walk to end: carried out at once, it would pull ImGui's focus out of the
+// menu onto its row while the model's focus is on the menu's item.
+TEST(MenuBarKeys, AFocusRequestWaitsWhileTheKeysHoldAMenuOpen) {
+  Workstation w;
+  w.frames(3);
+  const domain::Design& design = *w.station.application.current_design();
+  ASSERT_GE(design.tiers.size(), 2u);
+  const std::string requested = "tier." + design.tiers[1].id.to_string();
+  ASSERT_NE(w.station.model.focus().focused(), requested);
+  ActionRequest act;
+  act.node_id = requested;
+  ASSERT_EQ(refusal(w.station.model.dispatch_action(act)), "");
+  // The request is taken in and asked for; the keys come before it lands.
+  w.workstation_frame();
+  const detail::AppliedFocus& focus = detail::applied_focus();
+  ASSERT_GT(focus.pending, 0);
+  ASSERT_EQ(focus.id, requested);
+  ASSERT_EQ(refusal(w.station.model.dispatch("menu.open", "menu.design")), "");
+  w.frames(4);
+  ASSERT_TRUE(w.station.model.menu_keys().has_value());
+  const LedgerEntry* row = w.drawn(requested);
+  ASSERT_NE(row, nullptr) << requested;
+  ASSERT_NE(row->item_id, 0u);
+  EXPECT_NE(GImGui->NavId, row->item_id);
+  EXPECT_GT(focus.pending, 0);
+
+  ASSERT_EQ(refusal(w.station.model.dispatch("menu.leave", "")), "");
+  w.frames(4);
+  EXPECT_EQ(focus.pending, 0);
+  row = w.drawn(requested);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(GImGui->NavId, row->item_id);
+  EXPECT_EQ(w.station.model.focus().focused(), requested);
+}
+
+// The header of a menu the keys opened stays seen in the bar: recorded in
+// the menu's own window it would be clipped away there.
+TEST(MenuBarKeys, AHeaderWhoseMenuTheKeysOpenedIsSeenInTheBar) {
+  Workstation w;
+  w.frames(3);
+  ASSERT_EQ(refusal(w.station.model.dispatch("menu.open", "menu.design")), "");
+  w.frames(3);
+  ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
+  const LedgerEntry* header = w.drawn("menu.design");
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(detail::seen(*header));
+}
+
 // ---- Diagnostics -----------------------------------------------------------------------
 
 TEST(DiagnosticsPane, AClickOnTheDetailsButtonWhileOpenClosesItWithoutReopening) {
