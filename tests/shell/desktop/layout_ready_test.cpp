@@ -53,7 +53,13 @@ TEST(LayoutReady, AWindowTooLowForThePanesHoldsTheScriptUntilFrame300) {
                         (driver.home() / "capture").string(), "--performance-trace", "trace.json"};
     launch.environment = {"SDL_VIDEO_DRIVER=offscreen"};
     const Ended ended = driver.run(launch);
-    ASSERT_EQ(ended.exit_code, 0) << c.height << ended.out << ended.err;
+    // A window this low leaves the viewport no room for its picture, and
+    // the screen audit says so; the step itself ran, after the wait.
+    ASSERT_EQ(ended.exit_code, c.held ? 15 : 0) << c.height << ended.out << ended.err;
+    if (c.held) {
+      const std::string manifest = read_file(driver.home() / "capture" / "manifest.json");
+      EXPECT_NE(manifest.find("(the viewport scrolls)"), std::string::npos) << manifest;
+    }
     EXPECT_EQ(lines_coded(ended, "imgui_layout_ready"), c.held ? 0 : 1) << c.height;
     const int frames = traced_frames(driver.home() / "trace.json");
     if (c.held) EXPECT_GE(frames, 300) << c.height;
