@@ -63,7 +63,7 @@ TEST(UiScriptRun, AnUnexpectedRefusalFailsTheRunWithCode15) {
   const fs::path script = write_script(
       driver.home(), "refused",
       R"({"kind":"action","node":"inspector.tier.angle","action":"set_value","value":"95"},)"
-      R"({"kind":"expect","name":"Refusal shown","node":"inspector.refusal","state":"read_only","semantic":"the host window stacks the panes below its fold"})");
+      R"({"kind":"expect","name":"Refusal shown","node":"inspector.refusal","state":"read_only","semantic":"the state is the tree's, not a drawing's"})");
   const fs::path capture = driver.home() / "capture";
   const Ended ended = run_script(driver, script, capture);
   EXPECT_EQ(ended.exit_code, 15);
@@ -119,7 +119,7 @@ TEST(UiScriptRun, FileCommandsStayInsideTheRunsFolders) {
     SCOPED_TRACE(c.label);
     nlohmann::json step{{"kind", "command"}, {"command", c.command}, {"value", c.value}};
     const fs::path script = write_script(
-        scripts, "confined", step.dump() + R"(,{"kind":"expect","name":"Done","node":"inspector","shows":"Inspector","semantic":"the host window stacks the panes below its fold"})");
+        scripts, "confined", step.dump() + R"(,{"kind":"expect","name":"Done","node":"inspector","shows":"Inspector","semantic":"the pane's header is the desktop's own; the tree names the pane"})");
     fs::remove_all(capture);
     const Ended ended = run_script(driver, script, capture);
     const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
@@ -137,7 +137,7 @@ TEST(UiScriptRun, FileCommandsStayInsideTheRunsFolders) {
 
 TEST(UiScriptRun, ASmokeRunWithAScriptStopsWhenTheScriptEnds) {
   const Driver driver;
-  const fs::path script = write_script(driver.home(), "short", R"({"kind":"expect","name":"Up","node":"inspector","shows":"Inspector","semantic":"the host window stacks the panes below its fold"})");
+  const fs::path script = write_script(driver.home(), "short", R"({"kind":"expect","name":"Up","node":"inspector","shows":"Inspector","semantic":"the pane's header is the desktop's own; the tree names the pane"})");
   const fs::path capture = driver.home() / "capture";
   // Far more frames than the script needs: the script, not the count, ends
   // the run.
@@ -157,7 +157,7 @@ TEST(UiScriptRun, TheScriptNameCannotMoveTheDefaultCaptureFolder) {
   write_file(driver.home() / "x" / "01-keep.png", "mine");
   const fs::path script = work / "named.json";
   write_file(script, R"({"schema":"orvel-ui-script-v1","name":"../../x","settle":1,)"
-                     R"("steps":[{"kind":"expect","name":"Up","node":"inspector","shows":"Inspector","semantic":"the host window stacks the panes below its fold"}]})");
+                     R"("steps":[{"kind":"expect","name":"Up","node":"inspector","shows":"Inspector","semantic":"the pane's header is the desktop's own; the tree names the pane"}]})");
   Launch launch;
   launch.arguments = {"--software-renderer", "--ui-script", script.string()};
   launch.environment = {"SDL_VIDEO_DRIVER=offscreen"};
@@ -200,22 +200,13 @@ TEST(UiScriptRun, ThePaletteRunsTypedCommandsByKeyboard) {
   const Driver driver;
   const fs::path capture = driver.home() / "capture";
   const Ended ended = run_script(driver, run_scripts / "palette.json", capture, {}, {"ORVEL_OPEN_PALETTE=1"});
-  // The plain frame has no presentation view to draw yet: the screen audit
-  // says so on the two steps that show it open, and finds nothing else.
-  ASSERT_EQ(ended.exit_code, 15) << ended.out << ended.err;
-  const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
-  ASSERT_EQ(manifest["steps"].size(), 7u);
-  for (std::size_t i = 0; i < 7; ++i) {
-    EXPECT_EQ(manifest["steps"][i]["error"],
-              i < 5 ? "" : "screen_differs_from_tree:viewport (the presentation view, with no Gem view drawn)")
-        << i;
-  }
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
   const std::vector<std::string> compared = compare_with_goldens(capture, "palette");
   EXPECT_EQ(compared.size(), 8u);
   const auto presentation_shown = [&](const char* step) {
     return read_file(capture / step).find("\n    window.presentation|") != std::string::npos;
   };
-  EXPECT_FALSE(presentation_shown("03-crown-view-offered.semantics.txt"));
+  EXPECT_FALSE(presentation_shown("03-crown-view-shown.semantics.txt"));
   EXPECT_TRUE(presentation_shown("07-presentation-view-open.semantics.txt"));
 }
 
