@@ -88,7 +88,7 @@ TEST(UiScriptScriptedRuns, ATierOfTheBrilliantIsSelectedFromTheTableAndATypedAng
 
 TEST(UiScriptScriptedRuns, AStretchTypedAppliedUndoneCopiedAndCancelled) {
   const Passed run("transform_stretch", {}, FreshIdMask{});
-  EXPECT_EQ(run.compared.size(), 39u);
+  EXPECT_EQ(run.compared.size(), 40u);
   // The status follows the typed ratio only once Enter is pressed.
   EXPECT_EQ(node_line(run.text("05-type-1-5"), "transform.status").find("value=L/W 1.500"), std::string::npos);
   EXPECT_NE(node_line(run.text("06-press-enter"), "transform.status").find("value=L/W 1.500"), std::string::npos);
