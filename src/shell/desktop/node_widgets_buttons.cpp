@@ -196,9 +196,17 @@ void draw_choices(WorkstationModel& model, const Node& node) {
       }
     }
     const bool selected = has(choice, State::selected);
-    ImGui::PushStyleColor(ImGuiCol_Button, ImGui::ColorConvertU32ToFloat4(choice_fill_colour(selected)));
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, selected ? select_pill_hover : style.Colors[ImGuiCol_ButtonHovered]);
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, selected ? select_pill_hover : style.Colors[ImGuiCol_ButtonActive]);
+    const ImVec4 fill = ImGui::ColorConvertU32ToFloat4(choice_fill_colour(selected));
+    // Only the pointer lights a pill: ImGui also counts the keyboard's focus
+    // as hovering, which would give a focused choice the fill of another.
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const bool pointed = ImGui::IsMouseHoveringRect(
+        at, at + ImVec2(pill - (segmented ? 2.0f : style.ItemSpacing.x), ImGui::GetFrameHeight()));
+    ImGui::PushStyleColor(ImGuiCol_Button, fill);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered,
+                          !pointed ? fill : selected ? select_pill_hover : style.Colors[ImGuiCol_ButtonHovered]);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive,
+                          !pointed ? fill : selected ? select_pill_hover : style.Colors[ImGuiCol_ButtonActive]);
     ImGui::PushStyleColor(ImGuiCol_Text, selected ? pill_text_selected : pill_text);
     ImGui::PushStyleColor(ImGuiCol_Border,
                           !selected && !segmented ? style.Colors[ImGuiCol_Border] : ImVec4(0.0f, 0.0f, 0.0f, 0.0f));

@@ -151,9 +151,8 @@ void draw_ranking(WorkstationModel& model, const Node& table, BelowCounts& count
     ImGui::TextUnformatted(row.name.c_str(), row.name.c_str() + row.name.size());
     record_text(row, row.name, top);
     const std::size_t row_entry = frame_ledger().size() - 1;
-    // The row's own entry: a part of the table that names its row node,
-    // which is what the screen audit counts as a gear row.
-    frame_ledger()[row_entry].part = true;
+    // The row's own entry names its row node. It stands for the row itself,
+    // not for a part of it: a row offers no action a part could stand for.
     frame_ledger()[row_entry].names_node = true;
     tooltip(row);
     float bottom = ImGui::GetItemRectMax().y;

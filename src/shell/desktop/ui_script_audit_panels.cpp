@@ -260,14 +260,16 @@ class PanelAudit {
     std::array<int, 3> counted{0, 0, 0};
     bool examined = false;
     for (const LedgerEntry& entry : ledger()) {
-      const bool has_vertices = entry.first_vertex >= 0 && entry.end_vertex > entry.first_vertex;
+      // A noted range may be empty: a row wholly below the clip draws nothing,
+      // and is then judged by where it lies.
+      const bool range_noted = entry.first_vertex >= 0;
       int kind = -1;
       if (entry.names_node && entry.id.starts_with("transform.ranking.")) {
         kind = 0;
-      } else if (!entry.part && has_vertices && entry.id.starts_with("transform.split.") &&
+      } else if (!entry.part && range_noted && entry.id.starts_with("transform.split.") &&
                  entry.id != "transform.split.reason") {
         kind = 1;
-      } else if (!entry.part && has_vertices && entry.id.starts_with("transform.change.")) {
+      } else if (!entry.part && range_noted && entry.id.starts_with("transform.change.")) {
         kind = 2;
       }
       if (kind < 0) continue;

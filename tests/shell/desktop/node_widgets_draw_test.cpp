@@ -127,6 +127,51 @@ TEST(NodeWidgetsChoices, TheChosenPartFollowsTheProbes) {
   }
 }
 
+// The colour of the first vertex a pill drew inside its own rectangle: its
+// fill, since the frame is drawn before the border and the text.
+ImU32 pill_fill(const detail::LedgerEntry& pill, int first_vertex) {
+  const ImDrawList& list = *ImGui::GetWindowDrawList();
+  for (int i = first_vertex; i < list.VtxBuffer.Size; ++i) {
+    const ImVec2 p = list.VtxBuffer[i].pos;
+    if (p.x >= pill.x - 0.5f && p.x <= pill.x + pill.w + 0.5f && p.y >= pill.y - 0.5f && p.y <= pill.y + pill.h + 0.5f) {
+      return list.VtxBuffer[i].col;
+    }
+  }
+  return 0;
+}
+
+TEST(NodeWidgetsChoices, TheKeyboardsFocusKeepsAPillsFillAndThePointerLightsIt) {
+  const Node group = draw_group({{"Wireframe", true}, {"Solid", false}});
+  for (const bool pointed : {false, true}) {
+    WidgetsHarness ui;
+    detail::applied_focus() = {1000000, "viewport.mode.Solid", 1, false, false, {}, {}, false, 0};
+    ImU32 fill = 0;
+    ImGuiID pill = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+      ui.frame([&] {
+        // As after a key press: the item under the keyboard's focus is lit
+        // until the mouse moves.
+        if (!pointed) GImGui->NavHighlightItemUnderNav = true;
+        const int first_vertex = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+        detail::draw_choices(ui.station.model, group);
+        for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
+          if (entry.id != "viewport.mode.Solid" || entry.part) continue;
+          pill = entry.item_id;
+          fill = pill_fill(entry, first_vertex);
+          if (pointed) ui.io().AddMousePosEvent(entry.x + entry.w / 2, entry.y + entry.h / 2);
+        }
+      });
+    }
+    ASSERT_EQ(GImGui->NavId, pill) << "the keyboard's focus is on the pill";
+    const ImU32 plain = detail::choice_fill_colour(false);
+    if (pointed) {
+      EXPECT_NE(fill, plain) << "the pointer over a pill lights it";
+    } else {
+      EXPECT_EQ(fill, plain) << "a focused choice not chosen is filled as any choice not chosen";
+    }
+  }
+}
+
 TEST(NodeWidgetsStatus, FocusIsHandedFromAStatusToItsButton) {
   WidgetsHarness ui;
   Node status;

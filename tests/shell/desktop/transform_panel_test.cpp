@@ -306,12 +306,12 @@ BodyFrame draw_body(WidgetsHarness& ui, float height, std::uint64_t& revealed,
   return out;
 }
 
-// Ranking rows as the body recorded them: the entries given a vertex range.
+// Ranking rows as the body recorded them: the entries that name their row.
 std::vector<detail::LedgerEntry> ranking_rows() {
   std::vector<detail::LedgerEntry> rows;
   for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
     constexpr std::string_view prefix = "transform.ranking.";
-    if (entry.id.rfind(prefix, 0) != 0 || !entry.part) continue;
+    if (entry.id.rfind(prefix, 0) != 0 || !entry.names_node) continue;
     const std::string_view gear = std::string_view(entry.id).substr(prefix.size());
     if (!gear.empty() && gear.find_first_not_of("0123456789") == std::string_view::npos) rows.push_back(entry);
   }
@@ -469,8 +469,10 @@ TEST(TransformPanel, TheRankingRowsCarryTheirVerticesAndHeight) {
     bool taller = false;
     for (const detail::LedgerEntry& row : rows) {
       EXPECT_LT(row.first_vertex, row.end_vertex) << row.id;
-      EXPECT_TRUE(row.part) << row.id;
-      EXPECT_TRUE(row.names_node) << row.id << " is not counted as a gear row";
+      // A row offers no action, so an entry of it recorded as a part would
+      // stand for an action the row lacks.
+      ASSERT_TRUE(ui.node(row.id).actions.empty()) << row.id;
+      EXPECT_FALSE(row.part) << row.id;
       if (c.one_line) EXPECT_EQ(row.h, line) << row.id;
       taller = taller || row.h > line + 1.0f;
     }

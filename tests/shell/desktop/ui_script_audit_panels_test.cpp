@@ -117,6 +117,16 @@ const std::vector<PanelCase>& panel_cases() {
       {"transform rows agree with their count", [](Frame& f, DrawFrame&) { transform_rows(f, 3); }, ""},
       {"one gear row fewer", [](Frame& f, DrawFrame&) { transform_rows(f, 2); },
        "transform.below (said 3 gears, 2 splits, 1 tier changes; rows below the clip: 2, 2, 1)"},
+      // A row wholly below the clip draws nothing; its noted range is empty,
+      // and it still counts by where it lies.
+      {"split and change rows that drew nothing below the clip",
+       [](Frame& f, DrawFrame&) {
+         transform_rows(f, 3);
+         for (LedgerEntry& entry : f.ledger) {
+           if (entry.id == "transform.split.1" || entry.id == "transform.change.1") entry.end_vertex = entry.first_vertex;
+         }
+       },
+       ""},
       {"pinned in view", [](Frame& f, DrawFrame&) { live_facet_commit(f, 0.99f); }, ""},
       {"pinned 98 % in view", [](Frame& f, DrawFrame&) { live_facet_commit(f, 0.98f); },
        "live-facet.commit (pinned, out of view)"},
