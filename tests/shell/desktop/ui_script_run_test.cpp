@@ -127,7 +127,9 @@ TEST(UiScriptRun, FileCommandsStayInsideTheRunsFolders) {
     if (c.refused) {
       EXPECT_EQ(ended.exit_code, 15);
       EXPECT_EQ(error, "ui_script_path_outside:" + c.value);
-      if (!c.must_not_exist.empty()) EXPECT_FALSE(fs::exists(c.must_not_exist));
+      if (!c.must_not_exist.empty()) {
+        EXPECT_FALSE(fs::exists(c.must_not_exist));
+      }
     } else {
       EXPECT_EQ(ended.exit_code, 0) << error;
       EXPECT_EQ(error, "");
@@ -220,6 +222,49 @@ TEST(UiScriptRun, TheWelcomeHubOpensOnRequestAndEscapeDismissesIt) {
   EXPECT_NE(read_file(capture / "01-wait.png"), read_file(capture / "02-press-esc.png"));
 }
 
+// An injected drawing fault, the short script that shows it, and the
+// finding the audit gives for it in the failing step's error: the finding
+// begins with `starts` and ends with `ends` (with no `ends`, it is exactly
+// `starts`). "{focus}" at its start stands for the model's focus in that
+// step's semantic text.
+struct ProbeCase {
+  const char* word;
+  const std::string& steps;
+  std::string starts;
+  std::string ends;
+  std::size_t step = 0;
+};
+
+// Each script runs clean without a probe; with its probe the run ends 15
+// and the step's error is the finding.
+void expect_probe_findings(const std::vector<const std::string*>& clean, const std::vector<ProbeCase>& probes) {
+  const Driver driver;
+  for (const std::string* steps : clean) {
+    const fs::path script = write_script(driver.home(), "clean", *steps);
+    EXPECT_EQ(run_script(driver, script, driver.home() / "clean").exit_code, 0) << *steps;
+  }
+  for (const ProbeCase& probe : probes) {
+    const fs::path capture = driver.home() / probe.word;
+    const fs::path script = write_script(driver.home(), probe.word, probe.steps);
+    const Ended ended = run_script(driver, script, capture, {}, {std::string("ORVEL_UI_LEDGER_PROBE=") + probe.word});
+    EXPECT_EQ(ended.exit_code, 15) << probe.word << ended.out;
+    const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+    const nlohmann::json& step = manifest["steps"][probe.step];
+    std::string starts = probe.starts;
+    if (starts.starts_with("{focus}")) {
+      const std::string text = read_file(capture / step["semantics"].get<std::string>());
+      const std::size_t at = text.find("\nfocus=") + 7;
+      starts.replace(0, 7, text.substr(at, text.find('\n', at) - at));
+    }
+    const std::string error = step["error"].get<std::string>();
+    const std::string head = "screen_differs_from_tree:" + starts;
+    EXPECT_TRUE(error.starts_with(head) && error.ends_with(probe.ends)) << probe.word << ": " << error;
+    if (probe.ends.empty()) {
+      EXPECT_EQ(error, head) << probe.word;
+    }
+  }
+}
+
 // Each drawing fault injected by ORVEL_UI_LEDGER_PROBE ends a short run with
 // 15, and the first step's error in the manifest holds exactly the screen
 // audit's finding; without the probe the same script passes.
@@ -229,41 +274,18 @@ TEST(UiScriptRun, EachInjectedDrawingFaultIsTheAuditsFinding) {
       R"({"kind":"action","node":"inspector.tier.angle","action":"set_value","value":"95","expect_refusal":true},)"
       R"({"kind":"expect","name":"Refused","node":"inspector.refusal"})";
   const std::string replayed = R"({"kind":"command","command":"replay.step"},{"kind":"expect","name":"Stepped","node":"facet.table"})";
-  // "{focus}" stands for the model's focus in the step's semantic text.
-  struct Probe {
-    const char* word;
-    const std::string& steps;
-    std::string finding;
-  };
-  const std::vector<Probe> probes{
-      {"refusal-unquoted", refused, "inspector.tier.angle (invalid, the typed value not quoted beneath it)"},
-      {"refusal-shows-value", refused, "inspector.tier.angle (invalid, the field does not show the value typed)"},
-      {"cut", waited, "strip.command.edit.undo (a whole text cut: 32 px in 16 px)"},
-      {"hue-only", replayed, "facet.desktop-starter/tier-1/tier-1/index-096 (a selected row marked by hue alone)"},
-      {"half-row", waited, "facet.desktop-starter/tier-1/tier-1/index-096 (half behind the table's heading)"},
-      {"no-underline", waited, "viewport.mode.engineering (a chosen choice drawn without its mark)"},
-      {"underline-undrawn", waited, "viewport.mode.engineering (a chosen choice drawn without its mark)"},
-      {"ring", waited, "{focus} (focused, with no ring on screen)"},
-  };
-  const Driver driver;
-  for (const std::string* steps : {&waited, &refused, &replayed}) {
-    const fs::path script = write_script(driver.home(), "clean", *steps);
-    EXPECT_EQ(run_script(driver, script, driver.home() / "clean").exit_code, 0) << *steps;
-  }
-  for (const Probe& probe : probes) {
-    const fs::path capture = driver.home() / probe.word;
-    const fs::path script = write_script(driver.home(), probe.word, probe.steps);
-    const Ended ended = run_script(driver, script, capture, {}, {std::string("ORVEL_UI_LEDGER_PROBE=") + probe.word});
-    EXPECT_EQ(ended.exit_code, 15) << probe.word << ended.out;
-    const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
-    std::string finding = probe.finding;
-    if (finding.starts_with("{focus}")) {
-      const std::string text = read_file(capture / manifest["steps"][0]["semantics"].get<std::string>());
-      const std::size_t at = text.find("\nfocus=") + 7;
-      finding.replace(0, 7, text.substr(at, text.find('\n', at) - at));
-    }
-    EXPECT_EQ(manifest["steps"][0]["error"], "screen_differs_from_tree:" + finding) << probe.word;
-  }
+  expect_probe_findings(
+      {&waited, &refused, &replayed},
+      {
+          {"refusal-unquoted", refused, "inspector.tier.angle (invalid, the typed value not quoted beneath it)", ""},
+          {"refusal-shows-value", refused, "inspector.tier.angle (invalid, the field does not show the value typed)", ""},
+          {"cut", waited, "strip.command.edit.undo (a whole text cut: 32 px in 16 px)", ""},
+          {"hue-only", replayed, "facet.desktop-starter/tier-1/tier-1/index-096 (a selected row marked by hue alone)", ""},
+          {"half-row", waited, "facet.desktop-starter/tier-1/tier-1/index-096 (half behind the table's heading)", ""},
+          {"no-underline", waited, "viewport.mode.engineering (a chosen choice drawn without its mark)", ""},
+          {"underline-undrawn", waited, "viewport.mode.engineering (a chosen choice drawn without its mark)", ""},
+          {"ring", waited, "{focus} (focused, with no ring on screen)", ""},
+      });
 }
 
 // The window's own injected faults: each ends its short run with 15 and the
@@ -283,42 +305,19 @@ TEST(UiScriptRun, EachInjectedWindowFaultIsTheAuditsFinding) {
   const std::string closing =
       R"({"kind":"key","key":"P","modifiers":["ctrl","shift"]},{"kind":"command","command":"window.close"},)"
       R"({"kind":"expect","name":"Asked","node":"modal.close"})";
-  struct Probe {
-    const char* word;
-    const std::string& steps;
-    std::string starts;
-    std::string ends;
-    std::size_t step = 0;
-  };
-  const std::vector<Probe> probes{
-      {"close", closing, "\"Off-tree probe\" in Debug##Default (drawn without a semantic node)", "", 1},
-      {"inspector", waited, "\"Off-tree probe\" in Inspector (drawn without a semantic node)", ""},
-      {"covered", waited, "inspector.", " (covered by Covering probe)"},
-      {"offscreen", waited, "item 0x", " in Inspector, scrolled out of view (drawn without a semantic node)"},
-      {"strip", waited, "strip.command.project.open (offered by the tree, not drawn)", ""},
-      {"current-unmarked", forked, "design.", " (the current design, drawn unmarked)"},
-      {"presentation-padded", presented,
-       "viewport (the presentation view's Gem view does not fill the window: 8,8 1264x784 in 1280x800)", ""},
-      {"presentation-own-mode", own_mode, "command.project.new (focusable, hidden by the presentation view)", ""},
-  };
-  const Driver driver;
-  for (const std::string* steps : {&waited, &forked, &presented, &closing}) {
-    const fs::path script = write_script(driver.home(), "clean", *steps);
-    EXPECT_EQ(run_script(driver, script, driver.home() / "clean").exit_code, 0) << *steps;
-  }
-  for (const Probe& probe : probes) {
-    const fs::path capture = driver.home() / probe.word;
-    const fs::path script = write_script(driver.home(), probe.word, probe.steps);
-    const Ended ended = run_script(driver, script, capture, {}, {std::string("ORVEL_UI_LEDGER_PROBE=") + probe.word});
-    EXPECT_EQ(ended.exit_code, 15) << probe.word << ended.out;
-    const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
-    const std::string error = manifest["steps"][probe.step]["error"].get<std::string>();
-    const std::string head = "screen_differs_from_tree:" + probe.starts;
-    EXPECT_TRUE(error.starts_with(head) && error.ends_with(probe.ends)) << probe.word << ": " << error;
-    if (probe.ends.empty()) {
-      EXPECT_EQ(error, head) << probe.word;
-    }
-  }
+  expect_probe_findings(
+      {&waited, &forked, &presented, &closing},
+      {
+          {"close", closing, "\"Off-tree probe\" in Debug##Default (drawn without a semantic node)", "", 1},
+          {"inspector", waited, "\"Off-tree probe\" in Inspector (drawn without a semantic node)", ""},
+          {"covered", waited, "inspector.", " (covered by Covering probe)"},
+          {"offscreen", waited, "item 0x", " in Inspector, scrolled out of view (drawn without a semantic node)"},
+          {"strip", waited, "strip.command.project.open (offered by the tree, not drawn)", ""},
+          {"current-unmarked", forked, "design.", " (the current design, drawn unmarked)"},
+          {"presentation-padded", presented,
+           "viewport (the presentation view's Gem view does not fill the window: 8,8 1264x784 in 1280x800)", ""},
+          {"presentation-own-mode", own_mode, "command.project.new (focusable, hidden by the presentation view)", ""},
+      });
 }
 
 // The docked workstation by hand: a tree row clicked, a menu opened and
