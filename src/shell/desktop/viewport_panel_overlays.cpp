@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/studio_widgets.hpp"
 #include "shell/desktop/detail/viewport_overlays.hpp"
 #include "shell/desktop/detail/viewport_panel.hpp"
 
@@ -79,6 +80,11 @@ void draw_panel_overlays(ViewportPanel& panel, const ViewportSurface&, const Ima
     if (scene != nullptr && snapshot != nullptr) {
       record_selection_outline(*snapshot, *scene, canvas);
       draw_lost_meets(model.shown().lost_meets, *snapshot, *scene, canvas);
+    }
+    if (scene != nullptr) {
+      const viewport::OrbitCamera& camera = controller.camera();
+      apply_gizmo_choice(draw_viewport_axis_gizmo(list, image.min, image.max, camera.yaw, camera.pitch), model,
+                         controller);
     }
     list->PopClipRect();
   }
