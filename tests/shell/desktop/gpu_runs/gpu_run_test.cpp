@@ -187,7 +187,7 @@ TEST(GpuRunWords, TheRendererLineNamesTheBackend) {
 // from the software presenter's, so no goldens are compared here.
 struct GpuScriptCase {
   const char* script;
-  std::vector<std::string> more;
+  std::vector<std::string> more;  // options, and files beside the scripts
 };
 
 class GpuScript : public ::testing::TestWithParam<GpuScriptCase> {};
