@@ -335,6 +335,21 @@ TEST(UiScriptRun, TheDockedWorkstationScriptMatchesItsGoldens) {
   EXPECT_NE(read_file(capture / "11-press-ctrl-2.png"), read_file(capture / "12-press-ctrl-1.png"));
 }
 
+// The same by hand on the 193-facet brilliant in a wider window: many more
+// rows in the tree and the table, and the screen audit judges every step.
+TEST(UiScriptRun, TheDockedWorkstationScriptOnTheBrilliantMatchesItsGoldens) {
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, run_scripts / "workstation_brilliant.json", capture,
+                                 {"--import-design", (run_scripts / "brilliant-193.asc").string()});
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(lines_with(ended, "imgui_layout_ready").size(), 1u);
+  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u);
+  EXPECT_EQ(compare_with_goldens(capture, "workstation_brilliant").size(), 18u);
+  EXPECT_EQ(read_file(capture / "manifest.json").find("screen_differs_from_tree:"), std::string::npos);
+  EXPECT_NE(read_file(capture / "11-press-ctrl-2.png"), read_file(capture / "12-press-ctrl-1.png"));
+}
+
 // The strip's Save asks for a native dialog; the script answers it, the
 // project is written there and opens again. No goldens: the reopened
 // project's rebuild runs on a worker, so its frames vary from run to run.

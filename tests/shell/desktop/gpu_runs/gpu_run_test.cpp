@@ -1,7 +1,8 @@
 // The real orvel_desktop on an X display (Xvfb in the test run) with Mesa's
 // CPU Vulkan driver: the GPU presenter at start, a recovered device loss,
 // the fallback to the software presenter after a loss it cannot recover
-// from, and the software path when the GPU presenter cannot start.
+// from, the software path when the GPU presenter cannot start, and the
+// scripted runs passing their expectations on the GPU presenter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,6 +180,50 @@ TEST(GpuRunWords, TheRendererLineNamesTheBackend) {
   const std::string words = gpu_message(ended, "gpu_renderer");
   EXPECT_TRUE(words.starts_with("vulkan / ")) << words;
 }
+
+// The scripted runs of the docked workstation on the GPU presenter, its
+// viewport in the engineering view: every expectation and the screen audit
+// must hold there as they do with the software presenter. The images differ
+// from the software presenter's, so no goldens are compared here.
+struct GpuScriptCase {
+  const char* script;
+  std::vector<std::string> more;  // options, and files beside the scripts
+};
+
+class GpuScript : public ::testing::TestWithParam<GpuScriptCase> {};
+
+TEST_P(GpuScript, PassesItsExpectationsOnTheGpuPresenter) {
+  const Driver driver;
+  const GpuScriptCase& c = GetParam();
+  const std::filesystem::path scripts = ORVEL_UI_SCRIPTS;
+  const std::filesystem::path capture = driver.home() / "capture";
+  std::vector<std::string> arguments{"--viewport-mode", "engineering", "--ui-script",
+                                     (scripts / (std::string(c.script) + ".json")).string(), "--capture-dir",
+                                     capture.string()};
+  for (const std::string& more : c.more) {
+    arguments.push_back(more.starts_with("--") ? more : (scripts / more).string());
+  }
+  const Ended ended = driver.run(gpu_launch(arguments));
+  EXPECT_EQ(ended.signal, 0) << ended.err;
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(gpu_message(ended, "ui_script_passed"), "Every scripted step ran and was captured.") << ended.out;
+  // Passed on the GPU presenter, not on a fallback to the software one.
+  const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+  EXPECT_EQ(manifest.value("presenter", ""), "gpu");
+  EXPECT_TRUE(manifest.value("succeeded", false));
+  ASSERT_FALSE(manifest["steps"].empty());
+  for (const nlohmann::json& step : manifest["steps"]) {
+    EXPECT_EQ(step.value("presenter", ""), "gpu") << step.value("name", "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GpuScript,
+                         ::testing::Values(GpuScriptCase{"starter", {}}, GpuScriptCase{"workstation", {}},
+                                           GpuScriptCase{"workstation_brilliant",
+                                                         {"--import-design", "brilliant-193.asc"}}),
+                         [](const ::testing::TestParamInfo<GpuScriptCase>& info) {
+                           return std::string(info.param.script);
+                         });
 
 }  // namespace
 }  // namespace orvel::shell::desktop::testing
