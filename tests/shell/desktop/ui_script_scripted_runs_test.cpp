@@ -77,6 +77,17 @@ TEST(UiScriptScriptedRuns, AltAndAnAccessKeyOpenAMenuAndNewDesignIsFilledAndCrea
   EXPECT_NE(node_line(run.text("04-press-n-new-design"), "modal.new-design"), "");
 }
 
+// A new pavilion tier, a meet locked by clicking its ring on the stone
+// (the click goes to the viewport's picture, which sends the pick ray), and
+// the tier cut: it stands in the tree and one undo names it.
+TEST(UiScriptScriptedRuns, ANewTierLockedByClickingAMeetRingIsCut) {
+  const Passed run("live_facet", {}, FreshIdMask{});
+  EXPECT_EQ(run.compared.size(), 11u);
+  EXPECT_EQ(node_line(run.text("04-meets-offered-as-rings"), "live-facet.cut-away"), "");
+  EXPECT_NE(node_line(run.text("06-the-centre-meet-locked-cuts-pavilion-mains-away"), "live-facet.cut-away"), "");
+  EXPECT_NE(run.text("10-undo-takes-the-cut-back").find("name=Undo cut of Pavilion 2"), std::string::npos);
+}
+
 TEST(UiScriptScriptedRuns, ATierOfTheBrilliantIsSelectedFromTheTableAndATypedAngleRefused) {
   const Passed run("facet_table", with_brilliant);
   EXPECT_EQ(run.compared.size(), 11u);
