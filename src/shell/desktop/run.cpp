@@ -657,9 +657,13 @@ int run(const Options& given) {
       const application::JobStatus job = model.job_status();
       const bool job_running = !job.job_id.empty() && (job.phase == application::JobPhase::queued ||
                                                        job.phase == application::JobPhase::reconstructing);
-      for (SDL_Event& scripted : runner->begin_frame(window_id, model, ready, !job_running)) {
+      // A gem preview still refining is not settled either: its capture
+      // would depend on how many samples the frames had time for.
+      const bool viewport_settled = screen.gpu == nullptr || screen.gpu->viewport_settled();
+      for (SDL_Event& scripted : runner->begin_frame(window_id, model, ready, !job_running && viewport_settled)) {
         events.handle_event(scripted);
       }
+      if (screen.gpu != nullptr) screen.gpu->set_whole_refinement(runner->awaits_viewport());
     }
     pump_span.finish();
     if (model.close_ready()) running = false;  // the frame still completes

@@ -217,6 +217,29 @@ TEST_P(GpuScript, PassesItsExpectationsOnTheGpuPresenter) {
   }
 }
 
+// A gem-mode capture waits for the preview's whole sample target, which the
+// scripted run asks for in one frame: the image is the finished preview and
+// the same bytes on every run.
+TEST(GpuScriptGem, TheGemCaptureIsTheWholePreviewAndTheSameOnTwoRuns) {
+  const Driver driver;
+  const std::filesystem::path script = driver.home() / "gem.json";
+  write_file(script, R"({"schema":"orvel-ui-script-v1","settle":2,"steps":[{"kind":"wait"},)"
+                     R"({"kind":"expect","name":"Gem shown","node":"viewport.mode.gem","state":"selected"}]})");
+  std::vector<std::string> images;
+  for (const char* run : {"first", "second"}) {
+    const std::filesystem::path capture = driver.home() / run;
+    const Ended ended = driver.run(gpu_launch(
+        {"--viewport-mode", "gem", "--ui-script", script.string(), "--capture-dir", capture.string()}));
+    ASSERT_EQ(ended.exit_code, 0) << run << ended.out << ended.err;
+    const std::string text = read_file(capture / "01-wait.semantics.txt");
+    EXPECT_NE(text.find("viewport.preview|"), std::string::npos) << run;
+    EXPECT_EQ(text.find("refining"), std::string::npos) << run;
+    images.push_back(read_file(capture / "01-wait.png"));
+  }
+  ASSERT_FALSE(images[0].empty());
+  EXPECT_EQ(images[0], images[1]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, GpuScript,
                          ::testing::Values(GpuScriptCase{"starter", {}}, GpuScriptCase{"workstation", {}},
                                            GpuScriptCase{"workstation_brilliant",
