@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
@@ -122,6 +123,11 @@ std::optional<KeyBinding> take_workstation_key(const SDL_KeyboardEvent& key,
   if (typing_number_flag()) context.typing = 1;
   else context.typing = io != nullptr && io->WantTextInput ? 2 : 0;
   return model.binding_for(*chord, context);
+}
+
+bool is_file_command(std::string_view command) noexcept {
+  return std::any_of(file_commands.begin(), file_commands.end(),
+                     [command](const FileCommand& row) { return row.command == command; });
 }
 
 bool open_file_dialog(std::string_view command, WorkstationModel& model, DialogRequestQueue& dialogs,

@@ -82,12 +82,8 @@ MenuIntercept file_command_interceptor(WorkstationModel& model, DialogRequestQue
 namespace {
 
 bool is_file_button(const Node& node) {
-  static constexpr std::array<std::string_view, 7> commands{
-      "project.open",     "project.save",     "project.importDesign", "project.exportArtifact",
-      "report.exportSvg", "report.exportPdf", "report.exportAsc"};
-  return std::any_of(node.bindings.begin(), node.bindings.end(), [](const Binding& binding) {
-    return std::find(commands.begin(), commands.end(), binding.command) != commands.end();
-  });
+  return std::any_of(node.bindings.begin(), node.bindings.end(),
+                     [](const Binding& binding) { return is_file_command(binding.command); });
 }
 
 ShortcutKeys shortcut_keys(const WorkstationModel& model) {

@@ -44,6 +44,8 @@ std::optional<std::string> chord_of(const SDL_KeyboardEvent& key);
 std::optional<KeyBinding> take_workstation_key(const SDL_KeyboardEvent& key,
                                                const WorkstationModel& model);
 
+// Whether the command needs a native file dialog before it can run.
+bool is_file_command(std::string_view command) noexcept;
 // A file command asks for its native dialog instead of running (or, when it
 // cannot run, is dispatched so that the model words the refusal); true when
 // `command` is one of them.
