@@ -125,8 +125,8 @@ void draw_row(WorkstationModel& model, const Node& row, TableState& state, float
   // would leave the row above half under the header, so such a row stops at
   // the last row that can stand at the top.
   const float start = y + scroll - seen.top;
-  if (start <= ImGui::GetScrollMaxY() + 0.5f) seen.reach = start;
-  const float reachable = start <= ImGui::GetScrollMaxY() + 0.5f ? std::max(0.0f, start) : seen.reach;
+  if (start <= ImGui::GetScrollMaxY() + 0.5f) seen.reach = std::max(0.0f, start);
+  const float reachable = seen.reach;
   const float name_height = ImGui::CalcTextSize(row.name.c_str(), nullptr, false, ImGui::GetContentRegionAvail().x).y;
   ImGui::PushItemFlag(row_item_flags, true);
   const std::string label = "##" + row.id;
