@@ -88,6 +88,7 @@ struct RowsSeen {
   bool first = true;
   float top = 0.0f;      // content position of the first row
   float covered = 0.0f;  // first row cut by the header, as a screen position
+  float reach = 0.0f;    // content position of the last row the scroll can bring to the top
   bool cut = false;
   bool target_seen = false;
 };
@@ -120,6 +121,12 @@ void draw_row(WorkstationModel& model, const Node& row, TableState& state, float
     seen.first = false;
   }
   seen.any = true;
+  // A row beyond the scroll's end cannot reach the top: scrolling to the end
+  // would leave the row above half under the header, so such a row stops at
+  // the last row that can stand at the top.
+  const float start = y + scroll - seen.top;
+  if (start <= ImGui::GetScrollMaxY() + 0.5f) seen.reach = std::max(0.0f, start);
+  const float reachable = seen.reach;
   const float name_height = ImGui::CalcTextSize(row.name.c_str(), nullptr, false, ImGui::GetContentRegionAvail().x).y;
   ImGui::PushItemFlag(row_item_flags, true);
   const std::string label = "##" + row.id;
@@ -155,7 +162,7 @@ void draw_row(WorkstationModel& model, const Node& row, TableState& state, float
   const float bottom = window->Pos.y + window->Size.y;
   const bool fully_visible = !(y < header_bottom || y + ImGui::GetTextLineHeight() > bottom);
   if (state.scroll_target == row.id) {
-    const float wanted = std::clamp(y + scroll - seen.top, 0.0f, ImGui::GetScrollMaxY());
+    const float wanted = reachable;
     if (std::abs(wanted - scroll) >= 1.0f) {
       ImGui::SetScrollY(wanted);
       state.settle_frames = 0;
@@ -170,7 +177,7 @@ void draw_row(WorkstationModel& model, const Node& row, TableState& state, float
   if (const auto request = model.scroll_requested();
       request && request->sequence != state.reveal_served && request->target == row.id) {
     if (!fully_visible) {
-      ImGui::SetScrollY(std::max(0.0f, y + scroll - seen.top));
+      ImGui::SetScrollY(reachable);
     } else {
       state.reveal_served = request->sequence;
     }

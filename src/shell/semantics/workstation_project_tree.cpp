@@ -94,6 +94,7 @@ Node WorkstationModel::project_tree_section() const {
   Node panel = detail::panel_node("project.tree", "Project tree", Role::tree);
   const std::vector<domain::Design>& designs = application.project().designs;
   const domain::Design* current = application.current_design();
+  const ShownSelection selection = shown();
   for (const domain::Design& design : designs) {
     Node design_item = item_node("design." + design.id.to_string(), domain::design_title(design));
     design_item.states.push_back(State::expanded);
@@ -117,6 +118,10 @@ Node WorkstationModel::project_tree_section() const {
             is_blank(*tier) ? ", gone from the stone" : ", cut away (no facets on the stone)";
       }
       if (is_held(*tier)) tier_item.value += ", held (its meet is off the stone)";
+      if (selection.design == design.id &&
+          std::find(selection.tiers.begin(), selection.tiers.end(), tier_id) != selection.tiers.end()) {
+        tier_item.states.push_back(State::selected);
+      }
       tier_item.relations.push_back({RelationKind::member_of, design_item.id});
       design_item.children.push_back(std::move(tier_item));
     }
@@ -174,6 +179,7 @@ Node WorkstationModel::facet_table_section() const {
   const application::ReplayFacts replay = application.replay_facts(design->id);
   const std::set<std::string>& faces = faces_on_stone(design->id);
   const std::set<base::TierId> reaching = detail::tiers_on_stone(facets, faces);
+  const ShownSelection selection = shown();
 
   struct Placed {
     const domain::FacetInstance* facet;
@@ -217,6 +223,9 @@ Node WorkstationModel::facet_table_section() const {
                         : terms::facet_label(*design, facet);
     row.description = "Row " + std::to_string(i + 1) + of_rows;
     row.states = {State::enabled, State::focusable};
+    if (std::find(selection.facets.begin(), selection.facets.end(), facet_text) != selection.facets.end()) {
+      row.states.push_back(State::selected);
+    }
     row.actions = {ActionKind::focus, ActionKind::select};
 
     const std::string angle = quantities::text(quantities::Quantity::angle,

@@ -215,6 +215,32 @@ TEST(FacetTable, AHalfHiddenRowIsSnappedBelowTheHeader) {
   EXPECT_NE(rig.top_row(), rig.rows().front()) << "the table did scroll";
 }
 
+// The last tier's rows lie beyond the scroll's end in a short table: the
+// table scrolls as far as a whole row allows, so no frame on the way shows
+// a row half under the header, and the tier's first row ends up in view.
+TEST(FacetTable, ATierNearTheEndScrollsNoRowHalfUnderTheHeaderOnAnyFrame) {
+  for (const float height : {220.0f, 320.0f, 420.0f}) {
+    TableRig rig(test_support::starter_project());
+    rig.frames(4);
+    const Node tree = rig.harness.node("project.tree");
+    ASSERT_FALSE(tree.children.empty());
+    const std::string tier = tree.children.front().children.back().id;
+    ASSERT_TRUE(tier.starts_with("tier.")) << tier;
+    ASSERT_TRUE(rig.harness.station.model.dispatch_action(ActionRequest{0, tier, ActionKind::select, ""}));
+    const std::string first = rig.first_row_of(tier);
+    for (int frame = 0; frame < 8; ++frame) {
+      rig.harness.frame([&] { detail::draw_facet_table(rig.harness.station.model, rig.state); }, ImVec2(600.0f, height));
+      for (const detail::LedgerEntry& e : detail::frame_ledger()) {
+        EXPECT_FALSE(e.names_node && e.behind_heading) << height << " frame " << frame << " " << e.id;
+      }
+    }
+    EXPECT_TRUE(rig.state.scroll_target.empty()) << height;
+    const detail::LedgerEntry* row = rig.entry(first);
+    ASSERT_NE(row, nullptr) << height;
+    EXPECT_FALSE(row->clipped || row->cut_v) << height << " the tier's first row is in view";
+  }
+}
+
 TEST(FacetTable, TheHalfRowProbeStopsHalfARowDown) {
   const ProbeGuard probe("half-row");
   TableRig rig;

@@ -274,16 +274,24 @@ TEST(UiScriptRun, EachInjectedDrawingFaultIsTheAuditsFinding) {
       R"({"kind":"action","node":"inspector.tier.angle","action":"set_value","value":"95","expect_refusal":true},)"
       R"({"kind":"expect","name":"Refused","node":"inspector.refusal"})";
   const std::string replayed = R"({"kind":"command","command":"replay.step"},{"kind":"expect","name":"Stepped","node":"facet.table"})";
+  // A new tier on the mast offers its side as choices: one chosen, the
+  // others enabled and not chosen, and one of those takes the focus.
+  const std::string focused_choice =
+      R"({"kind":"key","key":"P","modifiers":["ctrl","shift"]},)"
+      R"({"kind":"action","node":"live-facet.side.Crown","action":"focus"},)"
+      R"({"kind":"expect","name":"Focused","node":"live-facet.side.Crown","state":"focused"})";
   expect_probe_findings(
-      {&waited, &refused, &replayed},
+      {&waited, &refused, &replayed, &focused_choice},
       {
           {"refusal-unquoted", refused, "inspector.tier.angle (invalid, the typed value not quoted beneath it)", ""},
           {"refusal-shows-value", refused, "inspector.tier.angle (invalid, the field does not show the value typed)", ""},
           {"cut", waited, "strip.command.edit.undo (a whole text cut: 32 px in 16 px)", ""},
+          {"untinted", waited, "facet.desktop-starter/tier-1/tier-1/index-096 (a row of the selected tier, not tinted)", ""},
           {"hue-only", replayed, "facet.desktop-starter/tier-1/tier-1/index-096 (a selected row marked by hue alone)", ""},
           {"half-row", waited, "facet.desktop-starter/tier-1/tier-1/index-096 (half behind the table's heading)", ""},
           {"no-underline", waited, "viewport.mode.engineering (a chosen choice drawn without its mark)", ""},
           {"underline-undrawn", waited, "viewport.mode.engineering (a chosen choice drawn without its mark)", ""},
+          {"focus-as-chosen", focused_choice, "live-facet.side.Crown (a choice marked chosen that is not chosen)", "", 1},
           {"ring", waited, "{focus} (focused, with no ring on screen)", ""},
       });
 }

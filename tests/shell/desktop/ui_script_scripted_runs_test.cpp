@@ -90,10 +90,10 @@ TEST(UiScriptScriptedRuns, ANewTierLockedByClickingAMeetRingIsCut) {
 
 TEST(UiScriptScriptedRuns, ATierOfTheBrilliantIsSelectedFromTheTableAndATypedAngleRefused) {
   const Passed run("facet_table", with_brilliant);
-  EXPECT_EQ(run.compared.size(), 11u);
+  EXPECT_EQ(run.compared.size(), 12u);
   // The tier came from the click, not from the start: another one was shown
   // before it.
-  EXPECT_EQ(node_line(run.text("01-every-facet-in-the-table"), "inspector.tier").find("pavilion-mains"),
+  EXPECT_EQ(node_line(run.text("01-every-facet-in-the-table"), "inspector.tier").find("upper-halves"),
             std::string::npos);
 }
 

@@ -56,6 +56,36 @@ TEST(WorkstationDataPanels, OnlyTheCurrentOfSeveralDesignsIsSelectedAndDescribed
   }
 }
 
+// A chosen tier is marked in the tree and so are its facets' rows in the
+// table, and nothing else: the table's tint and the screen audit read them.
+TEST(WorkstationDataPanels, TheChosenTierAndItsFacetRowsAreSelected) {
+  Workstation work(testing::project_with({test_support::brilliant_193()}));
+  const domain::Design* design = work.application.current_design();
+  ASSERT_NE(design, nullptr);
+  ASSERT_GE(design->tiers.size(), 2u);
+  const std::string chosen = "tier." + design->tiers[1].id.to_string();
+  ASSERT_TRUE(work.model.dispatch_action(ActionRequest{0, chosen, ActionKind::select, ""}));
+  const auto snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  std::size_t selected_tiers = 0;
+  for (const Node& tier : data_node(*snapshot, "project.tree").children.front().children) {
+    if (!data_has_state(tier, State::selected)) continue;
+    ++selected_tiers;
+    EXPECT_EQ(tier.id, chosen);
+  }
+  EXPECT_EQ(selected_tiers, 1u);
+  std::size_t selected_rows = 0;
+  for (const Node& row : data_node(*snapshot, "facet.table").children) {
+    if (row.role != Role::row) continue;
+    const bool of_chosen = std::any_of(row.relations.begin(), row.relations.end(), [&](const Relation& relation) {
+      return relation.kind == RelationKind::controlled_by && relation.target == chosen;
+    });
+    EXPECT_EQ(data_has_state(row, State::selected), of_chosen) << row.id;
+    selected_rows += of_chosen ? 1 : 0;
+  }
+  EXPECT_GT(selected_rows, 0u);
+}
+
 TEST(WorkstationDataPanels, TiersOffTheStoneAreNamedSoOnceMeasured) {
   Workstation work(testing::project_with({testing::design_with_losses()}));
   const auto snapshot = testing::expect_sound_tree(work.model);
