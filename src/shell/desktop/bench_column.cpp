@@ -236,7 +236,7 @@ void draw_bench_step_column(const domain::Design& design, BenchPanelState& state
   ImGui::Spacing();
   ImGui::TextDisabled("Cutting Sequence (click any tier to jump)");
   if (ImGui::BeginChild("##BenchSequence", ImVec2(w, std::max(ImGui::GetContentRegionAvail().y, 80.0f)),
-                        ImGuiChildFlags_Borders)) {
+                        ImGuiChildFlags_Borders, ImGuiWindowFlags_NoNavInputs)) {
     for (std::uint64_t i = 0; i < state.plan.steps.size(); ++i) draw_sequence_row(state, i, s);
   }
   ImGui::EndChild();

@@ -159,7 +159,13 @@ void draw_bench_diagram_column(BenchPanelState& state) {
   const bool day = state.daylight;
   const ImVec2 region = ImGui::GetContentRegionAvail();
   const float w = region.x;
-  const float S = std::max(std::min(std::max(region.y - 52.0f, 180.0f), w), 180.0f);
+  // What goes under the square: the legend, the log and the key reminder
+  // with the spacing between them; 52 pixels alone would push the log half
+  // out of the column and the reminder wholly.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float below = std::max(52.0f, 20.0f + ImGui::GetFrameHeight() + ImGui::GetTextLineHeight() +
+                                          4.0f * style.ItemSpacing.y + style.ItemSpacing.y);
+  const float S = std::max(std::min(std::max(region.y - below, 180.0f), w), 180.0f);
   const ImVec2 cursor = ImGui::GetCursorScreenPos();
   const ImVec2 corner(cursor.x + std::max((w - S) / 2, 0.0f), cursor.y);
   const ImVec2 c(corner.x + S / 2, corner.y + S / 2 + 4);

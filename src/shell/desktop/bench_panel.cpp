@@ -37,8 +37,11 @@ void push_window_look(bool daylight) {
 // Begins the window, placed as the workstation asks; false when it is not
 // visible (everything pushed is popped then).
 bool begin_bench_window(BenchPanelState& state) {
+  // Space, Enter and the arrows belong to the walk here: with keyboard
+  // navigation on, Space would also press whichever button the navigation
+  // cursor rests on, and the arrows would move that cursor.
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                           ImGuiWindowFlags_NoCollapse;
+                           ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoNavInputs;
   if (state.embedded) {
     ImGui::SetNextWindowPos(ImVec2(state.embed_position[0], state.embed_position[1]));
     ImGui::SetNextWindowSize(ImVec2(state.embed_size[0], state.embed_size[1]));
@@ -268,7 +271,7 @@ void draw_bench_mode(WorkstationModel& model, BenchPanelState& state) {
   const ImVec2 region = ImGui::GetContentRegionAvail();
   const float left = std::clamp(0.47f * region.x, 340.0f, 520.0f);
   const float height = std::max(region.y, 260.0f);
-  constexpr ImGuiWindowFlags column_flags = ImGuiWindowFlags_NoScrollbar;
+  constexpr ImGuiWindowFlags column_flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoNavInputs;
   if (ImGui::BeginChild("##BenchLeft", ImVec2(left, height), ImGuiChildFlags_None, column_flags)) {
     draw_bench_step_column(*design, state);
   }

@@ -447,6 +447,24 @@ TEST_F(BenchFrames, SpaceWithTheWindowFocusedMarksOncePerPress) {
   EXPECT_EQ(bench_done(state), 2u);
 }
 
+TEST_F(BenchFrames, TheKeysDriveTheWalkAndPressNoButton) {
+  // Keyboard navigation is on in the workstation: the arrows must not walk
+  // a cursor over the bench's buttons for Space to press one of them.
+  shell::testing::Workstation station;
+  frame(station.model);
+  ImGui::FocusWindow(ImGui::FindWindowByName(bench_window));
+  frame(station.model);
+  const bench::HalfOnDop dop = state.assistant.half_on_dop;
+  for (ImGuiKey key : {ImGuiKey_DownArrow, ImGuiKey_RightArrow, ImGuiKey_DownArrow, ImGuiKey_LeftArrow,
+                       ImGuiKey_Space}) {
+    press(key, station.model);
+  }
+  EXPECT_EQ(bench_done(state), 1u);
+  EXPECT_EQ(state.assistant.half_on_dop, dop);
+  EXPECT_FALSE(state.daylight);
+  EXPECT_EQ(ImGui::GetCurrentContext()->NavId, 0u);
+}
+
 TEST_F(BenchFrames, ClosedDrawsNothingAndAnEmptyWorkOnlyTheSentence) {
   shell::testing::Workstation station;
   state.open = false;
