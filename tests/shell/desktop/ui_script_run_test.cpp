@@ -367,5 +367,34 @@ TEST(UiScriptRun, AStripSaveWaitsForItsDialogAndTheSavedProjectReopens) {
             std::string::npos);
 }
 
+// The Bench opened at start in each of its three ways: a click on the
+// window's margin gives it the keys, Space marks one notch, Right steps on.
+// The Bench never edits the Work, which the tree shows still saved.
+TEST(UiScriptRun, TheBenchStartsMatchTheirGoldens) {
+  const Driver driver;
+  struct BenchStart {
+    const char* value;
+    std::vector<std::string> more;
+  };
+  const BenchStart starts[] = {
+      {"progress", {}},
+      {"transfer", {"--import-design", (run_scripts / "brilliant-193.asc").string()}},
+      {"daylight", {}},
+  };
+  for (const BenchStart& start : starts) {
+    const std::string name = std::string("bench_") + start.value;
+    const fs::path capture = driver.home() / name;
+    const Ended ended = run_script(driver, run_scripts / (name + ".json"), capture, start.more,
+                                   {std::string("ORVEL_OPEN_BENCH=") + start.value});
+    ASSERT_EQ(ended.exit_code, 0) << name << ended.out << ended.err;
+    EXPECT_EQ(compare_with_goldens(capture, name).size(), 6u) << name;
+  }
+  // The 193 facets leave work after 43 notches: Space marks the next one.
+  EXPECT_NE(read_file(driver.home() / "bench_transfer" / "02-click-in-benchmode.png"),
+            read_file(driver.home() / "bench_transfer" / "03-press-space.png"));
+  EXPECT_NE(read_file(driver.home() / "bench_progress" / "01-wait.png"),
+            read_file(driver.home() / "bench_daylight" / "01-wait.png"));
+}
+
 }  // namespace
 }  // namespace orvel::shell::desktop::testing
