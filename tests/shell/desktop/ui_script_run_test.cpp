@@ -372,24 +372,19 @@ TEST(UiScriptRun, AStripSaveWaitsForItsDialogAndTheSavedProjectReopens) {
 // The Bench never edits the Work, which the tree shows still saved.
 TEST(UiScriptRun, TheBenchStartsMatchTheirGoldens) {
   const Driver driver;
-  struct BenchStart {
-    const char* value;
-    std::vector<std::string> more;
-  };
-  const BenchStart starts[] = {
-      {"progress", {}},
-      {"transfer", {"--import-design", (run_scripts / "brilliant-193.asc").string()}},
-      {"daylight", {}},
-  };
-  for (const BenchStart& start : starts) {
-    const std::string name = std::string("bench_") + start.value;
+  // The transfer run imports the 193-facet brilliant, whose walk goes on
+  // after 43 notches.
+  for (const std::string value : {"progress", "transfer", "daylight"}) {
+    const std::string name = "bench_" + value;
     const fs::path capture = driver.home() / name;
-    const Ended ended = run_script(driver, run_scripts / (name + ".json"), capture, start.more,
-                                   {std::string("ORVEL_OPEN_BENCH=") + start.value});
+    std::vector<std::string> more;
+    if (value == "transfer") more = {"--import-design", (run_scripts / "brilliant-193.asc").string()};
+    const Ended ended =
+        run_script(driver, run_scripts / (name + ".json"), capture, more, {"ORVEL_OPEN_BENCH=" + value});
     ASSERT_EQ(ended.exit_code, 0) << name << ended.out << ended.err;
     EXPECT_EQ(compare_with_goldens(capture, name).size(), 6u) << name;
   }
-  // The 193 facets leave work after 43 notches: Space marks the next one.
+  // Space marks the next notch of the brilliant.
   EXPECT_NE(read_file(driver.home() / "bench_transfer" / "02-click-in-benchmode.png"),
             read_file(driver.home() / "bench_transfer" / "03-press-space.png"));
   EXPECT_NE(read_file(driver.home() / "bench_progress" / "01-wait.png"),
