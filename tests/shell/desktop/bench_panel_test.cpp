@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/desktop/detail/bench_panel.hpp"
@@ -463,6 +464,30 @@ TEST_F(BenchFrames, TheKeysDriveTheWalkAndPressNoButton) {
   EXPECT_EQ(state.assistant.half_on_dop, dop);
   EXPECT_FALSE(state.daylight);
   EXPECT_EQ(ImGui::GetCurrentContext()->NavId, 0u);
+}
+
+TEST_F(BenchFrames, SpaceTypedIntoTheLogMarksNothing) {
+  shell::testing::Workstation station;
+  frame(station.model);
+  ImGui::FocusWindow(ImGui::FindWindowByName(bench_window));
+  frame(station.model);
+  ImGuiWindow* right = nullptr;
+  for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(window->Name).find("##BenchRight") != std::string_view::npos) right = window;
+  }
+  ASSERT_NE(right, nullptr);
+  ImGui::ActivateItemByID(right->GetID("##bench_notes"));
+  frame(station.model);
+  frame(station.model);
+  ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+  ImGui::GetIO().AddKeyEvent(ImGuiKey_Space, true);
+  ImGui::GetIO().AddInputCharacter(' ');
+  frame(station.model);
+  ImGui::GetIO().AddKeyEvent(ImGuiKey_Space, false);
+  ImGui::GetIO().AddInputCharacter('x');
+  frame(station.model);
+  EXPECT_EQ(bench_done(state), 0u);
+  EXPECT_STREQ(state.notes.data(), " x");
 }
 
 TEST_F(BenchFrames, ClosedDrawsNothingAndAnEmptyWorkOnlyTheSentence) {
