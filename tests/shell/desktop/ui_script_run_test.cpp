@@ -375,5 +375,29 @@ TEST(UiScriptRun, AStripSaveWaitsForItsDialogAndTheSavedProjectReopens) {
             std::string::npos);
 }
 
+// The Bench opened at start in each of its three ways: a click on the
+// window's margin gives it the keys, Space marks one notch, Right steps on.
+// The Bench never edits the Work, which the tree shows still saved.
+TEST(UiScriptRun, TheBenchStartsMatchTheirGoldens) {
+  const Driver driver;
+  // The transfer run imports the 193-facet brilliant, whose walk goes on
+  // after 43 notches.
+  for (const std::string value : {"progress", "transfer", "daylight"}) {
+    const std::string name = "bench_" + value;
+    const fs::path capture = driver.home() / name;
+    std::vector<std::string> more;
+    if (value == "transfer") more = {"--import-design", (run_scripts / "brilliant-193.asc").string()};
+    const Ended ended =
+        run_script(driver, run_scripts / (name + ".json"), capture, more, {"ORVEL_OPEN_BENCH=" + value});
+    ASSERT_EQ(ended.exit_code, 0) << name << ended.out << ended.err;
+    EXPECT_EQ(compare_with_goldens(capture, name).size(), 6u) << name;
+  }
+  // Space marks the next notch of the brilliant.
+  EXPECT_NE(read_file(driver.home() / "bench_transfer" / "02-click-in-benchmode.png"),
+            read_file(driver.home() / "bench_transfer" / "03-press-space.png"));
+  EXPECT_NE(read_file(driver.home() / "bench_progress" / "01-wait.png"),
+            read_file(driver.home() / "bench_daylight" / "01-wait.png"));
+}
+
 }  // namespace
 }  // namespace orvel::shell::desktop::testing

@@ -195,7 +195,9 @@ TEST(StudioWindows, OnlyTheActiveStudioIsOpenAndPlacedOverTheDock) {
   panels.workspace = 5;
   panels.bench.machine.index_gear = 72;
   panels.bench.daylight = true;
+  ImGui::NewFrame();  // the Bench draws its window
   detail::draw_studio_windows(station.model, panels, dock);
+  ImGui::Render();
   EXPECT_FALSE(panels.rough.open);
   EXPECT_TRUE(panels.bench.open);
   EXPECT_EQ(panels.bench.embed_size, (std::array<float, 2>{1000.0f, 964.0f}));

@@ -14,12 +14,17 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "authoring/optimizer/optimizer.hpp"
 #include "authoring/rough_fit/rough_fit.hpp"
+#include "base/base.hpp"
+#include "bench/cutting_assistant.hpp"
 #include "optics/analysis.hpp"
+#include "plan/plan.hpp"
 #include "shell/desktop/detail/library_folder_scan.hpp"
 #include "shell/desktop/detail/optics_lab.hpp"
 #include "shell/desktop/detail/studio_async_slot.hpp"
@@ -52,7 +57,15 @@ struct CutStudioState : StudioWindow {
 
 struct BenchPanelState : StudioWindow {
   bool environment_read = false;  // the preferences and ORVEL_OPEN_BENCH were read
-  std::int32_t pending_advances = 0;
+  std::int32_t pending_advances = 0;  // spent by the next refresh of the cache
+  // The plan of the shown design and its walk, current while `cache_valid`
+  // and the design and the Work's history token are still these.
+  base::DesignId cached_design;
+  std::uint64_t cached_history = 0;
+  bool cache_valid = false;
+  plan::CutPlan plan;
+  std::map<std::string, std::uint32_t> facet_index;  // facet identity text to listed index
+  bench::CuttingAssistant assistant;
   std::int32_t lap = 1;  // "600"
   double cheater = 0.0;  // degrees
   std::int32_t view = 0;  // 0 Auto, 1 Pavilion, 2 Crown
@@ -60,6 +73,7 @@ struct BenchPanelState : StudioWindow {
   // The machine the bench works for, taken from the preferences and given
   // back to them for saving.
   MachinePreferences machine;
+  std::array<char, 160> notes{};  // the bench log, zero-terminated
 };
 
 struct RoughStudioState : StudioWindow {
