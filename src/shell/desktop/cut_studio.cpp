@@ -184,6 +184,39 @@ std::int32_t fold_of_segment(SymmetryChoice choice, int segment) {
   return value_of(folds_of_four, segment, 8);
 }
 
+std::vector<CutStepperRow> cut_stepper_rows(const CutStudioState& state) {
+  using Q = display::Quantity;
+  std::vector<CutStepperRow> rows;
+  if (shows_length_width(state)) {
+    rows.push_back({"lw", "L/W Ratio", &CutStudioState::length_width, 1.0, 0.05, 1.0, 1.8, Q::ratio, ""});
+  }
+  if (shows_corner_bevel(state)) {
+    rows.push_back({"bevel", "Corner Bevel", &CutStudioState::corner_bevel, 100.0, 0.02, 0.14, 0.42, Q::percent, "%"});
+  }
+  if (shows_outline_bow(state)) {
+    rows.push_back({"bow", "Outline Bow", &CutStudioState::outline_bow, 100.0, 0.02, 0.0, 0.22, Q::percent, "%"});
+  }
+  rows.push_back({"pav", "Pavilion Angle", &CutStudioState::pavilion_angle, 1.0, 0.5, 22.0, 62.0, Q::angle, "°"});
+  rows.push_back({"crn", "Crown Angle", &CutStudioState::crown_angle, 1.0, 0.5, 14.0, 52.0, Q::angle, "°"});
+  rows.push_back({"table", "Table Width", &CutStudioState::table_width, 1.0, 2.0, 38.0, 74.0, Q::percent, "%"});
+  rows.push_back(
+      {"girdle", "Girdle Thick.", &CutStudioState::girdle_thickness, 1.0, 0.5, 1.5, 8.0, Q::percent, "%"});
+  return rows;
+}
+
+double stepper_shown_value(const CutStudioState& state, const CutStepperRow& row) {
+  return row.scale * (state.*row.field);
+}
+
+std::string stepper_value_text(const CutStudioState& state, const CutStepperRow& row) {
+  return studio_number(row.quantity, stepper_shown_value(state, row), row.unit);
+}
+
+void set_stepper_value(CutStudioState& state, const CutStepperRow& row, double shown) {
+  state.*row.field = std::clamp(shown / row.scale, row.minimum, row.maximum);
+  state.regenerate = true;
+}
+
 StepperFormat stepper_format(std::string_view value_text) {
   if (value_text.find("°") != std::string_view::npos) return {"°", 1};
   if (value_text.find('%') != std::string_view::npos) return {"%", 1};

@@ -65,10 +65,17 @@ bool draw_family_row(const char* id, std::string_view label, std::string_view su
   return clicked;
 }
 
-bool draw_stepper_row(const char* id, const char* label, const std::string& value_text, double& value, double step,
-                      double minimum, double maximum) {
-  const StepperFormat format = stepper_format(value_text);
-  return draw_pro_scrubber_row(id, label, value, step, minimum, maximum, format.suffix, format.decimals, nullptr);
+// The scrubber takes and gives the value as shown; the state keeps its
+// own units.
+bool draw_stepper_row(CutStudioState& state, const CutStepperRow& row) {
+  const StepperFormat format = stepper_format(stepper_value_text(state, row));
+  double shown = stepper_shown_value(state, row);
+  if (!draw_pro_scrubber_row(row.id, row.label, shown, row.step * row.scale, row.minimum * row.scale,
+                             row.maximum * row.scale, format.suffix, format.decimals, nullptr)) {
+    return false;
+  }
+  set_stepper_value(state, row, shown);
+  return true;
 }
 
 // A disabled label, then a segmented control at the column's right.
@@ -107,46 +114,27 @@ void draw_material_row(CutStudioState& state) {
   ImGui::TextDisabled("RI %s", ri_text(state.refractive_index).c_str());
 }
 
+void draw_step_tiers(CutStudioState& state, float L) {
+  const int pavilion = draw_labelled_segments("Pav / Crn Steps", "cs_ps", {"P2", "P3", "P4"},
+                                              std::clamp(state.pavilion_steps - 2, 0, 2), L, 98.0f);
+  if (pavilion >= 0) {
+    state.pavilion_steps = pavilion + 2;
+    state.regenerate = true;
+  }
+  ImGui::SameLine(0.0f, 8.0f);
+  const int crown = draw_segmented_control("cs_cs", {"C2", "C3"}, std::clamp(state.crown_steps - 2, 0, 1), 70.0f);
+  if (crown >= 0) {
+    state.crown_steps = crown + 2;
+    state.regenerate = true;
+  }
+}
+
 void draw_parameters(CutStudioState& state, float L) {
-  const auto percent = [](double fraction) { return studio_number(display::Quantity::percent, 100.0 * fraction, "%"); };
-  if (shows_length_width(state) &&
-      draw_stepper_row("lw", "L/W Ratio", studio_number(display::Quantity::ratio, state.length_width),
-                       state.length_width, 0.05, 1.0, 1.8)) {
-    state.regenerate = true;
+  // The rows are taken before any is drawn: a change redraws next frame.
+  for (const CutStepperRow& row : cut_stepper_rows(state)) {
+    if (std::string_view(row.id) == "pav" && shows_step_tiers(state)) draw_step_tiers(state, L);
+    draw_stepper_row(state, row);
   }
-  if (shows_corner_bevel(state) &&
-      draw_stepper_row("bevel", "Corner Bevel", percent(state.corner_bevel), state.corner_bevel, 0.02, 0.14, 0.42)) {
-    state.regenerate = true;
-  }
-  if (shows_outline_bow(state) &&
-      draw_stepper_row("bow", "Outline Bow", percent(state.outline_bow), state.outline_bow, 0.02, 0.0, 0.22)) {
-    state.regenerate = true;
-  }
-  if (shows_step_tiers(state)) {
-    const int pavilion = draw_labelled_segments("Pav / Crn Steps", "cs_ps", {"P2", "P3", "P4"},
-                                                std::clamp(state.pavilion_steps - 2, 0, 2), L, 98.0f);
-    if (pavilion >= 0) {
-      state.pavilion_steps = pavilion + 2;
-      state.regenerate = true;
-    }
-    ImGui::SameLine(0.0f, 8.0f);
-    const int crown = draw_segmented_control("cs_cs", {"C2", "C3"}, std::clamp(state.crown_steps - 2, 0, 1), 70.0f);
-    if (crown >= 0) {
-      state.crown_steps = crown + 2;
-      state.regenerate = true;
-    }
-  }
-  const auto degrees = [](double x) { return studio_number(display::Quantity::angle, x, "°"); };
-  const auto per_cent = [](double x) { return studio_number(display::Quantity::percent, x, "%"); };
-  bool changed = false;
-  changed |= draw_stepper_row("pav", "Pavilion Angle", degrees(state.pavilion_angle), state.pavilion_angle, 0.5,
-                              22.0, 62.0);
-  changed |= draw_stepper_row("crn", "Crown Angle", degrees(state.crown_angle), state.crown_angle, 0.5, 14.0, 52.0);
-  changed |= draw_stepper_row("table", "Table Width", per_cent(state.table_width), state.table_width, 2.0, 38.0,
-                              74.0);
-  changed |= draw_stepper_row("girdle", "Girdle Thick.", per_cent(state.girdle_thickness), state.girdle_thickness,
-                              0.5, 1.5, 8.0);
-  if (changed) state.regenerate = true;
 
   if (const std::optional<CriticalAngleLine> line = critical_angle_line(state.refractive_index, state.pavilion_angle)) {
     ImGui::Spacing();

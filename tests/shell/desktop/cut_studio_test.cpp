@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -162,6 +163,49 @@ TEST(CutStudioTexts, StepperFormatAndCriticalAngleLine) {
   EXPECT_EQ(warned->text, "Material critical angle: 40.49° (pavilion below critical!)");
   EXPECT_TRUE(warned->pavilion_below);
   EXPECT_FALSE(critical_angle_line(1.0, 40.0));
+}
+
+TEST(CutStudioSteppers, EachShapeListsItsRowsAndFractionsAreScrubbedInPercent) {
+  const auto ids = [](const CutStudioState& s) {
+    std::string joined;
+    for (const CutStepperRow& row : cut_stepper_rows(s)) joined += std::string(row.id) + " ";
+    return joined;
+  };
+  CutStudioState state;
+  EXPECT_EQ(ids(state), "pav crn table girdle ");
+  choose_cut_shape(state, 1);
+  EXPECT_EQ(ids(state), "lw bevel pav crn table girdle ");
+  choose_cut_mode(state, 1);
+  choose_cut_shape(state, 3);
+  EXPECT_EQ(ids(state), "lw bow pav crn table girdle ");
+
+  struct Case {
+    const char* id;
+    const char* text;
+    double shown;
+  };
+  choose_cut_mode(state, 0);
+  choose_cut_shape(state, 1);
+  state.regenerate = false;
+  for (const Case& c : {Case{"lw", "1.350", 1.35}, Case{"bevel", "26.0%", 26.0}, Case{"pav", "42.00°", 42.0},
+                        Case{"table", "60.0%", 60.0}}) {
+    SCOPED_TRACE(c.id);
+    const std::vector<CutStepperRow> rows = cut_stepper_rows(state);
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const CutStepperRow& r) { return r.id == std::string(c.id); });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(stepper_value_text(state, *row), c.text);
+    EXPECT_NEAR(stepper_shown_value(state, *row), c.shown, 1e-12);
+  }
+  const std::vector<CutStepperRow> rows = cut_stepper_rows(state);
+  const CutStepperRow& bevel = rows[1];
+  // The scrubber moves the percent by the row's step, within its bounds.
+  EXPECT_NEAR(bevel.step * bevel.scale, 2.0, 1e-12);
+  EXPECT_NEAR(bevel.maximum * bevel.scale, 42.0, 1e-12);
+  set_stepper_value(state, bevel, 30.0);
+  EXPECT_NEAR(state.corner_bevel, 0.30, 1e-12);
+  EXPECT_TRUE(state.regenerate);
+  set_stepper_value(state, bevel, 90.0);
+  EXPECT_NEAR(state.corner_bevel, 0.42, 1e-12);
 }
 
 TEST(CutStudioPreview, TheDefaultIsTheRoundBrilliantWithItsReadings) {

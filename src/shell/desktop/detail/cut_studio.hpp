@@ -57,6 +57,29 @@ int fold_segment(SymmetryChoice choice, std::int32_t fold);
 std::int32_t gear_of_segment(int segment);
 std::int32_t fold_of_segment(SymmetryChoice choice, int segment);
 
+// One scrubbed parameter row. Bevel and bow are stored as fractions but
+// shown, stepped and typed in percent (`scale` 100), so that the field reads
+// "26.0 %" rather than the fraction under a percent sign.
+struct CutStepperRow {
+  const char* id = "";
+  const char* label = "";
+  double CutStudioState::*field = nullptr;
+  double scale = 1.0;
+  double step = 0.0;  // in stored units, as are the bounds
+  double minimum = 0.0;
+  double maximum = 0.0;
+  domain::display::Quantity quantity = domain::display::Quantity::ratio;
+  const char* unit = "";
+};
+// The rows the current shape shows, top to bottom; the step tiers' control
+// goes before "pav".
+std::vector<CutStepperRow> cut_stepper_rows(const CutStudioState& state);
+// The row's value as shown: "1.350", "26.0%", "41.50°".
+double stepper_shown_value(const CutStudioState& state, const CutStepperRow& row);
+std::string stepper_value_text(const CutStudioState& state, const CutStepperRow& row);
+// A scrubbed value back into the state, which asks for a new preview.
+void set_stepper_value(CutStudioState& state, const CutStepperRow& row, double shown);
+
 // The stepper row's number as the scrubber writes it: degrees and percent
 // with one decimal and their sign, anything else bare with two.
 struct StepperFormat {
