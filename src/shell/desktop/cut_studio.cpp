@@ -223,26 +223,13 @@ StepperFormat stepper_format(std::string_view value_text) {
   return {"", 2};
 }
 
-base::Expected<domain::Design> generate_cut(const CutStudioState& state, base::IdGenerator& ids) {
-  if (families(state)) {
-    authoring::FamilySpec spec;
-    spec.kind = static_cast<authoring::FamilyKind>(positive(state.family));
-    spec.gear = positive(state.gear);
-    spec.radial_fold = positive(state.fold);
-    spec.length_to_width = state.length_width;
-    spec.corner_bevel = state.corner_bevel;
-    spec.outline_bow = state.outline_bow;
-    spec.pavilion_steps = positive(state.pavilion_steps);
-    spec.crown_steps = positive(state.crown_steps);
-    spec.pavilion_angle_degrees = state.pavilion_angle;
-    spec.crown_angle_degrees = state.crown_angle;
-    spec.girdle_percent = state.girdle_thickness;
-    spec.table_percent = state.table_width;
-    spec.refractive_index = state.refractive_index;
-    return authoring::generate_family(spec, ids);
-  }
-  authoring::PreformSpec spec;
-  spec.kind = static_cast<authoring::PreformKind>(positive(state.preform));
+namespace {
+
+// The fields both generators read alike; the text fields stay empty so
+// that the generator names the design.
+template <class Spec>
+Spec shape_spec(const CutStudioState& state) {
+  Spec spec;
   spec.gear = positive(state.gear);
   spec.radial_fold = positive(state.fold);
   spec.length_to_width = state.length_width;
@@ -253,6 +240,21 @@ base::Expected<domain::Design> generate_cut(const CutStudioState& state, base::I
   spec.girdle_percent = state.girdle_thickness;
   spec.table_percent = state.table_width;
   spec.refractive_index = state.refractive_index;
+  return spec;
+}
+
+}  // namespace
+
+base::Expected<domain::Design> generate_cut(const CutStudioState& state, base::IdGenerator& ids) {
+  if (families(state)) {
+    auto spec = shape_spec<authoring::FamilySpec>(state);
+    spec.kind = static_cast<authoring::FamilyKind>(positive(state.family));
+    spec.pavilion_steps = positive(state.pavilion_steps);
+    spec.crown_steps = positive(state.crown_steps);
+    return authoring::generate_family(spec, ids);
+  }
+  auto spec = shape_spec<authoring::PreformSpec>(state);
+  spec.kind = static_cast<authoring::PreformKind>(positive(state.preform));
   return authoring::generate_preform(spec, ids);
 }
 

@@ -274,8 +274,16 @@ TEST(CutStudioPreview, EveryShapeOfBothModesGivesAPreview) {
       CutStudioState state;
       choose_cut_mode(state, mode);
       choose_cut_shape(state, shape);
+      state.gear = 72;
+      choose_cut_material(state, 3, optics::materials());
       regenerate_preview(state);
-      EXPECT_TRUE(state.preview_design && state.preview_solid) << state.status_text;
+      ASSERT_TRUE(state.preview_design && state.preview_solid) << state.status_text;
+      // The generator is handed the panel's gear and material.
+      EXPECT_EQ(state.preview_design->gear.count, 72u);
+      EXPECT_EQ(state.preview_design->designed_refractive_index.value_or(0.0) == state.refractive_index ||
+                    (state.preview_design->working_material &&
+                     state.preview_design->working_material->refractive_index == state.refractive_index),
+                true);
     }
   }
 }
