@@ -300,9 +300,10 @@ void show_preview(CutStudioState& state, base::Expected<domain::Design> design) 
   }
 }
 
-bool create_cut_design(WorkstationModel& model, CutStudioState& state, OpticsPanelState* lab) {
+bool create_cut_design(WorkstationModel& model, CutStudioState& state, OpticsPanelState* lab,
+                       const base::EntropySource& entropy) {
   // Each creation draws fresh identifiers, so two clicks give two designs.
-  base::IdGenerator ids;
+  base::IdGenerator ids(entropy);
   base::Expected<domain::Design> design = generate_cut(state, ids);
   if (!design) return false;
   const base::Expected<base::DesignId> added = model.add_generated_design(std::move(*design));

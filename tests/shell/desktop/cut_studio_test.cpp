@@ -347,6 +347,35 @@ TEST(CutStudioCreate, TheLabOpensOnTheNewDesignAndKeepsTheChosenMaterial) {
   EXPECT_DOUBLE_EQ(lab.dispersion, table[static_cast<std::size_t>(*chosen)].dispersion);
 }
 
+TEST(CutStudioCreate, AFailedAddSaysSoAndOpensNoLab) {
+  // The same run of words twice: the second design would take the first
+  // one's id, and the Work refuses it.
+  std::uint64_t drawn = 0;
+  const base::EntropySource same = [&drawn] {
+    ++drawn;
+    return base::EntropyWords{0x1234 + drawn, 0x5678 + drawn};
+  };
+  shell::testing::Workstation station;
+  CutStudioState state;
+  state.open = true;
+  OpticsPanelState lab;
+  lab.material_index = 2;
+  ASSERT_TRUE(create_cut_design(station.model, state, nullptr, same));
+  const std::size_t designs = cut_design_ids(station.model).size();
+  drawn = 0;
+  EXPECT_FALSE(create_cut_design(station.model, state, &lab, same));
+  EXPECT_EQ(state.add_message, "Could not add design to project");
+  EXPECT_TRUE(state.add_failed);
+  EXPECT_TRUE(state.open);
+  EXPECT_FALSE(lab.open);
+  EXPECT_EQ(lab.material_index, 2);
+  EXPECT_EQ(cut_design_ids(station.model).size(), designs);
+  // The next success says so again.
+  ASSERT_TRUE(create_cut_design(station.model, state, nullptr));
+  EXPECT_EQ(state.add_message, "Added to project (undoable)");
+  EXPECT_FALSE(state.add_failed);
+}
+
 TEST(CutStudioLayout, ColumnsNeverShrinkAndThePlanSideIsClamped) {
   EXPECT_FLOAT_EQ(cut_columns(1000.0f).left, 430.0f);
   EXPECT_FLOAT_EQ(cut_columns(1000.0f).right, 556.0f);

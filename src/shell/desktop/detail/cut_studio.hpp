@@ -104,8 +104,9 @@ void show_preview(CutStudioState& state, base::Expected<domain::Design> design);
 // "Create Design" (`lab` null) or "Create & Open Optical Lab": the state's
 // design generated afresh goes into the Work. After an added design the lab
 // opens on it in this panel's material, and the Cut Studio closes. False
-// when nothing was added.
-bool create_cut_design(WorkstationModel& model, CutStudioState& state, OpticsPanelState* lab);
+// when nothing was added. `entropy` empty: the operating system's.
+bool create_cut_design(WorkstationModel& model, CutStudioState& state, OpticsPanelState* lab,
+                       const base::EntropySource& entropy = {});
 
 // ---- Texts ------------------------------------------------------------------------
 
