@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "shell/desktop/detail/bench_panel.hpp"
+#include "shell/desktop/detail/cut_studio.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -151,6 +152,9 @@ void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea 
   // the workstation while drawn is carried out after them.
   if (panels.optics.open) draw_optics_lab(model, panels.optics);
   if (panels.bench.open) draw_bench_mode(model, panels.bench);
+  // After the lab: a lab the Cut Studio opens is first drawn next frame,
+  // placed in its own workspace.
+  if (panels.cut_studio.open) draw_cut_studio(model, panels.cut_studio, panels.optics);
   if (panels.workspace == 1 && panels.optics.open) panels.workspace = 2;  // analyse in the Optical Lab
   if (panels.workspace == 5) give_back_machine(panels.bench, panels.preferences);
 }

@@ -23,6 +23,8 @@
 #include "authoring/rough_fit/rough_fit.hpp"
 #include "base/base.hpp"
 #include "bench/cutting_assistant.hpp"
+#include "domain/domain.hpp"
+#include "geometry/geometry.hpp"
 #include "optics/analysis.hpp"
 #include "plan/plan.hpp"
 #include "shell/desktop/detail/library_folder_scan.hpp"
@@ -53,6 +55,16 @@ struct CutStudioState : StudioWindow {
   double girdle_thickness = 3.0;  // per cent
   double table_width = 56.0;      // per cent
   bool regenerate = true;         // rebuild the preview when next drawn
+  // The preview drawn between regenerations, and why there is none.
+  std::optional<domain::Design> preview_design;
+  std::optional<geometry::Solid> preview_solid;
+  geometry::Dimensions preview_dimensions;
+  bool has_dimensions = false;
+  std::optional<optics::OpticalReport> preview_report;
+  std::uint64_t meet_count = 0;
+  std::string status_text;
+  std::string add_message;  // outcome of the last create button
+  bool add_failed = false;
 };
 
 struct BenchPanelState : StudioWindow {

@@ -1,0 +1,28 @@
+// The Cut Studio's preview, rebuilt on the UI thread in a frame where a
+// parameter changed: the default round brilliant generated, reconstructed,
+// its meets found, measured and analysed at grid 80 with its maps. The
+// goal: under 60 ms, so that dragging a scrubber stays smooth.
+
+#include <benchmark/benchmark.h>
+
+#include "shell/desktop/detail/cut_studio.hpp"
+
+namespace {
+
+namespace detail = orvel::shell::desktop::detail;
+
+void BM_CutStudioRegenerateRoundBrilliant(benchmark::State& state) {
+  detail::CutStudioState panel;
+  for (auto _ : state) {
+    panel.regenerate = true;
+    detail::regenerate_preview(panel);
+    if (!panel.preview_design || !panel.preview_report) {
+      state.SkipWithError("the round brilliant gave no preview");
+      return;
+    }
+    benchmark::DoNotOptimize(panel.meet_count);
+  }
+}
+BENCHMARK(BM_CutStudioRegenerateRoundBrilliant)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
