@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "shell/desktop/detail/library_compare.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -149,6 +150,7 @@ void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea 
   // The studio panels are drawn here as each is built; what they ask of
   // the workstation while drawn is carried out after them.
   if (panels.optics.open) draw_optics_lab(model, panels.optics);
+  if (panels.library.open) draw_library_compare(model, panels.library);
   if (panels.workspace == 1 && panels.optics.open) panels.workspace = 2;  // analyse in the Optical Lab
   if (panels.workspace == 5) give_back_machine(panels.bench, panels.preferences);
 }
