@@ -52,7 +52,7 @@ void library_scan_now(LibraryCompareState& state, const fs::path& folder) {
 
 // A stand-in for the optical evaluation: counts calls and remembers the
 // material asked for; every stone is valid with its design's name.
-struct CountingEvaluator {
+struct LibraryCountingEvaluator {
   int calls = 0;
   double last_ri = 0.0;
   double last_dispersion = 0.0;
@@ -288,6 +288,25 @@ TEST(LibraryCards, FactsLines) {
   EXPECT_EQ(library_card_ratio(entry), "L/W 1.346  |  96 idx");
 }
 
+// The box around every corner of a plan drawing.
+struct LibraryPlanBox {
+  float min_x = 1e9f, max_x = -1e9f, min_y = 1e9f, max_y = -1e9f;
+};
+LibraryPlanBox library_plan_box(const PlanFaces& faces) {
+  LibraryPlanBox box;
+  for (const auto* group : {&faces.lower, &faces.upper}) {
+    for (const PlanOutline& outline : *group) {
+      for (const auto& p : outline) {
+        box.min_x = std::min(box.min_x, p[0]);
+        box.max_x = std::max(box.max_x, p[0]);
+        box.min_y = std::min(box.min_y, p[1]);
+        box.max_y = std::max(box.max_y, p[1]);
+      }
+    }
+  }
+  return box;
+}
+
 TEST(LibraryPlanDrawing, UpperAndLowerFacesOfAStoneAndNothingWithout) {
   const std::vector<authoring::LibraryEntry> entries = authoring::builtin_library_entries();
   ASSERT_TRUE(entries[0].solid);
@@ -297,32 +316,15 @@ TEST(LibraryPlanDrawing, UpperAndLowerFacesOfAStoneAndNothingWithout) {
   EXPECT_FALSE(faces.upper.empty());
   EXPECT_LT(faces.lower.size() + faces.upper.size(), solid.faces.size()) << "girdle faces are left out";
   // The stone fills the square less a margin of 12 on each side (side < 130).
-  float min_x = 1e9f, max_x = -1e9f, min_y = 1e9f, max_y = -1e9f;
-  for (const auto* group : {&faces.lower, &faces.upper}) {
-    for (const PlanOutline& outline : *group) {
-      for (const auto& p : outline) {
-        min_x = std::min(min_x, p[0]);
-        max_x = std::max(max_x, p[0]);
-        min_y = std::min(min_y, p[1]);
-        max_y = std::max(max_y, p[1]);
-      }
-    }
-  }
-  EXPECT_NEAR(std::max(max_x - min_x, max_y - min_y), 92.0f - 24.0f, 0.5f);
-  EXPECT_NEAR((min_x + max_x) / 2.0f, 10.0f + 46.0f, 0.5f);
-  EXPECT_NEAR((min_y + max_y) / 2.0f, 20.0f + 46.0f, 0.5f);
+  const LibraryPlanBox box = library_plan_box(faces);
+  EXPECT_NEAR(std::max(box.max_x - box.min_x, box.max_y - box.min_y), 92.0f - 24.0f, 0.5f);
+  EXPECT_NEAR((box.min_x + box.max_x) / 2.0f, 10.0f + 46.0f, 0.5f);
+  EXPECT_NEAR((box.min_y + box.max_y) / 2.0f, 20.0f + 46.0f, 0.5f);
   // A label moves the drawing 4 pixels down; a large square keeps 20 a side.
   const PlanFaces labelled = plan_faces(&solid, 10.0f, 20.0f, 92.0f, true);
   EXPECT_FLOAT_EQ(labelled.upper[0][0][1], faces.upper[0][0][1] + 4.0f);
-  const PlanFaces large = plan_faces(&solid, 0.0f, 0.0f, 160.0f, false);
-  float large_min = 1e9f, large_max = -1e9f;
-  for (const PlanOutline& outline : large.upper) {
-    for (const auto& p : outline) {
-      large_min = std::min(large_min, p[0]);
-      large_max = std::max(large_max, p[0]);
-    }
-  }
-  EXPECT_LE(large_max - large_min, 120.0f + 0.5f);
+  const LibraryPlanBox large = library_plan_box(plan_faces(&solid, 0.0f, 0.0f, 160.0f, false));
+  EXPECT_NEAR(std::max(large.max_x - large.min_x, large.max_y - large.min_y), 160.0f - 40.0f, 0.5f);
 
   const PlanFaces none = plan_faces(nullptr, 0.0f, 0.0f, 92.0f, false);
   EXPECT_TRUE(none.lower.empty() && none.upper.empty());
@@ -401,7 +403,7 @@ TEST(CompareCards, OnlyStoneAPinned) {
   LibraryCompareState state;
   state.pin_a = test_support::design_of("Pinned", {});
   state.pin_a->name = "Pinned";
-  CountingEvaluator counter;
+  LibraryCountingEvaluator counter;
   ASSERT_TRUE(refresh_compare(state, counter.evaluator()));
   EXPECT_EQ(counter.calls, 1) << "an empty pin is not evaluated";
   EXPECT_TRUE(state.snapshot_a.valid);
@@ -424,7 +426,7 @@ TEST(CompareEvaluations, SwappingTwiceEvaluatesNothingAndRestoresTheLayout) {
   state.pin_a->name = "first";
   state.pin_b = test_support::design_of("b", {});
   state.pin_b->name = "second";
-  CountingEvaluator counter;
+  LibraryCountingEvaluator counter;
   ASSERT_TRUE(refresh_compare(state, counter.evaluator()));
   EXPECT_EQ(counter.calls, 2);
   EXPECT_EQ(counter.last_samples, 80u);
@@ -447,7 +449,7 @@ TEST(CompareEvaluations, AMaterialChangeEvaluatesBothInIt) {
   EXPECT_EQ(compare_materials()[std::size_t(state.material)].label, "Tourmaline (1.62)");
   state.pin_a = test_support::design_of("a", {});
   state.pin_b = test_support::design_of("b", {});
-  CountingEvaluator counter;
+  LibraryCountingEvaluator counter;
   refresh_compare(state, counter.evaluator());
   EXPECT_DOUBLE_EQ(counter.last_ri, 1.624);
   EXPECT_DOUBLE_EQ(counter.last_dispersion, 0.017);
@@ -502,7 +504,7 @@ class LibraryWindow : public testing::SynchronousStudio {
 
   testing::HeadlessImGui imgui{ImVec2(1280.0f, 800.0f)};
   LibraryCompareState state;
-  CountingEvaluator counter;
+  LibraryCountingEvaluator counter;
 };
 
 TEST_F(LibraryWindow, ClosedDrawsAndLoadsNothing) {
