@@ -546,5 +546,30 @@ TEST_F(LibraryWindow, TheCompareTabEvaluatesOncePerChange) {
   EXPECT_DOUBLE_EQ(counter.last_ri, 1.544);
 }
 
+// The workstation draws the Library in its workspace only, over the dock
+// area without the Diagnostics strip.
+TEST_F(LibraryPanel, TheWorkstationDrawsTheLibraryInItsWorkspace) {
+  testing::HeadlessImGui imgui{ImVec2(1280.0f, 800.0f)};
+  shell::testing::Workstation station;
+  PanelMemory panels;
+  const auto studio_frame = [&] {
+    ImGui::NewFrame();
+    draw_studio_windows(station.model, panels, DockArea{9.0f, 64.0f, 1262.0f, 700.0f});
+    ImGui::Render();
+  };
+  studio_frame();
+  EXPECT_FALSE(panels.library.open);
+  EXPECT_FALSE(panels.library.entries_loaded);
+
+  panels.workspace = 4;
+  studio_frame();
+  EXPECT_TRUE(panels.library.open);
+  EXPECT_TRUE(panels.library.entries_loaded);
+  const ImGuiWindow* window = ImGui::FindWindowByName(library_window);
+  ASSERT_NE(window, nullptr);
+  EXPECT_FLOAT_EQ(window->Pos.x, 9.0f);
+  EXPECT_FLOAT_EQ(window->Size.y, studio_height(700.0f));
+}
+
 }  // namespace
 }  // namespace orvel::shell::desktop::detail
