@@ -232,6 +232,9 @@ TEST(LibraryScanInBackground, ASecondScanSupersedesAFirstStillRunning) {
   ASSERT_EQ(state.entries.size(), 1u);
   EXPECT_EQ(state.entries[0].description, "s.asc");
   EXPECT_FALSE(take_scan_result(state));
+  // The superseded worker may still be scanning; the process's statics
+  // must outlive it.
+  EXPECT_TRUE(wait_for_studio_workers(std::chrono::seconds(60)));
 }
 
 TEST_F(LibraryPanel, OpenInProjectTwiceAddsTwoDesigns) {
