@@ -1,18 +1,22 @@
 // The library's folder scan of a full folder: 96 design files (the built-in
 // library's designs written in GemCad's text form, in turn), each read,
 // imported, reconstructed and measured. The scan runs off the UI thread in
-// interactive runs, but a scripted run waits for it inside one frame.
+// interactive runs, but a scripted run waits for it inside one frame; the
+// second benchmark runs it through the library's slot as interactive runs do.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application/cut_plan.hpp"
 #include "authoring/library/library.hpp"
 #include "compatibility/asc/asc.hpp"
+#include "shell/desktop/detail/library_compare.hpp"
 #include "shell/desktop/detail/library_folder_scan.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -21,21 +25,27 @@ namespace {
 namespace fs = std::filesystem;
 namespace detail = orvel::shell::desktop::detail;
 
-void BM_ScanFolderOfNinetySixDesigns(benchmark::State& state) {
-  const orvel::test_support::TemporaryFolder folder("orvel-library-scan-bench");
+// A folder of 96 design files, the built-in designs in GemCad's text form
+// in turn; false when none could be written.
+bool write_design_folder(const fs::path& folder) {
   std::vector<std::string> texts;
   for (const auto& entry : orvel::authoring::builtin_library_entries()) {
     if (!entry.design) continue;
     const auto plan = orvel::application::assemble_cut_plan(*entry.design, orvel::application::PlanContext{});
     texts.push_back(orvel::compatibility::asc::write(plan).text);
   }
-  if (texts.empty()) {
+  if (texts.empty()) return false;
+  for (std::size_t i = 0; i < detail::library_scan_design_limit; ++i) {
+    std::ofstream(folder / ("design-" + std::to_string(i) + ".asc"), std::ios::binary) << texts[i % texts.size()];
+  }
+  return true;
+}
+
+void BM_ScanFolderOfNinetySixDesigns(benchmark::State& state) {
+  const orvel::test_support::TemporaryFolder folder("orvel-library-scan-bench");
+  if (!write_design_folder(folder.path())) {
     state.SkipWithError("no built-in design to write");
     return;
-  }
-  for (std::size_t i = 0; i < detail::library_scan_design_limit; ++i) {
-    std::ofstream(folder.path() / ("design-" + std::to_string(i) + ".asc"), std::ios::binary)
-        << texts[i % texts.size()];
   }
   std::size_t facets = 0;
   for (auto _ : state) {
@@ -51,5 +61,34 @@ void BM_ScanFolderOfNinetySixDesigns(benchmark::State& state) {
   state.counters["facets"] = static_cast<double>(facets);
 }
 BENCHMARK(BM_ScanFolderOfNinetySixDesigns)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same scan as an interactive run does it: started from the library's
+// state onto the slot's worker, and taken by the panel's poll once done.
+// "submit_us" is what starting it cost the UI thread.
+void BM_ScanThroughTheLibrarySlot(benchmark::State& state) {
+  const orvel::test_support::TemporaryFolder folder("orvel-library-scan-bench");
+  if (!write_design_folder(folder.path())) {
+    state.SkipWithError("no built-in design to write");
+    return;
+  }
+  const bool saved = detail::studio_async_flag();
+  detail::studio_async_flag() = true;
+  double submit_us = 0.0;
+  for (auto _ : state) {
+    detail::LibraryCompareState library;
+    library.pending_folder = folder.path();
+    const auto start = std::chrono::steady_clock::now();
+    detail::start_pending_scan(library);
+    submit_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    while (!detail::take_scan_result(library)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (library.entries.size() != detail::library_scan_design_limit) {
+      state.SkipWithError("not every design was indexed");
+      break;
+    }
+  }
+  detail::studio_async_flag() = saved;
+  state.counters["submit_us"] = submit_us;
+}
+BENCHMARK(BM_ScanThroughTheLibrarySlot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "shell/desktop/detail/bench_panel.hpp"
 #include "shell/desktop/detail/cut_studio.hpp"
+#include "shell/desktop/detail/library_compare.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -155,6 +156,7 @@ void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea 
   // After the lab: a lab the Cut Studio opens is first drawn next frame,
   // placed in its own workspace.
   if (panels.cut_studio.open) draw_cut_studio(model, panels.cut_studio, panels.optics);
+  if (panels.library.open) draw_library_compare(model, panels.library);
   if (panels.workspace == 1 && panels.optics.open) panels.workspace = 2;  // analyse in the Optical Lab
   if (panels.workspace == 5) give_back_machine(panels.bench, panels.preferences);
 }

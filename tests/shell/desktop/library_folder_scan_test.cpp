@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,7 @@
 
 #include "shell/desktop/detail/library_folder_scan.hpp"
 #include "shell/desktop/detail/studio_async_slot.hpp"
+#include "library_fixture.hpp"
 #include "support/mutation.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -21,34 +26,9 @@ namespace orvel::shell::desktop::detail {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A small round brilliant in GemCad's text form: closes a stone.
-constexpr std::string_view scan_round = R"(GemCad 5.0
-g 96 0.0
-y 8 n
-I 1.54
-H Scan Round
-a -41.5 1.0 96 n P1 12 24 36 48 60 72 84
-a 90 1.05 6 12 18 24 30 36 42 48 54 60 66 72 78 84 90 96
-a 38 1.07 3 15 27 39 51 63 75 87 G Break
-a 35 1.1 96 n C1 12 24 36 48 60 72 84
-a 0 0.6 96 n T
-)";
-
-// Only a pavilion: imports, but does not close a stone.
-constexpr std::string_view scan_open = R"(GemCad 5.0
-g 96 0.0
-y 8 n
-I 1.54
-H Scan Open
-a -41.5 1.0 96 n P1 12 24 36 48 60 72 84
-)";
-
-void scan_write(const fs::path& file, std::string_view text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary);
-  out << text;
-}
+using testing::scan_open;
+using testing::scan_round;
+using testing::scan_write;
 
 std::set<std::string> scan_descriptions(const FolderScanResult& result) {
   std::set<std::string> names;
@@ -142,6 +122,43 @@ TEST(LibraryFolderScan, LinksCountByTargetAndALinkLoopEnds) {
   const FolderScanResult result = scan_library_folder(folder.path(), "f");
   EXPECT_TRUE(result.complete);
   EXPECT_EQ(scan_descriptions(result), (std::set<std::string>{"round.asc", "linked.asc"}));
+}
+
+// An unreadable sub-folder is skipped and the others still give their
+// designs. Root reads every folder whatever its permissions, so under root
+// the scan runs in a child that has become an unprivileged user first.
+TEST(LibraryFolderScan, AnUnreadableSubFolderDoesNotHideTheOthers) {
+  test_support::TemporaryFolder folder("orvel-scan");
+  scan_write(folder.path() / "open" / "round.asc", scan_round);
+  scan_write(folder.path() / "locked" / "hidden.asc", scan_round);
+  scan_write(folder.path() / "zz" / "last.asc", scan_round);
+  fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(folder.path() / "locked", fs::perms::none);
+  // 0 the scan gave exactly the two readable designs; 2 the folder was
+  // still readable, so nothing was shown; other values a failure.
+  const auto scan_as_user = [&]() -> int {
+    if (::access((folder.path() / "locked").c_str(), R_OK) == 0) return 2;
+    const FolderScanResult result = scan_library_folder(folder.path(), "f");
+    return scan_descriptions(result) == std::set<std::string>{"round.asc", "last.asc"} ? 0 : 1;
+  };
+  int outcome = -1;
+  if (::geteuid() != 0) {
+    outcome = scan_as_user();
+  } else {
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      ::_exit(scan_as_user());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    outcome = WEXITSTATUS(status);
+  }
+  fs::permissions(folder.path() / "locked", fs::perms::owner_all);
+  EXPECT_EQ(outcome, 0) << "2: the locked folder stayed readable; 3: could not leave root";
 }
 
 TEST(LibraryFolderScan, NoFolderGivesAnEmptyResultAndTheRedStatus) {

@@ -222,6 +222,20 @@ TEST(UiScriptRun, TheWelcomeHubOpensOnRequestAndEscapeDismissesIt) {
   EXPECT_NE(read_file(capture / "01-wait.png"), read_file(capture / "02-press-esc.png"));
 }
 
+// The Library opened on its compare tab at start; then its library tab,
+// where "Open in Project" twice adds two designs of their own to the Work:
+// the studio window has no nodes, so the tree shows what it did.
+TEST(UiScriptRun, TheLibraryComparesAtStartAndOpensADesignTwice) {
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended =
+      run_script(driver, run_scripts / "library_compare.json", capture, {}, {"ORVEL_OPEN_LIBRARY=compare"});
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(compare_with_goldens(capture, "library_compare", FreshIdMask{}).size(), 7u);
+  // The compare tab and the library tab are different pictures.
+  EXPECT_NE(read_file(capture / "01-wait.png"), read_file(capture / "02-click-in-pattern-library-compare-librarycompare.png"));
+}
+
 // An injected drawing fault, the short script that shows it, and the
 // finding the audit gives for it in the failing step's error: the finding
 // begins with `starts` and ends with `ends` (with no `ends`, it is exactly

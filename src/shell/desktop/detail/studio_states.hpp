@@ -106,6 +106,22 @@ struct RoughStudioState : StudioWindow {
 struct LibraryCompareState : StudioWindow {
   bool environment_read = false;  // ORVEL_OPEN_LIBRARY was read
   std::int32_t tab = 0;           // 0 the library, 1 the side-by-side compare
+  bool entries_loaded = false;    // the built-in entries were loaded
+  // The built-in entries, then those of the last folder scan.
+  std::vector<authoring::LibraryEntry> entries;
+  std::array<char, 128> search{};
+  std::string shape = "All";  // the shape chip chosen
+  std::array<char, 512> folder{};
+  std::string status;
+  bool status_is_error = false;
+  // Stones A and B hold their own copies: later edits of the project do not
+  // reach them until they are pinned again.
+  std::optional<domain::Design> pin_a;
+  std::optional<domain::Design> pin_b;
+  std::int32_t material = 2;  // row of the shared compare materials
+  authoring::CompareSnapshot snapshot_a;
+  authoring::CompareSnapshot snapshot_b;
+  bool compare_dirty = true;  // the snapshots are evaluated again when next shown
   bool browse_requested = false;  // the workstation asks for the folder dialog
   std::optional<std::filesystem::path> pending_folder;  // scanned at the next frame
   StudioAsyncSlot<FolderScanResult> scan{"library folder scan"};
