@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/rough_studio.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
@@ -143,7 +144,7 @@ void draw_rough_live_view(DockArea dock, const std::function<void()>& gem_view) 
                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
                                      ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings |
                                      ImGuiWindowFlags_NoDocking;
-  const bool visible = ImGui::Begin("##RoughLive3DViewport", nullptr, flags);
+  const bool visible = ImGui::Begin(rough_live_view_window.data(), nullptr, flags);
   ImGui::PopStyleColor();
   ImGui::PopStyleVar();
   if (visible) {
