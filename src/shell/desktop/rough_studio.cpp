@@ -88,6 +88,10 @@ std::string shown(Quantity quantity, double x) { return domain::display::shown(q
 
 }  // namespace
 
+RoughStudioState::~RoughStudioState() {
+  if (rough_viewport_overlay() == &overlay) set_rough_viewport_overlay(nullptr);
+}
+
 std::span<const RoughMaterial> rough_materials() { return material_table; }
 
 const RoughMaterial& rough_material(std::int32_t index) {

@@ -78,20 +78,6 @@ void draw_rank_button(RoughStudioState& state) {
   if (pressed) run_wizard(state);
 }
 
-// A button in its own colours, as the fit tab's chips.
-bool draw_card_chip(const char* label, float width, float height) {
-  const ImVec4 fill(0.14f, 0.46f, 0.32f, 1.0f);
-  ImGui::PushStyleColor(ImGuiCol_Button, fill);
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.20f, 0.52f, 0.38f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
-  ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.32f, 0.84f, 0.62f, 1.0f));
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-  const bool pressed = ImGui::Button(label, ImVec2(width, height));
-  ImGui::PopStyleVar();
-  ImGui::PopStyleColor(4);
-  return pressed;
-}
-
 void draw_winner_card(WorkstationModel& model, RoughStudioState& state) {
   const authoring::RoughCutCandidate& winner = state.candidates.front();
   const float a = ImGui::GetContentRegionAvail().x;
@@ -115,7 +101,8 @@ void draw_winner_card(WorkstationModel& model, RoughStudioState& state) {
     ImGui::TextColored(ImVec4(0.62f, 0.74f, 0.88f, 1.0f), "%s", winner_optics_text(winner).c_str());
     ImGui::EndGroup();
     ImGui::SetCursorPos(ImVec2(a - 210.0f, 34.0f));
-    open = draw_card_chip("Open Winner & Apply Size", 196.0f, 34.0f);
+    open = draw_rough_chip("Open Winner & Apply Size", ImVec4(0.14f, 0.46f, 0.32f, 1.0f),
+                           ImVec4(0.32f, 0.84f, 0.62f, 1.0f), 196.0f, 34.0f);
   }
   ImGui::EndChild();
   if (open) open_candidate(model, state, 0, true);

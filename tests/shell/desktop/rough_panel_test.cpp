@@ -26,10 +26,6 @@ class RoughPanel : public testing::SynchronousStudio {
     state.embedded = true;
     state.embed_size = {1100.0f, 760.0f};
   }
-  void TearDown() override {
-    set_rough_viewport_overlay(nullptr);
-    SynchronousStudio::TearDown();
-  }
   void frame(WorkstationModel& model) {
     ImGui::NewFrame();
     draw_rough_studio(model, state);

@@ -53,16 +53,10 @@ constexpr const char* tetrahedron_obj =
 
 double largest(const std::array<double, 3>& extent) { return std::max({extent[0], extent[1], extent[2]}); }
 
-// Nothing left pointing into a state that a test is about to destroy.
-struct OverlayReset {
-  ~OverlayReset() { set_rough_viewport_overlay(nullptr); }
-};
-
 class RoughStudio : public testing::SynchronousStudio {
  protected:
   Workstation station;
   RoughStudioState state;
-  OverlayReset reset;
 
   void refresh() { ensure_rough_and_solid(station.model, state); }
 };
@@ -274,12 +268,28 @@ TEST_F(RoughStudio, PlacedStoneDrawsOnlyWithOnePointPerVertex) {
 
 TEST_F(RoughStudio, TheEnvelopeOffPublishesNothing) {
   const RoughViewportOverlay other;
-  set_rough_viewport_overlay(&other);
+  set_rough_viewport_overlay(&other);  // a stale publication is withdrawn
   state.rough = authoring::generate_rough_preset(state.preset, state.preset_size_mm);
   state.show_envelope = false;
   sync_rough_viewport_overlay(station.model, state);
   EXPECT_EQ(rough_viewport_overlay(), nullptr);
   EXPECT_FALSE(state.overlay.visible);
+}
+
+TEST_F(RoughStudio, AStateThatGoesWithdrawsItsOverlay) {
+  const RoughViewportOverlay other;
+  {
+    RoughStudioState gone;
+    gone.open = true;
+    sync_rough_viewport_overlay(station.model, gone);
+    ASSERT_EQ(rough_viewport_overlay(), &gone.overlay);
+  }
+  EXPECT_EQ(rough_viewport_overlay(), nullptr);
+  // Another's publication stays.
+  set_rough_viewport_overlay(&other);
+  { RoughStudioState unpublished; }
+  EXPECT_EQ(rough_viewport_overlay(), &other);
+  set_rough_viewport_overlay(nullptr);
 }
 
 TEST_F(RoughStudio, NoRoughAndAClosedStudioPublishNothing) {

@@ -65,6 +65,13 @@ struct BenchPanelState : StudioWindow {
 };
 
 struct RoughStudioState : StudioWindow {
+  RoughStudioState() = default;
+  RoughStudioState(RoughStudioState&&) = default;
+  RoughStudioState& operator=(RoughStudioState&&) = default;
+  // Withdraws its overlay from the viewport when that is the one published,
+  // so the viewport never draws from a state that is gone.
+  ~RoughStudioState();
+
   bool environment_read = false;  // ORVEL_OPEN_ROUGH and ORVEL_SHOW_ROUGH_3D were read
   bool auto_fit_requested = false;
   bool wizard_requested = false;  // open the wizard and rank at the next frame
