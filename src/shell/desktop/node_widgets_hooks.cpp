@@ -60,7 +60,9 @@ bool covered_by_studio(const LedgerEntry& entry) {
   for (std::size_t i = 0; i < workspaces; ++i) {
     if (entry.covered_by.starts_with(studio_prefixes[i])) return true;
   }
-  return false;
+  // The Rough workspace's live 3-D view shares the dock area with its
+  // studio window.
+  return entry.covered_by == rough_live_view_window;
 }
 
 namespace {

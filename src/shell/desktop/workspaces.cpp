@@ -11,6 +11,8 @@
 #include "shell/desktop/detail/bench_panel.hpp"
 #include "shell/desktop/detail/cut_studio.hpp"
 #include "shell/desktop/detail/library_compare.hpp"
+#include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/rough_studio.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -133,7 +135,30 @@ float studio_height(float dock_height) {
 
 float rough_studio_width(float dock_width) { return std::floor(0.6f * dock_width); }
 
-void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea dock) {
+// The live 3-D viewport beside the Rough Studio, over the rest of the dock
+// width, with the rough's overlay on the stone.
+void draw_rough_live_view(DockArea dock, const std::function<void()>& gem_view) {
+  const float left = rough_studio_width(dock.width);
+  ImGui::SetNextWindowPos(ImVec2(dock.x + left, dock.y));
+  ImGui::SetNextWindowSize(ImVec2(dock.width - left, studio_height(dock.height)));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.055f, 0.067f, 0.09f, 1.0f));
+  constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                                     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings |
+                                     ImGuiWindowFlags_NoDocking;
+  const bool visible = ImGui::Begin(rough_live_view_window.data(), nullptr, flags);
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar();
+  if (visible) {
+    theme::draw_pane_header("Live 3D Rough Envelope", false);
+    if (gem_view) gem_view();
+  }
+  ImGui::End();
+}
+
+void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea dock,
+                         const std::function<void()>& gem_view) {
   struct Studio {
     StudioWindow& window;
     std::int32_t workspace;
@@ -157,6 +182,13 @@ void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea 
   // placed in its own workspace.
   if (panels.cut_studio.open) draw_cut_studio(model, panels.cut_studio, panels.optics);
   if (panels.library.open) draw_library_compare(model, panels.library);
+  if (panels.rough.open) {
+    draw_rough_studio(model, panels.rough);
+    // Again after the panel, so the viewport beside it shows this frame's
+    // pose and envelope switch rather than the last frame's.
+    sync_rough_viewport_overlay(model, panels.rough);
+    draw_rough_live_view(dock, gem_view);
+  }
   if (panels.workspace == 1 && panels.optics.open) panels.workspace = 2;  // analyse in the Optical Lab
   if (panels.workspace == 5) give_back_machine(panels.bench, panels.preferences);
 }

@@ -15,6 +15,7 @@
 #include "shell/desktop/detail/desktop.hpp"
 #include "shell/desktop/detail/input.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/rough_studio.hpp"
 #include "shell/desktop/detail/theme.hpp"
 #include "shell/desktop/detail/workspaces.hpp"
 
@@ -314,6 +315,9 @@ void build_imgui_workstation(WorkstationModel& model, application::Application& 
                              SDL_Window* window, DesktopLayoutState& layout, GpuPresenter* presenter,
                              SoftwareViewport* software, PanelMemory& memory) {
   read_startup_environment(memory, process_environment);
+  // Before the snapshot, so the envelope follows this frame's design in
+  // every workspace.
+  sync_rough_viewport_overlay(model, memory.rough);
   const std::shared_ptr<const TreeSnapshot> snapshot = frame_snapshot(model);
   if (snapshot == nullptr) return;
   const Node& root = snapshot->root;
@@ -338,7 +342,7 @@ void build_imgui_workstation(WorkstationModel& model, application::Application& 
     request_dialog(dialogs, asked.command, kind, window,
                    asked.start_folder.empty() ? nullptr : asked.start_folder.c_str());
   };
-  draw_studio_windows(model, memory, dock_area());
+  draw_studio_windows(model, memory, dock_area(), [&] { draw_gem_view(model, app, presenter, software); });
   hold_screen_awake(memory.workspace == 5 && window != nullptr);
   ask_studio_dialogs(memory, ask);
   if (const std::string command = draw_command_palette(memory.palette); !command.empty()) {

@@ -383,6 +383,8 @@ TEST(ScreenAudit, PanesBeneathTheChosenStudioAreHiddenOnPurposeOtherWindowsCover
                             {"Bench Mode", false},
                             {"Rough Studio", false},
                             {"Pattern Library", false},
+                            {"##RoughLive3DViewport", false},
+                            {"##RoughLive3DViewportX", true},
                             {"Covering probe", true},
                             {"##WelcomeHub", true},
                             {"##CommandPalette", true},

@@ -413,5 +413,39 @@ TEST(UiScriptRun, TheBenchStartsMatchTheirGoldens) {
             read_file(driver.home() / "bench_daylight" / "01-wait.png"));
 }
 
+TEST(UiScriptRun, TheHexagonalRoughShowsOverTheDesignViewport) {
+  // The variable alone loads the prism and auto-fits it, staying in the
+  // Design workspace; the envelope is seen in the captured image only.
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, run_scripts / "rough_hex.json", capture, {}, {"ORVEL_SHOW_ROUGH_3D=hex"});
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(compare_with_goldens(capture, "rough_hex").size(), 3u);
+}
+
+TEST(UiScriptRun, TheRoughStudioOpensAutoFitted) {
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended =
+      run_script(driver, run_scripts / "rough_autofit.json", capture, {}, {"ORVEL_OPEN_ROUGH=autofit"});
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(compare_with_goldens(capture, "rough_autofit").size(), 3u);
+}
+
+TEST(UiScriptRun, TheBestCutWinnerOpensAtItsRankedWidth) {
+  // Ranked at the first frame; the winner card's chip adds the winner as a
+  // new design whose planning width the inspector's size rows then show.
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, run_scripts / "rough_wizard.json", capture, {}, {"ORVEL_OPEN_ROUGH=wizard"});
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(compare_with_goldens(capture, "rough_wizard", FreshIdMask()).size(), 7u);
+  const std::string before = read_file(capture / "01-wait.semantics.txt");
+  const std::string after = read_file(capture / "04-the-winner-added-to-the-project.semantics.txt");
+  const std::string winner = "|tree_item|name=Cut-Corner Cushion Brilliant|";
+  EXPECT_EQ(before.find(winner), std::string::npos);
+  EXPECT_NE(after.find(winner), std::string::npos);
+}
+
 }  // namespace
 }  // namespace orvel::shell::desktop::testing

@@ -184,8 +184,21 @@ TEST(StudioWindows, OnlyTheActiveStudioIsOpenAndPlacedOverTheDock) {
   detail::PanelMemory panels;
   const detail::DockArea dock{10.0f, 20.0f, 1000.0f, 1000.0f};
 
+  // Each studio that is built draws its window, so inside a UI frame.
+  int gem_views = 0;
+  const auto frame = [&] {
+    ImGui::NewFrame();
+    detail::draw_studio_windows(station.model, panels, dock, [&] { ++gem_views; });
+    ImGui::Render();
+  };
   panels.workspace = 3;
-  detail::draw_studio_windows(station.model, panels, dock);
+  frame();
+  // The live 3-D view takes the rest of the width beside the Rough studio.
+  const ImGuiWindow* live = ImGui::FindWindowByName("##RoughLive3DViewport");
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ((std::array<float, 4>{live->Pos.x, live->Pos.y, live->Size.x, live->Size.y}),
+            (std::array<float, 4>{610.0f, 20.0f, 400.0f, 964.0f}));
+  EXPECT_EQ(gem_views, 1);
   EXPECT_TRUE(panels.rough.open);
   EXPECT_TRUE(panels.rough.embedded);
   EXPECT_EQ(panels.rough.embed_position, (std::array<float, 2>{10.0f, 20.0f}));
@@ -195,9 +208,7 @@ TEST(StudioWindows, OnlyTheActiveStudioIsOpenAndPlacedOverTheDock) {
   panels.workspace = 5;
   panels.bench.machine.index_gear = 72;
   panels.bench.daylight = true;
-  ImGui::NewFrame();  // the Bench draws its window
-  detail::draw_studio_windows(station.model, panels, dock);
-  ImGui::Render();
+  frame();
   EXPECT_FALSE(panels.rough.open);
   EXPECT_TRUE(panels.bench.open);
   EXPECT_EQ(panels.bench.embed_size, (std::array<float, 2>{1000.0f, 964.0f}));
@@ -207,9 +218,10 @@ TEST(StudioWindows, OnlyTheActiveStudioIsOpenAndPlacedOverTheDock) {
 
   panels.workspace = 0;
   panels.bench.machine.index_gear = 64;
-  detail::draw_studio_windows(station.model, panels, dock);
+  frame();
   EXPECT_FALSE(panels.bench.open);
   EXPECT_EQ(panels.preferences.machine.index_gear, 72u);
+  EXPECT_EQ(gem_views, 1);  // only beside the Rough studio
 }
 
 TEST(ScreenSaver, HeldOffWhileTheBenchIsShownAndReleasedTheFrameItIsLeft) {

@@ -32,6 +32,7 @@
 #include "shell/desktop/detail/studio_async_slot.hpp"
 #include "shell/desktop/detail/studio_window.hpp"
 #include "shell/desktop/detail/user_prefs.hpp"
+#include "shell/desktop/detail/viewport_overlays.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -89,15 +90,37 @@ struct BenchPanelState : StudioWindow {
 };
 
 struct RoughStudioState : StudioWindow {
+  RoughStudioState() = default;
+  RoughStudioState(RoughStudioState&&) = default;
+  RoughStudioState& operator=(RoughStudioState&&) = default;
+  // Withdraws its overlay from the viewport when that is the one published,
+  // so the viewport never draws from a state that is gone.
+  ~RoughStudioState();
+
   bool environment_read = false;  // ORVEL_OPEN_ROUGH and ORVEL_SHOW_ROUGH_3D were read
   bool auto_fit_requested = false;
   bool wizard_requested = false;  // open the wizard and rank at the next frame
+  std::int32_t tab = 0;  // 0 fit the active design, 1 the best-cut wizard
   bool show_envelope = true;
+  RoughViewportOverlay overlay;  // what the 3-D viewport draws while published
   authoring::RoughPreset preset = authoring::RoughPreset::alluvial_pebble;
   double preset_size_mm = 12.0;
+  bool loaded_from_file = false;
+  std::string path_text;  // the last file loaded, at most 511 bytes
+  std::string message;
+  bool message_failed = false;
   std::optional<authoring::RoughMesh> rough;
   authoring::RoughPlacement placement;
+  std::int32_t material = 2;  // Tourmaline
+  // The design and history token the solid was built for.
+  base::DesignId seen_design;
+  std::uint64_t seen_history = 0;
+  std::optional<geometry::Solid> solid;
+  authoring::RoughFitEvaluation evaluation;
   bool fit_stale = true;
+  std::vector<authoring::LibraryEntry> library;  // the built-in cuts, loaded on the first ranking
+  std::vector<authoring::RoughCutCandidate> candidates;  // the last ranking, best first
+  bool ranking_stale = true;  // the rough, material or margin changed since
   bool browse_requested = false;  // the workstation asks for the open dialog
   std::optional<std::filesystem::path> pending_path;  // chosen or dropped, not yet loaded
   StudioAsyncSlot<std::vector<authoring::RoughCutCandidate>> ranking{"best-cut ranking"};

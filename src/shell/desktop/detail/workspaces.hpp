@@ -48,8 +48,10 @@ float rough_studio_width(float dock_width);
 // it over the dock area; then carries out what the studio asked for while
 // drawn (the Cut Studio's request to analyse in the Optical Lab, the Bench's
 // machine and look given back to the preferences). Studios whose panel is
-// not built draw nothing.
-void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea dock);
+// not built draw nothing. The Rough studio shares the area with the live
+// 3-D view, which `gem_view` draws into its window.
+void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea dock,
+                         const std::function<void()>& gem_view = {});
 
 // Turning the system's screen saver off and on again.
 struct ScreenSaverCalls {
