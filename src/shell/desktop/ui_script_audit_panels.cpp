@@ -95,9 +95,12 @@ class PanelAudit {
     }
     return nullptr;
   }
+  // In view of its own panel. A panel beneath the chosen studio's window is
+  // hidden by the user's choice of workspace, not by the panel's scrolling.
   bool seen_somewhere(std::string_view id) const {
-    return std::any_of(ledger().begin(), ledger().end(),
-                       [&](const LedgerEntry& entry) { return entry.id == id && !entry.part && seen(entry); });
+    return std::any_of(ledger().begin(), ledger().end(), [&](const LedgerEntry& entry) {
+      return entry.id == id && !entry.part && (seen(entry) || (in_clips(entry) && covered_by_studio(entry)));
+    });
   }
   bool drawn_as_whole(std::string_view id) const {
     return std::any_of(ledger().begin(), ledger().end(),

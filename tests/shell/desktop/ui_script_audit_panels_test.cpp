@@ -431,6 +431,22 @@ const std::vector<PanelCase>& panel_cases() {
          f.ledger.back().mark = "selected-tier";
        },
        "facet.a (a selected row, out of the table's view)"},
+      {"the selected rows in view beneath the chosen studio's window",
+       [](Frame& f, DrawFrame&) {
+         add(f, "window", make_node("facet.table", Role::table, "Facets"));
+         add(f, "facet.table", make_node("facet.a", Role::row, "A", "", {}, {State::selected})).covered_by =
+             "Cut Studio";
+         f.ledger.back().mark = "selected-tier";
+       },
+       ""},
+      {"the selected rows in view beneath another window",
+       [](Frame& f, DrawFrame&) {
+         add(f, "window", make_node("facet.table", Role::table, "Facets"));
+         add(f, "facet.table", make_node("facet.a", Role::row, "A", "", {}, {State::selected})).covered_by =
+             "Covering probe";
+         f.ledger.back().mark = "selected-tier";
+       },
+       "facet.a (covered by Covering probe)"},
       {"two candidates highlighted",
        [](Frame& f, DrawFrame&) {
          add(f, "window", make_node("live-facet.notice", Role::status, "Notice", "Highlighted: Meet A"));
