@@ -51,6 +51,20 @@ bool studio_window(std::string_view name) {
   return false;
 }
 
+}  // namespace
+
+bool covered_by_studio(const LedgerEntry& entry) {
+  // The welcome hub and the command palette are overlays, not workspaces:
+  // what they cover is still the user's screen.
+  constexpr std::size_t workspaces = 5;
+  for (std::size_t i = 0; i < workspaces; ++i) {
+    if (entry.covered_by.starts_with(studio_prefixes[i])) return true;
+  }
+  return false;
+}
+
+namespace {
+
 bool chrome_label(std::string_view label) {
   for (const std::string_view chrome : chrome_labels) {
     if (label == chrome) return true;

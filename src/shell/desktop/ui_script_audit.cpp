@@ -134,7 +134,7 @@ class Audit {
   // Whether the entry's text fits where it was drawn.
   std::string fit(const LedgerEntry& entry, const Node& node) const {
     if (entry.cut_h) return finding_text(Finding::cut_at_edge, {entry.id});
-    if (in_clips(entry) && !seen(entry)) return finding_text(Finding::covered, {entry.id, entry.covered_by});
+    if (in_clips(entry) && !seen(entry) && !covered_by_studio(entry)) return finding_text(Finding::covered, {entry.id, entry.covered_by});
     const TextFit fits = text_fit(node);
     if (!entry.clipped && entry.room_width >= 0.0f && entry.text_width > entry.room_width + 0.5f &&
         !entry.whole_shown_below && fits == TextFit::whole) {

@@ -486,7 +486,7 @@ class PanelAudit {
       if (!ring_observed(view_.draw_data, *entry)) return finding_text(Finding::focused_without_ring, {focused});
       return {};
     }
-    if (entry->moved_by_command) return {};
+    if (entry->moved_by_command || covered_by_studio(*entry)) return {};
     const std::string covering = entry->covered_by.empty() ? std::string() : ": covered by " + entry->covered_by;
     return finding_text(Finding::focused_not_in_view, {focused, covering});
   }

@@ -225,7 +225,9 @@ TEST(OpticsLabHeatMap, CriticalLine) {
   for (const Case& c : cases) {
     const std::optional<float> x = critical_line_x(grid, result_with(crowns, c.pavilions, c.critical));
     ASSERT_EQ(x.has_value(), c.x.has_value()) << c.what;
-    if (x) EXPECT_NEAR(*x, *c.x, 1e-3) << c.what;
+    if (x) {
+      EXPECT_NEAR(*x, *c.x, 1e-3) << c.what;
+    }
   }
 }
 

@@ -285,10 +285,17 @@ const std::vector<PanelCase>& panel_cases() {
       {"the focused node covered",
        [](Frame& f, DrawFrame&) {
          f.tree.focus = "strip.undo";
-         f.entry("strip.undo").covered_by = "Cut Studio";
+         f.entry("strip.undo").covered_by = "Covering probe";
          f.entry("strip.undo").clipped = true;  // not judged as covered by the generic checks
        },
-       "strip.undo (focused, not wholly in view: covered by Cut Studio)"},
+       "strip.undo (focused, not wholly in view: covered by Covering probe)"},
+      {"the focused node beneath the chosen studio's window",
+       [](Frame& f, DrawFrame&) {
+         f.tree.focus = "strip.undo";
+         f.entry("strip.undo").covered_by = "Cut Studio";
+         f.entry("strip.undo").clipped = true;
+       },
+       ""},
       {"the focused node moved into view by a command",
        [](Frame& f, DrawFrame&) {
          f.tree.focus = "strip.undo";

@@ -373,6 +373,28 @@ TEST(ScreenAudit, ACodeShapedWordIsForTechnicalNodesOnly) {
   }
 }
 
+TEST(ScreenAudit, PanesBeneathTheChosenStudioAreHiddenOnPurposeOtherWindowsCover) {
+  struct Covering {
+    const char* window;
+    bool finding;
+  };
+  const Covering table[] = {{"Optical Lab  \xE2\x80\x94  Judges & Angle Optimizer", false},
+                            {"Cut Studio", false},
+                            {"Bench Mode", false},
+                            {"Rough Studio", false},
+                            {"Pattern Library", false},
+                            {"Covering probe", true},
+                            {"##WelcomeHub", true},
+                            {"##CommandPalette", true},
+                            {"Optics", true}};
+  for (const Covering& c : table) {
+    Frame f;
+    f.entry("inspector.angle").covered_by = c.window;
+    const std::string expected = c.finding ? "inspector.angle (covered by " + std::string(c.window) + ")" : "";
+    EXPECT_EQ(f.audit(), expected) << c.window;
+  }
+}
+
 TEST(ScreenAudit, ACutAtTheBottomPassesOnlyInAPanelThatScrolls) {
   Frame frame;
   frame.entry("status").cut_v = true;

@@ -150,6 +150,10 @@ LedgerEntry clipped(LedgerEntry entry);
 void mark_covered();
 bool in_clips(const LedgerEntry& entry);
 bool seen(const LedgerEntry& entry);
+// Whether the window covering the entry is a studio workspace's window: the
+// docked panes stay drawn beneath the studio the user chose, hidden on
+// purpose.
+bool covered_by_studio(const LedgerEntry& entry);
 std::set<ImGuiID>& scrolled_panels();
 std::set<ImGuiID>& panels_moved_by_command();
 float& pending_label_top();
