@@ -70,6 +70,9 @@ TEST_F(OpticsFrames, AnInteractiveRunDrawsOnWhileTheLabWorks) {
   launch.close_after = work / 2;
   const Ended ended = driver.run(launch);
   ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  // A run that leaves its workers behind ends without exit handlers, so a
+  // sanitizer's verdict is only what it wrote as the workers ran.
+  EXPECT_EQ(ended.err, "");
 
   const nlohmann::json spans = nlohmann::json::parse(read_file(trace));
   const std::vector<double> frames = span_ms(spans, "desktop.frame.total");
