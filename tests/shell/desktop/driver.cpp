@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -46,11 +47,25 @@ void read_available(int& fd, std::string& into) {
 struct Closer {
   pid_t child = 0;
   bool armed = false;
+  std::string code = "accessibility_backend";
+  std::chrono::milliseconds after{0};
+  std::optional<std::chrono::steady_clock::time_point> at;
 
   void look(const std::string& out) {
-    if (!armed || out.find("\"accessibility_backend\"") == std::string::npos) return;
+    if (!armed || at || out.find("\"" + code + "\"") == std::string::npos) return;
+    at = std::chrono::steady_clock::now() + after;
+    tick();
+  }
+  void tick() {
+    if (!armed || !at || std::chrono::steady_clock::now() < *at) return;
     ::kill(child, SIGTERM);
     armed = false;
+  }
+  // How long the output may be waited for before the close is due.
+  std::chrono::milliseconds until_due(std::chrono::milliseconds left) const {
+    if (!armed || !at) return left;
+    const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(*at - std::chrono::steady_clock::now());
+    return std::clamp(due + 1ms, 0ms, left);
   }
 };
 
@@ -69,8 +84,9 @@ void drain(int& out, int& err, Ended& ended, std::chrono::steady_clock::time_poi
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left <= 0ms) throw std::runtime_error("the child did not end in time");
-    if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+    if (::poll(fds, 2, static_cast<int>(closer.until_due(left).count())) < 0 && errno != EINTR)
       throw std::runtime_error("poll failed");
+    closer.tick();
     if (out >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       read_available(out, ended.out);
       closer.look(ended.out);
@@ -171,7 +187,7 @@ Ended Driver::run(const Launch& launch) const {
   }
 
   Ended ended;
-  Closer closer{child, is_interactive(launch) && launch.close_interactive};
+  Closer closer{child, is_interactive(launch) && launch.close_interactive, launch.close_on, launch.close_after, {}};
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
   int status = 0;
   try {

@@ -5,6 +5,7 @@
 // fresh HOME and XDG_DATA_HOME of its own, and hands back how it ended, what
 // it wrote to standard error, and its standard output as JSON lines.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -51,6 +52,11 @@ struct Launch {
   // An interactive run of the desktop is closed (SIGTERM) once its window
   // is up; false leaves it running until it ends by itself.
   bool close_interactive = true;
+  // The output line code that marks the window as up, and how long after
+  // it the interactive run is closed: a run measured over some frames
+  // waits for its layout and then lets them pass.
+  std::string close_on = "accessibility_backend";
+  std::chrono::milliseconds close_after{0};
 };
 
 class Driver {
