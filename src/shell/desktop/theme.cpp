@@ -75,10 +75,6 @@ ImFont* add_face(const std::string& bytes, std::string_view file_name, float pix
   std::memcpy(data, bytes.data(), bytes.size());
   ImFontConfig config;
   config.Flags |= ImFontFlags_NoLoadError;
-  // One texel per pixel across: SDL's software renderer samples the atlas
-  // nearest, and from a twice-oversampled atlas it keeps every other column,
-  // so thin strokes (an "I", an "l") vanished from small text.
-  config.OversampleH = 1;
   const std::size_t length = std::min(file_name.size(), sizeof(config.Name) - 1);
   std::memcpy(config.Name, file_name.data(), length);
   config.Name[length] = '\0';
