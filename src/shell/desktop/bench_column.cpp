@@ -95,8 +95,11 @@ void draw_transfer_banner(BenchPanelState& state, const plan::CutStep& step, flo
   const char* words = crown_half(step.side) ? "Dop Transfer Required -> Crown on Dop"
                                             : "Dop Transfer Required -> Pavilion on Dop";
   draw->AddText(ImVec2(at.x + 10, at.y + 11), IM_COL32(252, 220, 134, 255), words);
-  ImGui::SetCursorScreenPos(ImVec2(at.x + w - 120, at.y + 6));
-  if (draw_bench_pill("Confirm Transfer", true, {0.68f, 0.46f, 0.12f, 1}, {0.96f, 0.74f, 0.28f, 1}, 112, 26,
+  // 112 px, or wider when the label needs it: the pill never cuts its words.
+  constexpr const char* confirm = "Confirm Transfer";
+  const float pill = std::max(112.0f, ImGui::CalcTextSize(confirm).x + 2.0f * ImGui::GetStyle().FramePadding.x);
+  ImGui::SetCursorScreenPos(ImVec2(at.x + w - pill - 8, at.y + 6));
+  if (draw_bench_pill(confirm, true, {0.68f, 0.46f, 0.12f, 1}, {0.96f, 0.74f, 0.28f, 1}, pill, 26,
                       state.daylight)) {
     assistant.complete_transfer();
   }

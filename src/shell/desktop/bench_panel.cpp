@@ -40,19 +40,10 @@ bool begin_bench_window(BenchPanelState& state) {
   // Space, Enter and the arrows belong to the walk here: with keyboard
   // navigation on, Space would also press whichever button the navigation
   // cursor rests on, and the arrows would move that cursor.
-  ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                           ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoNavInputs;
-  if (state.embedded) {
-    ImGui::SetNextWindowPos(ImVec2(state.embed_position[0], state.embed_position[1]));
-    ImGui::SetNextWindowSize(ImVec2(state.embed_size[0], state.embed_size[1]));
-    flags |= ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoDocking;
-  } else {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const ImVec2 size(std::min(viewport->Size.x - 24.0f, 1060.0f), std::min(viewport->Size.y - 24.0f, 680.0f));
-    ImGui::SetNextWindowSize(size, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
-  }
+  const ImGuiWindowFlags flags = place_studio_window(
+      state, ImVec2(1060.0f, 680.0f), ImVec2(24.0f, 24.0f),
+      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
+          ImGuiWindowFlags_NoNavInputs);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14.0f, 12.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, state.embedded ? 0.0f : 6.0f);
   push_window_look(state.daylight);

@@ -9,6 +9,7 @@
 
 #include "authoring/meets/meets.hpp"
 #include "shell/desktop/detail/cut_studio.hpp"
+#include "shell/desktop/detail/face_up.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -402,28 +403,10 @@ FacetPlan facet_plan(const geometry::Solid& solid, float left, float top, float 
   const double qy = top + side / 2.0 + 4.0;
 
   for (const geometry::Face& face : solid.faces) {
-    if (face.loop.size() < 3) continue;
-    // Newell's normal over the loop, turned away from the stone's middle.
-    geometry::Vec3 normal;
-    geometry::Vec3 middle;
-    for (std::size_t i = 0; i < face.loop.size(); ++i) {
-      const geometry::Vec3& a = solid.vertices[face.loop[i]].position;
-      const geometry::Vec3& b = solid.vertices[face.loop[(i + 1) % face.loop.size()]].position;
-      normal.x += (a.y - b.y) * (a.z + b.z);
-      normal.y += (a.z - b.z) * (a.x + b.x);
-      normal.z += (a.x - b.x) * (a.y + b.y);
-      middle.x += a.x;
-      middle.y += a.y;
-      middle.z += a.z;
-    }
-    const double n = static_cast<double>(face.loop.size());
-    const double outward = normal.x * (middle.x / n - centroid.x) + normal.y * (middle.y / n - centroid.y) +
-                           normal.z * (middle.z / n - centroid.z);
-    if (outward < 0.0) normal = {-normal.x, -normal.y, -normal.z};
-    const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-    if (length <= 1e-12) continue;
-    const double facing = normal.z / length;
-    if (facing >= -0.05 && facing <= 0.05) continue;
+    const std::optional<double> up = facing_up(solid, face, centroid);
+    if (!up) continue;
+    const double facing = *up;
+    if (facing >= -0.05 && facing <= 0.05) continue;  // the girdle
     std::vector<PlanPoint> outline;
     outline.reserve(face.loop.size());
     for (const std::uint64_t corner : face.loop) {

@@ -14,6 +14,7 @@
 
 #include "optics/materials.hpp"
 #include "shell/desktop/detail/cut_studio.hpp"
+#include "shell/desktop/detail/studio_widgets.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -270,21 +271,9 @@ void draw_right_column(WorkstationModel& model, CutStudioState& state, OpticsPan
 
 void draw_cut_studio(WorkstationModel& model, CutStudioState& state, OpticsPanelState& lab) {
   if (!state.open) return;
-  ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse;
-  bool* close_box = &state.open;
-  if (state.embedded) {
-    ImGui::SetNextWindowPos(ImVec2(state.embed_position[0], state.embed_position[1]));
-    ImGui::SetNextWindowSize(ImVec2(state.embed_size[0], state.embed_size[1]));
-    flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-            ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoDocking;
-    close_box = nullptr;
-  } else {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowSize(ImVec2(std::min(viewport->Size.x - 40.0f, 900.0f), std::min(viewport->Size.y - 48.0f, 580.0f)),
-                             ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
-                            ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
-  }
+  const ImGuiWindowFlags flags =
+      place_studio_window(state, ImVec2(900.0f, 580.0f), ImVec2(40.0f, 48.0f), ImGuiWindowFlags_NoCollapse);
+  bool* close_box = state.embedded ? nullptr : &state.open;
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14.0f, 12.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, state.embedded ? 0.0f : 6.0f);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.067f, 0.080f, 0.106f, 1.0f));

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "domain/display.hpp"
+#include "shell/desktop/detail/face_up.hpp"
 #include "shell/desktop/detail/library_folder_scan.hpp"
 #include "shell/desktop/detail/workspaces.hpp"
 
@@ -184,33 +185,9 @@ PlanFaces plan_faces(const geometry::Solid* solid, float x, float y, float side,
   const float drop = labelled ? 4.0f : 0.0f;
 
   for (const geometry::Face& face : solid->faces) {
-    if (face.loop.size() < 3) continue;
-    // Newell's normal over the loop, turned away from the stone's centre.
-    geometry::Vec3 normal;
-    geometry::Vec3 middle;
-    bool inside = true;
-    for (std::size_t i = 0; i < face.loop.size(); ++i) {
-      if (face.loop[i] >= solid->vertices.size() || face.loop[(i + 1) % face.loop.size()] >= solid->vertices.size()) {
-        inside = false;
-        break;
-      }
-      const geometry::Vec3& a = solid->vertices[face.loop[i]].position;
-      const geometry::Vec3& b = solid->vertices[face.loop[(i + 1) % face.loop.size()]].position;
-      normal.x += (a.y - b.y) * (a.z + b.z);
-      normal.y += (a.z - b.z) * (a.x + b.x);
-      normal.z += (a.x - b.x) * (a.y + b.y);
-      middle.x += a.x;
-      middle.y += a.y;
-      middle.z += a.z;
-    }
-    if (!inside) continue;
-    const double n = double(face.loop.size());
-    const double outward = (middle.x / n - centroid.x) * normal.x + (middle.y / n - centroid.y) * normal.y +
-                           (middle.z / n - centroid.z) * normal.z;
-    if (outward < 0.0) normal = {-normal.x, -normal.y, -normal.z};
-    const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-    if (length <= 1e-12) continue;
-    const double nz = normal.z / length;
+    const std::optional<double> up = facing_up(*solid, face, centroid);
+    if (!up) continue;
+    const double nz = *up;
     if (nz >= -0.05 && nz <= 0.05) continue;  // the girdle
     PlanOutline outline;
     outline.reserve(face.loop.size());

@@ -277,20 +277,9 @@ void draw_library_compare(WorkstationModel& model, LibraryCompareState& state, c
   load_library_entries(state, model.shown_design());
 
   bool close_open = state.open;
-  ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                           ImGuiWindowFlags_NoCollapse;
-  if (state.embedded) {
-    ImGui::SetNextWindowPos(ImVec2(state.embed_position[0], state.embed_position[1]));
-    ImGui::SetNextWindowSize(ImVec2(state.embed_size[0], state.embed_size[1]));
-    flags |= ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoDocking;
-  } else {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const ImVec2 size(std::min(viewport->Size.x - 24.0f, 1100.0f), std::min(viewport->Size.y - 24.0f, 690.0f));
-    ImGui::SetNextWindowSize(size, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
-                            ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
-  }
+  const ImGuiWindowFlags flags =
+      place_studio_window(state, ImVec2(1100.0f, 690.0f), ImVec2(24.0f, 24.0f),
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14.0f, 12.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, state.embedded ? 0.0f : 6.0f);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.067f, 0.080f, 0.106f, 1.0f));

@@ -432,4 +432,20 @@ std::string_view gizmo_view_word(int code) {
   }
 }
 
+ImGuiWindowFlags place_studio_window(const StudioWindow& window, ImVec2 floating_size, ImVec2 margin,
+                                     ImGuiWindowFlags flags) {
+  if (window.embedded) {
+    ImGui::SetNextWindowPos(ImVec2(window.embed_position[0], window.embed_position[1]));
+    ImGui::SetNextWindowSize(ImVec2(window.embed_size[0], window.embed_size[1]));
+    return flags | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+           ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoDocking;
+  }
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const ImVec2 size(std::min(viewport->Size.x - margin.x, floating_size.x),
+                    std::min(viewport->Size.y - margin.y, floating_size.y));
+  ImGui::SetNextWindowSize(size, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
+  return flags;
+}
+
 }  // namespace orvel::shell::desktop::detail

@@ -17,6 +17,7 @@
 
 #include "domain/domain.hpp"
 #include "optics/analysis.hpp"
+#include "shell/desktop/detail/studio_window.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -106,5 +107,12 @@ int draw_viewport_axis_gizmo(ImDrawList* draw_list, ImVec2 viewport_min, ImVec2 
 // The view the viewport command takes for a picked axis ("Crown",
 // "Pavilion", "Profile", "Side"); empty for nothing or Reset.
 std::string_view gizmo_view_word(int code);
+
+// Places the next window where the workstation wants the studio: fixed over
+// the workspace area when embedded; otherwise floating, centred at its first
+// use, `floating_size` at most and never closer than `margin` to the
+// screen's edges. Returns `flags` with an embedded window's own flags added.
+ImGuiWindowFlags place_studio_window(const StudioWindow& window, ImVec2 floating_size, ImVec2 margin,
+                                     ImGuiWindowFlags flags);
 
 }  // namespace orvel::shell::desktop::detail
