@@ -384,6 +384,9 @@ TEST_F(RoughStudio, TwoQuickPressesShowOnlyTheSecondRanking) {
   ASSERT_FALSE(second.empty());
   EXPECT_EQ(rows(state.candidates), rows(second));
   EXPECT_FALSE(take_ranking(state));  // the first never arrives later
+  // The superseded ranking may still be running: it must end before the
+  // process's statics go.
+  EXPECT_TRUE(wait_for_studio_workers(std::chrono::seconds(60)));
 }
 
 TEST_F(RoughStudio, CancelKeepsTheOldTable) {
