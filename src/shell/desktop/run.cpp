@@ -25,6 +25,7 @@
 #include "shell/desktop/detail/ui_script.hpp"
 #include "shell/desktop/detail/input.hpp"
 #include "shell/desktop/detail/drawn_report.hpp"
+#include "shell/desktop/detail/software_glyphs.hpp"
 #include "shell/desktop/detail/studio_async_slot.hpp"
 #include "shell/desktop/detail/workstation_frame.hpp"
 
@@ -269,6 +270,9 @@ bool present_frame(const instrumentation::Context& context, SDL_Renderer* render
                                            io.DisplayFramebufferScale.y) &&
                         SDL_SetRenderDrawColor(renderer, 18, 23, 31, 255) &&
                         SDL_RenderClear(renderer);
+  if (ImDrawData* data = ImGui::GetDrawData(); data != nullptr) {
+    detail::snap_glyphs_to_pixels(*data, io.Fonts->TexRef.GetTexID(), ImGui::GetFontTexUvWhitePixel());
+  }
   ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
   if (!rendered) diagnostic("software_ui_render_failed", "error", sdl_error());
   if (runner != nullptr && runner->wants_capture()) {
