@@ -212,23 +212,17 @@ float bench_text_width(ImFont* face, float size, std::string_view text) {
 
 bool draw_bench_pill(const char* label, bool selected, ImVec4 fill, ImVec4 border, float width, float height,
                      bool daylight) {
-  const auto raised = [](ImVec4 c) {
-    return ImVec4(std::min(c.x + 0.06f, 1.0f), std::min(c.y + 0.06f, 1.0f), std::min(c.z + 0.06f, 1.0f), 1.0f);
-  };
   if (selected) {
-    ImGui::PushStyleColor(ImGuiCol_Button, fill);
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, raised(fill));
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
-    ImGui::PushStyleColor(ImGuiCol_Border, border);
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.98f, 0.99f, 1, 1));
-  } else {
-    ImGui::PushStyleColor(ImGuiCol_Button, by_look(daylight, {0.875f, 0.902f, 0.945f, 1}, {0.115f, 0.138f, 0.178f, 1}));
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered,
-                          by_look(daylight, {0.815f, 0.855f, 0.92f, 1}, {0.165f, 0.198f, 0.258f, 1}));
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, by_look(daylight, {0.755f, 0.805f, 0.89f, 1}, {0.195f, 0.24f, 0.315f, 1}));
-    ImGui::PushStyleColor(ImGuiCol_Border, by_look(daylight, {0.68f, 0.74f, 0.835f, 1}, {0.2f, 0.238f, 0.305f, 1}));
-    ImGui::PushStyleColor(ImGuiCol_Text, by_look(daylight, {0.08f, 0.12f, 0.2f, 1}, {0.9f, 0.93f, 0.97f, 1}));
+    const bool clicked = draw_studio_chip(label, fill, border, ImVec2(width, height));
+    ImGui::PopStyleColor();
+    return clicked;
   }
+  ImGui::PushStyleColor(ImGuiCol_Button, by_look(daylight, {0.875f, 0.902f, 0.945f, 1}, {0.115f, 0.138f, 0.178f, 1}));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, by_look(daylight, {0.815f, 0.855f, 0.92f, 1}, {0.165f, 0.198f, 0.258f, 1}));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, by_look(daylight, {0.755f, 0.805f, 0.89f, 1}, {0.195f, 0.24f, 0.315f, 1}));
+  ImGui::PushStyleColor(ImGuiCol_Border, by_look(daylight, {0.68f, 0.74f, 0.835f, 1}, {0.2f, 0.238f, 0.305f, 1}));
+  ImGui::PushStyleColor(ImGuiCol_Text, by_look(daylight, {0.08f, 0.12f, 0.2f, 1}, {0.9f, 0.93f, 0.97f, 1}));
   const bool clicked = ImGui::Button(label, ImVec2(width, height));
   ImGui::PopStyleColor(5);
   return clicked;

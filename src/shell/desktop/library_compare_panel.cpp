@@ -121,13 +121,10 @@ void draw_card(WorkstationModel& model, LibraryCompareState& state, std::size_t 
     ImGui::EndGroup();
 
     ImGui::SetCursorPos(ImVec2(8.0f, 106.0f));
-    ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.16f, 0.42f, 0.72f, 1.0f));
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.16f, 0.42f, 0.72f, 1.0f));
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.22f, 0.48f, 0.78f, 1.0f));
-    ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.38f, 0.68f, 0.98f, 1.0f));
-    const bool open = ImGui::Button("Open in Project", ImVec2(112.0f, 24.0f));
-    ImGui::PopStyleColor(4);
-    if (open) open_entry_in_project(model, state, index);
+    if (draw_studio_chip("Open in Project", ImVec4(0.16f, 0.42f, 0.72f, 1.0f), ImVec4(0.38f, 0.68f, 0.98f, 1.0f),
+                         ImVec2(112.0f, 24.0f))) {
+      open_entry_in_project(model, state, index);
+    }
     ImGui::SameLine(0.0f, 6.0f);
     if (ImGui::Button("Pin A", ImVec2(52.0f, 24.0f))) pin_entry(state, index, false);
     ImGui::SameLine(0.0f, 4.0f);

@@ -104,13 +104,13 @@ void draw_fit_left(WorkstationModel& model, RoughStudioState& state) {
   const float a = ImGui::GetContentRegionAvail().x;
   draw_instrument_grid("rough_kpis", rough_fit_cells(state), 2, a, 60.0f);
   ImGui::Spacing();
-  if (draw_rough_chip("Auto-Fit Max Carat", ImVec4(0.16f, 0.42f, 0.72f, 1.0f), ImVec4(0.38f, 0.68f, 0.98f, 1.0f), a,
-                30.0f)) {
+  if (draw_studio_chip("Auto-Fit Max Carat", ImVec4(0.16f, 0.42f, 0.72f, 1.0f), ImVec4(0.38f, 0.68f, 0.98f, 1.0f),
+                       ImVec2(a, 30.0f))) {
     run_auto_fit(state);
   }
   ImGui::Spacing();
-  if (draw_rough_chip("Apply Width to Design", ImVec4(0.12f, 0.38f, 0.28f, 1.0f), ImVec4(0.30f, 0.78f, 0.58f, 0.95f),
-                std::max(a - 96.0f, 120.0f), 26.0f)) {
+  if (draw_studio_chip("Apply Width to Design", ImVec4(0.12f, 0.38f, 0.28f, 1.0f), ImVec4(0.30f, 0.78f, 0.58f, 0.95f),
+                       ImVec2(std::max(a - 96.0f, 120.0f), 26.0f))) {
     apply_width_to_design(model, state);
   }
   ImGui::SameLine(0.0f, 6.0f);
@@ -162,20 +162,6 @@ bool begin_rough_window(RoughStudioState& state) {
 }
 
 }  // namespace
-
-bool draw_rough_chip(const char* label, ImVec4 fill, ImVec4 border, float width, float height) {
-  const ImVec4 hovered(std::min(fill.x + 0.06f, 1.0f), std::min(fill.y + 0.06f, 1.0f),
-                       std::min(fill.z + 0.06f, 1.0f), 1.0f);
-  ImGui::PushStyleColor(ImGuiCol_Button, fill);
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, hovered);
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
-  ImGui::PushStyleColor(ImGuiCol_Border, border);
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-  const bool pressed = ImGui::Button(label, ImVec2(width, height));
-  ImGui::PopStyleVar();
-  ImGui::PopStyleColor(4);
-  return pressed;
-}
 
 void draw_rough_studio(WorkstationModel& model, RoughStudioState& state) {
   if (!state.open) return;

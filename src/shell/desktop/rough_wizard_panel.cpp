@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/desktop/detail/rough_studio.hpp"
+#include "shell/desktop/detail/studio_widgets.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -69,13 +70,10 @@ void draw_rank_button(RoughStudioState& state) {
     if (ImGui::SmallButton("Cancel##wiz_cancel")) cancel_ranking(state);
     return;
   }
-  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.18f, 0.40f, 0.68f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.24f, 0.46f, 0.74f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.18f, 0.40f, 0.68f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.36f, 0.64f, 0.96f, 0.95f));
-  const bool pressed = ImGui::Button("Find Best Cut for This Rough", ImVec2(210.0f, 28.0f));
-  ImGui::PopStyleColor(4);
-  if (pressed) run_wizard(state);
+  if (draw_studio_chip("Find Best Cut for This Rough", ImVec4(0.18f, 0.40f, 0.68f, 1.0f),
+                       ImVec4(0.36f, 0.64f, 0.96f, 0.95f), ImVec2(210.0f, 28.0f))) {
+    run_wizard(state);
+  }
 }
 
 void draw_winner_card(WorkstationModel& model, RoughStudioState& state) {
@@ -101,8 +99,8 @@ void draw_winner_card(WorkstationModel& model, RoughStudioState& state) {
     ImGui::TextColored(ImVec4(0.62f, 0.74f, 0.88f, 1.0f), "%s", winner_optics_text(winner).c_str());
     ImGui::EndGroup();
     ImGui::SetCursorPos(ImVec2(a - 210.0f, 34.0f));
-    open = draw_rough_chip("Open Winner & Apply Size", ImVec4(0.14f, 0.46f, 0.32f, 1.0f),
-                           ImVec4(0.32f, 0.84f, 0.62f, 1.0f), 196.0f, 34.0f);
+    open = draw_studio_chip("Open Winner & Apply Size", ImVec4(0.14f, 0.46f, 0.32f, 1.0f),
+                            ImVec4(0.32f, 0.84f, 0.62f, 1.0f), ImVec2(196.0f, 34.0f));
   }
   ImGui::EndChild();
   if (open) open_candidate(model, state, 0, true);

@@ -432,6 +432,20 @@ std::string_view gizmo_view_word(int code) {
   }
 }
 
+bool draw_studio_chip(const char* label, ImVec4 fill, ImVec4 border, ImVec2 size) {
+  const ImVec4 hovered(std::min(fill.x + 0.06f, 1.0f), std::min(fill.y + 0.06f, 1.0f),
+                       std::min(fill.z + 0.06f, 1.0f), 1.0f);
+  ImGui::PushStyleColor(ImGuiCol_Button, fill);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, hovered);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
+  ImGui::PushStyleColor(ImGuiCol_Border, border);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+  const bool pressed = ImGui::Button(label, size);
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor(4);
+  return pressed;
+}
+
 ImGuiWindowFlags place_studio_window(const StudioWindow& window, ImVec2 floating_size, ImVec2 margin,
                                      ImGuiWindowFlags flags) {
   if (window.embedded) {

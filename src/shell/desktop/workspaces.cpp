@@ -174,8 +174,8 @@ void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea 
     studio.window.embed_size = {width, studio_height(dock.height)};
   }
 
-  // The studio panels are drawn here as each is built; what they ask of
-  // the workstation while drawn is carried out after them.
+  // Only the open studio draws; what it asks of the workstation while drawn
+  // is carried out after it.
   if (panels.optics.open) draw_optics_lab(model, panels.optics);
   if (panels.bench.open) draw_bench_mode(model, panels.bench);
   // After the lab: a lab the Cut Studio opens is first drawn next frame,

@@ -179,9 +179,6 @@ bool placed_stone_drawable(const authoring::RoughFitEvaluation& evaluation, cons
 void draw_rough_studio(WorkstationModel& model, RoughStudioState& state);
 // The wizard tab's body under the header.
 void draw_rough_wizard(WorkstationModel& model, RoughStudioState& state);
-// A button in its own colours, a touch lighter under the pointer, with a
-// border; true when clicked.
-bool draw_rough_chip(const char* label, ImVec4 fill, ImVec4 border, float width, float height);
 // The three views and their legend, in the current child window.
 void draw_rough_ortho_views(const RoughStudioState& state);
 

@@ -108,6 +108,10 @@ int draw_viewport_axis_gizmo(ImDrawList* draw_list, ImVec2 viewport_min, ImVec2 
 // "Pavilion", "Profile", "Side"); empty for nothing or Reset.
 std::string_view gizmo_view_word(int code);
 
+// A button in its own fill, a touch lighter under the pointer, with a
+// border: the studios' call-to-action chips. True when clicked.
+bool draw_studio_chip(const char* label, ImVec4 fill, ImVec4 border, ImVec2 size = ImVec2(0.0f, 0.0f));
+
 // Places the next window where the workstation wants the studio: fixed over
 // the workspace area when embedded; otherwise floating, centred at its first
 // use, `floating_size` at most and never closer than `margin` to the
