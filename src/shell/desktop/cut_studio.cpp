@@ -127,10 +127,6 @@ void choose_cut_material(CutStudioState& state, std::int32_t index,
   state.regenerate = true;
 }
 
-std::string material_item_text(const optics::MaterialConstants& material) {
-  return std::string(material.display_name) + " (" + ri_text(material.refractive_index) + ")";
-}
-
 SymmetryChoice symmetry_choice(const CutStudioState& state) {
   if (families(state)) {
     if (state.family == 0) return SymmetryChoice::six_to_twelve;

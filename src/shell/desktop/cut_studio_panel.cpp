@@ -90,27 +90,8 @@ int draw_labelled_segments(const char* label, const char* id, const std::vector<
 }
 
 void draw_material_row(CutStudioState& state) {
-  const auto table = optics::materials();
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextDisabled("Material");
-  ImGui::SameLine();
-  const std::string label = material_label(state.material_index, table) + "   ##cs_material";
-  if (ImGui::Button(label.c_str(), ImVec2(170.0f, 0.0f))) ImGui::OpenPopup("##cs_mat_pop");
-  const ImVec2 min = ImGui::GetItemRectMin();
-  const ImVec2 max = ImGui::GetItemRectMax();
-  const float x = max.x - 11.0f;
-  const float y = (min.y + max.y) * 0.5f;
-  ImGui::GetWindowDrawList()->AddTriangleFilled(ImVec2(x - 3.5f, y - 1.8f), ImVec2(x + 3.5f, y - 1.8f),
-                                                ImVec2(x, y + 2.6f), 0xffc6b2a8u);
-  if (ImGui::BeginPopup("##cs_mat_pop")) {
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      const std::string item = material_item_text(table[i]);
-      if (ImGui::MenuItem(item.c_str(), nullptr, static_cast<std::int32_t>(i) == state.material_index)) {
-        choose_cut_material(state, static_cast<std::int32_t>(i), table);
-      }
-    }
-    ImGui::EndPopup();
-  }
+  const int picked = draw_material_picker("##cs_material", "##cs_mat_pop", state.material_index, 170.0f, false);
+  if (picked >= 0) choose_cut_material(state, picked, optics::materials());
   ImGui::SameLine(0.0f, 8.0f);
   ImGui::TextDisabled("RI %s", ri_text(state.refractive_index).c_str());
 }

@@ -62,6 +62,10 @@ std::string material_label(std::int32_t index, std::span<const optics::MaterialC
   return std::string(table[static_cast<std::size_t>(index)].display_name);
 }
 
+std::string material_item_text(const optics::MaterialConstants& material) {
+  return std::string(material.display_name) + " (" + ri_text(material.refractive_index) + ")";
+}
+
 std::string short_material_name(std::string_view name) {
   const std::size_t paren = name.find('(');
   if (paren != std::string_view::npos) name = name.substr(0, paren);

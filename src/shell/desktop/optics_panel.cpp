@@ -23,31 +23,8 @@ namespace {
 constexpr ImVec4 error_red(0.95f, 0.48f, 0.48f, 1.0f);
 
 void draw_material_button(OpticsPanelState& state) {
-  const auto table = optics::materials();
-  ImGui::AlignTextToFramePadding();
-  {
-    theme::FontGuard medium(theme::fonts().medium);
-    ImGui::TextDisabled("Material");
-  }
-  ImGui::SameLine();
-  const std::string label = material_label(state.material_index, table) + "   ##optics_material";
-  if (ImGui::Button(label.c_str(), ImVec2(168.0f, 0.0f))) ImGui::OpenPopup("##optics_mat_pop");
-  const ImVec2 min = ImGui::GetItemRectMin();
-  const ImVec2 max = ImGui::GetItemRectMax();
-  const ImVec2 centre(max.x - 11.0f, (min.y + max.y) * 0.5f);
-  ImGui::GetWindowDrawList()->AddTriangleFilled(ImVec2(centre.x - 3.5f, centre.y - 1.8f),
-                                                ImVec2(centre.x + 3.5f, centre.y - 1.8f),
-                                                ImVec2(centre.x, centre.y + 2.6f), 0xffc6b2a8u);
-  if (ImGui::BeginPopup("##optics_mat_pop")) {
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      const std::string item =
-          std::string(table[i].display_name) + " (" + ri_text(table[i].refractive_index) + ")";
-      if (ImGui::MenuItem(item.c_str(), nullptr, static_cast<std::int32_t>(i) == state.material_index)) {
-        choose_material(state, static_cast<std::int32_t>(i), table);
-      }
-    }
-    ImGui::EndPopup();
-  }
+  const int picked = draw_material_picker("##optics_material", "##optics_mat_pop", state.material_index, 168.0f, true);
+  if (picked >= 0) choose_material(state, picked, optics::materials());
 }
 
 // A label, a minus stepper, the value and a plus stepper on one line; -1 or
@@ -214,6 +191,36 @@ void draw_right_pane(WorkstationModel& model, const LabView& view, OpticsPanelSt
 }
 
 }  // namespace
+
+int draw_material_picker(const char* button, const char* popup, std::int32_t chosen, float width,
+                         bool medium_label) {
+  const auto table = optics::materials();
+  ImGui::AlignTextToFramePadding();
+  {
+    theme::FontGuard font(medium_label ? theme::fonts().medium : nullptr);
+    ImGui::TextDisabled("Material");
+  }
+  ImGui::SameLine();
+  const std::string label = material_label(chosen, table) + "   " + button;
+  if (ImGui::Button(label.c_str(), ImVec2(width, 0.0f))) ImGui::OpenPopup(popup);
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  const ImVec2 centre(max.x - 11.0f, (min.y + max.y) * 0.5f);
+  ImGui::GetWindowDrawList()->AddTriangleFilled(ImVec2(centre.x - 3.5f, centre.y - 1.8f),
+                                                ImVec2(centre.x + 3.5f, centre.y - 1.8f),
+                                                ImVec2(centre.x, centre.y + 2.6f), 0xffc6b2a8u);
+  int picked = -1;
+  if (ImGui::BeginPopup(popup)) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const std::string item = material_item_text(table[i]);
+      if (ImGui::MenuItem(item.c_str(), nullptr, static_cast<std::int32_t>(i) == chosen)) {
+        picked = static_cast<int>(i);
+      }
+    }
+    ImGui::EndPopup();
+  }
+  return picked;
+}
 
 void draw_optics_lab(WorkstationModel& model, OpticsPanelState& state) {
   if (!state.open) return;

@@ -39,8 +39,6 @@ void choose_cut_mode(CutStudioState& state, std::int32_t mode);
 void choose_cut_shape(CutStudioState& state, std::int32_t row);
 void choose_cut_material(CutStudioState& state, std::int32_t index,
                          std::span<const optics::MaterialConstants> table);
-// A material's menu entry: its display name and nD, "Sapphire (1.77)".
-std::string material_item_text(const optics::MaterialConstants& material);
 
 // ---- Which controls the shape shows, and the segment each selects ----------
 

@@ -128,6 +128,8 @@ MaterialChoice material_for(const std::optional<domain::WorkingMaterial>& workin
 
 // The button's label: the row's display name, "Custom" outside the table.
 std::string material_label(std::int32_t index, std::span<const optics::MaterialConstants> table);
+// A material's menu entry: its display name and nD, "Sapphire (1.77)".
+std::string material_item_text(const optics::MaterialConstants& material);
 // "Iolite (cordierite)" → "Iolite": cut before "(" and trailing blanks.
 std::string short_material_name(std::string_view name);
 
@@ -267,6 +269,12 @@ void apply_chosen(WorkstationModel& model, OpticsPanelState& state, bool as_copy
 bool write_pending_exports(WorkstationModel& model, OpticsPanelState& state);
 
 // ---- Drawing (UI thread, inside a UI frame) ----------------------------------------------
+
+// "Material", then a button naming row `chosen` of the optical material
+// table with a drop-down mark; its popup `popup` lists every row. The row
+// picked this frame, or -1. The Cut Studio picks its material the same way.
+int draw_material_picker(const char* button, const char* popup, std::int32_t chosen, float width,
+                         bool medium_label);
 
 // The Optical Lab for this frame; nothing while `state.open` is false.
 void draw_optics_lab(WorkstationModel& model, OpticsPanelState& state);
