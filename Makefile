@@ -9,13 +9,18 @@ ARGS  ?=
 RELEASE := build/release
 CHECK   := build/asan
 TSAN    := build/tsan
+# Where scripts/setup installs what Debian does not package; setup and CMake
+# read the same folder.
+export ORVEL_DEPS_PREFIX ?= /opt/orvel-deps
+CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_DEPS_PREFIX=$(ORVEL_DEPS_PREFIX) \
+  -DORVEL_IMGUI_DIR=$(ORVEL_DEPS_PREFIX)/src/imgui -DORVEL_FONT_DIR=$(ORVEL_DEPS_PREFIX)/share/fonts/inter
 
 .PHONY: setup build run test test-tsan bench format clean
 setup:
 	@scripts/setup
 
 build: setup
-	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(CONFIGURE) -B $(RELEASE) >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
 run: build
@@ -26,13 +31,13 @@ run: build
 	fi
 
 test: setup
-	@cmake -S . -B $(CHECK) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_SANITIZE=ON -DORVEL_BUILD_BENCHMARKS=OFF >/dev/null
+	@$(CONFIGURE) -B $(CHECK) -DORVEL_SANITIZE=ON -DORVEL_BUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(CHECK) -j $(JOBS) --target orvel_test_programs
 	@ctest --test-dir $(CHECK) -j $(JOBS) --output-on-failure --no-tests=error
 	@$(MAKE) --no-print-directory test-tsan
 
 test-tsan: setup
-	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_TSAN=ON -DORVEL_BUILD_BENCHMARKS=OFF >/dev/null
+	@$(CONFIGURE) -B $(TSAN) -DORVEL_TSAN=ON -DORVEL_BUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(TSAN) -j $(JOBS) --target orvel_test_programs
 	@TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure --no-tests=error
 	@TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --test-dir $(TSAN) -R 'RebuildJob' --repeat until-fail:20 --output-on-failure --no-tests=error

@@ -31,7 +31,10 @@ def fail(message):
 
 
 def make_instance(variable_path, style, weight):
-    font = TTFont(variable_path)
+    # The head table keeps the source font's dates: fontTools would stamp the
+    # time of the run, and every report that embeds the fonts would then
+    # differ from one machine's setup to the next.
+    font = TTFont(variable_path, recalcTimestamp=False)
     axes = {axis.axisTag: axis for axis in font["fvar"].axes}
     for tag, value in (("wght", weight), ("opsz", TEXT_OPTICAL_SIZE)):
         if tag not in axes:
@@ -70,6 +73,7 @@ def make_instance(variable_path, style, weight):
     # Each weight is the "Regular" of its own legacy family: not bold, not italic.
     os2.fsSelection = (os2.fsSelection & ~0b100001) | 0b1000000
     font["head"].macStyle = 0
+    font.recalcTimestamp = False
     return font
 
 

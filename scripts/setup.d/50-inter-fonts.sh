@@ -12,13 +12,27 @@ source "$here/../deps/common.sh"
 inter_version=4.1
 maker="$here/../fonts/make_inter_ttf.py"
 dest="$ORVEL_DEPS_PREFIX/share/fonts/inter"
-# A changed maker script makes new fonts.
-wanted="inter $inter_version $(sha256sum "$maker" | cut -d' ' -f1)"
+# The fonts are embedded in every printed report, so they must be the same
+# bytes on every machine whatever the day setup ran: these are the files the
+# maker writes from Debian trixie's InterVariable.ttf with bookworm's fontTools.
 fonts=(Inter-Regular.ttf Inter-Medium.ttf Inter-SemiBold.ttf)
+declare -A pinned=(
+  [Inter-Regular.ttf]=bbbad275e05050d5b1051df35278991112fb15a8492cbd5031b7021e825f3a8f
+  [Inter-Medium.ttf]=f08391d95bea8a0d3fd5ddf4105975ece60501b0db6156be0b707a1000558377
+  [Inter-SemiBold.ttf]=493b35cb2fa826ebf0d0e0f459591639b40012343c346d9ab1d57a0f89ed7b18
+)
+# A changed maker script or a changed pin makes new fonts.
+wanted="inter $inter_version $(sha256sum "$maker" | cut -d' ' -f1) $(printf '%s ' "${pinned[@]}" | sha256sum | cut -d' ' -f1)"
 
-present=1
-for font in "${fonts[@]}"; do [ -f "$dest/$font" ] || present=0; done
-if [ "$present" = 1 ] && stamp_is inter-fonts "$wanted"; then
+fonts_as_pinned() {
+  local font
+  for font in "${fonts[@]}"; do
+    [ -f "$dest/$font" ] || return 1
+    [ "$(sha256sum "$dest/$font" | cut -d' ' -f1)" = "${pinned[$font]}" ] || return 1
+  done
+}
+
+if stamp_is inter-fonts "$wanted" && fonts_as_pinned; then
   exit 0
 fi
 need_root "the Inter fonts"
@@ -49,6 +63,9 @@ mkdir -p "$dest"
 /usr/bin/python3 "$maker" "$variable" "$dest" >/dev/null || die "making the Inter fonts failed"
 for font in "${fonts[@]}"; do
   [ -s "$dest/$font" ] || die "the Inter font maker did not write $dest/$font"
+  made="$(sha256sum "$dest/$font" | cut -d' ' -f1)"
+  [ "$made" = "${pinned[$font]}" ] \
+    || die "$dest/$font has SHA-256 $made, not the pinned ${pinned[$font]}: the font package or fontTools differs from the one the printed reports were pinned with"
 done
 write_stamp inter-fonts "$wanted"
 echo "setup: Inter $inter_version fonts written to $dest"

@@ -5,7 +5,9 @@
 // searches were sped up; a change that moves anything on the page on
 // purpose must take them afresh (and say why in its commit). The SVG
 // pages are this system's bytes alone; the PDF's also hold the PDF
-// library's, so a new release of it may move that digest alone.
+// library's and the embedded Inter fonts', so a new release of either may
+// move that digest alone (setup pins the fonts' bytes, so a machine's setup
+// never does).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,16 +45,16 @@ domain::Design brilliant() { return test_support::brilliant_193(); }
 TEST(PrintedPages, LargeDesignsPrintByteForByteAsPinned) {
   const PinnedPrint prints[] = {
       {"banded round, A4", test_support::banded_round, report::PageSize::a4,
-       "sha256:c162435a34111831fe3b7cd7844f7f2cf37b5237bac9af6668506ffcc0f78a88",
+       "sha256:da350857d80badb2921970253b551feecd0157a9b97d8fd7a35b49036eefdd39",
        "sha256:10b4a29a4acb439f4a5fceebffffcf38465813a7085a3b1852282f011c1ca3ac"},
       {"crowded round, A4", test_support::crowded_round, report::PageSize::a4,
-       "sha256:c45c9991cd6ba51154f0eff5a2e5c02a65142b26416f43f8d47066d771dbf0e2",
+       "sha256:c649798634966cdb734f1284bf5ce7bd15e357b1092775eb57cd1193cd57e5a9",
        "sha256:8f3896ec16d2d02a0d2efe8ebf2df7494079ec835cc0b96e3c0e5e0fcf0055c3"},
       {"crowded round, letter", test_support::crowded_round, report::PageSize::letter,
-       "sha256:b9c10fe163246a314457c0475dd7ef77a8f8ef74ad18ed8cfa30a80a51545d33",
+       "sha256:19857da185f1e0a7f82d545f0a22f226a79e00edce13e63fafbf0d6931766772",
        "sha256:68ea042b52c4a79e3a75ca7a851a023803c6a05816e5c7dc2ac647783e60707d"},
       {"193-facet brilliant, A4", brilliant, report::PageSize::a4,
-       "sha256:3f38ff00c4aed0bc2ba39b563bbd77597f447865abc6885b0ea6c3d2a813e864",
+       "sha256:d2a5e2d0c4058f56acdb4d30451446ab60ebb8dfd9870bcbbfe749329e03accc",
        "sha256:4c5abfe0dbf2bf6357d72dbf411451cacf6f2c80dc8320c00f16457531342932"},
   };
   for (const PinnedPrint& pinned : prints) {
