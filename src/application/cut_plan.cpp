@@ -184,6 +184,7 @@ plan::CutPlan assemble_cut_plan(const domain::Design& design, const StoneFacts& 
   plan.continuation_instructions = design.continuation_instructions;
   plan.cut_away = cut.notes;
   plan.written_scale = 1.0;
+  plan.precision = design.precision;
   plan.source_title = source_title(design);
   if (plan.source_title.empty()) plan.source_title = plan.title;
   plan.imported = !design.provenance.source_hash.empty();

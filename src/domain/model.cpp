@@ -2,6 +2,7 @@
 #include "domain/model.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <numbers>
 
@@ -114,6 +115,10 @@ double stage_value(const LineageStage& stage, std::string_view name, double fall
     if (value_name == name) return value;
   }
   return fallback;
+}
+
+bool usable_refractive_index(double value) noexcept {
+  return std::isfinite(value) && value > 1.0;
 }
 
 }  // namespace orvel::domain

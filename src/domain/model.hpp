@@ -380,4 +380,9 @@ std::uint32_t required_points(ConstructionKind kind) noexcept;
 // The value of the first pair named `name`, or `fallback` when none is.
 double stage_value(const LineageStage& stage, std::string_view name, double fallback) noexcept;
 
+// A refractive index the workstation works with: finite and above 1, since
+// no material slows light less than a vacuum does. A design file may state
+// another; it is not taken.
+bool usable_refractive_index(double value) noexcept;
+
 }  // namespace orvel::domain

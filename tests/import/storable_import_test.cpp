@@ -143,6 +143,7 @@ plan::CutPlan plan_of(const domain::Design& design) {
   plan.radial_fold = design.radial_fold;
   plan.bilateral_mirror = design.bilateral_mirror;
   plan.designed_refractive_index = design.designed_refractive_index;
+  plan.precision = design.precision;
   plan.headings = design.headings;
   plan.footnotes = design.footnotes;
   plan.continuation_instructions = design.continuation_instructions;

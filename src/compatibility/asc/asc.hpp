@@ -179,6 +179,28 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options,
 // The design's precision from how precisely the file wrote its numbers.
 double written_precision(const WrittenPlaces& places, unsigned gear) noexcept;
 
+// The decimal places a file needs so that it reads back at a design's
+// precision: for each kind of number, the fewest places whose last place is
+// no coarser than the precision, and whether that last place is the
+// precision itself (the kind carries it, so whole numbers are written with
+// those places too, as "-64.00").
+struct KeptPlaces {
+  struct Kind {
+    std::int32_t places = 0;
+    bool carries = false;
+
+    friend bool operator==(const Kind&, const Kind&) = default;
+  };
+  Kind angle;
+  Kind distance;
+  Kind index;
+
+  friend bool operator==(const KeptPlaces&, const KeptPlaces&) = default;
+};
+
+// A precision that is not finite and above 0 counts as the finest, 1e-12.
+KeptPlaces kept_places(double precision, unsigned gear) noexcept;
+
 // ---- The writer ----------------------------------------------------------
 // A cutting plan as the text of a GemCad file, beside an account of
 // everything the format or GemCad itself will not carry faithfully, and what

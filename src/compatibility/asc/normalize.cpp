@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 #include <set>
 #include <string>
 #include <utility>
@@ -138,14 +137,6 @@ ImportOutcome normalize(ParseIr ir, ImportOptions options, std::vector<Diagnosti
   }
 
   return gated(std::move(design), std::move(diagnostics));
-}
-
-double written_precision(const WrittenPlaces& places, unsigned gear) noexcept {
-  constexpr double degree = 0.017453292519943295;
-  const double angle = places.angle.last_place() * degree;
-  const double distance = places.distance.last_place();
-  const double index = gear == 0 ? 0.0 : places.index.last_place() * 2.0 * std::numbers::pi / gear;
-  return std::max({angle, distance, index, 1e-12});
 }
 
 }  // namespace orvel::compatibility::asc

@@ -219,8 +219,16 @@ class Reader {
       raise("invalid_refractive_index", line);
       return;
     }
-    ir_.refractive_index = value;
     refractive_index_seen_ = true;
+    // An index the workstation refuses to be typed (0.5, or exactly 1) is
+    // not brought in through a file either: the design has none, as when
+    // the record is missing, and the user is told.
+    if (!domain::usable_refractive_index(value)) {
+      raise("refractive_index_out_of_range", line, "value", std::string(items[0].text),
+            Severity::warning);
+      return;
+    }
+    ir_.refractive_index = value;
   }
 
   void read_text(char letter, std::string_view body, std::uint64_t line) {

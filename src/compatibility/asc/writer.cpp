@@ -46,6 +46,41 @@ std::string fixed(double value, int places) {
 
 std::string decimal(std::int64_t value) { return base::signed_decimal(value); }
 
+// A number's text with trailing zeros added up to `places` decimals, so that
+// the reader, which takes a design's precision from the fewest decimals
+// written, reads it back no coarser than the design ("42.3" as "42.300000").
+// A text of twelve significant digits counts for no places at all, so the
+// zeros stop there. A whole number stays whole (a text without a point counts
+// for no places either) unless `whole_too`: then its kind must carry the
+// places itself, as "-64.00" does. A text in exponent form is left as it is.
+std::string with_places(std::string text, std::int32_t places, bool whole_too) {
+  if (text.find_first_of("eE") != std::string::npos) return text;
+  const std::size_t point = text.find('.');
+  const bool whole = point == std::string::npos;
+  if (whole && !whole_too) return text;
+  std::int32_t decimals = whole ? 0 : static_cast<std::int32_t>(text.size() - point - 1);
+  if (decimals >= places) return text;
+  int significant = 0;
+  for (const char c : text) {
+    if (c >= '1' && c <= '9') {
+      ++significant;
+    } else if (c == '0' && significant > 0) {
+      ++significant;
+    }
+  }
+  constexpr int counted = 12;  // the reader counts no places from twelve digits on
+  std::string padded = whole ? text + "." : text;
+  while (decimals < places && significant < counted) {
+    padded += '0';
+    ++decimals;
+    if (significant > 0) ++significant;
+  }
+  // A whole number cut short at twelve digits counts for no places, the same
+  // as the number without a point.
+  if (whole && decimals < places) return text;
+  return padded;
+}
+
 // The shortest text that reads back as exactly this value.
 std::string shortest(double value) {
   std::array<char, 64> buffer{};
@@ -192,6 +227,15 @@ class Writer {
   WriteOutcome run() {
     const GemcadDialect& dialect = gemcad_dialect();
     const double scale = plan_.written_scale;
+    kept_ = kept_places(plan_.precision, plan_.gear);
+    // GemCad writes a whole index without a point; whole indexes carry the
+    // places only when no index has a fraction to carry them.
+    whole_indexes_carry_ =
+        kept_.index.carries &&
+        std::none_of(plan_.steps.begin(), plan_.steps.end(), [](const plan::CutStep& step) {
+          return std::any_of(step.facets.begin(), step.facets.end(),
+                             [](const plan::StepFacet& f) { return f.position.fraction != 0.0; });
+        });
     std::uint64_t indexes = 0;
     for (const plan::CutStep& step : plan_.steps) {
       if (step.facets.empty()) {
@@ -343,6 +387,10 @@ class Writer {
       }
     }
     if (numbers.angle.empty()) numbers.angle = "0";
+    // Zeros added after the side is settled: they change no value.
+    numbers.angle = with_places(numbers.angle, kept_.angle.places, kept_.angle.carries);
+    numbers.distance =
+        with_places(numbers.distance, kept_.distance.places, kept_.distance.carries);
     if (!found) {
       double read_angle = 0.0;
       detail::parse_decimal(numbers.angle, read_angle);
@@ -367,7 +415,8 @@ class Writer {
                     [](const plan::StepFacet& f) { return !f.file_name.empty(); });
     for (std::size_t i = 0; i < step.facets.size(); ++i) {
       const plan::StepFacet& facet = step.facets[i];
-      pieces.push_back({index_of(facet), true});
+      pieces.push_back(
+          {with_places(index_of(facet), kept_.index.places, whole_indexes_carry_), true});
       const std::string name = plan::written_name(step, static_cast<unsigned>(i));
       if (name.empty()) continue;
       std::string token = name_token(name);
@@ -596,6 +645,8 @@ class Writer {
   }
 
   const plan::CutPlan& plan_;
+  KeptPlaces kept_;  // the places that keep the plan's precision
+  bool whole_indexes_carry_ = false;
   WriteOutcome outcome_;
   std::vector<const plan::CutStep*> steps_;  // the steps written: those with facets
   std::vector<std::string> empty_steps_;

@@ -255,7 +255,18 @@ class TreeReader {
 
   void read_render(const pugi::xml_node& render) {
     if (const pugi::xml_attribute index = render.attribute("refractive_index")) {
-      ir_.refractive_index = number(index.value(), limits_, false, found_);
+      const std::optional<double> value = number(index.value(), limits_, false, found_);
+      if (value && !domain::usable_refractive_index(*value)) {
+        // An index the workstation refuses to be typed (0.5, or exactly 1)
+        // is not brought in through a file either: it is read as if the
+        // attribute were missing, and the user is told.
+        Diagnostic warning =
+            diagnostic("refractive_index_out_of_range", Severity::warning, index.name());
+        warning.parameters.push_back({"value", index.value()});
+        found_.push_back(std::move(warning));
+      } else {
+        ir_.refractive_index = value;
+      }
     }
     for (const char* name : {"dispersion", "clarity", "density"}) {
       if (render.attribute(name)) ir_.render_metadata.push_back(std::string("render.") + name);

@@ -193,6 +193,9 @@ struct CutPlan {
   std::uint64_t newest_clause_count = 0;
   std::vector<std::string> clause_names;
   double written_scale = 1.0;
+  // The design's precision (as the design model keeps it): a GemCad file
+  // writes its numbers with the places that read back at this precision.
+  double precision = 1e-12;
   std::string source_title;
   bool imported = false;
   bool created = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -410,6 +411,55 @@ TEST(AscReaderMends, RepeatedIndexIsListedOnce) {
     }
   }
   EXPECT_EQ(repeats, 2U);
+}
+
+// A refractive index the workstation would refuse to be typed is not taken
+// from a file either: the file opens, the design has no index, as when the
+// record is missing, and a worded warning names the value. A token that is no
+// finite number still refuses the file.
+TEST(AscReaderMends, RefractiveIndexOutsideTheRangeIsNotTaken) {
+  struct Case {
+    std::string token;
+    int status;
+    std::optional<double> taken;
+    std::string_view code;  // the diagnostic raised, or empty
+  };
+  const std::vector<Case> cases{
+      {"0.5", 1, std::nullopt, "refractive_index_out_of_range"},
+      {"1.0", 1, std::nullopt, "refractive_index_out_of_range"},
+      {"1", 1, std::nullopt, "refractive_index_out_of_range"},
+      {"1.0001", 0, 1.0001, ""},
+      {"2.417", 0, 2.417, ""},
+      {"1e300", 0, 1e300, ""},
+      {"1e999", 2, std::nullopt, "invalid_refractive_index"},
+      {"nan", 2, std::nullopt, "invalid_refractive_index"},
+      {"NaN", 2, std::nullopt, "invalid_refractive_index"},
+      {"-inf", 2, std::nullopt, "invalid_refractive_index"},
+  };
+  for (const Case& c : cases) {
+    const ParseOutcome outcome = read(file("I " + c.token + "\na 30 1 3\n"));
+    EXPECT_EQ(outcome.status, c.status) << c.token;
+    if (c.status < 2) {
+      ASSERT_TRUE(outcome.ir) << c.token;
+      EXPECT_EQ(outcome.ir->refractive_index, c.taken) << c.token;
+    }
+    if (c.code.empty()) {
+      EXPECT_TRUE(outcome.diagnostics.empty()) << c.token;
+      continue;
+    }
+    const base::Diagnostic* found = find(outcome, c.code);
+    ASSERT_NE(found, nullptr) << c.token;
+    EXPECT_EQ(found->source_line, 4U) << c.token;
+    if (c.status == 1) {
+      EXPECT_EQ(found->severity, base::Severity::warning);
+      EXPECT_EQ(found->message_key, "asc.refractive_index_out_of_range");
+      EXPECT_EQ(found->parameters,
+                (std::vector<base::DiagnosticParameter>{{"value", c.token}}));
+    }
+  }
+  // The record was read: a second one is still a duplicate.
+  EXPECT_NE(find(read(file("I 0.5\nI 1.54\na 30 1 3\n")), "duplicate_refractive_index_record"),
+            nullptr);
 }
 
 TEST(AscDialect, ConstantsAndTokens) {

@@ -50,7 +50,9 @@ plan::CutPlan golden_plan() {
 
 // Written out by hand from the format: signed angles and distances by side,
 // names only where the plan gives them, the fifth heading and the step
-// without facets left out.
+// without facets left out. The plan is at the finest precision, so every
+// number with a fraction is written to twelve digits (which the reader takes
+// for no coarser places); whole numbers stay whole.
 constexpr std::string_view golden_text =
     "GemCad 5.0\n"
     "g 96 0.0\n"
@@ -61,11 +63,11 @@ constexpr std::string_view golden_text =
     "H H3\n"
     "H H4\n"
     "G Start\n"
-    "a -41.5 1.25 3 n Pavilionmains 15 27 G Cut first\n"
+    "a -41.5000000000 1.25000000000 3 n Pavilionmains 15 27 G Cut first\n"
     "G then polish\n"
-    "a 0 -0.2 96 n Culet96\n"
-    "a 0 0.5 96 n Table96\n"
-    "a 40 1.1 6 n K1 18 n K2 30\n"
+    "a 0 -0.200000000000 96 n Culet96\n"
+    "a 0 0.500000000000 96 n Table96\n"
+    "a 40 1.10000000000 6 n K1 18 n K2 30\n"
     "F Foot\n";
 
 TEST(AscWriter, GoldenFileAndAccount) {
@@ -92,7 +94,7 @@ TEST(AscWriter, AngleRoundingAndHeadingsLeftOut) {
                                 step(2, "B", FacetSide::pavilion).angle(-1e-13).at({48})});
   plan.headings = {"1", "2", "3", "4", "5", "6"};
   const WriteOutcome outcome = write(plan);
-  EXPECT_NE(outcome.text.find("a 41.5 1 96 n A96\n"), std::string::npos) << outcome.text;
+  EXPECT_NE(outcome.text.find("a 41.5000000000 1 96 n A96\n"), std::string::npos) << outcome.text;
   // Rounded to ten places the pavilion's angle would be 0, read back as a
   // table: it is written exactly instead, and reads back on its side.
   EXPECT_NE(outcome.text.find("a -5.729577951308232e-12 1 48 n B48\n"), std::string::npos)
@@ -205,7 +207,7 @@ TEST(AscWriter, ScaleJoinedTiersLongLinesAndIndexPlaces) {
   plan.steps.push_back(wide);
   plan.written_scale = 0.62;
   const WriteOutcome outcome = write(plan);
-  EXPECT_NE(outcome.text.find("a 40.0000001 0.775 3 n CrownA3\n"), std::string::npos)
+  EXPECT_NE(outcome.text.find("a 40.0000001000 0.775000000000 3 n CrownA3\n"), std::string::npos)
       << outcome.text;
   EXPECT_EQ(outcome.view.scale, 0.62);
   EXPECT_EQ(outcome.view.scale_places, 2);
@@ -256,7 +258,7 @@ TEST(AscWriter, LabelNamesAndTheirChanges) {
   };
   for (const Case& c : {Case{0.0, "a 30 1 12 n Crownmain12\n",
                              "Crown main as Crownmain12 (its name, then its index 12)", true},
-                        Case{0.5, "a 30 1 12.5 n Crownmain\n", "Crown main as Crownmain", false}}) {
+                        Case{0.5, "a 30 1 12.5000000000 n Crownmain\n", "Crown main as Crownmain", false}}) {
     const WriteOutcome outcome =
         write(plan_of({step(1, "Crown main", FacetSide::crown).angle(deg(30)).at(12, c.fraction)}));
     EXPECT_NE(outcome.text.find(c.line), std::string::npos) << outcome.text;
@@ -506,6 +508,73 @@ TEST(AscWriterMends, EveryTierReadsBackOnItsSideOrIsListed) {
       EXPECT_EQ(std::fabs(tier.distance), std::fabs(c.offset));
     }
   }
+}
+
+// The reader takes a design's precision from the fewest decimals written;
+// the writer adds the zeros that give the plan's precision back: to every
+// number of the kind that carries it (whole ones too), and to every number
+// with a fraction of the other kinds, enough for no coarser places.
+TEST(AscWriterMends, NumbersKeepTheDesignsPrecision) {
+  constexpr double degree = 0.017453292519943295;
+  const double notch = 2.0 * std::numbers::pi / 96.0;
+  struct Case {
+    std::string name;
+    double precision;
+    double fraction;  // of the crown's index
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases{
+      {"angles to two places, all whole degrees", 0.01 * degree, 0.0,
+       {"a -64.00 1 96 n P96\n", "a 42.35 0.8765 24 n C24\n", "a 0.00 0.6000 96 n T96\n"}},
+      {"distances to six places", 1e-6, 0.0,
+       {"a -64 1.000000 96 n P96\n", "a 42.35000 0.876500 24 n C24\n",
+        "a 0 0.600000 96 n T96\n"}},
+      {"indexes to two places", 0.01 * notch, 0.5,
+       {"a -64 1 96 n P96\n", "a 42.35 0.8765 24.50 n C\n", "a 0 0.6000 96 n T96\n"}},
+      {"whole indexes to one place", 0.1 * notch, 0.0,
+       {"a -64 1 96.0 n P96\n", "a 42.35 0.8765 24.0 n C24\n", "a 0 0.600 96.0 n T96\n"}},
+  };
+  for (const Case& c : cases) {
+    plan::CutPlan plan =
+        plan_of({step(1, "P", FacetSide::pavilion).angle(deg(64)).offset(1.0).at({96}),
+                 step(2, "C", FacetSide::crown).angle(deg(42.35)).offset(0.8765).at(24, c.fraction),
+                 step(3, "T", FacetSide::table).angle(0).offset(0.6).at({96})});
+    plan.precision = c.precision;
+    const WriteOutcome outcome = write(plan);
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(outcome.text.find(line), std::string::npos) << c.name << "\n" << outcome.text;
+    }
+    const ParseOutcome read = parse(fixture::bytes_of(outcome.text), ParseLimits{});
+    ASSERT_TRUE(read.ir) << c.name;
+    EXPECT_DOUBLE_EQ(written_precision(read.ir->places, 96), c.precision) << c.name;
+  }
+}
+
+// The places each kind needs for a precision, and whether the kind carries it.
+TEST(AscWriterMends, KeptPlacesAreTheInverseOfTheWrittenPrecision) {
+  constexpr double degree = 0.017453292519943295;
+  const double notch = 2.0 * std::numbers::pi / 96.0;
+  using Kind = KeptPlaces::Kind;
+  struct Case {
+    double precision;
+    Kind angle;
+    Kind distance;
+    Kind index;
+  };
+  for (const Case& c : {Case{0.01 * degree, {2, true}, {4, false}, {3, false}},
+                        Case{1e-4, {3, false}, {4, true}, {3, false}},
+                        Case{0.5 * notch, {0, false}, {2, false}, {1, false}},
+                        Case{0.1 * notch, {1, false}, {3, false}, {1, true}},
+                        Case{1e-12, {11, false}, {12, true}, {11, false}},
+                        Case{0.5, {0, false}, {1, false}, {0, false}}}) {
+    const KeptPlaces kept = kept_places(c.precision, 96);
+    EXPECT_EQ(kept.angle, c.angle) << c.precision;
+    EXPECT_EQ(kept.distance, c.distance) << c.precision;
+    EXPECT_EQ(kept.index, c.index) << c.precision;
+  }
+  // A precision the design model would not hold counts as the finest.
+  EXPECT_EQ(kept_places(std::nan(""), 96), kept_places(1e-12, 96));
+  EXPECT_EQ(kept_places(0.0, 96), kept_places(1e-12, 96));
 }
 
 // Written and read again: the same tiers and the same stone.

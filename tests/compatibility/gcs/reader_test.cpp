@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,59 @@ TEST(GcsReader, ReadsWhatTheFileSays) {
   EXPECT_EQ(tier.facets[0].vertices, (std::vector<ParsedVertex>{{1, 2, 3}}));
   ASSERT_EQ(ir.source.size(), text.size());
   EXPECT_EQ(ir.source[0], 0xEF);
+}
+
+// A refractive index the workstation would refuse to be typed is not taken
+// from a file either: the file opens and reads as if the attribute were
+// missing, and a worded warning names the value. A text that is no finite
+// number still refuses the file.
+TEST(GcsReaderMends, RefractiveIndexOutsideTheRangeIsNotTaken) {
+  struct Case {
+    std::string value;
+    int status;
+    std::optional<double> taken;
+    std::string_view code;  // the diagnostic raised, or empty
+  };
+  const std::vector<Case> cases{
+      {"0.5", 1, std::nullopt, "refractive_index_out_of_range"},
+      {"1.0", 1, std::nullopt, "refractive_index_out_of_range"},
+      {"0", 1, std::nullopt, "refractive_index_out_of_range"},
+      {"-1.5", 1, std::nullopt, "refractive_index_out_of_range"},
+      {"1.0001", 0, 1.0001, ""},
+      {"2.417", 0, 2.417, ""},
+      {"1e300", 0, 1e300, ""},
+      {"1e999", 2, std::nullopt, "non_finite_numeric_token"},
+      {"NaN", 2, std::nullopt, "non_finite_numeric_token"},
+  };
+  for (const Case& c : cases) {
+    const ParseOutcome outcome =
+        read(document(std::string(fixture::table_tier) + "<render refractive_index=\"" +
+                      c.value + "\"/>"));
+    EXPECT_EQ(outcome.status, c.status) << c.value;
+    if (c.status < 2) {
+      ASSERT_TRUE(outcome.ir) << c.value;
+      EXPECT_EQ(outcome.ir->refractive_index, c.taken) << c.value;
+    }
+    if (c.code.empty()) {
+      EXPECT_TRUE(outcome.diagnostics.empty()) << c.value;
+      continue;
+    }
+    const base::Diagnostic* found = find(outcome, c.code);
+    ASSERT_NE(found, nullptr) << c.value;
+    if (c.status == 1) {
+      EXPECT_EQ(found->severity, base::Severity::warning);
+      EXPECT_EQ(found->message_key, "gcs.refractive_index_out_of_range");
+      EXPECT_EQ(found->subject, "refractive_index");
+      EXPECT_EQ(found->parameters,
+                (std::vector<base::DiagnosticParameter>{{"value", c.value}}));
+    }
+  }
+  // Not taken is as if not written: an earlier render element's index stays.
+  const ParseOutcome later = read(document(std::string(fixture::table_tier) +
+                                           "<render refractive_index=\"1.76\"/>"
+                                           "<render refractive_index=\"0.5\"/>"));
+  ASSERT_TRUE(later.ir);
+  EXPECT_EQ(later.ir->refractive_index, 1.76);
 }
 
 TEST(GcsReader, InfoLines) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -59,6 +60,30 @@ TEST(LibraryFolderScan, ALocalEntryCarriesItsFileAndItsStone) {
   EXPECT_EQ(entry.facet_count, entry.solid->faces.size());
   EXPECT_GT(entry.facet_count, 8u);  // more than one tier closed the stone
   EXPECT_NEAR(entry.length_to_width, 1.0, 1e-6);
+}
+
+// The scan reads files through the import: a refractive index the
+// workstation refuses is not taken, so the listing shows the default RI, as
+// for a file that gives none, and never the file's value.
+TEST(LibraryFolderScan, ARefractiveIndexOutsideTheRangeIsNotListed) {
+  struct Case {
+    std::string_view ri;
+    std::optional<double> designed;
+    double listed;
+  };
+  for (const Case& c : {Case{"0.5", std::nullopt, 1.54}, Case{"1.0", std::nullopt, 1.54},
+                        Case{"1.0001", 1.0001, 1.0001}, Case{"2.417", 2.417, 2.417}}) {
+    test_support::TemporaryFolder folder("orvel-scan");
+    std::string text(scan_round);
+    text.replace(text.find("I 1.54"), 6, "I " + std::string(c.ri));
+    scan_write(folder.path() / "round.asc", text);
+    const FolderScanResult result = scan_library_folder(folder.path(), "designs");
+    ASSERT_EQ(result.entries.size(), 1u) << c.ri;
+    const auto& entry = result.entries[0];
+    ASSERT_TRUE(entry.design.has_value());
+    EXPECT_EQ(entry.design->designed_refractive_index, c.designed) << c.ri;
+    EXPECT_DOUBLE_EQ(entry.refractive_index, c.listed) << c.ri;
+  }
 }
 
 TEST(LibraryFolderScan, AHundredAndTwentyDesignsGiveNinetySixKeysInWalkOrder) {

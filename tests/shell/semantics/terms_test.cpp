@@ -62,7 +62,7 @@ TEST(Terms, KindsLieInTheirRunsAndAppendedCodesFollowThem) {
   EXPECT_EQ(kind_of(*code_of("asc_facet_count_limit_exceeded")), "internal");
   for (std::string_view name : {"asc_text_read_as_windows_1252", "asc_repeated_index",
                                 "gcs_index_angle_convention_assumed", "gcs_invalid_frosting", "design_text_not_utf8",
-                                "asc_tier_split"}) {
+                                "asc_tier_split", "refractive_index_out_of_range"}) {
     EXPECT_EQ(kind_of(*code_of(name)), "note") << name;
     EXPECT_TRUE(worded(name)) << name;
     EXPECT_FALSE(words_of(name).empty()) << name;
@@ -275,10 +275,10 @@ TEST(Terms, SentenceHelpers) {
 
 TEST(Terms, RegistryListsTheWordedRows) {
   const std::vector<RegisteredText> entries = registry();
-  ASSERT_EQ(entries.size(), 228u + 6u);
+  ASSERT_EQ(entries.size(), 228u + 7u);
   EXPECT_EQ(entries.front(), (RegisteredText{"construction_facet_not_found", "refusal"}));
   EXPECT_EQ(entries[227], (RegisteredText{"point_not_on_surface", "note"}));
-  EXPECT_EQ(entries.back(), (RegisteredText{"asc_tier_split", "note"}));
+  EXPECT_EQ(entries.back(), (RegisteredText{"refractive_index_out_of_range", "note"}));
 }
 
 TEST(Terms, ListingMarksEveryVaryingPhrase) {
