@@ -402,8 +402,21 @@ void analyze_tilt_views(const Tracer& tracer, std::span<const Vec3> vertices, do
   };
   constexpr std::array<Ring, 3> rings{{{10.0, 0.35}, {20.0, 0.3}, {30.0, 0.15}}};
   constexpr std::array<double, 6> azimuths{0.0, 60.0, 120.0, 180.0, 240.0, 300.0};
-  // One list of per-ray COS values per view of a ring, reused ring to ring.
+  // Scintillation is how much the picture changes as the stone rocks: each
+  // view is compared with the view at the same azimuth on the ring before,
+  // 10 degrees less tilted. Views of one ring are turns of one another
+  // about the stone's axis, so on a stone whose symmetry divides their
+  // 60-degree spacing they are one and the same picture, and comparing
+  // them would measure only how far the stone is from that symmetry; no
+  // turn or mirror of a stone changes a view's tilt, so two views of
+  // different tilt never coincide by symmetry. Views at one azimuth share
+  // their picture's right and nearly its up, so a cell sees about the same
+  // part of the stone in both. The face-up view is framed on other axes
+  // (its right is x whatever the azimuth), so it takes no part.
+  // Per-ray COS values of each view of this ring and of the ring before.
   std::vector<double> ring_cells(cells * azimuths.size());
+  std::vector<double> inner_cells(cells * azimuths.size());
+  bool inner_traced = false;
   for (const Ring& ring : rings) {
     double ring_cos = 0.0;
     for (std::size_t k = 0; k < azimuths.size(); ++k) {
@@ -414,9 +427,9 @@ void analyze_tilt_views(const Tracer& tracer, std::span<const Vec3> vertices, do
       lowest = std::min(lowest, view.cos_brightness);
       ring_cos += view.cos_brightness;
     }
-    for (std::size_t k = 0; k < azimuths.size(); ++k) {
-      const double* a = ring_cells.data() + k * cells;
-      const double* b = ring_cells.data() + ((k + 1) % azimuths.size()) * cells;
+    for (std::size_t k = 0; inner_traced && k < azimuths.size(); ++k) {
+      const double* a = inner_cells.data() + k * cells;
+      const double* b = ring_cells.data() + k * cells;
       double squares = 0.0;
       std::size_t shared = 0;
       for (std::size_t cell = 0; cell < cells; ++cell) {
@@ -430,6 +443,8 @@ void analyze_tilt_views(const Tracer& tracer, std::span<const Vec3> vertices, do
         ++pairs;
       }
     }
+    std::swap(ring_cells, inner_cells);
+    inner_traced = true;
     weighted += ring_cos / static_cast<double>(azimuths.size()) * ring.weight;
   }
   report.tilt_brightness = weighted;

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -402,8 +404,9 @@ SmallStone tabled_octahedron() {
 
 // The known number comes from data/scintillation_by_script.py, which traces
 // the same stone's eighteen tilted views on its own (8 x 8 rays each, index
-// 1.54) and compares neighbouring views over the cells both views' rays
-// entered: twice the mean root mean square difference of their COS values.
+// 1.54) and compares each view with the one at its azimuth on the ring
+// before, over the cells both views' rays entered: twice the mean root mean
+// square difference of their COS values.
 TEST(Analysis, ScintillationOfAStoneWorkedOutByAnIndependentScript) {
   const SmallStone stone = tabled_octahedron();
   AnalysisConfig config = full_config(1.54);
@@ -414,7 +417,67 @@ TEST(Analysis, ScintillationOfAStoneWorkedOutByAnIndependentScript) {
   config.with_maps = false;
   const OpticalReport report = analyze_stone(stone.planes, stone.vertices, config);
   ASSERT_EQ(report.tilt_views.size(), 19u);
-  EXPECT_NEAR(report.scintillation, 0.79952553209651, 1e-12);
+  EXPECT_NEAR(report.scintillation, 0.7377098675957935, 1e-12);
+}
+
+// A stone turned about its axis by `degrees`.
+test_support::OpticStone turned(test_support::OpticStone stone, double degrees) {
+  const double a = degrees * std::numbers::pi / 180.0;
+  const auto turn = [c = std::cos(a), s = std::sin(a)](Vec3 p) {
+    return Vec3{c * p.x - s * p.y, s * p.x + c * p.y, p.z};
+  };
+  for (Plane& plane : stone.planes) plane.normal = turn(plane.normal);
+  for (Vec3& vertex : stone.vertices) vertex = turn(vertex);
+  return stone;
+}
+
+AnalysisConfig tilt_only_config(std::size_t tilt_grid) {
+  AnalysisConfig config = full_config();
+  config.grid = 4;
+  config.tilt_grid = tilt_grid;
+  config.with_fire = false;
+  config.with_maps = false;
+  return config;
+}
+
+// Scintillation is how the picture changes as the stone rocks, so the same
+// brilliant sparkles about as much with 3 mains as with 12: a symmetry that
+// happens to divide the spacing of the views does not silence it, and
+// turning the stone by a notch of its gear changes it only a little. A
+// clear block, whose picture hardly changes as it tilts, stays well below.
+TEST(Analysis, ScintillationDoesNotDependOnTheStonesSymmetry) {
+  const std::vector<Plane> block{{{1, 0, 0}, 1.5},  {{-1, 0, 0}, 1.5}, {{0, 1, 0}, 1.25},
+                                 {{0, -1, 0}, 1.25}, {{0, 0, 1}, 0.5},  {{0, 0, -1}, 0.5}};
+  std::vector<Vec3> block_corners;
+  for (const double x : {-1.5, 1.5}) {
+    for (const double y : {-1.25, 1.25}) {
+      for (const double z : {-0.5, 0.5}) block_corners.push_back({x, y, z});
+    }
+  }
+  std::vector<test_support::OpticStone> family;
+  const std::vector<std::uint32_t> folds{3, 4, 5, 6, 8, 12};
+  for (const std::uint32_t fold : folds) {
+    family.push_back(test_support::optic_stone(test_support::brilliant_design(40.75, 34.5, fold)));
+  }
+  for (const std::size_t tilt_grid : {8u, 16u, 32u}) {
+    const AnalysisConfig config = tilt_only_config(tilt_grid);
+    double least = 1.0;
+    double most = 0.0;
+    for (std::size_t i = 0; i < folds.size(); ++i) {
+      const test_support::OpticStone& stone = family[i];
+      const double upright = analyze_stone(stone.planes, stone.vertices, config).scintillation;
+      const test_support::OpticStone notch = turned(stone, 360.0 / (12.0 * folds[i]));
+      const double turned_by_a_notch =
+          analyze_stone(notch.planes, notch.vertices, config).scintillation;
+      EXPECT_NEAR(turned_by_a_notch, upright, 0.1) << folds[i] << "-fold, grid " << tilt_grid;
+      least = std::min(least, upright);
+      most = std::max(most, upright);
+    }
+    EXPECT_GT(least, 0.3) << "grid " << tilt_grid;
+    EXPECT_GT(least, 0.75 * most) << "grid " << tilt_grid;
+    EXPECT_LT(analyze_stone(block, block_corners, config).scintillation, 0.5 * least)
+        << "grid " << tilt_grid;
+  }
 }
 
 // A cube straight down: every ray enters the top square on, so its glare and

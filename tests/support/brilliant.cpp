@@ -8,7 +8,8 @@
 
 namespace orvel::test_support {
 
-domain::Design brilliant_design(double pavilion_degrees, double crown_degrees) {
+domain::Design brilliant_design(double pavilion_degrees, double crown_degrees,
+                                std::uint32_t fold) {
   using domain::FacetSide;
   constexpr double lift = 0.02;          // crown girdle points above the pavilion's
   constexpr double table_radius = 0.56;  // where the bezels meet the table
@@ -23,18 +24,23 @@ domain::Design brilliant_design(double pavilion_degrees, double crown_degrees) {
   const auto girdle_offset = [](double angle, double height) {
     return std::sin(angle) + std::cos(angle) * height;
   };
-  return design_of(
-      "brilliant",
-      {orbit_tier("pavilion-mains", FacetSide::pavilion, pavilion, girdle_offset(pavilion, 0.0), 96,
-                  8),
+  const std::uint32_t gear = 12 * fold;
+  domain::Design design = design_of(
+      fold == 8 ? "brilliant" : "brilliant-" + std::to_string(fold),
+      {orbit_tier("pavilion-mains", FacetSide::pavilion, pavilion, girdle_offset(pavilion, 0.0),
+                  gear, fold, false, gear),
        orbit_tier("lower-girdle", FacetSide::pavilion, lower_girdle,
-                  girdle_offset(lower_girdle, 0.0), 1, 8, true),
-       orbit_tier("bezels", FacetSide::crown, bezel, girdle_offset(bezel, lift), 96, 8),
+                  girdle_offset(lower_girdle, 0.0), 1, fold, true, gear),
+       orbit_tier("bezels", FacetSide::crown, bezel, girdle_offset(bezel, lift), gear, fold, false,
+                  gear),
        orbit_tier("upper-girdle", FacetSide::crown, upper_girdle, girdle_offset(upper_girdle, lift),
-                  1, 8, true),
+                  1, fold, true, gear),
        orbit_tier("stars", FacetSide::crown, star,
-                  std::sin(star) * star_reach + std::cos(star) * table_height, 6, 8),
-       listed_tier("table", FacetSide::table, 0.0, table_height, {96})});
+                  std::sin(star) * star_reach + std::cos(star) * table_height, 6, fold, false,
+                  gear),
+       listed_tier("table", FacetSide::table, 0.0, table_height, {gear}, gear)});
+  design.gear.count = gear;
+  return design;
 }
 
 namespace {

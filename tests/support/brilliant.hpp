@@ -2,6 +2,7 @@
 
 // Round brilliants for tests and benchmarks.
 
+#include <cstdint>
 #include <string>
 
 #include "domain/domain.hpp"
@@ -13,8 +14,11 @@ namespace orvel::test_support {
 // eight pavilion mains on a 96 gear, girdle radius 1. The crown sits a
 // little above the pavilion's girdle points so no vertex joins four planes.
 // Angles in degrees of the pavilion mains and the crown bezels; the other
-// tiers follow them.
-domain::Design brilliant_design(double pavilion_degrees = 40.75, double crown_degrees = 34.5);
+// tiers follow them. Another `fold` gives the same brilliant with that many
+// mains, bezels and stars on a gear of 12 notches a fold, so that every
+// tier keeps its place within a fold.
+domain::Design brilliant_design(double pavilion_degrees = 40.75, double crown_degrees = 34.5,
+                                std::uint32_t fold = 8);
 
 // A 193-facet round brilliant on a 96 gear, every facet on the stone: the
 // table, rings of 16 stars, 32 bezels and 16 upper halves on the crown, a

@@ -6,9 +6,11 @@ table at z = 0.5: four crown facets, four pavilion facets and the table.
 Every tilted view is traced from the rules of the analysis (a picture plane
 framed by the vertices, Fresnel-weighted refraction and internal
 reflections, COS = returned energy times the exit direction's z), and the
-scintillation index is twice the mean, over neighbouring views of each ring,
-of the root mean squared difference of the per-ray COS values on the cells
-both views' rays entered. Prints the index with 17 significant digits.
+scintillation index is twice the mean, over each view of the 20 and 30
+degree rings and the view at the same azimuth on the ring before it, of the
+root mean squared difference of the per-ray COS values on the cells both
+views' rays entered. Prints the index with 17 significant digits and the
+number of pairs.
 """
 import math
 
@@ -143,10 +145,9 @@ def view_cells(tilt, azimuth):
 
 
 total, pairs = 0.0, 0
-for tilt in (10, 20, 30):
-    views = [view_cells(tilt, 60 * k) for k in range(6)]
-    for k in range(6):
-        a, b = views[k], views[(k + 1) % 6]
+rings = [[view_cells(tilt, 60 * k) for k in range(6)] for tilt in (10, 20, 30)]
+for inner, outer in zip(rings, rings[1:]):
+    for a, b in zip(inner, outer):
         shared = [(x - y) ** 2 for x, y in zip(a, b) if x is not None and y is not None]
         if shared:
             total += math.sqrt(sum(shared) / len(shared))
