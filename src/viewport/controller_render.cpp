@@ -1,6 +1,7 @@
 // The viewport controller's drawing side: when a new scene is needed, when
 // the gem preview just refines the one it has, and when nothing needs
 // drawing; picking through the backend; the status line.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -39,7 +40,7 @@ std::shared_ptr<const renderer::SceneSnapshot> Controller::make_scene(const View
     gem.head_shadow = preview_.head_shadow * std::numbers::pi / 180.0;
     gem.bounce_cap = bounce_cap;
     gem.exposure = preview_.exposure;
-    gem.samples = animated ? 1 : sample_target;
+    gem.samples = animated ? 1 : std::max<std::uint32_t>(budget_.samples, 1);
     scene->gem = std::move(gem);
   }
   return scene;
@@ -87,6 +88,7 @@ RenderOutcome Controller::render(renderer::Backend& backend, const ViewportFrame
     const std::uint32_t done = fresh ? 0 : preview_samples_;
     const std::uint32_t target = scene->gem->samples;
     passes = target > done ? target - done : 1;
+    if (budget_.passes_per_frame > 0) passes = std::min(passes, budget_.passes_per_frame);
   }
   renderer::Result<renderer::FrameResult> result;
   for (std::uint32_t pass = 1; pass <= passes; ++pass) {

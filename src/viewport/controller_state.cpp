@@ -103,6 +103,16 @@ void Controller::set_facet_names(std::unordered_map<std::string, FacetName> name
 
 void Controller::set_whole_refinement(bool whole) noexcept { whole_refinement_ = whole; }
 
+void Controller::set_preview_budget(PreviewBudget budget) {
+  if (budget == budget_) return;
+  budget_ = budget;
+  drop_scene("budget");
+}
+
+double Controller::image_resolution() const noexcept {
+  return mode() == renderer::ViewMode::gem ? budget_.resolution : 1.0;
+}
+
 void Controller::sync(const application::Application& app) {
   const std::uint64_t revision = app.revision();
   const std::uint64_t cursor = app.replay_cursor();

@@ -303,6 +303,21 @@ inline constexpr std::string_view gem_preview_version = "orvel-gem-preview-v1";
 inline constexpr std::uint32_t bounce_cap = 16;
 inline constexpr std::uint32_t sample_target = 64;
 
+// How much gem-preview tracing the controller asks of the device. A device
+// that runs its shaders on the processor (a software adapter) traces each
+// sample in seconds at full size; there the preview traces a quarter of the
+// pixels, settles on fewer samples and adds them one frame at a time, so
+// that the window answers while the stone refines.
+struct PreviewBudget {
+  double resolution = 1.0;                // traced pixels per panel pixel, each way
+  std::uint32_t samples = sample_target;  // a still scene's sample target
+  std::uint32_t passes_per_frame = 0;     // samples one frame may add; 0: all that are asked for
+
+  friend bool operator==(const PreviewBudget&, const PreviewBudget&) = default;
+};
+inline constexpr PreviewBudget full_preview{};
+inline constexpr PreviewBudget processor_preview{0.5, 8, 1};
+
 class Controller {
  public:
   explicit Controller(bool gem_available);
@@ -324,6 +339,8 @@ class Controller {
   void set_labels_visible(bool visible) noexcept;
   void set_facet_names(std::unordered_map<std::string, FacetName> names);
   void set_whole_refinement(bool whole) noexcept;
+  // A new budget drops the scene: it changes the image's size and target.
+  void set_preview_budget(PreviewBudget budget);
 
   // Renders the current state through `backend` when something needs
   // drawing: a new scene after any change, further gem samples into the
@@ -361,6 +378,10 @@ class Controller {
   const std::string& render_failure() const noexcept { return render_failure_; }
   std::uint32_t preview_samples() const noexcept { return preview_samples_; }
   std::uint32_t preview_target() const noexcept { return preview_target_; }
+  const PreviewBudget& preview_budget() const noexcept { return budget_; }
+  // The traced image's pixels per panel pixel: below 1 only for the gem
+  // preview on a reduced budget.
+  double image_resolution() const noexcept;
 
  private:
   static constexpr std::uint64_t none = ~std::uint64_t{0};
@@ -412,6 +433,7 @@ class Controller {
   std::uint32_t preview_samples_ = 0;
   std::uint32_t preview_target_ = 0;
   bool whole_refinement_ = false;
+  PreviewBudget budget_;
   std::uint64_t scene_counter_ = 0;
 };
 

@@ -192,6 +192,50 @@ TEST(ControllerRender, AWholeRefinementRendersEverySampleAndCapturesOnlyTheLast)
   EXPECT_EQ(failing.scene(), nullptr);
 }
 
+// The processor's budget: a smaller target reached one sample a frame,
+// even when the whole refinement is asked for, and a traced image of half
+// the panel's pixels each way in the gem view only. A new budget starts the
+// scene over; the full budget is the unchanged preview.
+TEST(ControllerRender, AReducedBudgetSettlesOnFewerSamplesOneAFrameAtHalfSize) {
+  application::Application app = starter_work();
+  Controller controller(true);
+  RecordingBackend backend;
+  controller.sync(app);
+  EXPECT_EQ(controller.preview_budget(), full_preview);
+  EXPECT_EQ(controller.image_resolution(), 1.0);
+  ASSERT_TRUE(controller.render(backend, frame_of(64, 48)).rendered);
+
+  controller.set_preview_budget(processor_preview);
+  EXPECT_EQ(controller.scene(), nullptr);
+  EXPECT_EQ(controller.invalidated_by(), "budget");
+  EXPECT_EQ(controller.image_resolution(), 0.5);
+  controller.set_whole_refinement(true);
+  const std::size_t before = backend.renders();
+  std::uint32_t frames = 0;
+  while (controller.render(backend, frame_of(32, 24)).rendered) {
+    ++frames;
+    EXPECT_EQ(backend.renders(), before + frames);  // one sample a frame
+    ASSERT_LE(frames, 64u);
+  }
+  EXPECT_EQ(frames, processor_preview.samples);
+  EXPECT_EQ(controller.preview_samples(), processor_preview.samples);
+  EXPECT_EQ(controller.preview_target(), processor_preview.samples);
+  EXPECT_EQ(controller.scene()->gem->samples, processor_preview.samples);
+
+  controller.set_mode(ViewMode::engineering);
+  EXPECT_EQ(controller.image_resolution(), 1.0);
+  controller.set_mode(ViewMode::gem);
+  controller.set_preview_budget(processor_preview);  // unchanged: the scene stays
+  controller.render(backend, frame_of(32, 24));
+  const renderer::SceneSnapshot* kept = controller.scene();
+  controller.set_preview_budget(processor_preview);
+  EXPECT_EQ(controller.scene(), kept);
+  controller.set_preview_budget(full_preview);
+  EXPECT_EQ(controller.scene(), nullptr);
+  controller.render(backend, frame_of(64, 48));
+  EXPECT_EQ(controller.preview_target(), sample_target);
+}
+
 TEST(ControllerRender, RockAndTurntableMoveACopyOfTheCameraEveryFrameInGemModeOnly) {
   application::Application app = starter_work();
   for (const bool turntable : {false, true}) {

@@ -2,7 +2,9 @@
 // device's asynchronous reports, and the back-end words of the environment.
 #include <webgpu/wgpu.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -361,6 +363,17 @@ bool Context::device_lost() const noexcept { return impl_->lost.load(std::memory
 std::string Context::take_error() {
   std::lock_guard lock(impl_->mutex);
   return std::exchange(impl_->last_error, std::string());
+}
+
+bool processor_adapter(std::string_view adapter_type, std::string_view adapter_name) noexcept {
+  if (adapter_type == "cpu") return true;
+  const auto names = [adapter_name](std::string_view word) {
+    return std::search(adapter_name.begin(), adapter_name.end(), word.begin(), word.end(),
+                       [](char a, char b) {
+                         return std::tolower(static_cast<unsigned char>(a)) == b;
+                       }) != adapter_name.end();
+  };
+  return names("llvmpipe") || names("lavapipe") || names("swiftshader");
 }
 
 }  // namespace orvel::renderer::wgpu

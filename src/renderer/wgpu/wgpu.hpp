@@ -50,6 +50,11 @@ inline constexpr std::uint64_t backend_dx12 = 8;
 // "invalid_input" diagnostic that names it.
 Result<std::uint64_t> backends_named(std::string_view text);
 
+// True for an adapter that runs its shaders on the processor: one that
+// calls itself a CPU adapter, or a software driver known by its device name
+// (Mesa's llvmpipe, which Vulkan's lavapipe reports, and SwiftShader).
+bool processor_adapter(std::string_view adapter_type, std::string_view adapter_name) noexcept;
+
 class Context {
  public:
   Context();

@@ -262,6 +262,13 @@ bool GpuPresenter::Impl::initialize(StartFailure& failure, const StartFaults& fa
   }
   if (injected_at(failure, faults, StartStage::gpu_viewport)) return false;
 
+  // On an adapter that traces on the processor the gem preview is kept to
+  // what a frame can afford there.
+  panel.controller.set_preview_budget(
+      renderer::wgpu::processor_adapter(context->adapter_type(), context->adapter_name())
+          ? viewport::processor_preview
+          : viewport::full_preview);
+
   // A backend stands behind the status, and it is not the fallback.
   status.state = renderer::DeviceState::ready;
   status.available = true;
@@ -460,6 +467,12 @@ bool GpuPresenter::viewport_settled() const noexcept {
   const viewport::Controller& controller = impl_->panel.controller;
   return !(impl_->viewport_drawn && controller.mode() == renderer::ViewMode::gem &&
            controller.preview_samples() < controller.preview_target());
+}
+
+bool GpuPresenter::viewport_animating() const noexcept {
+  const viewport::Controller& controller = impl_->panel.controller;
+  return impl_->viewport_drawn && controller.mode() == renderer::ViewMode::gem &&
+         (controller.preview().rock || controller.preview().turntable);
 }
 
 void GpuPresenter::set_whole_refinement(bool whole) {

@@ -25,6 +25,7 @@
 #include "shell/desktop/detail/ui_script.hpp"
 #include "shell/desktop/detail/input.hpp"
 #include "shell/desktop/detail/drawn_report.hpp"
+#include "shell/desktop/detail/frame_pacing.hpp"
 #include "shell/desktop/detail/software_glyphs.hpp"
 #include "shell/desktop/detail/studio_async_slot.hpp"
 #include "shell/desktop/detail/workstation_frame.hpp"
@@ -260,6 +261,24 @@ bool read_back(SDL_Renderer* renderer, std::uint32_t& width, std::uint32_t& heig
 bool scripted_drop(std::uint32_t type) {
   return (type >= 0x300 && type <= 0x5FF) || (type >= 0x700 && type <= 0x8FF) ||
          (type >= 0x1300 && type <= 0x13FF) || (type >= 0x20C && type <= 0x20F);
+}
+
+// The rebuild job runs on a thread of its own until it is ready for the
+// model to take.
+bool job_running(const WorkstationModel& model) {
+  const application::JobStatus job = model.job_status();
+  return !job.job_id.empty() &&
+         (job.phase == application::JobPhase::queued || job.phase == application::JobPhase::reconstructing);
+}
+
+// A key or a mouse button held down: the UI repeats keys and follows drags
+// by the clock.
+bool input_held() {
+  if (ImGui::IsAnyMouseDown()) return true;
+  for (int key = ImGuiKey_NamedKey_BEGIN; key < ImGuiKey_NamedKey_END; ++key) {
+    if (ImGui::IsKeyDown(static_cast<ImGuiKey>(key))) return true;
+  }
+  return false;
 }
 
 bool present_frame(const instrumentation::Context& context, SDL_Renderer* renderer,
@@ -643,28 +662,28 @@ int run(const Options& given) {
   std::string shown_title;
   std::uint32_t recoveries_seen = 0;
   const instrumentation::Counter completed_frames(context, metric("frame.desktop.completed_count"));
+  Quiet quiet;
+  std::uint64_t last_frame_end = SDL_GetTicksNS();
   for (std::int64_t frame = 0; running; ++frame) {
     reassert_crash_report();
     instrumentation::Span frame_span(context, scope("desktop.frame.total"));
     instrumentation::Span pump_span(context, scope("desktop.event_pump"));
     SDL_Event event;
+    bool had_events = false;
     while (SDL_PollEvent(&event)) {
       if (runner && scripted_drop(event.type)) continue;
       events.handle_event(event);
+      had_events = true;
     }
     if (runner) {
       // Ready once the panes had usable bounds; a window too small to dock
       // them must not hold the script back for ever.
       const bool ready = frame >= 300 || (frame >= 2 && layout_state.ready);
-      // The rebuild job runs on a thread of its own: a capture taken while it
-      // works would depend on how fast it was.
-      const application::JobStatus job = model.job_status();
-      const bool job_running = !job.job_id.empty() && (job.phase == application::JobPhase::queued ||
-                                                       job.phase == application::JobPhase::reconstructing);
-      // A gem preview still refining is not settled either: its capture
-      // would depend on how many samples the frames had time for.
+      // A capture taken while the rebuild job works would depend on how fast
+      // it was; one of a gem preview still refining, on how many samples the
+      // frames had time for.
       const bool viewport_settled = screen.gpu == nullptr || screen.gpu->viewport_settled();
-      for (SDL_Event& scripted : runner->begin_frame(window_id, model, ready, !job_running && viewport_settled)) {
+      for (SDL_Event& scripted : runner->begin_frame(window_id, model, ready, !job_running(model) && viewport_settled)) {
         events.handle_event(scripted);
       }
       if (screen.gpu != nullptr) screen.gpu->set_whole_refinement(runner->awaits_viewport());
@@ -763,11 +782,32 @@ int run(const Options& given) {
     const SDL_WindowFlags window_flags = SDL_GetWindowFlags(screen.window);
     const bool idle = (window_flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0 ||
                       (screen.gpu != nullptr && !screen.gpu->presented_last_frame());
+    FrameActivity activity;
+    activity.scripted = runner.has_value();
+    activity.smoke = options.smoke;
+    activity.animating = (panels.notice_seconds > 0.0f && !panels.notice_text.empty()) ||
+                         (screen.gpu != nullptr && screen.gpu->viewport_animating());
+    activity.preview_refining = screen.gpu != nullptr && !screen.gpu->viewport_settled();
+    activity.job_running = job_running(model);
+    activity.studio_busy = studio_live_workers().load(std::memory_order_acquire) != 0;
+    activity.dialog_pending = dialogs.active();
+    activity.input_held = input_held();
+    if (const ImGuiContext* ui = ImGui::GetCurrentContext();
+        ui->IO.WantTextInput && ui->IO.ConfigInputTextCursorBlink && ui->InputTextState.ID != 0) {
+      activity.caret_milliseconds = caret_wait_milliseconds(ui->InputTextState.CursorAnim);
+    }
+    activity.events = had_events;
+    const std::uint64_t frame_end = SDL_GetTicksNS();
+    quiet = next_quiet(quiet, activity, static_cast<double>(frame_end - last_frame_end) / 1e9);
+    last_frame_end = frame_end;
     // A GPU presenter that presented paces itself on its swap chain; a
-    // scripted run counts frames, not time, and runs as fast as it can.
-    if (running && !runner && (screen.gpu == nullptr || idle)) {
+    // scripted run counts frames, not time, and runs as fast as it can; a
+    // window with nothing to change sleeps until an event arrives.
+    const Pace pace = frame_pace(activity, quiet, screen.gpu != nullptr, idle);
+    if (running && pace.kind != PaceKind::none) {
       const instrumentation::Span pacing(context, scope("desktop.frame.pacing_delay"));
-      SDL_Delay(screen.gpu != nullptr ? 16 : 8);
+      if (pace.kind == PaceKind::pause) SDL_Delay(pace.milliseconds);
+      else SDL_WaitEventTimeout(nullptr, static_cast<Sint32>(pace.milliseconds));
     }
   }
 

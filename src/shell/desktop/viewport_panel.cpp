@@ -224,7 +224,12 @@ void draw_viewport_panel(ViewportPanel& panel, ViewportSurface& surface, Worksta
     }
   }
 
-  const ImageFrame image = image_area(snapshot.get(), borderless);
+  ImageFrame image = image_area(snapshot.get(), borderless);
+  // A reduced gem-preview budget traces fewer pixels, stretched over the
+  // same area; picking and overlays go through the same scale.
+  const auto resolution = static_cast<float>(panel.controller.image_resolution());
+  image.scale_x *= resolution;
+  image.scale_y *= resolution;
   camera_input(panel, image);
   image_clicks(panel, surface, image, model, app);
   image_hover(panel, surface, image);

@@ -66,6 +66,27 @@ TEST(BackendsNamed, SurvivesMutatedTexts) {
   EXPECT_GT(refused, 0u);
 }
 
+// Mesa's CPU Vulkan driver says what it is; a software driver that reports
+// another adapter type is known by its device name, in any case.
+TEST(ProcessorAdapter, ByTypeOrBySoftwareDriverName) {
+  const struct {
+    const char* type;
+    const char* name;
+    bool processor;
+  } cases[] = {
+      {"cpu", "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"cpu", "", true},
+      {"unknown", "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"integrated", "LLVMPIPE", true},
+      {"unknown", "SwiftShader Device (Subzero)", true},
+      {"discrete", "NVIDIA GeForce RTX 3060", false},
+      {"integrated", "Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"unknown", "", false},
+      {"CPU", "Apple M2", false},  // the context's words are lower case
+  };
+  for (const auto& c : cases) EXPECT_EQ(processor_adapter(c.type, c.name), c.processor) << c.type << " " << c.name;
+}
+
 TEST(Context, NoAdapterOnTheBackendsNamed) {
   // This machine has no Direct3D 12.
   const auto context = Context::create(backend_dx12);
@@ -98,6 +119,7 @@ TEST(Context, RequestsTheCpuVulkanDeviceAndReplacesItOnASecondRequest) {
   EXPECT_NE(note.adapter.find("llvmpipe"), std::string::npos) << note.adapter;
   EXPECT_EQ(note.fields,
             (std::vector<DiagnosticField>{{"adapter_type", "cpu"}, {"surface", "no"}}));
+  EXPECT_TRUE(processor_adapter(context.adapter_type(), context.adapter_name()));
   ASSERT_NE(context.device(), nullptr);
   ASSERT_NE(context.queue(), nullptr);
   EXPECT_FALSE(context.device_lost());

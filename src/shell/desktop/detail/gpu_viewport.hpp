@@ -67,6 +67,9 @@ class GpuPresenter {
   // False only while the viewport drawn this frame still refines its gem
   // preview towards the sample target.
   bool viewport_settled() const noexcept;
+  // True while the viewport drawn this frame shows a turning or rocking
+  // gem preview, which changes every frame.
+  bool viewport_animating() const noexcept;
   void set_whole_refinement(bool whole);
   std::uint32_t recoveries() const noexcept;
   bool presented_last_frame() const noexcept;

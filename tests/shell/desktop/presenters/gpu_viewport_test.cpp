@@ -61,6 +61,9 @@ TEST_F(GpuPresenterStart, SurfaceSaysPreviewAndNamesTheAdapter) {
   EXPECT_EQ(surface->status, &presenter.status());
   EXPECT_FALSE(surface->reference);
   EXPECT_NE(dynamic_cast<orvel::renderer::wgpu::Backend*>(&surface->backend), nullptr);
+  // Mesa's CPU driver traces on the processor: the gem preview keeps to the
+  // budget a frame there can afford.
+  EXPECT_EQ(presenter.panel().controller.preview_budget(), orvel::viewport::processor_preview);
 }
 
 TEST_F(GpuPresenterStart, PresentsTheUiToTheWindow) {
