@@ -166,6 +166,7 @@ TEST(LiveCommands, TheMastVerbsSetOrRefuseExactly) {
       {"a step up", en, {{"liveFacet.setAngle", "3"}}, "stepAngle", "2.5", "", "", "", angle(5.5)},
       {"the first index set keeps the pattern", en, four, "setIndex", "5", "", "", "", indexes({5, 29, 53, 77})},
       {"index 0 stands for the gear", en, four, "setIndex", "0", "", "", "", indexes({96, 24, 48, 72})},
+      {"the gear itself is index 0", en, four, "setIndex", "96", "", "", "", indexes({96, 24, 48, 72})},
       {"a step back wraps", en, four, "stepIndex", "-4", "", "", "", indexes({95, 23, 47, 71})},
       {"a plus sign is a step", en, four, "stepIndex", "+1", "", "", "", indexes({4, 28, 52, 76})},
       {"a blank before a step is refused", en, four, "stepIndex", " 1", "invalid_live_facet_index", " 1", "96", {}},

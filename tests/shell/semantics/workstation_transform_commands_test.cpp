@@ -70,6 +70,15 @@ TEST(TransformCommands, ApplyToACopyTakesTheTypedNameOrThePendingOne) {
   EXPECT_EQ(xcmd_design(w, 1).name, "Long oval");
 }
 
+TEST(TransformCommands, ApplyToACopyTakesTheNameTypedWithIt) {
+  Workstation w;
+  ASSERT_TRUE(w.model.dispatch("transform.stretch", ""));
+  ASSERT_TRUE(w.model.dispatch("transform.setRatio", "1.5"));
+  ASSERT_TRUE(w.model.dispatch("transform.applyToCopy", "Long oval"));
+  ASSERT_EQ(w.application.project().designs.size(), 2u);
+  EXPECT_EQ(xcmd_design(w, 1).name, "Long oval");
+}
+
 TEST(TransformCommands, TheOfferedNameClearsThePendingNameSoItFollowsTheSettingsAgain) {
   Workstation w;
   ASSERT_TRUE(w.model.dispatch("transform.tangentRatio", ""));
