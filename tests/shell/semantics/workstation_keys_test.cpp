@@ -263,5 +263,40 @@ TEST(WorkstationAvailability, NoCuttingStepsOffersNeitherTheBenchNorInstructions
   }
 }
 
+// A held tier follows again only when the meet it is built through lies on
+// the stone.
+TEST(WorkstationAvailability, FollowAgainNeedsTheHeldMeetOnTheStone) {
+  struct Case {
+    const char* what;
+    domain::Design design;
+    const char* tier;
+    bool on_stone;
+  };
+  domain::Design on = testing::live_design();
+  test_support::tier_by_key(on, "break").generator.construction->held = true;
+  // Lowering the crown takes the meet the breaks are held through off the stone.
+  domain::Design off = on;
+  test_support::tier_by_key(off, "crown").generator.mast_angle_radians = test_support::degrees(30.0);
+  const Case cases[] = {
+      {"a meet off the stone", off, "break", false},
+      {"a meet on the stone", on, "break", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workstation work(testing::project_with({c.design}));
+    const base::TierId tier = test_support::tier_id_for(c.tier);
+    const authoring::TierConstraint constraint = authoring::constraint(c.design, tier);
+    ASSERT_EQ(constraint.state, authoring::ConstraintState::held);
+    ASSERT_EQ(constraint.meets_on_stone, c.on_stone);
+    work.application.set_selection(tier, application::SelectionSource::program, false);
+    if (c.on_stone) {
+      expect_availability(work.model, {"tier.followAgain", "", "", ""});
+    } else {
+      expect_availability(work.model, {"tier.followAgain", "", "tier_meet_off_stone",
+                                       "A meet it is built through is still off the stone."});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvel::shell
