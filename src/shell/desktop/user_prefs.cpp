@@ -67,7 +67,10 @@ double bounded(double value, double low, double high) {
   return value;
 }
 
-std::string file_name_of(std::string_view path) { return fs::path(path).filename().string(); }
+// The title of a recent file recorded without one: the file name of its
+// normalised path. Recording and reading both take it from there, so "./"
+// or "x/../" reads back with the title it was recorded with.
+std::string recent_title(std::string_view path) { return fs::path(path).lexically_normal().filename().string(); }
 
 void read_window(const json& window, UserPreferences& prefs) {
   if (!window.is_object()) return;
@@ -106,7 +109,7 @@ void read_recent_files(const json& list, std::vector<RecentFileEntry>& out) {
     RecentFileEntry entry{json_string(element, "path", ""), json_string(element, "title", ""),
                           json_string(element, "kind", "project")};
     if (entry.path.empty()) continue;
-    if (entry.title.empty()) entry.title = file_name_of(entry.path);
+    if (entry.title.empty()) entry.title = recent_title(entry.path);
     out.push_back(std::move(entry));
   }
 }
@@ -215,9 +218,8 @@ void record_recent_file(UserPreferences& prefs, const fs::path& file, std::strin
   std::string key = file.lexically_normal().string();
   std::erase_if(prefs.recent_files,
                 [&](const RecentFileEntry& entry) { return entry.path == key; });
-  RecentFileEntry entry{std::move(key),
-                        title.empty() ? file.filename().string() : std::string(title),
-                        std::string(kind)};
+  std::string named = title.empty() ? recent_title(key) : std::string(title);
+  RecentFileEntry entry{std::move(key), std::move(named), std::string(kind)};
   prefs.recent_files.insert(prefs.recent_files.begin(), std::move(entry));
   if (prefs.recent_files.size() > recent_file_limit) prefs.recent_files.resize(recent_file_limit);
 }

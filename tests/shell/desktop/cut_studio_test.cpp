@@ -419,6 +419,30 @@ TEST(CutStudioPlan, TheBrilliantFillsTheSquareWithUpperAndLowerFaces) {
   EXPECT_TRUE(facet_plan(geometry::Solid{}, 0.0f, 0.0f, 200.0f).upper.empty());
 }
 
+// The plan is the stone seen from above with the design's +y upwards on
+// the screen and +x to the right: a top face pointing to +y points up.
+TEST(CutStudioPlan, TheDesignsPlusYPointsUp) {
+  geometry::Solid solid;
+  for (const geometry::Vec3& at : {geometry::Vec3{0.0, 0.0, 1.0}, geometry::Vec3{1.0, 0.0, 1.0},
+                                   geometry::Vec3{0.0, 2.0, 1.0}, geometry::Vec3{0.0, 0.0, 0.0}}) {
+    geometry::Vertex vertex;
+    vertex.position = at;
+    solid.vertices.push_back(vertex);
+  }
+  geometry::Face top;
+  top.id = "top";
+  top.loop = {0, 1, 2};
+  solid.faces.push_back(top);
+  const FacetPlan plan = facet_plan(solid, 0.0f, 0.0f, 200.0f);
+  ASSERT_TRUE(plan.lower.empty());
+  ASSERT_EQ(plan.upper.size(), 1u);
+  const std::vector<PlanPoint>& outline = plan.upper.front();
+  ASSERT_EQ(outline.size(), 3u);
+  EXPECT_LT(outline[2].y, outline[0].y) << "the corner at +y is drawn higher";
+  EXPECT_NEAR(outline[0].y - outline[2].y, 152.0f, 0.01f);
+  EXPECT_GT(outline[1].x, outline[0].x) << "the corner at +x is drawn to the right";
+}
+
 class CutStudioPanel : public testing::SynchronousStudio {
  protected:
   void frame(WorkstationModel& model) {

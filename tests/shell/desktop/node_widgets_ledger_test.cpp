@@ -171,6 +171,50 @@ TEST(NodeWidgetsLedger, CoveredByAFloatingWindowButNeverByAPopupOrTooltip) {
   }
 }
 
+// A child window is part of the window it lies in: an item drawn under it
+// is not hidden by another window, while a floating window over the same
+// place hides it.
+TEST(NodeWidgetsLedger, AChildOfTheItemsOwnWindowNeverCoversIt) {
+  struct Case {
+    const char* what;
+    bool floating;
+    std::string covered_by;
+  };
+  const Case cases[] = {
+      {"the window's own child", false, ""},
+      {"a floating window", true, "Over"},
+  };
+  for (const Case& c : cases) {
+    WidgetsHarness ui;
+    Node node;
+    node.id = "inspector.tier";
+    if (c.floating) {
+      ui.after = [] {
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(400.0f, 400.0f));
+        ImGui::Begin("Over");
+        ImGui::TextUnformatted("over");
+        ImGui::End();
+      };
+    }
+    for (int frame = 0; frame < 4; ++frame) {
+      ui.frame([&] {
+        ImGui::SetCursorPos(ImVec2(50.0f, 100.0f));
+        ImGui::Button("Under###under");
+        detail::record(node, "Under", true);
+        if (c.floating) return;
+        // The child drawn after the item, over the very same place.
+        ImGui::SetCursorPos(ImVec2(0.0f, 0.0f));
+        ImGui::BeginChild("cover", ImVec2(400.0f, 400.0f));
+        ImGui::TextUnformatted("child");
+        ImGui::EndChild();
+      });
+    }
+    ASSERT_EQ(detail::frame_ledger().size(), 1u) << c.what;
+    EXPECT_EQ(detail::frame_ledger().front().covered_by, c.covered_by) << c.what;
+  }
+}
+
 TEST(NodeWidgetsLedger, AWheelStopsFocusScrollingUntilFocusMoves) {
   WidgetsHarness ui;
   auto& model = ui.station.model;

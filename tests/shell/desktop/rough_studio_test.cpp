@@ -139,6 +139,24 @@ TEST_F(RoughStudio, AFileThatCannotBeReadKeepsTheRoughAndSaysWhy) {
   EXPECT_FALSE(load_pending_rough(state));  // nothing pending any more
 }
 
+// The path line holds at most 511 bytes and is cut before a character it
+// cannot hold whole, never inside its UTF-8 sequence.
+TEST_F(RoughStudio, AClippedPathNeverEndsInsideACharacter) {
+  constexpr std::size_t room = 511;
+  const std::string characters[] = {"\u00e9", "\u20ac", "\U0001F48E"};  // 2, 3 and 4 bytes
+  for (const std::string& character : characters) {
+    for (std::size_t start = room - character.size(); start < room; ++start) {
+      SCOPED_TRACE(::testing::Message() << character.size() << " bytes from " << start);
+      const std::string text = "/" + std::string(start - 1, 'a') + character + "/rough.obj";
+      state.pending_path = std::filesystem::path(text);
+      ASSERT_TRUE(load_pending_rough(state));
+      // A character that ends at the limit is kept; one that runs past it goes whole.
+      const std::size_t kept = start + character.size() <= room ? start + character.size() : start;
+      EXPECT_EQ(state.path_text, text.substr(0, kept));
+    }
+  }
+}
+
 TEST_F(RoughStudio, ResetPoseKeepsWidthAndMargin) {
   state.placement = {{1.0, -2.0, 0.4}, 30.0, 45.0, -15.0, 7.25, 0.3};
   state.fit_stale = false;

@@ -4,6 +4,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,51 @@ TEST_F(RunnerTest, ClickOnAnUndrawnNodeFailsWithoutButtonEvents) {
   EXPECT_EQ(r.closed_steps()[0].error, "ui_script_node_not_drawn:inspector.tier.angle");
   EXPECT_EQ(r.closed_steps()[1].error, "");
   EXPECT_EQ(r.closed_steps()[1].note, "not_offered_here");
+}
+
+// Button 0 is the left button, 1 the right and 2 the middle one, pressed
+// and held through the drag alike.
+TEST_F(RunnerTest, EachButtonNumberPressesItsOwnButton) {
+  struct Case {
+    std::int32_t button;
+    std::uint8_t sdl;
+  };
+  const Case cases[] = {{0, SDL_BUTTON_LEFT}, {1, SDL_BUTTON_RIGHT}, {2, SDL_BUTTON_MIDDLE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    UiStep drag = runner_step(UiStepKind::drag);
+    drag.frames = 1;
+    drag.from = {10.0f, 20.0f};
+    drag.to = {30.0f, 60.0f};
+    drag.button = c.button;
+    UiScriptRunner r = runner({drag, runner_step(UiStepKind::expect)});
+    const std::string pressed = std::to_string(c.sdl);
+    const std::string held = std::to_string(SDL_BUTTON_MASK(c.sdl));
+    const std::vector<std::vector<std::string>> expected{
+        {"move 10,20 held 0"}, {"press " + pressed}, {"move 30,60 held " + held}, {"release " + pressed}, {}};
+    EXPECT_EQ(runner_frames(r, work.model), expected);
+  }
+}
+
+// A command the step expects to be refused passes when it is; the same
+// refusal fails a step that did not expect it.
+TEST_F(RunnerTest, AnExpectedRefusalOfACommandPasses) {
+  UiStep expected = runner_step(UiStepKind::command);
+  expected.command = "edit.undo";  // nothing to undo yet
+  expected.expect_refusal = true;
+  UiStep unexpected = expected;
+  unexpected.expect_refusal = false;
+  // The refusal's warning is what the following expectation looks at.
+  UiStep warning = runner_step(UiStepKind::expect);
+  warning.node = "inspector.refusal";
+  UiScriptRunner r = runner({expected, warning, unexpected, warning});
+  for (int step = 0; step < 3; ++step) {
+    runner_frames(r, work.model);
+    capture(r);
+  }
+  ASSERT_EQ(r.closed_steps().size(), 3u);
+  EXPECT_EQ(r.closed_steps()[0].error, "");
+  EXPECT_TRUE(r.closed_steps()[2].error.starts_with("nothing_to_undo")) << r.closed_steps()[2].error;
 }
 
 TEST_F(RunnerTest, StepsForAnotherPresenterOrPlatformOnlyWait) {
@@ -307,6 +353,43 @@ TEST_F(RunnerTest, ClicksLandByTheNodesDrawnWidth) {
     EXPECT_EQ(r.closed_steps()[0].error, "");
     EXPECT_EQ(r.closed_steps()[0].name, "Click " + c.node->name);
   }
+  detail::begin_frame();
+}
+
+// A node the frame drew but that is disabled is not offered: a click only
+// when offered is skipped and sends nothing; a plain click goes ahead.
+TEST_F(RunnerTest, AClickWhenOfferedSkipsADisabledNode) {
+  const auto snapshot = work.model.snapshot();
+  ASSERT_NE(snapshot, nullptr);
+  const Node* disabled = nullptr;
+  std::vector<const Node*> walk{&snapshot->root};
+  while (!walk.empty() && disabled == nullptr) {
+    const Node* node = walk.back();
+    walk.pop_back();
+    if (!node->id.empty() && std::ranges::find(node->states, State::disabled) != node->states.end()) disabled = node;
+    for (const Node& child : node->children) walk.push_back(&child);
+  }
+  ASSERT_NE(disabled, nullptr);
+  work.model.set_drawn_bounds({{disabled->id, {100.0, 200.0, 300.0, 20.0}}});
+  detail::begin_frame();
+  detail::LedgerEntry drawn;
+  drawn.id = disabled->id;
+  detail::frame_ledger().push_back(drawn);
+
+  UiStep offered = runner_step(UiStepKind::click);
+  offered.node = disabled->id;
+  offered.when_offered = true;
+  UiStep plain = offered;
+  plain.when_offered = false;
+  UiScriptRunner r = runner({offered, plain, runner_step(UiStepKind::expect)});
+  for (const std::vector<std::string>& frame : runner_frames(r, work.model)) EXPECT_TRUE(frame.empty());
+  capture(r);
+  ASSERT_EQ(r.closed_steps().size(), 1u);
+  EXPECT_EQ(r.closed_steps()[0].note, "not_offered_here");
+  EXPECT_EQ(r.closed_steps()[0].error, "");
+  const std::vector<std::vector<std::string>> sent = runner_frames(r, work.model);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front(), std::vector<std::string>{"move 140,210 held 0"}) << disabled->id;
   detail::begin_frame();
 }
 

@@ -274,6 +274,38 @@ TEST(RecentFiles, ADotComponentNamesTheSameFile) {
             (std::vector<RecentFileEntry>{{"designs/round.asc", "round.asc", "design"}}));
 }
 
+// A file recorded without a title is titled by the file name of its
+// normalised path, and a saved list reads back with the very same titles.
+TEST(RecentFiles, ATitleTakenFromThePathReadsBackTheSame) {
+  struct Case {
+    const char* file;
+    const char* path;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"./", ".", "."},
+      {"x/../", ".", "."},
+      {"a/.", "a/", ""},
+      {"a/b.korvand", "a/b.korvand", "b.korvand"},
+      {"a/b/", "a/b/", ""},
+      {"..", "..", ".."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    UserPreferences prefs;
+    detail::record_recent_file(prefs, c.file, "", "project");
+    ASSERT_EQ(prefs.recent_files.size(), 1u);
+    EXPECT_EQ(prefs.recent_files.front(), (RecentFileEntry{c.path, c.title, "project"}));
+    EXPECT_EQ(detail::parse_user_preferences(detail::user_preferences_text(prefs)).recent_files,
+              prefs.recent_files);
+    // A hand-written entry without a title names the same file the same way.
+    const std::string written = std::string(R"({"recent_files":[{"path":")") + c.file + R"("}]})";
+    const UserPreferences read = detail::parse_user_preferences(written);
+    ASSERT_EQ(read.recent_files.size(), 1u);
+    EXPECT_EQ(read.recent_files.front().title, c.title);
+  }
+}
+
 TEST(RecentFiles, ElevenFilesKeepTheLastTenNewestFirst) {
   UserPreferences prefs;
   for (int i = 0; i < 11; ++i) {

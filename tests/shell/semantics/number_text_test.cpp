@@ -47,6 +47,26 @@ TEST(DecimalText, RoundsToTheToleranceInFixedNotation) {
   EXPECT_EQ(detail::angle_degrees_text(std::numbers::pi / 4.0, en), "45");
 }
 
+// A plain number (a tint, a viewport setting) keeps six decimals: a
+// setting typed to the millionth reads back as typed.
+TEST(DecimalText, APlainNumberKeepsSixDecimals) {
+  struct Case {
+    double value;
+    NumericLocale locale;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.123456, en, "0.123456"},
+      {0.123456, de, "0,123456"},
+      {0.1234564, en, "0.123456"},
+      {0.1234565001, en, "0.123457"},
+      {-0.000001, en, "-0.000001"},
+      {0.0000004, en, "0"},
+      {1.25, en, "1.25"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_number(c.value, c.locale), c.text) << c.value;
+}
+
 // Every finite double has a text, also where the billionth can no longer be
 // carried (from about 1e7 the value's own last bit is coarser): such values
 // are written as they are, so the text reads back as the very same double.

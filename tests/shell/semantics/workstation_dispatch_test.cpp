@@ -278,6 +278,56 @@ TEST(WorkstationDispatch, TierCommandsNeedTheirTier) {
               42.0 * std::numbers::pi / 180.0, 1e-12);
 }
 
+// After two changes and an Undo, the latest change the window names is the
+// Undo, not the change that is now at the top of the history.
+TEST(WorkstationDispatch, AnUndoIsNamedAsTheLatestChange) {
+  Workstation work;
+  const domain::Tier& tier = work.application.current_design()->tiers.front();
+  ASSERT_TRUE(work.model.dispatch("selection.tier", tier.id.to_string()));
+  work.model.set_numeric_locale(NumericLocale::en_us);
+  ASSERT_TRUE(work.model.dispatch("tier.setAngle", "41"));
+  ASSERT_TRUE(work.model.dispatch("tier.setAngle", "43"));
+  const Node* window = node_in(work.model, "window.project");
+  ASSERT_NE(window, nullptr);
+  const std::string before_undo = window->description;
+  ASSERT_TRUE(work.model.dispatch("edit.undo", ""));
+  window = node_in(work.model, "window.project");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->description, "Changes not saved yet; the latest: Undo.");
+  EXPECT_NE(before_undo, window->description);
+}
+
+// A refusal names the item it came from as the item reads, without the
+// "..." that says a menu item asks for more.
+TEST(WorkstationDispatch, ARefusalNamesTheItemWithoutItsDots) {
+  struct Case {
+    const char* what;
+    Workstation* work;
+    const char* item;
+  };
+  Workstation designless(testing::project_with({}));
+  Workstation editing;
+  ASSERT_TRUE(editing.model.dispatch("liveFacet.new", "crown"));
+  const Case cases[] = {
+      {"a copy of no design", &designless, "command.design.fork"},
+      {"a transform while a tier is open", &editing, "command.transform.stretch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkstationModel& model = c.work->model;
+    const Node* item = node_in(model, c.item);
+    ASSERT_NE(item, nullptr);
+    const std::string name = item->name;
+    ASSERT_TRUE(name.ends_with("...")) << name;
+    const std::uint64_t seen = model.journal_sequence();
+    ASSERT_FALSE(model.dispatch_action(ActionRequest{0, c.item, ActionKind::invoke, ""}));
+    const std::vector<JournalEntry> refusals = refusals_since(model, seen);
+    ASSERT_EQ(refusals.size(), 1u);
+    const std::string named = name.substr(0, name.size() - 3) + " refused: ";
+    EXPECT_TRUE(refusals[0].words.starts_with(named)) << refusals[0].words;
+  }
+}
+
 TEST(WorkstationDispatch, TheCopyNameDialog) {
   Workstation work;
   ASSERT_TRUE(work.model.dispatch("design.fork", ""));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "authoring/kernel/kernel.hpp"
+#include "live_design_fixture.hpp"
 #include "workstation_fixture.hpp"
 
 namespace orvel::shell {
@@ -225,6 +227,75 @@ TEST(WorkstationAvailability, DesignlessAndOpenStones) {
       "open", {test_support::orbit_tier("crown", domain::FacetSide::crown, test_support::degrees(40), 1.0, 96, 8)})}));
   expect_availability(open.model, {"transform.stretch", "", "invalid_transform", ""});
   expect_availability(open.model, {"design.setDimensions", "", "planning_size_open_stone", ""});
+}
+
+// A face of the virtual blank is no tier of the design: it is neither moved,
+// removed nor edited, and each says why in the same words.
+TEST(WorkstationAvailability, TheBlankFaceRefusesMoveRemoveAndEdit) {
+  Workstation work(testing::project_with({testing::design_with_losses()}));
+  work.application.set_selection(test_support::tier_id_for("blank"), application::SelectionSource::program, false);
+  constexpr std::string_view why = "The virtual blank's faces are temporary; start a new tier to cut them away.";
+  const AvailabilityCase cases[] = {
+      {"tier.move", "earlier", "tier_blank_face", why},
+      {"tier.move", "later", "tier_blank_face", why},
+      {"tier.remove", "", "tier_blank_face", why},
+      {"liveFacet.edit", "", "tier_blank_face", why},
+  };
+  for (const AvailabilityCase& c : cases) expect_availability(work.model, c);
+  // A tier of the design itself is offered all three.
+  work.application.set_selection(test_support::tier_id_for("lost"), application::SelectionSource::program, false);
+  for (std::string_view command : {"tier.remove", "liveFacet.edit"}) {
+    EXPECT_TRUE(work.model.command_availability(command, "").available) << command;
+  }
+}
+
+// Without cutting steps there is nothing to cut at the bench or to write
+// instructions for.
+TEST(WorkstationAvailability, NoCuttingStepsOffersNeitherTheBenchNorInstructions) {
+  domain::Design design = test_support::round_design();
+  design.cutting_sequence.entries.clear();
+  Workstation bare(testing::project_with({design}));
+  Workstation starter;
+  for (std::string_view command : {"bench.start", "instruction.build"}) {
+    expect_availability(bare.model, {command, "", "no_cutting_sequence", "The design has no cutting steps yet."});
+    const CommandAvailability offered = starter.model.command_availability(command, "");
+    EXPECT_NE(offered.code, base::Code("no_cutting_sequence")) << command;
+  }
+}
+
+// A held tier follows again only when the meet it is built through lies on
+// the stone.
+TEST(WorkstationAvailability, FollowAgainNeedsTheHeldMeetOnTheStone) {
+  struct Case {
+    const char* what;
+    domain::Design design;
+    const char* tier;
+    bool on_stone;
+  };
+  domain::Design on = testing::live_design();
+  test_support::tier_by_key(on, "break").generator.construction->held = true;
+  // Lowering the crown takes the meet the breaks are held through off the stone.
+  domain::Design off = on;
+  test_support::tier_by_key(off, "crown").generator.mast_angle_radians = test_support::degrees(30.0);
+  const Case cases[] = {
+      {"a meet off the stone", off, "break", false},
+      {"a meet on the stone", on, "break", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workstation work(testing::project_with({c.design}));
+    const base::TierId tier = test_support::tier_id_for(c.tier);
+    const authoring::TierConstraint constraint = authoring::constraint(c.design, tier);
+    ASSERT_EQ(constraint.state, authoring::ConstraintState::held);
+    ASSERT_EQ(constraint.meets_on_stone, c.on_stone);
+    work.application.set_selection(tier, application::SelectionSource::program, false);
+    if (c.on_stone) {
+      expect_availability(work.model, {"tier.followAgain", "", "", ""});
+    } else {
+      expect_availability(work.model, {"tier.followAgain", "", "tier_meet_off_stone",
+                                       "A meet it is built through is still off the stone."});
+    }
+  }
 }
 
 }  // namespace

@@ -122,6 +122,38 @@ TEST(LiveCommands, EditingOpensTheTierAndScrollsToItsFirstFacet) {
   EXPECT_EQ(w.model.inspector_subject(), "live#2");
 }
 
+// Editing a tier whose points set its angle starts in the panel: its angle
+// field is read-only there. A tier with a free angle starts in the field.
+TEST(LiveCommands, EditingATierWhosePointsSetItsAngleFocusesThePanel) {
+  domain::Design design = testing::live_design();
+  test_support::tier_by_key(design, "break").generator.construction = domain::Construction{
+      domain::ConstructionKind::index_two_points,
+      false,
+      {testing::live_design_meet("crown", 96, "crown", 12, "girdle", 6),
+       testing::live_design_meet("crown", 12, "crown", 24, "girdle", 18)},
+      0};
+  struct Case {
+    const char* tier;
+    const char* focused;
+  };
+  const Case cases[] = {
+      {"break", "live-facet"},
+      {"crown", "live-facet.angle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tier);
+    Workstation w(testing::project_with({design}));
+    ASSERT_TRUE(w.model.dispatch("selection.tier", test_support::tier_id_for(c.tier).to_string()));
+    const base::Expected<void> opened = w.model.dispatch("liveFacet.edit", "");
+    ASSERT_TRUE(opened) << testing::live_code(opened);
+    ASSERT_NE(w.model.live_facet(), nullptr);
+    const std::optional<authoring::Freedom> freedom = authoring::freedom(w.model.live_facet()->mast());
+    const bool set_by_points = freedom && freedom->angle == authoring::Hold::set_by_points;
+    ASSERT_EQ(set_by_points, std::string_view(c.focused) == "live-facet");
+    EXPECT_EQ(w.model.focus().focused(), c.focused);
+  }
+}
+
 // One editing session at a time: a staged transform refuses an opening
 // rather than being ended by it.
 TEST(LiveCommands, AStagedTransformRefusesAnOpening) {
@@ -166,6 +198,7 @@ TEST(LiveCommands, TheMastVerbsSetOrRefuseExactly) {
       {"a step up", en, {{"liveFacet.setAngle", "3"}}, "stepAngle", "2.5", "", "", "", angle(5.5)},
       {"the first index set keeps the pattern", en, four, "setIndex", "5", "", "", "", indexes({5, 29, 53, 77})},
       {"index 0 stands for the gear", en, four, "setIndex", "0", "", "", "", indexes({96, 24, 48, 72})},
+      {"the gear itself is index 0", en, four, "setIndex", "96", "", "", "", indexes({96, 24, 48, 72})},
       {"a step back wraps", en, four, "stepIndex", "-4", "", "", "", indexes({95, 23, 47, 71})},
       {"a plus sign is a step", en, four, "stepIndex", "+1", "", "", "", indexes({4, 28, 52, 76})},
       {"a blank before a step is refused", en, four, "stepIndex", " 1", "invalid_live_facet_index", " 1", "96", {}},

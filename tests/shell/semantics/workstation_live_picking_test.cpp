@@ -94,6 +94,25 @@ TEST(LivePicking, ViewCommandsKeepPickingAndOtherSuccessesEndIt) {
   EXPECT_TRUE(w.model.picking_notice_shown()->text.ends_with("."));
 }
 
+// The notice that picking stopped stays through a command that fails; the
+// next command that is taken lets it go.
+TEST(LivePicking, TheStoppedNoticeOutlivesARefusedCommand) {
+  Workstation w;
+  live4_open(w);
+  w.model.start_picking(live4_none);
+  ASSERT_TRUE(w.model.dispatch("liveFacet.setAngle", "40"));
+  ASSERT_TRUE(w.model.picking_notice_shown().has_value());
+  const std::string shown = w.model.picking_notice_shown()->text;
+
+  EXPECT_FALSE(w.model.dispatch("liveFacet.setAngle", "91"));
+  ASSERT_TRUE(w.model.picking_notice_shown().has_value());
+  EXPECT_EQ(w.model.picking_notice_shown()->code, "notice.picking_stopped");
+  EXPECT_EQ(w.model.picking_notice_shown()->text, shown);
+
+  ASSERT_TRUE(w.model.dispatch("liveFacet.setAngle", "41"));
+  EXPECT_FALSE(w.model.picking_notice_shown().has_value());
+}
+
 TEST(LivePicking, WhilePickingTheRowsOfPickingApply) {
   Workstation w;
   live4_open(w);

@@ -70,6 +70,43 @@ TEST(TransformCommands, ApplyToACopyTakesTheTypedNameOrThePendingOne) {
   EXPECT_EQ(xcmd_design(w, 1).name, "Long oval");
 }
 
+TEST(TransformCommands, ApplyToACopyTakesTheNameTypedWithIt) {
+  Workstation w;
+  ASSERT_TRUE(w.model.dispatch("transform.stretch", ""));
+  ASSERT_TRUE(w.model.dispatch("transform.setRatio", "1.5"));
+  ASSERT_TRUE(w.model.dispatch("transform.applyToCopy", "Long oval"));
+  ASSERT_EQ(w.application.project().designs.size(), 2u);
+  EXPECT_EQ(xcmd_design(w, 1).name, "Long oval");
+}
+
+// For another material the critical margin fills the pavilion's angle and
+// the ratio of indexes the crown's; each leaves the other half alone.
+TEST(TransformCommands, EachFillPutsItsAngleInItsOwnHalf) {
+  project::Project project = test_support::starter_project();
+  project.designs.front().designed_refractive_index = 1.54;
+  Workstation w(std::move(project));
+  ASSERT_TRUE(w.model.dispatch("transform.tangentRatio", ""));
+  ASSERT_TRUE(w.model.dispatch("transform.setReason", "material"));
+  ASSERT_TRUE(w.model.dispatch("transform.setTargetRi", "1.76"));
+  const TransformSettings before = w.model.transform_session()->settings();
+  const application::TangentFills fills =
+      application::tangent_fills(xcmd_design(w), before.crown.reference, before.pavilion.reference, 1.76);
+  ASSERT_TRUE(fills.pavilion && fills.crown);
+  ASSERT_NE(*fills.pavilion, *fills.crown);
+  ASSERT_NE(before.pavilion.angle, fills.pavilion);
+  ASSERT_NE(before.crown.angle, fills.crown);
+
+  ASSERT_TRUE(w.model.dispatch("transform.useCriticalMargin", ""));
+  const TransformSettings margin = w.model.transform_session()->settings();
+  EXPECT_EQ(margin.pavilion.angle, fills.pavilion);
+  EXPECT_EQ(margin.crown.angle, before.crown.angle);
+
+  ASSERT_TRUE(w.model.dispatch("transform.useIndexRatio", ""));
+  const TransformSettings ratio = w.model.transform_session()->settings();
+  EXPECT_EQ(ratio.crown.angle, fills.crown);
+  EXPECT_EQ(ratio.pavilion.angle, fills.pavilion);
+}
+
 TEST(TransformCommands, TheOfferedNameClearsThePendingNameSoItFollowsTheSettingsAgain) {
   Workstation w;
   ASSERT_TRUE(w.model.dispatch("transform.tangentRatio", ""));

@@ -72,7 +72,8 @@ std::string user_preferences_text(const UserPreferences& prefs);
 bool save_user_preferences(const std::filesystem::path& file, const UserPreferences& prefs);
 
 // Puts the file at the front of the recent files, once, under its lexically
-// normal form; an empty title becomes the file name as given.
+// normal form; an empty title becomes the file name of that form, as the
+// reader takes it for an entry without a title.
 void record_recent_file(UserPreferences& prefs, const std::filesystem::path& file,
                         std::string_view title, std::string_view kind);
 
