@@ -18,7 +18,11 @@
 #include "shell/desktop/detail/open_external.hpp"
 #include "shell/desktop/detail/software_viewport.hpp"
 #include "shell/desktop/detail/start_stage.hpp"
-#include "shell/desktop/detail/startup.hpp"
+#include "shell/desktop/detail/hub_palette_actions.hpp"
+#include "shell/desktop/detail/run_mode.hpp"
+#include "shell/desktop/detail/starter_project.hpp"
+#include "shell/desktop/frame/dialog_ask.hpp"
+#include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/desktop/detail/theme.hpp"
 #include "shell/desktop/detail/user_prefs.hpp"
 #include "shell/desktop/detail/viewport_panel.hpp"
@@ -68,35 +72,6 @@ enum class DialogKind : std::uint8_t {
 // script's answer instead. `default_location` may be null or empty.
 void request_dialog(detail::DialogRequestQueue& queue, std::string command, DialogKind kind,
                     SDL_Window* window, const char* default_location);
-
-// The document opener of the desktop session: on macOS "open"; elsewhere
-// "xdg-open", then "gio open".
-std::shared_ptr<report::OpenExternalPort> system_opener();
-// Opens nothing: one line per hand-off in capture_directory/"handoff.log";
-// `refusal` "failed" or "unavailable" refuses every hand-off with those
-// words, anything else none.
-std::shared_ptr<report::OpenExternalPort> recording_opener(
-    const std::filesystem::path& capture_directory, std::string refusal);
-// The words a scripted refusal reports: "xdg-open said 4" for "failed",
-// "xdg-open, gio" for "unavailable", else empty.
-std::string_view recording_refusal_words(std::string_view refusal) noexcept;
-
-struct Composition {
-  bool recording = false;  // a UI script runs
-  std::filesystem::path capture_directory;
-  std::string refusal;
-};
-
-// The report ports the workstation model passes on to the application.
-struct ComposedPorts {
-  std::shared_ptr<report::OpenExternalPort> opener;
-  std::filesystem::path print_directory;  // empty: the application's own choice
-};
-
-// The ports of a run. A recording run first removes what an earlier run in
-// the same capture folder printed and logged, then records into it and
-// prints there; any other run uses the system opener.
-ComposedPorts compose(const Composition& composition);
 
 // The whole run; its result is the process exit code.
 int run(const Options& options);

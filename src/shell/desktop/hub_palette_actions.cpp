@@ -4,7 +4,7 @@
 #include <string>
 
 #include "domain/domain.hpp"
-#include "shell/desktop/detail/startup.hpp"
+#include "shell/desktop/detail/hub_palette_actions.hpp"
 #include "shell/desktop/detail/workspaces.hpp"
 
 namespace orvel::shell::desktop::detail {

@@ -12,7 +12,7 @@
 #include "domain/display.hpp"
 #include "shell/desktop/detail/face_up.hpp"
 #include "shell/desktop/detail/library_folder_scan.hpp"
-#include "shell/desktop/detail/workspaces.hpp"
+#include "shell/desktop/detail/library_copy.hpp"
 
 namespace orvel::shell::desktop::detail {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "shell/desktop/desktop.hpp"
+#include "shell/desktop/detail/open_external.hpp"
 
 extern char** environ;
 

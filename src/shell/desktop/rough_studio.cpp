@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "geometry/reconstruction.hpp"
-#include "shell/desktop/detail/workspaces.hpp"
+#include "shell/desktop/detail/library_copy.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {

@@ -1,6 +1,6 @@
 // What kind of run this is decides what it may touch beyond its own output.
 #include "shell/desktop/desktop.hpp"
-#include "shell/desktop/detail/startup.hpp"
+#include "shell/desktop/detail/run_mode.hpp"
 
 namespace orvel::shell::desktop::detail {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "bench/bench.hpp"
-#include "shell/desktop/detail/startup.hpp"
+#include "shell/desktop/detail/starter_project.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {

@@ -7,7 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "shell/desktop/desktop.hpp"
+#include "shell/desktop/detail/atomic_write.hpp"
+#include "shell/desktop/detail/user_prefs.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {

@@ -222,12 +222,6 @@ void ask_studio_dialogs(PanelMemory& panels, const AskDialog& ask) {
   asked(panels.optics.export_stl_requested, {"studio.optics.exportStl", true, preferences.export_directory});
 }
 
-bool add_library_copy(WorkstationModel& model, const domain::Design& design) {
-  base::IdGenerator ids;
-  base::Expected<domain::Design> copy = domain::copy_design(design, ids);
-  return copy && model.add_generated_design(std::move(*copy)).has_value();
-}
-
 void draw_drop_overlay(bool hover) {
   if (!hover) return;
   const ImGuiViewport* viewport = ImGui::GetMainViewport();

@@ -41,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{{"--smoke", "--frames", "0"}, 64, frames_error},
         LineCase{{"--smoke", "--frames", "1"}, 0, ""},
-        LineCase{{"--smoke", "--frames", "1000"}, 0, ""},
+        // The largest count is accepted; "--stamp" then ends the run at once, so
+        // the check does not wait for a thousand frames.
+        LineCase{{"--smoke", "--frames", "1000", "--stamp"}, 0, ""},
+        LineCase{{"--smoke", "--frames", "1001", "--stamp"}, 64, frames_error},
         LineCase{{"--smoke", "--frames", "1001"}, 64, frames_error},
         LineCase{{"--smoke", "--frames", "12x"}, 64, frames_error},
         LineCase{{"--smoke", "--frames", "-5"}, 64, frames_error},

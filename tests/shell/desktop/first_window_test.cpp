@@ -9,6 +9,7 @@
 
 #include "driver.hpp"
 #include "shell/desktop/desktop.hpp"
+#include "shell/desktop/detail/workstation_frame.hpp"
 #include "support/starter_project.hpp"
 
 namespace orvel::shell::desktop::testing {

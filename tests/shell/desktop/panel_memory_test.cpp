@@ -8,7 +8,11 @@
 #include <memory>
 #include <thread>
 
-#include "shell/desktop/detail/startup.hpp"
+#include "shell/desktop/detail/hub_palette_actions.hpp"
+#include "shell/desktop/detail/run_mode.hpp"
+#include "shell/desktop/detail/starter_project.hpp"
+#include "shell/desktop/frame/dialog_ask.hpp"
+#include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/desktop/detail/studio_async_slot.hpp"
 #include "slot_gate.hpp"
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "shell/desktop/desktop.hpp"
-#include "shell/desktop/detail/startup.hpp"
+#include "shell/desktop/detail/hub_palette_actions.hpp"
+#include "shell/desktop/detail/run_mode.hpp"
+#include "shell/desktop/detail/starter_project.hpp"
+#include "shell/desktop/frame/dialog_ask.hpp"
+#include "shell/desktop/frame/panel_memory.hpp"
 
 namespace orvel::shell::desktop {
 namespace {

@@ -11,7 +11,11 @@
 
 #include "application/application.hpp"
 #include "driver.hpp"
-#include "shell/desktop/detail/startup.hpp"
+#include "shell/desktop/detail/hub_palette_actions.hpp"
+#include "shell/desktop/detail/run_mode.hpp"
+#include "shell/desktop/detail/starter_project.hpp"
+#include "shell/desktop/frame/dialog_ask.hpp"
+#include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/desktop/detail/ui_script_expect.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"

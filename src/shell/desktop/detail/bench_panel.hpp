@@ -21,7 +21,8 @@
 #include "bench/cutting_assistant.hpp"
 #include "domain/domain.hpp"
 #include "plan/plan.hpp"
-#include "shell/desktop/detail/startup.hpp"
+#include "shell/desktop/frame/dialog_ask.hpp"
+#include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/desktop/detail/user_prefs.hpp"
 #include "shell/semantics/semantics.hpp"
 

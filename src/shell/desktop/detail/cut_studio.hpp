@@ -16,7 +16,7 @@
 
 #include "authoring/generators/generators.hpp"
 #include "shell/desktop/detail/optics_lab.hpp"
-#include "shell/desktop/detail/studio_states.hpp"
+#include "shell/desktop/frame/studio_states.hpp"
 #include "shell/desktop/detail/studio_widgets.hpp"
 #include "shell/semantics/semantics.hpp"
 

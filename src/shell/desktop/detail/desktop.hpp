@@ -15,6 +15,7 @@
 
 #include "application/application.hpp"
 #include "instrumentation/instrumentation.hpp"
+#include "shell/desktop/detail/atomic_write.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -24,17 +25,6 @@ std::string diagnostic_json(std::string_view code, std::string_view severity,
                             std::string_view message);
 // The line and a line feed on standard output, flushed at once.
 void diagnostic(std::string_view code, std::string_view severity, std::string_view message);
-
-// "<name>.tmp.<n>" beside the target; every call a new number.
-std::filesystem::path unique_temporary_path(const std::filesystem::path& target);
-// True when the target now holds exactly the content; no temporary is left
-// behind on any failure.
-bool write_atomic(const std::filesystem::path& target, std::string_view content);
-// The same with the temporaries named by `temporary_for`, one call per
-// attempt (the tests name them to take a name away first).
-bool write_atomic(const std::filesystem::path& target, std::string_view content,
-                  const std::function<std::filesystem::path(const std::filesystem::path&)>&
-                      temporary_for);
 
 // The trace file under its hash name and the manifest, in a folder (a
 // target that is an existing folder or has no extension) or beside a

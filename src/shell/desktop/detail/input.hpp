@@ -16,7 +16,8 @@
 
 #include "application/application.hpp"
 #include "shell/desktop/detail/desktop.hpp"
-#include "shell/desktop/detail/startup.hpp"
+#include "shell/desktop/frame/dialog_ask.hpp"
+#include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/semantics/semantics.hpp"
 
 struct SDL_Window;

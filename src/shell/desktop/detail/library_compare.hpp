@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "authoring/library/library.hpp"
-#include "shell/desktop/detail/studio_states.hpp"
+#include "shell/desktop/frame/studio_states.hpp"
 #include "shell/semantics/semantics.hpp"
 
 namespace orvel::shell::desktop::detail {

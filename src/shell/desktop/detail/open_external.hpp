@@ -5,6 +5,7 @@
 // script runs) writes one line per hand-off into "handoff.log" instead.
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -70,3 +71,36 @@ class RecordingOpener final : public report::OpenExternalPort {
 };
 
 }  // namespace orvel::shell::desktop::detail
+
+namespace orvel::shell::desktop {
+
+// The document opener of the desktop session: on macOS "open"; elsewhere
+// "xdg-open", then "gio open".
+std::shared_ptr<report::OpenExternalPort> system_opener();
+// Opens nothing: one line per hand-off in capture_directory/"handoff.log";
+// `refusal` "failed" or "unavailable" refuses every hand-off with those
+// words, anything else none.
+std::shared_ptr<report::OpenExternalPort> recording_opener(
+    const std::filesystem::path& capture_directory, std::string refusal);
+// The words a scripted refusal reports: "xdg-open said 4" for "failed",
+// "xdg-open, gio" for "unavailable", else empty.
+std::string_view recording_refusal_words(std::string_view refusal) noexcept;
+
+struct Composition {
+  bool recording = false;  // a UI script runs
+  std::filesystem::path capture_directory;
+  std::string refusal;
+};
+
+// The report ports the workstation model passes on to the application.
+struct ComposedPorts {
+  std::shared_ptr<report::OpenExternalPort> opener;
+  std::filesystem::path print_directory;  // empty: the application's own choice
+};
+
+// The ports of a run. A recording run first removes what an earlier run in
+// the same capture folder printed and logged, then records into it and
+// prints there; any other run uses the system opener.
+ComposedPorts compose(const Composition& composition);
+
+}  // namespace orvel::shell::desktop

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "authoring/rough_fit/rough_fit.hpp"
-#include "shell/desktop/detail/studio_states.hpp"
+#include "shell/desktop/frame/studio_states.hpp"
 #include "shell/desktop/detail/studio_widgets.hpp"
 #include "shell/semantics/semantics.hpp"
 

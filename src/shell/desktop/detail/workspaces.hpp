@@ -13,7 +13,9 @@
 #include <string>
 
 #include "domain/domain.hpp"
-#include "shell/desktop/detail/startup.hpp"
+#include "shell/desktop/detail/library_copy.hpp"
+#include "shell/desktop/frame/dialog_ask.hpp"
+#include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/semantics/semantics.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -68,11 +70,6 @@ void hold_screen_awake(bool keep_awake);
 // Asks for the native dialogs the studios requested, each request cleared
 // first: the rough's mesh, the library's folder, the optics' OBJ and STL.
 void ask_studio_dialogs(PanelMemory& panels, const AskDialog& ask);
-
-// Adds a copy of a library or starter design to the Work with fresh
-// identities throughout (the Work refuses an identity it already holds);
-// false when the copy or the addition was refused.
-bool add_library_copy(WorkstationModel& model, const domain::Design& design);
 
 // While files are dragged over the window: the viewport dimmed, a frame
 // and the words saying what can be dropped. Nothing otherwise.

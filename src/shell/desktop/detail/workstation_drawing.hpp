@@ -16,10 +16,19 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/desktop/detail/startup.hpp"
 #include "shell/semantics/semantics.hpp"
 
 namespace orvel::shell::desktop::detail {
+
+// The facet table's memory between frames: the row it keeps in view and
+// the model's scroll requests it served.
+struct TableState {
+  std::string anchor_id;           // the anchor row on the previous frame
+  std::uint64_t anchor_index = 0;  // its position among the rows then
+  std::string scroll_target;       // the row being brought to the top; empty when none
+  std::int32_t settle_frames = 0;  // frames the target has already stood in place
+  std::uint64_t reveal_served = 0;
+};
 
 // ---- Menus -------------------------------------------------------------------
 

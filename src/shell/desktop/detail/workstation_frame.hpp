@@ -16,7 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/desktop/detail/startup.hpp"
+#include "shell/desktop/frame/dialog_ask.hpp"
+#include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/desktop/detail/workstation_drawing.hpp"
 #include "shell/desktop/detail/workspaces.hpp"
 #include "shell/semantics/semantics.hpp"
@@ -28,6 +29,21 @@ class Application;
 }  // namespace orvel::application
 
 namespace orvel::shell::desktop::detail {
+
+// Where the system's text composition (input method) window goes, in window
+// pixels: near the upper right, clear of the viewport's middle.
+struct TextInputPixels {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 36;
+
+  friend bool operator==(const TextInputPixels&, const TextInputPixels&) = default;
+};
+TextInputPixels text_input_pixels(int window_width, int window_height);
+// The same area as the model keeps it: in points, with both scales.
+TextInputArea text_input_area(const TextInputPixels& pixels, double display_scale,
+                              double user_scale);
 
 class DialogRequestQueue;
 class GpuPresenter;

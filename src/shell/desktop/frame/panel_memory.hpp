@@ -1,0 +1,53 @@
+#pragma once
+
+// What the frame keeps between frames: the dock layout's state and every
+// panel's and studio's memory. The frame saves the preferences copy at
+// shutdown.
+
+#include <cstdint>
+#include <string>
+
+#include "shell/desktop/detail/command_palette.hpp"
+#include "shell/desktop/detail/user_prefs.hpp"
+#include "shell/desktop/detail/welcome_hub.hpp"
+#include "shell/desktop/detail/workstation_drawing.hpp"
+#include "shell/desktop/frame/studio_states.hpp"
+
+namespace orvel::shell::desktop::detail {
+
+// The dock layout between frames: the layout preset the dock tree was last
+// built for, whether it was built at all, whether every pane had usable
+// bounds on the last workstation frame, and whether that was announced
+// since the last build.
+struct DesktopLayoutState {
+  std::int32_t preset = 0;
+  bool built = false;
+  bool ready = false;
+  bool announced = false;
+};
+
+// The panels' state between frames; the frame saves the preferences copy
+// at shutdown.
+struct PanelMemory {
+  // 0 Design, 1 Cut Studio, 2 Optical Lab, 3 Rough, 4 Library, 5 Bench.
+  std::int32_t workspace = 0;
+  TableState table;
+  // The studios, each with what it asks for and what comes back to it.
+  OpticsPanelState optics;
+  CutStudioState cut_studio;
+  BenchPanelState bench;
+  RoughStudioState rough;
+  LibraryCompareState library;
+  UserPreferences preferences;
+  WelcomeHubState welcome;
+  CommandPaletteState palette;
+  // Files are dragged over the window.
+  bool drop_hover = false;
+  // A short notice shown at the bottom of the window for its seconds.
+  std::string notice_text;
+  float notice_seconds = 0.0f;
+  // The last scroll request the live facet panel's body carried out.
+  std::uint64_t live_facet_body = 0;
+};
+
+}  // namespace orvel::shell::desktop::detail
