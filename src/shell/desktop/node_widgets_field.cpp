@@ -149,7 +149,8 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
   const std::string text = field_text(node);
   std::string& buffer = slot(edit_buffers(), node.id);
   std::string& shown = slot(shown_texts(), node.id);
-  if (g.ActiveId != widget) {
+  const bool was_active = g.ActiveId == widget;
+  if (!was_active) {
     buffer = text;
     shown = text;
   }
@@ -288,6 +289,13 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
   frame_ledger()[field_entry].draft_differs = !same;
 
   const bool escaped = ImGui::IsKeyPressed(ImGuiKey_Escape, false);
+  // Esc on this field, typing in it or not, cancels: the applied value
+  // comes back and a refusal it shows goes.
+  if (escaped && !disabled && (was_active || focused_node(node))) {
+    model.cancel_field(node.id);
+    buffer = node.value;
+    shown = node.value;
+  }
   bool commit = false;
   if (!disabled && !escaped && !box.changed) {
     if (live) {

@@ -71,6 +71,16 @@ void WorkstationModel::refused_field_typed(std::string_view field, std::string t
   }
 }
 
+void WorkstationModel::cancel_field(std::string_view field) {
+  if (field.empty()) return;
+  if (refusal && refusal->field == field) refusal.reset();
+  if (draft_field == field) {
+    draft_field.clear();
+    draft_text.clear();
+  }
+  if (angle_control && angle_control->id() == field) angle_control->cancel();
+}
+
 std::vector<std::filesystem::path> WorkstationModel::refused_paths() const {
   if (!refusal || in_session()) return {};
   return refusal->paths;

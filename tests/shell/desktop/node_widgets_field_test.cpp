@@ -145,11 +145,39 @@ TEST(NodeWidgetsField, EnterOnAnUnchangedFieldSendsItsTextAndLeavingSendsNothing
   field.click_away();
   EXPECT_EQ(field.refusals(), refused) << "leaving an unchanged field sends nothing";
   field.click_box();
-  field.press(ImGuiKey_Escape);
-  EXPECT_EQ(field.refusals(), refused) << "Escape sends nothing";
-  field.click_box();
   field.press(ImGuiKey_Enter);
   EXPECT_EQ(field.refusals(), refused + 1) << "Enter sends the unchanged text";
+  field.click_box();
+  field.press(ImGuiKey_Escape);
+  EXPECT_EQ(field.refusals(), refused + 1) << "Escape sends nothing";
+}
+
+// Esc on a field that shows a refused value cancels it: the applied value
+// comes back, the refusal goes, and nothing is sent; alike while the box
+// is typed in and while it only has the focus.
+TEST(NodeWidgetsField, EscapeOnARefusedFieldBringsBackTheAppliedValue) {
+  for (const bool typing : {true, false}) {
+    SCOPED_TRACE(typing ? "typing in the box" : "the box focused");
+    WidgetsHarness ui;
+    field_select_crown(ui, NumericLocale::en_us);
+    FieldDriver field(ui, std::string(field_angle));
+    field_refuse_angle(field);
+    ASSERT_TRUE(detail::has(field.node(), State::invalid));
+    ASSERT_EQ(field.box.shown, "4-4");
+    const std::size_t refused = field.refusals();
+    if (typing) {
+      field.click_box();
+      field.type("7");
+    }
+    field.press(ImGuiKey_Escape);
+    field.frame();
+    const Node after = field.node();
+    EXPECT_FALSE(detail::has(after, State::invalid));
+    EXPECT_EQ(after.value, "42.00");
+    EXPECT_EQ(field.box.shown, "42.00");
+    EXPECT_EQ(ui.station.model.refused_field(), "");
+    EXPECT_EQ(field.refusals(), refused) << "Escape sends nothing";
+  }
 }
 
 TEST(NodeWidgetsField, SameNumberRuleOfTheLocale) {

@@ -413,6 +413,9 @@ class WorkstationModel {
   bool opens_modal(std::string_view command, std::string_view argument) const;
   std::string_view refused_field() const;
   void refused_field_typed(std::string_view field, std::string typed);
+  // Esc on a value field: the field shows its applied value again and its
+  // refusal, if it has one, goes.
+  void cancel_field(std::string_view field);
   std::vector<std::filesystem::path> refused_paths() const;
   Node refusal_node(std::string id) const;
   void mark_refusal(Node& node) const;
