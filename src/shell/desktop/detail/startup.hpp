@@ -30,6 +30,20 @@ namespace orvel::shell::desktop::detail {
 // import is to supply the first one.
 project::Project starter_project(bool with_design = true);
 
+// The Work a run starts from: the starter Work, without its design only for
+// a design import in a run that ends when the import fails (a smoke or a
+// scripted one); at a desk a failed import leaves the starter design to go
+// on with, and a successful one takes its place.
+project::Project first_work(const Options& options);
+
+// What the user is told when a file asked for on the command line cannot be
+// read: the file, the reason in words, and what Korvand does instead (it
+// ends without a project; it goes on with the starter Work when
+// `keeps_starter`).
+std::string unopened_project_words(const std::filesystem::path& file, std::string_view reason);
+std::string unimported_design_words(const std::filesystem::path& file, std::string_view reason,
+                                    bool keeps_starter);
+
 // Whether a user is at the window: neither a smoke run nor a scripted one.
 // Only such a run reads and writes the preferences and lets the studio's
 // computations run on background workers.
