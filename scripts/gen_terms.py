@@ -25,6 +25,7 @@ CODES = ROOT / "src" / "base" / "codes.txt"
 
 TERMS = DATA / "terms.txt"
 APPENDED = DATA / "appended_terms.txt"
+FILE_REFUSALS = DATA / "file_refusals.txt"
 MENUS = DATA / "menus.txt"
 WORKSPACES = DATA / "workspaces.txt"
 LABELS = DATA / "labels.txt"
@@ -231,6 +232,7 @@ def render_terms():
     register = [line.strip() for line in CODES.read_text(encoding="ascii").splitlines() if line.strip()]
     if [row[0] for row in rows] != register:
         fail("the wording table and src/base/codes.txt name different codes or a different order")
+    rows = worded_file_refusals(rows)
     body = [HEADER, "// One row per registered code, in register order: name, kind, and the fixed",
             "// phrase (empty, or marked ruled when the phrase is built from parameters).",
             f"inline constexpr std::array<TermRow, {len(rows)}> term_rows{{{{"]
@@ -239,6 +241,25 @@ def render_terms():
         body.append(f"    {{{cpp(name)}, {cpp(kind)}, {cpp('' if ruled else words)}, {'true' if ruled else 'false'}}},")
     body.append("}};\n")
     (DETAIL / "terms_rows.inc").write_text("\n".join(body), encoding="utf-8")
+
+
+def worded_file_refusals(rows):
+    """The rows with each code of the file refusals worded as a refusal."""
+    position = {row[0]: i for i, row in enumerate(rows)}
+    seen = set()
+    for name, words in read_rows(FILE_REFUSALS, 2):
+        if name in seen:
+            fail(f"{FILE_REFUSALS.name}: '{name}' is listed twice")
+        seen.add(name)
+        if name not in position:
+            fail(f"{FILE_REFUSALS.name}: '{name}' is not in the register")
+        row = rows[position[name]]
+        if row[1] != "internal":
+            fail(f"{FILE_REFUSALS.name}: '{name}' is already worded as a {row[1]}")
+        if not words or words == RULE or words.endswith("."):
+            fail(f"{FILE_REFUSALS.name}: '{name}' needs plain words without a final full stop")
+        rows[position[name]] = [name, "refusal", words]
+    return rows
 
 
 def render_menus():

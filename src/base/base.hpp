@@ -11,4 +11,5 @@
 #include "base/id.hpp"
 #include "base/processor.hpp"
 #include "base/stable.hpp"
+#include "base/utc_time.hpp"
 #include "base/utf8.hpp"

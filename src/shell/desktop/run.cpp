@@ -27,6 +27,7 @@
 #include "shell/desktop/detail/drawn_report.hpp"
 #include "shell/desktop/detail/frame_pacing.hpp"
 #include "shell/desktop/detail/software_glyphs.hpp"
+#include "shell/desktop/detail/start_files.hpp"
 #include "shell/desktop/detail/studio_async_slot.hpp"
 #include "shell/desktop/detail/workstation_frame.hpp"
 
@@ -193,10 +194,27 @@ struct Work {
   int code = 0;
 };
 
-Work build_work(const Options& options, instrumentation::Context context) {
+// Tells the user that a file named on the command line could not be read:
+// the line for the log, and the message box of an interactive run.
+void tell_user_of_file(bool interactive, const char* title, const std::string& words) {
+  diagnostic("dialog_words", "note", words);
+  if (interactive) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, words.c_str(), nullptr);
+}
+
+// The words of a refusal from reading a file: the first failure's.
+std::string refusal_words(const base::Diagnostics& found) {
+  const base::Diagnostic* first = terms::first_error(found);
+  return first == nullptr ? std::string() : terms::refusal(*first);
+}
+
+std::string refusal_detail(const std::filesystem::path& file, const base::Diagnostics& found) {
+  const base::Diagnostic* first = terms::first_error(found);
+  return first == nullptr ? std::string() : terms::file_refusal_detail(file.string(), *first);
+}
+
+Work build_work(const Options& options, instrumentation::Context context, bool interactive) {
   Work work;
-  const std::filesystem::path& import_path = options.import_design;
-  work.application.emplace(starter_project(import_path.empty()), context, nullptr,
+  work.application.emplace(first_work(options), context, nullptr,
                            std::vector<base::Diagnostic>{}, nullptr, nullptr);
   if (options.project.empty()) return work;
   auto opened = application::Application::open(options.project, archive::Limits{}, context,
@@ -205,7 +223,11 @@ Work build_work(const Options& options, instrumentation::Context context) {
     work.application.reset();
     work.application.emplace(std::move(*opened));
   } else {
-    diagnostic("project_open_failed", "error", "Requested project could not be opened.");
+    const std::string detail = refusal_detail(options.project, opened.error());
+    diagnostic("project_open_failed", "error",
+               "Requested project could not be opened" + (detail.empty() ? std::string(".") : ": " + detail));
+    tell_user_of_file(interactive, "Korvand could not open the project",
+                      unopened_project_words(options.project, refusal_words(opened.error())));
     if (!options.smoke) work.code = 2;
   }
   return work;
@@ -442,7 +464,7 @@ int run(const Options& given) {
     }
   }
 
-  Work work = build_work(options, context);
+  Work work = build_work(options, context, interactive);
   application::Application& application = *work.application;
   const auto finish = [&](int code) {
     // A studio worker still running must not outlive the program's statics;
@@ -479,9 +501,14 @@ int run(const Options& given) {
     const auto imported = model.dispatch("project.importDesign", options.import_design.string());
     if (!imported) {
       const auto& found = imported.error();
+      const base::Diagnostic* first = terms::first_error(found);
       diagnostic("design_import_failed", "error",
-                 found.empty() ? std::string("Design import failed.") : found.front().code.string());
-      if (options.smoke || script) return finish(13);
+                 first == nullptr ? std::string("Design import failed.")
+                                  : first->code.string() + ": " + refusal_detail(options.import_design, found));
+      const bool ends = options.smoke || script.has_value();
+      tell_user_of_file(interactive, "Korvand could not import the design",
+                        unimported_design_words(options.import_design, refusal_words(found), !ends));
+      if (ends) return finish(13);
     }
   }
   if (const project::Project& project = application.project();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bench/bench.hpp"
+#include "shell/desktop/desktop.hpp"
 #include "shell/desktop/detail/starter_project.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -85,6 +86,10 @@ project::Project starter_project(bool with_design) {
   project.bench.schema = std::string(bench::document_schema);
   if (with_design) project.designs.push_back(starter_design());
   return project;
+}
+
+project::Project first_work(const Options& options) {
+  return starter_project(options.import_design.empty() || interactive_run(options));
 }
 
 }  // namespace orvel::shell::desktop::detail

@@ -27,6 +27,37 @@ bool is_notice_command(std::string_view command) {
   return command == "notice.openFolder" || command == "notice.copyPath";
 }
 
+// The commands that read or write a file the user named.
+bool is_file_command(std::string_view command) {
+  return command == "project.open" || command == "project.save" || command == "project.importDesign" ||
+         command == "recovery.accept" || command == "project.exportArtifact" || command == "report.print" ||
+         command.starts_with("report.export");
+}
+
+// A refused file command leaves its details in the Diagnostics pane: one
+// row for each failure it met, in order, up to a screenful.
+void note_file_refusal(WorkstationModel& model, const std::filesystem::path& file, const base::Diagnostics& found) {
+  constexpr std::size_t most_rows = 10;
+  const std::string name = detail::path_text(file);
+  std::size_t shown = 0;
+  std::size_t left = 0;
+  for (const base::Diagnostic& diagnostic : found) {
+    if (diagnostic.severity != base::Severity::error && &diagnostic != terms::first_error(found)) continue;
+    if (shown == most_rows) {
+      ++left;
+      continue;
+    }
+    model.add_diagnostic({diagnostic.code, "error", terms::file_refusal_detail(name, diagnostic), ""});
+    ++shown;
+  }
+  if (left > 0) {
+    model.add_diagnostic({terms::first_error(found)->code, "error",
+                          (name.empty() ? std::string("The file") : name) + ": " + base::decimal(left) +
+                              " more problems in this file.",
+                          ""});
+  }
+}
+
 // The name of the node being acted on, when dispatch came from a node.
 std::optional<Node> acting(const WorkstationModel& model, std::string_view id) {
   if (id.empty()) return std::nullopt;
@@ -180,7 +211,7 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
     }
   } else if (!result.error().empty() && result.error().front().code != "live_facet_blocked" && !recorded_here) {
     // 14: the refusal of the command, in its own words.
-    const base::Diagnostic& first = result.error().front();
+    const base::Diagnostic& first = *terms::first_error(result.error());
     base::Code code = first.code;
     std::string words = terms::refusal(first);
     if (code == "command_disabled") {
@@ -217,7 +248,15 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
     journal(JournalEntry::Kind::refusal, std::string(command), refusal->text);
     refusal->sequence = last_sequence;
     // The export question asks instead of a refusal.
-    if (export_question && code == "export_overwrite_confirmation_required") refusal.reset();
+    if (export_question && code == "export_overwrite_confirmation_required") {
+      refusal.reset();
+    } else if (is_file_command(command)) {
+      const bool of_project = command.starts_with("project.") && command != "project.exportArtifact";
+      const std::filesystem::path file =
+          !kept.empty() ? std::filesystem::path(kept)
+                        : (of_project || command == "recovery.accept" ? project_path : export_path);
+      note_file_refusal(*this, file, result.error());
+    }
   }
 
   // 15: the focus follows.

@@ -147,6 +147,20 @@ void WorkstationModel::set_dialog_pending(bool pending) { dialog_pending = pendi
 void WorkstationModel::set_viewport_state(ViewportState state) { viewport = std::move(state); }
 
 void WorkstationModel::set_drawn_bounds(std::map<std::string, LogicalRect> bounds) {
+  // A rectangle that is not finite places nothing, and the text form could
+  // not write it: it is dropped, and said once for each node.
+  std::erase_if(bounds, [&](const auto& entry) {
+    const LogicalRect& rect = entry.second;
+    const bool finite = std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) &&
+                        std::isfinite(rect.height);
+    if (!finite && unfinite_bounds_noted.insert(entry.first).second) {
+      add_diagnostic({"window.bounds_not_finite", "warning",
+                      "The window reported a drawn rectangle of " + entry.first +
+                          " that is not finite; it is left out.",
+                      ""});
+    }
+    return !finite;
+  });
   drawn_bounds = std::move(bounds);
 }
 

@@ -140,12 +140,13 @@ std::optional<base::Expected<void>> WorkstationModel::project_command(std::strin
                                                                       const std::string& argument) {
   if (command == "project.new") {
     work_generation += 1;
-    const std::string key = "new-" + base::decimal(generation + 1);
+    // Recovery tells projects apart by their identifier: every new one gets
+    // a fresh one, and the time it was made.
     project::Project project;
-    project.id = base::ProjectId::from_stable_name("project", key);
+    project.id = application.id_generator()->generate<base::ProjectIdTag>();
     project.title = "Untitled";
-    project.created_at = "2026-08-22T00:00:00Z";
-    project.last_saved_at = "2026-08-22T00:00:00Z";
+    project.created_at = base::utc_timestamp();
+    project.last_saved_at = project.created_at;
     project.creating_application_version = "0.1.0";
     project.bench = bench::BenchDocument{};
     application::Application fresh(std::move(project), instrumentation, application.design_source(), {},

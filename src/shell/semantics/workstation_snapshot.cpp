@@ -161,9 +161,10 @@ bool WorkstationModel::known_node_id(std::string_view id) { return detail::known
 const WorkstationModel::StoneSeen& WorkstationModel::stone_seen(const base::DesignId& design) const {
   std::optional<StoneSeen>& entry = stones_seen[design];
   const std::uint64_t revision = application.revision();
-  if (!entry || entry->revision != revision) {
+  if (!entry || entry->revision != revision || entry->work_generation != work_generation) {
     application::StoneFacts facts = application.stone_facts(design);
     StoneSeen seen;
+    seen.work_generation = work_generation;
     seen.revision = revision;
     seen.faces = std::move(facts.present_facets);
     if (facts.solid) seen.outline = geometry::outline(*facts.solid);

@@ -97,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "dialog_words"}},
         FaultCase{{"--smoke", "--frames", "1", "--project", "missing.korvand"},
                   0,
-                  then({"project_open_failed"}, then(offscreen_start, {"imgui_layout_ready", "desktop_smoke_passed"}))},
-        FaultCase{{"--project", "missing.korvand"}, 2, {"project_open_failed"}},
+                  then({"project_open_failed", "dialog_words"},
+                       then(offscreen_start, {"imgui_layout_ready", "desktop_smoke_passed"}))},
+        FaultCase{{"--project", "missing.korvand"}, 2, {"project_open_failed", "dialog_words"}},
         FaultCase{{"--smoke", "--locale", "fr-FR"}, 64, {"unsupported_numeric_locale"}},
         FaultCase{{"--smoke", "--frames", "1", "--locale", "de-DE"},
                   0,
@@ -235,9 +236,46 @@ TEST(DesignImport, AnUnreadableDesignEndsASmokeRunWith13) {
   const Ended ended =
       driver.run({"--smoke", "--frames", "1", "--import-design", (driver.home() / "bad.asc").string()});
   EXPECT_EQ(ended.exit_code, 13);
-  ASSERT_EQ(ended.lines.size(), 1u) << ended.out;
+  ASSERT_EQ(ended.lines.size(), 2u) << ended.out;
   EXPECT_EQ(ended.lines[0]["code"], "design_import_failed");
-  EXPECT_EQ(ended.lines[0]["message"], "missing_or_incorrect_header") << "the first diagnostic's code";
+  const std::string file = (driver.home() / "bad.asc").string();
+  const std::string reason = "the file is not a GemCad ASC design (its first line is not \"GemCad 5.0\").";
+  // The first diagnostic's code, then the file, the line and the reason.
+  EXPECT_EQ(ended.lines[0]["message"], "missing_or_incorrect_header: " + file + ", line 1: " + reason);
+  EXPECT_EQ(ended.lines[1]["code"], "dialog_words");
+  EXPECT_EQ(ended.lines[1]["message"], "Korvand could not import the design \"" + file + "\".\n\nT" + reason.substr(1));
+}
+
+// A damaged project named at start: the run ends with its code and no
+// window, and both the line and the words for the user say why.
+TEST(ProjectOpen, ADamagedProjectEndsTheRunSayingWhy) {
+  const Driver driver;
+  write_file(driver.home() / "cut.korvand", "PK\x03\x04 cut short");
+  const Ended ended = driver.run({"--project", (driver.home() / "cut.korvand").string()});
+  EXPECT_EQ(ended.exit_code, 2) << ended.out;
+  ASSERT_EQ(ended.lines.size(), 2u) << ended.out;
+  const std::string reason = "the file is not a Korvand project (it is not a zip container, or it is cut short).";
+  EXPECT_EQ(ended.lines[0]["code"], "project_open_failed");
+  EXPECT_EQ(ended.lines[0]["message"], "Requested project could not be opened: " +
+                                           (driver.home() / "cut.korvand").string() + ": " + reason);
+  EXPECT_EQ(ended.lines[1]["code"], "dialog_words");
+  const std::string words = ended.lines[1]["message"];
+  EXPECT_NE(words.find("cut.korvand"), std::string::npos) << words;
+  EXPECT_NE(words.find("T" + reason.substr(1)), std::string::npos) << words;
+}
+
+// At a desk a design that cannot be imported does not end the run: the
+// window comes up, and the user is told why and what the run goes on with.
+TEST(DesignImport, AnInteractiveRunKeepsTheStarterWhenTheImportFails) {
+  const Driver driver;
+  write_file(driver.home() / "bad.asc", "not a design\n");
+  const Ended ended = driver.run({"--import-design", (driver.home() / "bad.asc").string()});
+  EXPECT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  ASSERT_GE(ended.lines.size(), 2u) << ended.out;
+  EXPECT_EQ(ended.lines[0]["code"], "design_import_failed");
+  EXPECT_EQ(ended.lines[1]["code"], "dialog_words");
+  const std::string words = ended.lines[1]["message"];
+  EXPECT_NE(words.find("starts with its starter project"), std::string::npos) << words;
 }
 
 }  // namespace

@@ -32,5 +32,32 @@ TEST(RunMode, OnlyARunWithoutSmokeOrScriptIsInteractive) {
   }
 }
 
+// A run that ends when its design import fails starts without the starter
+// design; one at a desk keeps it, so a failed import leaves it to go on with.
+TEST(RunMode, OnlyARunEndingOnAFailedImportStartsWithoutTheStarterDesign) {
+  struct Case {
+    bool smoke;
+    const char* script;
+    const char* design;
+    bool starter_design;
+  };
+  const Case cases[] = {
+      {false, "", "", true},
+      {false, "", "oval.asc", true},
+      {true, "", "oval.asc", false},
+      {false, "tests/ui/starter.json", "oval.asc", false},
+      {true, "", "", true},
+  };
+  for (const Case& one : cases) {
+    Options options;
+    options.smoke = one.smoke;
+    options.ui_script = one.script;
+    options.import_design = one.design;
+    const project::Project work = detail::first_work(options);
+    EXPECT_EQ(work.designs.size(), one.starter_design ? 1u : 0u) << one.smoke << " " << one.script << " " << one.design;
+    EXPECT_EQ(work.title, "Plan Workspace");
+  }
+}
+
 }  // namespace
 }  // namespace orvel::shell::desktop

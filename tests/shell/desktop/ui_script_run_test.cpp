@@ -389,6 +389,31 @@ TEST(UiScriptRun, AStripSaveWaitsForItsDialogAndTheSavedProjectReopens) {
             std::string::npos);
 }
 
+// Files that cannot be read or written, given to the file commands: every
+// refusal is worded (an unworded code fails its step), and the Diagnostics
+// pane keeps the file, the line and the reason of each.
+TEST(UiScriptRun, RefusedFileCommandsSayWhyAndLeaveTheirDetailsInDiagnostics) {
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  fs::create_directories(capture);
+  write_file(capture / "photo.asc", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(64, '\x07'));
+  write_file(capture / "half.asc", "GemCad 5.0\ng 96 0.0\ny 8 y\nI 1.54\na -41.5 1.0\n");
+  write_file(capture / "cut.korvand", "PK\x03\x04 cut short");
+  const Ended ended = run_script(driver, run_scripts / "file_refusals.json", capture);
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u);
+  const std::string manifest = read_file(capture / "manifest.json");
+  EXPECT_EQ(manifest.find("ui_script_unworded_code"), std::string::npos) << manifest;
+  const std::string last = read_file(capture / "09-the-starter-design-is-still-the-work.semantics.txt");
+  for (const std::string& detail :
+       {(capture / "photo.asc").string() + ", line 1: the file is not a GemCad ASC design",
+        (capture / "half.asc").string() + ", line 5: a tier lists no index (the file may be cut short).",
+        (capture / "cut.korvand").string() + ": the file is not a Korvand project",
+        (capture / "no such folder" / "x.korvand").string() + ": a file could not be created in that folder"}) {
+    EXPECT_NE(last.find(detail), std::string::npos) << detail << "\n" << last;
+  }
+}
+
 // The Bench opened at start in each of its three ways: a click on the
 // window's margin gives it the keys, Space marks one notch, Right steps on.
 // The Bench never edits the Work, which the tree shows still saved.

@@ -50,16 +50,33 @@ TEST(Terms, KindsLieInTheirRunsAndAppendedCodesFollowThem) {
     std::string_view kind;
   };
   for (const Run& run : {Run{0, 174, "refusal"}, Run{175, 184, "status"}, Run{185, 195, "warning"},
-                         Run{196, 208, "notice"}, Run{209, 227, "note"}, Run{228, 680, "internal"}}) {
+                         Run{196, 208, "notice"}, Run{209, 227, "note"}}) {
     for (std::size_t position = run.first; position <= run.last; ++position) {
       EXPECT_EQ(kind_of(static_cast<Code>(position)), run.kind) << position;
     }
   }
+  // The last run is internal but for the refusals of reading and writing
+  // files, which are worded.
+  for (std::size_t position = 228; position <= 680; ++position) {
+    const std::string_view kind = kind_of(static_cast<Code>(position));
+    EXPECT_TRUE(kind == "internal" || kind == "refusal") << position;
+    if (kind == "refusal") EXPECT_FALSE(words_of(code_name(static_cast<Code>(position))).empty()) << position;
+  }
+  for (std::string_view name : {"invalid_archive", "missing_or_incorrect_header", "empty_index_tier",
+                                "temporary_file_open_failed", "gcs_invalid_xml", "missing_manifest"}) {
+    EXPECT_EQ(kind_of(*code_of(name)), "refusal") << name;
+    EXPECT_TRUE(worded(name)) << name;
+  }
+  for (std::string_view name : {"accessibility_backend", "window_creation_failed", "unknown_shell_command"}) {
+    EXPECT_EQ(kind_of(*code_of(name)), "internal") << name;
+  }
   // The codes raised beyond the first 681 of the register: the import warnings
-  // reach the user as notes, the two failures stay internal.
+  // reach the user as notes, the failures of reading and writing files as
+  // refusals, the window's own finding stays internal.
   EXPECT_EQ(code_name(static_cast<Code>(681)), "report_date_invalid");
-  EXPECT_EQ(kind_of(*code_of("report_date_invalid")), "internal");
-  EXPECT_EQ(kind_of(*code_of("asc_facet_count_limit_exceeded")), "internal");
+  EXPECT_EQ(kind_of(*code_of("report_date_invalid")), "refusal");
+  EXPECT_EQ(kind_of(*code_of("asc_facet_count_limit_exceeded")), "refusal");
+  EXPECT_EQ(kind_of(*code_of("window.bounds_not_finite")), "internal");
   for (std::string_view name : {"asc_text_read_as_windows_1252", "asc_repeated_index",
                                 "gcs_index_angle_convention_assumed", "gcs_invalid_frosting", "design_text_not_utf8",
                                 "asc_tier_split", "refractive_index_out_of_range"}) {
@@ -94,7 +111,7 @@ TEST(Terms, PhrasesEasyToGetWrong) {
       {"status.cuts", ""},
       {"notice.ri_downward", ""},
       {"inspector.tier.held", ""},
-      {"zero_length_normal", "Korvand could not do that (details in Diagnostics)"},
+      {"accessibility_backend", "Korvand could not do that (details in Diagnostics)"},
       {"point_not_on_surface", "a locked edge point lies inside the stone"},
       {"construction_facet_not_found", "a locked point names a facet its tier does not have"},
   };
@@ -275,7 +292,9 @@ TEST(Terms, SentenceHelpers) {
 
 TEST(Terms, RegistryListsTheWordedRows) {
   const std::vector<RegisteredText> entries = registry();
-  ASSERT_EQ(entries.size(), 228u + 7u);
+  // The worded rows of the first 681, the appended notes, and the refusals
+  // of reading and writing files.
+  ASSERT_EQ(entries.size(), 228u + 7u + 203u);
   EXPECT_EQ(entries.front(), (RegisteredText{"construction_facet_not_found", "refusal"}));
   EXPECT_EQ(entries[227], (RegisteredText{"point_not_on_surface", "note"}));
   EXPECT_EQ(entries.back(), (RegisteredText{"refractive_index_out_of_range", "note"}));

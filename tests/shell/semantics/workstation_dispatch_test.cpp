@@ -197,18 +197,18 @@ TEST(WorkstationDispatch, LayoutsAndExplanations) {
   EXPECT_FALSE(work.model.layout().explain_terms);
 }
 
-TEST(WorkstationDispatch, ProjectNewTakesItsKeyFromTheNextSnapshot) {
+TEST(WorkstationDispatch, ProjectNewStartsAnEmptyUntitledWorkOfItsOwn) {
   Workstation work;
-  for (int i = 0; i < 5; ++i) (void)work.model.snapshot();
+  const base::ProjectId starter = work.application.project().id;
   ASSERT_TRUE(work.model.dispatch("project.new", ""));
   const base::ProjectId first = work.application.project().id;
-  EXPECT_EQ(first, base::ProjectId::from_stable_name("project", "new-6"));
+  EXPECT_NE(first, starter);
   EXPECT_EQ(work.application.project().title, "Untitled");
   EXPECT_TRUE(work.application.project().designs.empty());
   EXPECT_FALSE(work.model.dirty());
   EXPECT_EQ(work.model.window_title(), "Korvand — Untitled");
   ASSERT_TRUE(work.model.dispatch("project.new", ""));
-  EXPECT_EQ(work.application.project().id, first);
+  EXPECT_NE(work.application.project().id, first) << "each new project is a project of its own";
   testing::expect_sound_tree(work.model);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,16 @@ void record_unworded(std::string_view name);
 std::vector<std::string> take_unworded();
 
 std::vector<RegisteredText> registry();
+
+// What stopped an operation: the first diagnostic of error severity, else
+// the first of all (a reader may list its warnings before its failure);
+// null when there is none.
+const base::Diagnostic* first_error(std::span<const base::Diagnostic> diagnostics) noexcept;
+
+// The detail of a refused file operation for the Diagnostics pane: the
+// file, the line of the file when the diagnostic has one, what it names in
+// the file, and the refusal words, as one sentence.
+std::string file_refusal_detail(std::string_view file, const base::Diagnostic& diagnostic);
 
 // The review listing of every worded code: name, kind, a tab, then its fixed
 // words or "*" when they depend on the diagnostic; one line each.

@@ -183,8 +183,10 @@ class WorkstationModel {
     std::vector<std::string> open;  // the chain of open menus, outermost first
   };
 
-  // What a design's stone looked like when last measured.
+  // What a design's stone looked like when last measured. Another Work may
+  // hold a design of the same id at the same revision, so the Work counts.
   struct StoneSeen {
+    std::uint64_t work_generation = 0;
     std::uint64_t revision = 0;
     std::set<std::string> faces;  // facet id texts with a face on the stone
     std::optional<geometry::Outline> outline;
@@ -762,6 +764,7 @@ class WorkstationModel {
   std::string view_at_live_start;
   std::string side_view_in_live;
   std::map<std::string, LogicalRect> drawn_bounds;
+  std::set<std::string> unfinite_bounds_noted;  // nodes whose non-finite bounds were noted
   std::set<std::string> drawn_reasons;
   std::set<std::string> offscreen;
   std::uint64_t focus_rebuild_count = 0;
