@@ -5,6 +5,8 @@
 
 #include "shell/desktop/detail/start_files.hpp"
 
+#include "shell/semantics/semantics.hpp"
+
 namespace orvel::shell::desktop::detail {
 namespace {
 
