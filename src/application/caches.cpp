@@ -145,7 +145,8 @@ IndexedFacets indexed_facets_on_stone(const domain::Design& design, const geomet
     for (const geometry::Face& face : solid->faces) on_stone.insert(face.id);
   }
   IndexedFacets indexed;
-  for (const domain::FacetInstance& facet : domain::expand_facets(design).facets) {
+  const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(design);
+  for (const domain::FacetInstance& facet : expansion->facets) {
     if (!on_stone.contains(facet.semantic_id.to_string())) continue;
     // A facet parallel to the girdle plane has no azimuth to rank.
     if (std::abs(std::sin(facet.mast_angle_radians)) < 1e-12) continue;

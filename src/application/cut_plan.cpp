@@ -195,7 +195,8 @@ plan::CutPlan assemble_cut_plan(const domain::Design& design, const StoneFacts& 
 
   word_clauses(plan, changes, 1.0);
 
-  const domain::Expansion expansion = domain::expand_facets(design);
+  const std::shared_ptr<const domain::Expansion> shared_expansion = domain::expanded(design);
+  const domain::Expansion& expansion = *shared_expansion;
   for (const domain::CuttingSequenceEntry& entry : design.cutting_sequence.entries) {
     const domain::Tier* tier = find_tier(design, entry.tier_id);
     if (tier == nullptr || tier->kind == domain::TierKind::preform) continue;

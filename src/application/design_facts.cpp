@@ -63,7 +63,8 @@ RiFacts ri_facts(const domain::Design& design, const geometry::Solid* solid,
   if (solid != nullptr) {
     for (const geometry::Face& face : solid->faces) faces.insert(face.id);
   }
-  const domain::Expansion expansion = domain::expand_facets(design);
+  const std::shared_ptr<const domain::Expansion> shared_expansion = domain::expanded(design);
+  const domain::Expansion& expansion = *shared_expansion;
   for (const domain::Tier& tier : design.tiers) {
     const double angle = tier.generator.mast_angle_radians;
     if (tier.kind == domain::TierKind::preform || tier.side != domain::FacetSide::pavilion ||

@@ -91,7 +91,8 @@ class ViewBuilder {
   ViewBuilder(const domain::Design& design, const geometry::Solid& solid, const plan::CutPlan& plan,
               const plan::DesignHeader& header)
       : design_(design), solid_(solid), plan_(plan), header_(header) {
-    for (const domain::FacetInstance& facet : domain::expand_facets(design).facets) {
+    const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(design);
+    for (const domain::FacetInstance& facet : expansion->facets) {
       first_facet_.try_emplace(facet.semantic_id.tier_id, facet.semantic_id.to_string());
     }
     for (const geometry::Face& face : solid.faces) {

@@ -47,7 +47,8 @@ bool meet_touches(const domain::MeetPoint& meet, const std::set<base::TierId>& t
 std::vector<base::TierId> preform_uncovered(const domain::Design& design, const StoneFacts& before,
                                             const StoneFacts& after) {
   std::map<std::string, base::TierId> tier_of;
-  for (const domain::FacetInstance& facet : domain::expand_facets(design).facets) {
+  const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(design);
+  for (const domain::FacetInstance& facet : expansion->facets) {
     tier_of.emplace(facet.semantic_id.to_string(), facet.semantic_id.tier_id);
   }
   std::vector<base::TierId> tiers;

@@ -50,7 +50,8 @@ class Survival {
       if (pointer == &design) return texts;
     }
     std::vector<std::string> texts;
-    for (const domain::FacetInstance& facet : domain::expand_facets(design).facets) {
+    const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(design);
+    for (const domain::FacetInstance& facet : expansion->facets) {
       texts.push_back(facet.semantic_id.to_string());
     }
     std::sort(texts.begin(), texts.end());
@@ -106,7 +107,8 @@ SelectionModel surviving(const std::vector<domain::Design>& designs,
 
 std::vector<std::string> selected_facets(const domain::Design& design,
                                          const SelectionModel& selection) {
-  const domain::Expansion expansion = domain::expand_facets(design);
+  const std::shared_ptr<const domain::Expansion> shared_expansion = domain::expanded(design);
+  const domain::Expansion& expansion = *shared_expansion;
   std::vector<std::string> texts;
   for (const SelectionObject& entry : selection.entries) {
     if (const auto* tier = std::get_if<base::TierId>(&entry)) {
@@ -133,7 +135,8 @@ bool same_selection(const SelectionObject& a, const SelectionObject& b) { return
 
 SelectionModel selection_on_copy(const SelectionModel& selection, const domain::Design& source,
                                  const domain::Design& copy) {
-  const domain::Expansion expansion = domain::expand_facets(copy);
+  const std::shared_ptr<const domain::Expansion> shared_expansion = domain::expanded(copy);
+  const domain::Expansion& expansion = *shared_expansion;
   const auto mapped = [&](const SelectionObject& object) -> std::optional<SelectionObject> {
     if (const auto* design = std::get_if<base::DesignId>(&object)) {
       if (*design == source.id) return SelectionObject(copy.id);

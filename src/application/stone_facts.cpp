@@ -37,7 +37,8 @@ StoneFacts stone_facts(const domain::Design& design, std::shared_ptr<const geome
   StoneFacts facts;
   facts.solid = std::move(solid);
 
-  const domain::Expansion expansion = domain::expand_facets(design);
+  const std::shared_ptr<const domain::Expansion> shared_expansion = domain::expanded(design);
+  const domain::Expansion& expansion = *shared_expansion;
   std::unordered_map<std::string, base::TierId> tier_of_facet;
   tier_of_facet.reserve(expansion.facets.size());
   for (const domain::FacetInstance& facet : expansion.facets) {

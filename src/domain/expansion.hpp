@@ -5,6 +5,7 @@
 // Facets are ordered by the text of their identity, compared bytewise.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,5 +60,11 @@ struct Expansion {
 // (see `layout_findings`). Never fails: a tier that cannot be laid out is
 // reported and skipped.
 Expansion expand_facets(const Design& design);
+
+// The same expansion, shared: worked out once for each state of the
+// design's identity and tiers (the only parts an expansion reads) and
+// handed to every later reader of an equal state. The last few states are
+// kept; safe to call from any thread.
+std::shared_ptr<const Expansion> expanded(const Design& design);
 
 }  // namespace orvel::domain

@@ -177,7 +177,8 @@ std::string tier_name_from_file(const std::vector<std::string>& names,
 std::string facet_file_name(const domain::Design& design, const base::TierId& tier,
                             std::uint32_t index) {
   // The expansion's findings are the gate's business, not a name's.
-  const domain::Expansion expansion = domain::expand_facets(design);
+  const std::shared_ptr<const domain::Expansion> shared_expansion = domain::expanded(design);
+  const domain::Expansion& expansion = *shared_expansion;
   for (const domain::FacetInstance& facet : expansion.facets) {
     if (facet.semantic_id.tier_id == tier && facet.index && *facet.index == index) {
       return facet.file_name;

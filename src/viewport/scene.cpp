@@ -222,7 +222,8 @@ std::shared_ptr<const std::vector<renderer::FacetStyle>> engineering_styles(
     colour_of.try_emplace(tier.id, colour);
   }
   auto styles = std::make_shared<std::vector<renderer::FacetStyle>>();
-  const domain::Expansion expansion = domain::expand_facets(design);
+  const std::shared_ptr<const domain::Expansion> shared_expansion = domain::expanded(design);
+  const domain::Expansion& expansion = *shared_expansion;
   styles->reserve(expansion.facets.size());
   for (const domain::FacetInstance& facet : expansion.facets) {
     const auto found = colour_of.find(facet.semantic_id.tier_id);

@@ -52,7 +52,6 @@ class RecordingBackend final : public renderer::Backend {
       renderer::ConformanceFrame frame;
       frame.width = scene->display.width;
       frame.height = scene->display.height;
-      frame.hash = "recorded";
       result.frame = frame;
     }
     return result;

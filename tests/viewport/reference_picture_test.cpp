@@ -32,7 +32,7 @@ TEST(ReferencePicture, TheBrilliantInTheEngineeringViewAt640By480) {
   // Looked at: the crown up, its table and star ring, the bezels, the girdle
   // band and the lower edge, each facet in its own flat colour on the dark
   // background.
-  EXPECT_EQ(frame.hash, "fnv1a64:0ec64c4bdeed25e8");
+  EXPECT_EQ(frame.hash(), "fnv1a64:0ec64c4bdeed25e8");
 
   // The stone fills the middle of the frame; the corner is background.
   const std::optional<std::string> middle = controller.pick(backend, 320, 240);

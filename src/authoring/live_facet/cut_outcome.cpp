@@ -216,7 +216,8 @@ LiveAssessment LiveStone::assess(const domain::Design& design, const geometry::S
   const double least = least_area();
 
   std::unordered_map<std::string, domain::FacetSide> sides;
-  for (const domain::FacetInstance& instance : domain::expand_facets(design).facets) {
+  const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(design);
+  for (const domain::FacetInstance& instance : expansion->facets) {
     std::string text = instance.semantic_id.to_string();
     if (instance.semantic_id.tier_id == id) result.facet_ids.push_back(text);
     sides.emplace(std::move(text), instance.side);

@@ -46,7 +46,8 @@ std::vector<base::TierId> tiers_on(const domain::Design& design, const geometry:
     if (face.area > least) faces.insert(face.id);
   }
   std::set<base::TierId> on;
-  for (const domain::FacetInstance& instance : domain::expand_facets(design).facets) {
+  const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(design);
+  for (const domain::FacetInstance& instance : expansion->facets) {
     if (faces.contains(instance.semantic_id.to_string())) on.insert(instance.semantic_id.tier_id);
   }
   return {on.begin(), on.end()};
@@ -96,7 +97,8 @@ base::Expected<LiveStone> LiveStone::create(domain::Design design,
   live.scale_ = std::max(1.0, farthest_corner(live.solid_));
   live.meets_ = stone_meets(live.stone_, live.solid_, {}, 0.0);
   live.planes_ = FacetPlanes(live.stone_);
-  for (const domain::FacetInstance& instance : domain::expand_facets(live.stone_).facets) {
+  const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(live.stone_);
+  for (const domain::FacetInstance& instance : expansion->facets) {
     live.facet_tiers_.emplace(instance.semantic_id.to_string(), instance.semantic_id.tier_id);
   }
 

@@ -71,6 +71,11 @@ Color semantic_color(std::string_view facet, bool selected, bool hovered) noexce
   return {channel(0), channel(8), channel(16), 1.0f};
 }
 
+const std::string& ConformanceFrame::hash() const {
+  if (hash_.empty()) hash_ = hash_frame(rgba);
+  return hash_;
+}
+
 std::string hash_frame(std::span<const std::uint8_t> bytes) {
   std::uint64_t hash = 14695981039346656037ull;
   for (const std::uint8_t byte : bytes) {

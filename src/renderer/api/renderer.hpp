@@ -272,14 +272,24 @@ struct RenderStatus {
 };
 
 // A rendered frame: rows from the top, four bytes per pixel (red, green,
-// blue, alpha), no padding; `hash` is hash_frame(rgba).
+// blue, alpha), no padding.
 struct ConformanceFrame {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> rgba;
-  std::string hash;
 
-  friend bool operator==(const ConformanceFrame&, const ConformanceFrame&) = default;
+  // hash_frame(rgba), worked out when first read and kept: most frames are
+  // only shown, and only captures and checks read it. Whoever changes rgba
+  // after reading it forgets it. Like the bytes, not for two threads at once.
+  const std::string& hash() const;
+  void forget_hash() { hash_.clear(); }
+
+  friend bool operator==(const ConformanceFrame& a, const ConformanceFrame& b) {
+    return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
+  }
+
+ private:
+  mutable std::string hash_;  // empty until read
 };
 
 struct FrameResult {

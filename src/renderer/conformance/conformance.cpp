@@ -37,7 +37,7 @@ Check check(std::string name, bool passed, std::string pass_evidence, std::strin
 bool frame_fits(const ConformanceFrame& frame, std::uint32_t width, std::uint32_t height) {
   return frame.width == width && frame.height == height &&
          frame.rgba.size() == static_cast<std::size_t>(width) * height * 4 &&
-         frame.hash == hash_frame(frame.rgba);
+         frame.hash() == hash_frame(frame.rgba);
 }
 
 std::optional<ConformanceFrame> captured(Result<FrameResult> result) {
@@ -201,7 +201,7 @@ Report run(Backend& backend) {
   }
   std::optional<ConformanceFrame> first = std::move(first_render->frame);
   const bool framed = first && frame_fits(*first, display.width, display.height);
-  const std::string baseline = framed ? first->hash : std::string();
+  const std::string baseline = framed ? first->hash() : std::string();
   report.checks.push_back(check("immutable-mesh-frame", framed, baseline, "no captured frame"));
 
   // 3. The centre of the frame shows the hovered face.
@@ -220,7 +220,7 @@ Report run(Backend& backend) {
 
   // 6. The same scene again gives the same bytes.
   const auto repeat = captured(backend.render(fixture, true));
-  const bool same = framed && repeat && repeat->hash == baseline && repeat->rgba == first->rgba;
+  const bool same = framed && repeat && repeat->hash() == baseline && repeat->rgba == first->rgba;
   report.checks.push_back(check("deterministic-repeat", same, baseline, "repeat frame bytes changed"));
 
   // 7. It follows a resize.
@@ -243,17 +243,17 @@ Report run(Backend& backend) {
   const auto camera_scene = fixture_scene_with_camera(*fixture, moved);
   std::optional<ConformanceFrame> camera_frame;
   if (backend.resize(camera_scene->display)) camera_frame = captured(backend.render(camera_scene, true));
-  const bool camera_changed = camera_frame && camera_frame->hash != baseline;
-  report.checks.push_back(check("camera", camera_changed, camera_changed ? camera_frame->hash : "",
+  const bool camera_changed = camera_frame && camera_frame->hash() != baseline;
+  report.checks.push_back(check("camera", camera_changed, camera_changed ? camera_frame->hash() : "",
                                 "camera did not change captured frame"));
 
   // 9. An added overlay changes the frame and shows its colour.
   const auto overlay_scene = fixture_scene_with_overlay(*fixture, measurement_overlay());
   std::optional<ConformanceFrame> overlay_frame;
   if (backend.resize(overlay_scene->display)) overlay_frame = captured(backend.render(overlay_scene, true));
-  const bool overlay_drawn = overlay_frame && overlay_frame->hash != baseline &&
+  const bool overlay_drawn = overlay_frame && overlay_frame->hash() != baseline &&
                              contains_color(overlay_frame->rgba, {1.0f, 0.0f, 1.0f, 1.0f}, 1);
-  report.checks.push_back(check("overlays", overlay_drawn, overlay_drawn ? overlay_frame->hash : "",
+  report.checks.push_back(check("overlays", overlay_drawn, overlay_drawn ? overlay_frame->hash() : "",
                                 "overlay did not change captured frame"));
 
   // 10. An injected device loss gives a structured, recoverable diagnostic.
@@ -273,8 +273,8 @@ Report run(Backend& backend) {
   // 12. The recovered backend draws the first frame again, byte for byte.
   std::optional<ConformanceFrame> after;
   if (recovery) after = captured(backend.render(fixture, true));
-  const bool again = recovery && after && after->hash == baseline;
-  report.checks.push_back(check("recovery-render", again, again ? after->hash : "",
+  const bool again = recovery && after && after->hash() == baseline;
+  report.checks.push_back(check("recovery-render", again, again ? after->hash() : "",
                                 "post-recovery frame mismatch"));
 
   backend.shutdown();

@@ -368,7 +368,7 @@ class ReferenceBackend::Impl {
     const std::size_t pixels = static_cast<std::size_t>(width) * height;
     frame_.width = width;
     frame_.height = height;
-    frame_.hash.clear();
+    frame_.forget_hash();
     frame_.rgba.resize(pixels * 4);
     const std::array<std::uint8_t, 4> clear = to_rgba8(settings_.clear);
     for (std::size_t i = 0; i < pixels; ++i) std::copy(clear.begin(), clear.end(), &frame_.rgba[i * 4]);
@@ -379,7 +379,6 @@ class ReferenceBackend::Impl {
     draw_triangles(scene, project);
     draw_overlays(scene, project);
     draw_outline(scene, project);
-    frame_.hash = hash_frame(frame_.rgba);
   }
 
   void put(std::uint32_t column, std::uint32_t row, const std::array<std::uint8_t, 4>& color) {

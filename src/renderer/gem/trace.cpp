@@ -158,7 +158,6 @@ ConformanceFrame reference_frame(const SceneSnapshot& scene, std::vector<int>* e
       out[3] = 255;
     }
   }
-  frame.hash = hash_frame(frame.rgba);
   return frame;
 }
 

@@ -617,7 +617,6 @@ Result<FrameResult> Backend::Impl::render(std::shared_ptr<const SceneSnapshot> s
     frame.width = width;
     frame.height = height;
     frame.rgba = std::move(*rows);
-    frame.hash = hash_frame(frame.rgba);
     result.frame = std::move(frame);
   }
   if (take_device_failure("render", failure)) return fail<FrameResult>(std::move(failure));

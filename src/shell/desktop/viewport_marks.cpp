@@ -32,7 +32,8 @@ std::set<std::string> expected_selection(const application::SelectionModel& sele
                                          const SelectionView& view) {
   std::map<std::string, base::TierId> tier_of;
   if (view.displayed != nullptr) {
-    for (const domain::FacetInstance& facet : domain::expand_facets(*view.displayed).facets) {
+    const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(*view.displayed);
+    for (const domain::FacetInstance& facet : expansion->facets) {
       tier_of.emplace(facet.semantic_id.to_string(), facet.semantic_id.tier_id);
     }
   }
@@ -78,7 +79,8 @@ void record_selection_check(const std::vector<std::string>& drawn_ids, const Sel
   bool foreign = false;
   std::set<std::string> displayed;
   if (view.displayed != nullptr) {
-    for (const domain::FacetInstance& facet : domain::expand_facets(*view.displayed).facets) {
+    const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(*view.displayed);
+    for (const domain::FacetInstance& facet : expansion->facets) {
       displayed.insert(facet.semantic_id.to_string());
     }
   }
@@ -210,7 +212,8 @@ void draw_facet_tooltip(const viewport::Controller& controller, const domain::De
                         NumericLocale locale) {
   const std::optional<std::string>& hovered = controller.hovered();
   if (!hovered) return;
-  for (const domain::FacetInstance& facet : domain::expand_facets(displayed).facets) {
+  const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(displayed);
+  for (const domain::FacetInstance& facet : expansion->facets) {
     if (facet.semantic_id.to_string() != *hovered) continue;
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(40.0f * ImGui::GetFontSize());

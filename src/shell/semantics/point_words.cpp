@@ -35,7 +35,8 @@ struct FacetPlane {
 // facets with an index whose tier is in the design.
 std::vector<FacetPlane> planes_of(const domain::Design& design, bool indexed) {
   std::vector<FacetPlane> out;
-  for (const domain::FacetInstance& facet : domain::expand_facets(design).facets) {
+  const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(design);
+  for (const domain::FacetInstance& facet : expansion->facets) {
     const domain::Tier* tier = detail::find_tier(design, facet.semantic_id.tier_id);
     if (indexed && (tier == nullptr || !facet.index)) {
       continue;

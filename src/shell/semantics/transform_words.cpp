@@ -252,7 +252,8 @@ std::string facet_named(const domain::FacetSemanticId& id,
   const std::string wanted = id.to_string();
   for (const domain::Design* design : designs) {
     if (design == nullptr) continue;
-    const domain::Expansion expansion = domain::expand_facets(*design);
+    const std::shared_ptr<const domain::Expansion> shared_expansion = domain::expanded(*design);
+    const domain::Expansion& expansion = *shared_expansion;
     for (const domain::FacetInstance& facet : expansion.facets) {
       if (facet.semantic_id.to_string() == wanted) return terms::facet_label(*design, facet);
     }

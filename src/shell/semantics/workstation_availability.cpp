@@ -4,6 +4,7 @@
 // words show on a disabled item, in a refusal and in the journal.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string>
 
@@ -115,8 +116,57 @@ CommandAvailability WorkstationModel::command_availability(std::string_view comm
   if (gated && dialog_pending) return unavailable("dialog_pending");
 
   // 7: what the command needs of the selection and the design.
+  if (const std::optional<CommandAvailability> needs = selection_needs(command, argument)) return *needs;
+
+  // 8: the registry.
+  if (const application::CommandDescriptor* descriptor = application.registry().find(command)) {
+    if (!application.command_enabled(command)) {
+      return unavailable("command_unavailable", detail::enablement_reason(descriptor->enablement));
+    }
+  }
+
+  // 9: the host's ports.
+  for (const application::Application::DeclaredPort& port : application::Application::declared_ports()) {
+    if (!port.failure) continue;
+    if (std::find(port.commands.begin(), port.commands.end(), command) == port.commands.end()) continue;
+    if (port.name == "open_external") {
+      const std::optional<base::Diagnostic> missing =
+          application.open_external_unavailable({report::OpenTarget::Kind::document, ".pdf"});
+      if (missing) return unavailable(*missing);
+    } else if (const std::vector<std::string> unset = application.unset_ports();
+               std::find(unset.begin(), unset.end(), port.name) != unset.end()) {
+      return unavailable(*port.failure);
+    }
+  }
+  return available();
+}
+
+std::optional<CommandAvailability> WorkstationModel::selection_needs(std::string_view command,
+                                                                     std::string_view argument) const {
+  static constexpr std::array<std::string_view, 8> asking{
+      "tier.move",         "tier.remove",          "liveFacet.edit",  "liveFacet.new", "bench.start",
+      "instruction.build", "design.setDimensions", "tier.followAgain"};
+  if (std::find(asking.begin(), asking.end(), command) == asking.end()) return std::nullopt;
   const domain::Design* design = application.current_design();
   const domain::Tier* tier = selected_tier();
+  // The answers read only the Work and the selection: kept while neither
+  // changes, as the menus ask every frame and a move assesses the plan.
+  const WorkAnswers::Stamp stamp{work_generation, application.history_token(), application.revision(),
+                                 design != nullptr ? design->id : base::DesignId{},
+                                 tier != nullptr ? tier->id : base::TierId{}};
+  if (work_answers.stamp != stamp) work_answers = WorkAnswers{stamp, {}};
+  std::string key(command);
+  key.append(1, '\n').append(argument);
+  if (const auto kept = work_answers.answers.find(key); kept != work_answers.answers.end()) return kept->second;
+  std::optional<CommandAvailability> answer = selection_answer(command, argument, design, tier);
+  work_answers.answers.emplace(std::move(key), answer);
+  return answer;
+}
+
+std::optional<CommandAvailability> WorkstationModel::selection_answer(std::string_view command,
+                                                                      std::string_view argument,
+                                                                      const domain::Design* design,
+                                                                      const domain::Tier* tier) const {
   if (command == "tier.move" || command == "tier.remove" || command == "liveFacet.edit") {
     if (tier == nullptr) return unavailable("tier_selection_required");
     if (tier->kind == domain::TierKind::preform) return unavailable("tier_blank_face");
@@ -140,28 +190,7 @@ CommandAvailability WorkstationModel::command_availability(std::string_view comm
     if (held.meets_on_stone) return available();
     return unavailable("tier_meet_off_stone");
   }
-
-  // 8: the registry.
-  if (const application::CommandDescriptor* descriptor = application.registry().find(command)) {
-    if (!application.command_enabled(command)) {
-      return unavailable("command_unavailable", detail::enablement_reason(descriptor->enablement));
-    }
-  }
-
-  // 9: the host's ports.
-  for (const application::Application::DeclaredPort& port : application::Application::declared_ports()) {
-    if (!port.failure) continue;
-    if (std::find(port.commands.begin(), port.commands.end(), command) == port.commands.end()) continue;
-    if (port.name == "open_external") {
-      const std::optional<base::Diagnostic> missing =
-          application.open_external_unavailable({report::OpenTarget::Kind::document, ".pdf"});
-      if (missing) return unavailable(*missing);
-    } else if (const std::vector<std::string> unset = application.unset_ports();
-               std::find(unset.begin(), unset.end(), port.name) != unset.end()) {
-      return unavailable(*port.failure);
-    }
-  }
-  return available();
+  return std::nullopt;
 }
 
 }  // namespace orvel::shell

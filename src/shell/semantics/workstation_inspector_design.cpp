@@ -152,7 +152,8 @@ std::optional<Node> WorkstationModel::blank_faces_node(const domain::Design& des
   }
 
   std::set<base::TierId> on_stone;
-  for (const domain::FacetInstance& facet : domain::expand_facets(design).facets) {
+  const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(design);
+  for (const domain::FacetInstance& facet : expansion->facets) {
     if (faces.contains(facet.semantic_id.to_string())) on_stone.insert(facet.semantic_id.tier_id);
   }
   std::string labels;

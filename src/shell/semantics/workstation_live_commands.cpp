@@ -128,7 +128,8 @@ Result WorkstationModel::open_live(std::string_view verb, const std::string& val
   if (editing) {
     // The facet table shows the first facet of the re-placed tier.
     const base::TierId& edited = live.stone().edited()->id;
-    for (const domain::FacetInstance& facet : domain::expand_facets(live.stone().design()).facets) {
+    const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(live.stone().design());
+    for (const domain::FacetInstance& facet : expansion->facets) {
       if (facet.semantic_id.tier_id != edited) continue;
       request_scroll("facet." + facet.semantic_id.to_string());
       break;

@@ -154,13 +154,15 @@ WorkstationModel::CommitOutcome WorkstationModel::worded_outcome() const {
 
     // Deeper facets: each placed facet lies deeper than a parallel facet of
     // the stone.
-    const domain::Expansion existing_all = domain::expand_facets(stone.stone());
+    const std::shared_ptr<const domain::Expansion> shared_existing_all = domain::expanded(stone.stone());
+    const domain::Expansion& existing_all = *shared_existing_all;
     std::vector<const domain::FacetInstance*> existing;
     for (const domain::FacetInstance& facet : existing_all.facets) {
       const domain::Tier* tier = tier_of(stone.stone(), facet.semantic_id.tier_id);
       if (tier != nullptr && tier->kind != domain::TierKind::preform) existing.push_back(&facet);
     }
-    const domain::Expansion preview = domain::expand_facets(state.design);
+    const std::shared_ptr<const domain::Expansion> shared_preview = domain::expanded(state.design);
+    const domain::Expansion& preview = *shared_preview;
     std::vector<PlacedPair> pairs;
     bool unpaired = false;
     for (const domain::FacetInstance& placed : preview.facets) {

@@ -53,7 +53,8 @@ WorkstationModel::Consequences WorkstationModel::consequences() const {
     if (outcome.tier != state.tier_id) followers.insert(outcome.tier);
   }
   if (followers.empty()) return out;
-  for (const domain::FacetInstance& facet : domain::expand_facets(state.design).facets) {
+  const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(state.design);
+  for (const domain::FacetInstance& facet : expansion->facets) {
     if (followers.contains(facet.semantic_id.tier_id)) out.follower_facets.insert(facet.semantic_id.to_string());
   }
   return out;
@@ -75,7 +76,8 @@ std::unordered_map<std::string, terms::FacetLabelParts> WorkstationModel::facet_
   std::unordered_map<std::string, terms::FacetLabelParts> out;
   const domain::Design* design = shown_design();
   if (design == nullptr) return out;
-  for (const domain::FacetInstance& facet : domain::expand_facets(*design).facets) {
+  const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(*design);
+  for (const domain::FacetInstance& facet : expansion->facets) {
     out.try_emplace(facet.semantic_id.to_string(), terms::facet_label_parts(*design, facet));
   }
   return out;

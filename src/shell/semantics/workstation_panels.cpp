@@ -83,14 +83,14 @@ void WorkstationModel::rebuild_focus_graph() {
     panels.push_back("design." + design.id.to_string());
     for (const domain::Tier& tier : design.tiers) panels.push_back("tier." + tier.id.to_string());
   }
-  if (!in_session() && application.current_design() != nullptr) {
-    const Node root = build_tree();
-    if (const Node* inspector = first_with_id(root, "inspector")) {
-      std::vector<std::string> stops;
-      collect_inspector_stops(*inspector, stops);
-      const auto after = std::find(panels.begin(), panels.end(), "inspector") + 1;
-      panels.insert(after, stops.begin(), stops.end());
-    }
+  // Only the inspector holds stops: it is built alone, not the whole
+  // window, whose other panels and menus add none. The presentation view
+  // shows no inspector.
+  if (!in_session() && !presentation && application.current_design() != nullptr) {
+    std::vector<std::string> stops;
+    collect_inspector_stops(inspector_section(), stops);
+    const auto after = std::find(panels.begin(), panels.end(), "inspector") + 1;
+    panels.insert(after, stops.begin(), stops.end());
   }
   std::vector<std::string> session_order = session_focus_order();
   panels.insert(panels.begin(), session_order.begin(), session_order.end());
@@ -346,7 +346,8 @@ void WorkstationModel::scroll_to_selected_tier() {
   const domain::Tier* tier = selected_tier();
   const domain::Design* design = application.current_design();
   if (tier == nullptr || design == nullptr) return;
-  const domain::Expansion expansion = domain::expand_facets(*design);
+  const std::shared_ptr<const domain::Expansion> shared_expansion = domain::expanded(*design);
+  const domain::Expansion& expansion = *shared_expansion;
   for (const domain::FacetInstance& facet : expansion.facets) {
     if (facet.semantic_id.tier_id != tier->id) continue;
     request_scroll("facet." + facet.semantic_id.to_string());

@@ -105,7 +105,8 @@ Node WorkstationModel::project_tree_section() const {
       design_item.description =
           "The current design: the table, the Inspector, the viewport, Export and Print read it.";
     }
-    const std::vector<domain::FacetInstance> facets = domain::expand_facets(design).facets;
+    const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(design);
+    const std::vector<domain::FacetInstance>& facets = expansion->facets;
     const std::set<std::string>& faces = faces_on_stone(design.id);
     const std::set<base::TierId> reaching = detail::tiers_on_stone(facets, faces);
     for (const base::TierId& tier_id : application.tiers_in_order(design.id)) {
@@ -168,7 +169,8 @@ Node WorkstationModel::facet_table_section() const {
                                       : "Index (gear " + std::to_string(design->gear.count) + ")"));
   if (design == nullptr) return table;
 
-  const std::vector<domain::FacetInstance> facets = domain::expand_facets(*design).facets;
+  const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(*design);
+  const std::vector<domain::FacetInstance>& facets = expansion->facets;
   const application::AsCut cut = application.as_cut(design->id);
   const plan::CutPlan plan = application.cut_plan(design->id);
   // Only a design with a lineage has changes to name, and asking the

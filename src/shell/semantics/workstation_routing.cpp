@@ -74,7 +74,8 @@ const domain::Design* design_of_tier(const project::Project& project, const base
 // The names of a design's blank-face tiers with a facet on its stone.
 std::set<std::string> uncovered_blank_faces_of(const domain::Design& design, const std::set<std::string>& faces) {
   std::set<std::string> names;
-  const domain::Expansion expansion = domain::expand_facets(design);
+  const std::shared_ptr<const domain::Expansion> shared_expansion = domain::expanded(design);
+  const domain::Expansion& expansion = *shared_expansion;
   for (const domain::FacetInstance& facet : expansion.facets) {
     if (!faces.contains(facet.semantic_id.to_string())) continue;
     for (const domain::Tier& tier : design.tiers) {
@@ -338,7 +339,8 @@ std::optional<base::Expected<void>> WorkstationModel::selection_command(std::str
   if (command == "selection.facet") {
     const SelectionArgument chosen = selection_argument(argument, false);
     for (const domain::Design& design : application.project().designs) {
-      for (const domain::FacetInstance& facet : domain::expand_facets(design).facets) {
+      const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(design);
+      for (const domain::FacetInstance& facet : expansion->facets) {
         if (facet.semantic_id.to_string() != chosen.rest) continue;
         if (outside_session(design.id)) return fail("transform_open");
         select_facet(facet.semantic_id, chosen.source);

@@ -124,7 +124,7 @@ Node WorkstationModel::work_status_section() const {
   if (design != nullptr) {
     if (const std::set<std::string>& faces = faces_on_stone(design->id); !faces.empty()) {
       const std::set<base::TierId> reaching =
-          detail::tiers_on_stone(domain::expand_facets(*design).facets, faces);
+          detail::tiers_on_stone(domain::expanded(*design)->facets, faces);
       std::string left_out;
       for (const domain::Tier& tier : design->tiers) {
         if (tier.kind == domain::TierKind::preform || reaching.contains(tier.id)) continue;

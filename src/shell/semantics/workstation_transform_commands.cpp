@@ -45,7 +45,8 @@ std::string selected_words(const domain::Design& design, const application::Sele
   }
   if (const auto* facet = std::get_if<domain::FacetSemanticId>(&object)) {
     const std::string wanted = facet->to_string();
-    const domain::Expansion expansion = domain::expand_facets(design);
+    const std::shared_ptr<const domain::Expansion> shared_expansion = domain::expanded(design);
+    const domain::Expansion& expansion = *shared_expansion;
     for (const domain::FacetInstance& candidate : expansion.facets) {
       if (candidate.semantic_id.to_string() == wanted) return terms::facet_label(design, candidate);
     }

@@ -79,7 +79,8 @@ ShownSelection WorkstationModel::shown() const {
     shown.marked = std::move(*carried);
   } else if (on_mast) {
     if (const domain::Design* drawn = shown_design(); drawn != nullptr && edited) {
-      for (const domain::FacetInstance& facet : domain::expand_facets(*drawn).facets) {
+      const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(*drawn);
+      for (const domain::FacetInstance& facet : expansion->facets) {
         if (facet.semantic_id.tier_id == *edited) shown.marked.push_back(facet.semantic_id.to_string());
       }
     }

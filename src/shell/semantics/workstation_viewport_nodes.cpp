@@ -34,7 +34,8 @@ std::string selection_text(const domain::Design& design, const std::vector<std::
   const std::set<std::string_view> wanted(marked.begin(), marked.end());
   std::map<base::TierId, std::pair<std::size_t, std::size_t>> per_tier;  // all, matched
   std::optional<domain::FacetInstance> last;
-  const domain::Expansion expansion = domain::expand_facets(design);
+  const std::shared_ptr<const domain::Expansion> shared_expansion = domain::expanded(design);
+  const domain::Expansion& expansion = *shared_expansion;
   for (const domain::FacetInstance& facet : expansion.facets) {
     auto& [all, matched] = per_tier[facet.semantic_id.tier_id];
     ++all;

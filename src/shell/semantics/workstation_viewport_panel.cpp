@@ -86,13 +86,15 @@ std::optional<Node> WorkstationModel::tiers_shown_node() const {
   if (live_state != nullptr && live_state->solid != nullptr) {
     std::set<std::string_view> faces;
     for (const geometry::Face& face : live_state->solid->faces) faces.insert(face.id);
-    for (const domain::FacetInstance& facet : domain::expand_facets(looked_at).facets) {
+    const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(looked_at);
+    for (const domain::FacetInstance& facet : expansion->facets) {
       if (faces.contains(facet.semantic_id.to_string())) on_stone.insert(facet.semantic_id.tier_id);
     }
   } else {
     const std::set<std::string>& faces = faces_on_stone(current->id);
     if (!faces.empty()) {
-      for (const domain::FacetInstance& facet : domain::expand_facets(looked_at).facets) {
+      const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(looked_at);
+      for (const domain::FacetInstance& facet : expansion->facets) {
         if (faces.contains(facet.semantic_id.to_string())) on_stone.insert(facet.semantic_id.tier_id);
       }
     }

@@ -96,6 +96,32 @@ TEST(HashFrame, PadsToSixteenDigitsAndSeesEveryByte) {
   EXPECT_NE(hash_frame(changed), hash);
 }
 
+// A frame's hash is worked out when read: it follows bytes changed before
+// the first read, a change announced with forget_hash after it, and two
+// frames with the same bytes are equal whether or not either was read.
+TEST(FrameHash, FollowsTheBytesWhenReadAndAfterForgetting) {
+  ConformanceFrame frame;
+  frame.width = 2;
+  frame.height = 1;
+  frame.rgba.assign(8, 7);
+  const ConformanceFrame unread = frame;
+  frame.rgba[3] = 9;
+  EXPECT_EQ(frame.hash(), hash_frame(frame.rgba));
+  const std::string before = frame.hash();
+  frame.rgba[5] = 1;
+  frame.forget_hash();
+  EXPECT_EQ(frame.hash(), hash_frame(frame.rgba));
+  EXPECT_NE(frame.hash(), before);
+
+  ConformanceFrame same = unread;
+  EXPECT_EQ(unread.hash(), hash_frame(unread.rgba));
+  same.rgba = frame.rgba;
+  EXPECT_EQ(same, frame);
+  const ConformanceFrame copied = frame;
+  EXPECT_EQ(copied.hash(), frame.hash());
+  EXPECT_NE(unread, frame);
+}
+
 TEST(OverlayEquality, ComparesEveryFieldExactly) {
   Overlay a;
   a.id = "axis";

@@ -167,7 +167,7 @@ TEST(ConformanceRun, DriftingFramesAndMissingRecoveryFailTheirChecks) {
   backend.on_render = [](Result<FrameResult> result, int call) -> Result<FrameResult> {
     if (call > 1 && result && result->frame) {
       result->frame->rgba[0] ^= 1;
-      result->frame->hash = hash_frame(result->frame->rgba);
+      result->frame->forget_hash();
     }
     return result;
   };

@@ -147,7 +147,7 @@ TEST(RandomScenes, RefusedExactlyOrDrawnWithoutFault) {
     const ConformanceFrame& frame = *result->frame;
     ASSERT_EQ(frame.width, scene->display.width);
     ASSERT_EQ(frame.rgba.size(), static_cast<std::size_t>(frame.width) * frame.height * 4);
-    EXPECT_EQ(frame.hash, hash_frame(frame.rgba));
+    EXPECT_EQ(frame.hash(), hash_frame(frame.rgba));
     ++drawn;
     const auto picked = backend.pick({frame.width / 2, frame.height / 2});
     ASSERT_TRUE(picked.has_value());

@@ -69,14 +69,14 @@ TEST(ReferenceBackend, FixtureFrameIsPinned) {
   ReferenceBackend backend = ready_backend();
   const ConformanceFrame frame = render_frame(backend, fixture_scene(96, 96));
   ASSERT_EQ(frame.rgba.size(), 36864u);
-  EXPECT_EQ(frame.hash, hash_frame(frame.rgba));
+  EXPECT_EQ(frame.hash(), hash_frame(frame.rgba));
   // Looked at by eye (fixture-96.png beside the test binary; a copy is in
   // data/): the cube from above and aside on the dark clear colour, the
   // selected table amber on top (without an outline: see the next test),
   // the hovered north face cyan on the right, the east face in its purple
   // mid-tone on the left, and the light-blue axis drawn over the faces
   // down the middle.
-  EXPECT_EQ(frame.hash, "fnv1a64:9472893ded4c21d7");
+  EXPECT_EQ(frame.hash(), "fnv1a64:9472893ded4c21d7");
   EXPECT_TRUE(test_support::write_png(std::filesystem::path(ORVEL_RENDERER_IMAGE_DIR) / "fixture-96.png",
                                       frame.width, frame.height, frame.rgba));
   const Pixel clear = {9, 11, 15, 255};

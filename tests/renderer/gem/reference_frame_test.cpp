@@ -44,14 +44,14 @@ TEST(ReferenceFrame, DiamondCubeIsPinned) {
   ASSERT_EQ(frame.width, 96u);
   ASSERT_EQ(frame.height, 96u);
   ASSERT_EQ(frame.rgba.size(), 96u * 96u * 4u);
-  EXPECT_EQ(frame.hash, hash_frame(frame.rgba));
+  EXPECT_EQ(frame.hash(), hash_frame(frame.rgba));
   // Looked at by eye (diamond-cube.png beside the test binary; a copy is in
   // data/): the hexagon of the three faces toward the viewer on the dark
   // blue-grey backdrop, the table's top corner brightest, the inner
   // reflections as flat grey panels and two green flashes of fire low on the
   // side faces, where the green channel's index lets light out that the red
   // channel's keeps in.
-  EXPECT_EQ(frame.hash, "fnv1a64:bbb7e05cb147db8d");
+  EXPECT_EQ(frame.hash(), "fnv1a64:bbb7e05cb147db8d");
   EXPECT_TRUE(test_support::write_png(std::filesystem::path(ORVEL_RENDERER_IMAGE_DIR) / "diamond-cube.png",
                                       frame.width, frame.height, frame.rgba));
 
@@ -76,7 +76,7 @@ TEST(ReferenceFrame, SameSceneSameBytesAndJitterMoves) {
   const ConformanceFrame b = reference_frame(scene, nullptr, {0.0, 0.0});
   EXPECT_EQ(a, b);
   const ConformanceFrame moved = reference_frame(scene, nullptr, sample_jitter(3));
-  EXPECT_NE(moved.hash, a.hash);
+  EXPECT_NE(moved.hash(), a.hash());
 }
 
 TEST(ReferenceFrame, CameraLookingAwayShowsOnlyTheBackdrop) {

@@ -182,7 +182,7 @@ TEST(WgpuBackend, InjectedLossKeepsTheSharedDeviceAndInitialiseRecovers) {
   EXPECT_EQ(recovered->diagnostics[1].message,
             "wgpu-native recreated the device and all GPU resources.");
   EXPECT_TRUE(recovered->diagnostics[1].recoverable);
-  EXPECT_EQ(capture(*backend, scene).hash, before.hash);
+  EXPECT_EQ(capture(*backend, scene).hash(), before.hash());
 }
 
 TEST(WgpuBackend, ASharedDeviceDroppedByItsOwnerIsALoss) {

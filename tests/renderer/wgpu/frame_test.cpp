@@ -281,13 +281,13 @@ TEST(WgpuFrame, EightSamplesAccumulateAndThenTheImageStays) {
     ASSERT_TRUE(rendered.has_value());
     EXPECT_EQ(rendered->status.samples_accumulated, n);
     EXPECT_EQ(rendered->status.samples_target, 8u);
-    if (n == 1) first_hash = rendered->frame->hash;
+    if (n == 1) first_hash = rendered->frame->hash();
   }
   const ConformanceFrame settled = capture(*backend, scene);
-  EXPECT_NE(settled.hash, first_hash);  // the samples did change the image
+  EXPECT_NE(settled.hash(), first_hash);  // the samples did change the image
   EXPECT_EQ(backend->status().samples_accumulated, 8u);
   const std::uint64_t traced = backend->upload_counts().samples;
-  for (int extra = 0; extra < 2; ++extra) EXPECT_EQ(capture(*backend, scene).hash, settled.hash);
+  for (int extra = 0; extra < 2; ++extra) EXPECT_EQ(capture(*backend, scene).hash(), settled.hash());
   EXPECT_EQ(backend->upload_counts().samples, traced);  // no more tracing
   keep("gem-8-samples.png", settled);
 }

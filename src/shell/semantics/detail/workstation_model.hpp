@@ -400,6 +400,9 @@ class WorkstationModel {
   // ---- Availability and the editing session ------------------------------------
 
   CommandAvailability command_availability(std::string_view command, std::string_view argument) const;
+  // What the command needs of the selection and the design, when it needs
+  // something it lacks; kept for one state of the Work and the selection.
+  std::optional<CommandAvailability> selection_needs(std::string_view command, std::string_view argument) const;
   bool in_session() const { return session.index() != 0; }
   LiveFacetSession* editable_live_facet() { return std::get_if<LiveFacetSession>(&session); }
   TransformSession* editable_transform_session() { return std::get_if<TransformSession>(&session); }
@@ -570,6 +573,9 @@ class WorkstationModel {
   static std::vector<std::string> new_design_focus();
   base::Expected<void> new_design(std::string sizes_and_gear);
   base::Expected<void> new_design_dialog_command(std::string_view command, std::string argument);
+
+  std::optional<CommandAvailability> selection_answer(std::string_view command, std::string_view argument,
+                                                      const domain::Design* design, const domain::Tier* tier) const;
 
   // Steps of the tree builder.
   Node menu_bar_node() const;
@@ -785,6 +791,22 @@ class WorkstationModel {
   std::uint64_t saved_token = 0;
   DisplayScale display_scale;
   NumericLocale locale = NumericLocale::en_us;
+
+  // The answers of `selection_needs` for one state of the Work (its
+  // generation, history and revision) and of the selection.
+  struct WorkAnswers {
+    struct Stamp {
+      std::uint64_t work_generation = 0;
+      std::uint64_t history_token = 0;
+      std::uint64_t revision = 0;
+      base::DesignId design;
+      base::TierId tier;
+      friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+    Stamp stamp;
+    std::map<std::string, std::optional<CommandAvailability>, std::less<>> answers;
+  };
+  mutable WorkAnswers work_answers;
 
   // Not a field of the state the user sees: the failed job "job.failed" was
   // last added for, so a job that stays failed is listed once.

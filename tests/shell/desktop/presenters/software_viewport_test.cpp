@@ -24,7 +24,9 @@ using orvel::shell::desktop::detail::ViewportSurface;
 // A frame whose every pixel differs from its neighbours and from `seed`'s
 // other frames.
 ConformanceFrame pattern(std::uint32_t width, std::uint32_t height, std::uint8_t seed) {
-  ConformanceFrame frame{width, height, {}, {}};
+  ConformanceFrame frame;
+  frame.width = width;
+  frame.height = height;
   frame.rgba.resize(std::size_t{width} * height * 4);
   for (std::size_t i = 0; i < frame.rgba.size(); ++i) {
     frame.rgba[i] = (i % 4 == 3) ? 255 : static_cast<std::uint8_t>(seed + 7 * i);
