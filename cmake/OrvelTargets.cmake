@@ -1,13 +1,39 @@
 # Small helpers so that every module, test and benchmark is declared the same way.
 
-# orvel_module(<name> SOURCES <files...> [DEPENDS <targets...>] [PRIVATE_DEPENDS <targets...>])
+# Most of a library file's compile time is reading headers: the standard
+# library's and its module's own. The trees that only build to run the tests
+# read them once a target, from a precompiled header. The release tree reads
+# every header in each file, so a file that forgets an include still fails
+# to compile there.
+if(ORVEL_SANITIZE OR ORVEL_TSAN)
+  set(orvel_precompile_default ON)
+else()
+  set(orvel_precompile_default OFF)
+endif()
+option(ORVEL_PRECOMPILE_HEADERS "Precompile each target's common headers" ${orvel_precompile_default})
+set(ORVEL_PRECOMPILED_STANDARD_HEADERS
+  <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory> <optional>
+  <span> <string> <string_view> <utility> <variant> <vector>)
+
+# orvel_precompile(<target> [<headers...>]) precompiles the standard headers
+# above and the given ones for <target>, when the tree asks for it.
+function(orvel_precompile target)
+  if(ORVEL_PRECOMPILE_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${ORVEL_PRECOMPILED_STANDARD_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
+# orvel_module(<name> SOURCES <files...> [DEPENDS <targets...>] [PRIVATE_DEPENDS <targets...>]
+#              [PRECOMPILE <headers...>])
 # Declares the static library orvel_<name>. Headers are included as
-# "<module>/<header>.hpp" from the src folder.
+# "<module>/<header>.hpp" from the src folder; PRECOMPILE names the ones
+# most of its files include.
 function(orvel_module name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS;PRECOMPILE" ${ARGN})
   add_library(orvel_${name} STATIC ${ARG_SOURCES})
   target_include_directories(orvel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(orvel_${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+  orvel_precompile(orvel_${name} ${ARG_PRECOMPILE})
 endfunction()
 
 # Every program a test runs depends on orvel_test_programs; the test command
@@ -46,6 +72,7 @@ function(orvel_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${ORVEL_UNITY_TESTS}
                                            UNITY_BUILD_BATCH_SIZE ${ORVEL_UNITY_TEST_BATCH})
+  orvel_precompile(${name} <gtest/gtest.h> <gmock/gmock.h>)
   orvel_test_program(${name})
   # Test names carry their executable's name, so `ctest -R orvel_plan` picks
   # a module and equal suite names in two modules never clash.
