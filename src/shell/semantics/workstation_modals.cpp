@@ -160,15 +160,11 @@ void WorkstationModel::path_buttons(Node& node, const std::vector<std::filesyste
 
 Node WorkstationModel::value_field(std::string command, std::string id, std::string name, std::string value,
                                    std::string description) const {
-  Node node;
-  node.id = std::move(id);
+  // A text field is an editable field whose value is words, not a number.
+  Node node = detail::field_node(std::move(id), std::move(name), std::move(value),
+                                 std::move(description), false, false);
   node.role = Role::text_field;
-  node.name = std::move(name);
-  node.value = std::move(value);
-  node.description = std::move(description);
-  node.states = {State::enabled, State::focusable};
-  node.actions = {ActionKind::focus, ActionKind::set_value};
-  node.bindings = {Binding{ActionKind::set_value, std::move(command), "", true}};
+  node = detail::bound(std::move(node), ActionKind::set_value, std::move(command), "", true);
   mark_refusal(node);
   return node;
 }
