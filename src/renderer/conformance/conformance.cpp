@@ -179,7 +179,7 @@ Report run(Backend& backend) {
   const std::shared_ptr<const SceneSnapshot> fixture = fixture_scene(96, 96);
   const DisplaySettings& display = fixture->display;
 
-  // 1. The backend starts.
+  // The backend starts.
   auto started = backend.initialize(display);
   if (!started) {
     report.checks.push_back(check("initialize", false, "", "backend initialization failed"));
@@ -192,7 +192,7 @@ Report run(Backend& backend) {
                                     " driver=" + started->driver,
                                 ""));
 
-  // 2. It renders the fixture into a frame whose hash is right.
+  // It renders the fixture into a frame whose hash is right.
   auto first_render = backend.render(fixture, true);
   if (!first_render) {
     report.checks.push_back(check("immutable-mesh-frame", false, "", "no captured frame"));
@@ -204,7 +204,7 @@ Report run(Backend& backend) {
   const std::string baseline = framed ? first->hash() : std::string();
   report.checks.push_back(check("immutable-mesh-frame", framed, baseline, "no captured frame"));
 
-  // 3. The centre of the frame shows the hovered face.
+  // The centre of the frame shows the hovered face.
   const auto picked = backend.pick({display.width / 2, display.height / 2});
   const bool hit = picked && picked->has_value() && (*picked)->facet == "facet.north";
   report.checks.push_back(
@@ -218,12 +218,12 @@ Report run(Backend& backend) {
   report.checks.push_back(check("hover-color", hovered, "facet.north hover palette present",
                                 "hover semantic palette missing"));
 
-  // 6. The same scene again gives the same bytes.
+  // The same scene again gives the same bytes.
   const auto repeat = captured(backend.render(fixture, true));
   const bool same = framed && repeat && repeat->hash() == baseline && repeat->rgba == first->rgba;
   report.checks.push_back(check("deterministic-repeat", same, baseline, "repeat frame bytes changed"));
 
-  // 7. It follows a resize.
+  // It follows a resize.
   auto resized_scene = std::make_shared<SceneSnapshot>(*fixture);
   resized_scene->sequence = fixture->sequence + 1;
   resized_scene->display.width = 128;
@@ -237,7 +237,7 @@ Report run(Backend& backend) {
                                 follows ? std::string(renderer::name(resized_render->status.state)) : "",
                                 "resize or status failed"));
 
-  // 8. Another camera changes the frame.
+  // Another camera changes the frame.
   Camera moved = fixture->camera;
   moved.eye = {4.0, 2.0, 2.5};
   const auto camera_scene = fixture_scene_with_camera(*fixture, moved);
@@ -247,7 +247,7 @@ Report run(Backend& backend) {
   report.checks.push_back(check("camera", camera_changed, camera_changed ? camera_frame->hash() : "",
                                 "camera did not change captured frame"));
 
-  // 9. An added overlay changes the frame and shows its colour.
+  // An added overlay changes the frame and shows its colour.
   const auto overlay_scene = fixture_scene_with_overlay(*fixture, measurement_overlay());
   std::optional<ConformanceFrame> overlay_frame;
   if (backend.resize(overlay_scene->display)) overlay_frame = captured(backend.render(overlay_scene, true));
@@ -256,7 +256,7 @@ Report run(Backend& backend) {
   report.checks.push_back(check("overlays", overlay_drawn, overlay_drawn ? overlay_frame->hash() : "",
                                 "overlay did not change captured frame"));
 
-  // 10. An injected device loss gives a structured, recoverable diagnostic.
+  // An injected device loss gives a structured, recoverable diagnostic.
   const auto injected = backend.inject_conformance_fault(ConformanceFault::device_loss);
   const auto lost_render = backend.render(fixture, false);
   const bool structured = injected && injected->state == DeviceState::lost && !lost_render &&
@@ -264,13 +264,13 @@ Report run(Backend& backend) {
   report.checks.push_back(check("device-loss-diagnostic", structured, "device_lost / recoverable=true",
                                 "missing structured device-loss diagnostic"));
 
-  // 11. Initialising again reports the recovery.
+  // Initialising again reports the recovery.
   const auto recovered = backend.initialize(display);
   const bool recovery = recovered && recovered->state == DeviceState::ready &&
                         has_code(recovered->diagnostics, DiagnosticCode::recovery_succeeded, false);
   report.checks.push_back(check("recovery-status", recovery, "recovery_succeeded", "recovery did not succeed"));
 
-  // 12. The recovered backend draws the first frame again, byte for byte.
+  // The recovered backend draws the first frame again, byte for byte.
   std::optional<ConformanceFrame> after;
   if (recovery) after = captured(backend.render(fixture, true));
   const bool again = recovery && after && after->hash() == baseline;

@@ -71,13 +71,13 @@ void WorkstationModel::live_head_nodes(const LiveFacetSession& live, const Commi
   const domain::Tier* own = own_tier();
   const base::TierId* own_id = own != nullptr ? &own->id : nullptr;
 
-  // 1. Status.
+  // Status.
   out.push_back(live_status_node(live, outcome));
 
-  // 2. Refusal.
+  // Refusal.
   if (refusal) out.push_back(refusal_node("live-facet.refusal"));
 
-  // 3. Header lines that did not fit.
+  // Header lines that did not fit.
   if (const std::size_t n = header_overflow.size(); n > 0) {
     Node more = detail::button_node("live-facet.more",
                                     base::decimal(n) + (n == 1 ? " more line below" : " more lines below"),
@@ -86,14 +86,14 @@ void WorkstationModel::live_head_nodes(const LiveFacetSession& live, const Commi
     out.push_back(std::move(more));
   }
 
-  // 4. Picking notice.
+  // Picking notice.
   if (picking_notice) {
     Node notice = detail::status_node("live-facet.picking-notice", "", picking_notice->text);
     notice.code = picking_notice->code;
     out.push_back(std::move(notice));
   }
 
-  // 5. One notice, the first that applies.
+  // One notice, the first that applies.
   if (picking) {
     const std::vector<authoring::PickCandidate>& offered = picking->candidates.candidates;
     const std::optional<PointRef> shown = highlighted();
@@ -143,7 +143,7 @@ void WorkstationModel::live_head_nodes(const LiveFacetSession& live, const Commi
     out.push_back(std::move(notice));
   }
 
-  // 6. The landing.
+  // The landing.
   if (const std::optional<authoring::MastLock> landing = authoring::landing(mast)) {
     Node node = detail::status_node("live-facet.landing", "Landed on",
                                     terms::with_article(terms::point_text(design, landing->point, locale, own_id)));
@@ -187,7 +187,7 @@ std::string live_cancel_description(const LiveFacetSession& live) {
 void WorkstationModel::live_cut_nodes(const LiveFacetSession& live, const CommitOutcome& outcome,
                                       std::vector<Node>& out) const {
   const bool editing = live.editing();
-  // 8. Cut and Cancel.
+  // Cut and Cancel.
   const CommandAvailability cut = command_availability("liveFacet.commit", "");
   Node commit = detail::button_node("live-facet.commit", with_key(editing ? "Cut changes" : "Cut tier", "liveFacet.commit", ""),
                                     commit_description(), cut.available, cut.reason);
@@ -200,7 +200,7 @@ void WorkstationModel::live_cut_nodes(const LiveFacetSession& live, const Commit
       detail::live_cancel_description(live), true, "");
   out.push_back(detail::bound(std::move(cancel), ActionKind::invoke, "liveFacet.cancel", "", false));
 
-  // 9. The gloss of the mast.
+  // The gloss of the mast.
   if (workstation_layout.explain_terms) {
     out.push_back(detail::status_node("live-facet.gloss.mast", "",
                                       "The mast holds a tier before it is cut: the facet as set up on the machine's "

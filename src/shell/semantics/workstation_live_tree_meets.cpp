@@ -89,7 +89,7 @@ void WorkstationModel::live_meet_nodes(const LiveFacetSession& live, std::vector
   const base::TierId* own_id = own != nullptr ? &own->id : nullptr;
   const std::string lock_key = key_for("liveFacet.lockMeet", "");
 
-  // 11. The offered meets while picking, else the meets on the facets.
+  // The offered meets while picking, else the meets on the facets.
   if (picking) {
     const std::vector<authoring::PickCandidate>& offered = picking->candidates.candidates;
     Node node = detail::status_node("live-facet.offered", "Offered", terms::offers_counted(offered));
@@ -180,7 +180,7 @@ void WorkstationModel::live_meet_nodes(const LiveFacetSession& live, std::vector
     out.push_back(std::move(node));
   }
 
-  // 12. Stepping, locking and adding a meet.
+  // Stepping, locking and adding a meet.
   out.push_back(live_button("live-facet.next-meet", with_key("Next meet", "liveFacet.nextMeet", ""),
                             "Highlights the next meet on the facets.", "nextMeet", ""));
   out.push_back(live_button(
@@ -199,7 +199,7 @@ void WorkstationModel::live_meet_nodes(const LiveFacetSession& live, std::vector
                             "M or a click locks, and A or Esc stops. A second point swivels the facet through both."),
       "pick", ""));
 
-  // 13. One row per locked point; the landing has its own node.
+  // One row per locked point; the landing has its own node.
   for (std::size_t i = 0; i < mast.locks.size(); ++i) {
     const authoring::MastLock& lock = mast.locks[i];
     if (lock.state == authoring::LockState::landing) continue;
