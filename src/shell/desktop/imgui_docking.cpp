@@ -85,10 +85,6 @@ void bring_to_front(std::string_view title) {
   if (ImGuiWindow* window = find_window(title)) ImGui::BringWindowToDisplayFront(window);
 }
 
-void clear_active_item() {
-  if (GImGui->ActiveId != 0) ImGui::ClearActiveID();
-}
-
 void clear_nav_id_if_any() {
   ImGuiContext& g = *GImGui;
   if (g.NavWindow != nullptr && g.NavId != 0) ImGui::SetNavID(0, g.NavLayer, 0, ImRect());

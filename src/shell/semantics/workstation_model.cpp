@@ -121,8 +121,6 @@ void WorkstationModel::set_project_path(std::filesystem::path path) {
   }
 }
 
-void WorkstationModel::set_export_path(std::filesystem::path path) { export_path = std::move(path); }
-
 void WorkstationModel::add_diagnostic(ShellDiagnostic diagnostic) {
   shell_diagnostics.push_back(std::move(diagnostic));
 }

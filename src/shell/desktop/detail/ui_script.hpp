@@ -165,7 +165,6 @@ class UiScriptRunner {
                  std::string tree, std::filesystem::path script_dir = {});
 
   void answer_dialogs_with(DialogAnswerer answerer) { dialog_answerer = std::move(answerer); }
-  void set_presenter(std::string name) { presenter = std::move(name); }
 
   std::vector<SDL_Event> begin_frame(std::uint32_t window, WorkstationModel& model, bool ready,
                                      bool viewport_settled);

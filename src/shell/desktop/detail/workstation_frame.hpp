@@ -215,7 +215,6 @@ std::optional<ImVec4> window_rect(std::string_view title);
 bool window_active(std::string_view title);
 void bring_to_front(std::string_view title);
 // What keeps ImGui's own keyboard navigation out of menus the model drives.
-void clear_active_item();
 void clear_nav_id_if_any();
 void cancel_pending_nav_activation();
 void clear_child_menu_nav_id();

@@ -271,7 +271,6 @@ class WorkstationModel {
   void set_numeric_locale(NumericLocale locale);
   void set_text_input_area(TextInputArea area);
   void set_project_path(std::filesystem::path path);
-  void set_export_path(std::filesystem::path path);
   void add_diagnostic(ShellDiagnostic diagnostic);
   void refresh_job();
   void set_layout(WorkstationLayout layout);
