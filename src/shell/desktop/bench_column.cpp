@@ -3,9 +3,9 @@
 // move the walk and the cutting sequence.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 
+#include "base/base.hpp"
 #include "shell/desktop/detail/bench_panel.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
@@ -15,7 +15,7 @@ namespace {
 ImU32 by_look(bool day, ImU32 daylight, ImU32 dark) { return day ? daylight : dark; }
 
 std::string degrees(double radians) {
-  return domain::display::shown(domain::display::Quantity::angle, radians * 180.0 / std::numbers::pi, '.') + "°";
+  return domain::display::shown(domain::display::Quantity::angle, base::degrees(radians), '.') + "°";
 }
 
 std::string tier_label(const plan::CutStep& step, std::uint64_t s) {
@@ -109,7 +109,7 @@ void draw_transfer_banner(BenchPanelState& state, const plan::CutStep& step, flo
 
 void draw_notes(const domain::Design& design, const BenchPanelState& state, const plan::CutStep& step, float w) {
   const bool day = state.daylight;
-  const BenchNoteFacts facts{step.side, step.mast_angle * 180.0 / std::numbers::pi, bench_refractive_index(design),
+  const BenchNoteFacts facts{step.side, base::degrees(step.mast_angle), bench_refractive_index(design),
                              state.plan.gear, design.bilateral_mirror};
   ImDrawList* draw = ImGui::GetWindowDrawList();
   for (const BenchNote& note : bench_notes(facts, state.machine)) {

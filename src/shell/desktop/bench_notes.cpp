@@ -1,9 +1,9 @@
 // What the Bench's step card says: the side, the index setting, the
 // instruction line and the notes about the machine and the material.
 #include <cmath>
-#include <numbers>
 #include <variant>
 
+#include "base/base.hpp"
 #include "optics/optics.hpp"
 #include "shell/desktop/detail/bench_panel.hpp"
 
@@ -69,7 +69,7 @@ std::vector<BenchNote> bench_notes(const BenchNoteFacts& facts, const MachinePre
                                degrees_text(machine.min_quill_angle_deg) + "°)"});
   }
   const std::optional<double> critical = optics::critical_angle(facts.refractive_index);
-  const double c = critical ? *critical * 180.0 / std::numbers::pi : 0.0;
+  const double c = critical ? base::degrees(*critical) : 0.0;
   if (facts.side == domain::FacetSide::pavilion && c > 1.0 && a < c + machine.critical_angle_margin_deg) {
     notes.push_back({true, "Critical Angle Risk: pavilion angle near critical (" + degrees_text(c) + "° for RI " +
                                domain::display::shown(domain::display::Quantity::refractive_index,

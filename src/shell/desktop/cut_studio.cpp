@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 #include "authoring/meets/meets.hpp"
+#include "base/base.hpp"
 #include "shell/desktop/detail/cut_studio.hpp"
 #include "shell/desktop/detail/face_up.hpp"
 
@@ -326,7 +326,7 @@ bool create_cut_design(WorkstationModel& model, CutStudioState& state, OpticsPan
 std::optional<CriticalAngleLine> critical_angle_line(double refractive_index, double pavilion_degrees) {
   const std::optional<double> critical = optics::critical_angle(refractive_index);
   if (!critical) return std::nullopt;
-  const double degrees = *critical * 180.0 / std::numbers::pi;
+  const double degrees = base::degrees(*critical);
   CriticalAngleLine line;
   line.text = "Material critical angle: " + studio_number(display::Quantity::angle, degrees, "°");
   line.pavilion_below = pavilion_degrees < degrees;

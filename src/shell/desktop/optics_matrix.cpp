@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <numeric>
 
+#include "base/base.hpp"
 #include "optics/optics.hpp"
 #include "shell/desktop/detail/optics_lab.hpp"
 
@@ -62,7 +62,7 @@ std::vector<MaterialMatrixRow> compute_material_matrix(const domain::Design& des
     row.ri = material.refractive_index;
     row.dispersion = material.dispersion;
     const std::optional<double> critical = optics::critical_angle(material.refractive_index);
-    row.critical_deg = critical ? *critical * 180.0 / std::numbers::pi : 0.0;
+    row.critical_deg = critical ? base::degrees(*critical) : 0.0;
     row.cos = report->cos_brightness;
     row.iso = report->iso_brightness;
     row.leak = report->windowing;

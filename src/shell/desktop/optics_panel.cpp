@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
+#include "base/base.hpp"
 #include "optics/optics.hpp"
 #include "shell/desktop/detail/optics_lab.hpp"
 #include "shell/desktop/detail/studio_widgets.hpp"
@@ -69,7 +69,7 @@ void draw_header(OpticsPanelState& state) {
   ImGui::SameLine();
   bool drawn = false;
   if (critical) {
-    const std::string text = "Critical " + deg_text(*critical * 180.0 / std::numbers::pi);
+    const std::string text = "Critical " + deg_text(base::degrees(*critical));
     const float x = ImGui::GetWindowContentRegionMax().x - ImGui::CalcTextSize(text.c_str()).x;
     if (x > ImGui::GetCursorPosX() + 12.0f) {
       ImGui::SetCursorPosX(x);

@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cstdint>
-#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/base.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/word_pieces.hpp"
@@ -160,7 +160,7 @@ FacetLabelParts facet_label_parts(const domain::Design& design, const domain::Fa
 
 std::string facet_tooltip(const domain::Design& design, const domain::FacetInstance& facet, NumericLocale locale) {
   std::string out = "Under the pointer: " + facet_label(design, facet) + "\nAngle " +
-                    quantities::text(quantities::Quantity::angle, facet.mast_angle_radians * 180.0 / std::numbers::pi,
+                    quantities::text(quantities::Quantity::angle, base::degrees(facet.mast_angle_radians),
                                      locale) +
                     " degrees";
   if (facet.index) {

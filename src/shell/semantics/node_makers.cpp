@@ -2,8 +2,8 @@
 // status line, a button that says why it is disabled, a bound action, a
 // numeric field, and the few words the sections share.
 
-#include <numbers>
 
+#include "base/base.hpp"
 #include "shell/semantics/detail/terms.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
@@ -90,7 +90,7 @@ std::string envelope_token(project::EnvelopeKind kind) {
   return kind == project::EnvelopeKind::none ? "none" : "unknown";
 }
 
-std::string degrees_text(double radians) { return base::stable_double(radians * 180.0 / std::numbers::pi); }
+std::string degrees_text(double radians) { return base::stable_double(base::degrees(radians)); }
 
 }  // namespace detail
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <numbers>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "base/base.hpp"
 #include "shell/semantics/detail/number_text.hpp"
 
 namespace orvel::shell {
@@ -57,7 +57,7 @@ std::string decimal_text(double value, NumericLocale locale, double tolerance) {
 }
 
 std::string angle_degrees_text(double radians, NumericLocale locale) {
-  return decimal_text(radians * 180.0 / std::numbers::pi, locale, 1e-9);
+  return decimal_text(base::degrees(radians), locale, 1e-9);
 }
 
 bool parse_ascii_double(std::string_view text, double& out) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "base/base.hpp"
 #include "shell/semantics/detail/numeric_control.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/shell_error.hpp"
@@ -14,7 +15,6 @@ namespace {
 constexpr double pi = 3.141592653589793;
 static_assert(pi == std::numbers::pi);
 
-double to_degrees(double radians) { return radians * 180.0 / pi; }
 double to_radians(double degrees) { return degrees * pi / 180.0; }
 
 }  // namespace
@@ -27,7 +27,7 @@ NumericControl::NumericControl(std::string id, double radians, NumericLocale loc
       buffer_(display(radians)) {}
 
 std::string NumericControl::display(double radians) const {
-  return quantities::text(quantities::Quantity::angle, to_degrees(radians), locale_);
+  return quantities::text(quantities::Quantity::angle, base::degrees(radians), locale_);
 }
 
 void NumericControl::reset(double radians) {

@@ -3,13 +3,13 @@
 // a typed value against them by key or label.
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <map>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/base.hpp"
 #include "domain/display.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/transform_settings.hpp"
@@ -213,7 +213,7 @@ std::vector<Choice> reference_choices(const domain::Design* design, authoring::D
     std::string label = domain::tier_label(tier);
     std::string description =
         label + " at " +
-        quantities::text(quantities::Quantity::angle, angle * 180.0 / std::numbers::pi, locale) +
+        quantities::text(quantities::Quantity::angle, base::degrees(angle), locale) +
         "\u00b0: its angle is the one typed, and every tier of the half follows by the same ratio.";
     list.push_back({tier.id.to_string(), std::move(label), std::move(description)});
   }

@@ -3,10 +3,10 @@
 // refusal, the centre axes and the two halves of a tangent ratio.
 
 #include <algorithm>
-#include <numbers>
 #include <string>
 #include <utility>
 
+#include "base/base.hpp"
 #include "domain/display.hpp"
 #include "shell/semantics/detail/command_words.hpp"
 #include "shell/semantics/detail/point_words.hpp"
@@ -18,7 +18,6 @@
 namespace orvel::shell::detail {
 namespace {
 
-constexpr double degrees_per_radian = 180.0 / std::numbers::pi;
 
 std::string angle_number(double degrees, NumericLocale locale) {
   return quantities::text(quantities::Quantity::angle, degrees, locale);
@@ -54,7 +53,7 @@ Node choice_node(std::string id, std::string name, std::string_view selected, st
 }
 
 std::string degrees_text(double radians, NumericLocale locale) {
-  return angle_number(radians * degrees_per_radian, locale) + "\u00b0";
+  return angle_number(base::degrees(radians), locale) + "\u00b0";
 }
 
 std::string TransformPanel::keyed_label(std::string_view label, std::string_view command) const {
@@ -133,16 +132,16 @@ void TransformPanel::half_rows(std::string_view half, std::string_view title, co
 
   Node angle = field_node(
       prefix + ".angle", (label.empty() ? std::string(title) : label) + " angle (degrees)",
-      setting.angle ? angle_number(*setting.angle * degrees_per_radian, locale) : std::string(),
+      setting.angle ? angle_number(base::degrees(*setting.angle), locale) : std::string(),
       "The angle " + (label.empty() ? std::string("the reference") : label) +
           " is to reach, in degrees; every tier of the " + std::string(half) +
           " follows by the same ratio. Empty leaves the " + std::string(half) + " as it is.",
       false, true);
   std::optional<double> from;
   if (setting.angle) {
-    from = *setting.angle * degrees_per_radian;
+    from = base::degrees(*setting.angle);
   } else if (reference != nullptr) {
-    from = reference->generator.mast_angle_radians * degrees_per_radian;
+    from = base::degrees(reference->generator.mast_angle_radians);
   }
   if (from) {
     angle = bound(std::move(angle), ActionKind::increment, "transform." + angle_verb,

@@ -3,10 +3,10 @@
 // tangent ratio with their notices.
 
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <utility>
 
+#include "base/base.hpp"
 #include "domain/display.hpp"
 #include "shell/semantics/detail/command_words.hpp"
 #include "shell/semantics/detail/point_words.hpp"
@@ -19,7 +19,6 @@ namespace {
 
 using quantities::Quantity;
 
-constexpr double degrees_per_radian = 180.0 / std::numbers::pi;
 
 constexpr std::array<std::pair<std::string_view, double>, 5> step_keys{
     {{"0.5", 0.5}, {"0.25", 0.25}, {"0.1", 0.1}, {"0.05", 0.05}, {"0.01", 0.01}}};
@@ -172,7 +171,7 @@ void TransformPanel::settings_section(const std::optional<application::RiFacts>&
     case TransformKind::round_angles: {
       std::string step;
       for (const auto& [key, degrees] : step_keys) {
-        if (settings.step && std::abs(*settings.step - degrees / degrees_per_radian) <= 1e-12) step = key;
+        if (settings.step && std::abs(*settings.step - base::radians(degrees)) <= 1e-12) step = key;
       }
       choice_row("transform.step", "Step", step,
                  "Each angle goes to the nearest multiple of the step (a protractor reads to about a tenth of a "

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/base.hpp"
 #include "domain/display.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/quantities.hpp"
@@ -23,7 +23,7 @@ constexpr std::string_view en_dash = "\u2013";
 constexpr std::string_view arrow = " \u2192 ";
 
 std::string angle_text(double radians, NumericLocale locale) {
-  return quantities::text(quantities::Quantity::angle, radians * 180.0 / std::numbers::pi, locale) +
+  return quantities::text(quantities::Quantity::angle, base::degrees(radians), locale) +
          "\u00b0";
 }
 
@@ -240,7 +240,7 @@ std::string unchanged_fact(const TransformSession& session, NumericLocale locale
     case TransformKind::round_angles:
       if (!s.step) return "No step is chosen; nothing moves.";
       return "Every tier is on a " +
-             quantities::text(quantities::Quantity::angle, *s.step * 180.0 / std::numbers::pi,
+             quantities::text(quantities::Quantity::angle, base::degrees(*s.step),
                               locale) +
              "\u00b0 step already; nothing moves.";
   }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "authoring/kernel/kernel.hpp"
+#include "base/base.hpp"
 #include "shell/semantics/detail/command_surface.hpp"
 #include "shell/semantics/detail/command_words.hpp"
 #include "shell/semantics/detail/point_words.hpp"
@@ -163,7 +164,7 @@ std::optional<Node> WorkstationModel::design_name_node() const {
 }
 
 Node WorkstationModel::tier_angle_field(const domain::Design& design, const domain::Tier& tier) const {
-  const double degrees = tier.generator.mast_angle_radians * 180.0 / pi;
+  const double degrees = base::degrees(tier.generator.mast_angle_radians);
   const std::string label = domain::tier_label(tier);
   Node field;
   field.id = "inspector.tier.angle";

@@ -3,10 +3,10 @@
 // with its file buttons, how a refused field shows what was typed, value
 // fields bound to a command, and a few renderer and view facts.
 
-#include <numbers>
 #include <string>
 
 #include "application/application.hpp"
+#include "base/base.hpp"
 #include "optics/materials.hpp"
 #include "plan/plan.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
@@ -110,7 +110,7 @@ Node WorkstationModel::refusal_node(std::string id) const {
       // The stored angle did not change; say what it still is.
       node.value += " The angle stays " +
                     quantities::text(quantities::Quantity::angle,
-                                     tier->generator.mast_angle_radians * 180.0 / std::numbers::pi, locale) +
+                                     base::degrees(tier->generator.mast_angle_radians), locale) +
                     "°.";
     }
   }

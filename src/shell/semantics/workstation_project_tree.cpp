@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 
+#include "base/base.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
@@ -231,7 +232,7 @@ Node WorkstationModel::facet_table_section() const {
     row.actions = {ActionKind::focus, ActionKind::select};
 
     const std::string angle = quantities::text(quantities::Quantity::angle,
-                                               facet.mast_angle_radians * 180.0 / pi, locale);
+                                               base::degrees(facet.mast_angle_radians), locale);
     std::string index = "between notches";
     if (facet.index) {
       const double fraction = position ? position->fraction : 0.0;

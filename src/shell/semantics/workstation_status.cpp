@@ -3,8 +3,8 @@
 // status (what the cutting steps leave out, where Replay stands and, at the
 // bench, the rough, the machine and the instructions) and the background job.
 
-#include <numbers>
 
+#include "base/base.hpp"
 #include "shell/semantics/detail/terms.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
@@ -217,7 +217,7 @@ std::string WorkstationModel::replay_words() const {
   if (const std::optional<plan::CutStep>& step = facts.current_step) {
     words += ": " + step->label + " at " +
              quantities::text(quantities::Quantity::angle,
-                              step->mast_angle * 180.0 / std::numbers::pi, locale) +
+                              base::degrees(step->mast_angle), locale) +
              "°, " + (step->facets.size() == 1 ? "index " : "indexes ");
     std::vector<domain::IndexPosition> positions;
     positions.reserve(step->facets.size());

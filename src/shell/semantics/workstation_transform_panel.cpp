@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/base.hpp"
 #include "domain/display.hpp"
 #include "shell/semantics/detail/command_words.hpp"
 #include "shell/semantics/detail/point_words.hpp"
@@ -296,7 +296,7 @@ void explanation_rows(const WorkstationModel& model, const TransformSession& ses
   }
   if (session.kind() == TransformKind::tangent_ratio && design != nullptr && preview != nullptr) {
     const auto on_step = [](const domain::Tier& tier) {
-      const double twice = tier.generator.mast_angle_radians * 180.0 / std::numbers::pi * 2.0;
+      const double twice = base::degrees(tier.generator.mast_angle_radians) * 2.0;
       return std::abs(twice - std::round(twice)) <= 1e-7;
     };
     std::uint64_t n = 0;
