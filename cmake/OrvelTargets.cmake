@@ -15,10 +15,12 @@ set(ORVEL_PRECOMPILED_STANDARD_HEADERS
   <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory> <optional>
   <span> <string> <string_view> <utility> <variant> <vector>)
 
-# orvel_precompile(<target> [<headers...>]) precompiles the standard headers
-# above and the given ones for <target>, when the tree asks for it.
-function(orvel_precompile target)
-  if(ORVEL_PRECOMPILE_HEADERS)
+# orvel_precompile(<target> <translation units> [<headers...>]) precompiles
+# the standard headers above and the given ones for <target>, when the tree
+# asks for it and the target compiles enough files to win back the time the
+# precompiled header itself takes.
+function(orvel_precompile target units)
+  if(ORVEL_PRECOMPILE_HEADERS AND units GREATER_EQUAL 3)
     target_precompile_headers(${target} PRIVATE ${ORVEL_PRECOMPILED_STANDARD_HEADERS} ${ARGN})
   endif()
 endfunction()
@@ -33,7 +35,8 @@ function(orvel_module name)
   add_library(orvel_${name} STATIC ${ARG_SOURCES})
   target_include_directories(orvel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(orvel_${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
-  orvel_precompile(orvel_${name} ${ARG_PRECOMPILE})
+  list(LENGTH ARG_SOURCES units)
+  orvel_precompile(orvel_${name} ${units} ${ARG_PRECOMPILE})
 endfunction()
 
 # Every program a test runs depends on orvel_test_programs; the test command
@@ -63,6 +66,21 @@ set(ORVEL_UNITY_TEST_BATCH 8 CACHE STRING "Test files compiled together in one b
 # listed and when each is run (xvfb-run for tests that need an X display).
 function(orvel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES;EXECUTOR" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ORVEL_TSAN AND folder IN_LIST ORVEL_TSAN_THREAD_TESTS)
+    set(threaded)
+    foreach(source IN LISTS ARG_SOURCES)
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      file(STRINGS ${path} starts REGEX "std::j?thread[^_A-Za-z0-9]|std::async")
+      if(starts)
+        list(APPEND threaded ${source})
+      endif()
+    endforeach()
+    if(NOT threaded)
+      message(FATAL_ERROR "${name}: no test file starts a thread, so ThreadSanitizer has nothing to run")
+    endif()
+    set(ARG_SOURCES ${threaded})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_EXECUTOR)
     # GoogleTest's discovery runs the executable through this property.
@@ -72,7 +90,13 @@ function(orvel_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${ORVEL_UNITY_TESTS}
                                            UNITY_BUILD_BATCH_SIZE ${ORVEL_UNITY_TEST_BATCH})
-  orvel_precompile(${name} <gtest/gtest.h> <gmock/gmock.h>)
+  list(LENGTH ARG_SOURCES files)
+  if(ORVEL_UNITY_TESTS)
+    math(EXPR units "(${files} + ${ORVEL_UNITY_TEST_BATCH} - 1) / ${ORVEL_UNITY_TEST_BATCH}")
+  else()
+    set(units ${files})
+  endif()
+  orvel_precompile(${name} ${units} <gtest/gtest.h> <gmock/gmock.h>)
   orvel_test_program(${name})
   # Test names carry their executable's name, so `ctest -R orvel_plan` picks
   # a module and equal suite names in two modules never clash.
