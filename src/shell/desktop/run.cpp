@@ -665,6 +665,9 @@ int run(const Options& given) {
                    options.ui_script.parent_path());
     set_scripted_dialogs(true);
     runner->answer_dialogs_with(answer_parked_dialog);
+    // A script counts frames, not time: a blinking caret would show or not
+    // in a capture depending on how loaded the machine was.
+    ImGui::GetIO().ConfigInputTextCursorBlink = false;
   }
   const SDL_WindowID window_id = SDL_GetWindowID(screen.window);
 
