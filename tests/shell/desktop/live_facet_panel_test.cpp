@@ -14,6 +14,7 @@
 #include "shell/desktop/detail/workstation_drawing.hpp"
 #include "shell/semantics/live_design_fixture.hpp"
 #include "widgets_fixture.hpp"
+#include "wrap_audit_fixture.hpp"
 
 namespace orvel::shell::desktop {
 namespace {
@@ -261,6 +262,18 @@ TEST(LiveFacetPanel, TheCommitReasonIsShownOnlyWhenItDiffersFromTheStatus) {
       EXPECT_NE(e.text, status.value);
     }
     EXPECT_EQ(reasons, row.shown ? 1 : 0);
+  }
+}
+
+// The header's status and lines wrap under their own first lines, broken
+// by the one rule alone and over nothing else, at every panel width.
+TEST(LiveFacetPanel, WrappedHeaderLinesLieWhereTheyWereBrokenAtEveryWidth) {
+  for (const Steps& steps : {open_crown, landed, cutting_away}) {
+    for (const float width : {220.0f, 260.0f, 300.0f, 340.0f, 400.0f, 480.0f, 600.0f}) {
+      Panel panel(steps);
+      panel.draw(ImVec2(width, 900.0f));
+      EXPECT_EQ(testing::wrapped_text_audit(), "") << width << " " << steps.back().first;
+    }
   }
 }
 
