@@ -168,12 +168,6 @@ TEST(OrderByView, NearestFirstThenPositionThenTheCallersTie) {
   EXPECT_EQ(order_by_view(same, eye, target, false, undecided), (std::vector<std::uint64_t>{0, 1, 2}));
 }
 
-}  // namespace
-}  // namespace orvel::viewport
-
-namespace orvel::viewport {
-namespace {
-
 // Every point strictly inside the frame of the camera for this orbit.
 bool all_in_frame(const OrbitCamera& orbit, const Bounds& framing, const std::vector<Vec3>& points,
                   std::uint32_t width, std::uint32_t height) {

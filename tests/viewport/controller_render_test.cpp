@@ -305,12 +305,6 @@ TEST(ControllerSummary, TheLineFollowsAvailabilityModeSizeAndShadow) {
             "the planning size \u00b7 head shadow off \u00b7 bounce cap 16 \u00b7 orvel-gem-preview-v1");
 }
 
-}  // namespace
-}  // namespace orvel::viewport
-
-namespace orvel::viewport {
-namespace {
-
 // Points kept in view (a rough around the stone) reframe the camera so that
 // each projects inside the frame; a rough much larger than the stone would
 // otherwise run past the frame's edges. Other points drop the scene; the
