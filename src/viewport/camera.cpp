@@ -74,6 +74,38 @@ renderer::Camera camera_for(const OrbitCamera& camera, const Bounds& framing) no
   return out;
 }
 
+Bounds framing_keeping(const Bounds& stone, std::span<const Vec3> points, double aspect) noexcept {
+  if (points.empty()) return stone;
+  const OrbitCamera standard;
+  const double narrow = std::isfinite(aspect) && aspect > 0.0 ? std::min(aspect, 1.0) : 1.0;
+  const double half_view = std::atan(std::tan(standard.fov / 2.0) * narrow);
+  // A sphere of radius R at distance D shows whole while R / D is at most
+  // the sine of the half view; the framing radius is D over the distance.
+  const double reach = standard.distance * std::sin(half_view);
+  const auto farthest = [&](const Vec3& from) {
+    double r = 0.0;
+    for (const Vec3& p : points) r = std::max(r, geometry::length(geometry::subtract(p, from)));
+    return r;
+  };
+  const Vec3 stone_centre = stone.center();
+  if (farthest(stone_centre) <= stone.radius() * reach) return stone;
+
+  Vec3 low = stone.min;
+  Vec3 high = stone.max;
+  for (const Vec3& p : points) {
+    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+  }
+  const Vec3 centre = geometry::scaled(geometry::add(low, high), 0.5);
+  const double sphere = std::max(farthest(centre), stone.radius() + geometry::length(geometry::subtract(
+                                                                         stone_centre, centre)));
+  // A cube whose half diagonal is the framing radius, a little over what
+  // is needed so that no edge pixel is lost to rounding.
+  const double half_side = 1.02 * sphere / reach / std::sqrt(3.0);
+  const Vec3 half{half_side, half_side, half_side};
+  return Bounds{geometry::subtract(centre, half), geometry::add(centre, half)};
+}
+
 std::vector<std::uint64_t> order_by_view(
     std::span<const Vec3> points, const Vec3& eye, const Vec3& target, bool perspective,
     const std::function<bool(std::uint64_t, std::uint64_t)>& tie) {

@@ -25,7 +25,8 @@ std::shared_ptr<const renderer::SceneSnapshot> Controller::make_scene(const View
   auto scene = std::make_shared<renderer::SceneSnapshot>();
   scene->sequence = ++scene_counter_;
   scene->mesh = stone_->mesh;
-  scene->camera = camera_for(camera, framing_);
+  const double aspect = frame.height > 0 ? static_cast<double>(frame.width) / static_cast<double>(frame.height) : 1.0;
+  scene->camera = camera_for(camera, framing_keeping(framing_, kept_in_view_, aspect));
   scene->display = {frame.width, frame.height, frame.scale, viewport_background};
   scene->selected = selected_ids_;
   if (m != renderer::ViewMode::gem) scene->hovered = hovered_;

@@ -103,6 +103,12 @@ void Controller::set_facet_names(std::unordered_map<std::string, FacetName> name
 
 void Controller::set_whole_refinement(bool whole) noexcept { whole_refinement_ = whole; }
 
+void Controller::set_kept_in_view(std::vector<geometry::Vec3> points) {
+  if (points == kept_in_view_) return;
+  kept_in_view_ = std::move(points);
+  drop_scene("framing");
+}
+
 void Controller::set_preview_budget(PreviewBudget budget) {
   if (budget == budget_) return;
   budget_ = budget;

@@ -160,6 +160,13 @@ OrbitCamera standard_view(StandardView view) noexcept;
 // shows at the target, so switching projection keeps the stone's size.
 renderer::Camera camera_for(const OrbitCamera& camera, const Bounds& framing) noexcept;
 
+// The framing that shows `points` whole beside the stone framed by `stone`:
+// at the default camera's distance, from any direction, the points' sphere
+// lies within the narrower half of the field of view of a frame of this
+// aspect (width over height). The stone's own framing when that already
+// shows every point, or there are none.
+Bounds framing_keeping(const Bounds& stone, std::span<const geometry::Vec3> points, double aspect) noexcept;
+
 // Point indexes nearest first: by distance from the eye (perspective) or by
 // depth along the view (orthographic), then x, y and z, values within a
 // tolerance counting as equal, then `tie` (which may be empty), then index.
@@ -339,6 +346,9 @@ class Controller {
   void set_labels_visible(bool visible) noexcept;
   void set_facet_names(std::unordered_map<std::string, FacetName> names);
   void set_whole_refinement(bool whole) noexcept;
+  // Points the camera keeps in view with the stone (a rough shown around
+  // it); empty: the stone alone. New points drop the scene.
+  void set_kept_in_view(std::vector<geometry::Vec3> points);
   // A new budget drops the scene: it changes the image's size and target.
   void set_preview_budget(PreviewBudget budget);
 
@@ -433,6 +443,7 @@ class Controller {
   std::uint32_t preview_samples_ = 0;
   std::uint32_t preview_target_ = 0;
   bool whole_refinement_ = false;
+  std::vector<geometry::Vec3> kept_in_view_;
   PreviewBudget budget_;
   std::uint64_t scene_counter_ = 0;
 };

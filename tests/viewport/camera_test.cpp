@@ -168,5 +168,71 @@ TEST(OrderByView, NearestFirstThenPositionThenTheCallersTie) {
   EXPECT_EQ(order_by_view(same, eye, target, false, undecided), (std::vector<std::uint64_t>{0, 1, 2}));
 }
 
+// Every point strictly inside the frame of the camera for this orbit.
+bool all_in_frame(const OrbitCamera& orbit, const Bounds& framing, const std::vector<Vec3>& points,
+                  std::uint32_t width, std::uint32_t height) {
+  const renderer::Camera camera = camera_for(orbit, framing);
+  const renderer::DisplaySettings display{width, height, 1.0, {}};
+  for (const Vec3& p : points) {
+    const std::optional<ScreenPoint> at = project(camera, display, p);
+    if (!at || at->x < 0.0 || at->y < 0.0 || at->x > width || at->y > height) return false;
+  }
+  return true;
+}
+
+std::vector<Vec3> box_corners(const Vec3& low, const Vec3& high) {
+  std::vector<Vec3> corners;
+  for (int i = 0; i < 8; ++i) {
+    corners.push_back({(i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z});
+  }
+  return corners;
+}
+
+// A rough larger than the stone, off its centre, is framed whole from every
+// standard view and from directions all round, in wide and tall frames.
+TEST(FramingKeeping, PointsAroundTheStoneShowWholeFromEveryDirection) {
+  const Bounds stone{{-1.0, -1.0, -0.6}, {1.0, 1.0, 0.6}};
+  struct Case {
+    const char* what;
+    std::vector<Vec3> points;
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  const std::vector<Case> cases{
+      {"a wide frame", box_corners({-2.5, -2.0, -1.5}, {2.5, 2.0, 1.8}), 900, 500},
+      {"a tall frame", box_corners({-2.5, -2.0, -1.5}, {2.5, 2.0, 1.8}), 360, 800},
+      {"a rough off the stone's centre", box_corners({-1.2, -1.1, -0.8}, {4.0, 1.5, 2.6}), 640, 640},
+  };
+  for (const Case& c : cases) {
+    const Bounds framing = framing_keeping(stone, c.points, static_cast<double>(c.width) / c.height);
+    std::vector<Vec3> with_stone = c.points;
+    for (const Vec3& corner : box_corners(stone.min, stone.max)) with_stone.push_back(corner);
+    for (const StandardView view : {StandardView::three_quarter, StandardView::crown, StandardView::pavilion,
+                                    StandardView::profile, StandardView::side}) {
+      EXPECT_TRUE(all_in_frame(standard_view(view), framing, with_stone, c.width, c.height))
+          << c.what << ", view " << static_cast<int>(view);
+    }
+    for (int yaw = -180; yaw < 180; yaw += 30) {
+      for (int pitch = -80; pitch <= 80; pitch += 20) {
+        OrbitCamera orbit;
+        orbit.yaw = yaw * pi / 180.0;
+        orbit.pitch = pitch * pi / 180.0;
+        EXPECT_TRUE(all_in_frame(orbit, framing, with_stone, c.width, c.height))
+            << c.what << ", yaw " << yaw << ", pitch " << pitch;
+      }
+    }
+  }
+}
+
+// Points the stone's framing already shows whole leave it as it is, as does
+// no point at all: the stone does not shrink for a rough that fits.
+TEST(FramingKeeping, PointsAlreadyInViewLeaveTheStoneFraming) {
+  const Bounds stone{{-1.0, -1.0, -0.6}, {1.0, 1.0, 0.6}};
+  EXPECT_EQ(framing_keeping(stone, {}, 1.5), stone);
+  EXPECT_EQ(framing_keeping(stone, box_corners({-0.5, -0.5, -0.3}, {0.5, 0.5, 0.3}), 1.5), stone);
+  const Bounds grown = framing_keeping(stone, box_corners({-2.5, -2.0, -1.5}, {2.5, 2.0, 1.8}), 1.5);
+  EXPECT_GT(grown.radius(), stone.radius());
+}
+
 }  // namespace
 }  // namespace orvel::viewport

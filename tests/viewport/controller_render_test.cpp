@@ -305,5 +305,45 @@ TEST(ControllerSummary, TheLineFollowsAvailabilityModeSizeAndShadow) {
             "the planning size \u00b7 head shadow off \u00b7 bounce cap 16 \u00b7 orvel-gem-preview-v1");
 }
 
+// Points kept in view (a rough around the stone) reframe the camera so that
+// each projects inside the frame; a rough much larger than the stone would
+// otherwise run past the frame's edges. Other points drop the scene; the
+// same points again keep it, and none brings back the stone's own camera.
+TEST(ControllerRender, PointsKeptInViewAreFramedWhole) {
+  application::Application app = testing::starter_work();
+  Controller controller(false);
+  RecordingBackend backend;
+  controller.sync(app);
+  ASSERT_TRUE(controller.render(backend, frame_of(640, 400)).rendered);
+  const renderer::Camera stone_camera = controller.scene()->camera;
+  const Bounds& b = controller.stone()->bounds;
+  const geometry::Vec3 c = b.center();
+  const double r = 2.5 * b.radius();
+  std::vector<geometry::Vec3> rough;
+  for (int i = 0; i < 8; ++i) {
+    rough.push_back({c.x + ((i & 1) ? r : -r), c.y + ((i & 2) ? r : -r), c.z + ((i & 4) ? 0.8 * r : -0.8 * r)});
+  }
+  const auto inside = [&](const renderer::Camera& camera) {
+    const renderer::DisplaySettings display{640, 400, 1.0, {}};
+    for (const geometry::Vec3& p : rough) {
+      const std::optional<ScreenPoint> at = project(camera, display, p);
+      if (!at || at->x < 0.0 || at->y < 0.0 || at->x > 640.0 || at->y > 400.0) return false;
+    }
+    return true;
+  };
+  ASSERT_FALSE(inside(stone_camera)) << "the rough must run past the stone's framing for the case to tell";
+
+  controller.set_kept_in_view(rough);
+  const RenderOutcome framed = controller.render(backend, frame_of(640, 400));
+  EXPECT_TRUE(framed.rebuilt);
+  EXPECT_TRUE(inside(controller.scene()->camera));
+  controller.set_kept_in_view(rough);
+  EXPECT_FALSE(controller.render(backend, frame_of(640, 400)).rendered) << "the same points keep the scene";
+
+  controller.set_kept_in_view({});
+  ASSERT_TRUE(controller.render(backend, frame_of(640, 400)).rebuilt);
+  EXPECT_EQ(controller.scene()->camera.eye, stone_camera.eye);
+}
+
 }  // namespace
 }  // namespace orvel::viewport

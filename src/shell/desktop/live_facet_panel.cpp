@@ -210,25 +210,27 @@ void draw_live_facet_header(WorkstationModel& model) {
   if (landing == nullptr) landing = child_named(*panel, "live-facet.blank-landing");
   const Node* gloss = child_named(*panel, "live-facet.gloss.landing");
 
+  // The card's texts are drawn between its indents on either side.
+  const float card_width = width - 2.0f * header_indent;
   float title_height = 0.0f;
   {
     const theme::FontGuard face(theme::fonts().semibold);
-    title_height = wrapped_height(panel->name, width);
+    title_height = wrapped_height(panel->name, card_width);
   }
   float fixed = title_height + style.ItemSpacing.y;
   if (points_locked_flag) fixed += strip_height(*panel, width);
-  if (landing != nullptr) fixed += line_height(*landing, width);
-  if (status != nullptr) fixed += status_height(*status, width);
+  if (landing != nullptr) fixed += line_height(*landing, card_width);
+  if (status != nullptr) fixed += status_height(*status, card_width);
   // Two rows whenever the buttons are not side by side, even with none:
   // the room they take must not jump as the buttons come and go.
   fixed += (side_by_side ? 1.0f : 2.0f) * (frame + style.ItemSpacing.y);
-  if (show_reason) fixed += wrapped_height(reason, width) + style.ItemSpacing.y;
+  if (show_reason) fixed += wrapped_height(reason, card_width) + style.ItemSpacing.y;
   fixed += style.ItemSpacing.y;
 
   const std::vector<const Node*> candidates = header_lines(*panel, gloss);
   std::vector<HeaderLine> lines;
   lines.reserve(candidates.size());
-  for (const Node* line : candidates) lines.push_back(HeaderLine{line->id, line_height(*line, width)});
+  for (const Node* line : candidates) lines.push_back(HeaderLine{line->id, line_height(*line, card_width)});
   const ImRect inner = GImGui->CurrentWindow->InnerRect;
   const float budget = header_share * inner.GetHeight() - (ImGui::GetCursorScreenPos().y - inner.Min.y) - fixed;
   const HeaderLayout layout = layout_header(lines, budget, frame + style.ItemSpacing.y);

@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 
 #include "shell/desktop/detail/node_widgets.hpp"
 
@@ -20,71 +21,56 @@ float measured(std::string_view text) {
 
 float least_width() { return 4.0f * ImGui::CalcTextSize("M").x; }
 
+// The room a wrap position pushed around the text leaves from the cursor:
+// the lines are broken within it here, so that Dear ImGui need not break
+// them again. Without one, no limit.
+float room_to_wrap_position() {
+  const float wrap_position = GImGui->CurrentWindow->DC.TextWrapPos;
+  if (wrap_position < 0.0f) return FLT_MAX;
+  return ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), wrap_position);
+}
+
 // The lines joined by line breaks, in one buffer kept between calls so that
 // steady frames allocate nothing for it.
-const std::string& joined(std::string_view text, const std::vector<TextLine>& lines, std::size_t first) {
+const std::string& joined(std::string_view text, const std::vector<TextLine>& lines) {
   static auto* out = new std::string();
   out->clear();
-  for (std::size_t i = first; i < lines.size(); ++i) {
-    if (i > first) out->push_back('\n');
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out->push_back('\n');
     out->append(text.substr(lines[i].first, lines[i].second - lines[i].first));
   }
   return *out;
 }
 
-void draw_unformatted(const std::string& text) { ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size()); }
+// The lines as broken, every one starting under the first: Dear ImGui's own
+// wrapping is off while they are drawn.
+void draw_lines(const std::string& text) {
+  ImGui::PushTextWrapPos(-1.0f);
+  ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+  ImGui::PopTextWrapPos();
+}
 
 }  // namespace
 
 void text_wrapped(std::string_view text, float width) {
   if (width <= 0.0f) width = ImGui::GetContentRegionAvail().x;
-  const float limit = std::max(width, least_width());
+  const float limit = std::max(std::min(width, room_to_wrap_position()), least_width());
+  const float line_height = ImGui::GetTextLineHeight();
+  const ImGuiID window = GImGui->CurrentWindow->ID;
   std::vector<TextLine> lines = wrap_text(text, limit, measured);
-  draw_unformatted(joined(text, lines, 0));
+  draw_lines(joined(text, lines));
   const ImRect item = GImGui->LastItemData.Rect;
   WrapEntry entry;
   entry.text = std::string(text);
   entry.widths.assign(lines.size(), limit);
+  entry.pieces.push_back(WrapPiece{0, lines.size(), item.Min.x, item.Min.y, item.GetWidth(), item.GetHeight()});
   entry.lines = std::move(lines);
   entry.x = item.Min.x;
   entry.y = item.Min.y;
   entry.w = item.GetWidth();
   entry.h = item.GetHeight();
-  frame_wraps().push_back(std::move(entry));
-}
-
-void text_wrapped_flowing(std::string_view text, float first_width, float rest_width) {
-  const float first_limit = std::max(first_width, least_width());
-  const float rest_limit = std::max(rest_width, first_limit);
-  const ImVec2 start = ImGui::GetCursorScreenPos();
-  std::vector<TextLine> lines = wrap_text(text, first_limit, measured);
-  WrapEntry entry;
-  entry.text = std::string(text);
-  std::vector<TextLine> first(lines.begin(), lines.begin() + 1);
-  draw_unformatted(joined(text, first, 0));
-  entry.lines.push_back(lines.front());
-  entry.widths.push_back(first_limit);
-  ImRect item = GImGui->LastItemData.Rect;
-  float left = start.x;
-  float right = item.Max.x;
-  if (lines.size() > 1) {
-    const std::size_t from = lines[1].first;
-    const std::string_view rest = text.substr(from);
-    std::vector<TextLine> more = wrap_text(rest, rest_limit, measured);
-    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, start.y + ImGui::GetTextLineHeight()));
-    draw_unformatted(joined(rest, more, 0));
-    for (const TextLine& line : more) {
-      entry.lines.emplace_back(line.first + from, line.second + from);
-      entry.widths.push_back(rest_limit);
-    }
-    item = GImGui->LastItemData.Rect;
-    left = std::min(left, item.Min.x);
-    right = std::max(right, item.Max.x);
-  }
-  entry.x = left;
-  entry.y = start.y;
-  entry.w = right - left;
-  entry.h = item.Max.y - start.y;
+  entry.line_height = line_height;
+  entry.window = window;
   frame_wraps().push_back(std::move(entry));
 }
 

@@ -511,9 +511,12 @@ int run(const Options& given) {
       if (ends) return finish(13);
     }
   }
-  if (const project::Project& project = application.project();
-      !project.designs.empty() && !project.designs.front().tiers.empty()) {
-    model.select_tier(project.designs.front().tiers.front().id, application::SelectionSource::tree);
+  // The first tier the current design is cut by (an imported design is
+  // current), not the first of its stored list.
+  const domain::Design* shown = application.current_design();
+  if (shown == nullptr && !application.project().designs.empty()) shown = &application.project().designs.front();
+  if (const domain::Tier* first = shown != nullptr ? first_tier(*shown) : nullptr) {
+    model.select_tier(first->id, application::SelectionSource::tree);
   }
   if (!options.layout.empty()) {
     std::error_code ignored;

@@ -97,6 +97,7 @@ class Audit {
     if (view_.tree == nullptr) return {};
     if (auto found = entries(); !found.empty()) return found;
     if (auto found = wrapped_lines(); !found.empty()) return found;
+    if (auto found = drawn_wraps(); !found.empty()) return found;
     if (auto found = hand_wrapped_statuses(); !found.empty()) return found;
     if (auto found = tooltips(); !found.empty()) return found;
     if (auto found = audit_panels(view_, nodes_); !found.empty()) return found;
@@ -204,6 +205,55 @@ class Audit {
       }
     }
     return {};
+  }
+
+  // How the wrapped lines were drawn: each run holds as many lines as the
+  // rule made (Dear ImGui broke none again), no continuation line starts
+  // left of the first (under the label before it), and no run lies over
+  // another run in its window.
+  std::string drawn_wraps() const {
+    if (view_.wraps == nullptr) return {};
+    const std::vector<WrapEntry>& wraps = *view_.wraps;
+    for (std::size_t i = 0; i < wraps.size(); ++i) {
+      const WrapEntry& wrap = wraps[i];
+      if (wrap.pieces.empty()) continue;
+      const float left = wrap.pieces.front().x;
+      for (std::size_t k = 0; k < wrap.pieces.size(); ++k) {
+        const WrapPiece& piece = wrap.pieces[k];
+        const std::size_t count = std::max<std::size_t>(piece.count, 1);
+        if (wrap.line_height > 0.0f && piece.h > static_cast<float>(count) * wrap.line_height + 0.5f) {
+          return finding_text(Finding::wrap_broken_again,
+                              {line_of(wrap, piece.first), whole_pixels(piece.h / wrap.line_height + 0.5f),
+                               whole_pixels(static_cast<float>(count))});
+        }
+        if (piece.first > 0 && piece.x < left - 0.5f) {
+          return finding_text(Finding::wrap_left_of_first, {line_of(wrap, piece.first)});
+        }
+        for (std::size_t j = i; j < wraps.size(); ++j) {
+          const WrapEntry& other = wraps[j];
+          if (other.window != wrap.window) continue;
+          for (std::size_t m = j == i ? k + 1 : 0; m < other.pieces.size(); ++m) {
+            if (!overlapping(piece, other.pieces[m])) continue;
+            return finding_text(Finding::wrap_drawn_over,
+                                {line_of(other, other.pieces[m].first), line_of(wrap, piece.first)});
+          }
+        }
+      }
+    }
+    return {};
+  }
+
+  static bool overlapping(const WrapPiece& a, const WrapPiece& b) {
+    const float across = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+    const float down = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+    return across > 0.5f && down > 0.5f;
+  }
+
+  static std::string_view line_of(const WrapEntry& wrap, std::size_t index) {
+    if (index >= wrap.lines.size()) return std::string_view(wrap.text).substr(0, 60);
+    const std::size_t start = std::min(wrap.lines[index].first, wrap.text.size());
+    const std::size_t end = std::clamp(wrap.lines[index].second, start, wrap.text.size());
+    return std::string_view(wrap.text).substr(start, end - start);
   }
 
   std::string bad_break(std::string_view text, std::size_t previous_end, std::size_t start, float limit) const {

@@ -207,6 +207,11 @@ void draw_viewport_panel(ViewportPanel& panel, ViewportSurface& surface, Worksta
   hand_session_preview(panel, model);
   refresh_facet_names(panel, model, app);
   if (!probe_is("staged-selection")) panel.controller.set_shown_selection(model.shown().marked);
+  // A rough shown around the stone is framed with it, so that it is drawn
+  // whole rather than cut at the pane's edges.
+  const RoughViewportOverlay* rough = rough_viewport_overlay();
+  panel.controller.set_kept_in_view(rough != nullptr && rough->visible ? rough->vertices
+                                                                       : std::vector<geometry::Vec3>{});
   panel.controller.sync(app);
   record_expected_selection(panel.controller, model, app);
 

@@ -29,3 +29,4 @@
 #include "shell/semantics/detail/viewport_state.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 #include "shell/semantics/detail/layout_file.hpp"
+#include "shell/semantics/detail/first_tier.hpp"

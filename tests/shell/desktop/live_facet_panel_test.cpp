@@ -14,6 +14,7 @@
 #include "shell/desktop/detail/workstation_drawing.hpp"
 #include "shell/semantics/live_design_fixture.hpp"
 #include "widgets_fixture.hpp"
+#include "wrap_audit_fixture.hpp"
 
 namespace orvel::shell::desktop {
 namespace {
@@ -262,6 +263,47 @@ TEST(LiveFacetPanel, TheCommitReasonIsShownOnlyWhenItDiffersFromTheStatus) {
     }
     EXPECT_EQ(reasons, row.shown ? 1 : 0);
   }
+}
+
+// The header's status and lines wrap under their own first lines, broken
+// by the one rule alone and over nothing else, at every panel width.
+TEST(LiveFacetPanel, WrappedHeaderLinesLieWhereTheyWereBrokenAtEveryWidth) {
+  for (const Steps& steps : {open_crown, landed, cutting_away}) {
+    for (const float width : {220.0f, 260.0f, 300.0f, 340.0f, 400.0f, 480.0f, 600.0f}) {
+      Panel panel(steps);
+      panel.draw(ImVec2(width, 900.0f));
+      EXPECT_EQ(testing::wrapped_text_audit(), "") << width << " " << steps.back().first;
+    }
+  }
+}
+
+// Lines stay in the header only while it keeps within its share of the
+// pane (six tenths of its height): measured at the card's own width, a
+// line that wraps once more there moves to the body instead of pushing the
+// header past its share.
+TEST(LiveFacetPanel, AHeaderKeepingAllItsLinesEndsWithinItsShareOfThePane) {
+  int kept = 0;
+  for (const Steps& steps : {landed, cutting_away, locked}) {
+    for (const float width : {220.0f, 240.0f, 260.0f, 300.0f, 400.0f}) {
+      for (const float height : {360.0f, 420.0f, 560.0f}) {
+        Panel panel(steps);
+        panel.draw(ImVec2(width, height));
+        if (!entries("live-facet.more").empty()) continue;
+        ++kept;
+        const ImGuiWindow* pane = ImGui::FindWindowByName("Workstation");
+        const ImGuiWindow* body = body_window();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(body, nullptr);
+        // The one-pixel rules above and below the card's texts and the one
+        // under the card, each with its spacing, lie outside the share.
+        const float rules = 3.0f * (1.0f + ImGui::GetStyle().ItemSpacing.y);
+        const ImRect inner = pane->InnerRect;
+        EXPECT_LE(body->Pos.y, inner.Min.y + 0.6f * inner.GetHeight() + rules)
+            << steps.back().first << " " << width << " x " << height;
+      }
+    }
+  }
+  EXPECT_GT(kept, 0) << "some case must keep every line in the header for the test to tell";
 }
 
 TEST(LiveFacetPanel, CancelGoesOnItsOwnRowWhenBothButtonsDoNotFitSideBySide) {

@@ -313,7 +313,10 @@ Node draw_status_of(std::string name, std::string value) {
   return node;
 }
 
-TEST(NodeWidgetsStatus, AFlowingStatusContinuesOnTheLineAndItsEntrySpansTheText) {
+// A long status wraps beside its name: every continuation line starts
+// under the value's first line, none under the name, and its entry spans
+// the name and every line.
+TEST(NodeWidgetsStatus, AWrappedStatusContinuesUnderItsFirstLineAndItsEntrySpansTheText) {
   testing::WidgetsHarness ui;
   const Node node = draw_status_of("Status", "the tier on the mast cuts nothing yet; type an angle or lock a point "
                                              "to place it, then cut it to keep it in the design");
@@ -322,15 +325,17 @@ TEST(NodeWidgetsStatus, AFlowingStatusContinuesOnTheLineAndItsEntrySpansTheText)
     line = ImGui::GetTextLineHeight();
     ImGui::TextUnformatted("Lead:");
     ImGui::SameLine();
-    detail::draw_status_flowing(node, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
+    detail::draw_status(node, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
   }, ImVec2(260.0f, 400.0f));
   ASSERT_EQ(detail::frame_wraps().size(), 1u);
   const detail::WrapEntry& wrap = detail::frame_wraps().front();
   ASSERT_GT(wrap.lines.size(), 2u);
-  EXPECT_LT(wrap.widths.front(), wrap.widths.back()) << "the first line has less room than the rest";
+  ASSERT_EQ(wrap.pieces.size(), 1u) << "the lines are drawn as one run";
   const detail::LedgerEntry& entry = detail::frame_ledger().back();
   EXPECT_EQ(entry.id, "work.status");
   EXPECT_EQ(entry.text, "Status: " + node.value);
+  EXPECT_GT(wrap.pieces.front().x, entry.x + ImGui::CalcTextSize("Status:").x) << "the lines start after the name";
+  EXPECT_EQ(wrap.pieces.front().h, line * static_cast<float>(wrap.lines.size()));
   EXPECT_GE(entry.h, line * static_cast<float>(wrap.lines.size()) - 0.5f);
   EXPECT_GT(entry.x, 0.0f);
 }

@@ -41,29 +41,30 @@ TEST(NodeWidgetsWrap, DrawnLinesAreTheRulesLines) {
   }
 }
 
-TEST(NodeWidgetsWrap, FlowingTextWrapsItsRestAtTheRestWidth) {
-  const std::string text = "one two three four five six seven eight nine ten eleven twelve";
-  WidgetsHarness ui;
-  std::vector<TextLine> first;
-  std::vector<TextLine> rest;
-  float first_limit = 0.0f;
-  ui.frame([&] {
-    first_limit = std::max(90.0f, 4.0f * ImGui::CalcTextSize("M").x);
-    first = wrap_text(text, first_limit, hooks_measure);
-    rest = wrap_text(std::string_view(text).substr(first[1].first), 200.0f, hooks_measure);
-    ImGui::TextUnformatted("Label:");
-    ImGui::SameLine();
-    detail::text_wrapped_flowing(text, 90.0f, 200.0f);
-  });
-  ASSERT_EQ(detail::frame_wraps().size(), 1u);
-  const detail::WrapEntry& entry = detail::frame_wraps().front();
-  ASSERT_EQ(entry.lines.size(), rest.size() + 1);
-  EXPECT_EQ(entry.lines.front(), first.front());
-  EXPECT_EQ(entry.widths.front(), first_limit);
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    EXPECT_EQ(entry.lines[i + 1].first, rest[i].first + first[1].first);
-    EXPECT_EQ(entry.lines[i + 1].second, rest[i].second + first[1].first);
-    EXPECT_EQ(entry.widths[i + 1], 200.0f);
+// A wrap position pushed around the text (a card's inner edge) narrows the
+// wrap to the room it leaves, and Dear ImGui breaks no line again: the run
+// is as tall as the lines the rule made.
+TEST(NodeWidgetsWrap, APushedWrapPositionNarrowsTheWrapAndNothingIsBrokenAgain) {
+  const std::string text = "one two three four five six seven eight nine ten eleven twelve thirteen fourteen";
+  for (const float wrap_at : {120.0f, 180.0f, 260.0f}) {
+    WidgetsHarness ui(ImVec2(400.0f, 400.0f));
+    float room = 0.0f;
+    float line = 0.0f;
+    std::vector<TextLine> expected;
+    ui.frame([&] {
+      line = ImGui::GetTextLineHeight();
+      ImGui::PushTextWrapPos(wrap_at);
+      room = ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), wrap_at);
+      expected = wrap_text(text, room, hooks_measure);
+      detail::text_wrapped(text, 0.0f);
+      ImGui::PopTextWrapPos();
+    }, ImVec2(400.0f, 400.0f));
+    ASSERT_EQ(detail::frame_wraps().size(), 1u) << wrap_at;
+    const detail::WrapEntry& entry = detail::frame_wraps().front();
+    EXPECT_EQ(entry.lines, expected) << wrap_at;
+    EXPECT_EQ(entry.widths, std::vector<float>(expected.size(), room)) << wrap_at;
+    ASSERT_EQ(entry.pieces.size(), 1u) << wrap_at;
+    EXPECT_EQ(entry.pieces.front().h, line * static_cast<float>(expected.size())) << wrap_at;
   }
 }
 

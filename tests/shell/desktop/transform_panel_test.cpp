@@ -11,6 +11,7 @@
 #include "shell/desktop/detail/transform_panel.hpp"
 #include "support/brilliant.hpp"
 #include "widgets_fixture.hpp"
+#include "wrap_audit_fixture.hpp"
 
 namespace orvel::shell::desktop {
 namespace {
@@ -239,6 +240,28 @@ TEST(TransformPanel, AStatusWithoutAStatusCodeIsDrawnInTheRefusalColour) {
     const std::set<ImU32> colours = colours_in(*drawn);
     EXPECT_EQ(colours.count(refusal), c.refused ? 1u : 0u) << c.ratio;
     EXPECT_EQ(colours.count(plain), c.refused ? 0u : 1u) << c.ratio;
+  }
+}
+
+// The long status of a stretch wraps under its own first line, broken by
+// the one rule alone and over nothing else, at every panel width.
+TEST(TransformPanel, TheWrappedStatusLiesWhereItsLinesWereBrokenAtEveryWidth) {
+  WidgetsHarness ui;
+  ASSERT_TRUE(ui.station.model.dispatch("transform.stretch", ""));
+  ASSERT_TRUE(ui.station.model.dispatch("transform.setRatio", "1.5"));
+  const std::vector<float> widths{240.0f, 280.0f, 320.0f, 360.0f, 420.0f, 500.0f, 640.0f};
+  // The headless font atlas holds the status's signs (°, →, ≈) at their
+  // widths only once a text with them was measured outside a frame; until
+  // then the frame measures them narrower. A first round of audits does so.
+  for (const float width : widths) {
+    draw_panel(ui, ImVec2(width, 700.0f));
+    (void)testing::wrapped_text_audit();
+  }
+  for (const float width : widths) {
+    for (int frame = 0; frame < 4; ++frame) draw_panel(ui, ImVec2(width, 700.0f));
+    const detail::LedgerEntry* status = panel_entry("transform.status");
+    ASSERT_NE(status, nullptr) << width;
+    EXPECT_EQ(testing::wrapped_text_audit(), "") << width;
   }
 }
 

@@ -58,6 +58,16 @@ void viewport_with_banner(Frame& f, float banner_y) {
   f.ledger.push_back(banner);
 }
 
+// "alpha beta" wrapped into two lines and drawn as the runs given, with
+// 16 px lines in window 7.
+WrapEntry drawn_wrap(std::vector<WrapPiece> pieces) {
+  WrapEntry wrap{"alpha beta", {{0, 5}, {6, 10}}, {100.0f, 100.0f}};
+  wrap.pieces = std::move(pieces);
+  wrap.line_height = 16.0f;
+  wrap.window = 7;
+  return wrap;
+}
+
 // One case per answer, in the order the audit asks.
 const std::vector<Case>& cases() {
   static const std::vector<Case> table{
@@ -123,6 +133,30 @@ const std::vector<Case>& cases() {
       {"broken_mid_word",
        [](Frame& f) { f.wraps.push_back(WrapEntry{"alpha beta", {{0, 3}, {3, 10}}, {100.0f, 100.0f}}); },
        finding_text(Finding::broken_mid_word, {"alpha", "alpha beta"})},
+      {"wrap_broken_again",
+       [](Frame& f) { f.wraps.push_back(drawn_wrap({WrapPiece{0, 2, 10.0f, 300.0f, 70.0f, 48.0f}})); },
+       finding_text(Finding::wrap_broken_again, {"alpha", "3", "2"})},
+      {"wrap_left_of_first",
+       [](Frame& f) {
+         f.wraps.push_back(drawn_wrap({WrapPiece{0, 1, 60.0f, 300.0f, 35.0f, 16.0f},
+                                       WrapPiece{1, 1, 10.0f, 316.0f, 28.0f, 16.0f}}));
+       },
+       finding_text(Finding::wrap_left_of_first, {"beta"})},
+      {"wrap_drawn_over",
+       [](Frame& f) {
+         f.wraps.push_back(drawn_wrap({WrapPiece{0, 1, 60.0f, 300.0f, 35.0f, 16.0f},
+                                       WrapPiece{1, 1, 60.0f, 310.0f, 28.0f, 16.0f}}));
+       },
+       finding_text(Finding::wrap_drawn_over, {"beta", "alpha"})},
+      {"wrap_drawn_over_another",
+       [](Frame& f) {
+         f.wraps.push_back(drawn_wrap({WrapPiece{0, 2, 60.0f, 300.0f, 35.0f, 32.0f}}));
+         WrapEntry other = drawn_wrap({WrapPiece{0, 2, 80.0f, 320.0f, 35.0f, 32.0f}});
+         other.text = "gamma delta";
+         other.lines = {{0, 5}, {6, 11}};
+         f.wraps.push_back(other);
+       },
+       finding_text(Finding::wrap_drawn_over, {"gamma", "alpha"})},
       {"wrapped_by_hand", [](Frame& f) { f.entry("status").h = 32.0f; },
        finding_text(Finding::wrapped_by_hand, {"status"})},
       {"tooltip_wide", [](Frame& f) { f.tooltips.push_back(TooltipEntry{"strip.undo", "", 10.0f, 0.0f, 402.0f, 0.0f, 10.0f}); },
@@ -243,6 +277,30 @@ TEST(ScreenAudit, TheFirstDisagreementWins) {
   frame.entry("status").cut_h = true;
   frame.ledger.insert(frame.ledger.begin(), make_entry("gone", "Gone", 8, 0.0f));
   EXPECT_EQ(frame.audit(), "gone (not in the tree)");
+}
+
+// Runs drawn where their lines belong pass: one run of its own lines,
+// continuation lines under the first line, and runs in two windows that
+// lie over each other (a child window over its parent).
+TEST(ScreenAudit, WrappedRunsDrawnAsTheyWereBrokenPass) {
+  struct Row {
+    const char* what;
+    std::vector<WrapEntry> wraps;
+  };
+  WrapEntry elsewhere = drawn_wrap({WrapPiece{0, 2, 60.0f, 300.0f, 35.0f, 32.0f}});
+  elsewhere.window = 8;
+  const std::vector<Row> table{
+      {"one run", {drawn_wrap({WrapPiece{0, 2, 60.0f, 300.0f, 35.0f, 32.0f}})}},
+      {"one run, half a pixel taller", {drawn_wrap({WrapPiece{0, 2, 60.0f, 300.0f, 35.0f, 32.5f}})}},
+      {"two runs, one below the other",
+       {drawn_wrap({WrapPiece{0, 1, 60.0f, 300.0f, 35.0f, 16.0f}, WrapPiece{1, 1, 60.0f, 316.0f, 28.0f, 16.0f}})}},
+      {"runs in two windows", {drawn_wrap({WrapPiece{0, 2, 60.0f, 300.0f, 35.0f, 32.0f}}), elsewhere}},
+  };
+  for (const Row& row : table) {
+    Frame frame;
+    frame.wraps = row.wraps;
+    EXPECT_EQ(frame.audit(), "") << row.what;
+  }
 }
 
 TEST(ScreenAudit, TooltipsUpToFortyEmPlusOnePixelPass) {

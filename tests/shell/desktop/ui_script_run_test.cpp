@@ -367,9 +367,9 @@ TEST(UiScriptRun, TheDockedWorkstationScriptOnTheBrilliantMatchesItsGoldens) {
   ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
   EXPECT_EQ(lines_with(ended, "imgui_layout_ready").size(), 1u);
   EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u);
-  EXPECT_EQ(compare_with_goldens(capture, "workstation_brilliant").size(), 18u);
+  EXPECT_EQ(compare_with_goldens(capture, "workstation_brilliant").size(), 20u);
   EXPECT_EQ(read_file(capture / "manifest.json").find("screen_differs_from_tree:"), std::string::npos);
-  EXPECT_NE(read_file(capture / "11-press-ctrl-2.png"), read_file(capture / "12-press-ctrl-1.png"));
+  EXPECT_NE(read_file(capture / "13-press-ctrl-2.png"), read_file(capture / "14-press-ctrl-1.png"));
 }
 
 // The strip's Save asks for a native dialog; the script answers it, the

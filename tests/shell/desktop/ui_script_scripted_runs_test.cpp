@@ -90,10 +90,14 @@ TEST(UiScriptScriptedRuns, ANewTierLockedByClickingAMeetRingIsCut) {
 
 TEST(UiScriptScriptedRuns, ATierOfTheBrilliantIsSelectedFromTheTableAndATypedAngleRefused) {
   const Passed run("facet_table", with_brilliant);
-  EXPECT_EQ(run.compared.size(), 12u);
-  // The tier came from the click, not from the start: another one was shown
-  // before it.
-  EXPECT_EQ(node_line(run.text("01-every-facet-in-the-table"), "inspector.tier").find("upper-halves"),
+  EXPECT_EQ(run.compared.size(), 14u);
+  // At start the tier cut first is selected: the pavilion mains, not the
+  // bezels that head the design's list of tiers.
+  EXPECT_NE(node_line(run.text("01-every-facet-in-the-table"), "inspector.tier").find("pavilion-mains"),
+            std::string::npos);
+  // The tier came from the click, not from the start or the tree: other
+  // ones were shown before it.
+  EXPECT_EQ(node_line(run.text("04-scroll-up-in-tier-and-facet-table"), "inspector.tier").find("upper-halves"),
             std::string::npos);
 }
 

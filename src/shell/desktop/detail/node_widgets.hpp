@@ -94,7 +94,19 @@ struct DrawnItem {
   float y = 0.0f;
 };
 
-// One wrapped text: its lines as byte ranges and the limit each was wrapped at.
+// A run of a wrapped text's lines drawn as one item, where Dear ImGui put
+// it: every line of a run starts at the run's left edge.
+struct WrapPiece {
+  std::size_t first = 0;  // the run's first line
+  std::size_t count = 0;  // how many lines it holds
+  float x = 0.0f;
+  float y = 0.0f;
+  float w = 0.0f;
+  float h = 0.0f;
+};
+
+// One wrapped text: its lines as byte ranges and the limit each was wrapped
+// at, and how its lines were drawn.
 struct WrapEntry {
   std::string text;
   std::vector<TextLine> lines;
@@ -103,6 +115,9 @@ struct WrapEntry {
   float y = 0.0f;
   float w = 0.0f;
   float h = 0.0f;
+  std::vector<WrapPiece> pieces;
+  float line_height = 0.0f;   // of the font it was drawn in
+  std::uint32_t window = 0;   // the window it was drawn in
 };
 
 struct TooltipEntry {
@@ -197,7 +212,6 @@ ImGuiID details_popup_id();
 // ---- Text wrapping and tooltips --------------------------------------------
 
 void text_wrapped(std::string_view text, float width);
-void text_wrapped_flowing(std::string_view text, float first_width, float rest_width);
 void show_tooltip(const Node& node);
 void tooltip(const Node& node);
 
@@ -259,7 +273,6 @@ void draw_choices(WorkstationModel& model, const Node& node);
 void draw_choice(WorkstationModel& model, const Node& node, float width);
 void draw_choice_name(const Node& node);
 void draw_status(const Node& node, ImVec4 colour);
-void draw_status_flowing(const Node& node, ImVec4 colour);
 float status_height(const Node& node, float width);
 bool draw_tree_selectable(std::string_view node_id, std::string_view label, bool selected, ImVec2 size);
 // A button's label broken greedily at blanks into lines no wider than `width`.

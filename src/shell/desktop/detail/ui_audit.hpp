@@ -53,6 +53,9 @@ enum class Finding : std::uint8_t {
   wrapped_wider,
   broken_mid_word,
   wrapped_by_hand,
+  wrap_broken_again,
+  wrap_left_of_first,
+  wrap_drawn_over,
   tooltip_wide,
   tooltip_past_edge,
   focus_differs,
@@ -111,7 +114,7 @@ enum class Finding : std::uint8_t {
   mast_out_of_view,
 };
 
-inline constexpr std::array<std::string_view, 73> finding_patterns{
+inline constexpr std::array<std::string_view, 76> finding_patterns{
     "{} (not in the tree)",
     "{} (cut off at the panel's edge)",
     "{} (covered by {})",
@@ -130,6 +133,9 @@ inline constexpr std::array<std::string_view, 73> finding_patterns{
     "\"{}\" (a wrapped line wider than its {} px)",
     "\"{}\" (broken mid-word, in \"{}\")",
     "{} (wrapped over lines, not by the one wrapping rule)",
+    "\"{}\" (drawn over {} lines, wrapped to {})",
+    "\"{}\" (a continuation line starting left of its first line)",
+    "\"{}\" (drawn over \"{}\")",
     "{} (a tooltip {} px wide, past 40 em)",
     "{} (a tooltip past the window's edge)",
     "{} (ImGui's focus) vs {} (the model's)",
