@@ -1,6 +1,8 @@
 // One tier-angle edit through dispatch on the 193-facet brilliant: the
-// gate, the commit and the focus rebuild; and memory over ten thousand
-// edit-and-undo pairs, which leave the application's history as it was.
+// gate, the commit and the focus rebuild; the same edit with the window's
+// tree the next frame builds, where the cutting plan the edit changed is
+// built again; and memory over ten thousand edit-and-undo pairs, which
+// leave the application's history as it was.
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +37,19 @@ void BM_WorkstationDispatchTierAngle193(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WorkstationDispatchTierAngle193)->Unit(benchmark::kMillisecond);
+
+void BM_WorkstationDispatchTierAngleAndTree193(benchmark::State& state) {
+  DispatchBench bench;
+  const char* angles[] = {"41.5", "42.5"};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    if (!bench.model.dispatch("tier.setAngle", angles[i++ % 2]) || bench.model.snapshot() == nullptr) {
+      state.SkipWithError("the edit was refused or the tree not built");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_WorkstationDispatchTierAngleAndTree193)->Unit(benchmark::kMillisecond);
 
 void BM_WorkstationDispatchEditUndoMemory193(benchmark::State& state) {
   DispatchBench bench;

@@ -27,6 +27,8 @@
 #include "shell/desktop/detail/drawn_report.hpp"
 #include "shell/desktop/detail/frame_pacing.hpp"
 #include "shell/desktop/detail/software_glyphs.hpp"
+#include "shell/desktop/detail/software_pictures.hpp"
+#include "shell/desktop/detail/still_pictures.hpp"
 #include "shell/desktop/detail/start_files.hpp"
 #include "shell/desktop/detail/studio_async_slot.hpp"
 #include "shell/desktop/detail/workstation_frame.hpp"
@@ -94,12 +96,15 @@ struct Screen {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<GpuPresenter> gpu;
+  std::unique_ptr<detail::SoftwarePictures> pictures;  // the software presenter's
   bool ui_context = false;
   bool ui_platform = false;
   bool ui_renderer = false;  // the SDL renderer backend of the software path
 
   void close() {
     gpu.reset();
+    detail::still_picture_images() = {};
+    pictures.reset();
     if (ui_renderer) ImGui_ImplSDLRenderer3_Shutdown();
     ui_renderer = false;
     if (ui_platform) ImGui_ImplSDL3_Shutdown();
@@ -157,6 +162,11 @@ int software_path(const StartContext& start, Screen& screen, WorkstationModel& m
   }
   screen.ui_platform = true;
   screen.ui_renderer = true;
+  screen.pictures = std::make_unique<detail::SoftwarePictures>(renderer);
+  detail::still_picture_images() = [pictures = screen.pictures.get()](const detail::StillPicture& picture,
+                                                                      const ImDrawList& into) {
+    return pictures->image(picture, into);
+  };
   return 0;
 }
 
@@ -762,6 +772,7 @@ int run(const Options& given) {
     }
     if (screen.gpu == nullptr) {
       if (software_viewport != nullptr) software_viewport->begin_frame();
+      if (screen.pictures != nullptr) screen.pictures->begin_frame();
       ImGui_ImplSDLRenderer3_NewFrame();
     }
     ImGui_ImplSDL3_NewFrame();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "shell/desktop/detail/still_pictures.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -230,10 +231,12 @@ bool optical_pixel_skipped(std::uint8_t red, std::uint8_t green, std::uint8_t bl
 void draw_crisp_optical_map(const optics::DiagnosticMap& map, float size, const char* label) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->AddRectFilled(at, ImVec2(at.x + size, at.y + size), IM_COL32(10, 13, 19, 255), 8.0f);
-  draw->AddRect(at, ImVec2(at.x + size, at.y + size), IM_COL32(38, 45, 58, 255), 8.0f, 0, 1.0f);
-
-  if (map.width > 0 && map.height > 0 && map.rgba.size() / 4 / map.width >= map.height) {
+  const auto ground = [at, size](ImDrawList& list) {
+    list.AddRectFilled(at, ImVec2(at.x + size, at.y + size), IM_COL32(10, 13, 19, 255), 8.0f);
+    list.AddRect(at, ImVec2(at.x + size, at.y + size), IM_COL32(38, 45, 58, 255), 8.0f, 0, 1.0f);
+  };
+  const bool cells = map.width > 0 && map.height > 0 && map.rgba.size() / 4 / map.width >= map.height;
+  const auto shapes = [&map, at, size](ImDrawList& list) {
     const float inner = std::max(size - 16.0f, 16.0f);
     const float cell_w = inner / static_cast<float>(map.width);
     const float cell_h = inner / static_cast<float>(map.height);
@@ -243,10 +246,31 @@ void draw_crisp_optical_map(const optics::DiagnosticMap& map, float size, const 
         if (optical_pixel_skipped(p[0], p[1], p[2], p[3])) continue;
         const ImVec2 min(at.x + 8.0f + static_cast<float>(column) * cell_w,
                          at.y + 8.0f + static_cast<float>(row) * cell_h);
-        draw->AddRectFilled(min, ImVec2(min.x + cell_w + 0.25f, min.y + cell_h + 0.25f),
-                            IM_COL32(p[0], p[1], p[2], p[3]));
+        list.AddRectFilled(min, ImVec2(min.x + cell_w + 0.25f, min.y + cell_h + 0.25f),
+                           IM_COL32(p[0], p[1], p[2], p[3]));
       }
     }
+  };
+  if (!cells) {
+    ground(*draw);
+  } else if (size < 32.0f) {
+    ground(*draw);
+    shapes(*draw);
+  } else {
+    // The cells, their fringes included, lie inside the frame's opaque fill
+    // six pixels in from its edge.
+    StillPicture picture;
+    picture.key = "optical map";
+    append_key(picture.key, at);
+    append_key(picture.key, size);
+    append_key(picture.key, map.width);
+    append_key(picture.key, map.height);
+    picture.key.append(reinterpret_cast<const char*>(map.rgba.data()), map.rgba.size());
+    picture.ground = ground;
+    picture.shapes = shapes;
+    picture.min = ImVec2(std::floor(at.x + 6.0f), std::floor(at.y + 6.0f));
+    picture.max = ImVec2(std::ceil(at.x + size - 6.0f), std::ceil(at.y + size - 6.0f));
+    draw_still_picture(*draw, picture);
   }
   if (label != nullptr && label[0] != '\0') {
     draw->AddText(face_or_current(theme::fonts().caption), 11.0f, ImVec2(at.x + 8.0f, at.y + 6.0f),

@@ -1,5 +1,6 @@
 // The keyboard focus of the workstation.
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -12,17 +13,51 @@
 namespace orvel::shell {
 
 const std::vector<std::string>* FocusGraph::list_of(FocusDomain domain) const {
+  if (const auto later = later_.find(domain); later != later_.end()) {
+    // Taken out first: the list reads as it was while the ids are made.
+    Later taken = std::move(later->second);
+    later_.erase(later);
+    insert_after(domain, taken.after, taken.make());
+  }
   const auto found = domains_.find(domain);
   return found == domains_.end() ? nullptr : &found->second;
 }
 
 bool FocusGraph::listed(FocusDomain domain, std::string_view id) const {
+  // Listed already: the put-off ids only add to the list.
+  if (const auto found = domains_.find(domain);
+      found != domains_.end() && std::find(found->second.begin(), found->second.end(), id) != found->second.end()) {
+    return true;
+  }
+  if (!deferred(domain)) return false;
   const std::vector<std::string>* list = list_of(domain);
   return list != nullptr && std::find(list->begin(), list->end(), id) != list->end();
 }
 
 void FocusGraph::set_domain(FocusDomain domain, std::vector<std::string> ids) {
+  later_.erase(domain);
   domains_[domain] = std::move(ids);
+}
+
+void FocusGraph::defer(FocusDomain domain, std::string after, std::function<std::vector<std::string>()> make) {
+  later_[domain] = Later{std::move(after), std::move(make)};
+}
+
+bool FocusGraph::deferred(FocusDomain domain) const { return later_.contains(domain); }
+
+void FocusGraph::settle_later(FocusDomain domain, std::vector<std::string> ids) const {
+  const auto later = later_.find(domain);
+  if (later == later_.end()) return;
+  const std::string after = std::move(later->second.after);
+  later_.erase(later);
+  insert_after(domain, after, std::move(ids));
+}
+
+void FocusGraph::insert_after(FocusDomain domain, std::string_view after, std::vector<std::string> ids) const {
+  std::vector<std::string>& list = domains_[domain];
+  const auto found = std::find(list.begin(), list.end(), after);
+  list.insert(found == list.end() ? list.end() : found + 1, std::make_move_iterator(ids.begin()),
+              std::make_move_iterator(ids.end()));
 }
 
 bool FocusGraph::activate(FocusDomain domain, std::string_view id) {
@@ -91,7 +126,7 @@ void FocusGraph::push_modal(std::vector<std::string> ids, std::string first) {
     return_domain_ = domain_;
     return_focus_ = focused_;
   }
-  domains_[FocusDomain::modal] = std::move(ids);
+  set_domain(FocusDomain::modal, std::move(ids));
   domain_ = FocusDomain::modal;
   focused_ = std::move(first);
   ++requests_;

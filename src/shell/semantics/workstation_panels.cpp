@@ -59,6 +59,12 @@ bool held_apart(FocusDomain domain) {
 
 }  // namespace
 
+std::vector<std::string> WorkstationModel::inspector_stops(const Node& inspector) {
+  std::vector<std::string> stops;
+  collect_inspector_stops(inspector, stops);
+  return stops;
+}
+
 std::string_view WorkstationModel::panel_of(std::string_view id) {
   const auto node_or_below = [id](std::string_view base) {
     return id == base || (id.size() > base.size() && id.starts_with(base) && id[base.size()] == '.');
@@ -83,18 +89,16 @@ void WorkstationModel::rebuild_focus_graph() {
     panels.push_back("design." + design.id.to_string());
     for (const domain::Tier& tier : design.tiers) panels.push_back("tier." + tier.id.to_string());
   }
-  // Only the inspector holds stops: it is built alone, not the whole
-  // window, whose other panels and menus add none. The presentation view
-  // shows no inspector.
-  if (!in_session() && !presentation && application.current_design() != nullptr) {
-    std::vector<std::string> stops;
-    collect_inspector_stops(inspector_section(), stops);
-    const auto after = std::find(panels.begin(), panels.end(), "inspector") + 1;
-    panels.insert(after, stops.begin(), stops.end());
-  }
   std::vector<std::string> session_order = session_focus_order();
   panels.insert(panels.begin(), session_order.begin(), session_order.end());
   focus_graph.set_domain(FocusDomain::panels, std::move(panels));
+  // Only the inspector holds stops, and the presentation view shows none.
+  // They are worked out when the list is first read, or taken from the next
+  // whole window built: an edit need not build the plan it just changed
+  // only to list the inspector's fields.
+  if (!in_session() && !presentation && application.current_design() != nullptr) {
+    focus_graph.defer(FocusDomain::panels, "inspector", [this] { return inspector_stops(inspector_section()); });
+  }
   focus_graph.set_domain(FocusDomain::field, {"inspector.tier.angle"});
   focus_graph.set_domain(FocusDomain::viewport, {"viewport"});
 

@@ -3,6 +3,7 @@
 // of its prefix (the close question, the viewport, the sessions, the
 // new-design dialog).
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -361,18 +362,24 @@ std::optional<base::Expected<void>> WorkstationModel::tier_command(std::string_v
     if (tier == nullptr) return fail("tier_selection_required");
     if (tier->kind == domain::TierKind::preform) return fail("tier_blank_face");
     const base::TierId id = tier->id;
-    const domain::Design* holder = design_of_tier(application.project(), id);
-    const std::set<std::string> before =
-        holder != nullptr ? uncovered_blank_faces_of(*holder, faces_on_stone(holder->id)) : std::set<std::string>{};
+    // Only a design with a blank face can uncover one: the others' stones
+    // are not reconstructed for it.
+    const auto uncovered = [&] {
+      const domain::Design* holder = design_of_tier(application.project(), id);
+      if (holder == nullptr || std::none_of(holder->tiers.begin(), holder->tiers.end(), [](const domain::Tier& each) {
+            return each.kind == domain::TierKind::preform;
+          })) {
+        return std::set<std::string>{};
+      }
+      return uncovered_blank_faces_of(*holder, faces_on_stone(holder->id));
+    };
+    const std::set<std::string> before = uncovered();
     base::Expected<double> committed = angle_control->commit(application, id);
     if (!committed) return std::unexpected(std::move(committed.error()));
-    holder = design_of_tier(application.project(), id);
-    if (holder != nullptr) {
-      for (const std::string& name : uncovered_blank_faces_of(*holder, faces_on_stone(holder->id))) {
-        if (before.contains(name)) continue;
-        uncovered_blank_faces.push_back(name);
-        consequence_tier = id;
-      }
+    for (const std::string& name : uncovered()) {
+      if (before.contains(name)) continue;
+      uncovered_blank_faces.push_back(name);
+      consequence_tier = id;
     }
     for (const application::AuthoringReport::MeetsLost& lost : application.last_authoring_report().meets_lost) {
       if (lost.tier != id) continue;

@@ -95,6 +95,10 @@ Node WorkstationModel::build_tree() const {
     window.children.push_back(facet_table_section());
     window.children.push_back(viewport_section());
     window.children.push_back(inspector_section());
+    // The stops the focus put off are this inspector's, built anyway.
+    if (focus_graph.deferred(FocusDomain::panels)) {
+      focus_graph.settle_later(FocusDomain::panels, inspector_stops(window.children.back()));
+    }
     window.children.push_back(work_status_section());
     window.children.push_back(diagnostics_section());
   }

@@ -1,5 +1,5 @@
 // Keyboard focus: moves, the request count, modal dialogs, menus and text
-// composition.
+// composition, and the ids of a list put off until it is read.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -135,6 +135,61 @@ TEST(FocusGraph, MovesAndWhatEachCounts) {
     EXPECT_EQ(graph.domain(), c.domain) << c.what;
     EXPECT_EQ(graph.focused(), c.focused) << c.what;
     EXPECT_EQ(graph.requests() - before, c.requests) << c.what;
+  }
+}
+
+// Ids put off after "a" are made once, when something reads past what is
+// already listed, or given by whoever has them first; a new list drops them.
+TEST(FocusGraph, PutOffIdsAreMadeWhenTheListIsRead) {
+  struct Case {
+    const char* what;
+    std::function<bool(FocusGraph&)> read;
+    bool result;
+    const char* focused;
+    int made;  // times the put-off ids were made
+  };
+  const auto twice = [](std::function<bool(FocusGraph&)> read) {
+    return [read](FocusGraph& g) { return read(g) == read(g); };
+  };
+  const std::vector<Case> cases{
+      {"an id already listed", [](FocusGraph& g) { return g.offers("c"); }, true, "a", 0},
+      {"a put-off id", [](FocusGraph& g) { return g.offers("y"); }, true, "a", 1},
+      {"an id listed nowhere", [](FocusGraph& g) { return g.offers("nowhere"); }, false, "a", 1},
+      {"read twice, made once", twice([](FocusGraph& g) { return g.offers("nowhere"); }), true, "a", 1},
+      {"next goes into them", [](FocusGraph& g) { return g.next(false); }, true, "x", 1},
+      {"back comes out of them",
+       [](FocusGraph& g) { return g.settle(FocusDomain::panels, "b") && g.next(true); }, true, "y", 1},
+      {"settling on a listed id", [](FocusGraph& g) { return g.settle(FocusDomain::panels, "b"); }, true, "b",
+       0},
+      {"activating a put-off id", [](FocusGraph& g) { return g.activate(FocusDomain::panels, "y"); }, true, "y",
+       1},
+      {"the last of the list", [](FocusGraph& g) { return g.last(); }, true, "c", 1},
+      {"a new list drops them",
+       [](FocusGraph& g) {
+         g.set_domain(FocusDomain::panels, {"a", "b"});
+         return g.offers("x") || g.next(false);
+       },
+       true, "b", 0},
+      {"given first, in their place",
+       [](FocusGraph& g) {
+         g.settle_later(FocusDomain::panels, {"z"});
+         return !g.offers("x") && g.next(false);
+       },
+       true, "z", 0},
+      {"another domain's list leaves them", [](FocusGraph& g) { return g.activate(FocusDomain::viewport, "viewport"); },
+       true, "viewport", 0},
+  };
+  for (const Case& c : cases) {
+    FocusGraph graph = window();
+    ASSERT_TRUE(graph.settle(FocusDomain::panels, "a"));
+    int made = 0;
+    graph.defer(FocusDomain::panels, "a", [&made] {
+      ++made;
+      return std::vector<std::string>{"x", "y"};
+    });
+    EXPECT_EQ(c.read(graph), c.result) << c.what;
+    EXPECT_EQ(graph.focused(), c.focused) << c.what;
+    EXPECT_EQ(made, c.made) << c.what;
   }
 }
 

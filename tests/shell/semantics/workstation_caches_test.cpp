@@ -96,6 +96,41 @@ TEST_F(CachesFolder, TheMenusAnswerForTheWorkAsItIsNow) {
   EXPECT_NE(seen[6], seen[7]);
 }
 
+// Two Works, each one edit away from the starter, saved and opened in
+// turn: both open in the same history state and revision with the same
+// design and tier selected, so only the Work itself tells them apart, and
+// the answers kept for the first must not stand for the second.
+TEST_F(CachesFolder, AnotherWorkInTheSameStateIsAskedAfresh) {
+  const std::filesystem::path moved = folder / "moved.korvand";
+  const std::filesystem::path removed = folder / "removed.korvand";
+  {
+    Workstation edited;
+    edited.model.select_tier(caches_tier("tier-1"), application::SelectionSource::tree);
+    ASSERT_TRUE(edited.model.dispatch("tier.move", "later"));
+    ASSERT_TRUE(edited.model.dispatch("project.save", moved.string()));
+  }
+  {
+    Workstation edited;
+    edited.model.select_tier(caches_tier("tier-3"), application::SelectionSource::tree);
+    ASSERT_TRUE(edited.model.dispatch("tier.remove", ""));
+    ASSERT_TRUE(edited.model.dispatch("project.save", removed.string()));
+  }
+
+  Workstation work;
+  std::vector<std::string> seen;
+  std::vector<std::uint64_t> revisions;
+  for (const std::filesystem::path& file : {moved, removed}) {
+    ASSERT_TRUE(work.model.dispatch("project.open", file.string()));
+    work.model.select_tier(caches_tier("tier-1"), application::SelectionSource::tree);
+    revisions.push_back(work.application.revision());
+    (void)expect_fresh_answers(work.model, work.application, file.filename().string());
+    seen.push_back(expect_fresh_answers(work.model, work.application, file.filename().string()));
+  }
+  EXPECT_EQ(revisions[0], revisions[1]);
+  // The first tier moves earlier only where it is no longer first.
+  EXPECT_NE(seen[0], seen[1]);
+}
+
 bool caches_focusable(const Node& node) {
   return std::find(node.states.begin(), node.states.end(), State::focusable) != node.states.end();
 }
@@ -145,6 +180,40 @@ std::vector<std::string> caches_shown_stops(const WorkstationModel& model) {
   }
   if (const Node* inspector = caches_find(snapshot->root, "inspector")) caches_stops(*inspector, stops);
   return stops;
+}
+
+// The stops an edit puts off are the inspector's as shown, whether the keys
+// read them before the next window is built or after it.
+TEST_F(CachesFolder, PutOffStopsAreTheInspectorsWhoeverReadsThemFirst) {
+  struct Step {
+    const char* what;
+    const char* command;
+    std::string argument;
+  };
+  const std::vector<Step> steps{
+      {"an edit", "tier.setAngle", "41"},
+      {"a save", "project.save", (folder / "stops.korvand").string()},
+      {"an undo", "edit.undo", ""},
+      {"a redo", "edit.redo", ""},
+  };
+  for (const bool window_first : {false, true}) {
+    Workstation work;
+    work.model.select_tier(caches_tier("tier-1"), application::SelectionSource::tree);
+    for (const Step& step : steps) {
+      ASSERT_TRUE(work.model.dispatch(step.command, step.argument)) << step.what;
+      std::vector<std::string> shown;
+      std::vector<std::string> walked;
+      if (window_first) {
+        shown = caches_shown_stops(work.model);
+        walked = caches_walked(work.model);
+      } else {
+        walked = caches_walked(work.model);
+        shown = caches_shown_stops(work.model);
+      }
+      EXPECT_FALSE(shown.empty()) << step.what;
+      EXPECT_EQ(walked, shown) << step.what << (window_first ? ", the window built first" : ", walked first");
+    }
+  }
 }
 
 TEST_F(CachesFolder, TheFocusStopsAreTheInspectorsAsShown) {

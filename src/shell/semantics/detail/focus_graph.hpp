@@ -6,6 +6,7 @@
 // that only follow what the desktop already shows count none.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,7 +27,15 @@ enum class FocusDomain : std::uint32_t {
 class FocusGraph {
  public:
   // The domain's list becomes `ids`; the focus stays even when it left it.
+  // Drops what was put off for the domain.
   void set_domain(FocusDomain domain, std::vector<std::string> ids);
+  // Puts off the ids that go right after `after` in the domain's list until
+  // something reads the list: `make` gives them then, or `settle_later`
+  // does first. An id already listed is answered without them.
+  void defer(FocusDomain domain, std::string after, std::function<std::vector<std::string>()> make);
+  bool deferred(FocusDomain domain) const;
+  // Gives the put-off ids, worked out by whoever had them at hand.
+  void settle_later(FocusDomain domain, std::vector<std::string> ids) const;
 
   // Focuses `id` in `domain` when the domain lists it; while a modal is
   // open only the modal domain may be named. Counts a request.
@@ -58,15 +67,24 @@ class FocusGraph {
   FocusDomain domain() const { return domain_; }
 
  private:
+  // The domain's whole list, with what was put off worked out.
   const std::vector<std::string>* list_of(FocusDomain domain) const;
   bool listed(FocusDomain domain, std::string_view id) const;
+  void insert_after(FocusDomain domain, std::string_view after, std::vector<std::string> ids) const;
   bool focus_end(bool last);
 
   FocusDomain domain_ = FocusDomain::panels;
   FocusDomain menu_return_domain_ = FocusDomain::panels;
   std::string menu_return_focus_;
   FocusDomain return_domain_ = FocusDomain::panels;
-  std::map<FocusDomain, std::vector<std::string>> domains_;
+  struct Later {
+    std::string after;
+    std::function<std::vector<std::string>()> make;
+  };
+  // Reading a list is const, and working out the put-off part does not
+  // change what the list is.
+  mutable std::map<FocusDomain, std::vector<std::string>> domains_;
+  mutable std::map<FocusDomain, Later> later_;
   std::string focused_;
   std::string return_focus_;
   std::uint64_t requests_ = 0;

@@ -631,6 +631,8 @@ class WorkstationModel {
   // "viewport"), or empty for the command strip, diagnostics, menus and
   // modals.
   static std::string_view panel_of(std::string_view id);
+  // The inspector's own stops for the panel keys, in its order.
+  static std::vector<std::string> inspector_stops(const Node& inspector);
   // Focuses `id` in the first of the panels, the field and the viewport
   // that lists it.
   bool place(std::string_view id);

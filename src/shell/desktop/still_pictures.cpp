@@ -1,0 +1,21 @@
+#include "shell/desktop/detail/still_pictures.hpp"
+
+namespace orvel::shell::desktop::detail {
+
+StillPictureImages& still_picture_images() {
+  static StillPictureImages images;
+  return images;
+}
+
+void draw_still_picture(ImDrawList& draw, const StillPicture& picture) {
+  picture.ground(draw);
+  if (const StillPictureImages& images = still_picture_images(); images) {
+    if (const std::optional<ImTextureRef> image = images(picture, draw)) {
+      draw.AddImage(*image, picture.min, picture.max);
+      return;
+    }
+  }
+  picture.shapes(draw);
+}
+
+}  // namespace orvel::shell::desktop::detail
