@@ -16,18 +16,25 @@
 namespace orvel::shell::desktop::detail {
 namespace {
 
+// The font atlas the UI's text is drawn from, known to the renderer as 7.
+struct Atlas {
+  ImTextureData data;
+  Atlas() {
+    data.TexID = ImTextureID(7);
+    data.Status = ImTextureStatus_OK;
+  }
+};
+
 // Two lists of the UI drawn by hand: one quad over the atlas, one image.
 struct Drawn {
   ImDrawListSharedData shared;
   ImDrawList first{&shared};
   ImDrawList second{&shared};
-  ImTextureData atlas;
+  ImTextureData& atlas;
   ImVector<ImTextureData*> textures;
   ImDrawData data;
 
-  Drawn() {
-    atlas.TexID = ImTextureID(7);
-    atlas.Status = ImTextureStatus_OK;
+  explicit Drawn(Atlas& kept) : atlas(kept.data) {
     textures.push_back(&atlas);
     for (const ImVec2 pos : {ImVec2(1, 2), ImVec2(30, 2), ImVec2(30, 40), ImVec2(1, 40)}) {
       first.VtxBuffer.push_back(ImDrawVert{pos, ImVec2(0.25f, 0.5f), IM_COL32(200, 210, 220, 255)});
@@ -68,8 +75,9 @@ struct Drawn {
 };
 
 TEST(ShownFrame, TheSameUiDrawnAgainIsDescribedAlike) {
-  const Drawn once;
-  const Drawn again;
+  Atlas atlas;
+  const Drawn once(atlas);
+  const Drawn again(atlas);
   EXPECT_FALSE(once.described().empty());
   EXPECT_EQ(once.described(), again.described());
   // The description replaces what the buffer held.
@@ -104,11 +112,13 @@ TEST(ShownFrame, EachPartThatDecidesAPixelChangesTheDescription) {
       {"display size", [](Drawn& d) { d.data.DisplaySize.y = 481; }},
       {"framebuffer scale", [](Drawn& d) { d.data.FramebufferScale = ImVec2(2, 2); }},
   };
-  const std::vector<std::byte> before = Drawn().described();
+  Atlas atlas;
+  const std::vector<std::byte> before = Drawn(atlas).described();
   for (const Case& c : cases) {
-    Drawn changed;
+    Drawn changed(atlas);
     c.change(changed);
     const std::vector<std::byte> after = changed.described();
+    atlas.data.TexID = ImTextureID(7);  // the one case that changes it
     EXPECT_FALSE(after.empty()) << c.name;
     EXPECT_NE(after, before) << c.name;
   }
@@ -118,7 +128,8 @@ void drawn_by_hand(const ImDrawList*, const ImDrawCmd*) {}
 
 // A callback's effect is not in the bytes: such a frame is never compared.
 TEST(ShownFrame, AFrameWithACallbackOrNoneCannotBeDescribed) {
-  Drawn called;
+  Atlas atlas;
+  Drawn called(atlas);
   ImDrawCmd callback;
   callback.UserCallback = drawn_by_hand;
   called.second.CmdBuffer.push_back(callback);
@@ -140,13 +151,15 @@ TEST(ShownFrame, ATextureWaitingForTheRendererIsPending) {
       {ImTextureStatus_WantDestroy, true},
   };
   for (const auto& c : cases) {
-    Drawn drawn;
+    Atlas atlas;
+    Drawn drawn(atlas);
     ImTextureData other;
     other.Status = c.status;
     drawn.textures.push_back(&other);
     EXPECT_EQ(textures_pending(&drawn.data), c.pending) << c.status;
   }
-  Drawn without;
+  Atlas atlas;
+  Drawn without(atlas);
   without.data.Textures = nullptr;
   EXPECT_FALSE(textures_pending(&without.data));
   EXPECT_FALSE(textures_pending(nullptr));
@@ -155,7 +168,8 @@ TEST(ShownFrame, ATextureWaitingForTheRendererIsPending) {
 // The frame kept is the one presented last; anything else that decides the
 // window's pixels, and an event or a capture, forces a present.
 TEST(ShownFrame, OnlyAQuietFrameShowingTheSamePictureIsKept) {
-  const std::vector<std::byte> drawn = Drawn().described();
+  Atlas atlas;
+  const std::vector<std::byte> drawn = Drawn(atlas).described();
   std::vector<std::byte> other = drawn;
   other.back() ^= std::byte{1};
   const std::vector<std::byte> nothing;

@@ -394,7 +394,7 @@ TEST(ViewportFrame, ImageFillsTheWindowAndIsNeverSmallerThan64) {
 }
 
 // The panel counts the frames whose image the controller rendered: the
-// first, not a settled one, and the next after a zoom.
+// first, one after the hover or the camera changed, never a settled one.
 TEST(ViewportFrame, CountsTheFramesThatRenderedTheImage) {
   PanelHarness view;
   const struct {
@@ -404,8 +404,9 @@ TEST(ViewportFrame, CountsTheFramesThatRenderedTheImage) {
   } steps[] = {
       {"first frame", [] {}, true},
       {"settled", [] {}, false},
-      {"pointer over the image", [&] { view.ui.io().AddMousePosEvent(view.image_centre().x, view.image_centre().y); },
-       false},
+      {"pointer over the image (the facet under it is drawn hovered)",
+       [&] { view.ui.io().AddMousePosEvent(view.image_centre().x, view.image_centre().y); }, true},
+      {"settled under the pointer", [] {}, false},
       {"zoom", [&] { view.ui.io().AddMouseWheelEvent(0.0f, 1.0f); }, true},
       {"settled again", [] {}, false},
   };
