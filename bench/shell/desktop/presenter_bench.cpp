@@ -82,7 +82,7 @@ struct GpuRig {
     });
     if (capture) presenter->request_capture();
     const auto start = std::chrono::steady_clock::now();
-    const bool presented = presenter->present(draw_data, window_width, window_height);
+    const bool presented = presenter->present(draw_data, window_width, window_height, true);
     present_seconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (capture) {

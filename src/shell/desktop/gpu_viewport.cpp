@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "renderer/wgpu/wgpu.hpp"
+#include "shell/desktop/detail/shown_frame.hpp"
 
 // Dear ImGui's WebGPU backend is written for several dialects of webgpu.h;
 // the imgui target pins wgpu-native's, the implementation linked here.
@@ -70,7 +71,7 @@ class GpuPresenter::Impl {
   void release();
   bool recover();
   bool new_frame();
-  bool present(ImDrawData* draw_data, int width, int height);
+  bool present(ImDrawData* draw_data, int width, int height, bool events);
   std::optional<ImTextureRef> frame_texture();
 
   void release_frame_views() {
@@ -108,6 +109,9 @@ class GpuPresenter::Impl {
   bool capture_requested = false;
   Capture capture;
   bool capture_ready = false;
+  // The picture on the window, and this frame's draw data to compare with it.
+  ShownFrame shown;
+  std::vector<std::byte> next_draw;
 
  private:
   bool create_surface(StartFailure& failure);
@@ -289,6 +293,8 @@ void GpuPresenter::Impl::configure(std::int32_t width, std::int32_t height) {
   wgpuSurfaceConfigure(surface, &configuration);
   configured_width = width;
   configured_height = height;
+  // A surface configured anew has shown nothing yet.
+  shown.valid = false;
 }
 
 void GpuPresenter::Impl::release() {
@@ -306,6 +312,7 @@ void GpuPresenter::Impl::release() {
   metal_view = nullptr;
   configured_width = 0;
   configured_height = 0;
+  shown.valid = false;
 }
 
 bool GpuPresenter::Impl::recover() {
@@ -350,7 +357,7 @@ bool GpuPresenter::Impl::new_frame() {
   return true;
 }
 
-bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height) {
+bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, bool events) {
   // The UI drawn this frame may name the viewport's colour view; whatever
   // happens below, this frame's references go.
   struct ViewRelease {
@@ -370,6 +377,12 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height) {
     return true;
   }
   if (width < 1 || height < 1) return true;
+  // The same picture again: the window keeps the one it shows.
+  describe_draw_data(draw_data, next_draw);
+  if (keeps_shown_frame(shown, {&next_draw, panel.renders, width, height, events, capture_wanted,
+                                textures_pending(draw_data)})) {
+    return true;
+  }
   if (capture_wanted) {
     store_capture(capture_frame(context->instance(), context->device(), context->queue(),
                                 surface_format, draw_data, static_cast<std::uint32_t>(width),
@@ -410,6 +423,13 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height) {
   wgpuTextureRelease(current.texture);
 
   std::string error = context->take_error();
+  shown.valid = presented && error.empty();
+  if (shown.valid) {
+    shown.draw.swap(next_draw);
+    shown.viewport_renders = panel.renders;
+    shown.width = width;
+    shown.height = height;
+  }
   if (!error.empty()) {
     status.diagnostics = {present_failure(renderer::DiagnosticCode::frame_failed,
                                           "GPU presentation reported an error.",
@@ -446,8 +466,8 @@ void GpuPresenter::draw_viewport(WorkstationModel& model, application::Applicati
   if (auto surface = viewport_surface()) draw_viewport_panel(impl_->panel, *surface, model, app);
 }
 
-bool GpuPresenter::present(ImDrawData* draw_data, int width, int height) {
-  return impl_->present(draw_data, width, height);
+bool GpuPresenter::present(ImDrawData* draw_data, int width, int height, bool events) {
+  return impl_->present(draw_data, width, height, events);
 }
 
 void GpuPresenter::request_capture() { impl_->capture_requested = true; }

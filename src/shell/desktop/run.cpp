@@ -713,6 +713,7 @@ int run(const Options& given) {
     instrumentation::Span pump_span(context, scope("desktop.event_pump"));
     SDL_Event event;
     bool had_events = false;
+    bool scripted_input = false;
     while (SDL_PollEvent(&event)) {
       if (runner && scripted_drop(event.type)) continue;
       events.handle_event(event);
@@ -728,6 +729,7 @@ int run(const Options& given) {
       const bool viewport_settled = screen.gpu == nullptr || screen.gpu->viewport_settled();
       for (SDL_Event& scripted : runner->begin_frame(window_id, model, ready, !job_running(model) && viewport_settled)) {
         events.handle_event(scripted);
+        scripted_input = true;
       }
       if (screen.gpu != nullptr) screen.gpu->set_whole_refinement(runner->awaits_viewport());
     }
@@ -796,7 +798,7 @@ int run(const Options& given) {
     if (screen.gpu != nullptr) {
       const bool capture = runner && runner->wants_capture();
       if (capture) screen.gpu->request_capture();
-      shown = screen.gpu->present(ImGui::GetDrawData(), width, height);
+      shown = screen.gpu->present(ImGui::GetDrawData(), width, height, had_events || scripted_input);
       if (!shown) {
         diagnostic("gpu_present_failed", "error", first_message(screen.gpu->status(), "GPU present failed."));
       }
@@ -844,7 +846,8 @@ int run(const Options& given) {
     const std::uint64_t frame_end = SDL_GetTicksNS();
     quiet = next_quiet(quiet, activity, static_cast<double>(frame_end - last_frame_end) / 1e9);
     last_frame_end = frame_end;
-    // A GPU presenter that presented paces itself on its swap chain; a
+    // A GPU presenter that presented paces itself on its swap chain (one
+    // that kept the window's picture did not, and pauses instead); a
     // scripted run counts frames, not time, and runs as fast as it can; a
     // window with nothing to change sleeps until an event arrives.
     const Pace pace = frame_pace(activity, quiet, screen.gpu != nullptr, idle);

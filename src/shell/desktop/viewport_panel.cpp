@@ -150,6 +150,7 @@ bool render_and_draw(ViewportPanel& panel, ViewportSurface& surface, const Image
   frame.clock_seconds = ImGui::GetTime();
   frame.capture = surface.reference;
   viewport::RenderOutcome outcome = controller.render(surface.backend, frame);
+  if (outcome.rendered) ++panel.renders;
 
   if (outcome.rebuilt && viewport_trace_enabled()) {
     const renderer::SceneSnapshot* scene = controller.scene();

@@ -5,6 +5,7 @@
 // preview handed to the controller.
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -390,6 +391,33 @@ TEST(ViewportFrame, ImageFillsTheWindowAndIsNeverSmallerThan64) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->h, 64.0f);
   EXPECT_GT(view.presented, 0);
+}
+
+// The panel counts the frames whose image the controller rendered: the
+// first, one after the hover or the camera changed, never a settled one.
+TEST(ViewportFrame, CountsTheFramesThatRenderedTheImage) {
+  PanelHarness view;
+  const struct {
+    const char* name;
+    std::function<void()> input;
+    bool renders;
+  } steps[] = {
+      {"first frame", [] {}, true},
+      {"settled", [] {}, false},
+      {"pointer over the image (the facet under it is drawn hovered)",
+       [&] { view.ui.io().AddMousePosEvent(view.image_centre().x, view.image_centre().y); }, true},
+      {"settled under the pointer", [] {}, false},
+      {"zoom", [&] { view.ui.io().AddMouseWheelEvent(0.0f, 1.0f); }, true},
+      {"settled again", [] {}, false},
+  };
+  for (const auto& step : steps) {
+    const int backend_before = view.backend.renders;
+    const std::uint64_t panel_before = view.panel.renders;
+    step.input();
+    view.draw();
+    EXPECT_EQ(view.backend.renders > backend_before, step.renders) << step.name;
+    EXPECT_EQ(view.panel.renders - panel_before, step.renders ? 1u : 0u) << step.name;
+  }
 }
 
 TEST(ViewportFrame, NoDesignDrawsTheSentenceAndNothingElse) {

@@ -53,10 +53,13 @@ class GpuPresenter {
   bool new_frame();
   void draw_viewport(WorkstationModel& model, application::Application& app);
   // Renders the UI into the window surface; width and height are the
-  // window's frame pixels. True when nothing went wrong this frame, also
-  // when nothing could be presented; false when an error was recorded in
-  // `status` or the presenter has failed.
-  bool present(ImDrawData* draw_data, int width, int height);
+  // window's frame pixels. `events`: the frame handled an event (or a
+  // script's input), after which the window is always presented afresh;
+  // without one, a frame that would show just what the window shows is not
+  // presented again (see shown_frame.hpp). True when nothing went wrong
+  // this frame, also when nothing was presented; false when an error was
+  // recorded in `status` or the presenter has failed.
+  bool present(ImDrawData* draw_data, int width, int height, bool events);
   void request_capture();
   // The capture the last `present` made, once; none when there is none.
   std::optional<Capture> take_capture();
@@ -72,6 +75,9 @@ class GpuPresenter {
   bool viewport_animating() const noexcept;
   void set_whole_refinement(bool whole);
   std::uint32_t recoveries() const noexcept;
+  // False when the last `present` put nothing on the window (the window was
+  // kept as it was, or could not be presented to): then no swap chain paces
+  // the frame loop.
   bool presented_last_frame() const noexcept;
   // The next `new_frame` starts over; with `recoverable` false that attempt
   // fails as a real unrecoverable loss would.

@@ -33,6 +33,9 @@ struct ViewportPanel {
   explicit ViewportPanel(bool gem_preview_available);
 
   viewport::Controller controller;
+  // How many times the controller has rendered the image so far: a window
+  // whose UI did not change still shows a new picture after a render.
+  std::uint64_t renders = 0;
   // Pointer position (logical pixels) at the last hover pick.
   std::pair<float, float> hover_mouse{-1.0f, -1.0f};
   // The scene the last hover pick was made on, by its sequence number; 0 for

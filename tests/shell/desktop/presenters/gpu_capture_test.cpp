@@ -58,7 +58,7 @@ TEST_F(WindowCapture, NoCaptureWithoutARequestOrOfAnEmptyFrame) {
     ASSERT_TRUE(presenter.new_frame());
     ImDrawData* draw_data = ui_->frame(width_, height_, nullptr);
     presenter.request_capture();
-    EXPECT_TRUE(presenter.present(draw_data, w, h));
+    EXPECT_TRUE(presenter.present(draw_data, w, h, true));
     EXPECT_FALSE(presenter.presented_last_frame());
     EXPECT_EQ(presenter.take_capture(), std::nullopt) << w << "x" << h;
   }
@@ -74,7 +74,7 @@ TEST_F(WindowCapture, FrameBeyondTheDevicesLimitIsSkipped) {
   ASSERT_TRUE(presenter.new_frame());
   ImDrawData* draw_data = ui_->frame(width_, height_, nullptr);
   presenter.request_capture();
-  EXPECT_TRUE(presenter.present(draw_data, 100000, 100));
+  EXPECT_TRUE(presenter.present(draw_data, 100000, 100, true));
   EXPECT_FALSE(presenter.presented_last_frame());
   EXPECT_EQ(presenter.take_capture(), (Capture{100000, 100, {}, "gpu_capture_allocation_failed"}));
   EXPECT_TRUE(frame(nullptr, true));
@@ -124,7 +124,7 @@ TEST_F(WindowCapture, StarterWindowAt1280By800) {
     });
     // The first frame lays the windows out; the second is captured.
     if (step == 1) presenter.request_capture();
-    ASSERT_TRUE(presenter.present(draw_data, width_, height_));
+    ASSERT_TRUE(presenter.present(draw_data, width_, height_, true));
     capture = presenter.take_capture();
   }
   ASSERT_TRUE(capture.has_value());

@@ -45,12 +45,13 @@ class GpuWindowTest : public ::testing::Test {
     return *presenter_;
   }
 
-  // One whole frame: new_frame, the UI built by `build`, present.
-  bool frame(const std::function<void()>& build, bool capture = false) {
+  // One whole frame: new_frame, the UI built by `build`, present; `events`
+  // as the frame loop passes it (with events the window is always presented).
+  bool frame(const std::function<void()>& build, bool capture = false, bool events = true) {
     if (!presenter_->new_frame()) return false;
     ImDrawData* draw_data = ui_->frame(width_, height_, build);
     if (capture) presenter_->request_capture();
-    return presenter_->present(draw_data, width_, height_);
+    return presenter_->present(draw_data, width_, height_, events);
   }
 
   std::optional<SdlWindow> sdl_;

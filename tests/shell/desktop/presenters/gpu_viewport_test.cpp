@@ -5,6 +5,7 @@
 #include <imgui_impl_wgpu.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,42 @@ TEST_F(GpuPresenterStart, PresentsTheUiToTheWindow) {
   EXPECT_TRUE(presenter_->presented_last_frame());
   EXPECT_TRUE(presenter_->status().diagnostics.empty() ||
               presenter_->status().diagnostics.front().code == DiagnosticCode::adapter_selected);
+}
+
+// A frame without events that would show just what the window shows is
+// not presented again (so no swap chain paces the loop); an event, a
+// capture, another picture and a recovered device each get a present.
+TEST_F(GpuPresenterStart, AQuietFrameShowingTheSamePictureIsNotPresentedAgain) {
+  GpuPresenter& presenter = start();
+  const auto starter = [] { orvel::test_support::starter_window_ui(1280, 800, std::nullopt); };
+  // The UI's windows take a few frames to size themselves.
+  for (int settle = 0; settle < 4; ++settle) ASSERT_TRUE(frame(starter));
+  EXPECT_TRUE(presenter.presented_last_frame());
+  const struct {
+    const char* name;
+    std::function<void()> build;
+    bool capture;
+    bool events;
+    bool presents;
+  } steps[] = {
+      {"the same picture", starter, false, false, false},
+      {"again", starter, false, false, false},
+      {"an event", starter, false, true, true},
+      {"a capture", starter, true, false, true},
+      {"the same after the capture", starter, false, false, false},
+      {"another picture", nullptr, false, false, true},
+      {"the other picture again", nullptr, false, false, false},
+  };
+  for (const auto& step : steps) {
+    EXPECT_TRUE(frame(step.build, step.capture, step.events)) << step.name;
+    EXPECT_EQ(presenter.presented_last_frame(), step.presents) << step.name;
+    EXPECT_EQ(presenter.take_capture().has_value(), step.capture) << step.name;
+    EXPECT_EQ(presenter.frame_views(), 0u) << step.name;
+  }
+  presenter.inject_device_loss(true);
+  EXPECT_TRUE(frame(nullptr, false, false));
+  EXPECT_EQ(presenter.recoveries(), 1u);
+  EXPECT_TRUE(presenter.presented_last_frame());
 }
 
 // Each stage injected fails there with the injected words, releases what it
@@ -150,7 +187,7 @@ TEST_F(GpuPresenterLoss, RecoverableLossStartsOverOnce) {
     ImDrawData* draw_data = ui_->frame(width_, height_, [] {
       orvel::test_support::starter_window_ui(1280, 800, std::nullopt);
     });
-    EXPECT_TRUE(presenter.present(draw_data, width_, height_));
+    EXPECT_TRUE(presenter.present(draw_data, width_, height_, true));
     EXPECT_TRUE(presenter.presented_last_frame());
   }
 }
@@ -182,7 +219,7 @@ TEST_F(GpuPresenterLoss, UnrecoverableLossFailsForGood) {
   EXPECT_FALSE(presenter.viewport_surface().has_value());
   EXPECT_EQ(ImGui::GetIO().BackendRendererUserData, nullptr);
   presenter.request_capture();
-  EXPECT_FALSE(presenter.present(nullptr, width_, height_));
+  EXPECT_FALSE(presenter.present(nullptr, width_, height_, true));
   EXPECT_FALSE(presenter.presented_last_frame());
   EXPECT_EQ(presenter.take_capture(), (Capture{0, 0, {}, "gpu_presenter_failed"}));
   EXPECT_EQ(presenter.take_capture(), std::nullopt);
@@ -194,7 +231,7 @@ TEST_F(GpuPresenterLoss, PresentWithALossPendingWaitsForTheNextFrame) {
   ImDrawData* draw_data = ui_->frame(width_, height_, nullptr);
   presenter.inject_device_loss(true);
   presenter.request_capture();
-  EXPECT_TRUE(presenter.present(draw_data, width_, height_));
+  EXPECT_TRUE(presenter.present(draw_data, width_, height_, true));
   EXPECT_FALSE(presenter.presented_last_frame());
   EXPECT_EQ(presenter.take_capture(), std::nullopt);
   EXPECT_TRUE(presenter.new_frame());
@@ -262,7 +299,7 @@ TEST_F(GpuPresenterViews, PresentReleasesTheViewsOnEveryPath) {
     });
     ASSERT_EQ(presenter.frame_views(), 1u) << c.name;
     if (c.lose_device) presenter.inject_device_loss(true);
-    EXPECT_TRUE(presenter.present(draw_data, c.width, c.height)) << c.name;
+    EXPECT_TRUE(presenter.present(draw_data, c.width, c.height, true)) << c.name;
     EXPECT_EQ(presenter.frame_views(), 0u) << c.name;
   }
 }
@@ -293,7 +330,7 @@ TEST_F(GpuPresenterViews, ReportedErrorFailsThePresent) {
     ImGui::GetWindowDrawList()->AddCallback(make_invalid_buffer, nullptr);
     ImGui::End();
   });
-  EXPECT_FALSE(presenter.present(draw_data, width_, height_));
+  EXPECT_FALSE(presenter.present(draw_data, width_, height_, true));
   EXPECT_EQ(presenter.frame_views(), 0u);
   ASSERT_EQ(presenter.status().diagnostics.size(), 1u);
   const orvel::renderer::Diagnostic& d = presenter.status().diagnostics.front();
