@@ -2,10 +2,10 @@
 // come from fixed names so that every start (and the application's check
 // for an untouched starter Work) sees the same ones.
 #include <array>
-#include <numbers>
 #include <string>
 #include <utility>
 
+#include "base/base.hpp"
 #include "bench/bench.hpp"
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/detail/starter_project.hpp"
@@ -39,7 +39,7 @@ domain::Tier starter_tier(const StarterTier& row, const std::string& key) {
   tier.bilateral_mirror = false;
   tier.generator.id = base::FacetGeneratorId::from_stable_name("desktop-starter-generator", key);
   tier.generator.stable_key = key;
-  tier.generator.mast_angle_radians = row.degrees * std::numbers::pi / 180.0;
+  tier.generator.mast_angle_radians = base::radians(row.degrees);
   tier.generator.offset = 1.0;
   tier.generator.listing = domain::on_notches({96, 24, 48, 72});
   tier.generator.representation = domain::IndexRepresentation::listed;

@@ -10,15 +10,6 @@
 
 namespace orvel::shell {
 
-namespace {
-
-constexpr double pi = 3.141592653589793;
-static_assert(pi == std::numbers::pi);
-
-double to_radians(double degrees) { return degrees * pi / 180.0; }
-
-}  // namespace
-
 NumericControl::NumericControl(std::string id, double radians, NumericLocale locale)
     : id_(std::move(id)),
       locale_(locale),
@@ -59,8 +50,8 @@ base::Expected<double> NumericControl::validate() const {
     invalid_ = true;
     return detail::shell_failure<double>("invalid_numeric_input", id_);
   }
-  const double radians = to_radians(*degrees);
-  if (radians < 0.0 || radians > pi / 2.0) {
+  const double radians = base::radians(*degrees);
+  if (radians < 0.0 || radians > std::numbers::pi / 2.0) {
     invalid_ = true;
     return detail::shell_failure<double>("numeric_value_out_of_range", id_);
   }
@@ -71,15 +62,15 @@ base::Expected<double> NumericControl::validate() const {
 void NumericControl::step(double degrees, bool coarse) {
   if (!editing_) begin();
   const base::Expected<double> current = validate();
-  const double base = current ? *current : canonical_radians_;
+  const double from = current ? *current : canonical_radians_;
   const double delta = coarse ? degrees * 10.0 : degrees;
-  buffer_ = display(to_radians(delta) + base);
+  buffer_ = display(base::radians(delta) + from);
   (void)validate();
 }
 
 void NumericControl::scrub(double degrees) {
   if (!editing_) begin();
-  buffer_ = display(to_radians(degrees) + origin_radians_);
+  buffer_ = display(base::radians(degrees) + origin_radians_);
   (void)validate();
 }
 
