@@ -25,6 +25,27 @@ function(orvel_precompile target units)
   endif()
 endfunction()
 
+# orvel_share_precompiled(<target> <translation units> <shared> [LIBS <targets...>]
+#                         [HEADERS <headers...>])
+# Gives <target> the precompiled header of the target <shared>, made on first
+# use from the standard headers above and HEADERS. A precompiled header is
+# 70-120 MB; one for each target that reads only the same shared headers
+# filled a CI machine's disk.
+function(orvel_share_precompiled target units shared)
+  if(NOT ORVEL_PRECOMPILE_HEADERS OR units LESS 3)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS;HEADERS" ${ARGN})
+  if(NOT TARGET ${shared})
+    set(source ${CMAKE_BINARY_DIR}/${shared}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Compiled only to make the precompiled header other targets share.\n")
+    add_library(${shared} OBJECT ${source})
+    target_link_libraries(${shared} PRIVATE ${ARG_LIBS})
+    target_precompile_headers(${shared} PRIVATE ${ORVEL_PRECOMPILED_STANDARD_HEADERS} ${ARG_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${shared})
+endfunction()
+
 # orvel_module(<name> SOURCES <files...> [DEPENDS <targets...>] [PRIVATE_DEPENDS <targets...>]
 #              [PRECOMPILE <headers...>])
 # Declares the static library orvel_<name>. Headers are included as
@@ -36,7 +57,11 @@ function(orvel_module name)
   target_include_directories(orvel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(orvel_${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
   list(LENGTH ARG_SOURCES units)
-  orvel_precompile(orvel_${name} ${units} ${ARG_PRECOMPILE})
+  if(ARG_PRECOMPILE)
+    orvel_precompile(orvel_${name} ${units} ${ARG_PRECOMPILE})
+  else()
+    orvel_share_precompiled(orvel_${name} ${units} orvel_standard_headers)
+  endif()
 endfunction()
 
 # Every program a test runs depends on orvel_test_programs; the test command
@@ -96,7 +121,8 @@ function(orvel_test name)
   else()
     set(units ${files})
   endif()
-  orvel_precompile(${name} ${units} <gtest/gtest.h> <gmock/gmock.h>)
+  orvel_share_precompiled(${name} ${units} orvel_test_headers
+                          LIBS GTest::gtest GTest::gmock HEADERS <gtest/gtest.h> <gmock/gmock.h>)
   orvel_test_program(${name})
   # Test names carry their executable's name, so `ctest -R orvel_plan` picks
   # a module and equal suite names in two modules never clash.
