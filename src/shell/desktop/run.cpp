@@ -314,7 +314,7 @@ bool input_held() {
 }
 
 bool present_frame(const instrumentation::Context& context, SDL_Renderer* renderer,
-                   UiScriptRunner* runner, const WorkstationModel& model) {
+                   UiScriptRunner* runner, WorkstationModel& model) {
   instrumentation::Span render_span(context, scope("desktop.software_ui_render"));
   const ImGuiIO& io = ImGui::GetIO();
   const bool rendered = SDL_SetRenderScale(renderer, io.DisplayFramebufferScale.x,

@@ -42,7 +42,7 @@ std::string window_title(std::uint32_t window_id) {
 }  // namespace
 
 void UiScriptRunner::captured(std::uint32_t width, std::uint32_t height,
-                              std::span<const std::uint8_t> pixels, const WorkstationModel& model,
+                              std::span<const std::uint8_t> pixels, WorkstationModel& model,
                               std::string capture_error) {
   if (done()) return;
   // The covered flags of this frame, for the screen audit below.

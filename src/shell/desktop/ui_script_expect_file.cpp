@@ -163,7 +163,7 @@ std::string steps_differ_from_tree(const TreeSnapshot& tree, std::string_view fi
 }
 
 std::string file_outcome(const UiStep& step, const fs::path& folder, fs::file_time_type start_time,
-                         const WorkstationModel& model, const ExpandText& expand) {
+                         WorkstationModel& model, const ExpandText& expand) {
   const std::optional<std::string> content = read_bytes(folder / step.file);
   if (!content) return "ui_script_file_missing:" + step.file;
   std::error_code failed;

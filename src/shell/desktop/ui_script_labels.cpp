@@ -121,7 +121,7 @@ std::string input_label(const UiStep& step) {
   return "Wait";
 }
 
-std::string live_label(const UiStep& step, const WorkstationModel& model) {
+std::string live_label(const UiStep& step, WorkstationModel& model) {
   if (step.kind == UiStepKind::expect) return step.name;
   const std::shared_ptr<const TreeSnapshot> snapshot = model.snapshot();
   const Node* node = snapshot != nullptr && !step.node.empty() ? select_node(snapshot->root, step.node)

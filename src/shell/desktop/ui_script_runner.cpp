@@ -116,7 +116,7 @@ std::string UiScriptRunner::confinement_error(const UiStep& current, const std::
   return "ui_script_path_outside:" + current.value;
 }
 
-void UiScriptRunner::start_step(const UiStep& current, const WorkstationModel& model) {
+void UiScriptRunner::start_step(const UiStep& current, WorkstationModel& model) {
   input_failed = false;
   journal_mark = model.journal_sequence();
   if (is_input(current.kind)) {
@@ -212,7 +212,7 @@ std::uint32_t UiScriptRunner::run_step(const UiStep& current, std::uint32_t n, W
   return 1;
 }
 
-void UiScriptRunner::run_checks(const UiStep& current, const WorkstationModel& model) {
+void UiScriptRunner::run_checks(const UiStep& current, WorkstationModel& model) {
   // Judged on the step's first frame: the ledger still holds the frame drawn
   // last, which is what the user sees now.
   const ExpandText expand = [this](std::string_view text) { return in_capture(text); };
@@ -343,7 +343,7 @@ void UiScriptRunner::run_drag(const UiStep& current, std::uint32_t n, std::vecto
   }
 }
 
-void UiScriptRunner::run_click(const UiStep& current, std::uint32_t n, const WorkstationModel& model,
+void UiScriptRunner::run_click(const UiStep& current, std::uint32_t n, WorkstationModel& model,
                                std::vector<SDL_Event>& events) {
   if (n == 0) {
     if (current.node.empty()) {

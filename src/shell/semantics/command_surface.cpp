@@ -238,21 +238,6 @@ char access_key(std::string_view menu, std::string_view command, std::string_vie
   return 0;
 }
 
-std::string key_label(std::string_view command, std::string_view argument) {
-  // Cancelling the tier on the mast is the session's Esc; the menu item has
-  // no chord of its own.
-  if (command == "liveFacet.cancel") {
-    command = "liveFacet.escape";
-  }
-  for (const CommandSurfaceRow& row : surface_rows) {
-    if (row.context != KeyContext::menu && !row.key.empty() && row.command == command &&
-        row.argument == argument) {
-      return std::string(row.key);
-    }
-  }
-  return {};
-}
-
 bool starts_live_command(std::string_view command) {
   return command == "liveFacet.new" || command == "liveFacet.edit" ||
          command == "inspector.tier.edit";

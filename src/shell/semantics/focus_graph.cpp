@@ -12,7 +12,7 @@
 
 namespace orvel::shell {
 
-const std::vector<std::string>* FocusGraph::list_of(FocusDomain domain) const {
+const std::vector<std::string>* FocusGraph::list_of(FocusDomain domain) {
   if (const auto later = later_.find(domain); later != later_.end()) {
     // Taken out first: the list reads as it was while the ids are made.
     Later taken = std::move(later->second);
@@ -23,7 +23,7 @@ const std::vector<std::string>* FocusGraph::list_of(FocusDomain domain) const {
   return found == domains_.end() ? nullptr : &found->second;
 }
 
-bool FocusGraph::listed(FocusDomain domain, std::string_view id) const {
+bool FocusGraph::listed(FocusDomain domain, std::string_view id) {
   // Listed already: the put-off ids only add to the list.
   if (const auto found = domains_.find(domain);
       found != domains_.end() && std::find(found->second.begin(), found->second.end(), id) != found->second.end()) {
@@ -45,7 +45,7 @@ void FocusGraph::defer(FocusDomain domain, std::string after, std::function<std:
 
 bool FocusGraph::deferred(FocusDomain domain) const { return later_.contains(domain); }
 
-void FocusGraph::settle_later(FocusDomain domain, std::vector<std::string> ids) const {
+void FocusGraph::settle_later(FocusDomain domain, std::vector<std::string> ids) {
   const auto later = later_.find(domain);
   if (later == later_.end()) return;
   const std::string after = std::move(later->second.after);
@@ -53,7 +53,7 @@ void FocusGraph::settle_later(FocusDomain domain, std::vector<std::string> ids) 
   insert_after(domain, after, std::move(ids));
 }
 
-void FocusGraph::insert_after(FocusDomain domain, std::string_view after, std::vector<std::string> ids) const {
+void FocusGraph::insert_after(FocusDomain domain, std::string_view after, std::vector<std::string> ids) {
   std::vector<std::string>& list = domains_[domain];
   const auto found = std::find(list.begin(), list.end(), after);
   list.insert(found == list.end() ? list.end() : found + 1, std::make_move_iterator(ids.begin()),
@@ -112,7 +112,7 @@ bool FocusGraph::focus_end(bool last) {
   return true;
 }
 
-bool FocusGraph::offers(std::string_view id) const { return listed(domain_, id); }
+bool FocusGraph::offers(std::string_view id) { return listed(domain_, id); }
 
 // The modal and the text composition share one return slot. A dialog that
 // opens over a composition ends the composition, so closing the dialog goes

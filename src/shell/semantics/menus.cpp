@@ -114,16 +114,6 @@ namespace detail {
 
 std::string layout_name(LayoutPreset preset) { return preset == LayoutPreset::plan ? "plan" : "rearranged"; }
 
-std::optional<LayoutPreset> parse_layout(std::string_view text) {
-  if (text == "plan") {
-    return LayoutPreset::plan;
-  }
-  if (text == "rearranged") {
-    return LayoutPreset::rearranged;
-  }
-  return std::nullopt;
-}
-
 }  // namespace detail
 
 const std::vector<WorkspaceSpec>& workspaces() {
@@ -188,32 +178,6 @@ std::string command_name(std::string_view command, std::string_view argument) {
 const std::vector<std::string_view>& not_on_a_menu() {
   static const std::vector<std::string_view> list = words_of(workspace_row("unplaced").menus);
   return list;
-}
-
-std::vector<std::string> unplaced_commands(const std::vector<std::string>& commands, const Node& root) {
-  std::set<std::string, std::less<>> reached;
-  std::vector<const Node*> pending{&root};
-  while (!pending.empty()) {
-    const Node* node = pending.back();
-    pending.pop_back();
-    for (const Binding& binding : node->bindings) {
-      reached.insert(binding.command);
-    }
-    for (const Node& child : node->children) {
-      pending.push_back(&child);
-    }
-  }
-  for (const WorkspaceSpec& spec : workspaces()) {
-    reached.insert(spec.commands.begin(), spec.commands.end());
-  }
-  reached.insert(not_on_a_menu().begin(), not_on_a_menu().end());
-  std::vector<std::string> out;
-  for (const std::string& command : commands) {
-    if (!reached.contains(command)) {
-      out.push_back(command);
-    }
-  }
-  return out;
 }
 
 std::vector<const Node*> overlays(const Node& window) {

@@ -18,9 +18,9 @@
 #include <regex>
 #pragma GCC diagnostic pop
 
+#include "base/base.hpp"
 #include "shell/semantics/detail/command_surface.hpp"
 #include "shell/semantics/detail/menus.hpp"
-#include "base/base.hpp"
 
 namespace orvel::shell::detail {
 

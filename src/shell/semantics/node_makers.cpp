@@ -4,8 +4,8 @@
 
 
 #include "base/base.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/terms.hpp"
-#include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
 

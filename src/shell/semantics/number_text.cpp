@@ -56,10 +56,6 @@ std::string decimal_text(double value, NumericLocale locale, double tolerance) {
   return text;
 }
 
-std::string angle_degrees_text(double radians, NumericLocale locale) {
-  return decimal_text(base::degrees(radians), locale, 1e-9);
-}
-
 bool parse_ascii_double(std::string_view text, double& out) {
   std::size_t i = 0;
   const std::size_t n = text.size();
@@ -159,6 +155,13 @@ std::optional<double> parse_decimal(std::string_view text, NumericLocale locale)
   double value = 0.0;
   if (!parse_ascii_double(rest, value)) return std::nullopt;
   return value;
+}
+
+std::string trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
 }
 
 }  // namespace detail

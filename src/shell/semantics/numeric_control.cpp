@@ -44,7 +44,7 @@ void NumericControl::replace(std::string text) {
   (void)validate();
 }
 
-base::Expected<double> NumericControl::validate() const {
+base::Expected<double> NumericControl::validate() {
   const std::optional<double> degrees = quantities::parse(buffer_, locale_);
   if (!degrees) {
     invalid_ = true;

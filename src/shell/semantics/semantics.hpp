@@ -8,7 +8,6 @@
 // whole-design transform set up before it is applied. Nothing here includes
 // a window, UI toolkit or GPU header: it all runs headless.
 
-#include "shell/semantics/detail/backend.hpp"
 #include "shell/semantics/detail/focus_graph.hpp"
 #include "shell/semantics/detail/live_facet.hpp"
 #include "shell/semantics/detail/number_text.hpp"
@@ -28,5 +27,9 @@
 #include "shell/semantics/detail/command_surface.hpp"
 #include "shell/semantics/detail/viewport_state.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
+#include "shell/semantics/detail/cutting_steps.hpp"
+#include "shell/semantics/detail/material_commands.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
+#include "shell/semantics/detail/viewport_layout.hpp"
 #include "shell/semantics/detail/layout_file.hpp"
 #include "shell/semantics/detail/first_tier.hpp"

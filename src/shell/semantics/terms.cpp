@@ -50,7 +50,7 @@ std::pair<std::string, bool> own_words(const TermRow& row, const base::Diagnosti
   if (!row.ruled) {
     return {std::string(row.words), false};
   }
-  const detail::Reader read(diagnostic);
+  detail::Reader read(diagnostic);
   std::string words = detail::ruled_words(row.name, read);
   return {std::move(words), read.consulted()};
 }

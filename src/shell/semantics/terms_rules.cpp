@@ -22,12 +22,12 @@ std::string_view parameter(const base::Diagnostic& diagnostic, std::string_view 
   return {};
 }
 
-std::string_view Reader::operator()(std::string_view name) const noexcept {
+std::string_view Reader::operator()(std::string_view name) noexcept {
   consulted_ = true;
   return parameter(diagnostic_, name);
 }
 
-std::string_view Reader::subject() const noexcept {
+std::string_view Reader::subject() noexcept {
   consulted_ = true;
   return diagnostic_.subject;
 }
@@ -46,7 +46,7 @@ std::string_view or_else(std::string_view value, std::string_view fallback) noex
   return value.empty() ? fallback : value;
 }
 
-std::string unreadable_file(const Reader& read) {
+std::string unreadable_file(Reader& read) {
   const std::string_view subject = read.subject();
   if (subject.empty()) {
     return "the design file could not be read";
@@ -56,7 +56,7 @@ std::string unreadable_file(const Reader& read) {
               " could not be read"});
 }
 
-std::string named_file(const Reader& read) {
+std::string named_file(Reader& read) {
   const std::string_view subject = read.subject();
   return subject.empty() ? std::string("that file") : cat({"the file ", subject});
 }
@@ -68,7 +68,7 @@ bool ends_with_folded(std::string_view text, std::string_view end) noexcept {
   return base::ascii_lower(text.substr(text.size() - end.size())) == end;
 }
 
-std::string media_type(const Reader& read) {
+std::string media_type(Reader& read) {
   const std::string_view subject = read.subject();
   std::string out = named_file(read);
   if (ends_with_folded(subject, ".gem")) {
@@ -85,7 +85,7 @@ std::string media_type(const Reader& read) {
   return out;
 }
 
-std::string live_facet_point(const Reader& read) {
+std::string live_facet_point(Reader& read) {
   const std::string_view separator = read("separator");
   if (separator == "commas") {
     return "type a point as three numbers separated by commas, such as 0.1, 0.2, 0.3";
@@ -96,7 +96,7 @@ std::string live_facet_point(const Reader& read) {
   return cat({"type a point as three numbers separated by ", separator});
 }
 
-std::string rotation(const Reader& read) {
+std::string rotation(Reader& read) {
   const std::string_view repeats = read("repeats");
   std::string out = "that turn changes the outline; turn by a step the outline repeats at, or choose Let it change";
   if (!repeats.empty()) {
@@ -105,7 +105,7 @@ std::string rotation(const Reader& read) {
   return out;
 }
 
-std::string transform_value(const Reader& read) {
+std::string transform_value(Reader& read) {
   const std::string_view setting = read("setting");
   if (setting == "setGear") {
     return "that value cannot be read; type a whole number, such as 120";
@@ -124,7 +124,7 @@ std::string transform_value(const Reader& read) {
   return "that value cannot be read; type a number, such as 1.25";
 }
 
-std::string design_busy(const Reader& read) {
+std::string design_busy(Reader& read) {
   const std::string_view open = read("open");
   if (open == "tier") {
     return "a change is open on this design: a tier is on the mast; cut or cancel it first";
@@ -135,7 +135,7 @@ std::string design_busy(const Reader& read) {
   return "a change is open on this design";
 }
 
-std::string handoff_failed(const Reader& read) {
+std::string handoff_failed(Reader& read) {
   const bool folder = read.subject() == "notice.openFolder";
   std::string out = folder ? "the system could not open the folder" : "the system could not open the PDF";
   if (folder && !read("folder").empty()) {
@@ -150,7 +150,7 @@ std::string handoff_failed(const Reader& read) {
   return out;
 }
 
-std::string handoff_unavailable(const Reader& read) {
+std::string handoff_unavailable(Reader& read) {
   const bool folder = read.subject() == "notice.openFolder";
   const std::string_view tried = read("tried");
   const std::string_view path = read("path");
@@ -168,7 +168,7 @@ std::string handoff_unavailable(const Reader& read) {
   return out;
 }
 
-std::string same_facet(const Reader& read) {
+std::string same_facet(Reader& read) {
   const std::string_view count = read("count");
   return cat({or_else(read("tier_name"), "the tier"), " would lie on ", or_else(read("other_name"), "a tier"), "'s ",
               count == "1" ? std::string_view("facet, which is") : std::string_view(count),
@@ -176,7 +176,7 @@ std::string same_facet(const Reader& read) {
               " already cut; change the angle, index, or distance"});
 }
 
-using Rule = std::string (*)(const Reader&);
+using Rule = std::string (*)(Reader&);
 
 // The chords of the two "New tier" commands as the command surface binds them.
 constexpr std::string_view new_crown_keys = "Ctrl+Shift+C";
@@ -187,17 +187,17 @@ const std::array<std::pair<std::string_view, Rule>, 26> rules{{
     {"design_source_unreadable", unreadable_file},
     {"unsupported_design_media_type", media_type},
     {"project_open_design_file",
-     [](const Reader& read) {
+     [](Reader& read) {
        return named_file(read) + " is a design, not a Korvand project; File \u203a Import design... adds it to the Work";
      }},
     {"invalid_live_facet_fold",
-     [](const Reader& read) {
+     [](Reader& read) {
        const std::string_view gear = read("gear");
        return gear.empty() ? std::string("type a fold of 1 or more (8 for 8 facets around the gear)")
                            : cat({"type a fold from 1 to ", gear, " (8 for 8 facets around the gear)"});
      }},
     {"invalid_live_facet_index",
-     [](const Reader& read) {
+     [](Reader& read) {
        const std::string_view gear = read("gear");
        return gear.empty() ? std::string("type an index on the gear")
                            : cat({"type a whole index from 0 to ", gear, " (0 and ", gear,
@@ -205,7 +205,7 @@ const std::array<std::pair<std::string_view, Rule>, 26> rules{{
      }},
     {"invalid_live_facet_point", live_facet_point},
     {"tier_move_breaks_construction",
-     [](const Reader& read) {
+     [](Reader& read) {
        const std::string_view built = read("built");
        const std::string_view through = read("through");
        return built.empty() || through.empty()
@@ -214,7 +214,7 @@ const std::array<std::pair<std::string_view, Rule>, 26> rules{{
      }},
     {"rotation_breaks_outline", rotation},
     {"tier_facets_exceed_gear",
-     [](const Reader& read) {
+     [](Reader& read) {
        const std::string_view gear = read("gear");
        return cat({gear.empty() ? std::string_view("on this gear, ") : std::string_view("on gear "), gear,
                    gear.empty() ? std::string_view() : std::string_view(", "), or_else(read("tier"), "a tier"),
@@ -222,14 +222,14 @@ const std::array<std::pair<std::string_view, Rule>, 26> rules{{
                    "or Nearest notch, which merges them"});
      }},
     {"adaptation_apply_no_key",
-     [](const Reader& read) {
+     [](Reader& read) {
        return cat({read("key"), " does not apply an adaptation; choose Apply (Tab reaches it), or Apply to a copy (",
                    read("copy_key"), ")"});
      }},
-    {"transform_open", [](const Reader&) { return std::string(finish_transform_first); }},
+    {"transform_open", [](Reader&) { return std::string(finish_transform_first); }},
     {"invalid_transform_value", transform_value},
     {"rounding_makes_flat",
-     [](const Reader& read) {
+     [](Reader& read) {
        const std::string_view tier = read("tier");
        const std::string_view step = read("step");
        const std::string_view to = read("to");
@@ -242,7 +242,7 @@ const std::array<std::pair<std::string_view, Rule>, 26> rules{{
                    "\u00b0, not between 0 and 90 degrees; choose another step, or list the other tiers in Tiers"});
      }},
     {"planning_size_zero_dimension",
-     [](const Reader& read) {
+     [](Reader& read) {
        const std::string_view dimension = read("dimension");
        const std::string_view letter = read("letter");
        if (dimension.empty() || letter.empty()) {
@@ -252,13 +252,13 @@ const std::array<std::pair<std::string_view, Rule>, 26> rules{{
      }},
     {"design_busy", design_busy},
     {"live_facet_angle_locked",
-     [](const Reader& read) {
+     [](Reader& read) {
        const std::string_view point = read("point");
        return point.empty() ? std::string("the locked points set the angle; unlock one to type an angle")
                             : cat({"Point ", point, " sets the angle; unlock Point ", point, " to type an angle"});
      }},
     {"live_facet_stone_invalid",
-     [](const Reader& read) {
+     [](Reader& read) {
        const std::string_view subject = read.subject();
        if (subject.empty()) {
          return std::string(
@@ -269,27 +269,27 @@ const std::array<std::pair<std::string_view, Rule>, 26> rules{{
                    " the stone is open, so the mast has nothing to place it on; change its angle in the Inspector "
                    "instead"});
      }},
-    {"live_facet_blocked", [](const Reader&) { return std::string(finish_first); }},
+    {"live_facet_blocked", [](Reader&) { return std::string(finish_first); }},
     {"live_facet_lock_off_base_facet",
-     [](const Reader& read) {
+     [](Reader& read) {
        return cat({"point ", read.subject(),
                    " is not near the base index, and GemCad's constructions read points on the base facet; unlock "
                    "it, or solve the angle with the index kept"});
      }},
     {"live_facet_point_copy_of_lock",
-     [](const Reader& read) {
+     [](Reader& read) {
        return cat({"that point is a symmetric copy of point ", read.subject(),
                    ", so together they set only the distance; lock a point that is not its copy"});
      }},
     {"no_live_facet",
-     [](const Reader&) {
+     [](Reader&) {
        return cat({"no tier is on the mast; ", new_crown_keys, " or ", new_pavilion_keys, " starts one"});
      }},
     {"os_handoff_failed", handoff_failed},
     {"os_handoff_unavailable", handoff_unavailable},
     {"tier_same_facet", same_facet},
     {"mirror_field_not_gemcad",
-     [](const Reader& read) {
+     [](Reader& read) {
        return cat({"its y line's mirror mark \"", read("field"),
                    "\" is read as no mirror, as GemCad reads it, so the design opens without its mirror"});
      }},
@@ -297,7 +297,7 @@ const std::array<std::pair<std::string_view, Rule>, 26> rules{{
 
 }  // namespace
 
-std::string ruled_words(std::string_view name, const Reader& read) {
+std::string ruled_words(std::string_view name, Reader& read) {
   for (const auto& [ruled, rule] : rules) {
     if (ruled == name) {
       return rule(read);

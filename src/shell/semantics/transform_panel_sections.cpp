@@ -9,6 +9,7 @@
 #include "base/base.hpp"
 #include "domain/display.hpp"
 #include "shell/semantics/detail/command_words.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/transform_panel.hpp"

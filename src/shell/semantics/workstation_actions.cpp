@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "shell/semantics/detail/act_rules.hpp"
 #include "shell/semantics/detail/number_text.hpp"
 #include "shell/semantics/detail/shell_error.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
@@ -155,21 +156,21 @@ base::Expected<void> WorkstationModel::dispatch_action(const ActionRequest& requ
   }
 
   if (kind == ActionKind::invoke) {
-    if (std::optional<base::Expected<void>> ran = invoke_rule(id, value)) return std::move(*ran);
+    if (std::optional<base::Expected<void>> ran = ActRules{*this}.invoke_rule(id, value)) return std::move(*ran);
   }
   if (kind == ActionKind::select && id.size() >= 5) {
-    if (std::optional<base::Expected<void>> ran = select_rule(id)) return std::move(*ran);
+    if (std::optional<base::Expected<void>> ran = ActRules{*this}.select_rule(id)) return std::move(*ran);
   }
   if (id.starts_with("live-facet") && editable_live_facet() != nullptr) {
-    if (std::optional<base::Expected<void>> ran = live_facet_rule(id, kind, value)) return std::move(*ran);
+    if (std::optional<base::Expected<void>> ran = ActRules{*this}.live_facet_rule(id, kind, value)) return std::move(*ran);
   }
-  if (std::optional<base::Expected<void>> ran = angle_field_rule(id, kind, value)) return std::move(*ran);
+  if (std::optional<base::Expected<void>> ran = ActRules{*this}.angle_field_rule(id, kind, value)) return std::move(*ran);
   if (kind == ActionKind::cancel && id == "job.cancel") return dispatch("job.cancel", "");
   if (kind == ActionKind::dismiss && id == "modal.validation.dismiss") return dispatch("dialog.dismiss", "");
   return refused("unsupported_semantic_action", id);
 }
 
-std::optional<base::Expected<void>> WorkstationModel::invoke_rule(std::string_view id, const std::string& value) {
+std::optional<base::Expected<void>> ActRules::invoke_rule(std::string_view id, const std::string& value) {
   static constexpr std::array<Row, 7> fixed{{
       {"inspector.tier.edit", "liveFacet.edit"},
       {"job.cancel", "job.cancel"},
@@ -180,14 +181,14 @@ std::optional<base::Expected<void>> WorkstationModel::invoke_rule(std::string_vi
       {"modal.close.keep", "window.keepEditing"},
   }};
   for (const std::string_view prefix : {std::string_view("command."), std::string_view("strip.command.")}) {
-    if (id.starts_with(prefix)) return dispatch(id.substr(prefix.size()), value);
+    if (id.starts_with(prefix)) return model.dispatch(id.substr(prefix.size()), value);
   }
-  if (const Row* row = row_of(fixed, id)) return dispatch(row->second, "");
+  if (const Row* row = row_of(fixed, id)) return model.dispatch(row->second, "");
   if (constexpr std::string_view prefix = "menu.design.new-tier."; id.starts_with(prefix)) {
-    return dispatch("liveFacet.new", std::string(id.substr(prefix.size())));
+    return model.dispatch("liveFacet.new", std::string(id.substr(prefix.size())));
   }
   if (id == "viewport.more") {
-    viewport_requests.push_back(ViewportRequest{"more", ""});
+    model.viewport_requests.push_back(ViewportRequest{"more", ""});
     return base::Expected<void>{};
   }
   if (id.starts_with("diagnostic.")) {
@@ -196,110 +197,110 @@ std::optional<base::Expected<void>> WorkstationModel::invoke_rule(std::string_vi
   if (constexpr std::string_view prefix = "viewport.view."; id.starts_with(prefix)) {
     const Row* view = row_of(view_ids, id.substr(prefix.size()));
     if (view == nullptr) return refused("invalid_viewport_view", id);
-    return dispatch("viewport.view", std::string(view->second));
+    return model.dispatch("viewport.view", std::string(view->second));
   }
   if (id == "viewport.projection") {
-    return dispatch("viewport.projection", viewport.orthographic ? "perspective" : "orthographic");
+    return model.dispatch("viewport.projection", model.viewport.orthographic ? "perspective" : "orthographic");
   }
-  if (id == "viewport.mode.gem") return dispatch("viewport.mode", "gem");
-  if (id == "viewport.mode.engineering") return dispatch("viewport.mode", "engineering");
-  if (id == "viewport.labels") return dispatch("viewport.labels", viewport.labels_visible ? "off" : "on");
-  if (id == "viewport.render.rock") return dispatch("viewport.rock", viewport.rock ? "off" : "on");
+  if (id == "viewport.mode.gem") return model.dispatch("viewport.mode", "gem");
+  if (id == "viewport.mode.engineering") return model.dispatch("viewport.mode", "engineering");
+  if (id == "viewport.labels") return model.dispatch("viewport.labels", model.viewport.labels_visible ? "off" : "on");
+  if (id == "viewport.render.rock") return model.dispatch("viewport.rock", model.viewport.rock ? "off" : "on");
   if (constexpr std::string_view prefix = "viewport.render."; id.starts_with(prefix) && !value.empty()) {
     std::string setting(id.substr(prefix.size()));
     std::ranges::replace(setting, '-', '_');
-    return dispatch("viewport." + setting, value);
+    return model.dispatch("viewport." + setting, value);
   }
   return std::nullopt;
 }
 
 // "diagnostic.", the code, "." and the diagnostic's position: the id names
 // exactly one of the shell's diagnostics, or none.
-std::optional<base::Expected<void>> WorkstationModel::diagnostic_rule(std::string_view id) {
+std::optional<base::Expected<void>> ActRules::diagnostic_rule(std::string_view id) {
   const std::string_view position = id.substr(id.rfind('.') + 1);
-  for (std::size_t index = 0; index < shell_diagnostics.size(); ++index) {
+  for (std::size_t index = 0; index < model.shell_diagnostics.size(); ++index) {
     const std::string at = decimal(index);
     if (at != position) continue;
-    const ShellDiagnostic& diagnostic = shell_diagnostics[index];
+    const ShellDiagnostic& diagnostic = model.shell_diagnostics[index];
     if (id != "diagnostic." + std::string(diagnostic.code.string()) + "." + at) return std::nullopt;
     if (diagnostic.action.empty()) return std::nullopt;
     // The action runs on a copy: dispatching may change the diagnostics.
     const std::string action = diagnostic.action;
-    return dispatch(action, "");
+    return model.dispatch(action, "");
   }
   return std::nullopt;
 }
 
-std::optional<base::Expected<void>> WorkstationModel::select_rule(std::string_view id) {
+std::optional<base::Expected<void>> ActRules::select_rule(std::string_view id) {
   // The prefix tells the selection commands the choice came from an act on
   // a node; design and facet rests go on unparsed, as those commands check.
   if (id.starts_with("tier.")) {
     const auto tier = base::TierId::parse(id.substr(5));
     if (!tier) return refused("invalid_semantic_tier", id);
-    return dispatch("selection.tier", "accessibility:" + tier->to_string());
+    return model.dispatch("selection.tier", "accessibility:" + tier->to_string());
   }
-  if (id.starts_with("design.")) return dispatch("selection.design", "accessibility:" + std::string(id.substr(7)));
-  if (id.starts_with("facet.")) return dispatch("selection.facet", "accessibility:" + std::string(id.substr(6)));
+  if (id.starts_with("design.")) return model.dispatch("selection.design", "accessibility:" + std::string(id.substr(7)));
+  if (id.starts_with("facet.")) return model.dispatch("selection.facet", "accessibility:" + std::string(id.substr(6)));
   return std::nullopt;
 }
 
-std::optional<base::Expected<void>> WorkstationModel::angle_field_rule(std::string_view id, ActionKind kind,
+std::optional<base::Expected<void>> ActRules::angle_field_rule(std::string_view id, ActionKind kind,
                                                                        const std::string& value) {
-  if (id != "inspector.tier.angle" || !angle_control) return std::nullopt;
+  if (id != "inspector.tier.angle" || !model.angle_control) return std::nullopt;
   const bool changes = kind == ActionKind::set_value || kind == ActionKind::increment || kind == ActionKind::decrement;
   // A tier whose points solve its angle has no angle to type or step.
-  const domain::Tier* tier = selected_tier();
+  const domain::Tier* tier = model.selected_tier();
   const std::optional<domain::Construction>* construction = tier ? &tier->generator.construction : nullptr;
   if (changes && construction != nullptr && construction->has_value() && domain::solves_angle((*construction)->kind)) {
     base::Diagnostic locked = detail::shell_error("live_facet_angle_locked", "");
     if ((*construction)->points.size() == 2) locked.parameters.push_back({"point", "2"});
-    return refuse_on(std::move(locked), std::string(id), value);
+    return model.refuse_on(std::move(locked), std::string(id), value);
   }
   switch (kind) {
     case ActionKind::increment:
     case ActionKind::decrement:
-      angle_control->step(kind == ActionKind::increment ? 0.01 : -0.01, false);
-      return dispatch("tier.setAngle", "");
+      model.angle_control->step(kind == ActionKind::increment ? 0.01 : -0.01, false);
+      return model.dispatch("tier.setAngle", "");
     case ActionKind::cancel:
-      angle_control->cancel();
+      model.angle_control->cancel();
       return base::Expected<void>{};
     case ActionKind::set_value: {
-      angle_control->replace(value);
-      acting_field = id;
-      acting_value = value;
-      const Emptied field_kept(acting_field);
-      const Emptied value_kept(acting_value);
-      return dispatch("tier.setAngle", "");
+      model.angle_control->replace(value);
+      model.acting_field = id;
+      model.acting_value = value;
+      const Emptied field_kept(model.acting_field);
+      const Emptied value_kept(model.acting_value);
+      return model.dispatch("tier.setAngle", "");
     }
     default:
       return std::nullopt;
   }
 }
 
-std::optional<base::Expected<void>> WorkstationModel::live_facet_rule(std::string_view id, ActionKind kind,
+std::optional<base::Expected<void>> ActRules::live_facet_rule(std::string_view id, ActionKind kind,
                                                                       const std::string& value) {
-  LiveFacetSession& live = *editable_live_facet();
+  LiveFacetSession& live = *model.editable_live_facet();
   switch (kind) {
     case ActionKind::set_value: {
       const Row* row = row_of(setters, id);
       if (row == nullptr) return std::nullopt;
       std::string_view command = row->second;
-      if (id == "live-facet.index" && value.find(quantities::list_separator(locale)) != std::string::npos) {
+      if (id == "live-facet.index" && value.find(quantities::list_separator(model.locale)) != std::string::npos) {
         command = "liveFacet.setIndexes";
       }
-      acting_field = id;
-      acting_value = value;
-      const Emptied field_kept(acting_field);
-      const Emptied value_kept(acting_value);
-      return dispatch(command, value);
+      model.acting_field = id;
+      model.acting_value = value;
+      const Emptied field_kept(model.acting_field);
+      const Emptied value_kept(model.acting_value);
+      return model.dispatch(command, value);
     }
     case ActionKind::increment:
     case ActionKind::decrement: {
       const double sign = kind == ActionKind::increment ? 1.0 : -1.0;
-      if (id == "live-facet.angle") return dispatch("liveFacet.stepAngle", detail::decimal_text(sign * 0.1, locale, 1e-9));
-      if (id == "live-facet.index") return dispatch("liveFacet.stepIndex", sign > 0.0 ? "1" : "-1");
+      if (id == "live-facet.angle") return model.dispatch("liveFacet.stepAngle", detail::decimal_text(sign * 0.1, model.locale, 1e-9));
+      if (id == "live-facet.index") return model.dispatch("liveFacet.stepIndex", sign > 0.0 ? "1" : "-1");
       if (id == "live-facet.depth") {
-        return dispatch("liveFacet.stepDepth", detail::decimal_text(sign * 0.005 * live.stone().scale(), locale, 1e-9));
+        return model.dispatch("liveFacet.stepDepth", detail::decimal_text(sign * 0.005 * live.stone().scale(), model.locale, 1e-9));
       }
       return std::nullopt;
     }
@@ -309,51 +310,51 @@ std::optional<base::Expected<void>> WorkstationModel::live_facet_rule(std::strin
       constexpr std::string_view prefix = "live-facet.meet.";
       if (!id.starts_with(prefix)) return std::nullopt;
       const std::uint64_t n = leading_number(id.substr(prefix.size()));
-      return dispatch("liveFacet.selectMeet", decimal(n == 0 ? 0 : n - 1));
+      return model.dispatch("liveFacet.selectMeet", decimal(n == 0 ? 0 : n - 1));
     }
     case ActionKind::dismiss:
       if (constexpr std::string_view prefix = "live-facet.lock."; id.starts_with(prefix)) {
-        return dispatch("liveFacet.unlock", std::string(id.substr(prefix.size())));
+        return model.dispatch("liveFacet.unlock", std::string(id.substr(prefix.size())));
       }
       return std::nullopt;
     case ActionKind::cancel:
-      return dispatch("liveFacet.cancel", "");
+      return model.dispatch("liveFacet.cancel", "");
     default:
       return std::nullopt;
   }
 }
 
-std::optional<base::Expected<void>> WorkstationModel::live_facet_invoke(LiveFacetSession& live, std::string_view id) {
-  if (const Row* row = row_of(buttons, id)) return dispatch(row->second, "");
+std::optional<base::Expected<void>> ActRules::live_facet_invoke(LiveFacetSession& live, std::string_view id) {
+  if (const Row* row = row_of(buttons, id)) return model.dispatch(row->second, "");
   if (id == "live-facet.more") {
-    if (!header_overflow.empty()) request_scroll(header_overflow.front());
+    if (!model.drawn.header_overflow.empty()) model.request_scroll(model.drawn.header_overflow.front());
     return base::Expected<void>{};
   }
-  if (id == "live-facet.candidate.edge" && picking) return dispatch("liveFacet.lockEdge", "");
-  if (constexpr std::string_view prefix = "live-facet.candidate."; id.starts_with(prefix) && picking) {
+  if (id == "live-facet.candidate.edge" && model.slot.picking) return model.dispatch("liveFacet.lockEdge", "");
+  if (constexpr std::string_view prefix = "live-facet.candidate."; id.starts_with(prefix) && model.slot.picking) {
     const std::uint64_t n = leading_number(id.substr(prefix.size()));
-    const auto& offered = picking->candidates.candidates;
+    const auto& offered = model.slot.picking->candidates.candidates;
     if (n < 1 || n > offered.size()) return refused("live_facet_meet_not_offered", id);
-    return dispatch("liveFacet.lockMeet", decimal(offered[n - 1].meet));
+    return model.dispatch("liveFacet.lockMeet", decimal(offered[n - 1].meet));
   }
-  if (id == "live-facet.mirror") return dispatch("liveFacet.setMirror", live.mast().mirror ? "false" : "true");
+  if (id == "live-facet.mirror") return model.dispatch("liveFacet.setMirror", live.mast().mirror ? "false" : "true");
   if (id == "live-facet.two-point") {
     const bool solves_angle = live.mast().two_point_solve == authoring::TwoPointSolve::angle;
-    return dispatch("liveFacet.setTwoPointSolve", solves_angle ? "index" : "angle");
+    return model.dispatch("liveFacet.setTwoPointSolve", solves_angle ? "index" : "angle");
   }
   if (constexpr std::string_view prefix = "live-facet.side."; id.starts_with(prefix)) {
-    return dispatch("liveFacet.setSide", std::string(id.substr(prefix.size())));
+    return model.dispatch("liveFacet.setSide", std::string(id.substr(prefix.size())));
   }
-  if (id == "live-facet.landing.unlock") return dispatch("liveFacet.unlock", "1");
-  if (id == "live-facet.landing.keep") return dispatch("liveFacet.keepLanding", "");
+  if (id == "live-facet.landing.unlock") return model.dispatch("liveFacet.unlock", "1");
+  if (id == "live-facet.landing.keep") return model.dispatch("liveFacet.keepLanding", "");
   if (constexpr std::string_view prefix = "live-facet.unlock."; id.starts_with(prefix)) {
-    return dispatch("liveFacet.unlock", std::string(id.substr(prefix.size())));
+    return model.dispatch("liveFacet.unlock", std::string(id.substr(prefix.size())));
   }
   if (constexpr std::string_view prefix = "live-facet.edge-ratio.preset."; id.starts_with(prefix)) {
     const std::string_view name = id.substr(prefix.size());
     const auto preset = std::ranges::find(fractions, name, &std::pair<std::string_view, double>::first);
     if (preset != fractions.end()) {
-      return dispatch("liveFacet.setEdgeRatio", detail::decimal_text(preset->second, locale, 1e-9));
+      return model.dispatch("liveFacet.setEdgeRatio", detail::decimal_text(preset->second, model.locale, 1e-9));
     }
     return std::nullopt;
   }
@@ -362,7 +363,7 @@ std::optional<base::Expected<void>> WorkstationModel::live_facet_invoke(LiveFace
     const std::size_t offered = live.live() ? live.live()->assessment.touched.size() : 0;
     if (n >= 1 && n <= offered) {
       live.select_target(static_cast<std::size_t>(n - 1));
-      return dispatch("liveFacet.lockMeet", "");
+      return model.dispatch("liveFacet.lockMeet", "");
     }
   }
   return std::nullopt;
@@ -378,9 +379,9 @@ base::Expected<void> WorkstationModel::activate_focused() {
     return dispatch("selection.tier", tier->to_string());
   }
   if (focused.starts_with("design.")) return dispatch("selection.design", focused.substr(7));
-  if (focused == "modal.export-replace.replace" && export_question) {
+  if (focused == "modal.export-replace.replace" && dialogs.export_question) {
     // The answer closes the question the command and path live in.
-    const ExportQuestion question = *export_question;
+    const ExportQuestion question = *dialogs.export_question;
     return dispatch(question.command, question.path);
   }
   static constexpr std::array<Row, 7> fixed{{

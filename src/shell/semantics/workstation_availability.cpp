@@ -113,7 +113,7 @@ CommandAvailability WorkstationModel::command_availability(std::string_view comm
   }
 
   // 6: a native file dialog is open.
-  if (gated && dialog_pending) return unavailable("dialog_pending");
+  if (gated && dialogs.dialog_pending) return unavailable("dialog_pending");
 
   // 7: what the command needs of the selection and the design.
   if (const std::optional<CommandAvailability> needs = selection_needs(command, argument)) return *needs;
@@ -141,26 +141,49 @@ CommandAvailability WorkstationModel::command_availability(std::string_view comm
   return available();
 }
 
-std::optional<CommandAvailability> WorkstationModel::selection_needs(std::string_view command,
-                                                                     std::string_view argument) const {
-  static constexpr std::array<std::string_view, 8> asking{
-      "tier.move",         "tier.remove",          "liveFacet.edit",  "liveFacet.new", "bench.start",
-      "instruction.build", "design.setDimensions", "tier.followAgain"};
-  if (std::find(asking.begin(), asking.end(), command) == asking.end()) return std::nullopt;
+namespace {
+
+// The commands whose answer reads the selection and the design.
+constexpr std::array<std::string_view, 8> asking{
+    "tier.move",         "tier.remove",          "liveFacet.edit",  "liveFacet.new", "bench.start",
+    "instruction.build", "design.setDimensions", "tier.followAgain"};
+
+bool asks(std::string_view command) { return std::find(asking.begin(), asking.end(), command) != asking.end(); }
+
+}  // namespace
+
+WorkAnswers::Stamp WorkstationModel::answers_stamp() const {
   const domain::Design* design = application.current_design();
   const domain::Tier* tier = selected_tier();
+  return {work_generation, application.history_token(), application.revision(),
+          design != nullptr ? design->id : base::DesignId{}, tier != nullptr ? tier->id : base::TierId{}};
+}
+
+void WorkstationModel::keep_answers() {
   // The answers read only the Work and the selection: kept while neither
   // changes, as the menus ask every frame and a move assesses the plan.
-  const WorkAnswers::Stamp stamp{work_generation, application.history_token(), application.revision(),
-                                 design != nullptr ? design->id : base::DesignId{},
-                                 tier != nullptr ? tier->id : base::TierId{}};
-  if (work_answers.stamp != stamp) work_answers = WorkAnswers{stamp, {}};
-  std::string key(command);
-  key.append(1, '\n').append(argument);
-  if (const auto kept = work_answers.answers.find(key); kept != work_answers.answers.end()) return kept->second;
-  std::optional<CommandAvailability> answer = selection_answer(command, argument, design, tier);
-  work_answers.answers.emplace(std::move(key), answer);
-  return answer;
+  const WorkAnswers::Stamp stamp = answers_stamp();
+  if (work_answers.stamped(stamp)) return;
+  work_answers.restamp(stamp);
+  const domain::Design* design = application.current_design();
+  const domain::Tier* tier = selected_tier();
+  const auto keep = [&](std::string_view command, std::string_view argument) {
+    if (work_answers.kept(stamp, command, argument) != nullptr) return;
+    work_answers.keep(command, argument, selection_answer(command, argument, design, tier));
+  };
+  for (const std::string_view command : asking) keep(command, "");
+  for (const MenuSpec& menu : workspace_spec(workstation_layout.workspace).menus) {
+    for (const MenuItemSpec& item : menu.items) {
+      if (asks(item.command)) keep(item.command, item.argument);
+    }
+  }
+}
+
+std::optional<CommandAvailability> WorkstationModel::selection_needs(std::string_view command,
+                                                                     std::string_view argument) const {
+  if (!asks(command)) return std::nullopt;
+  if (const WorkAnswers::Answer* kept = work_answers.kept(answers_stamp(), command, argument)) return *kept;
+  return selection_answer(command, argument, application.current_design(), selected_tier());
 }
 
 std::optional<CommandAvailability> WorkstationModel::selection_answer(std::string_view command,

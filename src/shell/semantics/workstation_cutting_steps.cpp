@@ -3,7 +3,8 @@
 // what a recut does to the facets an earlier step cut.
 
 #include "plan/plan.hpp"
-#include "shell/semantics/detail/workstation_model.hpp"
+#include "shell/semantics/detail/cutting_steps.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 
 namespace orvel::shell {
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "shell/semantics/detail/dialog_nodes.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
@@ -35,8 +37,8 @@ Node button(std::string id, std::string name, std::string description, std::stri
 
 }  // namespace
 
-Node WorkstationModel::new_design_dialog_node() const {
-  const NewDesignDialog shown = new_design_dialog.value_or(NewDesignDialog{});
+Node DialogNodes::new_design_dialog_node() const {
+  const NewDesignDialog shown = model.dialogs.new_design_dialog.value_or(NewDesignDialog{});
   Node root = dialog_root(
       "modal.new-design", "New design",
       "A new design starts from a virtual blank: temporary faces that the design's tiers cut "
@@ -46,13 +48,13 @@ Node WorkstationModel::new_design_dialog_node() const {
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     const auto [key, label] = sizes[i];
     Node field =
-        value_field("dialog.newDesign." + std::string(key), "modal.new-design." + std::string(key),
+        model.value_field("dialog.newDesign." + std::string(key), "modal.new-design." + std::string(key),
                     std::string(label), shown.sizes[i],
                     "The virtual blank's " + std::string(key) + ", in design units.");
     field.role = Role::numeric_field;
     root.children.push_back(std::move(field));
   }
-  Node gear = value_field(
+  Node gear = model.value_field(
       "dialog.newDesign.gear", "modal.new-design.gear", "Gear (notches)", shown.gear,
       "The index gear's notches; it must divide by 4, as the blank's sides need quarter turns.");
   gear.role = Role::numeric_field;
@@ -73,8 +75,8 @@ Node WorkstationModel::new_design_dialog_node() const {
   return root;
 }
 
-Node WorkstationModel::copy_name_dialog_node() const {
-  const domain::Design* design = application.current_design();
+Node DialogNodes::copy_name_dialog_node() const {
+  const domain::Design* design = model.application.current_design();
   const std::string subject = design != nullptr
                                   ? "\u201c" + domain::design_title(*design) + "\u201d"
                                   : std::string("the design");
@@ -83,8 +85,8 @@ Node WorkstationModel::copy_name_dialog_node() const {
       "A copy of " + subject +
           ", kept beside it in the Work; the design itself is unchanged. Give the copy its "
           "name.");
-  root.children.push_back(value_field(
-      "dialog.setCopyName", "modal.copy-name.name", "Copy's name", copy_name,
+  root.children.push_back(model.value_field(
+      "dialog.setCopyName", "modal.copy-name.name", "Copy's name", model.dialogs.copy_name,
       "The name and title of the copy: its file's first H line, at most 77 characters."));
   root.children.push_back(
       button("modal.copy-name.make", "Make",

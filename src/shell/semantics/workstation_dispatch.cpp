@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "shell/semantics/detail/command_words.hpp"
+#include "shell/semantics/detail/picking_steps.hpp"
 #include "shell/semantics/detail/shell_error.hpp"
 #include "shell/semantics/detail/terms.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
@@ -59,7 +60,7 @@ void note_file_refusal(WorkstationModel& model, const std::filesystem::path& fil
 }
 
 // The name of the node being acted on, when dispatch came from a node.
-std::optional<Node> acting(const WorkstationModel& model, std::string_view id) {
+std::optional<Node> acting(WorkstationModel& model, std::string_view id) {
   if (id.empty()) return std::nullopt;
   const Node root = model.build_tree();
   const Node* node = detail::find_node(root, id);
@@ -69,18 +70,7 @@ std::optional<Node> acting(const WorkstationModel& model, std::string_view id) {
 
 }  // namespace
 
-namespace detail {
-
-std::string trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
-}  // namespace detail
-
-std::string WorkstationModel::refusal_label(std::string_view command, std::string_view argument) const {
+std::string WorkstationModel::refusal_label(std::string_view command, std::string_view argument) {
   if (const std::optional<Node> node = acting(*this, acting_node)) {
     std::string_view name = node->name;
     if (name.ends_with("...")) name.remove_suffix(3);
@@ -92,7 +82,7 @@ std::string WorkstationModel::refusal_label(std::string_view command, std::strin
   return command_name(command, argument);
 }
 
-std::string WorkstationModel::acting_words(std::string_view command) const {
+std::string WorkstationModel::acting_words(std::string_view command) {
   if (const std::optional<Node> node = acting(*this, acting_node)) {
     const bool typed = node->role == Role::numeric_field || node->role == Role::text_field;
     return (typed ? "you typed in " : "you chose ") + node->name;
@@ -109,7 +99,7 @@ base::Expected<void> WorkstationModel::refuse_on(base::Diagnostic diagnostic, st
   made.code = diagnostic.code;
   refusal = std::move(made);
   journal(JournalEntry::Kind::refusal, refusal->field, refusal->text);
-  refusal->sequence = last_sequence;
+  refusal->sequence = journal_log.last_sequence();
   return std::unexpected(std::vector<base::Diagnostic>{std::move(diagnostic)});
 }
 
@@ -137,7 +127,7 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
       made.code = code;
       refusal = std::move(made);
       journal(JournalEntry::Kind::refusal, std::string(command), refusal->text);
-      refusal->sequence = last_sequence;
+      refusal->sequence = journal_log.last_sequence();
       base::Code returned = code;
       if (!modal) returned = code == "design_busy" ? base::Code("design_busy") : base::Code("live_facet_blocked");
       return std::unexpected(std::vector<base::Diagnostic>{detail::shell_error(returned, std::string(command))});
@@ -149,11 +139,11 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
   if (command == "view.nextPanel") return move_panel(false);
 
   // 8, 9: what the previous command left behind.
-  consequence_tier.reset();
-  lost_meets.clear();
-  uncovered_blank_faces.clear();
-  const std::uint64_t before = last_sequence;
-  std::optional<PickingNotice> notice = std::exchange(picking_notice, std::nullopt);
+  angle_edit.consequence_tier.reset();
+  angle_edit.lost_meets.clear();
+  angle_edit.uncovered_blank_faces.clear();
+  const std::uint64_t before = journal_log.last_sequence();
+  std::optional<PickingNotice> notice = std::exchange(notices.picking_notice, std::nullopt);
   const std::uint64_t token = application.history_token();
 
   // 10: the command.
@@ -165,16 +155,16 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
     const std::string undo_label = application.undo_label();
     if (undo_label.empty() || command == "edit.undo") {
       const std::string_view label = terms::command_label(command);
-      change_words = label.empty() ? std::string("a change") : std::string(label);
+      notices.change_words = label.empty() ? std::string("a change") : std::string(label);
       if (command == "project.importDesign") {
-        change_words += " (" + detail::path_text(std::filesystem::path(kept).filename()) + ")";
+        notices.change_words += " (" + detail::path_text(std::filesystem::path(kept).filename()) + ")";
       }
     } else {
-      change_words = terms::action_name(undo_label);
+      notices.change_words = terms::action_name(undo_label);
     }
   }
   // 12: a failed command keeps the notice that was shown.
-  if (!result && !picking_notice) picking_notice = std::move(notice);
+  if (!result && !notices.picking_notice) notices.picking_notice = std::move(notice);
 
   const bool recorded_here = refusal && refusal->sequence > before;
   if (result) {
@@ -186,27 +176,27 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
     if (!(is_notice_command(command) && kept == "refusal")) refusal.reset();
     if (!is_notice_command(command)) {
       const application::CommandDescriptor* descriptor = application.registry().find(command);
-      notice_paths_shown = descriptor != nullptr && descriptor->notice == application::CommandNotice::written_files;
-      save_notice = notice_paths_shown && command == "project.save";
+      notices.notice_paths_shown = descriptor != nullptr && descriptor->notice == application::CommandNotice::written_files;
+      notices.save_notice = notices.notice_paths_shown && command == "project.save";
     }
     if (command != "project.importDesign" && command != "design.remove" && !is_notice_command(command)) {
-      command_notice.clear();
+      notices.command_notice.clear();
     }
-    if (command != "replay.step" && command != "replay.jump") replay_notice.clear();
-    if (command != "notice.copyPath") copied_paths = 0;
-    const bool keeps_cut = pending_confirm == 2 && (command == "window.cutAndClose" || command == "liveFacet.commit");
-    const bool keeps_escape = pending_confirm == 1 && command == "liveFacet.escape";
-    if (!keeps_cut && !keeps_escape) pending_confirm = 0;
-    if (picking) {
+    if (command != "replay.step" && command != "replay.jump") following.replay_notice.clear();
+    if (command != "notice.copyPath") notices.copied_paths = 0;
+    const bool keeps_cut = slot.pending_confirm == 2 && (command == "window.cutAndClose" || command == "liveFacet.commit");
+    const bool keeps_escape = slot.pending_confirm == 1 && command == "liveFacet.escape";
+    if (!keeps_cut && !keeps_escape) slot.pending_confirm = 0;
+    if (slot.picking) {
       const int role = detail::picking_role(command);
       if (role == 2) {
-        end_picking(command);
+        PickingSteps{*this}.end_picking(command);
       } else if (role == 1) {
-        const std::uint64_t key = picking->candidates.candidates.empty()
+        const std::uint64_t key = slot.picking->candidates.candidates.empty()
                                       ? std::numeric_limits<std::uint64_t>::max()
-                                      : picking->candidates.candidates[std::min<std::size_t>(picking->cursor, picking->candidates.candidates.size() - 1)].meet;
+                                      : slot.picking->candidates.candidates[std::min<std::size_t>(slot.picking->cursor, slot.picking->candidates.candidates.size() - 1)].meet;
         start_picking(key);
-        if (!picking || picking->candidates.candidates.empty()) end_picking(command);
+        if (!slot.picking || slot.picking->candidates.candidates.empty()) PickingSteps{*this}.end_picking(command);
       }
     }
   } else if (!result.error().empty() && result.error().front().code != "live_facet_blocked" && !recorded_here) {
@@ -231,7 +221,7 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
         if (parameter.name == "path" && !parameter.value.empty()) paths.emplace_back(parameter.value);
       }
     }
-    copied_paths = 0;
+    notices.copied_paths = 0;
     Refusal made;
     made.text = terms::refused(refusal_label(command, kept), words);
     made.code = code;
@@ -239,16 +229,16 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
     made.paths = std::move(paths);
     if (copy_name_case) {
       made.field = copy_name_field();
-      made.typed = !kept.empty() ? kept : copy_name_open ? copy_name : session_copy_name();
+      made.typed = !kept.empty() ? kept : dialogs.copy_name_open ? dialogs.copy_name : session_copy_name();
     } else {
       made.field = acting_field;
       made.typed = acting_value;
     }
     refusal = std::move(made);
     journal(JournalEntry::Kind::refusal, std::string(command), refusal->text);
-    refusal->sequence = last_sequence;
+    refusal->sequence = journal_log.last_sequence();
     // The export question asks instead of a refusal.
-    if (export_question && code == "export_overwrite_confirmation_required") {
+    if (dialogs.export_question && code == "export_overwrite_confirmation_required") {
       refusal.reset();
     } else if (is_file_command(command)) {
       const bool of_project = command.starts_with("project.") && command != "project.exportArtifact";
@@ -273,7 +263,7 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
 
   // 16: scrolling, outside sessions.
   if (!in_session()) {
-    if (result && notice_paths_shown && !export_words().empty()) {
+    if (result && notices.notice_paths_shown && !export_words().empty()) {
       request_scroll("inspector.export");
     } else if (!result && refusal && refusal->sequence > before && refusal->field.empty()) {
       request_scroll("inspector.refusal");

@@ -3,7 +3,9 @@
 
 #include "shell/semantics/detail/command_surface.hpp"
 #include "shell/semantics/detail/command_words.hpp"
+#include "shell/semantics/detail/dialog_nodes.hpp"
 #include "shell/semantics/detail/export_words.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
@@ -26,8 +28,8 @@ Node question_button(std::string id, std::string name, std::string description) 
 
 }  // namespace
 
-Node WorkstationModel::export_question_node() const {
-  const ExportQuestion& question = *export_question;
+Node DialogNodes::export_question_node() const {
+  const ExportQuestion& question = *model.dialogs.export_question;
   Node node;
   node.id = "modal.export-replace";
   node.role = Role::dialog;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "shell/semantics/detail/command_routes.hpp"
 #include "shell/semantics/detail/command_surface.hpp"
 #include "shell/semantics/detail/export_words.hpp"
 #include "shell/semantics/detail/file_replace.hpp"
@@ -48,7 +49,7 @@ constexpr std::string_view artifact_tag = "semantic-version=orvel-shell-semantic
 
 }  // namespace
 
-base::Expected<void> WorkstationModel::export_report(std::string_view command, const std::string& argument) {
+base::Expected<void> CommandRoutes::export_report(std::string_view command, const std::string& argument) {
   const bool print = command == "report.print";
   if (!print && argument.empty()) return fail("export_path_required");
 
@@ -61,59 +62,59 @@ base::Expected<void> WorkstationModel::export_report(std::string_view command, c
   // A printout writes over a file only in the folder kept for printouts;
   // anywhere else the application's own question about an existing file
   // stands.
-  request.overwrite_confirmed = print && ports && inside_folder(request.path, ports->print_directory);
+  request.overwrite_confirmed = print && model.ports && inside_folder(request.path, model.ports->print_directory);
   // No export destination counts as confirmed by itself: a path from a UI
   // script or a typed command was never asked about, so an existing file
   // there goes through the replace question like any other.
-  if (!print && export_question && export_question->command == command && export_question->path == argument) {
-    request.confirmed_paths = export_question->replaces;
-    request.confirmed_paths.insert(request.confirmed_paths.end(), export_question->removes.begin(),
-                                   export_question->removes.end());
-    request.expected_revision = export_question->revision;
-    close_modal();
+  if (!print && model.dialogs.export_question && model.dialogs.export_question->command == command && model.dialogs.export_question->path == argument) {
+    request.confirmed_paths = model.dialogs.export_question->replaces;
+    request.confirmed_paths.insert(request.confirmed_paths.end(), model.dialogs.export_question->removes.begin(),
+                                   model.dialogs.export_question->removes.end());
+    request.expected_revision = model.dialogs.export_question->revision;
+    model.close_modal();
   }
 
-  base::Expected<void> result = application.dispatch({std::string(command), std::move(request)});
+  base::Expected<void> result = model.application.dispatch({std::string(command), std::move(request)});
   if (print || result || result.error().empty()) return result;
   const base::Diagnostic& first = result.error().front();
-  if (first.code != "export_overwrite_confirmation_required" || modal_open()) return result;
+  if (first.code != "export_overwrite_confirmation_required" || model.modal_open()) return result;
 
   std::optional<ExportQuestion> question = detail::export_question_for(std::string(command), argument, first);
   if (!question) return result;
-  export_question = std::move(*question);
-  focus_graph.push_modal({"modal.export-replace.replace", "modal.export-replace.cancel"},
+  model.dialogs.export_question = std::move(*question);
+  model.focus_graph.push_modal({"modal.export-replace.replace", "modal.export-replace.cancel"},
                          "modal.export-replace.cancel");
   return result;
 }
 
-base::Expected<void> WorkstationModel::notice_files(std::string_view command, const std::string& argument) {
+base::Expected<void> CommandRoutes::notice_files(std::string_view command, const std::string& argument) {
   const bool from_refusal = argument == "refusal";
-  const std::vector<fs::path> paths = from_refusal ? refused_paths() : notice_paths();
+  const std::vector<fs::path> paths = from_refusal ? model.refused_paths() : model.notice_paths();
   if (command == "notice.copyPath") {
     std::string text;
     for (const fs::path& path : paths) {
       if (!text.empty()) text += '\n';
       text += detail::path_text(path);
     }
-    if (!text.empty()) clipboard = std::move(text);
-    copied_paths = paths.size();
-    copied_from_refusal = from_refusal;
+    if (!text.empty()) model.notices.clipboard = std::move(text);
+    model.notices.copied_paths = paths.size();
+    model.notices.copied_from_refusal = from_refusal;
     return base::Expected<void>{};
   }
   if (paths.empty()) return base::Expected<void>{};
   // A bare file name lies in the current folder; an empty path is no folder
   // to hand over.
   const fs::path folder = paths.front().has_parent_path() ? paths.front().parent_path() : fs::path(".");
-  base::Expected<void> opened = application.open_folder(folder);
+  base::Expected<void> opened = model.application.open_folder(folder);
   if (opened) return opened;
   for (base::Diagnostic& diagnostic : opened.error()) diagnostic.parameters.push_back({"folder", folder.string()});
   return opened;
 }
 
-base::Expected<void> WorkstationModel::export_artifact(const std::string& argument) {
-  const fs::path path = argument.empty() ? export_path : fs::path(argument);
+base::Expected<void> CommandRoutes::export_artifact(const std::string& argument) {
+  const fs::path path = argument.empty() ? model.export_path : fs::path(argument);
   if (path.empty()) return fail("export_path_required");
-  const std::shared_ptr<const TreeSnapshot> taken = snapshot();
+  const std::shared_ptr<const TreeSnapshot> taken = model.snapshot();
   if (taken == nullptr) return fail("semantic_snapshot_failed");
   std::string text;
   try {
@@ -142,7 +143,7 @@ base::Expected<void> WorkstationModel::export_artifact(const std::string& argume
       return fail("export_write_failed", name);
   }
   if (!detail::replace_file(path, text)) return fail("export_write_failed", name);
-  export_path = path;
+  model.export_path = path;
   return base::Expected<void>{};
 }
 

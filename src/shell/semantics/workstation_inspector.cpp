@@ -11,6 +11,9 @@
 #include "base/base.hpp"
 #include "shell/semantics/detail/command_surface.hpp"
 #include "shell/semantics/detail/command_words.hpp"
+#include "shell/semantics/detail/cutting_steps.hpp"
+#include "shell/semantics/detail/inspector_section.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/terms.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
@@ -74,9 +77,9 @@ std::string joined_notes(const std::vector<std::string>& footnotes) {
 
 }  // namespace
 
-Node WorkstationModel::button_row(std::string id, std::string name, std::string description,
+Node InspectorSection::button_row(std::string id, std::string name, std::string description,
                                   std::string_view command, bool says_why) const {
-  const CommandAvailability availability = command_availability(command, "");
+  const CommandAvailability availability = model.command_availability(command, "");
   Node node;
   node.id = std::move(id);
   node.role = Role::button;
@@ -92,31 +95,31 @@ Node WorkstationModel::button_row(std::string id, std::string name, std::string 
   return node;
 }
 
-Node WorkstationModel::inspector_section() const {
+Node InspectorSection::inspector_section() const {
   Node panel = detail::panel_node("inspector", "Inspector", Role::inspector);
   std::vector<Node>& rows = panel.children;
-  if (refusal && !in_session()) rows.push_back(refusal_node("inspector.refusal"));
+  if (model.refusal && !model.in_session()) rows.push_back(model.refusal_node("inspector.refusal"));
   if (std::optional<Node> notice = export_notice_node()) rows.push_back(std::move(*notice));
   if (std::optional<Node> name = design_name_node()) rows.push_back(std::move(*name));
 
   // The plan is copied out of the application's cache: once per frame.
-  const domain::Design* current = application.current_design();
+  const domain::Design* current = model.application.current_design();
   const std::optional<plan::CutPlan> current_plan =
-      current != nullptr ? std::optional<plan::CutPlan>(application.cut_plan(current->id)) : std::nullopt;
-  if (live_facet() != nullptr) {
-    rows.push_back(live_facet_node());
-  } else if (transform_session() != nullptr) {
-    rows.push_back(transform_node());
-  } else if (const domain::Tier* tier = selected_tier()) {
-    if (const domain::Design* design = design_holding(application.project(), tier->id)) {
+      current != nullptr ? std::optional<plan::CutPlan>(model.application.cut_plan(current->id)) : std::nullopt;
+  if (model.live_facet() != nullptr) {
+    rows.push_back(model.live_facet_node());
+  } else if (model.transform_session() != nullptr) {
+    rows.push_back(model.transform_node());
+  } else if (const domain::Tier* tier = model.selected_tier()) {
+    if (const domain::Design* design = design_holding(model.application.project(), tier->id)) {
       if (current_plan && current_plan->design_id == design->id) {
         tier_rows(*design, *tier, *current_plan, rows);
       } else {
-        tier_rows(*design, *tier, application.cut_plan(design->id), rows);
+        tier_rows(*design, *tier, model.application.cut_plan(design->id), rows);
       }
     }
   } else {
-    const bool no_designs = application.project().designs.empty();
+    const bool no_designs = model.application.project().designs.empty();
     rows.push_back(detail::status_node("inspector.empty", no_designs ? "No design" : "No selection",
                                        no_designs ? "Open or start a design first" : "Select a tier or facet"));
   }
@@ -125,66 +128,66 @@ Node WorkstationModel::inspector_section() const {
   return panel;
 }
 
-std::optional<Node> WorkstationModel::export_notice_node() const {
-  if (!notice_paths_shown || in_session()) return std::nullopt;
+std::optional<Node> InspectorSection::export_notice_node() const {
+  if (!model.notices.notice_paths_shown || model.in_session()) return std::nullopt;
   std::string text;
   std::string name;
-  const bool exported = command_notice.empty() && !save_notice;
-  if (!command_notice.empty()) {
-    text = command_notice;
+  const bool exported = model.notices.command_notice.empty() && !model.notices.save_notice;
+  if (!model.notices.command_notice.empty()) {
+    text = model.notices.command_notice;
     name = "Design";
-  } else if (save_notice) {
-    text = "Project written to " + detail::path_text(project_path) + ".";
+  } else if (model.notices.save_notice) {
+    text = "Project written to " + detail::path_text(model.project_path) + ".";
     name = "Saved";
   } else {
-    text = export_words();
-    const std::optional<application::ExportOutcome> outcome = application.last_export();
+    text = model.export_words();
+    const std::optional<application::ExportOutcome> outcome = model.application.last_export();
     name = outcome && outcome->format == "print" ? "Printed" : "Exported";
   }
   if (text.empty()) return std::nullopt;
   Node row = detail::status_node("inspector.export", std::move(name), std::move(text));
-  if (exported) row.description = export_renames();
-  path_buttons(row, notice_paths(), "", !copied_from_refusal);
+  if (exported) row.description = model.export_renames();
+  model.path_buttons(row, model.notice_paths(), "", !model.notices.copied_from_refusal);
   return row;
 }
 
-std::optional<Node> WorkstationModel::design_name_node() const {
-  const domain::Design* design = application.current_design();
-  if (design == nullptr || application.project().designs.size() < 2) return std::nullopt;
-  if (!application::is_copy(*design) || in_session()) {
+std::optional<Node> InspectorSection::design_name_node() const {
+  const domain::Design* design = model.application.current_design();
+  if (design == nullptr || model.application.project().designs.size() < 2) return std::nullopt;
+  if (!application::is_copy(*design) || model.in_session()) {
     Node row = detail::status_node("inspector.design.name", "Design", domain::design_title(*design));
     row.description =
         "The current design: the table, the Inspector, the viewport, Export and Print read it. Select another "
         "design's title in the tree to change it.";
     return row;
   }
-  return value_field("design.rename", "inspector.design.name", "Design", domain::design_title(*design),
+  return model.value_field("design.rename", "inspector.design.name", "Design", domain::design_title(*design),
                      "The current design, a copy made in Korvand: its name is its title and its file's first H "
                      "line, at most 77 characters. Type another to rename it.");
 }
 
-Node WorkstationModel::tier_angle_field(const domain::Design& design, const domain::Tier& tier) const {
+Node InspectorSection::tier_angle_field(const domain::Design& design, const domain::Tier& tier) const {
   const double degrees = base::degrees(tier.generator.mast_angle_radians);
   const std::string label = domain::tier_label(tier);
   Node field;
   field.id = "inspector.tier.angle";
   field.role = Role::numeric_field;
   field.name = label + " angle (degrees)";
-  field.value = quantities::text(quantities::Quantity::angle, degrees, locale);
+  field.value = quantities::text(quantities::Quantity::angle, degrees, model.locale);
   field.description =
       "Degrees from the girdle plane, for every facet of the tier. Enter applies and Esc cancels.";
   field.states = {State::enabled, State::focusable};
   field.relations = {Relation{RelationKind::controlled_by, "tier." + tier.id.to_string()}};
   field.actions = {ActionKind::focus, ActionKind::set_value, ActionKind::increment, ActionKind::decrement,
                    ActionKind::cancel};
-  mark_refusal(field);
+  model.mark_refusal(field);
 
   // A blank face is no facet of the design: it is read, not edited.
   if (is_blank(tier)) {
     add_state(field, State::read_only);
     field.actions = {ActionKind::focus};
     field.description = terms::with_reason(std::move(field.description),
-                                           command_availability("liveFacet.edit", "").reason);
+                                           model.command_availability("liveFacet.edit", "").reason);
   }
   if (authoring::constraint(design, tier.id).state == authoring::ConstraintState::held) {
     field.description += " Held where it is: a typed angle keeps its distance.";
@@ -195,10 +198,10 @@ Node WorkstationModel::tier_angle_field(const domain::Design& design, const doma
       // The points fix the angle; typing one would be undone by them.
       add_state(field, State::read_only);
       field.actions = {ActionKind::focus};
-      const quantities::Shown shown = quantities::show(quantities::Quantity::angle, degrees, locale);
+      const quantities::Shown shown = quantities::show(quantities::Quantity::angle, degrees, model.locale);
       field.value = shown.text;
       field.description = "Set by " + points + ". " + std::string(terms::edit_tier) + " (" +
-                          key_for("liveFacet.edit", "") + ") to unlock them." + quantities::exactly(shown);
+                          model.key_for("liveFacet.edit", "") + ") to unlock them." + quantities::exactly(shown);
     } else if (count == 1) {
       field.description += " The tier keeps its locked point: the center-to-facet distance follows.";
     } else {
@@ -228,40 +231,40 @@ void WorkstationModel::unlink_unlisted_tier(Node& window) {
   if (!listed) std::erase_if(field->relations, [](const Relation& r) { return r.kind == RelationKind::controlled_by; });
 }
 
-void WorkstationModel::tier_rows(const domain::Design& design, const domain::Tier& tier, const plan::CutPlan& plan,
+void InspectorSection::tier_rows(const domain::Design& design, const domain::Tier& tier, const plan::CutPlan& plan,
                                  std::vector<Node>& rows) const {
   const std::string label = domain::tier_label(tier);
-  const bool edited_here = consequence_tier && *consequence_tier == tier.id;
+  const bool edited_here = model.angle_edit.consequence_tier && *model.angle_edit.consequence_tier == tier.id;
 
   std::size_t selected_tiers = 0;
-  for (const application::SelectionObject& object : application.selection().entries) {
+  for (const application::SelectionObject& object : model.application.selection().entries) {
     if (std::holds_alternative<base::TierId>(object)) ++selected_tiers;
   }
   rows.push_back(detail::status_node("inspector.tier", "Tier", tier_value(tier, selected_tiers)));
   rows.push_back(tier_angle_field(design, tier));
 
-  const std::string indexes = quantities::index_list(tier, locale);
+  const std::string indexes = quantities::index_list(tier, model.locale);
   rows.push_back(detail::status_node("inspector.tier.indexes", "Facets at indexes", indexes.empty() ? "none" : indexes));
   if (domain::classify_indexes(tier).pattern == domain::IndexPattern::uneven) {
     rows.push_back(warning_row("inspector.tier.uneven", "Uneven spacing",
                                base::decimal(domain::tier_indexes(tier).size()) +
                                    " facets at the nearest notches; they are not evenly spaced."));
   }
-  const std::string undo = std::string(terms::command_label("edit.undo")) + " (" + undo_shortcut() + ")";
-  if (edited_here && !uncovered_blank_faces.empty()) {
+  const std::string undo = std::string(terms::command_label("edit.undo")) + " (" + model.undo_shortcut() + ")";
+  if (edited_here && !model.angle_edit.uncovered_blank_faces.empty()) {
     std::string names;
-    for (const std::string& name : uncovered_blank_faces) names += (names.empty() ? "" : ", ") + name;
+    for (const std::string& name : model.angle_edit.uncovered_blank_faces) names += (names.empty() ? "" : ", ") + name;
     rows.push_back(warning_row("inspector.tier.blank-back", "Brought back blank faces",
                                names + ". " + undo + " cuts them away again."));
   }
-  if (edited_here && !lost_meets.empty()) {
-    auto [short_words, long_words] = terms::meets_lost(design, lost_meets, locale, &tier.id);
+  if (edited_here && !model.angle_edit.lost_meets.empty()) {
+    auto [short_words, long_words] = terms::meets_lost(design, model.angle_edit.lost_meets, model.locale, &tier.id);
     Node row = warning_row("inspector.tier.meets-lost", "No longer meets", short_words + ". " + undo + " restores them.");
     row.description = std::move(long_words);
     rows.push_back(std::move(row));
   }
   rows.push_back(detail::status_node("inspector.tier.distance", "Center-to-facet distance",
-                                     quantities::text(quantities::Quantity::depth, tier.generator.offset, locale)));
+                                     quantities::text(quantities::Quantity::depth, tier.generator.offset, model.locale)));
 
   const plan::CutStep* step = step_for(plan, tier.id);
   const authoring::TierReadout readout = authoring::readout(design, tier.id);
@@ -302,13 +305,13 @@ void WorkstationModel::tier_rows(const domain::Design& design, const domain::Tie
   }
 
   if (step != nullptr) {
-    for (Node& row : cutting_step_rows(plan, *step, locale)) rows.push_back(std::move(row));
+    for (Node& row : cutting_step_rows(plan, *step, model.locale)) rows.push_back(std::move(row));
   }
   if (const std::string notes = joined_notes(design.footnotes); !notes.empty()) {
     rows.push_back(detail::status_node("inspector.design.notes", "Design notes", notes));
   }
 
-  const std::string edit_key = key_for("liveFacet.edit", "");
+  const std::string edit_key = model.key_for("liveFacet.edit", "");
   Node edit = button_row("inspector.tier.edit", std::string(terms::edit_tier) + " (" + edit_key + ")",
                          "Puts the tier back on the mast with its values and locked points; nothing changes until "
                          "you cut it.",
@@ -328,14 +331,14 @@ void WorkstationModel::tier_rows(const domain::Design& design, const domain::Tie
   }
 }
 
-void WorkstationModel::construction_rows(const domain::Design& design, const domain::Tier& tier,
+void InspectorSection::construction_rows(const domain::Design& design, const domain::Tier& tier,
                                          const authoring::TierReadout& readout, const plan::CutStep* step,
                                          std::vector<Node>& rows) const {
-  const char decimal = locale == NumericLocale::de_de ? ',' : '.';
+  const char decimal = model.locale == NumericLocale::de_de ? ',' : '.';
   const std::vector<std::uint32_t> indexes = domain::tier_indexes(tier);
   std::size_t number = 0;
   for (const authoring::TierReadout::Point& point : readout.points) {
-    std::string value = terms::point_text(design, point.point, locale, &tier.id);
+    std::string value = terms::point_text(design, point.point, model.locale, &tier.id);
     if (point.position) {
       // A point read on another copy of the tier than its first facet.
       if (!indexes.empty() && !std::holds_alternative<domain::FixedPoint>(point.point) && point.index != 0 &&
@@ -346,7 +349,7 @@ void WorkstationModel::construction_rows(const domain::Design& design, const dom
                  " (a Korvand extension)";
       }
       if (point.distance >= 0.5 * quantities::resolution(quantities::Quantity::depth)) {
-        value += "; " + quantities::show(quantities::Quantity::depth, point.distance, locale).text + " off the facet";
+        value += "; " + quantities::show(quantities::Quantity::depth, point.distance, model.locale).text + " off the facet";
       }
     }
     rows.push_back(detail::status_node("inspector.tier.point." + base::decimal(++number), "Built through",
@@ -368,7 +371,7 @@ void WorkstationModel::construction_rows(const domain::Design& design, const dom
             ? "its meet is back on the stone; it keeps its place until you choose Follow again, or edit it and lock "
               "it on a meet."
             : "its meet is off the stone, so it keeps its place. Follow again (when offered), or edit it (" +
-                  key_for("liveFacet.edit", "") + ") and lock it on a meet.";
+                  model.key_for("liveFacet.edit", "") + ") and lock it on a meet.";
     Node row = detail::status_node("inspector.tier.held", "Held", value);
     row.warning = !held.meets_on_stone;
     rows.push_back(std::move(row));

@@ -9,6 +9,9 @@
 #include "optics/materials.hpp"
 #include "plan/plan.hpp"
 #include "shell/semantics/detail/command_words.hpp"
+#include "shell/semantics/detail/inspector_section.hpp"
+#include "shell/semantics/detail/material_commands.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/terms.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
@@ -36,16 +39,16 @@ std::string header_description(std::string_view key, const plan::CutPlan& plan, 
 
 }  // namespace
 
-void WorkstationModel::design_rows(const domain::Design& design, const plan::CutPlan& plan,
+void InspectorSection::design_rows(const domain::Design& design, const plan::CutPlan& plan,
                                    std::vector<Node>& rows) const {
-  const char decimal = locale == NumericLocale::de_de ? ',' : '.';
-  const bool open = !in_session();
+  const char decimal = model.locale == NumericLocale::de_de ? ',' : '.';
+  const bool open = !model.in_session();
   if (open) {
-    if (const std::optional<geometry::Outline>& outline = stone_seen(design.id).outline) {
+    if (const std::optional<geometry::Outline>& outline = model.stone_seen(design.id).outline) {
       const double length = outline->length();
       const double width = outline->width();
-      std::string value = "L " + quantities::text(quantities::Quantity::depth, length, locale) + ", W " +
-                          quantities::text(quantities::Quantity::depth, width, locale) + " (design units";
+      std::string value = "L " + quantities::text(quantities::Quantity::depth, length, model.locale) + ", W " +
+                          quantities::text(quantities::Quantity::depth, width, model.locale) + " (design units";
       if (length - width > length * 1e-9) {
         value += "; L along the " +
                  domain::line_indexes_text(design.gear.count, !outline->long_on_zero_line(), decimal, "–") + " line";
@@ -76,14 +79,14 @@ void WorkstationModel::design_rows(const domain::Design& design, const plan::Cut
   size_rows(plan, rows);
 }
 
-void WorkstationModel::ri_rows(const domain::Design& design, std::vector<Node>& rows) const {
+void InspectorSection::ri_rows(const domain::Design& design, std::vector<Node>& rows) const {
   const application::RiFacts facts = application::ri_facts(design, nullptr, std::nullopt);
-  rows.push_back(value_field("design.setDesignedRi", "inspector.design.ri.designed", "Designed RI",
-                             facts.designed ? ri_text(*facts.designed, locale) : std::string(),
+  rows.push_back(model.value_field("design.setDesignedRi", "inspector.design.ri.designed", "Designed RI",
+                             facts.designed ? ri_text(*facts.designed, model.locale) : std::string(),
                              "The RI the design's angles are for (GemCad's I line); from the file, unless changed "
                              "in Korvand. Empty: the design states none."));
-  rows.push_back(value_field("design.setRiRange", "inspector.design.ri.range", "RI range",
-                             facts.range ? terms::ri_range_value(*facts.range, locale) : std::string(),
+  rows.push_back(model.value_field("design.setRiRange", "inspector.design.ri.range", "RI range",
+                             facts.range ? terms::ri_range_value(*facts.range, model.locale) : std::string(),
                              "The RIs the design is for, low–high, as entered for the design; either side may be "
                              "empty (1.54– is 1.54 and above). No file format holds it, so it stays in Korvand."));
 
@@ -100,21 +103,21 @@ void WorkstationModel::ri_rows(const domain::Design& design, std::vector<Node>& 
   if (found != nullptr) {
     shown = std::string(found->display_name);
   } else if (material_kind) {
-    shown = ri_text(*working_ri, locale);
+    shown = ri_text(*working_ri, model.locale);
   }
   std::string names;
   for (const optics::MaterialConstants& material : optics::materials()) {
     if (!names.empty()) names += ", ";
     names += material.display_name;
   }
-  rows.push_back(value_field("design.setWorkingRi", "inspector.design.ri.working", "Working RI", std::move(shown),
+  rows.push_back(model.value_field("design.setWorkingRi", "inspector.design.ri.working", "Working RI", std::move(shown),
                              "The RI of the stone you work in: the preview draws with it, and a tangent ratio starts "
                              "from it. Type a number, or a material's name: " +
                                  names +
                                  ". Empty uses the design's RI, or 1.54 when it states none. Korvand's, not written "
                                  "to the file."));
 
-  const std::string working = ri_text(working_ri.value_or(default_ri), locale);
+  const std::string working = ri_text(working_ri.value_or(default_ri), model.locale);
   std::string source;
   if (found != nullptr) {
     source = "Working RI: " + std::string(found->display_name) + ", " + working + ".";
@@ -136,13 +139,13 @@ void WorkstationModel::ri_rows(const domain::Design& design, std::vector<Node>& 
     if ((range.low && *range.low > *working_ri) || (range.high && *range.high < *working_ri)) {
       rows.push_back(detail::status_node("inspector.design.ri.outside", "",
                                          "The working RI " + working + " is outside the design's range, " +
-                                             terms::ri_range_words(range, locale) + "."));
+                                             terms::ri_range_words(range, model.locale) + "."));
     }
   }
 }
 
-std::optional<Node> WorkstationModel::blank_faces_node(const domain::Design& design) const {
-  const std::set<std::string>& faces = faces_on_stone(design.id);
+std::optional<Node> InspectorSection::blank_faces_node(const domain::Design& design) const {
+  const std::set<std::string>& faces = model.faces_on_stone(design.id);
   if (faces.empty()) return std::nullopt;
   const auto blank = [](const domain::Tier& tier) { return tier.kind == domain::TierKind::preform; };
   // Only a design with both kinds of tier can have blank faces left to name.
@@ -169,15 +172,15 @@ std::optional<Node> WorkstationModel::blank_faces_node(const domain::Design& des
   return row;
 }
 
-Node WorkstationModel::lineage_node(const domain::Design& design, const plan::CutPlan& plan) const {
-  const char decimal = locale == NumericLocale::de_de ? ',' : '.';
+Node InspectorSection::lineage_node(const domain::Design& design, const plan::CutPlan& plan) const {
+  const char decimal = model.locale == NumericLocale::de_de ? ',' : '.';
   const std::string& format = design.provenance.format;
   std::string value = "not recorded";
   std::string description;
   if (const std::optional<domain::Lineage>& lineage = design.lineage) {
     std::string source = application::source_title(design);
     if (source.empty()) source = lineage->source_design_key;
-    const std::vector<application::LineageChange> changes = application.lineage_changes(design.id);
+    const std::vector<application::LineageChange> changes = model.application.lineage_changes(design.id);
     if (changes.empty()) {
       if (lineage->relation == domain::LineageRelation::original) {
         value = "Created in Korvand, not based on another design";
@@ -235,9 +238,9 @@ Node WorkstationModel::lineage_node(const domain::Design& design, const plan::Cu
   return row;
 }
 
-void WorkstationModel::size_rows(const plan::CutPlan& plan, std::vector<Node>& rows) const {
-  const char decimal = locale == NumericLocale::de_de ? ',' : '.';
-  const std::map<std::string, std::string> values = detail::size_field_values(plan, locale);
+void InspectorSection::size_rows(const plan::CutPlan& plan, std::vector<Node>& rows) const {
+  const char decimal = model.locale == NumericLocale::de_de ? ',' : '.';
+  const std::map<std::string, std::string> values = detail::size_field_values(plan, model.locale);
   const std::vector<plan::KeyedLine> lines = plan::size_lines(plan, decimal, plan::Medium::screen);
   const auto line_text = [&](std::string_view key) {
     for (const plan::KeyedLine& line : lines) {
@@ -245,7 +248,7 @@ void WorkstationModel::size_rows(const plan::CutPlan& plan, std::vector<Node>& r
     }
     return std::string();
   };
-  const CommandAvailability sizes = command_availability("design.setDimensions", "");
+  const CommandAvailability sizes = model.command_availability("design.setDimensions", "");
   const bool planned = plan.planned_size.has_value();
 
   if (planned) {
@@ -268,11 +271,11 @@ void WorkstationModel::size_rows(const plan::CutPlan& plan, std::vector<Node>& r
       description = "W, " + plan::width_words(plan.header.gear, decimal) + ", " + description;
       if (planned) {
         description += quantities::exactly(
-            quantities::show(quantities::Quantity::width, plan.planned_size->size.width_mm, locale));
+            quantities::show(quantities::Quantity::width, plan.planned_size->size.width_mm, model.locale));
       }
     }
     const auto value = values.find(std::string(spec.key));
-    Node field = value_field("design.setDimensions", "inspector.design.size." + std::string(spec.key),
+    Node field = model.value_field("design.setDimensions", "inspector.design.size." + std::string(spec.key),
                              std::string(spec.label), value != values.end() ? value->second : std::string(),
                              std::move(description));
     if (!sizes.available) {

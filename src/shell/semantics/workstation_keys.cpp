@@ -45,7 +45,7 @@ bool WorkstationModel::session_owns(std::string_view command) const {
 }
 
 std::optional<KeyBinding> WorkstationModel::chord_binding(std::string_view key, InputContext context) const {
-  if (presentation && key == esc) {
+  if (window_mode.presentation && key == esc) {
     return fixed_binding(esc, "view.presentation", "off", KeyContext::global);
   }
   const TransformSession* transform = transform_session();
@@ -56,13 +56,13 @@ std::optional<KeyBinding> WorkstationModel::chord_binding(std::string_view key, 
       case BindingCondition::transform: return transform != nullptr;
       case BindingCondition::plain_transform: return transform != nullptr && !adaptation(transform->kind());
       case BindingCondition::adaptation: return transform != nullptr && adaptation(transform->kind());
-      case BindingCondition::presentation: return presentation;
+      case BindingCondition::presentation: return window_mode.presentation;
     }
     return false;
   };
   // The bar's menus are out of reach while presenting.
   const auto passed_over = [&](const CommandSurfaceRow& row) {
-    return presentation && row.command.size() > 4 && row.command.starts_with("menu.");
+    return window_mode.presentation && row.command.size() > 4 && row.command.starts_with("menu.");
   };
 
   const CommandSurfaceRow* taken = nullptr;
@@ -95,7 +95,7 @@ std::optional<KeyBinding> WorkstationModel::binding_for(std::string_view key, In
     if (diagnostics_details && key == esc) {
       return fixed_binding(esc, "diagnostics.details", "off", KeyContext::global);
     }
-    if (key.size() == 5 && key.starts_with("Alt+") && !presentation) {
+    if (key.size() == 5 && key.starts_with("Alt+") && !window_mode.presentation) {
       const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(key[4])));
       for (const CommandSurfaceRow& row : command_surface()) {
         if (row.menu != "menu" || row.access_key != letter) continue;

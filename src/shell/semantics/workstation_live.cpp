@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "shell/semantics/detail/live_block.hpp"
+#include "shell/semantics/detail/live_commands.hpp"
+#include "shell/semantics/detail/picking_steps.hpp"
 #include "shell/semantics/detail/shell_error.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
@@ -90,16 +92,16 @@ std::optional<base::Diagnostic> first_of(const base::Expected<authoring::LockPla
 
 }  // namespace
 
-void WorkstationModel::open_session(LiveFacetSession opened) { session = std::move(opened); }
+void WorkstationModel::open_session(LiveFacetSession opened) { slot.session = std::move(opened); }
 
 void WorkstationModel::close_session() {
-  session = std::monostate{};
-  copy_name_for_session.reset();
+  slot.session = std::monostate{};
+  dialogs.copy_name_for_session.reset();
 }
 
-void WorkstationModel::leave_adding() {
-  picking.reset();
-  if (LiveFacetSession* live = editable_live_facet()) live->clear_edge();
+void PickingSteps::leave_adding() {
+  model.slot.picking.reset();
+  if (LiveFacetSession* live = model.editable_live_facet()) live->clear_edge();
 }
 
 bool WorkstationModel::is_bound(std::uint64_t generation, const base::DesignId& design) const {
@@ -110,9 +112,9 @@ bool WorkstationModel::is_bound(std::uint64_t generation, const base::DesignId& 
 }
 
 void WorkstationModel::refresh_live() {
-  if (replay_return && !is_bound(replay_return->work_generation, replay_return->design)) {
-    replay_return.reset();
-    replay_notice.clear();
+  if (following.replay_return && !is_bound(following.replay_return->work_generation, following.replay_return->design)) {
+    following.replay_return.reset();
+    following.replay_notice.clear();
   }
   if (const LiveFacetSession* live = live_facet()) {
     const bool stale = !is_bound(live->work_generation(), live->design_id()) ||
@@ -125,8 +127,8 @@ void WorkstationModel::refresh_live() {
   }
   if (const TransformSession* staged = transform_session()) {
     if (stale(*staged, application, work_generation)) {
-      session = std::monostate{};
-      copy_name_for_session.reset();
+      slot.session = std::monostate{};
+      dialogs.copy_name_for_session.reset();
       rebuild_focus_graph();
       add_diagnostic({"transform.cancelled", "warning",
                       "The transform was cancelled because the design changed under it.", ""});
@@ -135,10 +137,10 @@ void WorkstationModel::refresh_live() {
 }
 
 void WorkstationModel::end_live(bool committed) {
-  pending_confirm = 0;
-  landing_replaced.reset();
-  point_dropped.reset();
-  picking.reset();
+  slot.pending_confirm = 0;
+  slot.landing_replaced.reset();
+  slot.point_dropped.reset();
+  slot.picking.reset();
   if (LiveFacetSession* live = editable_live_facet()) live->clear_edge();
   // The view turns back only while the user has not turned to another
   // standard view since the session chose its own.
@@ -148,15 +150,15 @@ void WorkstationModel::end_live(bool committed) {
   }
   view_at_live_start.clear();
   side_view_in_live.clear();
-  session = std::monostate{};
-  copy_name_for_session.reset();
-  if (close_question_open) focus_graph.pop_modal();
-  close_question_open = false;
+  slot.session = std::monostate{};
+  dialogs.copy_name_for_session.reset();
+  if (dialogs.close_question_open) focus_graph.pop_modal();
+  dialogs.close_question_open = false;
   rebuild_focus_graph();
 }
 
 base::Expected<void> WorkstationModel::dispatch_live(std::string_view command, std::string argument) {
-  base::Expected<void> result = run_live(command, std::move(argument));
+  base::Expected<void> result = LiveCommands{*this}.run_live(command, std::move(argument));
   if (result && live_facet() != nullptr) rebuild_focus_graph();
   return result;
 }
@@ -169,7 +171,7 @@ std::optional<base::Diagnostic> WorkstationModel::live_block(std::string_view ve
   const std::uint64_t hand = authoring::hand_locks(mast);
   // While any hand lock is held the locked points set the depth.
   const bool depth_locked = freedom.has_value();
-  const bool adding = picking.has_value();
+  const bool adding = slot.picking.has_value();
   const authoring::LiveStone& stone = live->stone();
 
   if (verb == "setAngle" || verb == "stepAngle") {

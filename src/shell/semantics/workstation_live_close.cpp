@@ -2,7 +2,9 @@
 // first (keep editing, cut and close, discard and close) and the window
 // commands that answer it.
 
+#include "shell/semantics/detail/dialog_nodes.hpp"
 #include "shell/semantics/detail/live_block.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/shell_error.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
@@ -16,8 +18,8 @@ constexpr std::string_view close_discard = "modal.close.discard";
 
 }  // namespace
 
-Node WorkstationModel::close_question_node() const {
-  const LiveFacetSession* live = live_facet();
+Node DialogNodes::close_question_node() const {
+  const LiveFacetSession* live = model.live_facet();
   Node node;
   node.id = "modal.close";
   node.role = Role::dialog;
@@ -26,11 +28,11 @@ Node WorkstationModel::close_question_node() const {
   if (live == nullptr) return node;
   node.description = live->name() + " is not cut yet. Closing the window now would lose it.";
 
-  const bool cuts = !live_block("commit", "");
+  const bool cuts = !model.live_block("commit", "");
   const std::string away = detail::authored_cut_away(*live);
   const std::string name = away.empty() ? std::string("Cut it and close") : "Cut it, cutting away " + away + ", and close";
   // The same sentence a refused Cut gives anywhere else.
-  const std::string reason = cuts ? std::string() : command_availability("liveFacet.commit", "").reason;
+  const std::string reason = cuts ? std::string() : model.command_availability("liveFacet.commit", "").reason;
   node.children.push_back(detail::bound(
       detail::button_node(std::string(close_cut), name, "Cuts the tier as one undoable step, then closes.", cuts, reason),
       ActionKind::invoke, "window.cutAndClose", "", false));
@@ -45,36 +47,36 @@ Node WorkstationModel::close_question_node() const {
 
 base::Expected<void> WorkstationModel::window_command(std::string_view command) {
   const auto close_now = [&] {
-    if (close_question_open) focus_graph.pop_modal();
-    close_question_open = false;
-    may_close = true;
+    if (dialogs.close_question_open) focus_graph.pop_modal();
+    dialogs.close_question_open = false;
+    dialogs.may_close = true;
   };
   if (command == "window.close") {
     // A transform session is dropped with the window without a question.
     if (live_facet() == nullptr) {
-      may_close = true;
+      dialogs.may_close = true;
       return {};
     }
-    if (!close_question_open) {
+    if (!dialogs.close_question_open) {
       focus_graph.push_modal({std::string(close_keep), std::string(close_cut), std::string(close_discard)},
                              std::string(close_keep));
     }
-    close_question_open = true;
+    dialogs.close_question_open = true;
     return {};
   }
   if (command == "window.keepEditing") {
-    if (close_question_open) focus_graph.pop_modal();
-    close_question_open = false;
+    if (dialogs.close_question_open) focus_graph.pop_modal();
+    dialogs.close_question_open = false;
     return {};
   }
   if (command == "window.cutAndClose") {
     // Answering the question is the second press: a Cut that cuts a tier
     // away goes ahead at once.
-    const std::int32_t before = pending_confirm;
-    pending_confirm = 2;
+    const std::int32_t before = slot.pending_confirm;
+    slot.pending_confirm = 2;
     base::Expected<void> cut = dispatch_live("liveFacet.commit", "");
     if (!cut) {
-      if (live_facet() != nullptr) pending_confirm = before;
+      if (live_facet() != nullptr) slot.pending_confirm = before;
       return cut;
     }
     if (live_facet() != nullptr) return {};

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "shell/semantics/detail/live_block.hpp"
+#include "shell/semantics/detail/live_commands.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
@@ -57,27 +58,27 @@ std::uint32_t wrapped(std::int64_t index, std::int64_t step, std::uint32_t gear)
 
 }  // namespace
 
-Result WorkstationModel::run_live(std::string_view command, std::string argument) {
-  refresh_live();
+Result LiveCommands::run_live(std::string_view command, std::string argument) {
+  model.refresh_live();
   const std::string_view verb = command.substr(std::min(command.size(), std::string_view("liveFacet.").size()));
   if (verb == "new" || verb == "edit") return open_live(verb, argument);
-  if (live_facet() == nullptr) return refuse("no_live_facet");
-  if (std::optional<base::Diagnostic> refused = live_block(verb, argument)) {
+  if (model.live_facet() == nullptr) return refuse("no_live_facet");
+  if (std::optional<base::Diagnostic> refused = model.live_block(verb, argument)) {
     return std::unexpected(std::vector<base::Diagnostic>{std::move(*refused)});
   }
-  if (picking) {
+  if (model.slot.picking) {
     if (std::optional<Result> done = picking_verb(verb, argument)) return std::move(*done);
   }
   if (verb == "cancel") {
-    end_live(false);
+    model.end_live(false);
     return {};
   }
   if (verb == "escape") {
     // A changed tier is discarded only on the second press in a row.
-    if (live_facet()->untouched() || pending_confirm == 1) {
-      end_live(false);
+    if (model.live_facet()->untouched() || model.slot.pending_confirm == 1) {
+      model.end_live(false);
     } else {
-      pending_confirm = 1;
+      model.slot.pending_confirm = 1;
     }
     return {};
   }
@@ -87,9 +88,9 @@ Result WorkstationModel::run_live(std::string_view command, std::string argument
   return refuse("unknown_shell_command", std::string(command));
 }
 
-Result WorkstationModel::open_live(std::string_view verb, const std::string& value) {
-  if (live_facet() != nullptr) return refuse("live_facet_blocked");
-  if (transform_session() != nullptr) return refuse("transform_open");
+Result LiveCommands::open_live(std::string_view verb, const std::string& value) {
+  if (model.live_facet() != nullptr) return refuse("live_facet_blocked");
+  if (model.transform_session() != nullptr) return refuse("transform_open");
   const bool editing = verb == "edit";
   base::Expected<LiveFacetSession> begun = std::unexpected(base::Diagnostics{});
   if (editing) {
@@ -99,11 +100,11 @@ Result WorkstationModel::open_live(std::string_view verb, const std::string& val
       if (!parsed) return refuse("invalid_semantic_tier", value);
       tier = *parsed;
     } else {
-      const domain::Tier* selected = selected_tier();
+      const domain::Tier* selected = model.selected_tier();
       if (selected == nullptr) return refuse("tier_selection_required");
       tier = selected->id;
     }
-    begun = LiveFacetSession::begin_edit(application, tier, work_generation);
+    begun = LiveFacetSession::begin_edit(model.application, tier, model.work_generation);
   } else {
     domain::FacetSide side = domain::FacetSide::pavilion;
     if (!value.empty()) {
@@ -111,19 +112,19 @@ Result WorkstationModel::open_live(std::string_view verb, const std::string& val
       if (!typed) return refuse("invalid_live_facet_side", value);
       side = *typed;
     }
-    begun = LiveFacetSession::begin_new(application, side, work_generation);
+    begun = LiveFacetSession::begin_new(model.application, side, model.work_generation);
   }
   if (!begun) return std::unexpected(std::move(begun.error()));
 
-  open_session(std::move(*begun));
-  ++live_sessions;
-  rebuild_focus_graph();
-  view_at_live_start = viewport.view;
-  side_view_in_live.clear();
-  selection_at_live_start = application.selection().entries;
-  live_more = false;
-  const LiveFacetSession& live = *live_facet();
-  show_side(live.mast().side);
+  model.open_session(std::move(*begun));
+  ++model.slot.live_sessions;
+  model.rebuild_focus_graph();
+  model.view_at_live_start = model.viewport.view;
+  model.side_view_in_live.clear();
+  model.selection_at_live_start = model.application.selection().entries;
+  model.slot.live_more = false;
+  const LiveFacetSession& live = *model.live_facet();
+  model.show_side(live.mast().side);
 
   if (editing) {
     // The facet table shows the first facet of the re-placed tier.
@@ -131,21 +132,21 @@ Result WorkstationModel::open_live(std::string_view verb, const std::string& val
     const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(live.stone().design());
     for (const domain::FacetInstance& facet : expansion->facets) {
       if (facet.semantic_id.tier_id != edited) continue;
-      request_scroll("facet." + facet.semantic_id.to_string());
+      model.request_scroll("facet." + facet.semantic_id.to_string());
       break;
     }
   }
   const std::optional<authoring::Freedom> freedom = authoring::freedom(live.mast());
   const bool angle_held = freedom && freedom->angle == authoring::Hold::set_by_points;
-  focus_graph.activate(FocusDomain::panels, angle_held ? "live-facet" : "live-facet.angle");
+  model.focus_graph.activate(FocusDomain::panels, angle_held ? "live-facet" : "live-facet.angle");
   return {};
 }
 
-Result WorkstationModel::commit_live() {
-  LiveFacetSession& live = *editable_live_facet();
-  const CommitOutcome outcome = commit_outcome();
+Result LiveCommands::commit_live() {
+  LiveFacetSession& live = *model.editable_live_facet();
+  const CommitOutcome outcome = model.commit_outcome();
   if (outcome.kind == CommitKind::cuts_away) {
-    pending_confirm = 2;
+    model.slot.pending_confirm = 2;
     return {};
   }
   if (outcome.kind != CommitKind::cuts && outcome.kind != CommitKind::armed) {
@@ -163,29 +164,29 @@ Result WorkstationModel::commit_live() {
   } else {
     request = {"tier.add", application::AddTier{live.design_id(), std::move(draft), std::nullopt}};
   }
-  if (Result dispatched = application.dispatch(std::move(request)); !dispatched) return dispatched;
+  if (Result dispatched = model.application.dispatch(std::move(request)); !dispatched) return dispatched;
   if (!editing) {
     // The tier is in the Work now; without its id it cannot be selected,
     // and the next refresh finds the revision moved and ends the session.
-    const std::optional<base::TierId> added = application.last_authoring_report().tier;
+    const std::optional<base::TierId> added = model.application.last_authoring_report().tier;
     if (!added) return refuse("live_facet_commit_lost");
     cut = *added;
   }
-  end_live(true);
-  select_tier(cut, application::SelectionSource::live_facet);
+  model.end_live(true);
+  model.select_tier(cut, application::SelectionSource::live_facet);
   return {};
 }
 
-void WorkstationModel::apply_index_change(authoring::Mast mast, authoring::Hold index_hold) {
+void LiveCommands::apply_index_change(authoring::Mast mast, authoring::Hold index_hold) {
   const std::size_t dropped =
       index_hold == authoring::Hold::typing_discards ? detail::discard_solving_points(mast) : 0;
-  LiveFacetSession& live = *editable_live_facet();
-  live.set_mast(application, authoring::moved(std::move(mast)));
-  if (dropped > 0) point_dropped = PointDropped{dropped, "index", live.mast()};
+  LiveFacetSession& live = *model.editable_live_facet();
+  live.set_mast(model.application, authoring::moved(std::move(mast)));
+  if (dropped > 0) model.slot.point_dropped = PointDropped{dropped, "index", live.mast()};
 }
 
-std::optional<Result> WorkstationModel::mast_verb(std::string_view verb, const std::string& value) {
-  LiveFacetSession& live = *editable_live_facet();
+std::optional<Result> LiveCommands::mast_verb(std::string_view verb, const std::string& value) {
+  LiveFacetSession& live = *model.editable_live_facet();
   authoring::Mast mast = live.mast();
   const std::optional<authoring::Freedom> freedom = authoring::freedom(mast);
   const authoring::Hold angle_hold = freedom ? freedom->angle : authoring::Hold::free;
@@ -193,7 +194,7 @@ std::optional<Result> WorkstationModel::mast_verb(std::string_view verb, const s
   const bool depth_held = freedom.has_value();
   const std::uint32_t gear = mast.gear;
   const auto apply = [&](authoring::Mast changed) -> Result {
-    live.set_mast(application, std::move(changed));
+    live.set_mast(model.application, std::move(changed));
     return {};
   };
 
@@ -206,14 +207,14 @@ std::optional<Result> WorkstationModel::mast_verb(std::string_view verb, const s
     const std::optional<domain::FacetSide> side = parse_side(value);
     if (!side) return refuse("invalid_live_facet_side", value);
     mast.side = *side;
-    show_side(*side);
+    model.show_side(*side);
     return apply(authoring::moved(std::move(mast)));
   }
   if (verb == "setAngle" || verb == "stepAngle") {
     if (angle_hold == authoring::Hold::set_by_points) {
       return std::unexpected(std::vector<base::Diagnostic>{detail::angle_locked(authoring::hand_locks(mast))});
     }
-    const std::optional<double> typed = quantities::parse(value, locale);
+    const std::optional<double> typed = quantities::parse(value, model.locale);
     if (!typed) return refuse("invalid_live_facet_angle", value);
     const double degrees = verb == "setAngle" ? *typed : mast.angle / radians_per_degree + *typed;
     if (!(degrees >= 0.0 && degrees <= 90.0)) return refuse("invalid_live_facet_angle", value);
@@ -221,12 +222,12 @@ std::optional<Result> WorkstationModel::mast_verb(std::string_view verb, const s
     live.note(domain::ConstructionEvent::angle_set);
     const std::size_t dropped =
         angle_hold == authoring::Hold::typing_discards ? detail::discard_solving_points(mast) : 0;
-    live.set_mast(application, authoring::moved(std::move(mast)));
-    if (dropped > 0) point_dropped = PointDropped{dropped, "angle", live.mast()};
+    live.set_mast(model.application, authoring::moved(std::move(mast)));
+    if (dropped > 0) model.slot.point_dropped = PointDropped{dropped, "angle", live.mast()};
     return Result{};
   }
   if (verb == "setIndex") {
-    if (value.find(quantities::list_separator(locale)) != std::string::npos) {
+    if (value.find(quantities::list_separator(model.locale)) != std::string::npos) {
       return run_live("liveFacet.setIndexes", value);
     }
     const std::optional<std::uint32_t> n = detail::parse_count(value);
@@ -256,7 +257,7 @@ std::optional<Result> WorkstationModel::mast_verb(std::string_view verb, const s
   if (verb == "setIndexes") {
     std::vector<std::uint32_t> listed;
     std::set<std::uint32_t> seen;
-    for (const std::string_view field : detail::fields(value, quantities::list_separator(locale))) {
+    for (const std::string_view field : detail::fields(value, quantities::list_separator(model.locale))) {
       const std::optional<std::uint32_t> n = detail::parse_count(field);
       if (!n || *n > gear) return refuse("invalid_live_facet_indexes", value);
       const std::uint32_t index = *n == 0 ? gear : *n;
@@ -276,9 +277,9 @@ std::optional<Result> WorkstationModel::mast_verb(std::string_view verb, const s
     // Typing back the depth as shown keeps the unrounded depth it shows.
     if (verb == "setDepth") {
       const double shown_depth = live.live() ? live.live()->assessment.depth : mast.depth;
-      if (value == quantities::text(quantities::Quantity::depth, shown_depth, locale)) return Result{};
+      if (value == quantities::text(quantities::Quantity::depth, shown_depth, model.locale)) return Result{};
     }
-    const std::optional<double> typed = quantities::parse(value, locale);
+    const std::optional<double> typed = quantities::parse(value, model.locale);
     if (!typed) return refuse("invalid_live_facet_depth", value);
     const double depth = verb == "setDepth" ? *typed : mast.depth + *typed;
     if (!(depth > 0.0) || !std::isfinite(depth)) return refuse("invalid_live_facet_depth", value);
@@ -292,8 +293,8 @@ std::optional<Result> WorkstationModel::mast_verb(std::string_view verb, const s
     const std::optional<double> depth = live.stone().jump(mast, outward);
     if (!depth) return outward ? refuse("live_facet_no_meet_outward") : refuse("live_facet_no_meet_inward");
     mast.depth = *depth;
-    live.set_mast(application, live.stone().land(mast).mast);
-    request_scroll("live-facet.targets");
+    live.set_mast(model.application, live.stone().land(mast).mast);
+    model.request_scroll("live-facet.targets");
     return Result{};
   }
   if (verb == "setFold") {

@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "shell/semantics/detail/live_block.hpp"
+#include "shell/semantics/detail/live_commands.hpp"
+#include "shell/semantics/detail/picking_steps.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
@@ -46,14 +48,14 @@ Result placed_or_refused(base::Expected<authoring::LockPlacement>& placed) {
 
 }  // namespace
 
-std::optional<Result> WorkstationModel::lock_verb(std::string_view verb, const std::string& value) {
-  LiveFacetSession& live = *editable_live_facet();
+std::optional<Result> LiveCommands::lock_verb(std::string_view verb, const std::string& value) {
+  LiveFacetSession& live = *model.editable_live_facet();
   authoring::Mast mast = live.mast();
   const authoring::LiveStone& stone = live.stone();
   const bool full = authoring::hand_locks(mast) >= 3;
   const auto apply_placement = [&](base::Expected<authoring::LockPlacement> placed) -> Result {
     if (Result refused = placed_or_refused(placed); !refused) return refused;
-    return lock_point(std::move(*placed));
+    return model.lock_point(std::move(*placed));
   };
 
   if (verb == "lockMeet") {
@@ -82,20 +84,20 @@ std::optional<Result> WorkstationModel::lock_verb(std::string_view verb, const s
     if (parts.size() != 3) return refuse("live_facet_invalid_edge_point", value);
     const std::optional<std::uint32_t> from = detail::parse_count(parts[0]);
     const std::optional<std::uint32_t> to = detail::parse_count(parts[1]);
-    const std::optional<double> ratio = quantities::parse(parts[2], locale);
+    const std::optional<double> ratio = quantities::parse(parts[2], model.locale);
     if (!from || !to || !ratio) return refuse("live_facet_invalid_edge_point", value);
     return apply_placement(stone.place_edge(mast, *from, *to, *ratio));
   }
   if (verb == "lockPoint") {
     if (value.empty()) return Result{};
     if (full) return refuse("live_facet_too_many_locks");
-    const char separator = value.find(';') != std::string::npos ? ';' : quantities::list_separator(locale);
+    const char separator = value.find(';') != std::string::npos ? ';' : quantities::list_separator(model.locale);
     const std::vector<std::string_view> parts = detail::fields(value, separator);
-    if (parts.size() != 3) return point_refused(value, locale);
+    if (parts.size() != 3) return point_refused(value, model.locale);
     std::array<double, 3> xyz{};
     for (std::size_t i = 0; i < 3; ++i) {
-      const std::optional<double> coordinate = quantities::parse(parts[i], locale);
-      if (!coordinate || !std::isfinite(*coordinate)) return point_refused(value, locale);
+      const std::optional<double> coordinate = quantities::parse(parts[i], model.locale);
+      if (!coordinate || !std::isfinite(*coordinate)) return point_refused(value, model.locale);
       xyz[i] = *coordinate;
     }
     return apply_placement(stone.place_point(mast, domain::FixedPoint{xyz[0], xyz[1], xyz[2]}));
@@ -109,19 +111,19 @@ std::optional<Result> WorkstationModel::lock_verb(std::string_view verb, const s
       at = *n - 1;
     }
     mast.locks.erase(mast.locks.begin() + static_cast<std::ptrdiff_t>(at));
-    live.set_mast(application, std::move(mast));
+    live.set_mast(model.application, std::move(mast));
     return Result{};
   }
   if (verb == "clearLocks") {
     mast.locks.clear();
-    live.set_mast(application, std::move(mast));
+    live.set_mast(model.application, std::move(mast));
     return Result{};
   }
   if (verb == "keepLanding") {
     if (!authoring::landing(mast)) return refuse("live_facet_nothing_locked");
-    live.set_mast(application, authoring::kept(std::move(mast)));
-    rebuild_focus_graph();
-    focus_graph.activate(FocusDomain::panels, "live-facet.lock." + base::decimal(live.mast().locks.size()));
+    live.set_mast(model.application, authoring::kept(std::move(mast)));
+    model.rebuild_focus_graph();
+    model.focus_graph.activate(FocusDomain::panels, "live-facet.lock." + base::decimal(live.mast().locks.size()));
     return Result{};
   }
   if (verb == "nextMeet") {
@@ -140,8 +142,8 @@ std::optional<Result> WorkstationModel::lock_verb(std::string_view verb, const s
   }
   if (verb == "nextEdge") {
     if (!live.next_edge()) return refuse("live_facet_no_meet_on_plane");
-    focus_graph.activate(FocusDomain::panels, "live-facet.edge-ratio");
-    request_scroll("live-facet.edge-ratio");
+    model.focus_graph.activate(FocusDomain::panels, "live-facet.edge-ratio");
+    model.request_scroll("live-facet.edge-ratio");
     return Result{};
   }
   if (verb == "pickEdge") {
@@ -150,51 +152,51 @@ std::optional<Result> WorkstationModel::lock_verb(std::string_view verb, const s
     return Result{};
   }
   if (verb == "setEdgeRatio") {
-    const std::optional<double> ratio = quantities::parse(value, locale);
+    const std::optional<double> ratio = quantities::parse(value, model.locale);
     if (!ratio || !(*ratio >= 0.0 && *ratio <= 1.0)) return refuse("invalid_live_facet_edge_ratio", value);
     live.set_edge_ratio(*ratio);
     return Result{};
   }
   if (verb == "showAllMeets") {
-    live_more = !live_more;
+    model.slot.live_more = !model.slot.live_more;
     return Result{};
   }
   if (verb == "pick") {
-    picking = Picking{{}, 0, false, std::string(focus_graph.focused())};
-    start_picking(std::numeric_limits<std::uint64_t>::max());
-    if (!picking || picking->candidates.candidates.empty()) {
-      leave_adding();
+    model.slot.picking = Picking{{}, 0, false, std::string(model.focus_graph.focused())};
+    model.start_picking(std::numeric_limits<std::uint64_t>::max());
+    if (!model.slot.picking || model.slot.picking->candidates.candidates.empty()) {
+      PickingSteps{model}.leave_adding();
       return refuse("live_facet_no_pick_candidate");
     }
-    focus_graph.activate(FocusDomain::panels, "live-facet.pick");
-    request_scroll("live-facet.offered");
+    model.focus_graph.activate(FocusDomain::panels, "live-facet.pick");
+    model.request_scroll("live-facet.offered");
     return Result{};
   }
   return std::nullopt;
 }
 
-std::optional<Result> WorkstationModel::picking_verb(std::string_view verb, const std::string& value) {
-  LiveFacetSession& live = *editable_live_facet();
+std::optional<Result> LiveCommands::picking_verb(std::string_view verb, const std::string& value) {
+  LiveFacetSession& live = *model.editable_live_facet();
   const authoring::LiveStone& stone = live.stone();
-  const std::vector<authoring::PickCandidate>& offered = picking->candidates.candidates;
+  const std::vector<authoring::PickCandidate>& offered = model.slot.picking->candidates.candidates;
 
   if (verb == "pick" || verb == "escape") {
-    return_from_picking();
+    PickingSteps{model}.return_from_picking();
     return Result{};
   }
   if (verb == "nextMeet") {
     if (!offered.empty()) {
       const std::uint64_t n = offered.size();
-      picking->cursor = value == "-1" ? (picking->cursor + n - 1) % n : (picking->cursor + 1) % n;
+      model.slot.picking->cursor = value == "-1" ? (model.slot.picking->cursor + n - 1) % n : (model.slot.picking->cursor + 1) % n;
     }
-    picking->on_edge = false;
+    model.slot.picking->on_edge = false;
     live.clear_edge();
-    request_scroll("live-facet.offered");
+    model.request_scroll("live-facet.offered");
     return Result{};
   }
   if (verb == "nextEdge") {
-    if (picking->cursor >= offered.size()) return refuse("live_facet_invalid_edge_point");
-    const std::uint64_t vertex = offered[picking->cursor].meet;
+    if (model.slot.picking->cursor >= offered.size()) return refuse("live_facet_invalid_edge_point");
+    const std::uint64_t vertex = offered[model.slot.picking->cursor].meet;
     const std::vector<authoring::StoneMeet>& meets = stone.vertices();
     std::vector<std::uint64_t> far_ends;
     for (const geometry::Edge& edge : stone.solid().edges) {
@@ -207,13 +209,13 @@ std::optional<Result> WorkstationModel::picking_verb(std::string_view verb, cons
     if (far_ends.empty()) return refuse("live_facet_invalid_edge_point");
     std::uint64_t far = far_ends.front();
     const std::optional<LiveEdge>& current = live.edge();
-    if (picking->on_edge && current && current->first == vertex) {
+    if (model.slot.picking->on_edge && current && current->first == vertex) {
       const auto after = std::upper_bound(far_ends.begin(), far_ends.end(), current->second);
       if (after != far_ends.end()) far = *after;
     }
     if (!live.pick_edge(vertex, far)) return refuse("live_facet_invalid_edge_point");
-    picking->on_edge = true;
-    request_scroll("live-facet.edge-ratio");
+    model.slot.picking->on_edge = true;
+    model.request_scroll("live-facet.edge-ratio");
     return Result{};
   }
   if (verb == "pickRay") {
@@ -226,18 +228,18 @@ std::optional<Result> WorkstationModel::picking_verb(std::string_view verb, cons
       if (!number || !std::isfinite(*number)) return refuse("invalid_pick_ray", value);
       numbers[i] = *number;
     }
-    const std::optional<std::uint64_t> hit = stone.pick_ray(picking->candidates, {numbers[0], numbers[1], numbers[2]},
+    const std::optional<std::uint64_t> hit = stone.pick_ray(model.slot.picking->candidates, {numbers[0], numbers[1], numbers[2]},
                                                            {numbers[3], numbers[4], numbers[5]});
     if (!hit) {
-      picking_notice = PickingNotice{"notice.pick_missed", "No meet there; still adding a meet. Click a ring, or press " +
-                                                               key_for("liveFacet.nextMeet", "") + " for the next."};
+      model.notices.picking_notice = PickingNotice{"notice.pick_missed", "No meet there; still adding a meet. Click a ring, or press " +
+                                                               model.key_for("liveFacet.nextMeet", "") + " for the next."};
       return Result{};
     }
-    picking->cursor = *hit;
-    picking->on_edge = false;
+    model.slot.picking->cursor = *hit;
+    model.slot.picking->on_edge = false;
     return run_live("liveFacet.lockMeet", "");
   }
-  const bool locks_edge = verb == "lockEdge" && value.empty() && picking->on_edge;
+  const bool locks_edge = verb == "lockEdge" && value.empty() && model.slot.picking->on_edge;
   if (verb != "lockMeet" && !locks_edge) return std::nullopt;
   if (verb == "lockMeet" && !value.empty()) {
     const std::optional<std::uint32_t> meet = detail::parse_count(value);
@@ -246,10 +248,10 @@ std::optional<Result> WorkstationModel::picking_verb(std::string_view verb, cons
                       std::find(candidate.copies.begin(), candidate.copies.end(), *meet) != candidate.copies.end());
     });
     if (chosen == offered.end()) return refuse("live_facet_meet_not_offered", value);
-    picking->cursor = static_cast<std::uint64_t>(chosen - offered.begin());
-    picking->on_edge = false;
+    model.slot.picking->cursor = static_cast<std::uint64_t>(chosen - offered.begin());
+    model.slot.picking->on_edge = false;
   }
-  const std::optional<PointRef> shown = highlighted();
+  const std::optional<PointRef> shown = model.highlighted();
   if (!shown) return refuse("live_facet_no_pick_candidate");
   base::Expected<authoring::LockPlacement> placed =
       std::holds_alternative<MeetRef>(*shown)
@@ -257,8 +259,8 @@ std::optional<Result> WorkstationModel::picking_verb(std::string_view verb, cons
           : stone.place_edge(live.mast(), std::get<EdgeRef>(*shown).from, std::get<EdgeRef>(*shown).to,
                              std::get<EdgeRef>(*shown).ratio);
   if (Result refused = placed_or_refused(placed); !refused) return refused;
-  leave_adding();
-  return lock_point(std::move(*placed));
+  PickingSteps{model}.leave_adding();
+  return model.lock_point(std::move(*placed));
 }
 
 }  // namespace orvel::shell

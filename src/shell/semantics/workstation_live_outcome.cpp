@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "shell/semantics/detail/live_block.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/terms.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
@@ -94,10 +95,7 @@ const domain::Tier* WorkstationModel::own_tier() const {
 }
 
 WorkstationModel::CommitOutcome WorkstationModel::commit_outcome() const {
-  if (building_tree && outcome_in_build) return *outcome_in_build;
-  CommitOutcome outcome = worded_outcome();
-  if (building_tree) outcome_in_build = outcome;
-  return outcome;
+  return outcome_in_build ? *outcome_in_build : worded_outcome();
 }
 
 WorkstationModel::CommitOutcome WorkstationModel::worded_outcome() const {
@@ -137,7 +135,7 @@ WorkstationModel::CommitOutcome WorkstationModel::worded_outcome() const {
   const std::string ending = editing ? "the changes." : "the tier.";
   if (assessment.cuts) {
     const std::string away = detail::authored_cut_away(*live);
-    if (!away.empty() && pending_confirm == 2) {
+    if (!away.empty() && slot.pending_confirm == 2) {
       return {CommitKind::armed, std::nullopt,
               "Press " + cut_key + " again to cut away " + away + "; it stays in the design, with no facets on the stone.",
               false};

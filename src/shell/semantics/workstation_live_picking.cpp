@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "shell/semantics/detail/picking_steps.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
@@ -15,41 +16,41 @@ void WorkstationModel::start_picking(std::uint64_t key) {
   if (live == nullptr) return;
   // The command that starts picking opens the state first; opening it here
   // too keeps a caller that forgot from reading nothing.
-  if (!picking) picking = Picking{{}, 0, false, std::string(focus_graph.focused())};
+  if (!slot.picking) slot.picking = Picking{{}, 0, false, std::string(focus_graph.focused())};
   const authoring::LiveStone& stone = live->stone();
-  const geometry::Vec3 view{view_eye.x - view_target.x, view_eye.y - view_target.y, view_eye.z - view_target.z};
+  const geometry::Vec3 view{drawn.view_eye.x - drawn.view_target.x, drawn.view_eye.y - drawn.view_target.y, drawn.view_eye.z - drawn.view_target.z};
   authoring::PickCandidates found = stone.pick_candidates(live->mast(), view);
   for (authoring::PickCandidate& candidate : found.candidates) {
-    const geometry::Vec3 from = view_perspective ? candidate.position : view_target;
-    candidate.behind = stone.behind(candidate.meet, {view_eye.x - from.x, view_eye.y - from.y, view_eye.z - from.z});
+    const geometry::Vec3 from = drawn.view_perspective ? candidate.position : drawn.view_target;
+    candidate.behind = stone.behind(candidate.meet, {drawn.view_eye.x - from.x, drawn.view_eye.y - from.y, drawn.view_eye.z - from.z});
   }
-  picking->candidates = std::move(found);
-  picking->cursor = 0;
-  picking->on_edge = false;
+  slot.picking->candidates = std::move(found);
+  slot.picking->cursor = 0;
+  slot.picking->on_edge = false;
   if (key == std::numeric_limits<std::uint64_t>::max()) return;
-  const std::vector<authoring::PickCandidate>& offered = picking->candidates.candidates;
+  const std::vector<authoring::PickCandidate>& offered = slot.picking->candidates.candidates;
   const auto kept = std::find_if(offered.begin(), offered.end(), [&](const authoring::PickCandidate& candidate) {
     return candidate.meet == key || std::find(candidate.copies.begin(), candidate.copies.end(), key) != candidate.copies.end();
   });
-  if (kept != offered.end()) picking->cursor = static_cast<std::uint64_t>(kept - offered.begin());
+  if (kept != offered.end()) slot.picking->cursor = static_cast<std::uint64_t>(kept - offered.begin());
 }
 
-void WorkstationModel::return_from_picking() {
-  if (!picking) return;
-  const std::string back = std::move(picking->return_focus);
-  picking.reset();
-  if (LiveFacetSession* live = editable_live_facet()) live->clear_edge();
-  if (!focus_graph.activate(FocusDomain::panels, "live-facet.pick") && !back.empty()) {
-    focus_graph.activate(FocusDomain::panels, back);
+void PickingSteps::return_from_picking() {
+  if (!model.slot.picking) return;
+  const std::string back = std::move(model.slot.picking->return_focus);
+  model.slot.picking.reset();
+  if (LiveFacetSession* live = model.editable_live_facet()) live->clear_edge();
+  if (!model.focus_graph.activate(FocusDomain::panels, "live-facet.pick") && !back.empty()) {
+    model.focus_graph.activate(FocusDomain::panels, back);
   }
 }
 
-void WorkstationModel::end_picking(std::string_view command) {
-  if (!picking) return;
-  picking.reset();
-  if (LiveFacetSession* live = editable_live_facet()) live->clear_edge();
-  const std::string words = acting_words(command);
-  picking_notice = PickingNotice{"notice.picking_stopped",
+void PickingSteps::end_picking(std::string_view command) {
+  if (!model.slot.picking) return;
+  model.slot.picking.reset();
+  if (LiveFacetSession* live = model.editable_live_facet()) live->clear_edge();
+  const std::string words = model.acting_words(command);
+  model.notices.picking_notice = PickingNotice{"notice.picking_stopped",
                                  words.empty() ? std::string("Stopped adding a meet.") : "Stopped adding a meet: " + words + "."};
 }
 
@@ -57,10 +58,10 @@ std::optional<WorkstationModel::PointRef> WorkstationModel::highlighted() const 
   const LiveFacetSession* live = live_facet();
   if (live == nullptr) return std::nullopt;
   const std::optional<LiveEdge>& edge = live->edge();
-  if (picking) {
-    if (picking->on_edge && edge) return EdgeRef{edge->first, edge->second, live->edge_ratio()};
-    if (picking->cursor < picking->candidates.candidates.size()) {
-      return MeetRef{picking->candidates.candidates[picking->cursor].meet};
+  if (slot.picking) {
+    if (slot.picking->on_edge && edge) return EdgeRef{edge->first, edge->second, live->edge_ratio()};
+    if (slot.picking->cursor < slot.picking->candidates.candidates.size()) {
+      return MeetRef{slot.picking->candidates.candidates[slot.picking->cursor].meet};
     }
     return std::nullopt;
   }
@@ -75,12 +76,12 @@ base::Expected<void> WorkstationModel::lock_point(authoring::LockPlacement place
   live->set_mast(application, std::move(placement.mast));
   live->clear_edge();
   const std::string n = base::decimal(authoring::hand_locks(live->mast()));
-  if (!picking) {
+  if (!slot.picking) {
     rebuild_focus_graph();
     focus_graph.activate(FocusDomain::panels, "live-facet.unlock." + n);
   }
   request_scroll("live-facet.lock." + n);
-  if (placement.replaced) landing_replaced = LandingReplaced{*placement.replaced, live->mast()};
+  if (placement.replaced) slot.landing_replaced = LandingReplaced{*placement.replaced, live->mast()};
   return {};
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/semantics/detail/live_panel.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/number_text.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/terms.hpp"
@@ -130,15 +132,15 @@ Node* child_with(Node& root, std::string_view id) {
 
 }  // namespace
 
-std::string WorkstationModel::with_key(std::string name, std::string_view command, std::string_view argument) const {
-  const std::string key = key_for(command, argument);
+std::string LivePanel::with_key(std::string name, std::string_view command, std::string_view argument) const {
+  const std::string key = model.key_for(command, argument);
   if (key.empty()) return name;
   return name + " (" + key + ")";
 }
 
-Node WorkstationModel::live_button(std::string id, std::string name, std::string description, std::string_view verb,
+Node LivePanel::live_button(std::string id, std::string name, std::string description, std::string_view verb,
                                    std::string argument) const {
-  const std::optional<base::Diagnostic> block = live_block(verb, argument);
+  const std::optional<base::Diagnostic> block = model.live_block(verb, argument);
   Node node = detail::button_node(std::move(id), std::move(name), std::move(description), !block,
                                   block ? terms::refusal(*block) : std::string());
   node = detail::bound(std::move(node), ActionKind::invoke, live_command(verb), std::move(argument), false);
@@ -146,8 +148,8 @@ Node WorkstationModel::live_button(std::string id, std::string name, std::string
   return node;
 }
 
-std::string WorkstationModel::freedom_words(authoring::Hold hold, std::string_view phrase) const {
-  const LiveFacetSession* live = live_facet();
+std::string LivePanel::freedom_words(authoring::Hold hold, std::string_view phrase) const {
+  const LiveFacetSession* live = model.live_facet();
   const std::uint64_t n = live != nullptr ? authoring::hand_locks(live->mast()) : 0;
   switch (hold) {
     case authoring::Hold::set_by_points:
@@ -161,7 +163,7 @@ std::string WorkstationModel::freedom_words(authoring::Hold hold, std::string_vi
   return {};
 }
 
-int WorkstationModel::panel_rank(const Node& child) {
+int LivePanel::panel_rank(const Node& child) {
   const std::string_view id = child.id;
   if (id == "live-facet.landing" || id == "live-facet.blank-landing" || id == "live-facet.gloss.landing") return -1;
   if (id == "live-facet.status" || id == "live-facet.notice" || id == "live-facet.refusal" ||
@@ -204,16 +206,16 @@ Node WorkstationModel::live_facet_node() const {
 
   std::vector<Node>& children = root.children;
   const CommitOutcome outcome = commit_outcome();
-  live_head_nodes(*live, outcome, children);
-  live_cost_nodes(*live, outcome, false, children);
-  live_cut_nodes(*live, outcome, children);
-  live_mast_nodes(*live, children);
-  live_meet_nodes(*live, children);
-  if (authoring::hand_locks(live->mast()) < 3) children.push_back(live_two_point_node(*live));
-  live_edge_nodes(*live, children);
-  live_cost_nodes(*live, outcome, true, children);
+  LivePanel{*this}.live_head_nodes(*live, outcome, children);
+  LivePanel{*this}.live_cost_nodes(*live, outcome, false, children);
+  LivePanel{*this}.live_cut_nodes(*live, outcome, children);
+  LivePanel{*this}.live_mast_nodes(*live, children);
+  LivePanel{*this}.live_meet_nodes(*live, children);
+  if (authoring::hand_locks(live->mast()) < 3) children.push_back(LivePanel{*this}.live_two_point_node(*live));
+  LivePanel{*this}.live_edge_nodes(*live, children);
+  LivePanel{*this}.live_cost_nodes(*live, outcome, true, children);
 
-  std::ranges::stable_sort(children, {}, [](const Node& child) { return panel_rank(child); });
+  std::ranges::stable_sort(children, {}, [](const Node& child) { return LivePanel::panel_rank(child); });
 
   // A field the locked points set carries the code the refusal of typing
   // into it would carry, so scripts read why it is read only.

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "authoring/kernel/kernel.hpp"
+#include "shell/semantics/detail/live_block.hpp"
+#include "shell/semantics/detail/live_panel.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/terms.hpp"
-#include "shell/semantics/detail/live_block.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
@@ -60,7 +62,7 @@ std::pair<std::uint32_t, std::uint32_t> even_folds_around(std::uint32_t fold, st
 
 }  // namespace
 
-void WorkstationModel::live_cost_nodes(const LiveFacetSession& live, const CommitOutcome& outcome, bool after_fields,
+void LivePanel::live_cost_nodes(const LiveFacetSession& live, const CommitOutcome& outcome, bool after_fields,
                                        std::vector<Node>& out) const {
   if (!live.live()) return;
   const LiveState& state = *live.live();
@@ -68,10 +70,10 @@ void WorkstationModel::live_cost_nodes(const LiveFacetSession& live, const Commi
   const domain::Design& design = live.stone().design();
   const authoring::Mast& mast = live.mast();
   const std::string& name = live.name();
-  const domain::Tier* own = own_tier();
+  const domain::Tier* own = model.own_tier();
   const base::TierId* own_id = own != nullptr ? &own->id : nullptr;
   const CommitKind kind = outcome.kind;
-  const bool real = !picking && (kind == CommitKind::cuts || kind == CommitKind::cuts_away || kind == CommitKind::armed);
+  const bool real = !model.slot.picking && (kind == CommitKind::cuts || kind == CommitKind::cuts_away || kind == CommitKind::armed);
 
   if (!after_fields) {
     if (real && assessment.knife_edges > 0) {
@@ -89,9 +91,9 @@ void WorkstationModel::live_cost_nodes(const LiveFacetSession& live, const Commi
           "would chip in setting. The cut is allowed."));
     }
     if (real && !assessment.meets_lost.empty()) {
-      auto [summary, detail_words] = terms::meets_lost(design, assessment.meets_lost, locale, own_id);
+      auto [summary, detail_words] = terms::meets_lost(design, assessment.meets_lost, model.locale, own_id);
       std::string value = summary + ". ";
-      if (live.editing()) value += key_for("liveFacet.escape", "") + " twice leaves " + name + " as it was.";
+      if (live.editing()) value += model.key_for("liveFacet.escape", "") + " twice leaves " + name + " as it was.";
       out.push_back(warning_node("live-facet.meets-lost", "No longer meets", std::move(value), std::move(detail_words)));
     }
     return;
@@ -143,8 +145,8 @@ void WorkstationModel::live_cost_nodes(const LiveFacetSession& live, const Commi
         const domain::Tier* after = tier_in(state.design, outcome.tier);
         if (before != nullptr && after != nullptr) {
           entry += ": center-to-facet distance from " +
-                   quantities::text(quantities::Quantity::depth, before->generator.offset, locale) + " to " +
-                   quantities::text(quantities::Quantity::depth, after->generator.offset, locale);
+                   quantities::text(quantities::Quantity::depth, before->generator.offset, model.locale) + " to " +
+                   quantities::text(quantities::Quantity::depth, after->generator.offset, model.locale);
         }
         join(follows, "; ", entry);
       } else {
@@ -181,7 +183,7 @@ void WorkstationModel::live_cost_nodes(const LiveFacetSession& live, const Commi
     out.push_back(warning_node("live-facet.note.uneven_fold", "Uneven spacing",
                                base::decimal(uneven) + "-fold does not divide the " + base::decimal(gear) +
                                    " gear: the facets are at the nearest notches (" +
-                                   quantities::index_list(mast.indexes, gear, locale) +
+                                   quantities::index_list(mast.indexes, gear, model.locale) +
                                    ") and are not evenly spaced. " + base::decimal(below) + "-fold and " +
                                    base::decimal(above) + "-fold divide it evenly.",
                                ""));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/semantics/detail/live_panel.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/terms.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
@@ -42,16 +44,16 @@ std::string side_word(domain::FacetSide side) {
 
 }  // namespace
 
-Node WorkstationModel::live_status_node(const LiveFacetSession& live, const CommitOutcome& outcome) const {
+Node LivePanel::live_status_node(const LiveFacetSession& live, const CommitOutcome& outcome) const {
   Node status = detail::status_node("live-facet.status", "Status", outcome.words);
   status.code = status_code(outcome);
   if (outcome.kind == CommitKind::refused && outcome.code) status.codes.push_back(*outcome.code);
-  if (picking) {
-    const std::vector<authoring::PickCandidate>& offered = picking->candidates.candidates;
-    const std::uint64_t hidden = picking->candidates.unoffered;
-    status.value = "Adding a meet: " + key_for("liveFacet.nextMeet", "") + " next, " + key_for("liveFacet.nextEdge", "") +
-                   " edge, " + key_for("liveFacet.lockMeet", "") + " lock, " + key_for("liveFacet.pick", "") + " or " +
-                   key_for("liveFacet.escape", "") + " stop.";
+  if (model.slot.picking) {
+    const std::vector<authoring::PickCandidate>& offered = model.slot.picking->candidates.candidates;
+    const std::uint64_t hidden = model.slot.picking->candidates.unoffered;
+    status.value = "Adding a meet: " + model.key_for("liveFacet.nextMeet", "") + " next, " + model.key_for("liveFacet.nextEdge", "") +
+                   " edge, " + model.key_for("liveFacet.lockMeet", "") + " lock, " + model.key_for("liveFacet.pick", "") + " or " +
+                   model.key_for("liveFacet.escape", "") + " stop.";
     status.description = "The " + base::decimal(offered.size()) + " meets offered, in this order: " +
                          terms::offers_counted(offered) + " (each nearest first). ";
     status.description += hidden != 0 ? base::decimal(hidden) + (hidden == 1 ? " meet is" : " meets are") +
@@ -63,22 +65,22 @@ Node WorkstationModel::live_status_node(const LiveFacetSession& live, const Comm
   return status;
 }
 
-void WorkstationModel::live_head_nodes(const LiveFacetSession& live, const CommitOutcome& outcome,
+void LivePanel::live_head_nodes(const LiveFacetSession& live, const CommitOutcome& outcome,
                                        std::vector<Node>& out) const {
   const authoring::Mast& mast = live.mast();
   const std::string& name = live.name();
   const domain::Design& design = live.stone().design();
-  const domain::Tier* own = own_tier();
+  const domain::Tier* own = model.own_tier();
   const base::TierId* own_id = own != nullptr ? &own->id : nullptr;
 
   // Status.
   out.push_back(live_status_node(live, outcome));
 
   // Refusal.
-  if (refusal) out.push_back(refusal_node("live-facet.refusal"));
+  if (model.refusal) out.push_back(model.refusal_node("live-facet.refusal"));
 
   // Header lines that did not fit.
-  if (const std::size_t n = header_overflow.size(); n > 0) {
+  if (const std::size_t n = model.drawn.header_overflow.size(); n > 0) {
     Node more = detail::button_node("live-facet.more",
                                     base::decimal(n) + (n == 1 ? " more line below" : " more lines below"),
                                     "Brings the lines the header had no room for into view.", true, "");
@@ -87,31 +89,31 @@ void WorkstationModel::live_head_nodes(const LiveFacetSession& live, const Commi
   }
 
   // Picking notice.
-  if (picking_notice) {
-    Node notice = detail::status_node("live-facet.picking-notice", "", picking_notice->text);
-    notice.code = picking_notice->code;
+  if (model.notices.picking_notice) {
+    Node notice = detail::status_node("live-facet.picking-notice", "", model.notices.picking_notice->text);
+    notice.code = model.notices.picking_notice->code;
     out.push_back(std::move(notice));
   }
 
   // One notice, the first that applies.
-  if (picking) {
-    const std::vector<authoring::PickCandidate>& offered = picking->candidates.candidates;
-    const std::optional<PointRef> shown = highlighted();
+  if (model.slot.picking) {
+    const std::vector<authoring::PickCandidate>& offered = model.slot.picking->candidates.candidates;
+    const std::optional<PointRef> shown = model.highlighted();
     std::string tail;
     if (shown && std::holds_alternative<EdgeRef>(*shown)) {
       tail = ".";
     } else {
-      const bool behind = picking->cursor < offered.size() && offered[picking->cursor].behind;
-      tail = std::string(behind ? ", behind the stone" : "") + " (" + base::decimal(picking->cursor + 1) + " of " +
+      const bool behind = model.slot.picking->cursor < offered.size() && offered[model.slot.picking->cursor].behind;
+      tail = std::string(behind ? ", behind the stone" : "") + " (" + base::decimal(model.slot.picking->cursor + 1) + " of " +
              base::decimal(offered.size()) + ").";
     }
     Node notice =
-        detail::status_node("live-facet.notice", "", "Highlighted: " + (shown ? offered_name(*shown) : "") + tail);
+        detail::status_node("live-facet.notice", "", "Highlighted: " + (shown ? model.offered_name(*shown) : "") + tail);
     notice.code = base::Code("notice.picking");
     out.push_back(std::move(notice));
-  } else if (pending_confirm == 1) {
+  } else if (model.slot.pending_confirm == 1) {
     const std::uint64_t hand = authoring::hand_locks(mast);
-    std::string value = "Press " + key_for("liveFacet.escape", "") + " again to ";
+    std::string value = "Press " + model.key_for("liveFacet.escape", "") + " again to ";
     if (live.editing()) {
       value += "leave " + name + " as it was.";
     } else {
@@ -125,20 +127,20 @@ void WorkstationModel::live_head_nodes(const LiveFacetSession& live, const Commi
     notice.warning = true;
     notice.code = base::Code("notice.escape");
     out.push_back(std::move(notice));
-  } else if (point_dropped && point_dropped->mast == mast) {
-    const bool one = point_dropped->count == 1;
+  } else if (model.slot.point_dropped && model.slot.point_dropped->mast == mast) {
+    const bool one = model.slot.point_dropped->count == 1;
     Node notice = detail::status_node(
         "live-facet.notice", "",
         std::string(one ? "Point 2 discarded: the typed " : "Points 2 and 3 discarded: the typed ") +
-            point_dropped->typed + (one ? " replaces it" : " replaces them") +
+            model.slot.point_dropped->typed + (one ? " replaces it" : " replaces them") +
             ", as in GemCad; the facet keeps point 1.");
     notice.code = base::Code("notice.point_dropped");
     out.push_back(std::move(notice));
-  } else if (landing_replaced && landing_replaced->mast == mast) {
+  } else if (model.slot.landing_replaced && model.slot.landing_replaced->mast == mast) {
     Node notice = detail::status_node(
         "live-facet.notice", "",
         "The point you locked replaced the landing (" +
-            terms::point_text(design, landing_replaced->landing, locale, own_id) + ").");
+            terms::point_text(design, model.slot.landing_replaced->landing, model.locale, own_id) + ").");
     notice.code = base::Code("notice.landing_replaced");
     out.push_back(std::move(notice));
   }
@@ -146,7 +148,7 @@ void WorkstationModel::live_head_nodes(const LiveFacetSession& live, const Commi
   // The landing.
   if (const std::optional<authoring::MastLock> landing = authoring::landing(mast)) {
     Node node = detail::status_node("live-facet.landing", "Landed on",
-                                    terms::with_article(terms::point_text(design, landing->point, locale, own_id)));
+                                    terms::with_article(terms::point_text(design, landing->point, model.locale, own_id)));
     node.description =
         "The landing is the meet the last Jump stopped on: the tier rests on it, and keeps it as its point when cut, "
         "unless you lock another.";
@@ -163,7 +165,7 @@ void WorkstationModel::live_head_nodes(const LiveFacetSession& live, const Commi
         "Locks it now (Gem Cut Studio's +meet), so the next point you lock is added instead of replacing it.", true,
         ""));
     out.push_back(std::move(node));
-    if (workstation_layout.explain_terms) {
+    if (model.workstation_layout.explain_terms) {
       out.push_back(detail::status_node("live-facet.gloss.landing", "",
                                         "The landing is the meet a Jump stopped on: the tier rests there, not locked, "
                                         "until you keep it, lock another point, or let it go."));
@@ -184,13 +186,13 @@ std::string live_cancel_description(const LiveFacetSession& live) {
 
 }  // namespace detail
 
-void WorkstationModel::live_cut_nodes(const LiveFacetSession& live, const CommitOutcome& outcome,
+void LivePanel::live_cut_nodes(const LiveFacetSession& live, const CommitOutcome& outcome,
                                       std::vector<Node>& out) const {
   const bool editing = live.editing();
   // Cut and Cancel.
-  const CommandAvailability cut = command_availability("liveFacet.commit", "");
+  const CommandAvailability cut = model.command_availability("liveFacet.commit", "");
   Node commit = detail::button_node("live-facet.commit", with_key(editing ? "Cut changes" : "Cut tier", "liveFacet.commit", ""),
-                                    commit_description(), cut.available, cut.reason);
+                                    model.commit_description(), cut.available, cut.reason);
   commit = detail::bound(std::move(commit), ActionKind::invoke, "liveFacet.commit", "", false);
   if (!cut.available) commit.code = outcome.code ? outcome.code : cut.code;
   out.push_back(std::move(commit));
@@ -201,7 +203,7 @@ void WorkstationModel::live_cut_nodes(const LiveFacetSession& live, const Commit
   out.push_back(detail::bound(std::move(cancel), ActionKind::invoke, "liveFacet.cancel", "", false));
 
   // The gloss of the mast.
-  if (workstation_layout.explain_terms) {
+  if (model.workstation_layout.explain_terms) {
     out.push_back(detail::status_node("live-facet.gloss.mast", "",
                                       "The mast holds a tier before it is cut: the facet as set up on the machine's "
                                       "mast, at its angle, index, and depth (center-to-facet distance)."));

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "shell/semantics/detail/live_block.hpp"
+#include "shell/semantics/detail/live_panel.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/quantities.hpp"
-#include "shell/semantics/detail/live_block.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
@@ -45,7 +47,7 @@ std::string lower(std::string_view text) {
 
 }  // namespace
 
-void WorkstationModel::live_mast_nodes(const LiveFacetSession& live, std::vector<Node>& out) const {
+void LivePanel::live_mast_nodes(const LiveFacetSession& live, std::vector<Node>& out) const {
   const authoring::Mast& mast = live.mast();
   const LiveState* state = live.live() ? &*live.live() : nullptr;
   const std::optional<authoring::Freedom> freedom = authoring::freedom(mast);
@@ -81,7 +83,7 @@ void WorkstationModel::live_mast_nodes(const LiveFacetSession& live, std::vector
   out.push_back(std::move(side));
 
   const double angle = state != nullptr ? state->tier().generator.mast_angle_radians : mast.angle;
-  const quantities::Shown angle_shown = quantities::show(Quantity::angle, angle / radians_per_degree, locale);
+  const quantities::Shown angle_shown = quantities::show(Quantity::angle, angle / radians_per_degree, model.locale);
   out.push_back(detail::field_node("live-facet.angle", "Angle (degrees)", angle_shown.text,
                                    "Degrees from the girdle plane." + freedom_words(angle_hold, "an angle") +
                                        quantities::exactly(angle_shown),
@@ -93,17 +95,17 @@ void WorkstationModel::live_mast_nodes(const LiveFacetSession& live, std::vector
   const double fraction = state != nullptr ? state->assessment.turn_notches : 0.0;
   const std::string g = base::decimal(gear);
   out.push_back(detail::field_node(
-      "live-facet.index", "Base index", terms::index_text(index, fraction, gear, locale),
+      "live-facet.index", "Base index", terms::index_text(index, fraction, gear, model.locale),
       "Index of the tier's first facet, on the " + g + " gear (" + g +
           " is also 0). The other facets follow from Symmetry and Mirror. Indexes count up counterclockwise seen "
           "from the crown." +
           freedom_words(index_hold, "an index") +
-          quantities::exactly(quantities::show_index(index, fraction, gear, locale)),
+          quantities::exactly(quantities::show_index(index, fraction, gear, model.locale)),
       index_hold == authoring::Hold::set_by_points, true));
 
   if (state != nullptr) {
     out.push_back(detail::status_node("live-facet.indexes", "Facets at indexes",
-                                      quantities::index_list(state->tier(), locale)));
+                                      quantities::index_list(state->tier(), model.locale)));
   }
 
   out.push_back(detail::field_node("live-facet.fold", "Symmetry", detail::fold_text(mast),
@@ -121,7 +123,7 @@ void WorkstationModel::live_mast_nodes(const LiveFacetSession& live, std::vector
   out.push_back(std::move(mirror));
 
   const double depth = state != nullptr ? state->assessment.depth : mast.depth;
-  const quantities::Shown depth_shown = quantities::show(Quantity::depth, depth, locale);
+  const quantities::Shown depth_shown = quantities::show(Quantity::depth, depth, model.locale);
   out.push_back(detail::field_node(
       "live-facet.depth", "Center-to-facet distance", depth_shown.text,
       "Distance of the facet plane from the stone's center, in the design's design units. GemCad gives the same "
@@ -134,7 +136,7 @@ void WorkstationModel::live_mast_nodes(const LiveFacetSession& live, std::vector
   if (const std::optional<domain::Tier>& edited = live.stone().edited();
       edited && std::abs(edited->generator.offset - depth) > 1e-12) {
     out.push_back(detail::status_node("live-facet.depth-before", "Before the edit",
-                                      quantities::text(Quantity::depth, edited->generator.offset, locale)));
+                                      quantities::text(Quantity::depth, edited->generator.offset, model.locale)));
   }
 
   out.push_back(live_button("live-facet.jump", with_key("Jump to next meet", "liveFacet.jump", ""),
@@ -142,13 +144,13 @@ void WorkstationModel::live_mast_nodes(const LiveFacetSession& live, std::vector
   out.push_back(live_button("live-facet.jump-out", with_key("Jump back", "liveFacet.jumpOut", ""),
                             "Moves the facet back out to the previous meet.", "jumpOut", ""));
 
-  if (workstation_layout.explain_terms) {
+  if (model.workstation_layout.explain_terms) {
     out.push_back(detail::status_node("live-facet.gloss.meet", "",
                                       "A meet is a point where three or more facets meet: a corner of the stone."));
   }
 }
 
-Node WorkstationModel::live_two_point_node(const LiveFacetSession& live) const {
+Node LivePanel::live_two_point_node(const LiveFacetSession& live) const {
   Node node = detail::button_node("live-facet.two-point", "With two locked points, solve",
                                   "Angle keeps the base index on its notch (Gem Cut Studio); index keeps the angle and "
                                   "may fall between notches (GemCad).",

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "authoring/kernel/kernel.hpp"
+#include "shell/semantics/detail/live_panel.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/terms.hpp"
@@ -57,9 +59,9 @@ std::string WorkstationModel::offered_name(const PointRef& reference) const {
     const base::Expected<authoring::LockPlacement> placed =
         stone.place_edge(live->mast(), edge->from, edge->to, edge->ratio);
     if (placed) outcome = stone.outcome(placed->mast);
-  } else if (picking) {
+  } else if (slot.picking) {
     const std::uint64_t meet = std::get<MeetRef>(reference).meet;
-    for (const authoring::PickCandidate& candidate : picking->candidates.candidates) {
+    for (const authoring::PickCandidate& candidate : slot.picking->candidates.candidates) {
       if (candidate.meet != meet) continue;
       outcome = candidate.outcome;
       break;
@@ -81,31 +83,31 @@ std::string WorkstationModel::edge_name(const LiveEdge& edge) const {
       .value_or("an edge of the stone");
 }
 
-void WorkstationModel::live_meet_nodes(const LiveFacetSession& live, std::vector<Node>& out) const {
+void LivePanel::live_meet_nodes(const LiveFacetSession& live, std::vector<Node>& out) const {
   const authoring::Mast& mast = live.mast();
   const authoring::LiveStone& stone = live.stone();
   const domain::Design& design = stone.design();
-  const domain::Tier* own = own_tier();
+  const domain::Tier* own = model.own_tier();
   const base::TierId* own_id = own != nullptr ? &own->id : nullptr;
-  const std::string lock_key = key_for("liveFacet.lockMeet", "");
+  const std::string lock_key = model.key_for("liveFacet.lockMeet", "");
 
   // The offered meets while picking, else the meets on the facets.
-  if (picking) {
-    const std::vector<authoring::PickCandidate>& offered = picking->candidates.candidates;
+  if (model.slot.picking) {
+    const std::vector<authoring::PickCandidate>& offered = model.slot.picking->candidates.candidates;
     Node node = detail::status_node("live-facet.offered", "Offered", terms::offers_counted(offered));
     node.description = meet_gloss;
     const std::size_t count = offered.size();
     const std::size_t shown = std::min<std::size_t>(count, 3);
-    const std::size_t first = std::min<std::size_t>(count - shown, picking->cursor);
+    const std::size_t first = std::min<std::size_t>(count - shown, model.slot.picking->cursor);
     for (std::size_t i = first; i < first + shown; ++i) {
       Node row;
       row.id = "live-facet.offer." + base::decimal(i + 1);
       row.role = Role::row;
       row.name = "Meet " + base::decimal(i + 1) + " of " + base::decimal(count);
-      row.value = offered_name(MeetRef{offered[i].meet});
+      row.value = model.offered_name(MeetRef{offered[i].meet});
       row.description = "Press " + lock_key + " when highlighted to lock it.";
       row.states = {State::enabled};
-      if (i == picking->cursor && !picking->on_edge) row.states.push_back(State::selected);
+      if (i == model.slot.picking->cursor && !model.slot.picking->on_edge) row.states.push_back(State::selected);
       node.children.push_back(std::move(row));
     }
     out.push_back(std::move(node));
@@ -130,7 +132,7 @@ void WorkstationModel::live_meet_nodes(const LiveFacetSession& live, std::vector
       }
     }
     std::vector<std::size_t> shown;
-    if (targets.size() >= 4 && !live_more) {
+    if (targets.size() >= 4 && !model.slot.live_more) {
       shown = folded_rows(targets.size(), selected);
     } else {
       for (std::size_t k = 0; k < targets.size(); ++k) shown.push_back(k);
@@ -143,7 +145,7 @@ void WorkstationModel::live_meet_nodes(const LiveFacetSession& live, std::vector
       Node row;
       row.id = "live-facet.meet." + base::decimal(k + 1);
       row.role = Role::row;
-      row.name = terms::sentence(point ? terms::point_text(design, *point, locale, own_id)
+      row.name = terms::sentence(point ? terms::point_text(design, *point, model.locale, own_id)
                                        : std::string("a point that cannot be named"));
       const bool locked = point && std::ranges::any_of(mast.locks, [&](const authoring::MastLock& lock) {
                             return lock.state == authoring::LockState::hand &&
@@ -155,12 +157,12 @@ void WorkstationModel::live_meet_nodes(const LiveFacetSession& live, std::vector
         const domain::IndexPosition position{meet.copy, mast.turn / (2.0 * std::numbers::pi / std::max(gear, 1u)), gear};
         row.description = "Read on the copy at index " +
                           domain::index_text(position, domain::IndexForm::plain,
-                                             locale == NumericLocale::de_de ? ',' : '.') +
+                                             model.locale == NumericLocale::de_de ? ',' : '.') +
                           " (a Korvand extension). ";
       }
       row.states = {State::enabled, State::focusable};
       row.actions = {ActionKind::focus, ActionKind::select};
-      if (live_block("lockMeet", base::decimal(meet.meet))) {
+      if (model.live_block("lockMeet", base::decimal(meet.meet))) {
         row.description += "Select to highlight.";
       } else {
         row.description += "Select to highlight; press " + lock_key + " or Enter to lock.";
@@ -170,7 +172,7 @@ void WorkstationModel::live_meet_nodes(const LiveFacetSession& live, std::vector
       node.children.push_back(std::move(row));
     }
     if (targets.size() >= 4) {
-      Node all = live_more
+      Node all = model.slot.live_more
                      ? detail::button_node("live-facet.targets.all", "Show three meets", "Folds the list to three meets.",
                                            true, "")
                      : detail::button_node("live-facet.targets.all", "Show all " + base::decimal(targets.size()) + " meets",
@@ -191,8 +193,8 @@ void WorkstationModel::live_meet_nodes(const LiveFacetSession& live, std::vector
       "one: a Korvand extension.",
       "lockMeet", ""));
   out.push_back(live_button(
-      "live-facet.pick", with_key(picking ? "Stop adding a meet" : "Add a meet", "liveFacet.pick", ""),
-      picking ? std::string("Stops adding a meet; the preview returns.")
+      "live-facet.pick", with_key(model.slot.picking ? "Stop adding a meet" : "Add a meet", "liveFacet.pick", ""),
+      model.slot.picking ? std::string("Stops adding a meet; the preview returns.")
               : std::string("Hides the preview so a meet anywhere on the stone can be locked (Gem Cut Studio's Add "
                             "Meet): N steps through them, those that cut and keep every tier first, nearest first, "
                             "those that would cut a tier away last; E through the edges leaving the highlighted one, "
@@ -204,11 +206,11 @@ void WorkstationModel::live_meet_nodes(const LiveFacetSession& live, std::vector
     const authoring::MastLock& lock = mast.locks[i];
     if (lock.state == authoring::LockState::landing) continue;
     const std::string n = base::decimal(i + 1);
-    const std::string words = terms::with_article(lock_text(lock.point));
+    const std::string words = terms::with_article(model.lock_text(lock.point));
     Node node = detail::status_node("live-facet.lock." + n, "Point " + n, words);
     node.description = "Locked point " + n + ": " + words + ".";
     if (const base::Expected<geometry::Vec3> at = authoring::evaluate_point(design, lock.point)) {
-      node.description += " At " + terms::point_text(at->x, at->y, at->z, design.gear.count, locale) +
+      node.description += " At " + terms::point_text(at->x, at->y, at->z, design.gear.count, model.locale) +
                           " (design units; height grows toward the crown).";
     }
     node.states = {State::read_only, State::focusable};
@@ -219,16 +221,16 @@ void WorkstationModel::live_meet_nodes(const LiveFacetSession& live, std::vector
   }
 }
 
-void WorkstationModel::live_edge_nodes(const LiveFacetSession& live, std::vector<Node>& out) const {
+void LivePanel::live_edge_nodes(const LiveFacetSession& live, std::vector<Node>& out) const {
   out.push_back(live_button("live-facet.next-edge", with_key("Next edge", "liveFacet.nextEdge", ""),
                             "Picks the next edge leaving the highlighted meet.", "nextEdge", ""));
 
   const double ratio = live.edge_ratio();
   Node field = detail::field_node(
-      "live-facet.edge-ratio", "Edge point ratio", quantities::text(quantities::Quantity::edge_fraction, ratio, locale),
+      "live-facet.edge-ratio", "Edge point ratio", quantities::text(quantities::Quantity::edge_fraction, ratio, model.locale),
       "Fraction along the picked edge from the meet E stepped from (0 is at that meet). Presets: 1/4, 1/3, 1/2, "
       "2/3, 3/4." +
-          (live.edge() ? " Picked: " + edge_name(*live.edge()) + "." : std::string(" No edge is picked.")),
+          (live.edge() ? " Picked: " + model.edge_name(*live.edge()) + "." : std::string(" No edge is picked.")),
       false, false);
   for (const Preset& preset : presets) {
     Node button = detail::button_node("live-facet.edge-ratio.preset." + std::string(preset.key),
@@ -243,13 +245,13 @@ void WorkstationModel::live_edge_nodes(const LiveFacetSession& live, std::vector
                             "Holds the facet to the point at the ratio along the picked edge.", "lockEdge", ""));
 
   const unsigned gear = live.stone().design().gear.count;
-  const std::string order = terms::point_order(gear, locale);
+  const std::string order = terms::point_order(gear, model.locale);
   Node point;
   point.id = "live-facet.point";
   point.role = Role::text_field;
   point.name = "Lock a typed point (" + order + ")";
   point.description = "Type the point " + order + " in design units, " +
-                      (locale == NumericLocale::de_de ? "separated by semicolons" : "separated by commas") +
+                      (model.locale == NumericLocale::de_de ? "separated by semicolons" : "separated by commas") +
                       ", and press Enter: the facet passes through it. A typed point stays where it was typed when "
                       "other tiers change, as in GemCad; a GemCad point's x and y go in the other order.";
   point.states = {State::enabled, State::focusable};

@@ -10,27 +10,27 @@
 namespace orvel::shell {
 
 void WorkstationModel::view_observed(geometry::Vec3 eye, geometry::Vec3 target, bool perspective) {
-  view_eye = eye;
-  view_target = target;
-  view_perspective = perspective;
+  drawn.view_eye = eye;
+  drawn.view_target = target;
+  drawn.view_perspective = perspective;
   const LiveFacetSession* live = live_facet();
-  if (live == nullptr || !picking) return;
-  for (authoring::PickCandidate& candidate : picking->candidates.candidates) {
+  if (live == nullptr || !slot.picking) return;
+  for (authoring::PickCandidate& candidate : slot.picking->candidates.candidates) {
     const geometry::Vec3 from = perspective ? candidate.position : target;
     const geometry::Vec3 direction{eye.x - from.x, eye.y - from.y, eye.z - from.z};
     candidate.behind = live->stone().behind(candidate.meet, direction);
   }
 }
 
-void WorkstationModel::toolbar_overflow_observed(std::vector<std::string> ids) { toolbar_overflow = std::move(ids); }
+void WorkstationModel::toolbar_overflow_observed(std::vector<std::string> ids) { drawn.toolbar_overflow = std::move(ids); }
 
 void WorkstationModel::header_overflow_observed(std::vector<std::string> ids) {
   constexpr std::string_view landing = "live-facet.gloss.landing";
   const auto holds = [&](const std::vector<std::string>& list) {
     return std::find(list.begin(), list.end(), landing) != list.end();
   };
-  const bool started = holds(ids) && !holds(header_overflow);
-  header_overflow = std::move(ids);
+  const bool started = holds(ids) && !holds(drawn.header_overflow);
+  drawn.header_overflow = std::move(ids);
   // Overflowing lines are drawn in the panel's body: scroll to the gloss
   // once, when it moves there.
   if (started) request_scroll(std::string(landing));
@@ -38,7 +38,7 @@ void WorkstationModel::header_overflow_observed(std::vector<std::string> ids) {
 
 bool WorkstationModel::live_preview_staged() const {
   const LiveFacetSession* live = live_facet();
-  if (live == nullptr || !live->live() || picking) return false;
+  if (live == nullptr || !live->live() || slot.picking) return false;
   const CommitKind kind = commit_outcome().kind;
   return kind == CommitKind::cuts || kind == CommitKind::cuts_away || kind == CommitKind::armed;
 }
@@ -68,7 +68,7 @@ const domain::Design* WorkstationModel::shown_design() const {
     return application.current_design();
   }
   if (live_preview_staged()) return &live->live()->design;
-  if (picking || !live->editing()) return &live->stone().stone();
+  if (slot.picking || !live->editing()) return &live->stone().stone();
   return &live->stone().design();
 }
 

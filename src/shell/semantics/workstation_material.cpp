@@ -6,8 +6,9 @@
 #include <algorithm>
 
 #include "optics/materials.hpp"
+#include "shell/semantics/detail/material_commands.hpp"
+#include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/shell_error.hpp"
-#include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell::detail {
 

@@ -29,7 +29,7 @@ base::Expected<void> WorkstationModel::menu_command(std::string_view command, st
   const WorkspaceSpec& spec = workspace_spec(workstation_layout.workspace);
   std::vector<std::string_view> bar;
   for (const MenuSpec& menu : spec.menus) bar.push_back(menu.id);
-  if (bar.empty() || presentation) return {};
+  if (bar.empty() || window_mode.presentation) return {};
 
   const detail::MenuWalk walk(spec);
   const bool walking = focus_graph.domain() == FocusDomain::menu;
@@ -122,9 +122,9 @@ base::Expected<void> WorkstationModel::menu_command(std::string_view command, st
 
 void WorkstationModel::leave_menu() {
   focus_graph.leave_menu();
-  menu_focus.clear();
+  following.menu_focus.clear();
 }
 
-std::optional<std::string> WorkstationModel::take_clipboard() { return std::exchange(clipboard, std::nullopt); }
+std::optional<std::string> WorkstationModel::take_clipboard() { return std::exchange(notices.clipboard, std::nullopt); }
 
 }  // namespace orvel::shell

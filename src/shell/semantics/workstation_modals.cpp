@@ -9,6 +9,8 @@
 #include "base/base.hpp"
 #include "optics/materials.hpp"
 #include "plan/plan.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
+#include "shell/semantics/detail/viewport_layout.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
@@ -20,41 +22,41 @@ constexpr std::string_view validation_dismiss = "modal.validation.dismiss";
 }  // namespace
 
 void WorkstationModel::show_validation_modal(std::string message) {
-  validation_message = std::move(message);
+  dialogs.validation_message = std::move(message);
   focus_graph.push_modal({std::string(validation_dismiss)}, std::string(validation_dismiss));
 }
 
 void WorkstationModel::close_modal() {
-  validation_message.clear();
-  copy_name_open = false;
-  copy_name.clear();
-  new_design_dialog.reset();
-  export_question.reset();
+  dialogs.validation_message.clear();
+  dialogs.copy_name_open = false;
+  dialogs.copy_name.clear();
+  dialogs.new_design_dialog.reset();
+  dialogs.export_question.reset();
   focus_graph.pop_modal();
 }
 
 bool WorkstationModel::modal_open() const {
-  return !validation_message.empty() || copy_name_open || new_design_dialog || export_question;
+  return !dialogs.validation_message.empty() || dialogs.copy_name_open || dialogs.new_design_dialog || dialogs.export_question;
 }
 
 bool WorkstationModel::modal_owns(std::string_view command) const {
   if (command == "job.cancel" || command == "window.close") return true;
-  if (copy_name_open && (command == "design.fork" || command == "dialog.dismiss" || command == "dialog.setCopyName")) {
+  if (dialogs.copy_name_open && (command == "design.fork" || command == "dialog.dismiss" || command == "dialog.setCopyName")) {
     return true;
   }
-  if (new_design_dialog &&
+  if (dialogs.new_design_dialog &&
       (command.starts_with("dialog.newDesign.") || command == "dialog.dismiss" || command == "design.new")) {
     return true;
   }
-  if (export_question && (command == export_question->command || command == "dialog.dismiss")) return true;
-  if (!validation_message.empty() && (command == validation_dismiss || command == "dialog.dismiss")) return true;
+  if (dialogs.export_question && (command == dialogs.export_question->command || command == "dialog.dismiss")) return true;
+  if (!dialogs.validation_message.empty() && (command == validation_dismiss || command == "dialog.dismiss")) return true;
   return false;
 }
 
 bool WorkstationModel::opens_modal(std::string_view command, std::string_view argument) const {
   if (!argument.empty()) return false;  // with an argument both commands run directly
-  if (command == "design.new") return !new_design_dialog;
-  if (command == "design.fork") return !copy_name_open;
+  if (command == "design.new") return !dialogs.new_design_dialog;
+  if (command == "design.fork") return !dialogs.copy_name_open;
   return false;
 }
 
@@ -74,9 +76,9 @@ void WorkstationModel::refused_field_typed(std::string_view field, std::string t
 void WorkstationModel::cancel_field(std::string_view field) {
   if (field.empty()) return;
   if (refusal && refusal->field == field) refusal.reset();
-  if (draft_field == field) {
-    draft_field.clear();
-    draft_text.clear();
+  if (drawn.draft_field == field) {
+    drawn.draft_field.clear();
+    drawn.draft_text.clear();
   }
   if (angle_control && angle_control->id() == field) angle_control->cancel();
 }
@@ -117,7 +119,7 @@ Node WorkstationModel::refusal_node(std::string id) const {
   node.code = refusal->code;
   if (!refusal->field.empty()) node.draft = refusal->typed;
   path_buttons(node, in_session() ? std::vector<std::filesystem::path>{} : refusal->paths, "refusal",
-               copied_from_refusal);
+               notices.copied_from_refusal);
   return node;
 }
 
@@ -141,12 +143,12 @@ void WorkstationModel::path_buttons(Node& node, const std::vector<std::filesyste
                                      : "Puts each file's whole path on the clipboard, a line each, to find the "
                                        "files again.",
                                  "notice.copyPath"));
-  if (show_copied && copied_paths != 0) {
+  if (show_copied && notices.copied_paths != 0) {
     Node copied;
     copied.id = node.id + ".copied";
     copied.role = Role::status;
-    copied.value = copied_paths == 1 ? std::string("Path copied to the clipboard.")
-                                     : base::decimal(copied_paths) + " paths copied to the clipboard, a line each.";
+    copied.value = notices.copied_paths == 1 ? std::string("Path copied to the clipboard.")
+                                     : base::decimal(notices.copied_paths) + " paths copied to the clipboard, a line each.";
     copied.states = {State::read_only};
     node.children.push_back(std::move(copied));
   }
@@ -188,7 +190,7 @@ std::string WorkstationModel::backend_words() const {
 }
 
 std::string WorkstationModel::copy_name_field() const {
-  if (copy_name_open) return "modal.copy-name.name";
+  if (dialogs.copy_name_open) return "modal.copy-name.name";
   if (transform_session() != nullptr) return "transform.copy-name";
   return {};
 }

@@ -79,16 +79,16 @@ void WorkstationModel::degrade_renderer(std::string message) {
 }
 
 void WorkstationModel::set_software_presenter(std::string words, std::string reason) {
-  software_adapter_name = std::move(words);
-  software_adapter_reason = std::move(reason);
+  renderer_words.software_adapter_name = std::move(words);
+  renderer_words.software_adapter_reason = std::move(reason);
 }
 
-void WorkstationModel::set_viewport_preview(std::string summary) { viewport_preview = std::move(summary); }
+void WorkstationModel::set_viewport_preview(std::string summary) { renderer_words.viewport_preview = std::move(summary); }
 
 void WorkstationModel::set_preview_progress(std::uint64_t samples, std::uint64_t target, std::string tag) {
-  preview_samples = samples;
-  preview_target = target;
-  preview_tag = std::move(tag);
+  renderer_words.preview_samples = samples;
+  renderer_words.preview_target = target;
+  renderer_words.preview_tag = std::move(tag);
 }
 
 void WorkstationModel::set_display_scale(DisplayScale scale) {
@@ -105,7 +105,7 @@ void WorkstationModel::set_numeric_locale(NumericLocale given) {
   }
 }
 
-void WorkstationModel::set_text_input_area(TextInputArea area) { text_input = area; }
+void WorkstationModel::set_text_input_area(TextInputArea area) { drawn.text_input = area; }
 
 void WorkstationModel::set_project_path(std::filesystem::path path) {
   project_path = std::move(path);
@@ -140,7 +140,7 @@ void WorkstationModel::set_layout(WorkstationLayout layout) {
   display_scale.user_scale = workstation_layout.user_scale;
 }
 
-void WorkstationModel::set_dialog_pending(bool pending) { dialog_pending = pending; }
+void WorkstationModel::set_dialog_pending(bool pending) { dialogs.dialog_pending = pending; }
 
 void WorkstationModel::set_viewport_state(ViewportState state) { viewport = std::move(state); }
 
@@ -151,7 +151,7 @@ void WorkstationModel::set_drawn_bounds(std::map<std::string, LogicalRect> bound
     const LogicalRect& rect = entry.second;
     const bool finite = std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) &&
                         std::isfinite(rect.height);
-    if (!finite && unfinite_bounds_noted.insert(entry.first).second) {
+    if (!finite && drawn.unfinite_bounds_noted.insert(entry.first).second) {
       add_diagnostic({"window.bounds_not_finite", "warning",
                       "The window reported a drawn rectangle of " + entry.first +
                           " that is not finite; it is left out.",
@@ -159,12 +159,12 @@ void WorkstationModel::set_drawn_bounds(std::map<std::string, LogicalRect> bound
     }
     return !finite;
   });
-  drawn_bounds = std::move(bounds);
+  drawn.drawn_bounds = std::move(bounds);
 }
 
-void WorkstationModel::set_drawn_reasons(std::set<std::string> ids) { drawn_reasons = std::move(ids); }
+void WorkstationModel::set_drawn_reasons(std::set<std::string> ids) { drawn.drawn_reasons = std::move(ids); }
 
-void WorkstationModel::set_offscreen(std::set<std::string> ids) { offscreen = std::move(ids); }
+void WorkstationModel::set_offscreen(std::set<std::string> ids) { drawn.offscreen = std::move(ids); }
 
 application::JobStatus WorkstationModel::job_status() const { return application.job_status(); }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "shell/semantics/detail/command_routes.hpp"
 #include "shell/semantics/detail/shell_error.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
@@ -57,10 +58,10 @@ bool key_taken(const project::Project& project, std::string_view key) {
 
 }  // namespace
 
-base::Expected<void> WorkstationModel::new_design(std::string sizes_and_gear) {
+base::Expected<void> CommandRoutes::new_design(std::string sizes_and_gear) {
   std::string key = "new-design";
   std::string name = "New design";
-  for (std::uint64_t n = 2; key_taken(application.project(), key); ++n) {
+  for (std::uint64_t n = 2; key_taken(model.application.project(), key); ++n) {
     key = "new-design-" + base::decimal(n);
     name = "New design " + base::decimal(n);
   }
@@ -71,7 +72,7 @@ base::Expected<void> WorkstationModel::new_design(std::string sizes_and_gear) {
     const std::vector<std::string_view> parts = fields(sizes_and_gear, ';');
     if (parts.size() != 4) return refuse<void>("invalid_new_design_value", sizes_and_gear);
     for (std::size_t i = 0; i < 3; ++i) {
-      const std::optional<double> size = quantities::parse(parts[i], locale);
+      const std::optional<double> size = quantities::parse(parts[i], model.locale);
       if (!size || !(*size > 0.0)) return refuse<void>("invalid_new_design_value", sizes_and_gear);
       block[i] = *size;
     }
@@ -80,17 +81,17 @@ base::Expected<void> WorkstationModel::new_design(std::string sizes_and_gear) {
     gear = *typed_gear;
   }
   base::Expected<application::AuthoringReport> made =
-      application.create_design(application::NewDesign{key, name, gear, block, std::nullopt});
+      model.application.create_design(application::NewDesign{key, name, gear, block, std::nullopt});
   if (!made) return std::unexpected(std::move(made.error()));
-  rebuild_focus_graph();
+  model.rebuild_focus_graph();
   return {};
 }
 
-base::Expected<void> WorkstationModel::new_design_dialog_command(std::string_view command,
+base::Expected<void> CommandRoutes::new_design_dialog_command(std::string_view command,
                                                                  std::string argument) {
-  if (!new_design_dialog) return refuse<void>("unknown_shell_command", std::string(command));
+  if (!model.dialogs.new_design_dialog) return refuse<void>("unknown_shell_command", std::string(command));
   const std::string_view field = command.substr(dialog_prefix.size());
-  NewDesignDialog& dialog = *new_design_dialog;
+  NewDesignDialog& dialog = *model.dialogs.new_design_dialog;
   if (field == "gear") {
     const std::optional<std::uint32_t> gear = parse_count(argument);
     if (!valid_gear(gear)) return refuse<void>("invalid_new_design_value", std::move(argument));
@@ -112,10 +113,10 @@ base::Expected<void> WorkstationModel::new_design_dialog_command(std::string_vie
   constexpr std::array<std::string_view, 3> sizes{"length", "width", "height"};
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     if (field != sizes[i]) continue;
-    const std::optional<double> size = quantities::parse(argument, locale);
+    const std::optional<double> size = quantities::parse(argument, model.locale);
     if (!size || !(*size > 0.0))
       return refuse<void>("invalid_new_design_value", std::move(argument));
-    dialog.sizes[i] = quantities::text(quantities::Quantity::depth, *size, locale);
+    dialog.sizes[i] = quantities::text(quantities::Quantity::depth, *size, model.locale);
     return {};
   }
   return refuse<void>("unknown_shell_command", std::string(command));

@@ -12,11 +12,23 @@
 #include <utility>
 #include <vector>
 
+#include "shell/semantics/detail/inspector_section.hpp"
+#include "shell/semantics/detail/panel_steps.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
 
 namespace {
+
+// The tier of that id in any design of the project, or null.
+const domain::Tier* tier_in_project(const project::Project& project, const base::TierId& wanted) {
+  for (const domain::Design& design : project.designs) {
+    for (const domain::Tier& tier : design.tiers) {
+      if (tier.id == wanted) return &tier;
+    }
+  }
+  return nullptr;
+}
 
 // The order the panel keys cycle through.
 constexpr std::array<std::string_view, 4> panel_cycle{"project-tree", "inspector", "facet-table", "viewport"};
@@ -59,13 +71,13 @@ bool held_apart(FocusDomain domain) {
 
 }  // namespace
 
-std::vector<std::string> WorkstationModel::inspector_stops(const Node& inspector) {
+std::vector<std::string> PanelSteps::inspector_stops(const Node& inspector) {
   std::vector<std::string> stops;
   collect_inspector_stops(inspector, stops);
   return stops;
 }
 
-std::string_view WorkstationModel::panel_of(std::string_view id) {
+std::string_view PanelSteps::panel_of(std::string_view id) {
   const auto node_or_below = [id](std::string_view base) {
     return id == base || (id.size() > base.size() && id.starts_with(base) && id[base.size()] == '.');
   };
@@ -96,8 +108,8 @@ void WorkstationModel::rebuild_focus_graph() {
   // They are worked out when the list is first read, or taken from the next
   // whole window built: an edit need not build the plan it just changed
   // only to list the inspector's fields.
-  if (!in_session() && !presentation && application.current_design() != nullptr) {
-    focus_graph.defer(FocusDomain::panels, "inspector", [this] { return inspector_stops(inspector_section()); });
+  if (!in_session() && !window_mode.presentation && application.current_design() != nullptr) {
+    focus_graph.defer(FocusDomain::panels, "inspector", [this] { return PanelSteps::inspector_stops(InspectorSection{*this}.inspector_section()); });
   }
   focus_graph.set_domain(FocusDomain::field, {"inspector.tier.angle"});
   focus_graph.set_domain(FocusDomain::viewport, {"viewport"});
@@ -133,24 +145,15 @@ std::vector<std::string> WorkstationModel::session_focus_order() const {
   return order;
 }
 
-const domain::Tier* WorkstationModel::tier_in_project(const base::TierId& wanted) const {
-  for (const domain::Design& design : application.project().designs) {
-    for (const domain::Tier& tier : design.tiers) {
-      if (tier.id == wanted) return &tier;
-    }
-  }
-  return nullptr;
-}
-
 const domain::Tier* WorkstationModel::selected_tier() const {
   const application::SelectionObject& primary = application.selection().primary;
-  if (const auto* tier = std::get_if<base::TierId>(&primary)) return tier_in_project(*tier);
-  if (const auto* facet = std::get_if<domain::FacetSemanticId>(&primary)) return tier_in_project(facet->tier_id);
+  if (const auto* tier = std::get_if<base::TierId>(&primary)) return tier_in_project(application.project(), *tier);
+  if (const auto* facet = std::get_if<domain::FacetSemanticId>(&primary)) return tier_in_project(application.project(), facet->tier_id);
   return nullptr;
 }
 
 std::string WorkstationModel::inspector_subject() const {
-  if (live_facet() != nullptr) return "live#" + base::decimal(live_sessions);
+  if (live_facet() != nullptr) return "live#" + base::decimal(slot.live_sessions);
   if (const TransformSession* transform = transform_session()) {
     return "transform:" + std::string(transform_starter(transform->kind()));
   }
@@ -158,13 +161,13 @@ std::string WorkstationModel::inspector_subject() const {
   return {};
 }
 
-void WorkstationModel::remake_angle_field(const domain::Tier& tier) {
-  angle_control.emplace("inspector.tier.angle", tier.generator.mast_angle_radians, locale);
+void PanelSteps::remake_angle_field(const domain::Tier& tier) {
+  model.angle_control.emplace("inspector.tier.angle", tier.generator.mast_angle_radians, model.locale);
 }
 
 void WorkstationModel::follow_selection() {
   angle_control.reset();
-  if (const domain::Tier* tier = selected_tier()) remake_angle_field(*tier);
+  if (const domain::Tier* tier = selected_tier()) PanelSteps{*this}.remake_angle_field(*tier);
   rebuild_focus_graph();
 }
 
@@ -172,7 +175,7 @@ void WorkstationModel::select_tier(const base::TierId& tier, application::Select
   application.set_selection(tier, source, false);
   const domain::Tier* selected = selected_tier();
   if (selected == nullptr) return;
-  remake_angle_field(*selected);
+  PanelSteps{*this}.remake_angle_field(*selected);
   focus_graph.activate(FocusDomain::panels, "tier." + selected->id.to_string());
 }
 
@@ -184,7 +187,7 @@ void WorkstationModel::select_design(const base::DesignId& design, application::
 
 void WorkstationModel::select_facet(const domain::FacetSemanticId& facet, application::SelectionSource source) {
   application.set_selection(facet, source, false);
-  if (const domain::Tier* tier = selected_tier()) remake_angle_field(*tier);
+  if (const domain::Tier* tier = selected_tier()) PanelSteps{*this}.remake_angle_field(*tier);
   follow_shown_focus();
 }
 
@@ -204,26 +207,26 @@ void WorkstationModel::follow_shown_focus() {
 void WorkstationModel::remember_panel_focus() {
   if (held_apart(focus_graph.domain())) return;
   const std::string focused(focus_graph.focused());
-  const std::string_view panel = panel_of(focused);
+  const std::string_view panel = PanelSteps::panel_of(focused);
   if (panel.empty()) return;
-  panel_focus[std::string(panel)] = focused;
-  if (panel == "inspector") inspector_focus_subject = inspector_subject();
+  following.panel_focus[std::string(panel)] = focused;
+  if (panel == "inspector") following.inspector_focus_subject = inspector_subject();
 }
 
-bool WorkstationModel::place(std::string_view id) {
-  return focus_graph.activate(FocusDomain::panels, id) || focus_graph.activate(FocusDomain::field, id) ||
-         focus_graph.activate(FocusDomain::viewport, id);
+bool PanelSteps::place(std::string_view id) {
+  return model.focus_graph.activate(FocusDomain::panels, id) || model.focus_graph.activate(FocusDomain::field, id) ||
+         model.focus_graph.activate(FocusDomain::viewport, id);
 }
 
 bool WorkstationModel::enter_panel(std::string_view panel) {
-  if (const auto remembered = panel_focus.find(std::string(panel)); remembered != panel_focus.end()) {
+  if (const auto remembered = following.panel_focus.find(std::string(panel)); remembered != following.panel_focus.end()) {
     // The inspector's remembered node belongs to what it showed then.
-    const bool counts = panel != "inspector" || inspector_focus_subject == inspector_subject();
-    if (counts && panel_of(remembered->second) == panel && place(remembered->second)) return true;
+    const bool counts = panel != "inspector" || following.inspector_focus_subject == inspector_subject();
+    if (counts && PanelSteps::panel_of(remembered->second) == panel && PanelSteps{*this}.place(remembered->second)) return true;
   }
   if (panel == "inspector") {
     for (const std::string& id : session_focus_order()) {
-      if (place(id)) return true;
+      if (PanelSteps{*this}.place(id)) return true;
     }
     const Node root = build_tree();
     std::vector<std::string> below;
@@ -235,23 +238,23 @@ bool WorkstationModel::enter_panel(std::string_view panel) {
                             [](const std::string& id) { return id.starts_with("inspector.tier."); });
     }
     for (const std::string& id : below) {
-      if (place(id)) return true;
+      if (PanelSteps{*this}.place(id)) return true;
     }
-    return place("inspector");
+    return PanelSteps{*this}.place("inspector");
   }
-  if (panel == "facet-table") return place("facet.table");
+  if (panel == "facet-table") return PanelSteps{*this}.place("facet.table");
   if (panel == "project-tree") {
     const std::string focus = shown().focus;
-    if (panel_of(focus) == "project-tree" && place(focus)) return true;
-    return place("project.tree");
+    if (PanelSteps::panel_of(focus) == "project-tree" && PanelSteps{*this}.place(focus)) return true;
+    return PanelSteps{*this}.place("project.tree");
   }
-  return place("viewport");
+  return PanelSteps{*this}.place("viewport");
 }
 
 base::Expected<void> WorkstationModel::move_panel(bool backward) {
-  if (presentation) return {};
+  if (window_mode.presentation) return {};
   remember_panel_focus();
-  const std::string_view current = panel_of(focus_graph.focused());
+  const std::string_view current = PanelSteps::panel_of(focus_graph.focused());
   const auto found = std::find(panel_cycle.begin(), panel_cycle.end(), current);
   // Outside every panel the first try is the first panel going forward and
   // the last going backward.
@@ -271,20 +274,20 @@ void WorkstationModel::follow_view_intent() {
   if (live_facet() != nullptr) return;
   const std::optional<domain::FacetSide> side = shown().side;
   if (side) {
-    if (side == followed_side) return;
-    if (!followed_side) view_before_follow = viewport.view.empty() ? "3/4" : viewport.view;
+    if (side == following.followed_side) return;
+    if (!following.followed_side) following.view_before_follow = viewport.view.empty() ? "3/4" : viewport.view;
     show_side(*side);
-    followed_side = side;
+    following.followed_side = side;
     return;
   }
-  if (!followed_side) return;
-  if (!view_before_follow.empty()) viewport_requests.push_back({"view", view_before_follow});
-  followed_side.reset();
-  view_before_follow.clear();
+  if (!following.followed_side) return;
+  if (!following.view_before_follow.empty()) viewport_requests.push_back({"view", following.view_before_follow});
+  following.followed_side.reset();
+  following.view_before_follow.clear();
 }
 
-bool WorkstationModel::replay_still_bound(const ReplayReturn& kept) const {
-  return is_bound(kept.work_generation, kept.design);
+bool PanelSteps::replay_still_bound(const ReplayReturn& kept) const {
+  return model.is_bound(kept.work_generation, kept.design);
 }
 
 void WorkstationModel::follow_replay() {
@@ -301,10 +304,10 @@ void WorkstationModel::follow_replay() {
   const domain::Tier* before = selected_tier();
   const std::string focused(focus_graph.focused());
   // The first move of a replay records where to return; later moves keep it.
-  if (replay_return && (!replay_still_bound(*replay_return) || replay_return->design != design->id)) {
-    replay_return.reset();
+  if (following.replay_return && (!PanelSteps{*this}.replay_still_bound(*following.replay_return) || following.replay_return->design != design->id)) {
+    following.replay_return.reset();
   }
-  if (!replay_return) replay_return = ReplayReturn{application.selection(), focused, work_generation, design->id};
+  if (!following.replay_return) following.replay_return = ReplayReturn{application.selection(), focused, work_generation, design->id};
 
   std::string note;
   if (angle_control && angle_control->editing() && before != nullptr) {
@@ -314,12 +317,12 @@ void WorkstationModel::follow_replay() {
   application.set_selection(plan.steps[cursor - 1].tier_id, application::SelectionSource::program, false);
   const domain::Tier* reached = selected_tier();
   if (reached == nullptr) return;
-  remake_angle_field(*reached);
+  PanelSteps{*this}.remake_angle_field(*reached);
   if (focused.empty() || focused.starts_with("tier.") || focused.starts_with("facet.")) {
     focus_graph.activate(FocusDomain::panels, "tier." + reached->id.to_string());
   }
 
-  const application::SelectionObject& origin = replay_return->selection.primary;
+  const application::SelectionObject& origin = following.replay_return->selection.primary;
   const base::TierId* origin_tier = std::get_if<base::TierId>(&origin);
   if (const auto* facet = std::get_if<domain::FacetSemanticId>(&origin)) origin_tier = &facet->tier_id;
   std::string tail = " Rewind clears the selection.";
@@ -330,17 +333,17 @@ void WorkstationModel::follow_replay() {
       if (tier.id == *origin_tier) tail = " Rewind selects " + domain::tier_label(tier) + " again.";
     }
   }
-  replay_notice = domain::tier_label(*reached) + ", cut at step " + base::decimal(cursor) + note + "." + tail;
+  following.replay_notice = domain::tier_label(*reached) + ", cut at step " + base::decimal(cursor) + note + "." + tail;
 }
 
 void WorkstationModel::rewind_replay() {
-  replay_notice.clear();
-  if (!replay_return) return;
-  const ReplayReturn kept = std::move(*replay_return);
-  replay_return.reset();
+  following.replay_notice.clear();
+  if (!following.replay_return) return;
+  const ReplayReturn kept = std::move(*following.replay_return);
+  following.replay_return.reset();
   // A return recorded in another Work, or for a design since removed, has
   // nothing left to return to.
-  if (!replay_still_bound(kept)) return;
+  if (!PanelSteps{*this}.replay_still_bound(kept)) return;
   application.restore_selection(kept.selection);
   follow_selection();
   if (!kept.focus.empty() && focus_graph.offers(kept.focus)) focus_graph.activate(FocusDomain::panels, kept.focus);
@@ -376,7 +379,7 @@ void WorkstationModel::request_scroll(std::string target) {
 void WorkstationModel::request_scroll(std::string target, std::vector<std::string> governors,
                                       Placement placement) {
   const std::uint64_t sequence = next_scroll_sequence.fetch_add(1) + 1;
-  scroll_request = ScrollRequest{sequence, std::move(target), std::move(governors), placement};
+  following.scroll_request = ScrollRequest{sequence, std::move(target), std::move(governors), placement};
 }
 
 void WorkstationModel::reveal_focused(std::string_view id) {
@@ -389,19 +392,19 @@ void WorkstationModel::menu_open_observed(std::string open_menu) {
     const std::string top = chain.empty() ? std::string{} : chain.front();
     if (!top.empty()) {
       if (open_menu == top) {
-        menu_focus = top;  // the desktop now shows the menu the keys opened
-      } else if (menu_focus == top) {
+        following.menu_focus = top;  // the desktop now shows the menu the keys opened
+      } else if (following.menu_focus == top) {
         leave_menu();  // it was shown, and the toolkit has closed it
       } else {
-        menu_focus.clear();  // not shown yet
+        following.menu_focus.clear();  // not shown yet
       }
     } else {
       // The keys rest on the bar: a menu shown open was opened otherwise.
-      menu_focus.clear();
+      following.menu_focus.clear();
       if (!open_menu.empty()) leave_menu();
     }
   }
-  menu_open = std::move(open_menu);
+  following.menu_open = std::move(open_menu);
 }
 
 }  // namespace orvel::shell

@@ -8,7 +8,9 @@
 #include <numbers>
 
 #include "base/base.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/point_words.hpp"
+#include "shell/semantics/detail/project_tree_section.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
@@ -91,11 +93,11 @@ class TierPositions {
 
 }  // namespace
 
-Node WorkstationModel::project_tree_section() const {
+Node ProjectTreeSection::project_tree_section() const {
   Node panel = detail::panel_node("project.tree", "Project tree", Role::tree);
-  const std::vector<domain::Design>& designs = application.project().designs;
-  const domain::Design* current = application.current_design();
-  const ShownSelection selection = shown();
+  const std::vector<domain::Design>& designs = model.application.project().designs;
+  const domain::Design* current = model.application.current_design();
+  const ShownSelection selection = model.shown();
   for (const domain::Design& design : designs) {
     Node design_item = item_node("design." + design.id.to_string(), domain::design_title(design));
     design_item.states.push_back(State::expanded);
@@ -108,9 +110,9 @@ Node WorkstationModel::project_tree_section() const {
     }
     const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(design);
     const std::vector<domain::FacetInstance>& facets = expansion->facets;
-    const std::set<std::string>& faces = faces_on_stone(design.id);
+    const std::set<std::string>& faces = model.faces_on_stone(design.id);
     const std::set<base::TierId> reaching = detail::tiers_on_stone(facets, faces);
-    for (const base::TierId& tier_id : application.tiers_in_order(design.id)) {
+    for (const base::TierId& tier_id : model.application.tiers_in_order(design.id)) {
       const domain::Tier* tier = find_tier(design, tier_id);
       if (tier == nullptr) continue;
       Node tier_item = item_node("tier." + tier_id.to_string(), domain::tier_label(*tier));
@@ -133,7 +135,7 @@ Node WorkstationModel::project_tree_section() const {
     std::string words =
         "No design. Design › New design... starts one; File › Open... opens a project; File › Import design... "
         "opens a design file";
-    words += application.undo_label().starts_with("design.remove|")
+    words += model.application.undo_label().starts_with("design.remove|")
                  ? "; Undo brings back the one deleted."
                  : ".";
     panel.children.push_back(detail::status_node("project.tree.empty", "Work", std::move(words)));
@@ -141,11 +143,11 @@ Node WorkstationModel::project_tree_section() const {
   return panel;
 }
 
-Node WorkstationModel::facet_table_section() const {
+Node ProjectTreeSection::facet_table_section() const {
   Node table = detail::panel_node("facet.table", "Tier and facet table", Role::table);
-  const domain::Design* design = application.current_design();
+  const domain::Design* design = model.application.current_design();
 
-  if (const TransformSession* transform = transform_session();
+  if (const TransformSession* transform = model.transform_session();
       transform != nullptr && transform->appliable()) {
     Node caption = detail::status_node("facet.table.caption", "", {});
     caption.value = (design != nullptr ? "“" + domain::design_title(*design) + "”"
@@ -165,24 +167,24 @@ Node WorkstationModel::facet_table_section() const {
   table.children.push_back(header("facet.table.header.tier", "Facet"));
   table.children.push_back(header("facet.table.header.angle", "Angle (degrees)"));
   table.children.push_back(header("facet.table.header.index",
-                                  application.project().designs.empty() || design == nullptr
+                                  model.application.project().designs.empty() || design == nullptr
                                       ? std::string("Index")
                                       : "Index (gear " + std::to_string(design->gear.count) + ")"));
   if (design == nullptr) return table;
 
   const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(*design);
   const std::vector<domain::FacetInstance>& facets = expansion->facets;
-  const application::AsCut cut = application.as_cut(design->id);
-  const plan::CutPlan plan = application.cut_plan(design->id);
+  const application::AsCut cut = model.application.as_cut(design->id);
+  const plan::CutPlan plan = model.application.cut_plan(design->id);
   // Only a design with a lineage has changes to name, and asking the
   // application for them measures the stone anew.
   const std::vector<application::LineageChange> changes =
-      design->lineage ? application.lineage_changes(design->id)
+      design->lineage ? model.application.lineage_changes(design->id)
                       : std::vector<application::LineageChange>{};
-  const application::ReplayFacts replay = application.replay_facts(design->id);
-  const std::set<std::string>& faces = faces_on_stone(design->id);
+  const application::ReplayFacts replay = model.application.replay_facts(design->id);
+  const std::set<std::string>& faces = model.faces_on_stone(design->id);
   const std::set<base::TierId> reaching = detail::tiers_on_stone(facets, faces);
-  const ShownSelection selection = shown();
+  const ShownSelection selection = model.shown();
 
   struct Placed {
     const domain::FacetInstance* facet;
@@ -232,11 +234,11 @@ Node WorkstationModel::facet_table_section() const {
     row.actions = {ActionKind::focus, ActionKind::select};
 
     const std::string angle = quantities::text(quantities::Quantity::angle,
-                                               base::degrees(facet.mast_angle_radians), locale);
+                                               base::degrees(facet.mast_angle_radians), model.locale);
     std::string index = "between notches";
     if (facet.index) {
       const double fraction = position ? position->fraction : 0.0;
-      index = quantities::index_text({*facet.index, fraction, design->gear.count}, locale);
+      index = quantities::index_text({*facet.index, fraction, design->gear.count}, model.locale);
     }
     row.value = angle + " degrees, index " + index;
     if (step != 0) row.value += ", cutting step " + std::to_string(step);
@@ -287,22 +289,5 @@ Node WorkstationModel::facet_table_section() const {
   }
   return table;
 }
-
-namespace detail {
-
-std::set<base::TierId> tiers_on_stone(const std::vector<domain::FacetInstance>& facets,
-                                      const std::set<std::string>& faces) {
-  std::set<base::TierId> tiers;
-  if (faces.empty()) return tiers;
-  for (const domain::FacetInstance& facet : facets) {
-    if (!tiers.contains(facet.semantic_id.tier_id) &&
-        faces.contains(facet.semantic_id.to_string())) {
-      tiers.insert(facet.semantic_id.tier_id);
-    }
-  }
-  return tiers;
-}
-
-}  // namespace detail
 
 }  // namespace orvel::shell

@@ -5,6 +5,8 @@
 
 
 #include "base/base.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
+#include "shell/semantics/detail/status_sections.hpp"
 #include "shell/semantics/detail/terms.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
@@ -43,14 +45,14 @@ std::string plural(std::uint64_t count, std::string_view one, std::string_view m
 
 }  // namespace
 
-Node WorkstationModel::diagnostics_section() const {
+Node StatusSections::diagnostics_section() const {
   Node panel = detail::panel_node("diagnostics", "Diagnostics", Role::panel);
 
   Node renderer = detail::status_node("diagnostics.renderer", "Renderer", {});
-  if (render_status.fallback) {
+  if (model.render_status.fallback) {
     renderer.value = "Reference view (no GPU)";
     renderer.description = "No GPU: reference view; the gem preview needs the GPU renderer.";
-  } else if (software_adapter()) {
+  } else if (model.software_adapter()) {
     renderer.value = "On a software adapter";
     renderer.description =
         "The GPU renderer draws on a software adapter (the CPU): the graphics library reports the adapter as a "
@@ -64,36 +66,36 @@ Node WorkstationModel::diagnostics_section() const {
   details.id = "diagnostics.details";
   details.role = Role::button;
   details.name = "Details";
-  details.value = diagnostics_details ? "shown" : "";
+  details.value = model.diagnostics_details ? "shown" : "";
   details.description =
       "Shows or hides what draws the stone: the presenter, and the GPU's adapter or why the GPU is not used.";
   details.states = {State::enabled};
-  if (diagnostics_details) details.states.push_back(State::selected);
+  if (model.diagnostics_details) details.states.push_back(State::selected);
   details.actions = {ActionKind::invoke};
   details.bindings = {{ActionKind::invoke, "diagnostics.details", "", false}};
   panel.children.push_back(std::move(details));
 
-  if (diagnostics_details) {
-    if (render_status.fallback) {
+  if (model.diagnostics_details) {
+    if (model.render_status.fallback) {
       panel.children.push_back(detail::status_node(
           "diagnostics.presenter", "Presenter",
-          software_adapter_name.empty() ? render_status.adapter : software_adapter_name));
+          model.renderer_words.software_adapter_name.empty() ? model.render_status.adapter : model.renderer_words.software_adapter_name));
       panel.children.push_back(detail::status_node("diagnostics.no-gpu", "GPU not used",
-                                                   software_adapter_reason.empty()
+                                                   model.renderer_words.software_adapter_reason.empty()
                                                        ? std::string("no GPU renderer started")
-                                                       : software_adapter_reason));
+                                                       : model.renderer_words.software_adapter_reason));
     } else {
       panel.children.push_back(
           detail::status_node("diagnostics.presenter", "Presenter", "the GPU renderer"));
-      std::string adapter = render_status.adapter + backend_words();
-      if (software_adapter()) adapter += ", on a software adapter (the CPU)";
+      std::string adapter = model.render_status.adapter + model.backend_words();
+      if (model.software_adapter()) adapter += ", on a software adapter (the CPU)";
       panel.children.push_back(
           detail::status_node("diagnostics.adapter", "GPU", std::move(adapter)));
     }
   }
 
-  for (std::size_t i = 0; i < shell_diagnostics.size(); ++i) {
-    const ShellDiagnostic& diagnostic = shell_diagnostics[i];
+  for (std::size_t i = 0; i < model.shell_diagnostics.size(); ++i) {
+    const ShellDiagnostic& diagnostic = model.shell_diagnostics[i];
     Node row;
     row.id = "diagnostic." + diagnostic.code.string() + "." + std::to_string(i);
     row.role = Role::diagnostic;
@@ -106,7 +108,7 @@ Node WorkstationModel::diagnostics_section() const {
       // where the menu holds that item in plain sight.
       row.actions = {ActionKind::invoke};
       std::string item = "command." + diagnostic.action;
-      if (directly_in_a_menu(workstation_layout.workspace, item)) {
+      if (directly_in_a_menu(model.workstation_layout.workspace, item)) {
         row.relations.push_back({RelationKind::controls, std::move(item)});
       }
     }
@@ -115,14 +117,14 @@ Node WorkstationModel::diagnostics_section() const {
   return panel;
 }
 
-Node WorkstationModel::work_status_section() const {
+Node StatusSections::work_status_section() const {
   Node panel = detail::panel_node("work.status", "Work status", Role::panel);
-  const bool bench_rows = shows_rows(workstation_layout.workspace, 0);
-  const domain::Design* design = application.current_design();
-  const project::Project& project = application.project();
+  const bool bench_rows = shows_rows(model.workstation_layout.workspace, 0);
+  const domain::Design* design = model.application.current_design();
+  const project::Project& project = model.application.project();
 
   if (design != nullptr) {
-    if (const std::set<std::string>& faces = faces_on_stone(design->id); !faces.empty()) {
+    if (const std::set<std::string>& faces = model.faces_on_stone(design->id); !faces.empty()) {
       const std::set<base::TierId> reaching =
           detail::tiers_on_stone(domain::expanded(*design)->facets, faces);
       std::string left_out;
@@ -146,7 +148,7 @@ Node WorkstationModel::work_status_section() const {
                                                  !pin              ? std::string("none pinned")
                                                  : pin->machine_id ? pin->machine_id->to_string()
                                                                    : std::string("detached")));
-    const std::optional<machine::LinkState> link = application.machine_link_state();
+    const std::optional<machine::LinkState> link = model.application.machine_link_state();
     panel.children.push_back(
         detail::status_node("work.machine.link", "Machine connection",
                             link ? std::string(machine::token(*link)) : std::string("none")));
@@ -158,7 +160,7 @@ Node WorkstationModel::work_status_section() const {
             project.instruction_packages.current) {
       package = current->id.to_string() + ":" + std::to_string(current->version) + ":" +
                 current->fingerprint;
-      if (const base::Expected<bench::CurrentRowFacts> facts = application.bench_current_row()) {
+      if (const base::Expected<bench::CurrentRowFacts> facts = model.application.bench_current_row()) {
         exact = base::stable_double(facts->exact_angle_degrees);
         set = base::stable_double(facts->set_angle_degrees);
         row = facts->row_id;
@@ -179,20 +181,20 @@ Node WorkstationModel::work_status_section() const {
         detail::status_node("work.instruction.package", "Instruction package", std::move(package)));
   }
 
-  if (std::string words = export_words(); !words.empty()) {
+  if (std::string words = model.export_words(); !words.empty()) {
     panel.children.push_back(detail::status_node("work.export", "Last export", export_line(std::move(words))));
-    panel.children.back().description = export_renames();
+    panel.children.back().description = model.export_renames();
   }
 
   panel.children.push_back(detail::status_node("work.replay", "Replay", replay_words()));
-  if (!replay_notice.empty()) {
-    Node notice = detail::status_node("work.replay.notice", "Selection", replay_notice);
+  if (!model.following.replay_notice.empty()) {
+    Node notice = detail::status_node("work.replay.notice", "Selection", model.following.replay_notice);
     notice.code = base::Code("notice.replay_selection");
     panel.children.push_back(std::move(notice));
   }
 
   if (bench_rows) {
-    const bench::BenchDocument& bench = application.bench();
+    const bench::BenchDocument& bench = model.application.bench();
     panel.children.push_back(detail::status_node(
         "work.bench.session_cheater", "Session cheater",
         bench.session_cheater.empty() ? std::string("none") : bench.session_cheater));
@@ -207,22 +209,22 @@ Node WorkstationModel::work_status_section() const {
   return panel;
 }
 
-std::string WorkstationModel::replay_words() const {
-  const domain::Design* design = application.current_design();
+std::string StatusSections::replay_words() const {
+  const domain::Design* design = model.application.current_design();
   if (design == nullptr) return "no design";
-  const application::ReplayFacts facts = application.replay_facts(design->id);
+  const application::ReplayFacts facts = model.application.replay_facts(design->id);
   if (facts.steps_done == 0) return "not started (" + plural(facts.step_count, " step)", " steps)");
   std::string words =
       "step " + std::to_string(facts.steps_done) + " of " + std::to_string(facts.step_count);
   if (const std::optional<plan::CutStep>& step = facts.current_step) {
     words += ": " + step->label + " at " +
              quantities::text(quantities::Quantity::angle,
-                              base::degrees(step->mast_angle), locale) +
+                              base::degrees(step->mast_angle), model.locale) +
              "°, " + (step->facets.size() == 1 ? "index " : "indexes ");
     std::vector<domain::IndexPosition> positions;
     positions.reserve(step->facets.size());
     for (const plan::StepFacet& facet : step->facets) positions.push_back(facet.position);
-    words += quantities::index_list(positions, locale);
+    words += quantities::index_list(positions, model.locale);
     if (!step->instruction.empty()) words += "; " + step->instruction;
     if (!step->mark.empty()) words += plan::mark_beside(step->mark);
     if (const auto* built = std::get_if<plan::BuiltThrough>(&step->kind);
@@ -239,9 +241,9 @@ std::string WorkstationModel::replay_words() const {
   return words;
 }
 
-Node WorkstationModel::job_section() const {
+Node StatusSections::job_section() const {
   Node panel = detail::panel_node("job", "Background job", Role::panel);
-  const application::JobStatus status = application.job_status();
+  const application::JobStatus status = model.application.job_status();
 
   Node progress;
   progress.id = "job.progress";
@@ -258,7 +260,7 @@ Node WorkstationModel::job_section() const {
   cancel.id = "job.cancel";
   cancel.role = Role::button;
   cancel.name = "Cancel job";
-  cancel.states = {application.command_enabled("job.cancel") ? State::enabled : State::disabled,
+  cancel.states = {model.application.command_enabled("job.cancel") ? State::enabled : State::disabled,
                    State::focusable};
   cancel.actions = {ActionKind::focus, ActionKind::invoke, ActionKind::cancel};
   panel.children.push_back(std::move(cancel));
@@ -267,9 +269,9 @@ Node WorkstationModel::job_section() const {
 
 // While the inspector's notice already gives the export's words, the work
 // status only names the files and points there.
-std::string WorkstationModel::export_line(std::string words) const {
-  const std::optional<application::ExportOutcome> outcome = application.last_export();
-  if (!notice_paths_shown || in_session() || save_notice || !command_notice.empty() || !outcome) return words;
+std::string StatusSections::export_line(std::string words) const {
+  const std::optional<application::ExportOutcome> outcome = model.application.last_export();
+  if (!model.notices.notice_paths_shown || model.in_session() || model.notices.save_notice || !model.notices.command_notice.empty() || !outcome) return words;
   std::vector<std::string> names;
   if (outcome->written.empty()) {
     names.push_back(detail::path_text(outcome->path.filename()));

@@ -117,7 +117,7 @@ std::optional<base::Diagnostic> WorkstationModel::transform_block(std::string_vi
 }
 
 std::string WorkstationModel::session_copy_name() const {
-  if (copy_name_for_session) return *copy_name_for_session;
+  if (dialogs.copy_name_for_session) return *dialogs.copy_name_for_session;
   const TransformSession* open = transform_session();
   if (open == nullptr) return {};
   const domain::Design* design = detail::design_in(application.project(), open->design_id());
@@ -130,8 +130,8 @@ std::string WorkstationModel::session_copy_name() const {
 }
 
 void WorkstationModel::open_session(TransformSession opened) {
-  session = std::move(opened);
-  copy_name_for_session.reset();
+  slot.session = std::move(opened);
+  dialogs.copy_name_for_session.reset();
 }
 
 }  // namespace orvel::shell

@@ -10,6 +10,7 @@
 
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/transform_settings.hpp"
+#include "shell/semantics/detail/transform_steps.hpp"
 #include "shell/semantics/detail/transform_words.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
@@ -80,82 +81,82 @@ base::Expected<void> WorkstationModel::dispatch_transform(std::string_view comma
   if (const std::optional<TransformKind> kind = transform_of_starter(command)) {
     if (live_facet() != nullptr) return refused(transform_error("live_facet_blocked"));
     if (transform_session() != nullptr) return refused(transform_error("transform_open"));
-    base::Expected<void> opened = open_transform(*kind, std::nullopt);
-    if (opened && *kind == TransformKind::tangent_ratio) reference_from_argument(argument);
+    base::Expected<void> opened = TransformSteps{*this}.open_transform(*kind, std::nullopt);
+    if (opened && *kind == TransformKind::tangent_ratio) TransformSteps{*this}.reference_from_argument(argument);
     return opened;
   }
   const std::string_view verb = command.substr(std::min(command.size(), std::string_view("transform.").size()));
   if (std::optional<base::Diagnostic> blocked = transform_block(verb, argument)) return refused(*blocked);
-  if (verb == "setCopyName") return set_pending_copy_name(argument);
-  if (verb == "applyToCopy") return apply_transform_to_copy(argument);
+  if (verb == "setCopyName") return TransformSteps{*this}.set_pending_copy_name(argument);
+  if (verb == "applyToCopy") return TransformSteps{*this}.apply_transform_to_copy(argument);
   if (verb == "cancel") {
     close_session();
     rebuild_focus_graph();
     return {};
   }
-  if (verb == "apply") return apply_transform();
+  if (verb == "apply") return TransformSteps{*this}.apply_transform();
   if (verb == "useGear") {
     const std::uint32_t gear = whole_number(argument).value_or(0);
-    base::Expected<void> applied_stretch = apply_transform();
+    base::Expected<void> applied_stretch = TransformSteps{*this}.apply_transform();
     if (!applied_stretch) return applied_stretch;
-    return open_transform(TransformKind::gear, gear);
+    return TransformSteps{*this}.open_transform(TransformKind::gear, gear);
   }
-  if (verb == "useCriticalMargin" || verb == "useIndexRatio") return fill_transform(verb);
-  return change_transform_setting(verb, std::move(argument));
+  if (verb == "useCriticalMargin" || verb == "useIndexRatio") return TransformSteps{*this}.fill_transform(verb);
+  return TransformSteps{*this}.change_transform_setting(verb, std::move(argument));
 }
 
-base::Expected<void> WorkstationModel::open_transform(TransformKind kind, std::optional<std::uint32_t> gear) {
-  base::Expected<TransformSession> begun = TransformSession::begin(application, kind, work_generation);
+base::Expected<void> TransformSteps::open_transform(TransformKind kind, std::optional<std::uint32_t> gear) {
+  base::Expected<TransformSession> begun = TransformSession::begin(model.application, kind, model.work_generation);
   if (!begun) return std::unexpected(std::move(begun.error()));
-  begun->order_meets(view_eye, view_target, view_perspective);
+  begun->order_meets(model.drawn.view_eye, model.drawn.view_target, model.drawn.view_perspective);
   if (gear) {
     TransformSettings settings = begun->settings();
     settings.gear = *gear;
-    begun->set(application, std::move(settings), "setGear", "");
+    begun->set(model.application, std::move(settings), "setGear", "");
     begun->mark_after_stretch();
   }
-  open_session(std::move(*begun));
-  rebuild_focus_graph();
-  focus_graph.activate(FocusDomain::panels, first_field(kind));
+  model.open_session(std::move(*begun));
+  model.rebuild_focus_graph();
+  model.focus_graph.activate(FocusDomain::panels, first_field(kind));
   return {};
 }
 
 // A tangent ratio started on a tier of the crown or the pavilion takes that
 // tier as its half's reference and starts in that half's angle field.
-void WorkstationModel::reference_from_argument(std::string_view argument) {
+void TransformSteps::reference_from_argument(std::string_view argument) {
   const std::expected<base::TierId, std::string> tier = base::TierId::parse(argument);
-  const domain::Design* design = application.current_design();
+  const domain::Design* design = model.application.current_design();
   if (!tier || design == nullptr) return;
   const auto found = std::find_if(design->tiers.begin(), design->tiers.end(),
                                   [&](const domain::Tier& candidate) { return candidate.id == *tier; });
   if (found == design->tiers.end()) return;
   const bool crown = found->side == domain::FacetSide::crown;
   if (!crown && found->side != domain::FacetSide::pavilion) return;
-  (void)dispatch_transform(crown ? "transform.setCrownReference" : "transform.setPavilionReference",
+  (void)model.dispatch_transform(crown ? "transform.setCrownReference" : "transform.setPavilionReference",
                            std::string(argument));
-  focus_graph.activate(FocusDomain::panels, crown ? "transform.crown.angle" : "transform.pavilion.angle");
+  model.focus_graph.activate(FocusDomain::panels, crown ? "transform.crown.angle" : "transform.pavilion.angle");
 }
 
-base::Expected<void> WorkstationModel::change_transform_setting(std::string_view verb, std::string argument) {
-  TransformSession& open = *editable_transform_session();
-  const bool drafting = !draft_field.empty();
+base::Expected<void> TransformSteps::change_transform_setting(std::string_view verb, std::string argument) {
+  TransformSession& open = *model.editable_transform_session();
+  const bool drafting = !model.drawn.draft_field.empty();
   // Enter on a field left empty, that shows nothing either, changes nothing.
   if (argument.empty() && drafting) {
-    const Node panel = transform_node();
+    const Node panel = model.transform_node();
     for (const Node& child : panel.children) {
-      if (child.id == draft_field && child.value.empty()) return {};
+      if (child.id == model.drawn.draft_field && child.value.empty()) return {};
     }
   }
-  const domain::Design* design = detail::design_in(application.project(), open.design_id());
+  const domain::Design* design = detail::design_in(model.application.project(), open.design_id());
   const SettingContext context{design, &open.meets(), open.kind()};
   base::Expected<TransformSettings> read =
-      applied(open.settings(), verb, argument, locale, open.design_gear(), context);
+      applied(open.settings(), verb, argument, model.locale, open.design_gear(), context);
   if (!read) return std::unexpected(std::move(read.error()));
 
   const staged::Report* before = staged::report(open);
   const bool ranked_before = before != nullptr && !staged::gear_ranking(*before).empty();
-  open.set(application, std::move(*read), verb, drafting ? draft_text : argument);
-  rebuild_focus_graph();
+  open.set(model.application, std::move(*read), verb, drafting ? model.drawn.draft_text : argument);
+  model.rebuild_focus_graph();
 
   // The first ranking of gears is scrolled into view once; later stagings
   // leave the user's scrolling alone.
@@ -168,82 +169,82 @@ base::Expected<void> WorkstationModel::change_transform_setting(std::string_view
       shown.push_back(row);
       if (ranking[i].gear != open.design_gear()) shown.push_back(row + ".use");
     }
-    request_scroll("transform.ranking", std::move(shown), Placement::as_needed);
+    model.request_scroll("transform.ranking", std::move(shown), ScrollPlacement::as_needed);
   }
   return {};
 }
 
-base::Expected<void> WorkstationModel::fill_transform(std::string_view verb) {
-  TransformSession& open = *editable_transform_session();
+base::Expected<void> TransformSteps::fill_transform(std::string_view verb) {
+  TransformSession& open = *model.editable_transform_session();
   TransformSettings settings = open.settings();
-  const domain::Design* design = detail::design_in(application.project(), open.design_id());
+  const domain::Design* design = detail::design_in(model.application.project(), open.design_id());
   const auto [pavilion, crown] = fills_of(design, settings);
   if (verb == "useCriticalMargin") {
     settings.pavilion.angle = pavilion;
   } else {
     settings.crown.angle = crown;
   }
-  open.set(application, std::move(settings), verb, "");
-  rebuild_focus_graph();
+  open.set(model.application, std::move(settings), verb, "");
+  model.rebuild_focus_graph();
   return {};
 }
 
-base::Expected<void> WorkstationModel::apply_transform() {
-  const TransformState state = *transform_session()->staged();
+base::Expected<void> TransformSteps::apply_transform() {
+  const TransformState state = *model.transform_session()->staged();
   std::vector<std::string> dropped;
   std::vector<std::string> replaced;
-  const domain::Design* design = application.current_design();
+  const domain::Design* design = model.application.current_design();
   if (design != nullptr && state.preview.report.transform) {
     const application::SelectionPassage passage =
-        application::selection_after(*state.preview.report.transform, application.selection());
+        application::selection_after(*state.preview.report.transform, model.application.selection());
     for (const auto& [object, is_replaced] : passage.dropped) {
       std::string words = selected_words(*design, object);
       if (words.empty()) continue;
       (is_replaced ? replaced : dropped).push_back(std::move(words));
     }
   }
-  if (base::Expected<void> done = application.dispatch(state.request); !done) return done;
-  close_session();
-  if (replay_return) {
+  if (base::Expected<void> done = model.application.dispatch(state.request); !done) return done;
+  model.close_session();
+  if (model.following.replay_return) {
     if (const std::optional<application::TransformReport> report =
-            application.last_authoring_report().transform) {
-      replay_return->selection = application::selection_after(*report, replay_return->selection).model();
+            model.application.last_authoring_report().transform) {
+      model.following.replay_return->selection = application::selection_after(*report, model.following.replay_return->selection).model();
     }
   }
   if (!dropped.empty() || !replaced.empty()) {
-    add_diagnostic({"transform.selection_dropped", "note", selection_note(dropped, replaced), ""});
+    model.add_diagnostic({"transform.selection_dropped", "note", selection_note(dropped, replaced), ""});
   }
-  follow_selection();
+  model.follow_selection();
   return {};
 }
 
-base::Expected<void> WorkstationModel::apply_transform_to_copy(const std::string& argument) {
-  const TransformSession& open = *transform_session();
-  if (detail::design_in(application.project(), open.design_id()) == nullptr) {
+base::Expected<void> TransformSteps::apply_transform_to_copy(const std::string& argument) {
+  const TransformSession& open = *model.transform_session();
+  if (detail::design_in(model.application.project(), open.design_id()) == nullptr) {
     return refused(transform_error("no_transform"));
   }
-  application::ForkDesign fork{open.design_id(), argument.empty() ? session_copy_name() : argument,
+  application::ForkDesign fork{open.design_id(), argument.empty() ? model.session_copy_name() : argument,
                                fork_change(open.staged()->request)};
-  if (base::Expected<void> done = application.dispatch({"design.fork", std::move(fork)}); !done) return done;
-  close_session();
-  rebuild_focus_graph();
-  follow_selection();
+  if (base::Expected<void> done = model.application.dispatch({"design.fork", std::move(fork)}); !done) return done;
+  model.close_session();
+  model.rebuild_focus_graph();
+  model.follow_selection();
   return {};
 }
 
-base::Expected<void> WorkstationModel::set_pending_copy_name(const std::string& argument) {
-  std::optional<std::string> kept = std::exchange(copy_name_for_session, std::nullopt);
-  const std::string offered = session_copy_name();
-  copy_name_for_session = std::move(kept);
+base::Expected<void> TransformSteps::set_pending_copy_name(const std::string& argument) {
+  std::optional<std::string> kept = std::exchange(model.dialogs.copy_name_for_session, std::nullopt);
+  const std::string offered = model.session_copy_name();
+  model.dialogs.copy_name_for_session = std::move(kept);
   // The offered name keeps following the settings until another is typed.
   if (argument == offered) {
-    copy_name_for_session.reset();
+    model.dialogs.copy_name_for_session.reset();
     return {};
   }
-  copy_name_for_session = argument;
-  base::Expected<std::string> checked = application::copy_name(application.project(), argument, std::nullopt);
+  model.dialogs.copy_name_for_session = argument;
+  base::Expected<std::string> checked = application::copy_name(model.application.project(), argument, std::nullopt);
   if (!checked) return std::unexpected(std::move(checked.error()));
-  copy_name_for_session = std::move(*checked);
+  model.dialogs.copy_name_for_session = std::move(*checked);
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include "base/base.hpp"
 #include "domain/display.hpp"
 #include "shell/semantics/detail/command_words.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/terms.hpp"
@@ -407,9 +408,9 @@ Node WorkstationModel::transform_node() const {
   }
 
   std::vector<std::string> below;
-  if (transform_below[0] != 0) below.push_back(counted(transform_below[0], "more gear", "more gears"));
-  if (transform_below[1] != 0) below.push_back(counted(transform_below[1], "split", "splits"));
-  if (transform_below[2] != 0) below.push_back(counted(transform_below[2], "tier change", "tier changes"));
+  if (drawn.transform_below[0] != 0) below.push_back(counted(drawn.transform_below[0], "more gear", "more gears"));
+  if (drawn.transform_below[1] != 0) below.push_back(counted(drawn.transform_below[1], "split", "splits"));
+  if (drawn.transform_below[2] != 0) below.push_back(counted(drawn.transform_below[2], "tier change", "tier changes"));
   if (!below.empty()) out.push_back(detail::status_line("transform.below", "", "Further down: " + detail::all_names(below)));
 
   // A rounding that loses meets says so right under its header controls.
@@ -423,11 +424,11 @@ Node WorkstationModel::transform_node() const {
   }
 
   // A number typed but not entered yet is announced in the status line.
-  if (!draft_field.empty()) {
-    const Node* field = find_by_id(out, draft_field);
+  if (!drawn.draft_field.empty()) {
+    const Node* field = find_by_id(out, drawn.draft_field);
     const auto status_row = std::find_if(out.begin(), out.end(), [](const Node& node) { return node.id == "transform.status"; });
-    if (field != nullptr && status_row != out.end() && draft_text != field->value) {
-      const std::string hint = field->name + " " + draft_text + " typed: press Enter to see the change.";
+    if (field != nullptr && status_row != out.end() && drawn.draft_text != field->value) {
+      const std::string hint = field->name + " " + drawn.draft_text + " typed: press Enter to see the change.";
       status_row->value = open.state() == TransformSessionState::nothing_set
                               ? hint
                               : hint + " Shown now: " + status_row->value;

@@ -119,7 +119,7 @@ ShownSelection WorkstationModel::shown() const {
       if (open->last_setting() == "setPavilionAngle") shown.side = domain::FacetSide::pavilion;
       if (open->last_setting() == "setCrownAngle") shown.side = domain::FacetSide::crown;
     }
-  } else if (replay_return && current != nullptr) {
+  } else if (following.replay_return && current != nullptr) {
     const std::uint64_t cursor = application.replay_snapshot().cursor;
     const plan::CutPlan plan = application.cut_plan(current->id);
     if (cursor >= 1 && cursor <= plan.steps.size()) {
@@ -127,7 +127,7 @@ ShownSelection WorkstationModel::shown() const {
       for (const domain::Tier& tier : current->tiers) {
         if (tier.id != reached) continue;
         // The girdle is seen from any side: the view stays where it is.
-        shown.side = tier.side == domain::FacetSide::girdle ? followed_side : std::optional(tier.side);
+        shown.side = tier.side == domain::FacetSide::girdle ? following.followed_side : std::optional(tier.side);
         break;
       }
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "shell/semantics/detail/viewport_layout.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
@@ -66,16 +67,16 @@ void WorkstationModel::show_side(domain::FacetSide side) {
 
 void WorkstationModel::transform_below_observed(std::size_t gears, std::size_t splits,
                                                 std::size_t tier_changes) {
-  transform_below = {gears, splits, tier_changes};
+  drawn.transform_below = {gears, splits, tier_changes};
 }
 
 void WorkstationModel::draft_observed(std::string node_id, std::string text) {
-  draft_field = text.empty() ? std::string{} : std::move(node_id);
-  draft_text = std::move(text);
+  drawn.draft_field = text.empty() ? std::string{} : std::move(node_id);
+  drawn.draft_text = std::move(text);
 }
 
-void WorkstationModel::labels_drawn_observed(std::size_t candidates_seen, std::size_t drawn) {
-  labels_drawn = {candidates_seen, drawn};
+void WorkstationModel::labels_drawn_observed(std::size_t candidates_seen, std::size_t shown) {
+  drawn.labels_drawn = {candidates_seen, shown};
 }
 
 PreviewSize preview_size(const domain::Design* design, double width_mm, NumericLocale locale) {

@@ -5,7 +5,10 @@
 // be read and chosen like any control.
 
 #include "shell/semantics/detail/command_words.hpp"
+#include "shell/semantics/detail/live_panel.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/point_words.hpp"
+#include "shell/semantics/detail/viewport_section.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
@@ -54,27 +57,27 @@ std::vector<std::string> candidate_names(const LiveFacetSession& live, const std
 
 }  // namespace
 
-std::string WorkstationModel::banner_lock_words(const LiveFacetSession& live) const {
+std::string ViewportSection::banner_lock_words(const LiveFacetSession& live) const {
   const authoring::Mast& mast = live.mast();
   if (const std::optional<authoring::MastLock> landed = authoring::landing(mast)) {
-    const domain::Tier* own = own_tier();
+    const domain::Tier* own = model.own_tier();
     return "Landed on " +
-           terms::with_article(terms::point_text(live.stone().design(), landed->point, locale,
+           terms::with_article(terms::point_text(live.stone().design(), landed->point, model.locale,
                                                  own != nullptr ? &own->id : nullptr)) +
            ".";
   }
   if (mast.locks.empty()) return "No point is locked.";
-  if (mast.locks.size() == 1) return "Locked point: " + terms::with_article(lock_text(mast.locks.front().point)) + ".";
+  if (mast.locks.size() == 1) return "Locked point: " + terms::with_article(model.lock_text(mast.locks.front().point)) + ".";
   std::string words = terms::locked_points(mast.locks.size()) + ":";
   for (std::size_t i = 0; i < mast.locks.size(); ++i) {
     words += i == 0 ? " " : "; ";
-    words += base::decimal(i + 1) + ". " + terms::with_article(lock_text(mast.locks[i].point));
+    words += base::decimal(i + 1) + ". " + terms::with_article(model.lock_text(mast.locks[i].point));
   }
   return words + ".";
 }
 
-void WorkstationModel::viewport_session_nodes(std::vector<Node>& nodes) const {
-  if (const TransformSession* transform = transform_session()) {
+void ViewportSection::viewport_session_nodes(std::vector<Node>& nodes) const {
+  if (const TransformSession* transform = model.transform_session()) {
     const std::string label(terms::command_label(transform_starter(transform->kind())));
     const bool appliable = transform->appliable();
     Node banner = detail::status_node(
@@ -86,26 +89,26 @@ void WorkstationModel::viewport_session_nodes(std::vector<Node>& nodes) const {
     nodes.push_back(std::move(banner));
     return;
   }
-  const LiveFacetSession* live = live_facet();
+  const LiveFacetSession* live = model.live_facet();
   if (live == nullptr) return;
 
-  const CommitOutcome said = commit_outcome();
+  const CommitOutcome said = model.commit_outcome();
   // The panel's status line alone: building the whole panel for it would
   // word every meet and consequence a second time each frame.
-  const std::string status = live_status_node(*live, said).value;
+  const std::string status = LivePanel{model}.live_status_node(*live, said).value;
   const std::string& name = live->name();
   const authoring::Mast& mast = live->mast();
   const CommitKind kind = said.kind;
 
   std::string outcome;
-  if (picking) {
+  if (model.slot.picking) {
     outcome = "adding a meet for " + name;
   } else {
     switch (kind) {
       case CommitKind::cuts_nothing: outcome = name + " cuts nothing"; break;
       case CommitKind::cuts: outcome = name + " cuts"; break;
       case CommitKind::cuts_away: outcome = name + " cuts away a tier"; break;
-      case CommitKind::armed: outcome = name + " is cut at the next " + key_for("liveFacet.commit", ""); break;
+      case CommitKind::armed: outcome = name + " is cut at the next " + model.key_for("liveFacet.commit", ""); break;
       default: outcome = name + " cannot be cut"; break;
     }
   }
@@ -127,28 +130,28 @@ void WorkstationModel::viewport_session_nodes(std::vector<Node>& nodes) const {
   }
 
   Node banner = detail::status_node("viewport.banner", "On the mast",
-                                    kind == CommitKind::unchanged && !picking ? name + ": no changes yet"
+                                    kind == CommitKind::unchanged && !model.slot.picking ? name + ": no changes yet"
                                                                               : outcome + "; " + point);
   banner.description = status + " " + banner_lock_words(*live) + " " + std::string(banner_legend) + follower;
   nodes.push_back(std::move(banner));
 
-  if (picking) {
-    const std::vector<authoring::PickCandidate>& offered = picking->candidates.candidates;
-    const std::string lock_key = key_for("liveFacet.lockMeet", "");
-    const std::vector<std::string> names = candidate_names(*live, offered, own_tier(), locale);
+  if (model.slot.picking) {
+    const std::vector<authoring::PickCandidate>& offered = model.slot.picking->candidates.candidates;
+    const std::string lock_key = model.key_for("liveFacet.lockMeet", "");
+    const std::vector<std::string> names = candidate_names(*live, offered, model.own_tier(), model.locale);
     for (std::size_t k = 0; k < offered.size(); ++k) {
       const std::string n = base::decimal(k + 1);
       nodes.push_back(banner_button(
           "live-facet.candidate." + n, "Meet " + n + " of " + base::decimal(offered.size()), names[k],
           std::string(offered[k].behind ? "Behind the stone. " : "") + "Click or press " + lock_key +
               " when highlighted to lock it.",
-          k == picking->cursor && !picking->on_edge));
+          k == model.slot.picking->cursor && !model.slot.picking->on_edge));
     }
   }
-  if (const std::optional<PointRef> lit = highlighted(); lit && std::holds_alternative<EdgeRef>(*lit)) {
-    nodes.push_back(banner_button("live-facet.candidate.edge", "Edge point", point_name(*lit),
-                                  "Press " + key_for("liveFacet.lockMeet", "") + " or " +
-                                      key_for("liveFacet.lockEdge", "") +
+  if (const std::optional<PointRef> lit = model.highlighted(); lit && std::holds_alternative<EdgeRef>(*lit)) {
+    nodes.push_back(banner_button("live-facet.candidate.edge", "Edge point", model.point_name(*lit),
+                                  "Press " + model.key_for("liveFacet.lockMeet", "") + " or " +
+                                      model.key_for("liveFacet.lockEdge", "") +
                                       " to lock it; Edge point ratio moves it along the edge.",
                                   true));
   }

@@ -10,7 +10,10 @@
 #include <set>
 
 #include "shell/semantics/detail/command_words.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/point_words.hpp"
+#include "shell/semantics/detail/viewport_layout.hpp"
+#include "shell/semantics/detail/viewport_section.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
@@ -93,13 +96,13 @@ Node viewport_option(std::string id, std::string name, std::string command, std:
 
 }  // namespace detail
 
-std::vector<Node> WorkstationModel::viewport_children() const {
+std::vector<Node> ViewportSection::viewport_children() const {
   std::vector<Node> nodes;
-  const domain::Design* shown = shown_design();
-  const domain::Design* current = application.current_design();
-  const bool has_designs = !application.project().designs.empty();
+  const domain::Design* shown = model.shown_design();
+  const domain::Design* current = model.application.current_design();
+  const bool has_designs = !model.application.project().designs.empty();
 
-  const ShownSelection marks = this->shown();
+  const ShownSelection marks = model.shown();
   if (shown != nullptr && !marks.marked.empty()) {
     Node selection = detail::status_node("viewport.selection", "Marked on the stone", selection_text(*shown, marks.marked));
     selection.description = "The selection's facets drawn with a heavier light outline and a dark halo, in every view.";
@@ -110,10 +113,10 @@ std::vector<Node> WorkstationModel::viewport_children() const {
                                         "marked on the stone as it is now"));
   }
 
-  if (live_facet() == nullptr && current != nullptr) {
-    const std::uint64_t cursor = application.replay_snapshot().cursor;
+  if (model.live_facet() == nullptr && current != nullptr) {
+    const std::uint64_t cursor = model.application.replay_snapshot().cursor;
     if (cursor > 0) {
-      const application::ReplayFacts facts = application.replay_facts(current->id);
+      const application::ReplayFacts facts = model.application.replay_facts(current->id);
       std::string value = "step " + base::decimal(facts.steps_done) + " of " + base::decimal(facts.step_count);
       // Before the last entry the replay closes the stone with display
       // faces, which a reader must not take for the rough.
@@ -126,14 +129,14 @@ std::vector<Node> WorkstationModel::viewport_children() const {
     }
   }
 
-  const char separator = locale == NumericLocale::de_de ? ',' : '.';
+  const char separator = model.locale == NumericLocale::de_de ? ',' : '.';
   for (const auto& [view, id_form] : viewport_views) {
     Node button = detail::viewport_control(
         "viewport.view." + std::string(id_form), Role::button, std::string(view), {},
-        terms::stone_view_description(view, static_cast<unsigned>(stone_view_gear()), separator), has_designs,
+        terms::stone_view_description(view, static_cast<unsigned>(model.stone_view_gear()), separator), has_designs,
         "No design");
     if (has_designs) {
-      if (viewport.view == view) button.value = "shown";
+      if (model.viewport.view == view) button.value = "shown";
       button = detail::bound(std::move(button), ActionKind::invoke, "viewport.view", std::string(view), false);
     }
     nodes.push_back(std::move(button));
@@ -141,41 +144,41 @@ std::vector<Node> WorkstationModel::viewport_children() const {
 
   nodes.push_back(detail::bound(
       detail::viewport_control("viewport.projection", Role::button, "Projection",
-                               viewport.orthographic ? "Orthographic" : "Perspective",
+                               model.viewport.orthographic ? "Orthographic" : "Perspective",
                                "Switches between perspective and orthographic projection.", true, {}),
-      ActionKind::invoke, "viewport.projection", viewport.orthographic ? "perspective" : "orthographic", false));
+      ActionKind::invoke, "viewport.projection", model.viewport.orthographic ? "perspective" : "orthographic", false));
 
   Node mode = detail::viewport_control("viewport.mode", Role::status, "Display",
-                                       viewport.gem_mode ? "Gem" : "Engineering",
+                                       model.viewport.gem_mode ? "Gem" : "Engineering",
                                        "Gem renders the stone; Engineering draws its facets.", true, {});
   mode.actions = {ActionKind::focus};
   Node gem = detail::viewport_control("viewport.mode.gem", Role::button, "Gem", {},
-                                      "Renders the stone as a gem preview.", has_designs && viewport.gem_available,
+                                      "Renders the stone as a gem preview.", has_designs && model.viewport.gem_available,
                                       has_designs ? "the gem preview needs the GPU renderer" : "No design");
   Node engineering = detail::viewport_control("viewport.mode.engineering", Role::button, "Engineering", {},
                                               "Draws the stone's facets.", has_designs, "No design");
   if (has_designs) {
-    if (viewport.gem_mode) gem.states.push_back(State::selected);
-    if (!viewport.gem_available) gem.code = base::Code("gem_preview_unavailable");
+    if (model.viewport.gem_mode) gem.states.push_back(State::selected);
+    if (!model.viewport.gem_available) gem.code = base::Code("gem_preview_unavailable");
     // Bound even while disabled: the refusal then says why.
     gem = detail::bound(std::move(gem), ActionKind::invoke, "viewport.mode", "gem", false);
-    if (!viewport.gem_mode) engineering.states.push_back(State::selected);
+    if (!model.viewport.gem_mode) engineering.states.push_back(State::selected);
     engineering = detail::bound(std::move(engineering), ActionKind::invoke, "viewport.mode", "engineering", false);
   }
   mode.children.push_back(std::move(gem));
   mode.children.push_back(std::move(engineering));
   nodes.push_back(std::move(mode));
 
-  if (viewport.gem_mode) {
+  if (model.viewport.gem_mode) {
     nodes.push_back(viewport_render_node());
   } else {
-    const bool on = viewport.labels_visible;
+    const bool on = model.viewport.labels_visible;
     Node labels = detail::viewport_control(
         "viewport.labels", Role::button, "Labels", on ? "on" : "off",
         "Facet names on the stone. Labels that do not fit their facet or would overlap are hidden.", true, {});
     if (on) labels.states.push_back(State::selected);
     nodes.push_back(detail::bound(std::move(labels), ActionKind::invoke, "viewport.labels", on ? "off" : "on", false));
-    if (on && labels_drawn[0] != 0 && labels_drawn[1] == 0) {
+    if (on && model.drawn.labels_drawn[0] != 0 && model.drawn.labels_drawn[1] == 0) {
       Node none = detail::status_node("viewport.labels.none", {}, "No facet label fits its facet at this size.");
       none.description =
           "Labels is on; a label is drawn only where it fits its facet without overlapping another. A larger "
@@ -187,7 +190,7 @@ std::vector<Node> WorkstationModel::viewport_children() const {
   Node more = detail::viewport_control("viewport.more", Role::button, "More", {},
                                        "The viewport's settings that do not fit the row.", true, {});
   more.states.push_back(State::collapsed);
-  for (const std::string& id : toolbar_overflow) {
+  for (const std::string& id : model.drawn.toolbar_overflow) {
     const auto found = std::find_if(nodes.begin(), nodes.end(), [&id](const Node& node) { return node.id == id; });
     if (found == nodes.end()) continue;
     more.children.push_back(std::move(*found));

@@ -7,6 +7,9 @@
 #include <algorithm>
 
 #include "shell/semantics/detail/command_words.hpp"
+#include "shell/semantics/detail/node_makers.hpp"
+#include "shell/semantics/detail/viewport_layout.hpp"
+#include "shell/semantics/detail/viewport_section.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 
 namespace orvel::shell {
@@ -34,8 +37,8 @@ std::string render_command(std::string_view id) {
 
 }  // namespace
 
-Node WorkstationModel::viewport_render_node() const {
-  const domain::Design* shown = shown_design();
+Node ViewportSection::viewport_render_node() const {
+  const domain::Design* shown = model.shown_design();
   const application::WorkingRi working =
       shown != nullptr ? application::working_material(*shown) : application::WorkingRi{};
   const bool own = working.source == application::WorkingRi::named && working.material.has_value();
@@ -56,12 +59,12 @@ Node WorkstationModel::viewport_render_node() const {
   const bool has_ri = working.material.has_value();
   const double ri = has_ri ? working.material->refractive_index : render_default_ri;
   const std::optional<double> dispersion = has_ri ? working.material->dispersion : std::nullopt;
-  const CommandAvailability material = command_availability("viewport.material", "");
+  const CommandAvailability material = model.command_availability("viewport.material", "");
   const std::string material_reason = material.reason;
-  const PreviewSize size = preview_size(shown, viewport.preview_size_mm, locale);
+  const PreviewSize size = preview_size(shown, model.viewport.preview_size_mm, model.locale);
 
   Node panel = detail::viewport_control("viewport.render", Role::panel, "Render settings",
-                                        viewport.lighting + ", " + source,
+                                        model.viewport.lighting + ", " + source,
                                         "The gem preview's lighting and material. A preview, not optical analysis.",
                                         true, {});
   panel.actions = {ActionKind::focus};
@@ -73,17 +76,17 @@ Node WorkstationModel::viewport_render_node() const {
                                     std::move(value), std::move(description), enabled, reason);
   };
   std::vector<Node>& children = panel.children;
-  children.push_back(child("lighting", Role::button, "Lighting", viewport.lighting,
+  children.push_back(child("lighting", Role::button, "Lighting", model.viewport.lighting,
                            "Studio, Jeweler's Spot, Angular Dome, Contrast Scope, or reference lighting preview. "
                            "Gives no brightness score.",
                            true, {}));
   children.push_back(child("head-shadow", Role::button, "Head shadow",
-                           head_shadow_text(viewport.head_shadow_degrees, locale),
+                           head_shadow_text(model.viewport.head_shadow_degrees, model.locale),
                            "The viewer's head blocking light, as a cone.", true, {}));
-  children.push_back(child("rock", Role::button, "Rock", viewport.rock ? "on" : "off",
+  children.push_back(child("rock", Role::button, "Rock", model.viewport.rock ? "on" : "off",
                            "Tilts the stone back and forth.", true, {}));
   children.push_back(child("exposure", Role::numeric_field, "Exposure",
-                           quantities::text(quantities::Quantity::refractive_index, viewport.exposure, locale),
+                           quantities::text(quantities::Quantity::refractive_index, model.viewport.exposure, model.locale),
                            "Brightness of the preview image.", true, {}));
   children.push_back(child("material", Role::button, "Material", source,
                            "The design's RI, a catalog material, or a typed RI: the design's working RI, which Undo "
@@ -91,19 +94,19 @@ Node WorkstationModel::viewport_render_node() const {
                            material.available, material_reason));
   children.push_back(child(
       "refractive-index", Role::numeric_field, "RI (D)",
-      quantities::text(quantities::Quantity::refractive_index, ri, locale),
+      quantities::text(quantities::Quantity::refractive_index, ri, model.locale),
       has_ri ? "The working RI the preview uses; setting it sets the design's working RI."
              : "The design sets no RI, so the preview uses 1.54, a default and not the design's; setting it sets the "
                "design's working RI.",
       material.available, material_reason));
   children.push_back(child("dispersion", Role::numeric_field, "Dispersion (B-G)",
-                           dispersion ? quantities::text(quantities::Quantity::refractive_index, *dispersion, locale)
+                           dispersion ? quantities::text(quantities::Quantity::refractive_index, *dispersion, model.locale)
                                       : "dispersion: none given (the preview shows no fire)",
                            "The working material's dispersion the preview uses; with none given the preview draws "
                            "no fire.",
                            material.available, material_reason));
-  const bool colorless = viewport.body_color == "1; 1; 1" || viewport.body_color == "1, 1, 1";
-  children.push_back(child("body-color", Role::button, "Body color", colorless ? "colorless" : viewport.body_color,
+  const bool colorless = model.viewport.body_color == "1; 1; 1" || model.viewport.body_color == "1, 1, 1";
+  children.push_back(child("body-color", Role::button, "Body color", colorless ? "colorless" : model.viewport.body_color,
                            "A preview tint, not a measurement.", true, {}));
   if (size.planned) {
     Node planned = child("size", Role::numeric_field, "Preview size (mm)", size.text,
@@ -126,31 +129,31 @@ Node WorkstationModel::viewport_render_node() const {
     const bool enabled = render_has(node, State::enabled);
     const std::string_view key = std::string_view(node.id).substr(render_prefix.size());
     if (key == "head-shadow") {
-      for (std::size_t k = 0; k < viewport.head_shadow_choices.size(); ++k) {
-        const double v = viewport.head_shadow_choices[k];
+      for (std::size_t k = 0; k < model.viewport.head_shadow_choices.size(); ++k) {
+        const double v = model.viewport.head_shadow_choices[k];
         node.children.push_back(detail::viewport_option(node.id + "." + base::decimal(k + 1),
-                                                        head_shadow_text(v, locale), "viewport.head_shadow",
-                                                        format_number(v, locale),
-                                                        v == viewport.head_shadow_degrees, true, {}));
+                                                        head_shadow_text(v, model.locale), "viewport.head_shadow",
+                                                        format_number(v, model.locale),
+                                                        v == model.viewport.head_shadow_degrees, true, {}));
       }
     } else if (key == "lighting") {
-      for (std::size_t k = 0; k < viewport.lighting_choices.size(); ++k) {
-        const std::string& rig = viewport.lighting_choices[k];
+      for (std::size_t k = 0; k < model.viewport.lighting_choices.size(); ++k) {
+        const std::string& rig = model.viewport.lighting_choices[k];
         node.children.push_back(detail::viewport_option(node.id + "." + base::decimal(k + 1), rig,
-                                                        "viewport.lighting", rig, rig == viewport.lighting, true, {}));
+                                                        "viewport.lighting", rig, rig == model.viewport.lighting, true, {}));
       }
     } else if (key == "material") {
       const std::optional<double> designed = shown != nullptr ? shown->designed_refractive_index : std::nullopt;
       node.children.push_back(detail::viewport_option(
           node.id + ".option.designed",
-          designed ? "Designed RI (" + quantities::text(quantities::Quantity::refractive_index, *designed, locale) +
+          designed ? "Designed RI (" + quantities::text(quantities::Quantity::refractive_index, *designed, model.locale) +
                          ")"
                    : std::string("Default RI (the design sets none)"),
           "viewport.material", "Designed RI", !own, enabled, "The design's own RI: no working material of its own."));
       for (const optics::MaterialConstants& entry : optics::materials()) {
         node.children.push_back(detail::viewport_option(
             node.id + ".option." + std::string(entry.key), std::string(entry.display_name), "viewport.material",
-            std::string(entry.display_name), &entry == row, enabled, terms::material_tooltip(entry, locale)));
+            std::string(entry.display_name), &entry == row, enabled, terms::material_tooltip(entry, model.locale)));
       }
     }
     if (!node.children.empty()) node.states.push_back(State::collapsed);
@@ -159,7 +162,7 @@ Node WorkstationModel::viewport_render_node() const {
   for (Node& node : children) {
     if (node.id == "viewport.render.rock") {
       node.actions = {ActionKind::focus};
-      node = detail::bound(std::move(node), ActionKind::invoke, "viewport.rock", viewport.rock ? "off" : "on", false);
+      node = detail::bound(std::move(node), ActionKind::invoke, "viewport.rock", model.viewport.rock ? "off" : "on", false);
       continue;
     }
     if (render_has(node, State::read_only)) continue;

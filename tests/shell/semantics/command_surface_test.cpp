@@ -73,31 +73,6 @@ TEST(CommandSurface, AccessKeys) {
   }
 }
 
-TEST(CommandSurface, KeyLabels) {
-  const std::pair<std::pair<std::string_view, std::string_view>, std::string_view> cases[] = {
-      {{"liveFacet.cancel", ""}, "Esc"},  // looked up as the session's Esc
-      {{"liveFacet.escape", ""}, "Esc"},
-      {{"menu.file", ""}, ""},      // the bar's menus have no chord
-      {{"menu.enter", ""}, "Alt"},  // the first of its two rows
-      {{"menu.leave", ""}, ""},     // only the open menu's keys
-      {{"menu.move", "left"}, ""},
-      {{"transform.apply", ""}, "Ctrl+Enter"},
-      {{"transform.apply", "key"}, "Ctrl+Enter"},
-      {{"liveFacet.nextMeet", "-1"}, "Shift+N"},
-      {{"liveFacet.nextMeet", ""}, "N"},
-      {{"viewport.view", "Crown"}, "C"},  // the menu row has no chord; the later one does
-      {{"design.fork", ""}, "Ctrl+Shift+D"},
-      {{"liveFacet.new", "crown"}, "Ctrl+Shift+C"},
-      {{"liveFacet.new", "girdle"}, ""},
-      {{"liveFacet.new", ""}, ""},
-      {{"view.previousPanel", ""}, "Shift+F6"},
-      {{"no.such", ""}, ""},
-  };
-  for (const auto& [asked, expected] : cases) {
-    EXPECT_EQ(key_label(asked.first, asked.second), expected) << asked.first << " " << asked.second;
-  }
-}
-
 TEST(CommandSurface, LiveStarters) {
   const std::pair<std::string_view, bool> cases[] = {
       {"liveFacet.new", true},     {"liveFacet.edit", true},  {"inspector.tier.edit", true},

@@ -88,7 +88,7 @@ inline std::string ltree_read(std::string_view name) {
 }
 
 // The panel of a frame that froze, as the text form.
-inline std::string ltree_text(const Workstation& w) {
+inline std::string ltree_text(Workstation& w) {
   const auto snapshot = testing::expect_sound_tree(w.model);
   if (snapshot == nullptr) return {};
   const Node* panel = find_node(snapshot->root, "live-facet");

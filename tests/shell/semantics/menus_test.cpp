@@ -79,10 +79,6 @@ TEST(Menus, LayoutsAndTheirNames) {
   }
   EXPECT_EQ(detail::layout_name(LayoutPreset::plan), "plan");
   EXPECT_EQ(detail::layout_name(static_cast<LayoutPreset>(9)), "rearranged");
-  EXPECT_EQ(detail::parse_layout("rearranged"), LayoutPreset::rearranged);
-  EXPECT_EQ(detail::parse_layout("plan"), LayoutPreset::plan);
-  EXPECT_FALSE(detail::parse_layout("Plan").has_value());
-  EXPECT_FALSE(detail::parse_layout(" plan").has_value());
 }
 
 TEST(Menus, NodeIdsOfItems) {
@@ -118,27 +114,6 @@ TEST(Menus, CommandNames) {
   for (const auto& c : cases) {
     EXPECT_EQ(command_name(c.command, c.argument), c.want) << c.command << " " << c.argument;
   }
-}
-
-TEST(Menus, UnplacedCommands) {
-  Node root;
-  root.id = "window";
-  Node menu;
-  menu.id = "menu";
-  Node item;
-  item.id = "command.edit.undo";
-  item.bindings.push_back(Binding{ActionKind::invoke, "edit.undo", "", false});
-  menu.children.push_back(item);
-  root.children.push_back(menu);
-  const std::vector<std::string> asked{"tier.setAngle", "bench.next", "edit.undo", "edit.redo", "design.fork",
-                                       "edit.redo"};
-  EXPECT_EQ(unplaced_commands(asked, root), (std::vector<std::string>{"edit.redo", "design.fork", "edit.redo"}));
-  // Nothing on the not-on-a-menu list is ever reported unplaced.
-  std::vector<std::string> listed(not_on_a_menu().begin(), not_on_a_menu().end());
-  ASSERT_EQ(listed.size(), 24u);
-  EXPECT_EQ(listed.front(), "tier.setAngle");
-  EXPECT_EQ(listed.back(), "design.setDimensions");
-  EXPECT_TRUE(unplaced_commands(listed, Node{}).empty());
 }
 
 TEST(Menus, OverlaysAndMoveRequests) {
@@ -190,8 +165,6 @@ TEST(CommandWords, LabelsPreferTheMenuItem) {
   EXPECT_EQ(command_label("unknown"), "");
   EXPECT_EQ(command_description("edit.redo"), "Redoes the last undone change.");
   EXPECT_EQ(command_description("edit.scaleZ"), "");
-  EXPECT_EQ(not_applied("liveFacet.commit", "The tier cuts nothing yet"),
-            "Cut tier refused: the tier cuts nothing yet.");
 }
 
 TEST(CommandWords, NamedPanelTexts) {

@@ -44,7 +44,6 @@ TEST(DecimalText, RoundsToTheToleranceInFixedNotation) {
   }
   EXPECT_EQ(format_number(1234.5, de), "1234,5");
   EXPECT_EQ(format_number(2.0000004, en), "2");
-  EXPECT_EQ(detail::angle_degrees_text(std::numbers::pi / 4.0, en), "45");
 }
 
 // A plain number (a tint, a viewport setting) keeps six decimals: a

@@ -24,7 +24,7 @@ std::string actions_subject(const base::Expected<void>& result) {
 
 // The subjects of the refusals journaled since `after`: a command that ran
 // and was refused names itself there.
-std::vector<std::string> actions_refused_commands(const WorkstationModel& model, std::uint64_t after) {
+std::vector<std::string> actions_refused_commands(WorkstationModel& model, std::uint64_t after) {
   std::vector<std::string> subjects;
   for (const JournalEntry& entry : model.journal_since(after)) {
     if (entry.kind == JournalEntry::Kind::refusal) subjects.push_back(entry.subject);
@@ -57,7 +57,7 @@ double actions_angle_of(const application::Application& application, const base:
 
 // The text a refused field keeps, as the next frame shows it; none when
 // the frame has no such node.
-std::optional<std::string> actions_draft_of(const WorkstationModel& model, std::string_view id) {
+std::optional<std::string> actions_draft_of(WorkstationModel& model, std::string_view id) {
   const auto snapshot = testing::expect_sound_tree(model);
   const Node* field = snapshot ? testing::find_node(snapshot->root, id) : nullptr;
   if (field == nullptr) return std::nullopt;

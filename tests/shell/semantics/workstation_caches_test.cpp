@@ -171,7 +171,7 @@ std::vector<std::string> caches_walked(WorkstationModel& model) {
   return walked;
 }
 
-std::vector<std::string> caches_shown_stops(const WorkstationModel& model) {
+std::vector<std::string> caches_shown_stops(WorkstationModel& model) {
   std::vector<std::string> stops;
   const std::shared_ptr<const TreeSnapshot> snapshot = model.snapshot();
   if (snapshot == nullptr) {

@@ -19,13 +19,13 @@ std::string dispatch_code(const base::Expected<void>& result) {
   return result ? std::string() : result.error().front().code.string();
 }
 
-const Node* node_in(const WorkstationModel& model, std::string_view id) {
+const Node* node_in(WorkstationModel& model, std::string_view id) {
   static std::shared_ptr<const TreeSnapshot> kept;
   kept = testing::expect_sound_tree(model);
   return kept ? testing::find_node(kept->root, id) : nullptr;
 }
 
-std::vector<JournalEntry> refusals_since(const WorkstationModel& model, std::uint64_t after) {
+std::vector<JournalEntry> refusals_since(WorkstationModel& model, std::uint64_t after) {
   std::vector<JournalEntry> found;
   for (const JournalEntry& entry : model.journal_since(after)) {
     if (entry.kind == JournalEntry::Kind::refusal) found.push_back(entry);

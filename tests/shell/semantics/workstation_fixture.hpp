@@ -71,7 +71,7 @@ inline void collect_unknown_ids(const Node& node, std::vector<std::string>& unkn
 
 // The tree of this frame freezes, and every id in it is one the model can
 // produce (so UI scripts can name it). Returns the snapshot for more checks.
-inline std::shared_ptr<const TreeSnapshot> expect_sound_tree(const WorkstationModel& model) {
+inline std::shared_ptr<const TreeSnapshot> expect_sound_tree(WorkstationModel& model) {
   std::shared_ptr<const TreeSnapshot> snapshot = model.snapshot();
   EXPECT_NE(snapshot, nullptr) << "the tree did not freeze";
   if (snapshot == nullptr) return snapshot;

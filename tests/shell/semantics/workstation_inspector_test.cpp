@@ -34,7 +34,7 @@ void inspector_select(Workstation& work, const base::TierId& tier, NumericLocale
 }
 
 // The inspector node of a sound frame, as text, or "" when missing.
-std::string inspector_text(const Workstation& work) {
+std::string inspector_text(Workstation& work) {
   const auto snapshot = testing::expect_sound_tree(work.model);
   if (snapshot == nullptr) return {};
   const Node* inspector = testing::find_node(snapshot->root, "inspector");

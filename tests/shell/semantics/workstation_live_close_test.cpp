@@ -19,7 +19,7 @@ namespace {
 using testing::Workstation;
 
 // The question as this frame's tree shows it, or none.
-std::optional<Node> liveclose_question(const WorkstationModel& model) {
+std::optional<Node> liveclose_question(WorkstationModel& model) {
   const std::shared_ptr<const TreeSnapshot> snapshot = testing::expect_sound_tree(model);
   if (snapshot == nullptr) return std::nullopt;
   const Node* question = testing::find_node(snapshot->root, "modal.close");

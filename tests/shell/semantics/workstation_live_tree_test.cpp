@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "live_tree_fixture.hpp"
+#include "shell/semantics/detail/live_panel.hpp"
 #include "shell/semantics/detail/number_text.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/quantities.hpp"
@@ -58,7 +59,7 @@ TEST(LiveTree, RankFollowsTheIdBeforeTheWarning) {
     Node node;
     node.id = row.id;
     node.warning = row.warning;
-    EXPECT_EQ(WorkstationModel::panel_rank(node), row.rank);
+    EXPECT_EQ(LivePanel::panel_rank(node), row.rank);
   }
 }
 

@@ -19,13 +19,13 @@ std::string dialog_subject(const base::Expected<void>& result) {
 }
 
 // The dialog's field as the tree shows it this frame.
-const Node* dialog_field(const WorkstationModel& model, std::string_view id) {
+const Node* dialog_field(WorkstationModel& model, std::string_view id) {
   static std::shared_ptr<const TreeSnapshot> kept;
   kept = testing::expect_sound_tree(model);
   return kept ? testing::find_node(kept->root, id) : nullptr;
 }
 
-std::string dialog_value(const WorkstationModel& model, std::string_view id) {
+std::string dialog_value(WorkstationModel& model, std::string_view id) {
   const Node* node = dialog_field(model, id);
   EXPECT_NE(node, nullptr) << id;
   return node != nullptr ? node->value : std::string("<missing>");

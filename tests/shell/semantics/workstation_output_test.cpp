@@ -47,7 +47,7 @@ class OutputFiles : public ::testing::Test {
 
   fs::path at(std::string_view name) const { return folder.path() / name; }
 
-  std::vector<JournalEntry> refusals_since(std::uint64_t after) const {
+  std::vector<JournalEntry> refusals_since(std::uint64_t after) {
     std::vector<JournalEntry> found;
     for (const JournalEntry& entry : work.model.journal_since(after)) {
       if (entry.kind == JournalEntry::Kind::refusal) found.push_back(entry);

@@ -90,13 +90,13 @@ TEST(WorkstationSnapshot, TheTreeIsSoundInEveryStateThisModelReaches) {
 }
 
 TEST(WorkstationJournal, AShownMessageIsJournaledOnceUntilItReturns) {
-  Workstation work;
+  Journal journal;
   const auto shown = [&](std::vector<std::pair<std::string, std::string>> nodes) {
-    work.model.sync_shown(warning_root(std::move(nodes)));
+    journal.sync_shown(warning_root(std::move(nodes)));
   };
   shown({{"inspector.refusal", "x"}, {"live-facet.notice", "Locked."}});
   shown({{"inspector.refusal", "x"}, {"live-facet.notice", "Locked."}});
-  std::vector<JournalEntry> entries = work.model.journal_since(0);
+  std::vector<JournalEntry> entries = journal.since(0);
   std::vector<JournalEntry> messages = entries_of_kind(entries, JournalEntry::Kind::message);
   std::vector<JournalEntry> notices = entries_of_kind(entries, JournalEntry::Kind::notice);
   ASSERT_EQ(messages.size(), 1u);
@@ -105,16 +105,16 @@ TEST(WorkstationJournal, AShownMessageIsJournaledOnceUntilItReturns) {
   ASSERT_EQ(notices.size(), 1u);  // a ".notice" id counts without the warning flag
   EXPECT_EQ(notices[0].words, "Locked.");
 
-  const std::uint64_t seen = work.model.journal_sequence();
+  const std::uint64_t seen = journal.last_sequence();
   shown({});
   shown({{"inspector.refusal", "x"}});
-  entries = work.model.journal_since(seen);
+  entries = journal.since(seen);
   messages = entries_of_kind(entries, JournalEntry::Kind::message);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].subject, "inspector.refusal");
   // Another value of the same node is another message.
   shown({{"inspector.refusal", "y"}});
-  EXPECT_EQ(entries_of_kind(work.model.journal_since(seen), JournalEntry::Kind::message).size(), 2u);
+  EXPECT_EQ(entries_of_kind(journal.since(seen), JournalEntry::Kind::message).size(), 2u);
 }
 
 TEST(WorkstationJournal, KeepsTheNewest512) {
@@ -185,7 +185,6 @@ TEST(WorkstationStones, TheCacheFollowsTheRevision) {
 TEST(WorkstationNotices, NoPathsBeforeAnyCommand) {
   Workstation work;
   EXPECT_TRUE(work.model.notice_paths().empty());
-  EXPECT_EQ(work.model.notice_path(), std::filesystem::path{});
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::string xpanel_data(std::string_view name) {
 
 // The text form of the panel alone, against its reviewed file; a differing
 // text is left beside the build for review.
-void expect_panel_golden(const WorkstationModel& model, std::string_view name) {
+void expect_panel_golden(WorkstationModel& model, std::string_view name) {
   testing::expect_sound_tree(model);
   const std::string got = normalize(TreeSnapshot{0, "", model.transform_node()});
   const std::string expected = xpanel_data(name);

@@ -26,7 +26,7 @@ bool vpb_has(const Node& node, State state) {
 }
 
 // The viewport's children of a sound frame, copied out of it.
-std::vector<Node> vpb_children(const WorkstationModel& model) {
+std::vector<Node> vpb_children(WorkstationModel& model) {
   const auto snapshot = testing::expect_sound_tree(model);
   if (snapshot == nullptr) return {};
   const Node* panel = testing::find_node(snapshot->root, "viewport");
@@ -39,7 +39,7 @@ const Node* vpb_find(const std::vector<Node>& nodes, std::string_view id) {
   return found == nodes.end() ? nullptr : &*found;
 }
 
-Node vpb_banner(const WorkstationModel& model) {
+Node vpb_banner(WorkstationModel& model) {
   const std::vector<Node> nodes = vpb_children(model);
   const Node* banner = vpb_find(nodes, "viewport.banner");
   EXPECT_NE(banner, nullptr);

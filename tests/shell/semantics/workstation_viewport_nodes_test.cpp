@@ -22,7 +22,7 @@ ViewportState vpn_state(bool gem_available, bool gem_mode) {
 }
 
 // The viewport panel of a sound frame; the snapshot is kept alive in `keep`.
-const Node& vpn_panel(const WorkstationModel& model, std::shared_ptr<const TreeSnapshot>& keep) {
+const Node& vpn_panel(WorkstationModel& model, std::shared_ptr<const TreeSnapshot>& keep) {
   keep = testing::expect_sound_tree(model);
   static const Node none;
   if (keep == nullptr) return none;

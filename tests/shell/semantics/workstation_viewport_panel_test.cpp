@@ -25,7 +25,7 @@ renderer::RenderStatus viewport_panel_gpu(renderer::DeviceState state, bool cpu_
 }
 
 // The caption of a sound frame; null (and a failure) when missing.
-const Node* viewport_panel_caption(const WorkstationModel& model, std::shared_ptr<const TreeSnapshot>& keep) {
+const Node* viewport_panel_caption(WorkstationModel& model, std::shared_ptr<const TreeSnapshot>& keep) {
   keep = testing::expect_sound_tree(model);
   const Node* caption = keep == nullptr ? nullptr : testing::find_node(keep->root, "viewport.preview");
   EXPECT_NE(caption, nullptr);

@@ -20,7 +20,7 @@ bool vpr_has(const Node& node, State state) {
 }
 
 // The render settings panel of a sound frame, copied out of it.
-Node vpr_render(const WorkstationModel& model) {
+Node vpr_render(WorkstationModel& model) {
   const auto snapshot = testing::expect_sound_tree(model);
   if (snapshot == nullptr) return {};
   const Node* render = testing::find_node(snapshot->root, "viewport.render");

@@ -115,7 +115,7 @@ base::Expected<UiScript> parse_ui_script_text(std::string_view bytes,
 std::string input_label(const UiStep& step);
 // The label at a step's first frame, with the live tree at hand: a node's
 // visible name, a key chord's command.
-std::string live_label(const UiStep& step, const WorkstationModel& model);
+std::string live_label(const UiStep& step, WorkstationModel& model);
 // ASCII letters and digits in lower case, runs of anything else as one "-",
 // at most 96 characters cut at a "-", "step" when nothing is left.
 std::string step_slug(std::string_view label);
@@ -175,7 +175,7 @@ class UiScriptRunner {
   std::string in_capture(std::string_view text) const;
 
   void captured(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> pixels,
-                const WorkstationModel& model, std::string capture_error);
+                WorkstationModel& model, std::string capture_error);
   bool succeeded() const { return done() && !failed; }
   std::string failures() const;
   bool write_manifest(std::string_view renderer, std::string_view adapter_type) const;
@@ -186,16 +186,16 @@ class UiScriptRunner {
   const std::filesystem::path& capture_folder() const { return capture_dir; }
 
  private:
-  void start_step(const UiStep& current, const WorkstationModel& model);
+  void start_step(const UiStep& current, WorkstationModel& model);
   std::uint32_t run_step(const UiStep& kind_of, std::uint32_t n, WorkstationModel& model,
                          std::vector<SDL_Event>& events);
   // The expectations of an "expect" or "file" step.
-  void run_checks(const UiStep& current, const WorkstationModel& model);
+  void run_checks(const UiStep& current, WorkstationModel& model);
   void run_command(const UiStep& current, WorkstationModel& model);
   void run_action(const UiStep& current, WorkstationModel& model);
   void run_keys(const UiStep& current, std::uint32_t n, std::vector<SDL_Event>& events);
   void run_drag(const UiStep& current, std::uint32_t n, std::vector<SDL_Event>& events);
-  void run_click(const UiStep& current, std::uint32_t n, const WorkstationModel& model,
+  void run_click(const UiStep& current, std::uint32_t n, WorkstationModel& model,
                  std::vector<SDL_Event>& events);
   UiPoint resolve(const UiStep& current, UiPoint offset);
   void move_pointer(const UiStep& current, UiPoint to, std::vector<SDL_Event>& events);

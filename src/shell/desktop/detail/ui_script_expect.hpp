@@ -35,7 +35,7 @@ ExpectOutcome expect_outcome(const UiStep& step, const TreeSnapshot* snapshot,
 // A "file" step on `folder` / `step.file`: missing, stale (written before
 // `start_time`) or, when present and new, its content checks.
 std::string file_outcome(const UiStep& step, const std::filesystem::path& folder,
-                         std::filesystem::file_time_type start_time, const WorkstationModel& model,
+                         std::filesystem::file_time_type start_time, WorkstationModel& model,
                          const ExpandText& expand);
 
 // Whether the file imports, into a scratch Work over an empty project, to the

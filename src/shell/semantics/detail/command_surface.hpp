@@ -73,7 +73,6 @@ enum class CommandEffect : std::uint32_t {
 
 std::span<const CommandSurfaceRow> command_surface();
 char access_key(std::string_view menu, std::string_view command, std::string_view argument);
-std::string key_label(std::string_view command, std::string_view argument);
 bool starts_live_command(std::string_view command);
 std::optional<CommandEffect> command_effect(std::string_view command);
 

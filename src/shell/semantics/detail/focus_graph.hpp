@@ -35,7 +35,7 @@ class FocusGraph {
   void defer(FocusDomain domain, std::string after, std::function<std::vector<std::string>()> make);
   bool deferred(FocusDomain domain) const;
   // Gives the put-off ids, worked out by whoever had them at hand.
-  void settle_later(FocusDomain domain, std::vector<std::string> ids) const;
+  void settle_later(FocusDomain domain, std::vector<std::string> ids);
 
   // Focuses `id` in `domain` when the domain lists it; while a modal is
   // open only the modal domain may be named. Counts a request.
@@ -51,7 +51,8 @@ class FocusGraph {
   bool next(bool backward);
   bool first();
   bool last();
-  bool offers(std::string_view id) const;
+  // Asking works out what was put off for the current domain.
+  bool offers(std::string_view id);
 
   // Opens a modal over whatever has the focus, or over the open modal it
   // replaces; see the definition for where closing returns.
@@ -68,9 +69,9 @@ class FocusGraph {
 
  private:
   // The domain's whole list, with what was put off worked out.
-  const std::vector<std::string>* list_of(FocusDomain domain) const;
-  bool listed(FocusDomain domain, std::string_view id) const;
-  void insert_after(FocusDomain domain, std::string_view after, std::vector<std::string> ids) const;
+  const std::vector<std::string>* list_of(FocusDomain domain);
+  bool listed(FocusDomain domain, std::string_view id);
+  void insert_after(FocusDomain domain, std::string_view after, std::vector<std::string> ids);
   bool focus_end(bool last);
 
   FocusDomain domain_ = FocusDomain::panels;
@@ -81,10 +82,8 @@ class FocusGraph {
     std::string after;
     std::function<std::vector<std::string>()> make;
   };
-  // Reading a list is const, and working out the put-off part does not
-  // change what the list is.
-  mutable std::map<FocusDomain, std::vector<std::string>> domains_;
-  mutable std::map<FocusDomain, Later> later_;
+  std::map<FocusDomain, std::vector<std::string>> domains_;
+  std::map<FocusDomain, Later> later_;
   std::string focused_;
   std::string return_focus_;
   std::uint64_t requests_ = 0;

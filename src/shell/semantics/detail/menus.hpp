@@ -66,7 +66,6 @@ WorkstationLayout rearranged_layout();
 
 namespace detail {
 std::string layout_name(LayoutPreset preset);
-std::optional<LayoutPreset> parse_layout(std::string_view text);
 }  // namespace detail
 
 const std::vector<WorkspaceSpec>& workspaces();
@@ -76,8 +75,6 @@ std::string menu_item_node_id(const MenuItemSpec& item);
 // argument, else the command's label.
 std::string command_name(std::string_view command, std::string_view argument);
 const std::vector<std::string_view>& not_on_a_menu();
-// The commands of the list nothing in the window reaches, in list order.
-std::vector<std::string> unplaced_commands(const std::vector<std::string>& commands, const Node& root);
 // The children of the window drawn above the docked panels.
 std::vector<const Node*> overlays(const Node& window);
 application::MoveTier move_request(const base::TierId& tier, std::string_view argument);

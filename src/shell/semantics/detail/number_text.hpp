@@ -30,9 +30,6 @@ namespace detail {
 // included; a non-finite value gives the empty text.
 std::string decimal_text(double value, NumericLocale locale, double tolerance);
 
-// An angle in radians as degrees, to a billionth.
-std::string angle_degrees_text(double radians, NumericLocale locale);
-
 // A typed number: ASCII whitespace anywhere is dropped, the locale's own
 // separator may stand once and the other locale's never, one leading "+"
 // is allowed. No value for anything else or a non-finite result.
@@ -42,6 +39,9 @@ std::optional<double> parse_decimal(std::string_view text, NumericLocale locale)
 // one decimal point (not both sides empty), an optional exponent. No
 // whitespace, no words for infinity or not-a-number, no hexadecimal.
 bool parse_ascii_double(std::string_view text, double& out);
+
+// The text without leading and trailing spaces.
+std::string trimmed(std::string_view text);
 
 }  // namespace detail
 

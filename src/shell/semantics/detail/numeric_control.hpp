@@ -29,7 +29,7 @@ class NumericControl {
   // The text's angle in radians: "invalid_numeric_input" for a text that
   // reads as no number, "numeric_value_out_of_range" outside 0 to 90
   // degrees; either marks the control invalid.
-  base::Expected<double> validate() const;
+  base::Expected<double> validate();
   // Moves the value on the field's own text, ten times as far when coarse.
   void step(double degrees, bool coarse);
   // The angle at the start of the edit plus `degrees`, not cumulative.
@@ -55,7 +55,7 @@ class NumericControl {
   double origin_radians_;
   std::string buffer_;
   bool editing_ = false;
-  mutable bool invalid_ = false;  // the outcome of the last validation
+  bool invalid_ = false;  // the outcome of the last validation
   std::uint64_t edit_count_ = 0;
 };
 

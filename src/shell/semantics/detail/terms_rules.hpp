@@ -16,18 +16,18 @@ class Reader {
  public:
   explicit Reader(const base::Diagnostic& diagnostic) noexcept : diagnostic_(diagnostic) {}
   // The first parameter of that name; empty when there is none.
-  std::string_view operator()(std::string_view name) const noexcept;
-  std::string_view subject() const noexcept;
+  std::string_view operator()(std::string_view name) noexcept;
+  std::string_view subject() noexcept;
   bool consulted() const noexcept { return consulted_; }
 
  private:
   const base::Diagnostic& diagnostic_;
-  mutable bool consulted_ = false;
+  bool consulted_ = false;
 };
 
 std::string_view parameter(const base::Diagnostic& diagnostic, std::string_view name) noexcept;
 
 // The phrase of a ruled row; the name must be one the table marks ruled.
-std::string ruled_words(std::string_view name, const Reader& read);
+std::string ruled_words(std::string_view name, Reader& read);
 
 }  // namespace orvel::shell::terms::detail
