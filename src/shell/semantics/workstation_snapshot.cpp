@@ -51,7 +51,7 @@ std::shared_ptr<const TreeSnapshot> WorkstationModel::snapshot() {
   inst::Span span(instrumentation, snapshot_scope);
   Node root = build_tree();
   give_warning_codes(root, warning_codes());
-  sync_focus();
+  journal_log.sync_focus(focus_graph);
   journal_log.sync_shown(root);
 
   std::string focus(focus_graph.focused());
@@ -72,8 +72,6 @@ std::shared_ptr<const TreeSnapshot> WorkstationModel::snapshot() {
   return std::move(*frozen);
 }
 
-void WorkstationModel::sync_focus() { journal_log.sync_focus(focus_graph); }
-
 void WorkstationModel::journal(JournalEntry::Kind kind, std::string subject, std::string words) {
   journal_log.record(kind, std::move(subject), std::move(words));
 }
@@ -89,7 +87,7 @@ std::vector<JournalEntry> WorkstationModel::journal_since(std::uint64_t after) {
 }
 
 std::optional<JournalEntry> WorkstationModel::focus_request() {
-  sync_focus();
+  journal_log.sync_focus(focus_graph);
   return journal_log.pending_focus();
 }
 

@@ -130,7 +130,7 @@ bool input_tree_says(const Node& node, std::string_view words) {
   return false;
 }
 
-bool input_shows(const WorkstationModel& model, std::string_view id) {
+bool input_shows(WorkstationModel& model, std::string_view id) {
   const auto snapshot = model.snapshot();
   return snapshot != nullptr && input_tree_holds(snapshot->root, id);
 }

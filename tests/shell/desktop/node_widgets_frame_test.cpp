@@ -20,7 +20,7 @@ std::string frame_request_focus(WorkstationModel& model) {
   return request.has_value() ? request->subject : std::string();
 }
 
-std::size_t frame_dropped_count(const WorkstationModel& model, std::string_view id) {
+std::size_t frame_dropped_count(WorkstationModel& model, std::string_view id) {
   std::size_t count = 0;
   for (const JournalEntry& entry : model.journal_since(0)) {
     if (entry.kind == JournalEntry::Kind::focus && entry.subject == id && entry.words == "dropped") ++count;

@@ -33,7 +33,7 @@ struct ExpectWork {
         model(application, instrumentation::Context{}) {
     model.select_tier(application.project().designs.front().tiers.front().id, application::SelectionSource::tree);
   }
-  std::shared_ptr<const TreeSnapshot> snapshot() const { return model.snapshot(); }
+  std::shared_ptr<const TreeSnapshot> snapshot() { return model.snapshot(); }
   application::Application application;
   WorkstationModel model;
 };

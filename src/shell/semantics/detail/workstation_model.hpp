@@ -109,7 +109,6 @@ class WorkstationModel {
   // ---- Snapshot, journal and node identity ----
   // Taking a snapshot journals what it newly shows and the focus it moved.
   std::shared_ptr<const TreeSnapshot> snapshot();
-  void sync_focus();
   void journal(JournalEntry::Kind kind, std::string subject, std::string words);
   // Both take a snapshot first, so the journal holds what is shown now.
   std::uint64_t journal_sequence();
@@ -318,6 +317,7 @@ class WorkstationModel {
   std::string export_renames() const;
 
  private:
+  // The parts that build the tree's sections and carry out the commands.
   friend struct PickingSteps;
   friend struct PanelSteps;
   friend struct TransformSteps;
@@ -342,9 +342,7 @@ class WorkstationModel {
   // tree does not list that item the link is left out, so the frame still
   // freezes.
   static void unlink_unlisted_tier(Node& window);
-  // ---- Panels and focus following ----
 
-  Following following;
   // ---- What the model sits on ----
   application::Application& application;
   instrumentation::Context instrumentation;
@@ -361,6 +359,7 @@ class WorkstationModel {
   std::string acting_value;
   std::optional<Refusal> refusal;
   // ---- The parts ----
+  Following following;
   Journal journal_log;
   Notices notices;
   Dialogs dialogs;
