@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
@@ -25,16 +26,8 @@ constexpr ImVec4 refusal_colour(1.0f, 0.66f, 0.52f, 1.0f);
 constexpr ImU32 stepper_glyph = 0xF5E0D0C6u;
 constexpr ImU32 stepper_glyph_hovered = 0xFFFFF8F4u;
 
-// Per field id, kept for the whole run: the box's text (grown as needed,
-// so a long value is never cut) and the node text the box last showed.
-std::map<std::string, std::string, std::less<>>& edit_buffers() {
-  static auto* buffers = new std::map<std::string, std::string, std::less<>>();
-  return *buffers;
-}
-std::map<std::string, std::string, std::less<>>& shown_texts() {
-  static auto* shown = new std::map<std::string, std::string, std::less<>>();
-  return *shown;
-}
+std::map<std::string, std::string, std::less<>>& edit_buffers() { return frame_context().widgets.edit_buffers; }
+std::map<std::string, std::string, std::less<>>& shown_texts() { return frame_context().widgets.shown_texts; }
 
 template <typename Map>
 std::string& slot(Map& map, std::string_view id) {
@@ -137,10 +130,7 @@ bool stepper(const Node& node, bool plus) {
 
 }  // namespace
 
-bool& typing_number_flag() {
-  static bool typing = false;
-  return typing;
-}
+bool& typing_number_flag() { return frame_context().widgets.typing_number; }
 
 void draw_field(WorkstationModel& model, const Node& node, float label_column) {
   ImGuiContext& g = *GImGui;
@@ -387,7 +377,7 @@ std::string refusal_words(const WorkstationModel& model, const Node& node, const
 
 void mark_refused(WorkstationModel& model, const Node& node) {
   if (!has(node, State::invalid)) return;
-  if (node.draft.empty() || probe_is("refusal-unquoted")) {
+  if (node.draft.empty() || ui_probes().refusal_unquoted) {
     if (!frame_ledger().empty()) {
       LedgerEntry copy = frame_ledger().back();
       copy.part = true;

@@ -18,6 +18,7 @@
 
 #include "renderer/conformance/conformance.hpp"
 #include "shell/desktop/desktop.hpp"
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/frame_pacing.hpp"
 #include "shell/desktop/detail/input.hpp"
 #include "shell/desktop/detail/software_pictures.hpp"
@@ -49,6 +50,10 @@ struct Screen {
 // Everything a run holds from its start to its finish. The members are in
 // the order they come into being, so that they go in reverse.
 struct RunState {
+  // What the drawing keeps between frames: the run's own, which the
+  // drawing reaches while the run holds it.
+  FrameContext frame_context;
+  FrameContextHold frame_hold{frame_context};
   Options options;
   bool interactive = false;
   std::optional<StartFaults> faults;
