@@ -8,6 +8,7 @@
 
 #include "application/application.hpp"
 #include "shell/desktop/detail/desktop.hpp"
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/gpu_viewport.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/software_viewport.hpp"
@@ -18,10 +19,7 @@ namespace orvel::shell::desktop::detail {
 
 namespace {
 
-DockArea& last_dock_area() {
-  static DockArea area;
-  return area;
-}
+DockArea& last_dock_area() { return frame_context().panes.last_dock_area; }
 
 constexpr std::array<std::string_view, 5> pane_titles{"Project Tree", "Viewport", "Tier and facet table",
                                                        "Inspector", "Diagnostics"};

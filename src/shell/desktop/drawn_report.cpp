@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "shell/desktop/detail/frame_context.hpp"
+
 namespace orvel::shell::desktop::detail {
 
 namespace {
@@ -23,7 +25,7 @@ DrawnReport drawn_report(const std::vector<LedgerEntry>& ledger, const Node* roo
   DrawnReport report;
   // Gathered only when a clipped entry needs them: most frames have none.
   std::optional<std::set<std::string>> rows;
-  const bool keep_bounds_of_hidden_rows = probe_is("offscreen-bounds");
+  const bool keep_bounds_of_hidden_rows = ui_probes().offscreen_bounds;
   for (const LedgerEntry& entry : ledger) {
     if (!stands_for_node(entry)) continue;
     const bool hidden = entry.clipped || entry.visible_fraction < 0.25f;

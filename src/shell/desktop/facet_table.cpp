@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/theme.hpp"
 #include "shell/desktop/detail/workstation_drawing.hpp"
@@ -97,10 +98,10 @@ void draw_row(WorkstationModel& model, const Node& row, TableState& state, float
   ImGuiWindow* window = GImGui->CurrentWindow;
   const ImGuiStyle& style = ImGui::GetStyle();
   const bool replay = has(row, State::replay_step);
-  const bool selected = !replay && has(row, State::selected) && !probe_is("untinted");
+  const bool selected = !replay && has(row, State::selected) && !ui_probes().untinted;
   const bool tinted = replay || selected;
   if (tinted) ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, replay ? replay_tint : selected_tint);
-  const bool marked = tinted && !probe_is("hue-only");
+  const bool marked = tinted && !ui_probes().hue_only;
 
   ImGui::TableSetColumnIndex(0);
   if (marked) {
@@ -273,7 +274,7 @@ void draw_facet_table(WorkstationModel& model, TableState& state) {
     state.settle_frames = 0;
   }
 
-  if (probe_is("half-row")) {
+  if (ui_probes().half_row) {
     ImGui::SetScrollY(0.5f * ImGui::GetTextLineHeightWithSpacing());
   } else if (seen.any && !user_scrolled && seen.cut && state.scroll_target.empty()) {
     // Snap the row the header half covers to start just below it.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/theme.hpp"
 #include "shell/desktop/detail/workstation_drawing.hpp"
@@ -117,10 +118,7 @@ std::array<float, 3> inspector_label_widths(const Node& inspector,
   return widths;
 }
 
-InspectorReveal& inspector_reveal() {
-  static InspectorReveal state;
-  return state;
-}
+InspectorReveal& inspector_reveal() { return frame_context().panes.inspector_reveal; }
 
 void draw_selected_tier(WorkstationModel& model) {
   const std::shared_ptr<const TreeSnapshot> snapshot = frame_snapshot(model);

@@ -20,6 +20,8 @@
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
+#include "shell/desktop/detail/frame_context.hpp"
+
 namespace orvel::shell::desktop::detail {
 
 namespace {
@@ -45,10 +47,7 @@ constexpr std::array<std::string_view, 10> header_ids{
 // reads them.
 bool points_locked_flag = false;
 
-std::set<std::string>& overflowed_lines() {
-  static auto* lines = new std::set<std::string>();
-  return *lines;
-}
+std::set<std::string>& overflowed_lines() { return frame_context().panes.live_facet_overflowed_lines; }
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& ids, std::string_view id) {
@@ -171,10 +170,7 @@ HeaderLayout layout_header(const std::vector<HeaderLine>& lines, float budget, f
 
 bool live_number_typing() { return typing_number_flag(); }
 
-bool& header_ring() {
-  static bool ring = false;
-  return ring;
-}
+bool& header_ring() { return frame_context().panes.live_facet_header_ring; }
 
 bool live_facet_header_ring() { return header_ring(); }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
@@ -152,7 +153,7 @@ void draw_button(WorkstationModel& model, const Node& node, bool inline_, bool s
       colours = 3;
     }
     ImVec2 size(0.0f, 0.0f);
-    if (!inline_ && node.id == "strip.command.edit.undo" && probe_is("cut")) size.x = text_width(shown);
+    if (!inline_ && node.id == "strip.command.edit.undo" && ui_probes().cut) size.x = text_width(shown);
     {
       // Selected and primary buttons speak in the medium face.
       const theme::FontGuard medium(colours > 0 ? theme::fonts().medium : nullptr);
@@ -216,9 +217,9 @@ void draw_choices(WorkstationModel& model, const Node& node) {
     far_corner = ImMax(far_corner, item.Max);
     if (frame_ledger().empty() || frame_ledger().back().id != choice.id) continue;
     frame_ledger().back().mark = "choice";
-    const bool chosen = (selected && !probe_is("no-underline")) || (probe_is("focus-as-chosen") && has(choice, State::focused));
+    const bool chosen = (selected && !ui_probes().no_underline) || (ui_probes().focus_as_chosen && has(choice, State::focused));
     if (!chosen) continue;
-    if (!probe_is("underline-undrawn")) {
+    if (!ui_probes().underline_undrawn) {
       window->DrawList->AddRect(item.Min, item.Max, choice_underline_colour(), 4.0f, 0, 1.25f);
     }
     LedgerEntry copy = frame_ledger().back();

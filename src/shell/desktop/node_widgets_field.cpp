@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
@@ -25,16 +27,8 @@ constexpr ImVec4 refusal_colour(1.0f, 0.66f, 0.52f, 1.0f);
 constexpr ImU32 stepper_glyph = 0xF5E0D0C6u;
 constexpr ImU32 stepper_glyph_hovered = 0xFFFFF8F4u;
 
-// Per field id, kept for the whole run: the box's text (grown as needed,
-// so a long value is never cut) and the node text the box last showed.
-std::map<std::string, std::string, std::less<>>& edit_buffers() {
-  static auto* buffers = new std::map<std::string, std::string, std::less<>>();
-  return *buffers;
-}
-std::map<std::string, std::string, std::less<>>& shown_texts() {
-  static auto* shown = new std::map<std::string, std::string, std::less<>>();
-  return *shown;
-}
+std::map<std::string, std::string, std::less<>>& edit_buffers() { return frame_context().widgets.edit_buffers; }
+std::map<std::string, std::string, std::less<>>& shown_texts() { return frame_context().widgets.shown_texts; }
 
 template <typename Map>
 std::string& slot(Map& map, std::string_view id) {
@@ -135,54 +129,31 @@ bool stepper(const Node& node, bool plus) {
   return pressed;
 }
 
-}  // namespace
-
-bool& typing_number_flag() {
-  static bool typing = false;
-  return typing;
+// A read-only field: its name and value as text.
+void draw_read_only_field(WorkstationModel& model, const Node& node, const std::string& text, ImVec2 start) {
+  ImGuiContext& g = *GImGui;
+  ImGui::TextDisabled("%s:", node.name.c_str());
+  ImGui::SameLine();
+  ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+  tooltip(node);
+  LedgerEntry entry;
+  entry.id = node.id;
+  entry.text = display(node);
+  entry.enabled = false;
+  entry.item_id = g.LastItemData.ID;
+  entry.x = start.x;
+  entry.y = start.y;
+  entry.w = g.LastItemData.Rect.Max.x - start.x;
+  entry.h = g.LastItemData.Rect.Max.y - start.y;
+  entry.shown = text;
+  frame_ledger().push_back(clipped(std::move(entry)));
+  mark_refused(model, node);
 }
 
-void draw_field(WorkstationModel& model, const Node& node, float label_column) {
-  ImGuiContext& g = *GImGui;
-  const std::string label = "##" + node.id;
-  const ImGuiID widget = ImGui::GetID(label.c_str());
-  const std::string text = field_text(node);
-  std::string& buffer = slot(edit_buffers(), node.id);
-  std::string& shown = slot(shown_texts(), node.id);
-  const bool was_active = g.ActiveId == widget;
-  if (!was_active) {
-    buffer = text;
-    shown = text;
-  }
-  const ImVec2 start = ImGui::GetCursorScreenPos();
-
-  if (has(node, State::read_only)) {
-    ImGui::TextDisabled("%s:", node.name.c_str());
-    ImGui::SameLine();
-    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
-    tooltip(node);
-    LedgerEntry entry;
-    entry.id = node.id;
-    entry.text = display(node);
-    entry.enabled = false;
-    entry.item_id = g.LastItemData.ID;
-    entry.x = start.x;
-    entry.y = start.y;
-    entry.w = g.LastItemData.Rect.Max.x - start.x;
-    entry.h = g.LastItemData.Rect.Max.y - start.y;
-    entry.shown = text;
-    frame_ledger().push_back(clipped(std::move(entry)));
-    mark_refused(model, node);
-    return;
-  }
-
-  const bool disabled = has(node, State::disabled);
-  const bool numeric = node.role == Role::numeric_field;
-  const bool steppers = can(node, ActionKind::increment);
+// The field's name: above the box when it would take too much of the row,
+// else in the label column or just before the box. True when above.
+bool draw_field_label(const Node& node, float label_column) {
   const ImGuiStyle& style = ImGui::GetStyle();
-  const float stepper_room = steppers ? 2.0f * (ImGui::GetFrameHeight() + style.ItemSpacing.x) : 0.0f;
-
-  // The label goes above the box when the name would take too much of the row.
   const float available = ImGui::GetContentRegionAvail().x;
   const float name_width = ImGui::CalcTextSize(node.name.c_str()).x;
   const bool above = label_column <= 0.0f &&
@@ -203,7 +174,12 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
     ImGui::PopStyleColor();
     ImGui::SameLine();
   }
+  return above;
+}
 
+// The box's width in what is left of the row beside the steppers' room.
+float box_width(const Node& node, const std::string& text, bool numeric, bool steppers, float stepper_room) {
+  const ImGuiStyle& style = ImGui::GetStyle();
   float width = 150.0f;
   const float room_left = ImGui::GetContentRegionAvail().x;
   if (name_field(node.id)) {
@@ -213,7 +189,87 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
   } else {
     width = std::max(ImGui::CalcTextSize(text.c_str()).x + 2.0f * style.FramePadding.x + 2.0f, 150.0f);
   }
-  width = std::max(std::min(width, room_left - stepper_room), 60.0f);
+  return std::max(std::min(width, room_left - stepper_room), 60.0f);
+}
+
+// The field's ledger entry: what the box shows, where a label above it
+// sits (none when beside) and how much room the text has.
+void complete_field_entry(LedgerEntry& entry, const std::string& buffer, std::optional<float> label_top,
+                          float width) {
+  entry.shown = buffer;
+  if (label_top) {
+    entry.label_top = *label_top;
+    entry.label_cut = !entry.clipped && *label_top < entry.clip_top - 0.5f;
+  }
+  entry.text_width = ImGui::CalcTextSize(buffer.c_str(), buffer.c_str() + buffer.size(), false).x;
+  entry.room_width = width - 2.0f * ImGui::GetStyle().FramePadding.x;
+}
+
+// A text wider than its box shows whole beneath it; the focused field
+// scrolls so that both are in view when they fit.
+void show_whole_below(const Node& node, std::size_t field_entry, const std::string& buffer) {
+  ImGuiContext& g = *GImGui;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 below = ImGui::GetCursorScreenPos();
+  ImGui::PushStyleColor(ImGuiCol_Text, style.Colors[ImGuiCol_TextDisabled]);
+  text_wrapped(buffer, 0.0f);
+  ImGui::PopStyleColor();
+  frame_ledger()[field_entry].whole_shown_below = true;
+  LedgerEntry whole;
+  whole.id = node.id;
+  whole.text = buffer;
+  whole.part = true;
+  whole.x = below.x;
+  whole.y = below.y;
+  whole.w = g.LastItemData.Rect.Max.x - below.x;
+  whole.h = g.LastItemData.Rect.Max.y - below.y;
+  whole.mark = "whole";
+  frame_ledger().push_back(clipped(std::move(whole)));
+  const LedgerEntry& field = frame_ledger()[field_entry];
+  const LedgerEntry& shown_whole = frame_ledger().back();
+  ImGuiWindow* window = g.CurrentWindow;
+  if (focused_node(node) && !scrolled_panels().contains(window->ID) &&
+      (!in_clips(field) || !in_clips(shown_whole) || field.label_cut)) {
+    const float top = (field.label_top >= 0.0f ? field.label_top : field.y) - 6.0f;
+    const float bottom = shown_whole.y + shown_whole.h + 6.0f;
+    if (bottom - top <= window->ClipRect.GetHeight()) {
+      ImGui::ScrollToRect(window, ImRect(ImVec2(field.x, top), ImVec2(field.x + field.w, bottom)),
+                          ImGuiScrollFlags_KeepVisibleEdgeY);
+    }
+  }
+}
+
+}  // namespace
+
+bool& typing_number_flag() { return frame_context().widgets.typing_number; }
+
+void draw_field(WorkstationModel& model, const Node& node, float label_column) {
+  ImGuiContext& g = *GImGui;
+  const std::string label = "##" + node.id;
+  const ImGuiID widget = ImGui::GetID(label.c_str());
+  const std::string text = field_text(node);
+  std::string& buffer = slot(edit_buffers(), node.id);
+  std::string& shown = slot(shown_texts(), node.id);
+  const bool was_active = g.ActiveId == widget;
+  if (!was_active) {
+    buffer = text;
+    shown = text;
+  }
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+
+  if (has(node, State::read_only)) {
+    draw_read_only_field(model, node, text, start);
+    return;
+  }
+
+  const bool disabled = has(node, State::disabled);
+  const bool numeric = node.role == Role::numeric_field;
+  const bool steppers = can(node, ActionKind::increment);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float stepper_room = steppers ? 2.0f * (ImGui::GetFrameHeight() + style.ItemSpacing.x) : 0.0f;
+
+  const bool above = draw_field_label(node, label_column);
+  const float width = box_width(node, text, numeric, steppers, stepper_room);
 
   bool focus_applied = false;
   if (!disabled && focus_requested_for(node.id)) {
@@ -266,16 +322,8 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
   }
   record(node, std::move(entry_text), !disabled);
   const std::size_t field_entry = frame_ledger().size() - 1;
-  {
-    LedgerEntry& entry = frame_ledger()[field_entry];
-    entry.shown = buffer;
-    if (above) {
-      entry.label_top = start.y;
-      entry.label_cut = !entry.clipped && start.y < entry.clip_top - 0.5f;
-    }
-    entry.text_width = ImGui::CalcTextSize(buffer.c_str(), buffer.c_str() + buffer.size(), false).x;
-    entry.room_width = width - 2.0f * style.FramePadding.x;
-  }
+  complete_field_entry(frame_ledger()[field_entry], buffer, above ? std::optional<float>(start.y) : std::nullopt,
+                       width);
 
   AppliedFocus& focus = applied_focus();
   if (disabled && focus.pending > 0 && focus.id == node.id) {
@@ -323,35 +371,7 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
   }
 
   const float room = frame_ledger()[field_entry].room_width;
-  if (frame_ledger()[field_entry].text_width > room + 0.5f) {
-    const ImVec2 below = ImGui::GetCursorScreenPos();
-    ImGui::PushStyleColor(ImGuiCol_Text, style.Colors[ImGuiCol_TextDisabled]);
-    text_wrapped(buffer, 0.0f);
-    ImGui::PopStyleColor();
-    frame_ledger()[field_entry].whole_shown_below = true;
-    LedgerEntry whole;
-    whole.id = node.id;
-    whole.text = buffer;
-    whole.part = true;
-    whole.x = below.x;
-    whole.y = below.y;
-    whole.w = g.LastItemData.Rect.Max.x - below.x;
-    whole.h = g.LastItemData.Rect.Max.y - below.y;
-    whole.mark = "whole";
-    frame_ledger().push_back(clipped(std::move(whole)));
-    const LedgerEntry& field = frame_ledger()[field_entry];
-    const LedgerEntry& shown_whole = frame_ledger().back();
-    ImGuiWindow* window = g.CurrentWindow;
-    if (focused_node(node) && !scrolled_panels().contains(window->ID) &&
-        (!in_clips(field) || !in_clips(shown_whole) || field.label_cut)) {
-      const float top = (field.label_top >= 0.0f ? field.label_top : field.y) - 6.0f;
-      const float bottom = shown_whole.y + shown_whole.h + 6.0f;
-      if (bottom - top <= window->ClipRect.GetHeight()) {
-        ImGui::ScrollToRect(window, ImRect(ImVec2(field.x, top), ImVec2(field.x + field.w, bottom)),
-                            ImGuiScrollFlags_KeepVisibleEdgeY);
-      }
-    }
-  }
+  if (frame_ledger()[field_entry].text_width > room + 0.5f) show_whole_below(node, field_entry, buffer);
 
   mark_refused(model, node);
 
@@ -387,7 +407,7 @@ std::string refusal_words(const WorkstationModel& model, const Node& node, const
 
 void mark_refused(WorkstationModel& model, const Node& node) {
   if (!has(node, State::invalid)) return;
-  if (node.draft.empty() || probe_is("refusal-unquoted")) {
+  if (node.draft.empty() || ui_probes().refusal_unquoted) {
     if (!frame_ledger().empty()) {
       LedgerEntry copy = frame_ledger().back();
       copy.part = true;

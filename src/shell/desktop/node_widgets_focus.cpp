@@ -11,6 +11,7 @@
 #include <cctype>
 #include <optional>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -92,10 +93,7 @@ bool reveal(const std::vector<std::string>& node_ids, bool by_command) {
   return false;
 }
 
-MenuKeysFrame& menu_keys_frame() {
-  static auto* frame = new MenuKeysFrame();
-  return *frame;
-}
+MenuKeysFrame& menu_keys_frame() { return frame_context().widgets.menu_keys; }
 
 void renew_menu_keys(const WorkstationModel& model, bool alt_down) {
   MenuKeysFrame& keys = menu_keys_frame();

@@ -5,21 +5,16 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 
 namespace orvel::shell::desktop::detail {
 
 namespace {
 
-std::shared_ptr<const TreeSnapshot>& snapshot_slot() {
-  static auto* slot = new std::shared_ptr<const TreeSnapshot>();
-  return *slot;
-}
+std::shared_ptr<const TreeSnapshot>& snapshot_slot() { return frame_context().widgets.snapshot; }
 
-WorkstationModel*& model_slot() {
-  static WorkstationModel* model = nullptr;
-  return model;
-}
+WorkstationModel*& model_slot() { return frame_context().widgets.model; }
 
 // Frames in a row without the requested node that drop the request.
 constexpr std::int32_t focus_miss_limit = 4;
@@ -29,37 +24,19 @@ constexpr std::int32_t focus_miss_limit = 4;
 const std::shared_ptr<const TreeSnapshot>& cached_snapshot() { return snapshot_slot(); }
 WorkstationModel* frame_model() { return model_slot(); }
 
-AppliedFocus& applied_focus() {
-  static auto* focus = new AppliedFocus();
-  return *focus;
-}
+AppliedFocus& applied_focus() { return frame_context().widgets.focus; }
 
-std::vector<LedgerEntry>& frame_ledger() {
-  static auto* ledger = new std::vector<LedgerEntry>();
-  return *ledger;
-}
-std::vector<DrawnItem>& frame_items() {
-  static auto* items = new std::vector<DrawnItem>();
-  return *items;
-}
-std::vector<WrapEntry>& frame_wraps() {
-  static auto* wraps = new std::vector<WrapEntry>();
-  return *wraps;
-}
-std::vector<TooltipEntry>& frame_tooltips() {
-  static auto* tooltips = new std::vector<TooltipEntry>();
-  return *tooltips;
-}
-std::vector<std::string>& frame_bare_label_tiers() {
-  static auto* tiers = new std::vector<std::string>();
-  return *tiers;
-}
+std::vector<LedgerEntry>& frame_ledger() { return frame_context().widgets.ledger; }
+std::vector<DrawnItem>& frame_items() { return frame_context().widgets.items; }
+std::vector<WrapEntry>& frame_wraps() { return frame_context().widgets.wraps; }
+std::vector<TooltipEntry>& frame_tooltips() { return frame_context().widgets.tooltips; }
+std::vector<std::string>& frame_bare_label_tiers() { return frame_context().widgets.bare_label_tiers; }
 std::optional<std::set<std::string>>& frame_selection_expected() {
-  static auto* expected = new std::optional<std::set<std::string>>();
-  return *expected;
+  return frame_context().widgets.selection_expected;
 }
 
 void begin_frame() {
+  read_ui_probes();
   snapshot_slot().reset();
   // clear() keeps the capacity, so steady frames allocate nothing here.
   frame_ledger().clear();
@@ -118,13 +95,8 @@ bool can(const Node& node, ActionKind kind) {
 
 const Node* node_named(const Node& root, std::string_view id) { return shell::detail::find_node(root, id); }
 
-bool probe_is(std::string_view word) {
-  const char* probe = std::getenv("ORVEL_UI_LEDGER_PROBE");
-  return probe != nullptr && std::string_view(probe) == word;
-}
-
 std::string field_text(const Node& node) {
-  if (has(node, State::invalid) && !node.draft.empty() && !probe_is("refusal-shows-value")) return node.draft;
+  if (has(node, State::invalid) && !node.draft.empty() && !ui_probes().refusal_shows_value) return node.draft;
   return node.value;
 }
 

@@ -7,21 +7,16 @@
 
 #include <array>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 
 namespace orvel::shell::desktop::detail {
 
 namespace {
 
-bool& hooks_switch() {
-  static bool on = false;
-  return on;
-}
+bool& hooks_switch() { return frame_context().widgets.item_hooks; }
 
-std::vector<std::string_view>& region_marks() {
-  static auto* marks = new std::vector<std::string_view>();
-  return *marks;
-}
+std::vector<std::string_view>& region_marks() { return frame_context().widgets.region_marks; }
 
 // Windows drawn without semantic nodes.
 constexpr std::array<std::string_view, 7> studio_prefixes = {

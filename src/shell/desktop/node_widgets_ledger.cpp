@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/overlay_window.hpp"
 
@@ -17,10 +18,7 @@ namespace orvel::shell::desktop::detail {
 
 namespace {
 
-std::string& last_focused_id() {
-  static auto* id = new std::string();
-  return *id;
-}
+std::string& last_focused_id() { return frame_context().widgets.last_focused_id; }
 
 // The id the snapshot (or, without one, the model) has focused.
 std::string focused_id() {
@@ -120,7 +118,7 @@ void draw_focus_ring(const LedgerEntry& entry, ImGuiWindow* window, float top_ed
   if (entry.clipped) return;
   const ImVec2 min = ImMax(p + ImVec2(-3.0f, -2.0f), clip.Min + ImVec2(1.0f, 1.0f));
   const ImVec2 max = ImMin(q + ImVec2(3.0f, 2.0f), clip.Max - ImVec2(1.0f, 1.0f));
-  const bool hidden = probe_is("ring");
+  const bool hidden = ui_probes().ring;
   if (hidden) window->DrawList->PushClipRect(ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f));
   window->DrawList->AddRect(min, max, focus_ring_colour(), 3.0f, 0, 2.0f);
   if (hidden) window->DrawList->PopClipRect();
@@ -130,18 +128,9 @@ void append(LedgerEntry entry) { frame_ledger().push_back(clipped(std::move(entr
 
 }  // namespace
 
-std::set<ImGuiID>& scrolled_panels() {
-  static auto* panels = new std::set<ImGuiID>();
-  return *panels;
-}
-std::set<ImGuiID>& panels_moved_by_command() {
-  static auto* panels = new std::set<ImGuiID>();
-  return *panels;
-}
-float& pending_label_top() {
-  static float top = -1.0f;
-  return top;
-}
+std::set<ImGuiID>& scrolled_panels() { return frame_context().widgets.scrolled_panels; }
+std::set<ImGuiID>& panels_moved_by_command() { return frame_context().widgets.panels_moved_by_command; }
+float& pending_label_top() { return frame_context().widgets.pending_label_top; }
 
 ImU32 focus_ring_colour() { return 0xFFFFCC5Cu; }
 ImU32 meet_ring_colour() { return 0xFF66D6FFu; }

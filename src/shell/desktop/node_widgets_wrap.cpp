@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -33,13 +34,13 @@ float room_to_wrap_position() {
 // The lines joined by line breaks, in one buffer kept between calls so that
 // steady frames allocate nothing for it.
 const std::string& joined(std::string_view text, const std::vector<TextLine>& lines) {
-  static auto* out = new std::string();
-  out->clear();
+  std::string& out = frame_context().widgets.joined_lines;
+  out.clear();
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out->push_back('\n');
-    out->append(text.substr(lines[i].first, lines[i].second - lines[i].first));
+    if (i > 0) out.push_back('\n');
+    out.append(text.substr(lines[i].first, lines[i].second - lines[i].first));
   }
-  return *out;
+  return out;
 }
 
 // The lines as broken, every one starting under the first: Dear ImGui's own

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "application/application.hpp"
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/live_facet_panel.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/theme.hpp"
@@ -26,15 +27,9 @@ bool replay_section_shown(std::uint64_t cursor, const std::optional<std::string>
   return current_design && *current_design == design_id && !session_open;
 }
 
-InspectorPaneState& inspector_pane_state() {
-  static InspectorPaneState state;
-  return state;
-}
+InspectorPaneState& inspector_pane_state() { return frame_context().panes.inspector; }
 
-DetailsPopupState& details_popup_state() {
-  static DetailsPopupState state;
-  return state;
-}
+DetailsPopupState& details_popup_state() { return frame_context().panes.details_popup; }
 
 float footer_wheel_scroll(const BodyScroll& body, float wheel, float font_size) {
   // As Dear ImGui scrolls a window by the wheel: five lines, or two thirds
@@ -82,7 +77,7 @@ void draw_design_row(WorkstationModel& model, const Node& row) {
   LedgerEntry& entry = frame_ledger().back();
   entry.item_id = item;
   entry.names_node = true;
-  if (selected && !probe_is("current-unmarked")) entry.mark = "current-design";
+  if (selected && !ui_probes().current_unmarked) entry.mark = "current-design";
   tooltip(row);
 }
 
@@ -155,7 +150,7 @@ void draw_inspector(WorkstationModel& model, const Node& root, std::uint64_t& li
   state.subject = subject;
   const float body_height = replay ? -state.footer_height : 0.0f;
 
-  if (probe_is("inspector")) ImGui::Button("Off-tree probe");
+  if (ui_probes().inspector) ImGui::Button("Off-tree probe");
   const Node* status = node_named(root, "work.status");
   // The live facet header clears its per-frame flags, so it is asked for
   // whether or not a session is open.
@@ -204,7 +199,7 @@ void draw_inspector(WorkstationModel& model, const Node& root, std::uint64_t& li
     if (in_child) ImGui::EndChild();
   }
   if (replay) draw_replay_footer(model, status);
-  if (probe_is("offscreen")) {
+  if (ui_probes().offscreen) {
     ImGui::Dummy(ImVec2(1.0f, 4000.0f));
     ImGui::Button("Off-screen probe");
   }
@@ -304,7 +299,7 @@ bool begin_pane(std::string_view title, ImGuiWindowFlags flags) {
 }
 
 void draw_covering_probe() {
-  if (!probe_is("covered") || !window_active("Inspector")) return;
+  if (!ui_probes().covered || !window_active("Inspector")) return;
   const std::optional<ImVec4> inspector = window_rect("Inspector");
   if (!inspector) return;
   ImGui::SetNextWindowPos(ImVec2(inspector->x, inspector->y + inspector->w - 160.0f));

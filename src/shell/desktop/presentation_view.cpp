@@ -5,15 +5,13 @@
 #include <algorithm>
 
 #include "application/application.hpp"
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/workstation_frame.hpp"
 
 namespace orvel::shell::desktop::detail {
 
-bool& presentation_probe_raised() {
-  static bool raised = false;
-  return raised;
-}
+bool& presentation_probe_raised() { return frame_context().panes.presentation_probe_raised; }
 
 PresentationPlacement place_presentation(ImVec4 view, ImVec2 title_size, const std::optional<std::string>& caption,
                                          float line_height, const std::function<float(std::string_view)>& measure) {
@@ -94,7 +92,7 @@ void draw_presentation_view(WorkstationModel& model, application::Application& a
   ImGui::SetNextWindowViewport(viewport->ID);
   // The probe keeps the style's padding, leaving a margin round the stone.
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding,
-                      probe_is("presentation-padded") ? ImGui::GetStyle().WindowPadding : ImVec2(0.0f, 0.0f));
+                      ui_probes().presentation_padded ? ImGui::GetStyle().WindowPadding : ImVec2(0.0f, 0.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   constexpr ImGuiWindowFlags flags =
@@ -113,7 +111,7 @@ void draw_presentation_view(WorkstationModel& model, application::Application& a
     }
   }
   ImGui::End();
-  if (!presentation_probe_raised() && probe_is("presentation-validation")) {
+  if (!presentation_probe_raised() && ui_probes().presentation_validation) {
     presentation_probe_raised() = true;
     model.show_validation_modal("Angle refused: type degrees from 0 to 90.");
   }

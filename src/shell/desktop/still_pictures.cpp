@@ -1,11 +1,10 @@
 #include "shell/desktop/detail/still_pictures.hpp"
 
+#include "shell/desktop/detail/frame_context.hpp"
+
 namespace orvel::shell::desktop::detail {
 
-StillPictureImages& still_picture_images() {
-  static StillPictureImages images;
-  return images;
-}
+StillPictureImages& still_picture_images() { return frame_context().still_picture_images; }
 
 void draw_still_picture(ImDrawList& draw, const StillPicture& picture) {
   picture.ground(draw);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/theme.hpp"
 #include "shell/desktop/detail/transform_panel.hpp"
@@ -100,7 +101,7 @@ bool hidden_below(float bottom) { return bottom > GImGui->CurrentWindow->ClipRec
 
 std::vector<std::string_view> header_order() {
   std::vector<std::string_view> ids = transform_header_controls();
-  if (ids.size() == 3 && probe_is("header-reordered")) std::swap(ids[1], ids[2]);
+  if (ids.size() == 3 && ui_probes().header_reordered) std::swap(ids[1], ids[2]);
   return ids;
 }
 
@@ -137,7 +138,7 @@ void draw_ranking(WorkstationModel& model, const Node& table, BelowCounts& count
   tooltip(table);
   record(table, table.name, true);
   const float value_column = text_width("Gear 000");
-  const bool short_rows = probe_is("ranking-row-height");
+  const bool short_rows = ui_probes().ranking_row_height;
   std::vector<std::size_t> rows;  // ledger indices of the rows' entries
   bool first = true;
   for (const Node& row : table.children) {
@@ -187,7 +188,7 @@ void draw_ranking(WorkstationModel& model, const Node& table, BelowCounts& count
     entry.h = short_rows ? ImGui::GetTextLineHeight() : bottom - top.y;
     rows.push_back(row_entry);
   }
-  const bool by_top = probe_is("more-below-by-top");
+  const bool by_top = ui_probes().more_below_by_top;
   const float window_bottom = ImGui::GetWindowPos().y + ImGui::GetWindowHeight();
   for (const std::size_t index : rows) {
     const LedgerEntry& entry = frame_ledger()[index];
@@ -226,7 +227,7 @@ void draw_body_child(WorkstationModel& model, const Node& node, const Node* prev
     const bool first = id == "transform.rounding.0";
     if (first) {
       ImGui::Separator();
-      if (probe_is("rounding-pushed-down")) ImGui::Dummy(ImVec2(0.0f, ImGui::GetWindowHeight()));
+      if (ui_probes().rounding_pushed_down) ImGui::Dummy(ImVec2(0.0f, ImGui::GetWindowHeight()));
     }
     draw_indented_status(node, first ? marked_colour : plain_colour, rounding_bar, first);
   } else if (id == "transform.next-meet") {
@@ -346,10 +347,7 @@ void draw_transform_footer(WorkstationModel& model) {
   }
 }
 
-std::uint64_t& transform_revealed() {
-  static std::uint64_t serial = 0;
-  return serial;
-}
+std::uint64_t& transform_revealed() { return frame_context().panes.transform_revealed; }
 
 void draw_transform_inspector(WorkstationModel& model) {
   if (panel_of(model) == nullptr) return;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/theme.hpp"
 #include "shell/desktop/detail/viewport_panel.hpp"
@@ -103,9 +104,9 @@ void record_selection_check(const std::vector<std::string>& drawn_ids, const Sel
 void draw_center_meet_ring(const geometry::Vec3& meet, const geometry::Vec3& offset,
                            const geometry::Vec3& centred, const Node* meet_node,
                            const renderer::SceneSnapshot& scene, const OverlayCanvas& canvas) {
-  const geometry::Vec3 shift = probe_is("meet-ring-unmoved") ? geometry::Vec3{} : offset;
+  const geometry::Vec3 shift = ui_probes().meet_ring_unmoved ? geometry::Vec3{} : offset;
   if (const auto p = screen_point(canvas, scene, geometry::add(meet, shift));
-      p && canvas.list != nullptr && !probe_is("no-meet-ring")) {
+      p && canvas.list != nullptr && !ui_probes().no_meet_ring) {
     canvas.list->AddCircle(*p, 9.0f, IM_COL32(20, 22, 28, 230), 0, 5.0f);
     canvas.list->AddCircle(*p, 9.0f, meet_ring_colour(), 0, 2.5f);
     canvas.list->AddCircleFilled(*p, 2.5f, meet_ring_colour());

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "domain/display.hpp"
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/theme.hpp"
 
@@ -196,7 +197,7 @@ LabelsDrawn draw_facet_labels(const viewport::Controller& controller, const Over
   }
 
   const std::vector<std::string>& selected = controller.selected_ids();
-  const bool unmarked = probe_is("label-unmarked");
+  const bool unmarked = ui_probes().label_unmarked;
   LabelsDrawn drawn{1, 0};
   canvas.list->PushClipRect(canvas.image_min, canvas.image_max, true);
   for (const Kept& k : kept) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/viewport_overlays.hpp"
 
@@ -107,7 +108,7 @@ ImageFrame image_area(const TreeSnapshot* snapshot, bool borderless) {
   float inset = 0.0f;
   if (borderless) {
     ImGui::Unindent(8.0f);
-    if (!probe_is("presentation-ring-edge")) {
+    if (!ui_probes().presentation_ring_edge) {
       ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 2.0f);
       inset = 2.0f;
     }
@@ -194,7 +195,6 @@ ViewportPanel::ViewportPanel(bool gem_preview_available) : controller(gem_previe
 
 void draw_viewport_panel(ViewportPanel& panel, ViewportSurface& surface, WorkstationModel& model,
                          application::Application& app) {
-  application::probe_selection_keeps_old_ids(probe_is("kept-old-id"));
   const bool borderless = ImGui::GetWindowContentRegionMin().x < 1.0f;
   draw_title(surface, borderless);
 
@@ -207,7 +207,7 @@ void draw_viewport_panel(ViewportPanel& panel, ViewportSurface& surface, Worksta
 
   hand_session_preview(panel, model);
   refresh_facet_names(panel, model, app);
-  if (!probe_is("staged-selection")) panel.controller.set_shown_selection(model.shown().marked);
+  if (!ui_probes().staged_selection) panel.controller.set_shown_selection(model.shown().marked);
   // A rough shown around the stone is framed with it, so that it is drawn
   // whole rather than cut at the pane's edges.
   const RoughViewportOverlay* rough = rough_viewport_overlay();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/viewport_panel.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -81,10 +82,7 @@ std::span<const NamedView> standard_views() { return views; }
 std::span<const LightingRig> lighting_rigs() { return rigs; }
 std::span<const double> head_shadows() { return shadows; }
 
-bool& more_requested() {
-  static bool requested = false;
-  return requested;
-}
+bool& more_requested() { return frame_context().panes.more_requested; }
 
 void apply_viewport_request(viewport::Controller& controller, const ViewportRequest& request,
                             NumericLocale locale) {

@@ -10,6 +10,7 @@
 
 #include "shell/desktop/detail/bench_panel.hpp"
 #include "shell/desktop/detail/cut_studio.hpp"
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/library_compare.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/rough_studio.hpp"
@@ -199,10 +200,7 @@ void hold_screen_awake(bool keep_awake, bool& locked, const ScreenSaverCalls& ca
   locked = keep_awake;
 }
 
-bool& wake_locked() {
-  static bool locked = false;
-  return locked;
-}
+bool& wake_locked() { return frame_context().wake_locked; }
 
 void hold_screen_awake(bool keep_awake) {
   static const ScreenSaverCalls sdl{[] { (void)SDL_DisableScreenSaver(); }, [] { (void)SDL_EnableScreenSaver(); }};

@@ -13,6 +13,7 @@
 #include "application/application.hpp"
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/detail/desktop.hpp"
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/input.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/rough_studio.hpp"
@@ -189,7 +190,7 @@ void draw_strip_buttons(WorkstationModel& model, const Node* strip, const MenuIn
   ImGui::PushItemFlag(ImGuiItemFlags_NoFocus, true);
   if (strip != nullptr) {
     // The probe leaves out a control the tree holds, for the audit to find.
-    const bool skip_first = probe_is("strip");
+    const bool skip_first = ui_probes().strip;
     bool previous_file = false;
     for (std::size_t i = 0; i < strip->children.size(); ++i) {
       if (i == 0 && skip_first) continue;

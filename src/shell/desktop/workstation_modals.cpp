@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/transform_panel.hpp"
 #include "shell/desktop/detail/workstation_drawing.hpp"
@@ -80,7 +81,7 @@ void draw_model_dialog(WorkstationModel& model, ModalKind kind) {
     act(model, "modal.new-design.cancel", ActionKind::dismiss, "");
   }
   // A control with no node behind it, for the screen audit to find.
-  if (kind == ModalKind::close_question && probe_is("close")) ImGui::Button("Off-tree probe");
+  if (kind == ModalKind::close_question && ui_probes().close) ImGui::Button("Off-tree probe");
   ImGui::EndPopup();
 }
 
@@ -130,10 +131,7 @@ void draw_message_modal(WorkstationModel& model, const Node& node, const std::st
 }
 
 // The titles of the modals drawn on the last frame.
-std::vector<std::string>& modals_drawn_last_frame() {
-  static auto* titles = new std::vector<std::string>();
-  return *titles;
-}
+std::vector<std::string>& modals_drawn_last_frame() { return frame_context().panes.modals_drawn_last_frame; }
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 // The node widgets: how the workstation draws the semantic tree's nodes as
 // Dear ImGui widgets within one frame, and what it writes down about each.
 // One workstation per process, UI thread only: the state between calls is
-// function-local statics, not locked.
+// the frame context's (frame_context.hpp), not locked.
 //
 // A frame runs `begin_frame`, then `frame_snapshot` (every widget of the
 // frame reads that one snapshot), then the widgets, which append to the
@@ -147,8 +147,6 @@ std::vector<WrapEntry>& frame_wraps();
 std::vector<TooltipEntry>& frame_tooltips();
 std::vector<std::string>& frame_bare_label_tiers();
 std::optional<std::set<std::string>>& frame_selection_expected();
-// Whether ORVEL_UI_LEDGER_PROBE names exactly this injected fault.
-bool probe_is(std::string_view word);
 
 // ---- Drawn-item ledger -----------------------------------------------------
 

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "shell/desktop/detail/frame_context.hpp"
+
 namespace orvel::shell::desktop::detail {
 
 struct StillPicture {
@@ -27,10 +29,6 @@ struct StillPicture {
   ImVec2 min;
   ImVec2 max;
 };
-
-// The presenter's image of a picture drawn into the list `into`, or none.
-using StillPictureImages =
-    std::function<std::optional<ImTextureRef>(const StillPicture&, const ImDrawList& into)>;
 
 // Appends the bytes of `value` to a picture's key.
 template <class T>

@@ -26,12 +26,9 @@
 
 namespace orvel::shell::desktop::detail {
 
-// One process-wide switch: true runs studio work on background workers,
-// false runs it inside the submission. Set once at the start of a run.
-inline bool& studio_async_flag() noexcept {
-  static bool flag = true;
-  return flag;
-}
+// True runs studio work on background workers, false runs it inside the
+// submission. Set once at the start of a run; kept in its frame context.
+bool& studio_async_flag() noexcept;
 
 // Workers of every slot still running. The counter is trivially destructible
 // so that a worker ending while the program's statics go away still finds it.

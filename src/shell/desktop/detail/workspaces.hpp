@@ -32,14 +32,6 @@ void read_startup_environment(PanelMemory& panels, const EnvironmentLookup& look
 // The process's own environment.
 const char* process_environment(const char* name);
 
-// The area the docked panes fill, in screen pixels.
-struct DockArea {
-  float x = 0.0f;
-  float y = 0.0f;
-  float width = 0.0f;
-  float height = 0.0f;
-};
-
 // A studio window's height over a dock area `dock_height` high: the area
 // without the Diagnostics strip, never under 200.
 float studio_height(float dock_height);

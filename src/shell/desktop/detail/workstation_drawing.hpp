@@ -81,6 +81,31 @@ std::vector<int> inspector_headings(const Node& inspector);
 std::array<float, 3> inspector_label_widths(const Node& inspector,
                                             const std::function<float(std::string_view)>& measure);
 
+// The area the docked panes fill, in screen pixels.
+struct DockArea {
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+};
+
+// The inspector's memory between frames.
+struct InspectorPaneState {
+  std::int32_t opening_frames = 0;
+  std::string subject;
+  std::string replay_design_id;
+  float footer_height = 0.0f;
+  // The body's scroll asked for by a wheel over the transform footer, for
+  // the next frame; negative when none.
+  float footer_scroll_y = -1.0f;
+};
+
+// The Diagnostics details popup's memory between frames.
+struct DetailsPopupState {
+  bool was_open = false;
+  bool pressed_on_button = false;
+};
+
 // The inspector's memory of the model's scroll requests: the last one it
 // satisfied and for how many more frames that reveal is repeated.
 struct InspectorReveal {

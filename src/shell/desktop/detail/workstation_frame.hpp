@@ -143,15 +143,6 @@ bool replay_section_shown(std::uint64_t cursor, const std::optional<std::string>
                           bool session_open, std::string& design_id);
 
 // The inspector's memory between frames.
-struct InspectorPaneState {
-  std::int32_t opening_frames = 0;
-  std::string subject;
-  std::string replay_design_id;
-  float footer_height = 0.0f;
-  // The body's scroll asked for by a wheel over the transform footer, for
-  // the next frame; negative when none.
-  float footer_scroll_y = -1.0f;
-};
 InspectorPaneState& inspector_pane_state();
 
 // The inspector body's scroll as the wheel over the footer moves it.
@@ -163,10 +154,6 @@ struct BodyScroll {
 float footer_wheel_scroll(const BodyScroll& body, float wheel, float font_size);
 
 // The Diagnostics details popup's memory between frames.
-struct DetailsPopupState {
-  bool was_open = false;
-  bool pressed_on_button = false;
-};
 DetailsPopupState& details_popup_state();
 
 // ---- Presentation view ----------------------------------------------------------------
