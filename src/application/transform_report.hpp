@@ -137,7 +137,4 @@ struct SelectionPassage {
 
 SelectionPassage selection_after(const TransformReport& report, const SelectionModel& selection);
 
-// While set, a facet carried through a transform keeps its old id beside the new one.
-void probe_selection_keeps_old_ids(bool keep);
-
 }  // namespace orvel::application

@@ -194,11 +194,6 @@ TEST(SelectionAfterTransform, TiersFollowTheirSplitsAndDroppedOnesAreListed) {
   ASSERT_EQ(passage.dropped.size(), 2u);
   EXPECT_FALSE(passage.dropped[0].second);
   EXPECT_FALSE(passage.dropped[1].second);
-
-  // While the probe is set a carried facet keeps its old id beside the new one.
-  probe_selection_keeps_old_ids(true);
-  EXPECT_EQ(selection_after(report, selection).entries.size(), 4u);
-  probe_selection_keeps_old_ids(false);
 }
 
 }  // namespace

@@ -36,7 +36,6 @@ constexpr std::array<std::pair<std::string_view, ProbeField>, 29> probe_words{{
     {"focus-as-chosen", &UiProbes::focus_as_chosen},
     {"underline-undrawn", &UiProbes::underline_undrawn},
     {"presentation-ring-edge", &UiProbes::presentation_ring_edge},
-    {"kept-old-id", &UiProbes::kept_old_id},
     {"staged-selection", &UiProbes::staged_selection},
     {"header-reordered", &UiProbes::header_reordered},
     {"ranking-row-height", &UiProbes::ranking_row_height},

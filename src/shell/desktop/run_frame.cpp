@@ -208,8 +208,6 @@ void build_ui(RunState& state) {
   ImGui::NewFrame();
   set_item_hooks(state.runner.has_value());  // the runner reads the items the hooks see
   begin_frame();
-  // The one probe the application itself carries out.
-  application::probe_selection_keeps_old_ids(ui_probes().kept_old_id);
   if (const std::string title = model.window_title(); title != state.shown_title) {
     SDL_SetWindowTitle(screen.window, title.c_str());
     state.shown_title = title;

@@ -45,6 +45,86 @@ const domain::Tier* tier_with(const domain::Design* design, const base::TierId& 
 
 }  // namespace
 
+// The centering rows: the three axes, the point centered on, and the meet
+// or the typed point it is.
+void TransformPanel::center_rows() const {
+  const TransformSettings& settings = session.settings();
+  const char separator = quantities::list_separator(locale);
+  center_axis_row("centerX", "transform.center-x", domain::Axis::y, settings.center_x);
+  center_axis_row("centerY", "transform.center-y", domain::Axis::x, settings.center_y);
+  center_axis_row("centerZ", "transform.center-z", domain::Axis::z, settings.center_z);
+  const std::string on = settings.on_meet                                   ? "meet"
+                         : settings.center_on == authoring::CenterOn::point  ? "point"
+                         : settings.center_on == authoring::CenterOn::volume ? "volume"
+                                                                             : "bounds";
+  choice_row("transform.center-on", "Center on", on,
+             "Which point becomes the new center (GemCad's Center: the center of mass, (max+min)/2, or a typed "
+             "point; or a meet of the stone, as GemCad's manual does for a marquise).",
+             "setCenterOn");
+  const std::vector<authoring::StoneMeet>& meets = session.meets();
+  if (settings.on_meet && settings.meet < meets.size() && design != nullptr) {
+    const authoring::StoneMeet& meet = meets[settings.meet];
+    const std::string where =
+        meet.defining ? terms::point_text(*design, domain::ConstructionPoint(*meet.defining), locale, nullptr)
+                      : std::string();
+    out.push_back(status_line("transform.meet", "Meet",
+                              where + " (" + count_text(settings.meet + 1) + " of " + count_text(meets.size()) +
+                                  ")"));
+    out.push_back(session_button("transform.next-meet", keyed_label("Next meet", "transform.nextMeet"),
+                                 "Centers on the next meet of the stone.", "nextMeet", ""));
+    out.push_back(session_button("transform.previous-meet",
+                                 keyed_label("Previous meet", "transform.previousMeet"),
+                                 "Centers on the previous meet of the stone.", "previousMeet", ""));
+  }
+  if (settings.center_on == authoring::CenterOn::point && !settings.on_meet) {
+    Node point;
+    point.id = "transform.point";
+    point.role = Role::text_field;
+    point.name = "Point";
+    point.value = quantities::text(Quantity::coordinate, settings.point.x, locale) + separator +
+                  quantities::text(Quantity::coordinate, settings.point.y, locale) + separator +
+                  quantities::text(Quantity::coordinate, settings.point.z, locale);
+    point.description = "The point moved onto the axis: " + terms::point_order(session.design_gear(), locale) +
+                        ", separated by \"" + separator +
+                        "\" (design units; a GemCad point's x and y go in the other order).";
+    point.states = {State::enabled, State::focusable};
+    point.actions = {ActionKind::focus, ActionKind::set_value};
+    out.push_back(bound_setting(std::move(point), "setPoint"));
+  }
+}
+
+// The rounding rows: the step, the half and the tiers rounded.
+void TransformPanel::round_rows() const {
+  const TransformSettings& settings = session.settings();
+  const char separator = quantities::list_separator(locale);
+  std::string step;
+  for (const auto& [key, degrees] : step_keys) {
+    if (settings.step && std::abs(*settings.step - base::radians(degrees)) <= 1e-12) step = key;
+  }
+  choice_row("transform.step", "Step", step,
+             "Each angle goes to the nearest multiple of the step (a protractor reads to about a tenth of a "
+             "degree, and half a degree is a usual step). A tier on locked points keeps its meet through its "
+             "first locked point; a tier without keeps its depth.",
+             "setStep");
+  choice_row("transform.half", "Half", half_key(settings.half), "The whole design, or one half of it.",
+             "setHalf");
+  Node tiers;
+  tiers.id = "transform.round-tiers";
+  tiers.role = Role::text_field;
+  tiers.name = "Tiers";
+  for (const base::TierId& id : settings.round_tiers) {
+    const domain::Tier* tier = tier_with(design, id);
+    if (!tiers.value.empty()) tiers.value += std::string(1, separator) + " ";
+    tiers.value += tier != nullptr ? domain::tier_label(*tier) : std::string();
+  }
+  tiers.description = std::string("The tiers to round, by name, separated by \"") + separator +
+                      "\"; empty rounds every tier of the half.";
+  tiers.states = {State::enabled, State::focusable};
+  tiers.actions = {ActionKind::focus, ActionKind::set_value};
+  tiers.hint = "empty: the whole half";
+  out.push_back(bound_setting(std::move(tiers), "setRoundTiers"));
+}
+
 void TransformPanel::settings_section(const std::optional<application::RiFacts>& ri) const {
   const TransformSettings& settings = session.settings();
   const std::string gear = count_text(session.design_gear());
@@ -84,50 +164,9 @@ void TransformPanel::settings_section(const std::optional<application::RiFacts>&
       }
       break;
     }
-    case TransformKind::center: {
-      center_axis_row("centerX", "transform.center-x", domain::Axis::y, settings.center_x);
-      center_axis_row("centerY", "transform.center-y", domain::Axis::x, settings.center_y);
-      center_axis_row("centerZ", "transform.center-z", domain::Axis::z, settings.center_z);
-      const std::string on = settings.on_meet                                   ? "meet"
-                             : settings.center_on == authoring::CenterOn::point  ? "point"
-                             : settings.center_on == authoring::CenterOn::volume ? "volume"
-                                                                                 : "bounds";
-      choice_row("transform.center-on", "Center on", on,
-                 "Which point becomes the new center (GemCad's Center: the center of mass, (max+min)/2, or a typed "
-                 "point; or a meet of the stone, as GemCad's manual does for a marquise).",
-                 "setCenterOn");
-      const std::vector<authoring::StoneMeet>& meets = session.meets();
-      if (settings.on_meet && settings.meet < meets.size() && design != nullptr) {
-        const authoring::StoneMeet& meet = meets[settings.meet];
-        const std::string where =
-            meet.defining ? terms::point_text(*design, domain::ConstructionPoint(*meet.defining), locale, nullptr)
-                          : std::string();
-        out.push_back(status_line("transform.meet", "Meet",
-                                  where + " (" + count_text(settings.meet + 1) + " of " + count_text(meets.size()) +
-                                      ")"));
-        out.push_back(session_button("transform.next-meet", keyed_label("Next meet", "transform.nextMeet"),
-                                     "Centers on the next meet of the stone.", "nextMeet", ""));
-        out.push_back(session_button("transform.previous-meet",
-                                     keyed_label("Previous meet", "transform.previousMeet"),
-                                     "Centers on the previous meet of the stone.", "previousMeet", ""));
-      }
-      if (settings.center_on == authoring::CenterOn::point && !settings.on_meet) {
-        Node point;
-        point.id = "transform.point";
-        point.role = Role::text_field;
-        point.name = "Point";
-        point.value = quantities::text(Quantity::coordinate, settings.point.x, locale) + separator +
-                      quantities::text(Quantity::coordinate, settings.point.y, locale) + separator +
-                      quantities::text(Quantity::coordinate, settings.point.z, locale);
-        point.description = "The point moved onto the axis: " + terms::point_order(session.design_gear(), locale) +
-                            ", separated by \"" + separator +
-                            "\" (design units; a GemCad point's x and y go in the other order).";
-        point.states = {State::enabled, State::focusable};
-        point.actions = {ActionKind::focus, ActionKind::set_value};
-        out.push_back(bound_setting(std::move(point), "setPoint"));
-      }
+    case TransformKind::center:
+      center_rows();
       break;
-    }
     case TransformKind::reflect: {
       const std::string mirror =
           settings.mirror ? (*settings.mirror == IndexLine::zero ? "zero" : "quarter") : std::string();
@@ -169,35 +208,9 @@ void TransformPanel::settings_section(const std::optional<application::RiFacts>&
       if (ri) ri_rows(*ri);
       break;
     }
-    case TransformKind::round_angles: {
-      std::string step;
-      for (const auto& [key, degrees] : step_keys) {
-        if (settings.step && std::abs(*settings.step - base::radians(degrees)) <= 1e-12) step = key;
-      }
-      choice_row("transform.step", "Step", step,
-                 "Each angle goes to the nearest multiple of the step (a protractor reads to about a tenth of a "
-                 "degree, and half a degree is a usual step). A tier on locked points keeps its meet through its "
-                 "first locked point; a tier without keeps its depth.",
-                 "setStep");
-      choice_row("transform.half", "Half", half_key(settings.half), "The whole design, or one half of it.",
-                 "setHalf");
-      Node tiers;
-      tiers.id = "transform.round-tiers";
-      tiers.role = Role::text_field;
-      tiers.name = "Tiers";
-      for (const base::TierId& id : settings.round_tiers) {
-        const domain::Tier* tier = tier_with(design, id);
-        if (!tiers.value.empty()) tiers.value += std::string(1, separator) + " ";
-        tiers.value += tier != nullptr ? domain::tier_label(*tier) : std::string();
-      }
-      tiers.description = std::string("The tiers to round, by name, separated by \"") + separator +
-                          "\"; empty rounds every tier of the half.";
-      tiers.states = {State::enabled, State::focusable};
-      tiers.actions = {ActionKind::focus, ActionKind::set_value};
-      tiers.hint = "empty: the whole half";
-      out.push_back(bound_setting(std::move(tiers), "setRoundTiers"));
+    case TransformKind::round_angles:
+      round_rows();
       break;
-    }
   }
   if (session.kind() == TransformKind::stretch || session.kind() == TransformKind::gear) {
     choice_row("transform.policy", "Indexes", settings.policy == authoring::IndexPolicy::nearest ? "nearest" : "between",

@@ -50,7 +50,7 @@ CommandAvailability WorkstationModel::command_availability(std::string_view comm
                                                            std::string_view argument) const {
   const CommandEffect effect = command_effect(command).value_or(CommandEffect::edit);
 
-  // 1-3: the modal, the gem preview, cut and close.
+  // The modal, the gem preview, cut and close.
   if (modal_open() && !modal_owns(command)) return unavailable("modal_open");
   if (command == "viewport.mode" && argument == "gem" && !viewport.gem_available) {
     return unavailable("gem_preview_unavailable");
@@ -59,7 +59,7 @@ CommandAvailability WorkstationModel::command_availability(std::string_view comm
     return command_availability("liveFacet.commit", "");
   }
 
-  // 4: with a session open.
+  // With a session open.
   if (in_session()) {
     if (live_facet() != nullptr && effect == CommandEffect::session && command.starts_with("liveFacet.") &&
         command != "liveFacet.new" && command != "liveFacet.edit") {
@@ -94,7 +94,7 @@ CommandAvailability WorkstationModel::command_availability(std::string_view comm
     return unavailable("live_facet_blocked", std::string(terms::finish_first));
   }
 
-  // 5: without a session.
+  // Without a session.
   bool gated = false;  // goes through the pending dialog test
   if (const std::optional<TransformKind> kind = transform_of_starter(command)) {
     CommandAvailability applying = command_availability(transform_command(*kind), "");
@@ -112,20 +112,20 @@ CommandAvailability WorkstationModel::command_availability(std::string_view comm
     gated = starts_live_command(command) || opens_modal(command, argument);
   }
 
-  // 6: a native file dialog is open.
+  // A native file dialog is open.
   if (gated && dialogs.dialog_pending) return unavailable("dialog_pending");
 
-  // 7: what the command needs of the selection and the design.
+  // What the command needs of the selection and the design.
   if (const std::optional<CommandAvailability> needs = selection_needs(command, argument)) return *needs;
 
-  // 8: the registry.
+  // The registry.
   if (const application::CommandDescriptor* descriptor = application.registry().find(command)) {
     if (!application.command_enabled(command)) {
       return unavailable("command_unavailable", detail::enablement_reason(descriptor->enablement));
     }
   }
 
-  // 9: the host's ports.
+  // The host's ports.
   for (const application::Application::DeclaredPort& port : application::Application::declared_ports()) {
     if (!port.failure) continue;
     if (std::find(port.commands.begin(), port.commands.end(), command) == port.commands.end()) continue;

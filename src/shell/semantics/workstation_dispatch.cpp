@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "shell/semantics/detail/command_routes.hpp"
 #include "shell/semantics/detail/command_words.hpp"
 #include "shell/semantics/detail/picking_steps.hpp"
 #include "shell/semantics/detail/shell_error.hpp"
@@ -103,19 +104,108 @@ base::Expected<void> WorkstationModel::refuse_on(base::Diagnostic diagnostic, st
   return std::unexpected(std::vector<base::Diagnostic>{std::move(diagnostic)});
 }
 
+// What a command that went through leaves behind: the tier scrolled to,
+// the refusal and notices it ends, the confirmation it keeps or clears, and
+// the meet picking it moves on or ends.
+void CommandRoutes::after_success(std::string_view command, const std::string& kept) {
+  if (command == "liveFacet.commit" || command == "tier.move" || command == "edit.undo" ||
+      command == "edit.redo") {
+    model.scroll_to_selected_tier();
+  }
+  if (!(is_notice_command(command) && kept == "refusal")) model.refusal.reset();
+  if (!is_notice_command(command)) {
+    const application::CommandDescriptor* descriptor = model.application.registry().find(command);
+    model.notices.notice_paths_shown = descriptor != nullptr && descriptor->notice == application::CommandNotice::written_files;
+    model.notices.save_notice = model.notices.notice_paths_shown && command == "project.save";
+  }
+  if (command != "project.importDesign" && command != "design.remove" && !is_notice_command(command)) {
+    model.notices.command_notice.clear();
+  }
+  if (command != "replay.step" && command != "replay.jump") model.following.replay_notice.clear();
+  if (command != "notice.copyPath") model.notices.copied_paths = 0;
+  const bool keeps_cut = model.slot.pending_confirm == 2 && (command == "window.cutAndClose" || command == "liveFacet.commit");
+  const bool keeps_escape = model.slot.pending_confirm == 1 && command == "liveFacet.escape";
+  if (!keeps_cut && !keeps_escape) model.slot.pending_confirm = 0;
+  if (model.slot.picking) {
+    const int role = detail::picking_role(command);
+    if (role == 2) {
+      PickingSteps{model}.end_picking(command);
+    } else if (role == 1) {
+      const std::uint64_t key = model.slot.picking->candidates.candidates.empty()
+                                    ? std::numeric_limits<std::uint64_t>::max()
+                                    : model.slot.picking->candidates.candidates[std::min<std::size_t>(model.slot.picking->cursor, model.slot.picking->candidates.candidates.size() - 1)].meet;
+      model.start_picking(key);
+      if (!model.slot.picking || model.slot.picking->candidates.candidates.empty()) PickingSteps{model}.end_picking(command);
+    }
+  }
+}
+
+// The refusal of a failed command, in its own words, with the field and the
+// text it was typed in, and the file it names.
+void CommandRoutes::record_failure(std::string_view command, const std::string& kept,
+                                   const std::vector<base::Diagnostic>& errors) {
+  const base::Diagnostic& first = *terms::first_error(errors);
+  base::Code code = first.code;
+  std::string words = terms::refusal(first);
+  if (code == "command_disabled") {
+    const CommandAvailability again = model.command_availability(command, kept);
+    if (!again.available && !again.reason.empty()) {
+      words = again.reason;
+      if (again.code) code = *again.code;
+    }
+  }
+  const bool copy_name_case =
+      model.acting_field.empty() && (code == "fork_name_invalid" || code == "fork_name_taken") && !model.copy_name_field().empty();
+  std::vector<std::filesystem::path> paths;
+  if (command == "notice.openFolder" && kept == "refusal" && model.refusal) {
+    paths = model.refusal->paths;
+  } else if (command == "report.print") {
+    for (const base::DiagnosticParameter& parameter : first.parameters) {
+      if (parameter.name == "path" && !parameter.value.empty()) paths.emplace_back(parameter.value);
+    }
+  }
+  model.notices.copied_paths = 0;
+  Refusal made;
+  made.text = terms::refused(model.refusal_label(command, kept), words);
+  made.code = code;
+  made.command = std::string(command);
+  made.paths = std::move(paths);
+  if (copy_name_case) {
+    made.field = model.copy_name_field();
+    made.typed = !kept.empty() ? kept : model.dialogs.copy_name_open ? model.dialogs.copy_name : model.session_copy_name();
+  } else {
+    made.field = model.acting_field;
+    made.typed = model.acting_value;
+  }
+  model.refusal = std::move(made);
+  model.journal(JournalEntry::Kind::refusal, std::string(command), model.refusal->text);
+  model.refusal->sequence = model.journal_log.last_sequence();
+  // The export question asks instead of a refusal.
+  if (model.dialogs.export_question && code == "export_overwrite_confirmation_required") {
+    model.refusal.reset();
+  } else if (is_file_command(command)) {
+    const bool of_project = command.starts_with("project.") && command != "project.exportArtifact";
+    const std::filesystem::path file =
+        !kept.empty() ? std::filesystem::path(kept)
+                      : (of_project || command == "recovery.accept" ? model.project_path : model.export_path);
+    note_file_refusal(model, file, errors);
+  }
+}
+
 base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::string argument) {
-  // 1: the diagnostics panel's details.
+  // The diagnostics panel's details.
   if (command == "diagnostics.details" && argument == "off") {
     diagnostics_details = false;
     return {};
   }
   if (command != "diagnostics.details") diagnostics_details = false;
 
-  // 2, 3: keyboard menus walk before any gate; any other command ends a walk.
+  // Keyboard menus walk before any gate; any other command ends a walk.
   if (command.starts_with("menu.")) return menu_command(command, argument);
   if (focus_graph.domain() == FocusDomain::menu) leave_menu();
 
-  // 4-6: the gate.
+  // The gate: a command that is not the open session's own, or one that a
+  // dialog holds, must be available now.
   const bool session_command = is_session_command(command);
   const bool modal = modal_open() || opens_modal(command, argument);
   if (!session_command || modal) {
@@ -134,11 +224,11 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
     }
   }
 
-  // 7: panel moves keep the bookkeeping as it is.
+  // Panel moves keep the bookkeeping as it is.
   if (command == "view.previousPanel") return move_panel(true);
   if (command == "view.nextPanel") return move_panel(false);
 
-  // 8, 9: what the previous command left behind.
+  // What the previous command left behind.
   angle_edit.consequence_tier.reset();
   angle_edit.lost_meets.clear();
   angle_edit.uncovered_blank_faces.clear();
@@ -146,11 +236,11 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
   std::optional<PickingNotice> notice = std::exchange(notices.picking_notice, std::nullopt);
   const std::uint64_t token = application.history_token();
 
-  // 10: the command.
+  // The command.
   const std::string kept = argument;
   base::Expected<void> result = dispatch_command(command, std::move(argument));
 
-  // 11: the latest change, named.
+  // The latest change, named.
   if (result && application.history_token() != token) {
     const std::string undo_label = application.undo_label();
     if (undo_label.empty() || command == "edit.undo") {
@@ -163,93 +253,17 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
       notices.change_words = terms::action_name(undo_label);
     }
   }
-  // 12: a failed command keeps the notice that was shown.
+  // A failed command keeps the notice that was shown.
   if (!result && !notices.picking_notice) notices.picking_notice = std::move(notice);
 
   const bool recorded_here = refusal && refusal->sequence > before;
   if (result) {
-    // 13: after success.
-    if (command == "liveFacet.commit" || command == "tier.move" || command == "edit.undo" ||
-        command == "edit.redo") {
-      scroll_to_selected_tier();
-    }
-    if (!(is_notice_command(command) && kept == "refusal")) refusal.reset();
-    if (!is_notice_command(command)) {
-      const application::CommandDescriptor* descriptor = application.registry().find(command);
-      notices.notice_paths_shown = descriptor != nullptr && descriptor->notice == application::CommandNotice::written_files;
-      notices.save_notice = notices.notice_paths_shown && command == "project.save";
-    }
-    if (command != "project.importDesign" && command != "design.remove" && !is_notice_command(command)) {
-      notices.command_notice.clear();
-    }
-    if (command != "replay.step" && command != "replay.jump") following.replay_notice.clear();
-    if (command != "notice.copyPath") notices.copied_paths = 0;
-    const bool keeps_cut = slot.pending_confirm == 2 && (command == "window.cutAndClose" || command == "liveFacet.commit");
-    const bool keeps_escape = slot.pending_confirm == 1 && command == "liveFacet.escape";
-    if (!keeps_cut && !keeps_escape) slot.pending_confirm = 0;
-    if (slot.picking) {
-      const int role = detail::picking_role(command);
-      if (role == 2) {
-        PickingSteps{*this}.end_picking(command);
-      } else if (role == 1) {
-        const std::uint64_t key = slot.picking->candidates.candidates.empty()
-                                      ? std::numeric_limits<std::uint64_t>::max()
-                                      : slot.picking->candidates.candidates[std::min<std::size_t>(slot.picking->cursor, slot.picking->candidates.candidates.size() - 1)].meet;
-        start_picking(key);
-        if (!slot.picking || slot.picking->candidates.candidates.empty()) PickingSteps{*this}.end_picking(command);
-      }
-    }
+    CommandRoutes{*this}.after_success(command, kept);
   } else if (!result.error().empty() && result.error().front().code != "live_facet_blocked" && !recorded_here) {
-    // 14: the refusal of the command, in its own words.
-    const base::Diagnostic& first = *terms::first_error(result.error());
-    base::Code code = first.code;
-    std::string words = terms::refusal(first);
-    if (code == "command_disabled") {
-      const CommandAvailability again = command_availability(command, kept);
-      if (!again.available && !again.reason.empty()) {
-        words = again.reason;
-        if (again.code) code = *again.code;
-      }
-    }
-    const bool copy_name_case =
-        acting_field.empty() && (code == "fork_name_invalid" || code == "fork_name_taken") && !copy_name_field().empty();
-    std::vector<std::filesystem::path> paths;
-    if (command == "notice.openFolder" && kept == "refusal" && refusal) {
-      paths = refusal->paths;
-    } else if (command == "report.print") {
-      for (const base::DiagnosticParameter& parameter : first.parameters) {
-        if (parameter.name == "path" && !parameter.value.empty()) paths.emplace_back(parameter.value);
-      }
-    }
-    notices.copied_paths = 0;
-    Refusal made;
-    made.text = terms::refused(refusal_label(command, kept), words);
-    made.code = code;
-    made.command = std::string(command);
-    made.paths = std::move(paths);
-    if (copy_name_case) {
-      made.field = copy_name_field();
-      made.typed = !kept.empty() ? kept : dialogs.copy_name_open ? dialogs.copy_name : session_copy_name();
-    } else {
-      made.field = acting_field;
-      made.typed = acting_value;
-    }
-    refusal = std::move(made);
-    journal(JournalEntry::Kind::refusal, std::string(command), refusal->text);
-    refusal->sequence = journal_log.last_sequence();
-    // The export question asks instead of a refusal.
-    if (dialogs.export_question && code == "export_overwrite_confirmation_required") {
-      refusal.reset();
-    } else if (is_file_command(command)) {
-      const bool of_project = command.starts_with("project.") && command != "project.exportArtifact";
-      const std::filesystem::path file =
-          !kept.empty() ? std::filesystem::path(kept)
-                        : (of_project || command == "recovery.accept" ? project_path : export_path);
-      note_file_refusal(*this, file, result.error());
-    }
+    CommandRoutes{*this}.record_failure(command, kept, result.error());
   }
 
-  // 15: the focus follows.
+  // The focus follows.
   const bool recorded_with_paths = refusal && refusal->sequence > before && !refusal->paths.empty();
   if (result) {
     if (command_effect(command) != CommandEffect::start) {
@@ -261,7 +275,7 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
   }
   follow_view_intent();
 
-  // 16: scrolling, outside sessions.
+  // Scrolling, outside sessions.
   if (!in_session()) {
     if (result && notices.notice_paths_shown && !export_words().empty()) {
       request_scroll("inspector.export");

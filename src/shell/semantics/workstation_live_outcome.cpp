@@ -61,6 +61,33 @@ struct PlacedPair {
   const domain::FacetInstance* placed = nullptr;
 };
 
+// The placed facets paired with the parallel facet of the stone each lies
+// deeper than; empty when any placed facet has no such partner.
+std::vector<PlacedPair> deeper_pairs(const authoring::LiveStone& stone, const LiveState& state) {
+  const std::shared_ptr<const domain::Expansion> shared_existing_all = domain::expanded(stone.stone());
+  const domain::Expansion& existing_all = *shared_existing_all;
+  std::vector<const domain::FacetInstance*> existing;
+  for (const domain::FacetInstance& facet : existing_all.facets) {
+    const domain::Tier* tier = tier_of(stone.stone(), facet.semantic_id.tier_id);
+    if (tier != nullptr && tier->kind != domain::TierKind::preform) existing.push_back(&facet);
+  }
+  const std::shared_ptr<const domain::Expansion> shared_preview = domain::expanded(state.design);
+  const domain::Expansion& preview = *shared_preview;
+  std::vector<PlacedPair> pairs;
+  for (const domain::FacetInstance& placed : preview.facets) {
+    if (placed.semantic_id.tier_id != state.tier_id) continue;
+    const geometry::Vec3 normal = geometry::facet_normal(placed.side, placed.mast_angle_radians, placed.azimuth_radians);
+    const auto partner = std::find_if(existing.begin(), existing.end(), [&](const domain::FacetInstance* old) {
+      const geometry::Vec3 other = geometry::facet_normal(old->side, old->mast_angle_radians, old->azimuth_radians);
+      const double dot = normal.x * other.x + normal.y * other.y + normal.z * other.z;
+      return dot > 0.999999999999 && old->offset > placed.offset + 1e-9;
+    });
+    if (partner == existing.end()) return {};
+    pairs.push_back({*partner, &placed});
+  }
+  return pairs;
+}
+
 }  // namespace
 
 namespace detail {
@@ -150,34 +177,8 @@ WorkstationModel::CommitOutcome WorkstationModel::worded_outcome() const {
     const domain::Design* current = application.current_design();
     const plan::CutPlan plan = current != nullptr ? application.cut_plan(current->id) : plan::CutPlan{};
 
-    // Deeper facets: each placed facet lies deeper than a parallel facet of
-    // the stone.
-    const std::shared_ptr<const domain::Expansion> shared_existing_all = domain::expanded(stone.stone());
-    const domain::Expansion& existing_all = *shared_existing_all;
-    std::vector<const domain::FacetInstance*> existing;
-    for (const domain::FacetInstance& facet : existing_all.facets) {
-      const domain::Tier* tier = tier_of(stone.stone(), facet.semantic_id.tier_id);
-      if (tier != nullptr && tier->kind != domain::TierKind::preform) existing.push_back(&facet);
-    }
-    const std::shared_ptr<const domain::Expansion> shared_preview = domain::expanded(state.design);
-    const domain::Expansion& preview = *shared_preview;
-    std::vector<PlacedPair> pairs;
-    bool unpaired = false;
-    for (const domain::FacetInstance& placed : preview.facets) {
-      if (placed.semantic_id.tier_id != state.tier_id) continue;
-      const geometry::Vec3 normal = geometry::facet_normal(placed.side, placed.mast_angle_radians, placed.azimuth_radians);
-      const auto partner = std::find_if(existing.begin(), existing.end(), [&](const domain::FacetInstance* old) {
-        const geometry::Vec3 other = geometry::facet_normal(old->side, old->mast_angle_radians, old->azimuth_radians);
-        const double dot = normal.x * other.x + normal.y * other.y + normal.z * other.z;
-        return dot > 0.999999999999 && old->offset > placed.offset + 1e-9;
-      });
-      if (partner == existing.end()) {
-        unpaired = true;
-        break;
-      }
-      pairs.push_back({*partner, &placed});
-    }
-    if (!unpaired && !pairs.empty()) {
+    const std::vector<PlacedPair> pairs = deeper_pairs(stone, state);
+    if (!pairs.empty()) {
       const std::string first = terms::facet_label(stone.stone(), *pairs.front().existing);
       if (pairs.size() == 1) {
         return {CommitKind::cuts, std::nullopt,

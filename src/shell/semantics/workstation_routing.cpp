@@ -113,7 +113,7 @@ base::Expected<void> WorkstationModel::start_with_material(std::string_view mate
 }
 
 base::Expected<void> WorkstationModel::dispatch_command(std::string_view command, std::string argument) {
-  // 1-3: the owners of whole families.
+  // The owners of whole families.
   if (command.starts_with("window.")) return window_command(command);
   if (command == "design.setRiRange" || command == "design.setWorkingRi" || command == "design.setDesignedRi" ||
       command == "viewport.material" || command == "viewport.dispersion" || command == "viewport.refractive_index") {
@@ -124,7 +124,7 @@ base::Expected<void> WorkstationModel::dispatch_command(std::string_view command
   if (command.starts_with("transform.")) return dispatch_transform(command, std::move(argument));
   if (command.starts_with("dialog.newDesign.")) return CommandRoutes{*this}.new_design_dialog_command(command, std::move(argument));
 
-  // 4: the model's own groups, then the output, machine and bench commands.
+  // The model's own groups, then the output, machine and bench commands.
   if (std::optional<base::Expected<void>> done = CommandRoutes{*this}.project_command(command, argument)) return std::move(*done);
   if (std::optional<base::Expected<void>> done = CommandRoutes{*this}.design_command(command, argument)) return std::move(*done);
   if (std::optional<base::Expected<void>> done = CommandRoutes{*this}.selection_command(command, argument)) return std::move(*done);
@@ -132,7 +132,7 @@ base::Expected<void> WorkstationModel::dispatch_command(std::string_view command
   if (std::optional<base::Expected<void>> done = CommandRoutes{*this}.view_command(command, argument)) return std::move(*done);
   if (std::optional<base::Expected<void>> done = CommandRoutes{*this}.output_command(command, argument)) return std::move(*done);
 
-  // 5: a registered command without an argument goes to the application.
+  // A registered command without an argument goes to the application.
   const application::CommandDescriptor* descriptor = application.registry().find(command);
   if (descriptor != nullptr && descriptor->argument == application::CommandArgument::none) {
     return application.dispatch({std::string(command), std::monostate{}});

@@ -50,7 +50,6 @@ struct UiProbes {
   bool focus_as_chosen = false;           // "focus-as-chosen"
   bool underline_undrawn = false;         // "underline-undrawn"
   bool presentation_ring_edge = false;    // "presentation-ring-edge"
-  bool kept_old_id = false;               // "kept-old-id"
   bool staged_selection = false;          // "staged-selection"
   bool header_reordered = false;          // "header-reordered"
   bool ranking_row_height = false;        // "ranking-row-height"

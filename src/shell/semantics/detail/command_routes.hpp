@@ -34,6 +34,11 @@ struct CommandRoutes {
   static std::vector<std::string> new_design_focus();
   base::Expected<void> new_design(std::string sizes_and_gear);
   base::Expected<void> new_design_dialog_command(std::string_view command, std::string argument);
+  // What a dispatched command leaves behind when it went through, and the
+  // refusal recorded when it failed.
+  void after_success(std::string_view command, const std::string& kept);
+  void record_failure(std::string_view command, const std::string& kept,
+                      const std::vector<base::Diagnostic>& errors);
 };
 
 }  // namespace orvel::shell

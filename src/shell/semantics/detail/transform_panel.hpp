@@ -63,6 +63,8 @@ struct TransformPanel {
   // The middle of the panel: the kind's settings, the policy row, the gear
   // ranking and, for a tangent ratio, the RI facts.
   void settings_section(const std::optional<application::RiFacts>& ri) const;
+  void center_rows() const;
+  void round_rows() const;
   void ranking() const;
   std::optional<application::RiFacts> ri_facts() const;
   std::vector<RiNotice> ri_notices(const std::optional<application::RiFacts>& ri) const;
