@@ -144,13 +144,8 @@ std::optional<base::Expected<void>> WorkstationModel::project_command(std::strin
     work_generation += 1;
     // Recovery tells projects apart by their identifier: every new one gets
     // a fresh one, and the time it was made.
-    project::Project project;
-    project.id = application.id_generator()->generate<base::ProjectIdTag>();
-    project.title = "Untitled";
-    project.created_at = base::utc_timestamp();
-    project.last_saved_at = project.created_at;
-    project.creating_application_version = "0.1.0";
-    project.bench = bench::BenchDocument{};
+    project::Project project = project::new_project(
+        application.id_generator()->generate<base::ProjectIdTag>(), "Untitled", base::utc_timestamp());
     application::Application fresh(std::move(project), instrumentation, application.design_source(), {},
                                    application.machine_store(), application.id_generator());
     application = std::move(fresh);
