@@ -246,4 +246,24 @@ base::Expected<SaveReport> save_outcome(const std::filesystem::path& target,
   return std::unexpected(diagnostics);
 }
 
+base::Expected<SaveReport> write_atomic_exact(const fs::path& target, std::string_view text,
+                                              const DiagnosticContext& context) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  // One byte more than expected would already be too many.
+  Limits exact{};
+  exact.max_total_bytes = bytes.size();
+  AtomicWriteOptions options;
+  options.context = context;
+  options.validator = [&](const fs::path& temporary) -> base::Expected<void> {
+    auto written = read_file(temporary, exact, context);
+    if (!written) return std::unexpected(std::move(written.error()));
+    if (!std::equal(written->begin(), written->end(), bytes.begin(), bytes.end())) {
+      return fail(context, "temporary_file_write_failed");
+    }
+    return {};
+  };
+  return save_outcome(target, bytes, write_atomic(target, bytes, options), exact, context);
+}
+
 }  // namespace orvel::archive

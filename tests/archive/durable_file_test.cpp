@@ -325,6 +325,41 @@ TEST_F(DurableFile, AFolderFlushFailureAfterTheRenameIsSavedButNotFlushed) {
   EXPECT_TRUE(save_outcome(target, content, {}, Limits{}, project_context)->flushed);
 }
 
+TEST_F(DurableFile, WriteExactPutsTheTextInPlaceAlsoUnderABareName) {
+  put(target, "an older and longer content");
+  ASSERT_TRUE(write_atomic_exact(target, "new", project_context).has_value());
+  EXPECT_EQ(content_of(target), "new");
+  ASSERT_TRUE(write_atomic_exact(target, "", project_context).has_value());
+  EXPECT_EQ(content_of(target), "");
+
+  // A name without a folder lies in the current folder, which is flushed.
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  const auto bare = write_atomic_exact("bare.json", "here", project_context);
+  fs::current_path(before);
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_TRUE(bare->flushed);
+  EXPECT_EQ(content_of(folder / "bare.json"), "here");
+  EXPECT_THAT(names(), UnorderedElementsAre("work.korvand", "bare.json"));
+}
+
+TEST_F(DurableFile, WriteExactRefusesATemporaryThatDoesNotHoldTheText) {
+  put(target, "saved before");
+  // Just before the temporary is read back, same-sized other bytes take
+  // the place of what was written.
+  fault::before_next_read([&] {
+    for (const std::string& name : names()) {
+      if (is_write_temporary(target, folder / name)) put(folder / name, "NEVER SAVED");
+    }
+  });
+  const auto result = write_atomic_exact(target, "never saved", project_context);
+  fault::clear();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().front().code, "temporary_file_write_failed");
+  EXPECT_EQ(content_of(target), "saved before");
+  EXPECT_THAT(names(), ElementsAre("work.korvand"));
+}
+
 TEST_F(DurableFile, RenameMovesAFileToAFreeName) {
   put(folder / "a.tmp", "content");
   fs::create_directory(folder / "other");

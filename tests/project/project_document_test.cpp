@@ -26,6 +26,16 @@ Json document_with(std::function<void(Json&)> change) {
   return document;
 }
 
+TEST(NewProject, HoldsItsIdentifierTitleAndMomentAndNothingElse) {
+  const base::ProjectId id{0x0123456789abcdefULL, 0x0123456789abcdefULL};
+  Project expected;
+  expected.id = id;
+  expected.title = "Untitled";
+  expected.created_at = "2026-08-22T00:00:00Z";
+  expected.last_saved_at = "2026-08-22T00:00:00Z";
+  EXPECT_EQ(new_project(id, "Untitled", "2026-08-22T00:00:00Z"), expected);
+}
+
 TEST(ProjectDocument, WritesSixMembersThenKeptOnesAndReadsThemBack) {
   Project project;
   project.id = base::ProjectId{0x0123456789abcdefULL, 0x0123456789abcdefULL};

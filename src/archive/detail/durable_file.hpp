@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "archive/detail/zip_container.hpp"
@@ -116,5 +117,13 @@ base::Expected<SaveReport> save_outcome(const std::filesystem::path& target,
                                         std::span<const std::uint8_t> bytes,
                                         base::Expected<void> written, const Limits& limits,
                                         const DiagnosticContext& context);
+
+// `write_atomic` of content that has no validator of its own (a preference
+// file, a trace, an exported text): the temporary is read back and accepted
+// only when it holds exactly `text`, and the outcome is read as
+// `save_outcome` reads it.
+base::Expected<SaveReport> write_atomic_exact(const std::filesystem::path& target,
+                                              std::string_view text,
+                                              const DiagnosticContext& context);
 
 }  // namespace orvel::archive

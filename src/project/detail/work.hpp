@@ -64,4 +64,9 @@ struct Project {
   friend bool operator==(const Project&, const Project&) = default;
 };
 
+// A Work with nothing in it yet, as every new one begins: its identifier,
+// its title and the moment it was made, which also counts as its last save
+// (a Work nobody has saved yet was never saved later than it was made).
+Project new_project(base::ProjectId id, std::string title, std::string made_at);
+
 }  // namespace orvel::project

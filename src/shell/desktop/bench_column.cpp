@@ -32,10 +32,10 @@ void draw_step_card(const BenchPanelState& state, const plan::CutStep& step, std
   const theme::StudioFonts& faces = theme::fonts();
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 o = ImGui::GetCursorScreenPos();
-  const ImU32 outline = by_look(day, IM_COL32(190, 202, 220, 255), IM_COL32(46, 56, 74, 255));
-  const ImU32 title = by_look(day, IM_COL32(14, 20, 30, 255), IM_COL32(242, 246, 252, 255));
-  const ImU32 muted = by_look(day, IM_COL32(78, 92, 114, 255), IM_COL32(146, 160, 184, 255));
-  draw->AddRectFilled(o, ImVec2(o.x + w, o.y + 152), by_look(day, IM_COL32(255, 255, 255, 255), IM_COL32(16, 20, 28, 255)),
+  const ImU32 outline = theme::palette::bench_card_outline.in(day);
+  const ImU32 title = theme::palette::bench_card_title.in(day);
+  const ImU32 muted = theme::palette::bench_card_muted.in(day);
+  draw->AddRectFilled(o, ImVec2(o.x + w, o.y + 152), theme::palette::bench_card_fill.in(day),
                       8.0f);
   draw->AddRect(o, ImVec2(o.x + w, o.y + 152), outline, 8.0f, 0, 1.2f);
 
@@ -44,10 +44,10 @@ void draw_step_card(const BenchPanelState& state, const plan::CutStep& step, std
   const float word_width = std::min(bench_text_width(faces.caption, 11.5f, word), 120.0f);
   const ImVec2 badge_min(o.x + 14, o.y + 10);
   const ImVec2 badge_max(o.x + 28 + word_width, o.y + 31);
-  draw->AddRectFilled(badge_min, badge_max, by_look(day, IM_COL32(232, 238, 248, 255), IM_COL32(28, 36, 50, 255)), 4.0f);
+  draw->AddRectFilled(badge_min, badge_max, theme::palette::bench_side_badge.in(day), 4.0f);
   draw->AddRect(badge_min, badge_max, side.colour, 4.0f, 0, 1.0f);
   text_at(draw, faces.caption, 11.5f, ImVec2(badge_min.x + 6, badge_min.y + 4),
-          by_look(day, IM_COL32(20, 48, 92, 255), side.colour), word);
+          by_look(day, theme::palette::bench_side_word_day, side.colour), word);
   // A long tier label is cut at the card's edge rather than wrapped.
   const ImVec4 card_clip(o.x, o.y, o.x + w, o.y + 152);
   text_at(draw, faces.title, 19.0f, ImVec2(badge_max.x + 10, o.y + 10), title, tier_label(step, s), &card_clip);
@@ -58,28 +58,30 @@ void draw_step_card(const BenchPanelState& state, const plan::CutStep& step, std
   const float box_w = (w - 38) / 2;
   const ImVec2 first(o.x + 14, o.y + 42);
   const ImVec2 second(first.x + box_w + 10, o.y + 42);
-  const ImU32 box_fill = by_look(day, IM_COL32(240, 244, 250, 255), IM_COL32(10, 13, 19, 255));
+  const ImU32 box_fill = by_look(day, theme::palette::bench_readout_box_day, theme::palette::inset_fill);
   draw->AddRectFilled(first, ImVec2(first.x + box_w, o.y + 114), box_fill, 6.0f);
   draw->AddRect(first, ImVec2(first.x + box_w, o.y + 114), outline, 6.0f, 0, 1.0f);
   draw->AddRectFilled(second, ImVec2(second.x + box_w, o.y + 114), box_fill, 6.0f);
   draw->AddRect(second, ImVec2(second.x + box_w, o.y + 114),
-                by_look(day, IM_COL32(196, 146, 62, 255), IM_COL32(82, 66, 28, 255)), 6.0f, 0, 1.2f);
+                theme::palette::bench_index_box_outline.in(day), 6.0f, 0, 1.2f);
   text_at(draw, faces.caption, 11.5f, ImVec2(first.x + 10, first.y + 7),
-          by_look(day, IM_COL32(72, 86, 108, 255), IM_COL32(138, 152, 176, 240)), "MAST ANGLE");
+          theme::palette::bench_mast_caption.in(day), "MAST ANGLE");
   text_at(draw, faces.display, 30.0f, ImVec2(first.x + 10, first.y + 27), title, degrees(step.mast_angle));
 
   const BenchIndexReadout readout = bench_index_readout(step, bench_shown_notch(state));
   text_at(draw, faces.caption, 11.5f, ImVec2(second.x + 10, second.y + 7),
-          by_look(day, IM_COL32(154, 90, 0, 255), IM_COL32(220, 180, 92, 245)), "INDEX SETTING");
+          theme::palette::bench_index_caption.in(day), "INDEX SETTING");
   text_at(draw, faces.display, 30.0f, ImVec2(second.x + 10, second.y + 27),
-          by_look(day, IM_COL32(168, 92, 0, 255), IM_COL32(248, 196, 72, 255)), readout.setting);
+          theme::palette::bench_current.in(day), readout.setting);
   const float readout_width = std::min(bench_text_width(faces.small, 14.0f, readout.counter), 100.0f);
-  text_at(draw, faces.small, 14.0f, ImVec2(second.x + box_w - 10 - readout_width, second.y + 7),
-          by_look(day, IM_COL32(78, 92, 114, 255), IM_COL32(146, 160, 184, 240)), readout.counter);
+  text_at(
+      draw, faces.small, 14.0f, ImVec2(second.x + box_w - 10 - readout_width, second.y + 7),
+      by_look(day, theme::palette::bench_card_muted_day, theme::palette::bench_card_counter_night),
+      readout.counter);
 
   const ImVec4 clip(o.x + 14, o.y + 120, o.x + w - 12, o.y + 148);
   text_at(draw, faces.small, 14.0f, ImVec2(o.x + 14, o.y + 123),
-          by_look(day, IM_COL32(48, 60, 82, 255), IM_COL32(182, 196, 218, 255)), bench_instruction_line(step), &clip);
+          theme::palette::bench_instruction.in(day), bench_instruction_line(step), &clip);
   ImGui::Dummy(ImVec2(w, 152));
   ImGui::Spacing();
 }
@@ -90,17 +92,17 @@ void draw_transfer_banner(BenchPanelState& state, const plan::CutStep& step, flo
   if (assistant.half_on_dop == bench::CuttingAssistant::required(assistant.steps[assistant.current_step])) return;
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  draw->AddRectFilled(at, ImVec2(at.x + w, at.y + 38), IM_COL32(56, 38, 12, 240), 6.0f);
-  draw->AddRect(at, ImVec2(at.x + w, at.y + 38), IM_COL32(236, 174, 52, 235), 6.0f, 0, 1.3f);
+  draw->AddRectFilled(at, ImVec2(at.x + w, at.y + 38), theme::palette::bench_transfer_fill, 6.0f);
+  draw->AddRect(at, ImVec2(at.x + w, at.y + 38), theme::palette::bench_transfer_outline, 6.0f, 0, 1.3f);
   const char* words = crown_half(step.side) ? "Dop Transfer Required -> Crown on Dop"
                                             : "Dop Transfer Required -> Pavilion on Dop";
-  draw->AddText(ImVec2(at.x + 10, at.y + 11), IM_COL32(252, 220, 134, 255), words);
+  draw->AddText(ImVec2(at.x + 10, at.y + 11), theme::palette::bench_transfer_text, words);
   // 112 px, or wider when the label needs it: the pill never cuts its words.
   constexpr const char* confirm = "Confirm Transfer";
   const float pill = std::max(112.0f, ImGui::CalcTextSize(confirm).x + 2.0f * ImGui::GetStyle().FramePadding.x);
   ImGui::SetCursorScreenPos(ImVec2(at.x + w - pill - 8, at.y + 6));
-  if (draw_bench_pill(confirm, true, {0.68f, 0.46f, 0.12f, 1}, {0.96f, 0.74f, 0.28f, 1}, pill, 26,
-                      state.daylight)) {
+  if (draw_bench_pill(confirm, true, theme::palette::bench_transfer_pill,
+                      theme::palette::bench_transfer_pill_border, pill, 26, state.daylight)) {
     assistant.complete_transfer();
   }
   ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + 38));
@@ -116,14 +118,17 @@ void draw_notes(const domain::Design& design, const BenchPanelState& state, cons
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 end(at.x + w, at.y + 26);
     draw->AddRectFilled(at, end,
-                        note.risk ? by_look(day, IM_COL32(252, 232, 232, 255), IM_COL32(58, 22, 26, 235))
-                                  : by_look(day, IM_COL32(232, 242, 254, 255), IM_COL32(22, 38, 60, 235)),
+                        note.risk ? theme::palette::bench_risk_note_fill.in(day)
+                                  : theme::palette::bench_note_fill.in(day),
                         5.0f);
-    draw->AddRect(at, end, note.risk ? IM_COL32(236, 86, 88, 230) : IM_COL32(72, 146, 230, 225), 5.0f, 0, 1.1f);
+    draw->AddRect(
+        at, end,
+        note.risk ? theme::palette::bench_risk_note_outline : theme::palette::bench_note_outline,
+        5.0f, 0, 1.1f);
     const ImVec4 clip(at.x + 8, at.y, at.x + w - 8, at.y + 26);
     text_at(draw, theme::fonts().small, 12.0f, ImVec2(at.x + 10, at.y + 6),
-            note.risk ? by_look(day, IM_COL32(158, 26, 28, 255), IM_COL32(255, 198, 198, 255))
-                      : by_look(day, IM_COL32(20, 62, 118, 255), IM_COL32(186, 218, 252, 255)),
+            note.risk ? theme::palette::bench_risk_note_text.in(day)
+                      : theme::palette::bench_note_text.in(day),
             note.text, &clip);
     ImGui::Dummy(ImVec2(w, 30));
   }
@@ -151,9 +156,9 @@ void draw_notches(BenchPanelState& state, const plan::CutStep& step, std::uint64
     }
     running += width + 6.0f;
     const bool current = i == k;
-    const ImVec4 fill = current ? (day ? ImVec4(0.76f, 0.48f, 0.04f, 1) : ImVec4(0.62f, 0.43f, 0.10f, 1))
-                                : (day ? ImVec4(0.12f, 0.50f, 0.36f, 1) : ImVec4(0.11f, 0.38f, 0.27f, 1));
-    const ImVec4 border = current ? ImVec4(0.98f, 0.78f, 0.28f, 1) : ImVec4(0.28f, 0.76f, 0.56f, 0.95f);
+    const ImVec4 fill = current ? theme::palette::bench_step_current.in(day)
+                                : theme::palette::bench_step_cut.in(day);
+    const ImVec4 border = current ? theme::palette::bench_step_current_border : theme::palette::bench_step_cut_border;
     if (draw_bench_pill(label.c_str(), cut || current, fill, border, width, 26, day)) assistant.toggle_notch(s, i);
   }
 }
@@ -165,12 +170,12 @@ void draw_actions(BenchPanelState& state, float w) {
   const bool all_cut = total > 0 && bench_cut_notches(assistant) >= total;
   const float width = std::max(w - 184, 140.0f);
   if (all_cut) {
-    if (draw_bench_pill("All Facets Cut!  (Reset)", true, {0.14f, 0.48f, 0.34f, 1}, {0.32f, 0.84f, 0.62f, 1}, width, 32,
-                        state.daylight)) {
+    if (draw_bench_pill("All Facets Cut!  (Reset)", true, theme::palette::done_pill,
+                        theme::palette::done_pill_border, width, 32, state.daylight)) {
       assistant.reset();
     }
-  } else if (draw_bench_pill("Cut & Next  (Space)", true, {0.16f, 0.42f, 0.72f, 1}, {0.38f, 0.68f, 0.98f, 1}, width, 32,
-                             state.daylight)) {
+  } else if (draw_bench_pill("Cut & Next  (Space)", true, theme::palette::primary_pill,
+                             theme::palette::primary_pill_border, width, 32, state.daylight)) {
     assistant.mark_active_and_advance();
   }
   ImGui::SameLine(0.0f, 6.0f);
@@ -194,33 +199,38 @@ void draw_sequence_row(BenchPanelState& state, std::uint64_t i, std::uint64_t s)
   const bool current = i == s;
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 end(at.x + w, at.y + 28);
-  const ImU32 fill = current   ? by_look(day, IM_COL32(226, 236, 250, 255), IM_COL32(34, 44, 62, 255))
-                     : hovered ? by_look(day, IM_COL32(236, 242, 250, 255), IM_COL32(26, 33, 46, 255))
-                               : by_look(day, IM_COL32(252, 253, 255, 255), IM_COL32(16, 20, 28, 220));
+  const ImU32 fill = current   ? theme::palette::bench_row_current.in(day)
+                     : hovered ? theme::palette::bench_row_hovered.in(day)
+                               : theme::palette::bench_row.in(day);
   draw->AddRectFilled(at, end, fill, 5.0f);
-  if (current) draw->AddRect(at, end, by_look(day, IM_COL32(72, 118, 188, 240), IM_COL32(90, 156, 230, 255)), 5.0f, 0, 1.15f);
+  if (current)
+    draw->AddRect(
+        at, end,
+        by_look(day, theme::palette::bench_row_current_outline_day, theme::palette::focus_outline),
+        5.0f, 0, 1.15f);
   const BenchSide side = bench_side(step.side);
   draw->AddRectFilled(ImVec2(at.x + 8, at.y + 5), ImVec2(at.x + 26, at.y + 23),
-                      by_look(day, IM_COL32(230, 236, 246, 255), IM_COL32(24, 30, 42, 255)), 4.0f);
+                      theme::palette::bench_row_badge.in(day), 4.0f);
   const std::string letter(side.letter);
-  draw->AddText(ImVec2(at.x + 13, at.y + 6), by_look(day, IM_COL32(26, 52, 96, 255), side.colour), letter.c_str());
+  draw->AddText(ImVec2(at.x + 13, at.y + 6),
+                by_look(day, theme::palette::bench_row_letter_day, side.colour), letter.c_str());
   draw->AddText(ImVec2(at.x + 34, at.y + 6),
-                current ? by_look(day, IM_COL32(12, 20, 36, 255), IM_COL32(244, 248, 255, 255))
-                        : by_look(day, IM_COL32(32, 44, 66, 255), IM_COL32(204, 214, 230, 255)),
+                current ? theme::palette::bench_row_current_text.in(day)
+                        : theme::palette::bench_row_text.in(day),
                 tier_label(step, i).c_str());
 
   const std::uint64_t n = i < assistant.steps.size() ? assistant.steps[i].notch_count : 0;
   const std::size_t d = i < assistant.done.size() ? assistant.done[i].size() : 0;
   const bool complete = n > 0 && d >= n;
   const std::string status = complete ? "DONE" : std::to_string(d) + "/" + std::to_string(step.facets.size());
-  const ImU32 status_colour = complete  ? by_look(day, IM_COL32(14, 134, 84, 255), IM_COL32(94, 224, 170, 255))
-                              : current ? by_look(day, IM_COL32(168, 92, 0, 255), IM_COL32(248, 196, 72, 255))
-                                        : by_look(day, IM_COL32(84, 98, 122, 255), IM_COL32(142, 156, 178, 255));
+  const ImU32 status_colour = complete  ? theme::palette::bench_complete.in(day)
+                              : current ? theme::palette::bench_current.in(day)
+                                        : theme::palette::bench_pending.in(day);
   const float status_x = end.x - 10 - ImGui::CalcTextSize(status.c_str()).x;
   draw->AddText(ImVec2(status_x, at.y + 6), status_colour, status.c_str());
   const std::string angle = degrees(step.mast_angle);
   draw->AddText(ImVec2(status_x - 12 - ImGui::CalcTextSize(angle.c_str()).x, at.y + 6),
-                by_look(day, IM_COL32(64, 78, 102, 255), IM_COL32(158, 172, 196, 255)), angle.c_str());
+                theme::palette::bench_row_angle.in(day), angle.c_str());
   if (clicked) jump_to_bench_step(assistant, i);
 }
 

@@ -23,20 +23,20 @@ struct FaceColours {
 FaceColours face_colours(BenchFaceLook look, bool day) {
   switch (look) {
     case BenchFaceLook::current_cut:
-      return {by_look(day, IM_COL32(18, 120, 78, 245), IM_COL32(94, 224, 170, 240)),
-              by_look(day, IM_COL32(46, 174, 122, 200), IM_COL32(34, 144, 102, 190)), 1.4f};
+      return {theme::palette::bench_face_cut_outline.in(day),
+              theme::palette::bench_face_cut_fill.in(day), 1.4f};
     case BenchFaceLook::current_uncut:
-      return {by_look(day, IM_COL32(32, 92, 176, 240), IM_COL32(118, 178, 250, 235)),
-              by_look(day, IM_COL32(104, 162, 236, 175), IM_COL32(44, 96, 174, 160)), 1.35f};
+      return {theme::palette::bench_face_uncut_outline.in(day),
+              theme::palette::bench_face_uncut_fill.in(day), 1.35f};
     case BenchFaceLook::done:
-      return {by_look(day, IM_COL32(48, 134, 136, 225), IM_COL32(84, 172, 178, 205)),
-              by_look(day, IM_COL32(174, 224, 218, 200), IM_COL32(26, 74, 82, 175)), 1.1f};
+      return {theme::palette::bench_face_done_outline.in(day),
+              theme::palette::bench_face_done_fill.in(day), 1.1f};
     case BenchFaceLook::active:
     case BenchFaceLook::upcoming:
       break;
   }
-  return {by_look(day, IM_COL32(128, 146, 174, 210), IM_COL32(66, 80, 104, 165)),
-          by_look(day, IM_COL32(236, 242, 250, 225), IM_COL32(20, 27, 38, 175)), 1.0f};
+  return {theme::palette::bench_face_upcoming_outline.in(day),
+          theme::palette::bench_face_upcoming_fill.in(day), 1.0f};
 }
 
 std::vector<ImVec2> mapped(const BenchDiagramFrame& frame, const std::vector<geometry::Point2>& points) {
@@ -48,16 +48,16 @@ std::vector<ImVec2> mapped(const BenchDiagramFrame& frame, const std::vector<geo
 
 void draw_dial(ImDrawList* draw, const BenchPanelState& state, ImVec2 c, float R, bool mirrored) {
   const bool day = state.daylight;
-  draw->AddCircle(c, R, by_look(day, IM_COL32(174, 188, 210, 235), IM_COL32(36, 44, 58, 220)), 96, 1.35f);
-  draw->AddCircle(c, R - 6, by_look(day, IM_COL32(210, 220, 234, 210), IM_COL32(24, 30, 42, 180)), 96, 1.0f);
+  draw->AddCircle(c, R, theme::palette::bench_dial_rim.in(day), 96, 1.35f);
+  draw->AddCircle(c, R - 6, theme::palette::bench_dial_inner_rim.in(day), 96, 1.0f);
   for (int i = 0; i < 32; ++i) {
     const ImVec2 d = bench_dial_direction(i * 2.0 * std::numbers::pi / 32.0, mirrored);
     const bool major = i % 8 == 0;
     const bool labelled = !major && i % 4 == 0;
     const float inner = major ? R - 9 : labelled ? R - 6 : R - 3.5f;
-    const ImU32 colour = major      ? by_look(day, IM_COL32(38, 52, 76, 245), IM_COL32(148, 166, 194, 230))
-                         : labelled ? by_look(day, IM_COL32(88, 104, 130, 220), IM_COL32(96, 112, 138, 210))
-                                    : by_look(day, IM_COL32(156, 170, 192, 195), IM_COL32(52, 62, 80, 180));
+    const ImU32 colour = major      ? theme::palette::bench_tick_major.in(day)
+                         : labelled ? theme::palette::bench_tick_labelled.in(day)
+                                    : theme::palette::bench_tick_minor.in(day);
     draw->AddLine(ImVec2(c.x + d.x * inner, c.y + d.y * inner), ImVec2(c.x + d.x * R, c.y + d.y * R), colour,
                   major ? 1.6f : 1.0f);
   }
@@ -67,8 +67,8 @@ void draw_dial(ImDrawList* draw, const BenchPanelState& state, ImVec2 c, float R
     const float size = label.major ? 12.5f : 11.0f;
     const float w = bench_text_width(face, size, label.text);
     const ImVec2 at(c.x + d.x * (R + 14) - w / 2, c.y + d.y * (R + 14) - size / 2);
-    const ImU32 colour = label.major ? by_look(day, IM_COL32(22, 34, 54, 255), IM_COL32(198, 212, 234, 240))
-                                     : by_look(day, IM_COL32(84, 98, 124, 230), IM_COL32(118, 132, 156, 210));
+    const ImU32 colour = label.major ? theme::palette::bench_tick_label_major.in(day)
+                                     : theme::palette::bench_tick_label.in(day);
     draw->AddText(face, size, at, colour, label.text.c_str());
   }
 }
@@ -77,7 +77,9 @@ void draw_faces(ImDrawList* draw, const BenchPanelState& state, const plan::Diag
   const bool day = state.daylight;
   const BenchDiagramFrame frame = bench_diagram_frame(view, c, r);
   const std::vector<ImVec2> outline = mapped(frame, view.outline);
-  if (outline.size() >= 3) draw->AddConvexPolyFilled(outline.data(), static_cast<int>(outline.size()), IM_COL32(15, 20, 29, 240));
+  if (outline.size() >= 3)
+    draw->AddConvexPolyFilled(outline.data(), static_cast<int>(outline.size()),
+                              theme::palette::bench_stone_backing);
   const std::vector<BenchFaceLook> looks = bench_face_looks(state, view);
   std::vector<std::vector<ImVec2>> active;
   for (std::size_t i = 0; i < view.faces.size(); ++i) {
@@ -94,7 +96,7 @@ void draw_faces(ImDrawList* draw, const BenchPanelState& state, const plan::Diag
   }
   if (outline.size() >= 3) {
     draw->AddPolyline(outline.data(), static_cast<int>(outline.size()),
-                      by_look(day, IM_COL32(42, 58, 86, 235), IM_COL32(150, 168, 196, 215)), ImDrawFlags_Closed, 1.6f);
+                      theme::palette::bench_stone_outline.in(day), ImDrawFlags_Closed, 1.6f);
   }
 
   const bench::CuttingAssistant& assistant = state.assistant;
@@ -105,9 +107,9 @@ void draw_faces(ImDrawList* draw, const BenchPanelState& state, const plan::Diag
       labelled ? domain::index_text(step->facets[assistant.current_notch].position, domain::IndexForm::plain, '.') : "";
   ImFont* face = bench_face(theme::fonts().semibold);
   for (const std::vector<ImVec2>& points : active) {
-    draw->AddConvexPolyFilled(points.data(), static_cast<int>(points.size()), IM_COL32(236, 174, 48, 225));
-    draw->AddPolyline(points.data(), static_cast<int>(points.size()), IM_COL32(255, 248, 224, 255), ImDrawFlags_Closed,
-                      2.4f);
+    draw->AddConvexPolyFilled(points.data(), static_cast<int>(points.size()), theme::palette::bench_face_active_fill);
+    draw->AddPolyline(points.data(), static_cast<int>(points.size()),
+                      theme::palette::bench_face_active_outline, ImDrawFlags_Closed, 2.4f);
     if (!labelled) continue;
     ImVec2 mean(0, 0);
     for (const ImVec2& p : points) mean = ImVec2(mean.x + p.x, mean.y + p.y);
@@ -115,19 +117,19 @@ void draw_faces(ImDrawList* draw, const BenchPanelState& state, const plan::Diag
     const ImVec2 size = face->CalcTextSizeA(13.5f, FLT_MAX, 0.0f, text.c_str());
     const ImVec2 at(mean.x - size.x / 2, mean.y - size.y / 2);
     draw->AddRectFilled(ImVec2(at.x - 4, at.y - 2), ImVec2(at.x + size.x + 4, at.y + size.y + 2),
-                        IM_COL32(14, 18, 26, 220), 4.0f);
-    draw->AddText(face, 13.5f, at, IM_COL32(255, 232, 152, 255), text.c_str());
+                        theme::palette::bench_face_label_backing, 4.0f);
+    draw->AddText(face, 13.5f, at, theme::palette::bench_face_label_text, text.c_str());
   }
 }
 
 void draw_pointer(ImDrawList* draw, const BenchPanelState& state, bool mirrored, ImVec2 c, float R, float r) {
   const std::optional<BenchPointer> pointer = bench_pointer(state, mirrored, c, R, r);
   if (!pointer) return;
-  draw->AddTriangleFilled(pointer->tip, pointer->base_left, pointer->base_right, IM_COL32(246, 188, 62, 245));
-  draw->AddTriangle(pointer->tip, pointer->base_left, pointer->base_right, IM_COL32(255, 244, 210, 255), 1.2f);
+  draw->AddTriangleFilled(pointer->tip, pointer->base_left, pointer->base_right, theme::palette::bench_pointer_fill);
+  draw->AddTriangle(pointer->tip, pointer->base_left, pointer->base_right, theme::palette::bench_pointer_outline, 1.2f);
   if (pointer->rim_dot) {
-    draw->AddCircleFilled(pointer->dot, 6.5f, IM_COL32(246, 188, 62, 240), 20);
-    draw->AddCircle(pointer->dot, 9.5f, IM_COL32(255, 242, 198, 220), 24, 1.5f);
+    draw->AddCircleFilled(pointer->dot, 6.5f, theme::palette::bench_pointer_dot, 20);
+    draw->AddCircle(pointer->dot, 9.5f, theme::palette::bench_pointer_dot_ring, 24, 1.5f);
   }
 }
 
@@ -136,17 +138,17 @@ void draw_legend(const BenchPanelState& state, float w) {
     const char* word;
     ImU32 swatch;
   };
-  static constexpr Entry entries[] = {{"Active", IM_COL32(236, 174, 48, 255)},
-                                      {"Cut", IM_COL32(34, 144, 102, 255)},
-                                      {"Current Tier", IM_COL32(44, 96, 174, 255)},
-                                      {"Done Tier", IM_COL32(26, 74, 82, 255)},
-                                      {"Upcoming", IM_COL32(42, 52, 68, 255)}};
+  static constexpr Entry entries[] = {{"Active", theme::palette::bench_legend_active},
+                                      {"Cut", theme::palette::bench_legend_cut},
+                                      {"Current Tier", theme::palette::bench_legend_current_tier},
+                                      {"Done Tier", theme::palette::bench_legend_done_tier},
+                                      {"Upcoming", theme::palette::bench_legend_upcoming}};
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 at = ImGui::GetCursorScreenPos();
   float x = at.x + 4;
   for (const Entry& entry : entries) {
     draw->AddRectFilled(ImVec2(x, at.y + 5), ImVec2(x + 10, at.y + 15), entry.swatch, 2.5f);
-    draw->AddText(ImVec2(x + 14, at.y + 3), by_look(state.daylight, IM_COL32(42, 54, 76, 255), IM_COL32(174, 186, 206, 255)),
+    draw->AddText(ImVec2(x + 14, at.y + 3), theme::palette::bench_legend_text.in(state.daylight),
                   entry.word);
     x += 14 + ImGui::CalcTextSize(entry.word).x + 14;
   }
@@ -173,8 +175,13 @@ void draw_bench_diagram_column(BenchPanelState& state) {
   const float r = 0.335f * S;
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 far(corner.x + S, corner.y + S);
-  draw->AddRectFilled(corner, far, by_look(day, IM_COL32(252, 253, 255, 255), IM_COL32(10, 13, 19, 255)), 8.0f);
-  draw->AddRect(corner, far, by_look(day, IM_COL32(188, 200, 218, 255), IM_COL32(38, 45, 58, 255)), 8.0f, 0, 1.1f);
+  draw->AddRectFilled(
+      corner, far, by_look(day, theme::palette::bench_diagram_fill_day, theme::palette::inset_fill),
+      8.0f);
+  draw->AddRect(
+      corner, far,
+      by_look(day, theme::palette::bench_diagram_outline_day, theme::palette::inset_outline), 8.0f,
+      0, 1.1f);
 
   const domain::FacetSide side =
       state.plan.steps.empty() ? domain::FacetSide::crown : state.plan.steps[bench_shown_step(state)].side;
@@ -184,11 +191,11 @@ void draw_bench_diagram_column(BenchPanelState& state) {
   if (view != nullptr && !view->outline.empty()) {
     draw_faces(draw, state, *view, c, r);
   } else {
-    draw->AddText(ImVec2(c.x - 88, c.y - 8), IM_COL32(146, 158, 178, 220), "No closed stone diagram.");
+    draw->AddText(ImVec2(c.x - 88, c.y - 8), theme::palette::bench_diagram_empty_text, "No closed stone diagram.");
   }
   draw_pointer(draw, state, mirrored, c, R, r);
   draw->AddText(bench_face(theme::fonts().caption), 11.5f, ImVec2(corner.x + 10, corner.y + 8),
-                by_look(day, IM_COL32(68, 84, 110, 245), IM_COL32(146, 160, 184, 230)),
+                theme::palette::bench_diagram_caption.in(day),
                 mirrored ? "PAVILION VIEW" : "CROWN VIEW");
   ImGui::Dummy(ImVec2(w, S));
   ImGui::Spacing();

@@ -6,6 +6,7 @@
 #include "base/base.hpp"
 #include "optics/optics.hpp"
 #include "shell/desktop/detail/bench_panel.hpp"
+#include "shell/desktop/detail/theme.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {
@@ -19,19 +20,19 @@ std::string degrees_text(double degrees) { return domain::display::shown(angle_k
 BenchSide bench_side(domain::FacetSide side) noexcept {
   switch (side) {
     case domain::FacetSide::crown:
-      return {"CROWN", "C", IM_COL32(76, 152, 242, 255)};
+      return {"CROWN", "C", theme::palette::side_crown};
     case domain::FacetSide::pavilion:
-      return {"PAVILION", "P", IM_COL32(236, 174, 52, 255)};
+      return {"PAVILION", "P", theme::palette::side_pavilion};
     case domain::FacetSide::girdle:
-      return {"GIRDLE", "G", IM_COL32(66, 190, 178, 255)};
+      return {"GIRDLE", "G", theme::palette::side_girdle};
     case domain::FacetSide::table:
-      return {"TABLE", "T", IM_COL32(76, 152, 242, 255)};
+      return {"TABLE", "T", theme::palette::side_crown};
     case domain::FacetSide::culet:
-      return {"CULET", "U", IM_COL32(236, 174, 52, 255)};
+      return {"CULET", "U", theme::palette::side_pavilion};
     case domain::FacetSide::temporary:
-      return {"TEMP", "X", IM_COL32(150, 160, 176, 255)};
+      return {"TEMP", "X", theme::palette::side_temporary};
   }
-  return {"STEP", "?", IM_COL32(66, 142, 232, 255)};
+  return {"STEP", "?", theme::palette::accent};
 }
 
 BenchIndexReadout bench_index_readout(const plan::CutStep& step, std::uint64_t notch) {

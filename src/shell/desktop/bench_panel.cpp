@@ -20,18 +20,18 @@ const std::vector<std::string> view_views = {"Auto##view_auto", "Pavilion##view_
 ImVec4 by_look(bool daylight, ImVec4 day, ImVec4 dark) { return daylight ? day : dark; }
 
 void push_window_look(bool daylight) {
-  const ImVec4 background = by_look(daylight, {0.955f, 0.965f, 0.982f, 1}, {0.067f, 0.08f, 0.106f, 1});
+  const ImVec4 background = by_look(daylight, theme::palette::bench_window_day, theme::palette::studio_window);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, background);
   ImGui::PushStyleColor(ImGuiCol_ChildBg, background);
-  ImGui::PushStyleColor(ImGuiCol_Text, by_look(daylight, {0.07f, 0.10f, 0.16f, 1}, {0.92f, 0.94f, 0.97f, 1}));
-  ImGui::PushStyleColor(ImGuiCol_TextDisabled, by_look(daylight, {0.32f, 0.39f, 0.50f, 1}, {0.56f, 0.62f, 0.72f, 1}));
-  ImGui::PushStyleColor(ImGuiCol_Button, by_look(daylight, {0.875f, 0.902f, 0.945f, 1}, {0.135f, 0.16f, 0.205f, 1}));
+  ImGui::PushStyleColor(ImGuiCol_Text, theme::palette::bench_text.in(daylight));
+  ImGui::PushStyleColor(ImGuiCol_TextDisabled, theme::palette::bench_text_disabled.in(daylight));
+  ImGui::PushStyleColor(ImGuiCol_Button, theme::palette::bench_button.in(daylight));
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered,
-                        by_look(daylight, {0.805f, 0.848f, 0.915f, 1}, {0.195f, 0.232f, 0.295f, 1}));
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, by_look(daylight, {0.74f, 0.795f, 0.88f, 1}, {0.24f, 0.285f, 0.36f, 1}));
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, by_look(daylight, {1, 1, 1, 1}, {0.095f, 0.115f, 0.152f, 1}));
-  ImGui::PushStyleColor(ImGuiCol_Border, by_look(daylight, {0.725f, 0.775f, 0.855f, 1}, {0.20f, 0.238f, 0.305f, 1}));
-  ImGui::PushStyleColor(ImGuiCol_Separator, by_look(daylight, {0.80f, 0.84f, 0.90f, 1}, {0.18f, 0.215f, 0.275f, 1}));
+                        theme::palette::bench_button_hovered.in(daylight));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, theme::palette::bench_button_active.in(daylight));
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, theme::palette::bench_frame.in(daylight));
+  ImGui::PushStyleColor(ImGuiCol_Border, theme::palette::bench_border.in(daylight));
+  ImGui::PushStyleColor(ImGuiCol_Separator, theme::palette::bench_separator.in(daylight));
 }
 
 // Begins the window, placed as the workstation asks; false when it is not
@@ -75,7 +75,7 @@ void take_keys(BenchPanelState& state) {
 
 void draw_machine_profile(BenchPanelState& state) {
   if (!ImGui::BeginPopup("##BenchMachineProfile")) return;
-  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.92f, 0.94f, 0.97f, 1));
+  ImGui::PushStyleColor(ImGuiCol_Text, theme::palette::bench_text.night);
   ImGui::TextUnformatted("Physical Faceting Machine Profile");
   ImGui::Separator();
   ImGui::TextDisabled("Index Gear:");
@@ -83,8 +83,8 @@ void draw_machine_profile(BenchPanelState& state) {
   for (const std::uint32_t gear : {64u, 72u, 80u, 96u, 120u}) {
     ImGui::SameLine(0.0f, 4.0f);
     const std::string label = std::to_string(gear);
-    if (draw_bench_pill(label.c_str(), machine.index_gear == gear, {0.18f, 0.38f, 0.64f, 1},
-                        {0.36f, 0.64f, 0.96f, 0.95f}, 0.0f, 0.0f, false)) {
+    if (draw_bench_pill(label.c_str(), machine.index_gear == gear, theme::palette::bench_gear_pill,
+                        theme::palette::bench_gear_pill_border, 0.0f, 0.0f, false)) {
       machine.index_gear = gear;
     }
   }
@@ -114,13 +114,13 @@ void draw_progress(const BenchPanelState& state, float start_width) {
   } else {
     ImGui::SameLine(0.0f, 10.0f);
   }
-  ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ImVec4(0.18f, 0.62f, 0.44f, 1));
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, by_look(day, {0.84f, 0.88f, 0.93f, 1}, {0.11f, 0.14f, 0.19f, 1}));
+  ImGui::PushStyleColor(ImGuiCol_PlotHistogram, theme::palette::bench_progress);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, theme::palette::bench_progress_track.in(day));
   const float fraction = total == 0 ? 0.0f : static_cast<float>(cut) / static_cast<float>(total);
   ImGui::ProgressBar(fraction, ImVec2(w, ImGui::GetFrameHeight()), "");
   ImGui::PopStyleColor(2);
   ImGui::SameLine(0.0f, 8.0f);
-  ImGui::TextColored(by_look(day, {0.12f, 0.18f, 0.28f, 1}, {0.76f, 0.84f, 0.92f, 1}), "%s", label.c_str());
+  ImGui::TextColored(theme::palette::bench_progress_label.in(day), "%s", label.c_str());
 }
 
 void draw_header(const domain::Design& design, BenchPanelState& state, float start_width) {
@@ -131,13 +131,13 @@ void draw_header(const domain::Design& design, BenchPanelState& state, float sta
   ImGui::PopFont();
   ImGui::SameLine(0.0f, 10.0f);
   const std::uint32_t gear = state.plan.gear == 0 ? plan::default_gear : state.plan.gear;
-  ImGui::TextColored(by_look(day, {0.14f, 0.38f, 0.72f, 1}, {0.56f, 0.72f, 0.94f, 1}), "%s",
+  ImGui::TextColored(theme::palette::bench_machine_name.in(day), "%s",
                      (std::to_string(gear) + " Index").c_str());
 
   ImGui::SameLine(0.0f, 12.0f);
   const bool crown = assistant.half_on_dop == bench::HalfOnDop::crown;
-  const ImVec4 fill = crown ? ImVec4(0.16f, 0.38f, 0.66f, 1) : ImVec4(0.62f, 0.42f, 0.10f, 1);
-  const ImVec4 border = crown ? ImVec4(0.36f, 0.62f, 0.94f, 0.9f) : ImVec4(0.92f, 0.68f, 0.22f, 0.9f);
+  const ImVec4 fill = crown ? theme::palette::bench_crown_pill : theme::palette::bench_pavilion_pill;
+  const ImVec4 border = crown ? theme::palette::blue_pill_border : theme::palette::bench_pavilion_pill_border;
   if (draw_bench_pill(crown ? "Dop: Crown" : "Dop: Pavilion", true, fill, border, 0.0f, 0.0f, day)) {
     flip_bench_dop(assistant);
   }
@@ -147,8 +147,8 @@ void draw_header(const domain::Design& design, BenchPanelState& state, float sta
     ImGui::SetTooltip("Switch between Dark Bench (loupe dark-adaptation) and High-Contrast Daylight Bench (anti-glare)");
   }
   ImGui::SameLine(0.0f, 6.0f);
-  if (draw_bench_pill("Machine Profile", false, {0.18f, 0.36f, 0.60f, 1}, {0.36f, 0.62f, 0.94f, 0.9f}, 0.0f, 0.0f,
-                      day)) {
+  if (draw_bench_pill("Machine Profile", false, theme::palette::bench_profile_pill,
+                      theme::palette::blue_pill_border, 0.0f, 0.0f, day)) {
     ImGui::OpenPopup("##BenchMachineProfile");
   }
   draw_progress(state, start_width);
@@ -163,7 +163,7 @@ void draw_tool_row(BenchPanelState& state) {
   ImGui::SameLine(0.0f, 6.0f);
   const int pass = draw_segmented_control("bench_pass", bench_pass_labels(state.assistant),
                                           static_cast<int>(state.assistant.active_pass), 0.0f, 0.0f, day,
-                                          ImVec4(0.14f, 0.48f, 0.36f, 1), ImVec4(0.28f, 0.78f, 0.56f, 0.95f));
+                                          theme::palette::bench_pass_accent, theme::palette::bench_pass_accent_border);
   if (pass >= 0) choose_bench_pass(state, pass);
 
   ImGui::SameLine(0.0f, 12.0f);
@@ -179,8 +179,8 @@ void draw_tool_row(BenchPanelState& state) {
   if (ImGui::Button("-0.25##cheat_dn")) state.cheater = bench_cheater_moved(state.cheater, -0.25);
   ImGui::SameLine(0.0f, 6.0f);
   const bool zero = std::abs(state.cheater) < 1e-6;
-  const ImVec4 colour = zero ? by_look(day, {0.18f, 0.24f, 0.34f, 1}, {0.72f, 0.78f, 0.86f, 1})
-                             : by_look(day, {0.72f, 0.42f, 0.0f, 1}, {0.95f, 0.74f, 0.28f, 1});
+  const ImVec4 colour = zero ? theme::palette::bench_reading_zero.in(day)
+                             : theme::palette::bench_reading.in(day);
   ImGui::TextColored(colour, "%s", bench_cheater_text(state.cheater).c_str());
   ImGui::SameLine(0.0f, 6.0f);
   if (ImGui::Button("+0.25##cheat_up")) state.cheater = bench_cheater_moved(state.cheater, 0.25);
@@ -213,16 +213,18 @@ float bench_text_width(ImFont* face, float size, std::string_view text) {
 bool draw_bench_pill(const char* label, bool selected, ImVec4 fill, ImVec4 border, float width, float height,
                      bool daylight) {
   if (selected) {
-    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.98f, 0.99f, 1, 1));
+    ImGui::PushStyleColor(ImGuiCol_Text, theme::palette::text_on_accent);
     const bool clicked = draw_studio_chip(label, fill, border, ImVec2(width, height));
     ImGui::PopStyleColor();
     return clicked;
   }
-  ImGui::PushStyleColor(ImGuiCol_Button, by_look(daylight, {0.875f, 0.902f, 0.945f, 1}, {0.115f, 0.138f, 0.178f, 1}));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, by_look(daylight, {0.815f, 0.855f, 0.92f, 1}, {0.165f, 0.198f, 0.258f, 1}));
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, by_look(daylight, {0.755f, 0.805f, 0.89f, 1}, {0.195f, 0.24f, 0.315f, 1}));
-  ImGui::PushStyleColor(ImGuiCol_Border, by_look(daylight, {0.68f, 0.74f, 0.835f, 1}, {0.2f, 0.238f, 0.305f, 1}));
-  ImGui::PushStyleColor(ImGuiCol_Text, by_look(daylight, {0.08f, 0.12f, 0.2f, 1}, {0.9f, 0.93f, 0.97f, 1}));
+  ImGui::PushStyleColor(ImGuiCol_Button, by_look(daylight, theme::palette::bench_button_day,
+                                                 theme::palette::bench_tool_button_night));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::palette::bench_tool_button_hovered.in(daylight));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, theme::palette::bench_tool_button_active.in(daylight));
+  ImGui::PushStyleColor(ImGuiCol_Border, by_look(daylight, theme::palette::bench_tool_border_day,
+                                                 theme::palette::bench_border_night));
+  ImGui::PushStyleColor(ImGuiCol_Text, theme::palette::bench_tool_text.in(daylight));
   const bool clicked = ImGui::Button(label, ImVec2(width, height));
   ImGui::PopStyleColor(5);
   return clicked;

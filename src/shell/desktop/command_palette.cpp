@@ -44,8 +44,6 @@ std::int32_t row_score(const PaletteEntry& entry, std::string_view q) {
   return in_order(q, haystack) ? 150 : 0;
 }
 
-constexpr ImU32 rgba(int r, int g, int b, int a) { return IM_COL32(r, g, b, a); }
-
 // One listed row; true when it was clicked.
 bool draw_row(const PaletteEntry& entry, int index, bool selected_before,
               CommandPaletteState& state) {
@@ -62,26 +60,26 @@ bool draw_row(const PaletteEntry& entry, int index, bool selected_before,
   if (selected_before) {
     draw->AddRectFilled(top_left, bottom_right, ImGui::GetColorU32(theme::palette::select_pill_bg),
                         5.0f);
-    draw->AddRect(top_left, bottom_right, rgba(90, 156, 230, 255), 5.0f, 0, 1.15f);
+    draw->AddRect(top_left, bottom_right, theme::palette::focus_outline, 5.0f, 0, 1.15f);
   } else if (hovered) {
-    draw->AddRectFilled(top_left, bottom_right, rgba(24, 32, 46, 255), 5.0f);
+    draw->AddRectFilled(top_left, bottom_right, theme::palette::palette_row_hovered, 5.0f);
   }
   ImFont* small = face_or_current(faces.small);
   const std::string category(entry.category);
   const ImVec2 text = small->CalcTextSizeA(11.0f, 120.0f, 120.0f, category.c_str());
   const ImVec2 badge_min(bottom_right.x - 8.0f - (text.x + 14.0f), top_left.y + 10.0f);
   const ImVec2 badge_max(bottom_right.x - 8.0f, top_left.y + 28.0f);
-  draw->AddRectFilled(badge_min, badge_max, rgba(22, 28, 40, 255), 4.0f);
-  draw->AddRect(badge_min, badge_max, rgba(52, 64, 86, 200), 4.0f, 0, 1.0f);
+  draw->AddRectFilled(badge_min, badge_max, theme::palette::palette_badge, 4.0f);
+  draw->AddRect(badge_min, badge_max, theme::palette::palette_badge_outline, 4.0f, 0, 1.0f);
   draw->AddText(small, 11.0f, ImVec2(badge_min.x + 7.0f, badge_min.y + 3.0f),
-                rgba(154, 174, 204, 240), category.c_str());
+                theme::palette::palette_badge_text, category.c_str());
   const std::string title(entry.title);
   const std::string description(entry.description);
   draw->AddText(face_or_current(faces.semibold), 13.5f,
-                ImVec2(top_left.x + 12.0f, top_left.y + 4.0f), rgba(236, 242, 250, 255),
+                ImVec2(top_left.x + 12.0f, top_left.y + 4.0f), theme::palette::palette_row_title,
                 title.c_str());
   draw->AddText(small, 11.5f, ImVec2(top_left.x + 12.0f, top_left.y + 22.0f),
-                rgba(138, 152, 176, 235), description.c_str());
+                theme::palette::palette_row_description, description.c_str());
   return clicked;
 }
 
@@ -131,8 +129,8 @@ std::string draw_command_palette(CommandPaletteState& state) {
     const OverlayWindow window(
         {"##CommandPalette",
          ImVec2(viewport->Pos.x + (viewport->Size.x - width) / 2.0f, viewport->Pos.y + 68.0f),
-         ImVec2(width, height), ImVec2(14.0f, 12.0f), 8.0f, ImVec4(0.072f, 0.086f, 0.112f, 0.99f),
-         ImVec4(0.26f, 0.44f, 0.72f, 0.9f), 150});
+         ImVec2(width, height), ImVec2(14.0f, 12.0f), 8.0f, theme::palette::palette_window,
+         theme::palette::palette_window_border, 150});
     if (window.shown) {
       // Escape closes, but this frame is still drawn.
       if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) state.open = false;

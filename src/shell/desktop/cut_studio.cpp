@@ -10,6 +10,7 @@
 #include "base/base.hpp"
 #include "shell/desktop/detail/cut_studio.hpp"
 #include "shell/desktop/detail/face_up.hpp"
+#include "shell/desktop/detail/theme.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -345,7 +346,7 @@ std::vector<InstrumentCell> cut_instrument_cells(const CutStudioState& state) {
   cells[1].value = report ? studio_number(display::Quantity::percent, 100.0 * report->cos_brightness, "%") : none;
   cells[2].label = "WINDOWING";
   cells[2].value = report ? studio_number(display::Quantity::percent, 100.0 * report->windowing, "%") : none;
-  if (report && report->windowing > 0.15) cells[2].colour = 0xff5c62ecu;
+  if (report && report->windowing > 0.15) cells[2].colour = theme::palette::windowing_warning;
   cells[3].label = "YIELD VOL/W³";
   cells[3].value = state.has_dimensions
                        ? studio_number(display::Quantity::ratio, geometry::ratios(state.preview_dimensions).volume)

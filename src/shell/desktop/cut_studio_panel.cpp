@@ -30,7 +30,7 @@ ImFont* face_or_current(ImFont* font) { return font != nullptr ? font : ImGui::G
 
 void draw_section_kicker(const char* text) {
   ImFont* font = face_or_current(theme::fonts().caption);
-  ImGui::GetWindowDrawList()->AddText(font, 11.0f, ImGui::GetCursorScreenPos(), 0xeba89284u, text);
+  ImGui::GetWindowDrawList()->AddText(font, 11.0f, ImGui::GetCursorScreenPos(), theme::palette::section_kicker, text);
   ImGui::Dummy(ImVec2(ImGui::GetContentRegionAvail().x, 16.0f));
 }
 
@@ -45,23 +45,31 @@ bool draw_family_row(const char* id, std::string_view label, std::string_view su
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 q(p.x + width, p.y + height);
   const ImU32 fill = selected  ? ImGui::GetColorU32(theme::palette::select_pill_bg)
-                     : hovered ? 0xff30231cu
-                               : 0xff1c1410u;
+                     : hovered ? theme::palette::choice_card_hovered
+                               : theme::palette::choice_card;
   draw->AddRectFilled(p, q, fill, 5.0f);
   if (selected) {
-    draw->AddRect(p, q, 0xffe69c5au, 5.0f, 0, 1.2f);
+    draw->AddRect(p, q, theme::palette::focus_outline, 5.0f, 0, 1.2f);
   } else {
-    draw->AddRect(p, q, hovered ? 0xeb5c463au : 0xdc362922u, 5.0f, 0, 1.0f);
+    draw->AddRect(
+        p, q,
+        hovered ? theme::palette::choice_card_outline_hovered : theme::palette::choice_card_outline,
+        5.0f, 0, 1.0f);
   }
   ImFont* label_font = selected ? face_or_current(theme::fonts().medium) : ImGui::GetFont();
   const float label_size = selected && theme::fonts().medium != nullptr ? label_font->LegacySize : ImGui::GetFontSize();
-  draw->AddText(label_font, label_size, ImVec2(p.x + 11.0f, p.y + std::floor((height - label_size) / 2.0f)),
-                selected ? 0xfffff8f4u : 0xf5dcccc2u, label.data(), label.data() + label.size());
+  draw->AddText(
+      label_font, label_size, ImVec2(p.x + 11.0f, p.y + std::floor((height - label_size) / 2.0f)),
+      selected ? theme::palette::choice_card_title_selected : theme::palette::choice_card_title,
+      label.data(), label.data() + label.size());
   if (!subtitle.empty()) {
     ImFont* small = face_or_current(theme::fonts().small);
     const ImVec2 size = small->CalcTextSizeA(11.5f, 180.0f, 0.0f, subtitle.data(), subtitle.data() + subtitle.size());
-    draw->AddText(small, 11.5f, ImVec2(q.x - 10.0f - size.x, p.y + std::floor((height - size.y) / 2.0f)),
-                  selected ? 0xebecc6a8u : 0xdc988276u, subtitle.data(), subtitle.data() + subtitle.size());
+    draw->AddText(small, 11.5f,
+                  ImVec2(q.x - 10.0f - size.x, p.y + std::floor((height - size.y) / 2.0f)),
+                  selected ? theme::palette::choice_card_subtitle_selected
+                           : theme::palette::choice_card_subtitle,
+                  subtitle.data(), subtitle.data() + subtitle.size());
   }
   return clicked;
 }
@@ -121,7 +129,7 @@ void draw_parameters(CutStudioState& state, float L) {
   if (const std::optional<CriticalAngleLine> line = critical_angle_line(state.refractive_index, state.pavilion_angle)) {
     ImGui::Spacing();
     if (line->pavilion_below) {
-      ImGui::TextColored(ImVec4(0.96f, 0.65f, 0.34f, 1.0f), "%s", line->text.c_str());
+      ImGui::TextColored(theme::palette::warning_text, "%s", line->text.c_str());
     } else {
       theme::FontGuard small(theme::fonts().small);
       ImGui::TextDisabled("%s", line->text.c_str());
@@ -176,8 +184,8 @@ void draw_facet_plan(const geometry::Solid& solid, float side) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const ImVec2 q(p.x + side, p.y + side);
-  draw->AddRectFilled(p, q, 0xff140e0bu, 6.0f);
-  draw->AddRect(p, q, 0xff3a2d26u, 6.0f, 0, 1.0f);
+  draw->AddRectFilled(p, q, theme::palette::picture_well, 6.0f);
+  draw->AddRect(p, q, theme::palette::inset_outline, 6.0f, 0, 1.0f);
   const FacetPlan plan = facet_plan(solid, p.x, p.y, side);
   std::vector<ImVec2> points;
   const auto as_points = [&](const std::vector<PlanPoint>& outline) {
@@ -186,15 +194,18 @@ void draw_facet_plan(const geometry::Solid& solid, float side) {
   };
   for (const std::vector<PlanPoint>& outline : plan.lower) {
     as_points(outline);
-    draw->AddConvexPolyFilled(points.data(), static_cast<int>(points.size()), 0x78342216u);
-    draw->AddPolyline(points.data(), static_cast<int>(points.size()), 0x96865c3eu, ImDrawFlags_Closed, 1.0f);
+    draw->AddConvexPolyFilled(points.data(), static_cast<int>(points.size()), theme::palette::plan_lower_fill);
+    draw->AddPolyline(points.data(), static_cast<int>(points.size()),
+                      theme::palette::plan_lower_outline, ImDrawFlags_Closed, 1.0f);
   }
   for (const std::vector<PlanPoint>& outline : plan.upper) {
     as_points(outline);
-    draw->AddPolyline(points.data(), static_cast<int>(points.size()), 0xebf6e4d6u, ImDrawFlags_Closed, 1.25f);
+    draw->AddPolyline(points.data(), static_cast<int>(points.size()),
+                      theme::palette::plan_upper_outline, ImDrawFlags_Closed, 1.25f);
   }
   if (theme::fonts().small != nullptr) {
-    draw->AddText(theme::fonts().small, 12.0f, ImVec2(p.x + 8.0f, p.y + 6.0f), 0xdcae988au, "Face-Up Facet Plan");
+    draw->AddText(theme::fonts().small, 12.0f, ImVec2(p.x + 8.0f, p.y + 6.0f),
+                  theme::palette::plan_caption, "Face-Up Facet Plan");
   }
   ImGui::Dummy(ImVec2(side, side));
 }
@@ -203,9 +214,9 @@ void draw_create_buttons(WorkstationModel& model, CutStudioState& state, OpticsP
   ImGui::Spacing();
   ImGui::Separator();
   ImGui::Spacing();
-  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.19f, 0.44f, 0.76f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.24f, 0.52f, 0.88f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.16f, 0.38f, 0.66f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_Button, theme::palette::primary_button);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::palette::primary_button_hovered);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, theme::palette::primary_button_active);
   const bool create = ImGui::Button("Create Design");
   ImGui::PopStyleColor(3);
   ImGui::SameLine(0.0f, 8.0f);
@@ -214,7 +225,7 @@ void draw_create_buttons(WorkstationModel& model, CutStudioState& state, OpticsP
   if (create_and_open) create_cut_design(model, state, &lab);
   if (!state.add_message.empty()) {
     ImGui::SameLine(0.0f, 12.0f);
-    const ImVec4 colour = state.add_failed ? ImVec4(0.95f, 0.50f, 0.48f, 1.0f) : ImVec4(0.45f, 0.84f, 0.62f, 1.0f);
+    const ImVec4 colour = state.add_failed ? theme::palette::failure_text : theme::palette::success_text;
     ImGui::TextColored(colour, "%s", state.add_message.c_str());
   }
 }
@@ -227,7 +238,7 @@ void draw_right_column(WorkstationModel& model, CutStudioState& state, OpticsPan
   }
   ImGui::Spacing();
   if (!state.preview_design || !state.preview_solid) {
-    ImGui::TextColored(ImVec4(0.95f, 0.48f, 0.48f, 1.0f), "%s", state.status_text.c_str());
+    ImGui::TextColored(theme::palette::error_text, "%s", state.status_text.c_str());
     return;
   }
   const float side = cut_plan_side(height, width);
@@ -257,7 +268,7 @@ void draw_cut_studio(WorkstationModel& model, CutStudioState& state, OpticsPanel
   bool* close_box = state.embedded ? nullptr : &state.open;
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14.0f, 12.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, state.embedded ? 0.0f : 6.0f);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.067f, 0.080f, 0.106f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, theme::palette::studio_window);
   const bool visible = ImGui::Begin(cut_studio_title, close_box, flags);
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(2);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "archive/archive.hpp"
 #include "base/base.hpp"
 #include "project/project.hpp"
 
@@ -17,6 +18,10 @@ namespace detail {
 namespace {
 
 namespace fs = std::filesystem;
+
+// How the archive's atomic writer labels a failed write of a trace or a
+// bundle file.
+const archive::DiagnosticContext own_file_context{"desktop", ""};
 
 std::string compact(const nlohmann::json& document) {
   // Byte-ordered keys come from the plain object type; a text that is not
@@ -35,7 +40,7 @@ BundlePaths bundle_paths(const fs::path& target, std::string_view trace_name) {
   if (fs::is_directory(target, ignored) || !target.has_extension()) {
     return {target / trace_name, target / "manifest.json", target};
   }
-  const fs::path directory = folder_written_into(target);
+  const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
   return {directory / trace_name, target, directory};
 }
 
@@ -220,8 +225,8 @@ bool publish_performance_bundle(const fs::path& target,
     fs::create_directories(paths.directory, error);
     if (error) return false;
     const std::string manifest = bundle_manifest(snapshot, trace_name, hash, trace.size());
-    if (!write_atomic(paths.trace, trace)) return false;
-    return write_atomic(paths.manifest, manifest);
+    if (!archive::write_atomic_exact(paths.trace, trace, own_file_context)) return false;
+    return archive::write_atomic_exact(paths.manifest, manifest, own_file_context).has_value();
   } catch (...) {
     return false;
   }
@@ -247,7 +252,10 @@ int exit_path(int code, application::Application& application, const ExitOutputs
   try {
     const instrumentation::CollectorSnapshot snapshot = outputs.collector->capture();
     const std::string text = instrumentation::chrome_trace_json(snapshot);
-    if (want_trace) trace_written = write_atomic(outputs.performance_trace, text);
+    if (want_trace) {
+      trace_written =
+          archive::write_atomic_exact(outputs.performance_trace, text, own_file_context).has_value();
+    }
     if (want_bundle)
       bundle_written = publish_performance_bundle(outputs.performance_bundle, snapshot, text);
   } catch (...) {

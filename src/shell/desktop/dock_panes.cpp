@@ -93,7 +93,7 @@ void draw_gem_view(WorkstationModel& model, application::Application& app, GpuPr
   } else if (software != nullptr) {
     software->draw(model, app);
   } else {
-    ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.35f, 1.0f), "DEGRADED - NO RENDERER AVAILABLE");
+    ImGui::TextColored(theme::palette::degraded_text, "DEGRADED - NO RENDERER AVAILABLE");
     ImGui::TextWrapped("The viewport cannot draw. Geometry and reports remain CPU authoritative.");
   }
 }

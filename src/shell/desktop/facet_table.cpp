@@ -29,10 +29,10 @@ static_assert(table_flags == 0x2000740);
 constexpr ImGuiItemFlags row_item_flags = ImGuiItemFlags_NoNav | ImGuiItemFlags_NoFocus;
 static_assert(row_item_flags == 0x20002);
 
-constexpr ImU32 replay_tint = 0xAF18506A;
-constexpr ImU32 selected_tint = 0xA5704424;
-const ImVec4 caption_colour(0.84f, 0.77f, 1.0f, 1.0f);
-const ImVec4 header_colour(0.64f, 0.70f, 0.79f, 1.0f);
+constexpr ImU32 replay_tint = theme::palette::replay_row_tint;
+constexpr ImU32 selected_tint = theme::palette::selected_row_tint;
+const ImVec4 caption_colour = theme::palette::panel_title_text;
+const ImVec4 header_colour = theme::palette::table_header_text;
 
 // The tier selected in the project tree: the last selected "tier." node
 // of a depth-first walk; empty when none.

@@ -19,9 +19,9 @@ namespace orvel::shell::desktop::detail {
 
 namespace {
 
-constexpr ImU32 heading_colour = 0xEBAE988A;
-const ImVec4 outside_colour(1.0f, 0.75f, 0.45f, 1.0f);
-const ImVec4 inspector_status_colour(0.86f, 0.89f, 0.93f, 1.0f);
+constexpr ImU32 heading_colour = theme::palette::inspector_heading;
+const ImVec4 outside_colour = theme::palette::caution_text;
+const ImVec4 inspector_status_colour = theme::palette::plain_text;
 
 // Drawn by other parts of the pane: the refusal above, the export section
 // and the live facet panel.

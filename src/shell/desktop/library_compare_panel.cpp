@@ -18,8 +18,8 @@ namespace orvel::shell::desktop::detail {
 
 namespace {
 
-constexpr ImU32 card_fill = 0xff1f1713u;
-constexpr ImU32 card_outline = 0xff3c2f28u;
+constexpr ImU32 card_fill = theme::palette::studio_card;
+constexpr ImU32 card_outline = theme::palette::card_outline;
 
 std::vector<std::string> chip_labels() {
   std::vector<std::string> labels;
@@ -40,8 +40,8 @@ void draw_wireframe_box(const geometry::Solid* solid, float side, const char* la
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 min = ImGui::GetCursorScreenPos();
   const ImVec2 max(min.x + side, min.y + side);
-  draw->AddRectFilled(min, max, 0xff140e0bu, 6.0f);
-  draw->AddRect(min, max, 0xff3a2d26u, 6.0f, 0, 1.0f);
+  draw->AddRectFilled(min, max, theme::palette::picture_well, 6.0f);
+  draw->AddRect(min, max, theme::palette::inset_outline, 6.0f, 0, 1.0f);
   const PlanFaces faces = plan_faces(solid, min.x, min.y, side, label != nullptr);
   std::vector<ImVec2> points;
   const auto points_of = [&](const PlanOutline& outline) {
@@ -50,16 +50,16 @@ void draw_wireframe_box(const geometry::Solid* solid, float side, const char* la
   };
   for (const PlanOutline& outline : faces.lower) {
     points_of(outline);
-    draw->AddConvexPolyFilled(points.data(), int(points.size()), 0x78342216u);
-    draw->AddPolyline(points.data(), int(points.size()), 0x96865c3eu, ImDrawFlags_Closed, 1.0f);
+    draw->AddConvexPolyFilled(points.data(), int(points.size()), theme::palette::plan_lower_fill);
+    draw->AddPolyline(points.data(), int(points.size()), theme::palette::plan_lower_outline, ImDrawFlags_Closed, 1.0f);
   }
   for (const PlanOutline& outline : faces.upper) {
     points_of(outline);
-    draw->AddPolyline(points.data(), int(points.size()), 0xebf6e4d6u, ImDrawFlags_Closed, 1.15f);
+    draw->AddPolyline(points.data(), int(points.size()), theme::palette::plan_upper_outline, ImDrawFlags_Closed, 1.15f);
   }
   if (label != nullptr) {
     ImFont* font = theme::fonts().small != nullptr ? theme::fonts().small : ImGui::GetFont();
-    draw->AddText(font, 11.5f, ImVec2(min.x + 8.0f, min.y + 5.0f), 0xe1ae988au, label);
+    draw->AddText(font, 11.5f, ImVec2(min.x + 8.0f, min.y + 5.0f), theme::palette::library_plan_caption, label);
   }
   ImGui::Dummy(ImVec2(side, side));
 }
@@ -92,7 +92,8 @@ void draw_folder_row(LibraryCompareState& state) {
   ImGui::SameLine(0.0f, 6.0f);
   if (ImGui::Button("Scan", ImVec2(88.0f, 0.0f))) press_scan(state);
   if (!state.status.empty()) {
-    const ImVec4 colour = state.status_is_error ? ImVec4(0.95f, 0.42f, 0.42f, 1.0f) : ImVec4(0.45f, 0.88f, 0.68f, 1.0f);
+    const ImVec4 colour = state.status_is_error ? theme::palette::message_failed_text
+                                                : theme::palette::message_done_text;
     ImGui::TextColored(colour, "%s", state.status.c_str());
   }
   ImGui::Spacing();
@@ -116,12 +117,12 @@ void draw_card(WorkstationModel& model, LibraryCompareState& state, std::size_t 
       ImGui::TextUnformatted(entry.name.c_str());
     }
     ImGui::PopTextWrapPos();
-    ImGui::TextColored(ImVec4(0.56f, 0.72f, 0.94f, 1.0f), "%s", library_card_facts(entry).c_str());
+    ImGui::TextColored(theme::palette::library_card_facts, "%s", library_card_facts(entry).c_str());
     ImGui::TextDisabled("%s", library_card_ratio(entry).c_str());
     ImGui::EndGroup();
 
     ImGui::SetCursorPos(ImVec2(8.0f, 106.0f));
-    if (draw_studio_chip("Open in Project", ImVec4(0.16f, 0.42f, 0.72f, 1.0f), ImVec4(0.38f, 0.68f, 0.98f, 1.0f),
+    if (draw_studio_chip("Open in Project", theme::palette::primary_pill, theme::palette::primary_pill_border,
                          ImVec2(112.0f, 24.0f))) {
       open_entry_in_project(model, state, index);
     }
@@ -163,15 +164,15 @@ void draw_library_tab(WorkstationModel& model, LibraryCompareState& state) {
 
 ImVec4 tone_colour(DeltaTone tone) {
   switch (tone) {
-    case DeltaTone::better: return ImVec4(0.36f, 0.86f, 0.64f, 1.0f);
-    case DeltaTone::worse: return ImVec4(0.95f, 0.45f, 0.45f, 1.0f);
+    case DeltaTone::better: return theme::palette::better_text;
+    case DeltaTone::worse: return theme::palette::worse_text;
     case DeltaTone::neutral: break;
   }
-  return ImVec4(0.62f, 0.68f, 0.78f, 1.0f);
+  return theme::palette::neutral_figure;
 }
 
 void draw_delta_row(const CompareRow& row) {
-  constexpr ImVec4 stone(0.84f, 0.89f, 0.96f, 1.0f);
+  constexpr ImVec4 stone = theme::palette::library_stone_text;
   ImGui::TableNextRow();
   ImGui::TableSetColumnIndex(0);
   ImGui::TextUnformatted(row.label.c_str());
@@ -279,7 +280,7 @@ void draw_library_compare(WorkstationModel& model, LibraryCompareState& state, c
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14.0f, 12.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, state.embedded ? 0.0f : 6.0f);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.067f, 0.080f, 0.106f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, theme::palette::studio_window);
   const bool visible =
       ImGui::Begin("Pattern Library & Compare###LibraryCompare", state.embedded ? nullptr : &close_open, flags);
   ImGui::PopStyleColor();

@@ -26,11 +26,11 @@ namespace orvel::shell::desktop::detail {
 
 namespace {
 
-constexpr ImVec4 title_colour(0.84f, 0.77f, 1.0f, 1.0f);
-constexpr ImVec4 cannot_colour(1.0f, 0.66f, 0.52f, 1.0f);
-constexpr ImVec4 status_colour(0.86f, 0.89f, 0.93f, 1.0f);
-constexpr ImVec4 refusal_colour(1.0f, 0.66f, 0.52f, 1.0f);
-constexpr ImU32 card_accent = 0xFFF594B2u;
+constexpr ImVec4 title_colour = theme::palette::panel_title_text;
+constexpr ImVec4 cannot_colour = theme::palette::refusal_text;
+constexpr ImVec4 status_colour = theme::palette::plain_text;
+constexpr ImVec4 refusal_colour = theme::palette::refusal_text;
+constexpr ImU32 card_accent = theme::palette::live_facet_accent;
 constexpr float header_indent = 6.0f;
 // The header never takes more of the pane than this, so that the body
 // always keeps a useful share of it.

@@ -18,22 +18,22 @@ namespace orvel::shell::desktop::detail {
 namespace {
 
 constexpr ImVec2 inline_padding(9.0f, 4.0f);
-constexpr ImVec4 primary_button(0.165f, 0.395f, 0.685f, 1.0f);
-constexpr ImVec4 primary_hovered(0.21f, 0.465f, 0.78f, 1.0f);
-constexpr ImVec4 primary_border(0.32f, 0.56f, 0.85f, 0.9f);
+constexpr ImVec4 primary_button = theme::palette::node_primary_button;
+constexpr ImVec4 primary_hovered = theme::palette::node_primary_hovered;
+constexpr ImVec4 primary_border = theme::palette::node_primary_border;
 using theme::palette::select_pill_bg;
 using theme::palette::select_pill_hover;
-constexpr ImVec4 pill_text_selected(0.95f, 0.97f, 1.0f, 1.0f);
-constexpr ImVec4 pill_text(0.69f, 0.74f, 0.83f, 1.0f);
-constexpr ImVec4 reason_colour(0.62f, 0.66f, 0.72f, 1.0f);
-constexpr ImVec4 refused_colour(1.0f, 0.66f, 0.52f, 1.0f);
-constexpr ImU32 segment_frame = 0xFF3A2D26u;
-constexpr ImU32 switch_on = 0xFFC47230u;
-constexpr ImU32 switch_hovered = 0xFF483830u;
-constexpr ImU32 switch_off = 0xFF362A24u;
-constexpr ImU32 switch_outline_on = 0xFFE88E42u;
-constexpr ImU32 switch_outline_off = 0xFF3A2D26u;
-constexpr ImU32 switch_knob = 0xFFF8F1ECu;
+constexpr ImVec4 pill_text_selected = theme::palette::pill_text_selected;
+constexpr ImVec4 pill_text = theme::palette::pill_text;
+constexpr ImVec4 reason_colour = theme::palette::reason_text;
+constexpr ImVec4 refused_colour = theme::palette::refusal_text;
+constexpr ImU32 segment_frame = theme::palette::inset_outline;
+constexpr ImU32 switch_on = theme::palette::switch_on;
+constexpr ImU32 switch_hovered = theme::palette::switch_hovered;
+constexpr ImU32 switch_off = theme::palette::switch_off;
+constexpr ImU32 switch_outline_on = theme::palette::accent;
+constexpr ImU32 switch_outline_off = theme::palette::inset_outline;
+constexpr ImU32 switch_knob = theme::palette::switch_knob;
 constexpr std::array<std::string_view, 4> primary_ids = {"transform.apply", "live-facet.commit",
                                                          "modal.copy-name.make", "modal.new-design.create"};
 
@@ -210,7 +210,7 @@ void draw_choices(WorkstationModel& model, const Node& node) {
                           !pointed ? fill : selected ? select_pill_hover : style.Colors[ImGuiCol_ButtonActive]);
     ImGui::PushStyleColor(ImGuiCol_Text, selected ? pill_text_selected : pill_text);
     ImGui::PushStyleColor(ImGuiCol_Border,
-                          !selected && !segmented ? style.Colors[ImGuiCol_Border] : ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+                          !selected && !segmented ? style.Colors[ImGuiCol_Border] : theme::palette::clear);
     draw_button(model, choice, true, true);
     ImGui::PopStyleColor(5);
     const ImRect item = GImGui->LastItemData.Rect;

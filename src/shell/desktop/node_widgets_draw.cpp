@@ -9,15 +9,16 @@
 #include <algorithm>
 
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/theme.hpp"
 #include "shell/desktop/detail/transform_panel.hpp"
 
 namespace orvel::shell::desktop::detail {
 
 namespace {
 
-constexpr ImVec4 warning_colour(1.0f, 0.75f, 0.45f, 1.0f);
-constexpr ImVec4 status_colour(0.86f, 0.89f, 0.93f, 1.0f);
-constexpr ImU32 tier_mark_bar = 0xFF73BFFFu;
+constexpr ImVec4 warning_colour = theme::palette::caution_text;
+constexpr ImVec4 status_colour = theme::palette::plain_text;
+constexpr ImU32 tier_mark_bar = theme::palette::tier_mark_bar;
 
 bool has_selected_button(const Node& node) {
   return std::any_of(node.children.begin(), node.children.end(), [](const Node& child) {

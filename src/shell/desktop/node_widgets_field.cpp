@@ -21,11 +21,11 @@ namespace orvel::shell::desktop::detail {
 namespace {
 
 constexpr std::string_view about_sign = "\xE2\x89\x88";  // "≈": a rounded value, never equal to a typed one
-constexpr ImVec4 label_colour(0.73f, 0.78f, 0.85f, 1.0f);
-constexpr ImVec4 invalid_border(1.0f, 0.42f, 0.36f, 1.0f);
-constexpr ImVec4 refusal_colour(1.0f, 0.66f, 0.52f, 1.0f);
-constexpr ImU32 stepper_glyph = 0xF5E0D0C6u;
-constexpr ImU32 stepper_glyph_hovered = 0xFFFFF8F4u;
+constexpr ImVec4 label_colour = theme::palette::field_label_text;
+constexpr ImVec4 invalid_border = theme::palette::invalid_border;
+constexpr ImVec4 refusal_colour = theme::palette::refusal_text;
+constexpr ImU32 stepper_glyph = theme::palette::stepper_glyph;
+constexpr ImU32 stepper_glyph_hovered = theme::palette::stepper_glyph_hovered;
 
 std::map<std::string, std::string, std::less<>>& edit_buffers() { return frame_context().widgets.edit_buffers; }
 std::map<std::string, std::string, std::less<>>& shown_texts() { return frame_context().widgets.shown_texts; }

@@ -13,6 +13,7 @@
 #include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/overlay_window.hpp"
+#include "shell/desktop/detail/theme.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -132,13 +133,15 @@ std::set<ImGuiID>& scrolled_panels() { return frame_context().widgets.scrolled_p
 std::set<ImGuiID>& panels_moved_by_command() { return frame_context().widgets.panels_moved_by_command; }
 float& pending_label_top() { return frame_context().widgets.pending_label_top; }
 
-ImU32 focus_ring_colour() { return 0xFFFFCC5Cu; }
-ImU32 meet_ring_colour() { return 0xFF66D6FFu; }
+ImU32 focus_ring_colour() { return theme::palette::focus_ring; }
+ImU32 meet_ring_colour() { return theme::palette::meet_ring; }
 ImU32 choice_fill_colour(bool selected) {
-  return selected ? ImGui::ColorConvertFloat4ToU32(ImVec4(0.118f, 0.169f, 0.243f, 1.0f)) : 0xFF16100Du;
+  return selected ? ImGui::ColorConvertFloat4ToU32(theme::palette::select_pill_bg) : theme::palette::choice_fill;
 }
-ImU32 row_mark_colour(bool replay_step) { return replay_step ? 0xFF50C8FFu : 0xFFFFB478u; }
-ImU32 choice_underline_colour() { return 0xFFE69C5Au; }
+ImU32 row_mark_colour(bool replay_step) {
+  return replay_step ? theme::palette::replay_row_mark : theme::palette::row_mark;
+}
+ImU32 choice_underline_colour() { return theme::palette::choice_underline; }
 
 LedgerEntry clipped(LedgerEntry entry) {
   ImGuiWindow* window = GImGui->CurrentWindow;

@@ -20,7 +20,7 @@ namespace orvel::shell::desktop::detail {
 
 namespace {
 
-constexpr ImVec4 error_red(0.95f, 0.48f, 0.48f, 1.0f);
+constexpr ImVec4 error_red = theme::palette::error_text;
 
 void draw_material_button(OpticsPanelState& state) {
   const int picked = draw_material_picker("##optics_material", "##optics_mat_pop", state.material_index, 168.0f, true);
@@ -73,7 +73,7 @@ void draw_header(OpticsPanelState& state) {
     const float x = ImGui::GetWindowContentRegionMax().x - ImGui::CalcTextSize(text.c_str()).x;
     if (x > ImGui::GetCursorPosX() + 12.0f) {
       ImGui::SetCursorPosX(x);
-      ImGui::TextColored(ImVec4(0.95f, 0.72f, 0.36f, 1.0f), "%s", text.c_str());
+      ImGui::TextColored(theme::palette::optics_warning_text, "%s", text.c_str());
       drawn = true;
     }
   }
@@ -87,12 +87,12 @@ void draw_energy_bar(const optics::OpticalReport& report, float width) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const ImVec2 end(at.x + width, at.y + 10.0f);
-  draw->AddRectFilled(at, end, 0xff1c1410u, 4.0f);
+  draw->AddRectFilled(at, end, theme::palette::energy_bar_track, 4.0f);
   for (const BarSegment& segment : energy_segments(report, width)) {
     draw->AddRectFilled(ImVec2(at.x + segment.left, at.y),
                         ImVec2(at.x + segment.left + segment.width, at.y + 10.0f), segment.colour);
   }
-  draw->AddRect(at, end, 0xff3c2f28u, 4.0f, 0, 1.0f);
+  draw->AddRect(at, end, theme::palette::card_outline, 4.0f, 0, 1.0f);
   ImGui::Dummy(ImVec2(width, 10.0f));
 }
 
@@ -117,7 +117,7 @@ void draw_export_row(WorkstationModel& model, OpticsPanelState& state) {
   if (!state.export_message.empty()) {
     ImGui::SameLine(0.0f, 10.0f);
     theme::FontGuard small(theme::fonts().small);
-    const ImVec4 colour = state.export_failed ? ImVec4(0.95f, 0.5f, 0.48f, 1.0f) : ImVec4(0.45f, 0.84f, 0.62f, 1.0f);
+    const ImVec4 colour = state.export_failed ? theme::palette::failure_text : theme::palette::success_text;
     ImGui::TextColored(colour, "%s", state.export_message.c_str());
   }
 }
@@ -147,11 +147,11 @@ void draw_left_pane(WorkstationModel& model, OpticsPanelState& state, float lw, 
   draw_energy_bar(report, lw - 4.0f);
   {
     theme::FontGuard small(theme::fonts().small);
-    ImGui::TextColored(ImVec4(0.9f, 0.36f, 0.36f, 1.0f), "Red %s", pct_text(report.return_15_to_45).c_str());
+    ImGui::TextColored(theme::palette::optics_red_return, "Red %s", pct_text(report.return_15_to_45).c_str());
     ImGui::SameLine(0.0f, 10.0f);
-    ImGui::TextColored(ImVec4(0.32f, 0.8f, 0.48f, 1.0f), "Green %s", pct_text(report.return_beyond_45).c_str());
+    ImGui::TextColored(theme::palette::optics_green_return, "Green %s", pct_text(report.return_beyond_45).c_str());
     ImGui::SameLine(0.0f, 10.0f);
-    ImGui::TextColored(ImVec4(0.4f, 0.64f, 0.98f, 1.0f), "Blue %s", pct_text(report.return_within_15).c_str());
+    ImGui::TextColored(theme::palette::optics_blue_return, "Blue %s", pct_text(report.return_within_15).c_str());
     ImGui::SameLine(0.0f, 10.0f);
     ImGui::TextDisabled("Leak %s", pct_text(report.windowing).c_str());
   }
@@ -163,7 +163,7 @@ void draw_left_pane(WorkstationModel& model, OpticsPanelState& state, float lw, 
       {"19-TILT", pct_text(report.tilt_brightness), "", 0},
       {"SCINTILLATION", pct_text(report.scintillation), "", 0},
       {"DISP / FIRE", pct_text(report.fire), "", 0},
-      {"WINDOWING", pct_text(report.windowing), "", report.windowing > 0.15 ? 0xff5c62ecu : 0u},
+      {"WINDOWING", pct_text(report.windowing), "", report.windowing > 0.15 ? theme::palette::windowing_warning : 0u},
   };
   draw_instrument_grid("opt_metrics", cells, 3, lw - 4.0f, 52.0f);
   ImGui::Spacing();
@@ -208,7 +208,7 @@ int draw_material_picker(const char* button, const char* popup, std::int32_t cho
   const ImVec2 centre(max.x - 11.0f, (min.y + max.y) * 0.5f);
   ImGui::GetWindowDrawList()->AddTriangleFilled(ImVec2(centre.x - 3.5f, centre.y - 1.8f),
                                                 ImVec2(centre.x + 3.5f, centre.y - 1.8f),
-                                                ImVec2(centre.x, centre.y + 2.6f), 0xffc6b2a8u);
+                                                ImVec2(centre.x, centre.y + 2.6f), theme::palette::dropdown_arrow);
   int picked = -1;
   if (ImGui::BeginPopup(popup)) {
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -237,7 +237,7 @@ void draw_optics_lab(WorkstationModel& model, OpticsPanelState& state) {
                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoDocking;
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14.0f, 12.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.067f, 0.080f, 0.106f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, theme::palette::studio_window);
   const bool visible = ImGui::Begin("Optical Lab  —  Judges & Angle Optimizer", nullptr, flags);
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(2);

@@ -43,9 +43,9 @@ void draw_sweep_controls(const LabView& view, OpticsPanelState& state) {
     ImGui::SameLine(0.0f, 6.0f);
     if (ImGui::SmallButton("Cancel##sw_cancel")) cancel_sweep(view, state);
   } else {
-    ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.19f, 0.42f, 0.72f, 1.0f));
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.24f, 0.5f, 0.84f, 1.0f));
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.16f, 0.36f, 0.62f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_Button, theme::palette::optics_tab_selected);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::palette::optics_tab_selected_hovered);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, theme::palette::optics_tab_selected_active);
     const bool pressed = ImGui::Button("Run Sweep");
     ImGui::PopStyleColor(3);
     if (pressed && view.design != nullptr) run_sweep(*view.design, state);
@@ -64,8 +64,8 @@ void draw_cell_tooltip(const authoring::AngleMeritCandidate& c) {
                 pct_text(c.tilt_brightness).c_str());
     ImGui::Text("Fire: %s   |   Windowing: %s   |   Vol/W³: %s", pct_text(c.fire).c_str(),
                 pct_text(c.leakage).c_str(), display::shown(display::Quantity::ratio, c.volume_ratio, '.').c_str());
-    if (c.on_pareto_front) ImGui::TextColored(ImVec4(0.7f, 0.58f, 0.96f, 1.0f), "Pareto optimal");
-    if (c.below_critical) ImGui::TextColored(ImVec4(0.96f, 0.65f, 0.34f, 1.0f), "Below material critical angle");
+    if (c.on_pareto_front) ImGui::TextColored(theme::palette::optics_pareto_text, "Pareto optimal");
+    if (c.below_critical) ImGui::TextColored(theme::palette::warning_text, "Below material critical angle");
   } else {
     ImGui::TextDisabled("Invalid geometry at this combination");
   }
@@ -75,7 +75,7 @@ void draw_cell_tooltip(const authoring::AngleMeritCandidate& c) {
 void draw_axis_labels(const authoring::AngleMeritResult& result, const HeatGrid& grid, float x) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   ImFont* font = theme::fonts().small != nullptr ? theme::fonts().small : ImGui::GetFont();
-  constexpr std::uint32_t colour = 0xffb6a296u;
+  constexpr std::uint32_t colour = theme::palette::heat_axis_label;
   const auto text = [&](float tx, float ty, const std::string& words) {
     draw->AddText(font, 12.0f, ImVec2(tx, ty), colour, words.c_str());
   };
@@ -97,8 +97,8 @@ void draw_heat_map(OpticsPanelState& state, float w, float h) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float f = heat_frame_height(h);
-  draw->AddRectFilled(at, ImVec2(at.x + w, at.y + f), 0xff16100du, 6.0f);
-  draw->AddRect(at, ImVec2(at.x + w, at.y + f), 0xff3c2f28u, 6.0f, 0, 1.0f);
+  draw->AddRectFilled(at, ImVec2(at.x + w, at.y + f), theme::palette::heat_frame, 6.0f);
+  draw->AddRect(at, ImVec2(at.x + w, at.y + f), theme::palette::card_outline, 6.0f, 0, 1.0f);
   const HeatGrid grid = heat_grid(at.x, at.y, w, f, result.crown_steps, result.pavilion_steps);
   ImGui::SetCursorScreenPos(ImVec2(grid.gx, grid.gy));
   ImGui::InvisibleButton("##merit_heatmap_grid", ImVec2(grid.width, grid.height));
@@ -116,39 +116,43 @@ void draw_heat_map(OpticsPanelState& state, float w, float h) {
       const CellBox box = cell_box(grid, r, c);
       const ImVec2 min(box.left + 0.5f, box.top + 0.5f);
       const ImVec2 max(box.left + grid.cell_w - 0.5f, box.top + grid.cell_h - 0.5f);
-      draw->AddRectFilled(min, max, candidate.valid ? ramp_colour(merit_position(scale, candidate.merit)) : 0xff1c1614u,
+      draw->AddRectFilled(min, max,
+                          candidate.valid ? ramp_colour(merit_position(scale, candidate.merit))
+                                          : theme::palette::heat_cell_invalid,
                           2.0f);
       if (candidate.valid && candidate.below_critical) {
-        draw->AddRectFilled(min, max, 0x78140e0cu, 2.0f);
+        draw->AddRectFilled(min, max, theme::palette::heat_cell_below_critical, 2.0f);
         draw->AddLine(ImVec2(box.left + 3.0f, box.top + grid.cell_h - 3.0f),
-                      ImVec2(box.left + grid.cell_w - 3.0f, box.top + 3.0f), 0x9b568ae8u, 1.0f);
+                      ImVec2(box.left + grid.cell_w - 3.0f, box.top + 3.0f),
+                      theme::palette::heat_cell_below_critical_strike, 1.0f);
       }
       if (candidate.on_pareto_front) {
         const ImVec2 dot(box.left + grid.cell_w - 5.5f, box.top + 5.5f);
-        draw->AddCircleFilled(dot, 2.6f, 0xfff594b2u);
-        draw->AddCircle(dot, 2.6f, 0xdc18120fu, 10, 1.0f);
+        draw->AddCircleFilled(dot, 2.6f, theme::palette::pareto_dot);
+        draw->AddCircle(dot, 2.6f, theme::palette::pareto_dot_ring, 10, 1.0f);
       }
       const ImVec2 ring_min(box.left + 1.0f, box.top + 1.0f);
       const ImVec2 ring_max(box.left + grid.cell_w - 1.0f, box.top + grid.cell_h - 1.0f);
       if (state.selected_candidate == index) {
-        draw->AddRect(ring_min, ring_max, 0xffffffffu, 2.5f, 0, 2.0f);
+        draw->AddRect(ring_min, ring_max, theme::palette::heat_cell_selected, 2.5f, 0, 2.0f);
       } else if (hovered == index) {
-        draw->AddRect(ring_min, ring_max, 0xbefae8dcu, 2.5f, 0, 1.5f);
+        draw->AddRect(ring_min, ring_max, theme::palette::heat_cell_hovered, 2.5f, 0, 1.5f);
       }
     }
   }
   if (const std::optional<float> line = critical_line_x(grid, result)) {
     const float bottom = grid.gy + grid.height;
     for (float y = grid.gy; y < bottom; y += 8.0f) {
-      draw->AddLine(ImVec2(*line, y), ImVec2(*line, std::min(y + 4.0f, bottom)), 0xd254aef6u, 1.5f);
+      draw->AddLine(ImVec2(*line, y), ImVec2(*line, std::min(y + 4.0f, bottom)), theme::palette::critical_line, 1.5f);
     }
-    draw->AddText(ImVec2(std::min(grid.gx + grid.width - 24.0f, *line + 3.0f), at.y + 2.0f), 0xeb54aef6u, "crit");
+    draw->AddText(ImVec2(std::min(grid.gx + grid.width - 24.0f, *line + 3.0f), at.y + 2.0f),
+                  theme::palette::critical_label, "crit");
   }
   if (const std::optional<MarkerPoint> marker = base_marker(grid, result)) {
     const ImVec2 m(marker->x, marker->y);
-    draw->AddCircle(m, 5.0f, 0xe6ffffffu, 16, 1.5f);
-    draw->AddLine(ImVec2(m.x - 7.0f, m.y), ImVec2(m.x + 7.0f, m.y), 0xc8ffffffu, 1.0f);
-    draw->AddLine(ImVec2(m.x, m.y - 7.0f), ImVec2(m.x, m.y + 7.0f), 0xc8ffffffu, 1.0f);
+    draw->AddCircle(m, 5.0f, theme::palette::base_marker, 16, 1.5f);
+    draw->AddLine(ImVec2(m.x - 7.0f, m.y), ImVec2(m.x + 7.0f, m.y), theme::palette::base_marker_cross, 1.0f);
+    draw->AddLine(ImVec2(m.x, m.y - 7.0f), ImVec2(m.x, m.y + 7.0f), theme::palette::base_marker_cross, 1.0f);
   }
   draw_axis_labels(result, grid, at.x);
   if (hovered) draw_cell_tooltip(result.candidates[*hovered]);
@@ -162,8 +166,8 @@ void draw_chosen(WorkstationModel& model, OpticsPanelState& state, float w) {
   const authoring::AngleMeritCandidate& base = result.baseline;
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  draw->AddRectFilled(at, ImVec2(at.x + w, at.y + 112.0f), 0xff1f1713u, 6.0f);
-  draw->AddRect(at, ImVec2(at.x + w, at.y + 112.0f), 0xff3c2f28u, 6.0f, 0, 1.0f);
+  draw->AddRectFilled(at, ImVec2(at.x + w, at.y + 112.0f), theme::palette::studio_card, 6.0f);
+  draw->AddRect(at, ImVec2(at.x + w, at.y + 112.0f), theme::palette::card_outline, 6.0f, 0, 1.0f);
   ImGui::SetCursorScreenPos(ImVec2(at.x + 12.0f, at.y + 8.0f));
   ImGui::BeginGroup();
   {
@@ -177,7 +181,7 @@ void draw_chosen(WorkstationModel& model, OpticsPanelState& state, float w) {
     ImGui::Text("Merit %s ", pct_text(c.merit).c_str());
     ImGui::SameLine(0.0f, 0.0f);
     const double gain = c.merit - base.merit;
-    ImGui::TextColored(gain >= 0.0 ? ImVec4(0.38f, 0.86f, 0.58f, 1.0f) : ImVec4(0.95f, 0.56f, 0.42f, 1.0f), "(%s)",
+    ImGui::TextColored(gain >= 0.0 ? theme::palette::optics_gain_text : theme::palette::optics_loss_text, "(%s)",
                        signed_pct_text(gain).c_str());
     ImGui::SameLine(0.0f, 12.0f);
     ImGui::TextDisabled("COS %s  •  Tilt %s  •  Fire %s  •  Leak %s", pct_text(c.cos_brightness).c_str(),
@@ -192,9 +196,9 @@ void draw_chosen(WorkstationModel& model, OpticsPanelState& state, float w) {
   bool in_place = false;
   bool as_copy = false;
   ImGui::BeginDisabled(!c.valid);
-  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.19f, 0.44f, 0.76f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.24f, 0.52f, 0.88f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.16f, 0.38f, 0.66f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_Button, theme::palette::primary_button);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::palette::primary_button_hovered);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, theme::palette::primary_button_active);
   in_place = ImGui::Button("Apply Angles");
   ImGui::PopStyleColor(3);
   ImGui::SameLine(0.0f, 8.0f);
@@ -202,7 +206,7 @@ void draw_chosen(WorkstationModel& model, OpticsPanelState& state, float w) {
   ImGui::EndDisabled();
   if (!state.apply_message.empty()) {
     ImGui::SameLine(0.0f, 12.0f);
-    ImGui::TextColored(state.apply_failed ? ImVec4(0.95f, 0.5f, 0.48f, 1.0f) : ImVec4(0.45f, 0.84f, 0.62f, 1.0f), "%s",
+    ImGui::TextColored(state.apply_failed ? theme::palette::failure_text : theme::palette::success_text, "%s",
                        state.apply_message.c_str());
   }
   ImGui::EndGroup();
@@ -218,7 +222,7 @@ void draw_optimizer_tab(WorkstationModel& model, const LabView& view, OpticsPane
   draw_sweep_controls(view, state);
   auto_start_sweep(view, state);
   if (!state.sweep) {
-    ImGui::TextColored(ImVec4(0.95f, 0.48f, 0.48f, 1.0f), "%s", state.sweep_error.c_str());
+    ImGui::TextColored(theme::palette::error_text, "%s", state.sweep_error.c_str());
     return;
   }
   const authoring::AngleMeritResult& result = *state.sweep;
@@ -279,9 +283,9 @@ void draw_matrix_tab(const LabView& view, OpticsPanelState& state, float width) 
     ImGui::SameLine(240.0f);
     ImGui::TextUnformatted(pct_text(row.cos).c_str());
     ImGui::SameLine(294.0f);
-    const ImVec4 leak = row.leak < 0.1    ? ImVec4(0.38f, 0.84f, 0.58f, 1.0f)
-                        : row.leak < 0.25 ? ImVec4(0.96f, 0.72f, 0.34f, 1.0f)
-                                          : ImVec4(0.96f, 0.44f, 0.44f, 1.0f);
+    const ImVec4 leak = row.leak < 0.1    ? theme::palette::leak_low
+                        : row.leak < 0.25 ? theme::palette::leak_middle
+                                          : theme::palette::leak_high;
     ImGui::TextColored(leak, "%s", pct_text(row.leak).c_str());
     ImGui::SameLine(344.0f);
     ImGui::TextUnformatted(pct_text(row.fire).c_str());

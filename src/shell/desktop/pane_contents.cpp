@@ -40,8 +40,8 @@ float footer_wheel_scroll(const BodyScroll& body, float wheel, float font_size) 
 
 namespace {
 
-constexpr ImU32 current_bar_colour = 0xFFE88E42;
-constexpr ImVec4 status_colour{0.86f, 0.89f, 0.93f, 1.0f};
+constexpr ImU32 current_bar_colour = theme::palette::accent;
+constexpr ImVec4 status_colour = theme::palette::plain_text;
 
 bool begins_with_any(std::string_view id, std::initializer_list<std::string_view> heads) {
   return std::any_of(heads.begin(), heads.end(), [&](std::string_view head) { return id.starts_with(head); });
@@ -258,7 +258,7 @@ void draw_diagnostics(WorkstationModel& model, const Node& root, std::int32_t wo
   ImFont* hint_font = theme::fonts().small;
   push_font(hint_font);
   ImGui::AlignTextToFramePadding();
-  ImGui::TextColored(ImVec4(0.5f, 0.56f, 0.66f, 1.0f), "%s",
+  ImGui::TextColored(theme::palette::hint_text, "%s",
                      workspace == 5
                          ? "Space / Enter: Cut & Next   \xE2\x80\xA2   Arrows: Step   \xE2\x80\xA2   Switch workspaces above"
                          : "Drag: Orbit   \xE2\x80\xA2   Right-drag: Pan   \xE2\x80\xA2   Scroll / Pinch: Zoom   "
@@ -278,7 +278,7 @@ void draw_diagnostics(WorkstationModel& model, const Node& root, std::int32_t wo
   else ImGui::SameLine(0.0f, 12.0f);
   if (!line.empty()) {
     ImGui::AlignTextToFramePadding();
-    draw_status(*renderer, ImVec4(0.72f, 0.77f, 0.84f, 1.0f));
+    draw_status(*renderer, theme::palette::renderer_status_text);
     if (details != nullptr) ImGui::SameLine(0.0f, 8.0f);
   }
   if (details != nullptr) {
@@ -348,7 +348,7 @@ void draw_panes(WorkstationModel& model, application::Application& app, GpuPrese
   ImGui::End();
 
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10.0f, 3.0f));
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(0xFF1C1512));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(theme::palette::diagnostics_window));
   if (begin_pane("Diagnostics", ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
     draw_diagnostics(model, root, memory.workspace);
   }

@@ -7,6 +7,7 @@
 #include "application/application.hpp"
 #include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/theme.hpp"
 #include "shell/desktop/detail/workstation_frame.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -44,9 +45,9 @@ PresentationPlacement place_presentation(ImVec4 view, ImVec2 title_size, const s
 
 namespace {
 
-constexpr ImU32 chip_colour = 0xD21F1712;
-constexpr ImU32 title_colour = 0xFFE2D6CD;
-constexpr ImVec4 caption_colour{0.86f, 0.89f, 0.93f, 1.0f};
+constexpr ImU32 chip_colour = theme::palette::presentation_chip;
+constexpr ImU32 title_colour = theme::palette::presentation_title;
+constexpr ImVec4 caption_colour = theme::palette::plain_text;
 
 std::optional<ImVec4> drawn_viewport() {
   for (const LedgerEntry& entry : frame_ledger()) {

@@ -12,7 +12,7 @@
 namespace orvel::shell::desktop::detail {
 namespace {
 
-constexpr ImU32 label_colour = 0xebbca496u;
+constexpr ImU32 label_colour = theme::palette::rough_view_label;
 
 ImFont* caption_face() { return theme::fonts().caption != nullptr ? theme::fonts().caption : ImGui::GetFont(); }
 
@@ -34,15 +34,15 @@ void draw_rough_triangles(ImDrawList* draw, const authoring::RoughMesh& rough, c
     const ImVec2 pa = frame.at(rough.vertices[a]);
     const ImVec2 pb = frame.at(rough.vertices[b]);
     const ImVec2 pc = frame.at(rough.vertices[c]);
-    draw->AddTriangleFilled(pa, pb, pc, 0x18b85c76u);
-    draw->AddTriangle(pa, pb, pc, 0x76e0809au, 1.0f);
+    draw->AddTriangleFilled(pa, pb, pc, theme::palette::rough_mesh_fill);
+    draw->AddTriangle(pa, pb, pc, theme::palette::rough_mesh_edge, 1.0f);
   }
 }
 
 void draw_placed_stone(ImDrawList* draw, const geometry::Solid& solid, const authoring::RoughFitEvaluation& e,
                        const ViewFrame& frame) {
-  const ImU32 fill = e.clear ? 0x3a709824u : 0x382e92e0u;
-  const ImU32 outline = e.clear ? 0xebb2e85eu : 0xeb44b6f6u;
+  const ImU32 fill = e.clear ? theme::palette::rough_view_safe_fill : theme::palette::rough_view_tight_fill;
+  const ImU32 outline = e.clear ? theme::palette::rough_view_safe_outline : theme::palette::rough_view_tight_outline;
   std::vector<ImVec2> points;
   for (const geometry::Face& face : solid.faces) {
     if (face.loop.size() < 3) continue;
@@ -58,8 +58,8 @@ void draw_placed_stone(ImDrawList* draw, const geometry::Solid& solid, const aut
   for (std::size_t i = 0; i < flagged; ++i) {
     if (e.vertex_clear[i]) continue;
     const ImVec2 p = frame.at(e.placed_vertices[i]);
-    draw->AddCircleFilled(p, 4.0f, 0xf5524cf2u, 14);
-    draw->AddCircle(p, 6.5f, 0xdcaca8ffu, 16, 1.2f);
+    draw->AddCircleFilled(p, 4.0f, theme::palette::rough_view_point, 14);
+    draw->AddCircle(p, 6.5f, theme::palette::rough_view_point_ring, 16, 1.2f);
   }
 }
 
@@ -70,12 +70,13 @@ void draw_ortho_projection(const authoring::RoughMesh& rough, const geometry::So
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const ImVec2 end(p.x + width, p.y + height);
   draw->PushClipRect(p, end, true);
-  draw->AddRectFilled(p, end, 0xff130d0au, 6.0f);
-  draw->AddRect(p, end, 0xff3a2d26u, 6.0f, 0, 1.0f);
+  draw->AddRectFilled(p, end, theme::palette::inset_fill, 6.0f);
+  draw->AddRect(p, end, theme::palette::inset_outline, 6.0f, 0, 1.0f);
   const ViewFrame frame{ImVec2(p.x + width / 2.0f, p.y + height / 2.0f + 5.0f), scale, view};
-  draw->AddLine(ImVec2(p.x + 10.0f, frame.origin.y), ImVec2(p.x + width - 10.0f, frame.origin.y), 0xb42e221cu, 1.0f);
-  draw->AddLine(ImVec2(frame.origin.x, p.y + 22.0f), ImVec2(frame.origin.x, p.y + height - 10.0f), 0xb42e221cu,
-                1.0f);
+  draw->AddLine(ImVec2(p.x + 10.0f, frame.origin.y), ImVec2(p.x + width - 10.0f, frame.origin.y),
+                theme::palette::rough_view_axis, 1.0f);
+  draw->AddLine(ImVec2(frame.origin.x, p.y + 22.0f), ImVec2(frame.origin.x, p.y + height - 10.0f),
+                theme::palette::rough_view_axis, 1.0f);
   draw_rough_triangles(draw, rough, frame);
   if (solid != nullptr && placed_stone_drawable(evaluation, *solid)) draw_placed_stone(draw, *solid, evaluation, frame);
 
@@ -85,10 +86,10 @@ void draw_ortho_projection(const authoring::RoughMesh& rough, const geometry::So
     const float y = p.y + height - 12.0f;
     const float left = p.x + width - 2.0f * scale - 10.0f;
     const float right = p.x + width - 10.0f;
-    draw->AddLine(ImVec2(left, y), ImVec2(right, y), 0xd2bca292u, 1.5f);
-    draw->AddLine(ImVec2(left, y - 3.0f), ImVec2(left, y + 3.0f), 0xd2bca292u, 1.2f);
-    draw->AddLine(ImVec2(right, y - 3.0f), ImVec2(right, y + 3.0f), 0xd2bca292u, 1.2f);
-    draw->AddText(face, 10.5f, ImVec2(left, y - 14.0f), 0xd2bca292u, "2 mm");
+    draw->AddLine(ImVec2(left, y), ImVec2(right, y), theme::palette::rough_view_scale, 1.5f);
+    draw->AddLine(ImVec2(left, y - 3.0f), ImVec2(left, y + 3.0f), theme::palette::rough_view_scale, 1.2f);
+    draw->AddLine(ImVec2(right, y - 3.0f), ImVec2(right, y + 3.0f), theme::palette::rough_view_scale, 1.2f);
+    draw->AddText(face, 10.5f, ImVec2(left, y - 14.0f), theme::palette::rough_view_scale, "2 mm");
   }
   draw->PopClipRect();
   ImGui::Dummy(ImVec2(width, height));
@@ -99,15 +100,17 @@ void draw_legend() {
     const char* text;
     ImU32 colour;
   };
-  constexpr Entry entries[] = {
-      {"Rough", 0xffe0809au}, {"Safe Fit", 0xffb2e85eu}, {"Tight", 0xff44b6f6u}, {"Protruding", 0xff524cf2u}};
+  constexpr Entry entries[] = {{"Rough", theme::palette::rough_legend_rough},
+                               {"Safe Fit", theme::palette::rough_legend_safe},
+                               {"Tight", theme::palette::rough_legend_tight},
+                               {"Protruding", theme::palette::rough_legend_protruding}};
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 start = ImGui::GetCursorScreenPos();
   float x = start.x + 4.0f;
   const float y = start.y + 4.0f;
   for (const Entry& entry : entries) {
     draw->AddRectFilled(ImVec2(x, y + 2.0f), ImVec2(x + 10.0f, y + 12.0f), entry.colour, 2.5f);
-    draw->AddText(ImVec2(x + 14.0f, y), 0xffcebaaeu, entry.text);
+    draw->AddText(ImVec2(x + 14.0f, y), theme::palette::rough_legend_text, entry.text);
     x += 14.0f + ImGui::CalcTextSize(entry.text).x + 14.0f;
   }
   ImGui::Dummy(ImVec2(ImGui::GetContentRegionAvail().x, 20.0f));

@@ -17,8 +17,8 @@
 namespace orvel::shell::desktop::detail {
 namespace {
 
-constexpr ImVec4 message_failed_colour(0.95f, 0.42f, 0.42f, 1.0f);
-constexpr ImVec4 message_done_colour(0.45f, 0.88f, 0.68f, 1.0f);
+constexpr ImVec4 message_failed_colour = theme::palette::message_failed_text;
+constexpr ImVec4 message_done_colour = theme::palette::message_done_text;
 
 bool draw_stepper_row(const RoughStepperRow& row, authoring::RoughPlacement& placement) {
   double& value = row.value(placement);
@@ -104,12 +104,12 @@ void draw_fit_left(WorkstationModel& model, RoughStudioState& state) {
   const float a = ImGui::GetContentRegionAvail().x;
   draw_instrument_grid("rough_kpis", rough_fit_cells(state), 2, a, 60.0f);
   ImGui::Spacing();
-  if (draw_studio_chip("Auto-Fit Max Carat", ImVec4(0.16f, 0.42f, 0.72f, 1.0f), ImVec4(0.38f, 0.68f, 0.98f, 1.0f),
+  if (draw_studio_chip("Auto-Fit Max Carat", theme::palette::primary_pill, theme::palette::primary_pill_border,
                        ImVec2(a, 30.0f))) {
     run_auto_fit(state);
   }
   ImGui::Spacing();
-  if (draw_studio_chip("Apply Width to Design", ImVec4(0.12f, 0.38f, 0.28f, 1.0f), ImVec4(0.30f, 0.78f, 0.58f, 0.95f),
+  if (draw_studio_chip("Apply Width to Design", theme::palette::apply_pill, theme::palette::apply_pill_border,
                        ImVec2(std::max(a - 96.0f, 120.0f), 26.0f))) {
     apply_width_to_design(model, state);
   }
@@ -153,7 +153,7 @@ bool begin_rough_window(RoughStudioState& state) {
   bool* close = state.embedded ? nullptr : &state.open;
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14.0f, 12.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, state.embedded ? 0.0f : 6.0f);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.067f, 0.080f, 0.106f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, theme::palette::studio_window);
   const bool visible = ImGui::Begin("Rough Studio — Rough Fitting & Yield###RoughStudio", close, flags);
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(2);

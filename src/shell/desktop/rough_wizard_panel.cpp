@@ -17,8 +17,8 @@ namespace {
 
 using domain::display::Quantity;
 
-constexpr ImVec4 gold(0.96f, 0.78f, 0.30f, 1.0f);
-constexpr ImVec4 plain_figure(0.84f, 0.88f, 0.94f, 1.0f);
+constexpr ImVec4 gold = theme::palette::wizard_winner_text;
+constexpr ImVec4 plain_figure = theme::palette::wizard_plain_figure;
 
 std::string figure(Quantity quantity, double x, const char* unit) { return studio_number(quantity, x, unit); }
 
@@ -27,8 +27,8 @@ void draw_mini_wireframe(const geometry::Solid* solid, float size) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const ImVec2 end(at.x + size, at.y + size);
-  draw->AddRectFilled(at, end, 0xff140e0bu, 6.0f);
-  draw->AddRect(at, end, 0xff3a2d26u, 6.0f, 0, 1.0f);
+  draw->AddRectFilled(at, end, theme::palette::picture_well, 6.0f);
+  draw->AddRect(at, end, theme::palette::inset_outline, 6.0f, 0, 1.0f);
   if (solid != nullptr && !solid->vertices.empty()) {
     double min_x = solid->vertices.front().position.x, max_x = min_x;
     double min_y = solid->vertices.front().position.y, max_y = min_y;
@@ -52,7 +52,8 @@ void draw_mini_wireframe(const geometry::Solid* solid, float size) {
                             centre.y - static_cast<float>((p.y - cy) * scale));
       }
       if (points.size() >= 3) {
-        draw->AddPolyline(points.data(), static_cast<int>(points.size()), 0xaff6deccu, ImDrawFlags_Closed, 1.0f);
+        draw->AddPolyline(points.data(), static_cast<int>(points.size()),
+                          theme::palette::rough_preview_outline, ImDrawFlags_Closed, 1.0f);
       }
     }
   }
@@ -70,8 +71,8 @@ void draw_rank_button(RoughStudioState& state) {
     if (ImGui::SmallButton("Cancel##wiz_cancel")) cancel_ranking(state);
     return;
   }
-  if (draw_studio_chip("Find Best Cut for This Rough", ImVec4(0.18f, 0.40f, 0.68f, 1.0f),
-                       ImVec4(0.36f, 0.64f, 0.96f, 0.95f), ImVec2(210.0f, 28.0f))) {
+  if (draw_studio_chip("Find Best Cut for This Rough", theme::palette::wizard_pill,
+                       theme::palette::wizard_pill_border, ImVec2(210.0f, 28.0f))) {
     run_wizard(state);
   }
 }
@@ -81,8 +82,8 @@ void draw_winner_card(WorkstationModel& model, RoughStudioState& state) {
   const float a = ImGui::GetContentRegionAvail().x;
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->AddRectFilled(at, ImVec2(at.x + a, at.y + 104.0f), 0xff221814u, 8.0f);
-  draw->AddRect(at, ImVec2(at.x + a, at.y + 104.0f), 0xbe348cb6u, 8.0f, 0, 1.2f);
+  draw->AddRectFilled(at, ImVec2(at.x + a, at.y + 104.0f), theme::palette::wizard_winner_card, 8.0f);
+  draw->AddRect(at, ImVec2(at.x + a, at.y + 104.0f), theme::palette::wizard_winner_card_outline, 8.0f, 0, 1.2f);
   bool open = false;
   if (ImGui::BeginChild("##WizardWinner", ImVec2(a, 104.0f), ImGuiChildFlags_None,
                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground)) {
@@ -95,12 +96,12 @@ void draw_winner_card(WorkstationModel& model, RoughStudioState& state) {
       theme::FontGuard semibold(theme::fonts().semibold);
       ImGui::TextUnformatted(winner.entry.name.c_str());
     }
-    ImGui::TextColored(ImVec4(0.76f, 0.86f, 0.96f, 1.0f), "%s", winner_weight_text(winner).c_str());
-    ImGui::TextColored(ImVec4(0.62f, 0.74f, 0.88f, 1.0f), "%s", winner_optics_text(winner).c_str());
+    ImGui::TextColored(theme::palette::wizard_weight_text, "%s", winner_weight_text(winner).c_str());
+    ImGui::TextColored(theme::palette::wizard_optics_text, "%s", winner_optics_text(winner).c_str());
     ImGui::EndGroup();
     ImGui::SetCursorPos(ImVec2(a - 210.0f, 34.0f));
-    open = draw_studio_chip("Open Winner & Apply Size", ImVec4(0.14f, 0.46f, 0.32f, 1.0f),
-                            ImVec4(0.32f, 0.84f, 0.62f, 1.0f), ImVec2(196.0f, 34.0f));
+    open = draw_studio_chip("Open Winner & Apply Size", theme::palette::wizard_open_pill,
+                            theme::palette::wizard_open_pill_border, ImVec2(196.0f, 34.0f));
   }
   ImGui::EndChild();
   if (open) open_candidate(model, state, 0, true);
@@ -129,21 +130,21 @@ void draw_ranking_table(WorkstationModel& model, RoughStudioState& state) {
         ImGui::PushID(static_cast<int>(i));
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
-        ImGui::TextColored(first ? gold : ImVec4(0.62f, 0.68f, 0.78f, 1.0f), "%zu", i + 1);
+        ImGui::TextColored(first ? gold : theme::palette::neutral_figure, "%zu", i + 1);
         ImGui::TableNextColumn();
         ImGui::TextUnformatted(c.entry.name.c_str());
         ImGui::TableNextColumn();
         ImGui::TextUnformatted(figure(Quantity::millimetres, c.fit.placement.width_mm, " mm").c_str());
         ImGui::TableNextColumn();
-        ImGui::TextColored(ImVec4(0.48f, 0.86f, 0.98f, 1.0f), "%s",
+        ImGui::TextColored(theme::palette::wizard_candidate_text, "%s",
                            figure(Quantity::carats, c.fit.evaluation.stone_carats, " ct").c_str());
         ImGui::TableNextColumn();
         ImGui::TextUnformatted(figure(Quantity::percent, c.fit.evaluation.yield_percent, "%").c_str());
         ImGui::TableNextColumn();
-        ImGui::TextColored(c.cos_brightness >= 0.7 ? ImVec4(0.38f, 0.86f, 0.64f, 1.0f) : plain_figure, "%s",
+        ImGui::TextColored(c.cos_brightness >= 0.7 ? theme::palette::wizard_bright_text : plain_figure, "%s",
                            figure(Quantity::percent, 100.0 * c.cos_brightness, "%").c_str());
         ImGui::TableNextColumn();
-        ImGui::TextColored(c.leakage > 0.2 ? ImVec4(0.95f, 0.45f, 0.45f, 1.0f) : ImVec4(0.72f, 0.80f, 0.88f, 1.0f),
+        ImGui::TextColored(c.leakage > 0.2 ? theme::palette::worse_text : theme::palette::wizard_figure,
                            "%s", figure(Quantity::percent, 100.0 * c.leakage, "%").c_str());
         ImGui::TableNextColumn();
         ImGui::TextColored(first ? gold : plain_figure, "%s", figure(Quantity::percent, 100.0 * c.score, "%").c_str());
@@ -163,7 +164,7 @@ void draw_ranking_table(WorkstationModel& model, RoughStudioState& state) {
 
 void draw_rough_wizard(WorkstationModel& model, RoughStudioState& state) {
   ImGui::AlignTextToFramePadding();
-  ImGui::TextColored(ImVec4(0.76f, 0.84f, 0.94f, 1.0f), "%s", wizard_summary_text(state).c_str());
+  ImGui::TextColored(theme::palette::wizard_summary_text, "%s", wizard_summary_text(state).c_str());
   draw_rank_button(state);
   ImGui::Spacing();
   if (state.candidates.empty()) {

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "base/base.hpp"
-#include "bench/bench.hpp"
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/detail/starter_project.hpp"
 
@@ -76,14 +75,9 @@ domain::Design starter_design() {
 }  // namespace
 
 project::Project starter_project(bool with_design) {
-  project::Project project;
-  project.id = base::ProjectId::from_stable_name("project", design_key);
-  project.title = "Plan Workspace";
-  project.revision = 0;
-  project.created_at = "2026-08-22T00:00:00Z";
-  project.last_saved_at = "2026-08-22T00:00:00Z";
-  project.creating_application_version = "0.1.0";
-  project.bench.schema = std::string(bench::document_schema);
+  project::Project project =
+      project::new_project(base::ProjectId::from_stable_name("project", design_key),
+                           "Plan Workspace", "2026-08-22T00:00:00Z");
   if (with_design) project.designs.push_back(starter_design());
   return project;
 }

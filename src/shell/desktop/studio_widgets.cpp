@@ -38,23 +38,23 @@ struct SegmentColours {
 SegmentColours segment_colours(bool selected, bool light, ImVec4 accent, ImVec4 accent_border) {
   const bool accented = accent.w > 0.01f;
   if (selected) {
-    ImVec4 fill = light ? ImVec4(0.18f, 0.30f, 0.48f, 1.0f) : theme::palette::select_pill_bg;
-    ImVec4 hover = light ? ImVec4(0.22f, 0.36f, 0.56f, 1.0f) : theme::palette::select_pill_hover;
+    ImVec4 fill = light ? theme::palette::segment_light_selected : theme::palette::select_pill_bg;
+    ImVec4 hover = light ? theme::palette::segment_light_selected_hovered : theme::palette::select_pill_hover;
     if (accented) {
       fill = accent;
       hover = ImVec4(std::min(accent.x + 0.05f, 1.0f), std::min(accent.y + 0.05f, 1.0f),
                      std::min(accent.z + 0.05f, 1.0f), 1.0f);
     }
     const ImVec4 border = accent_border.w > 0.01f ? accent_border : theme::palette::select_pill_border;
-    return {fill, hover, fill, border, ImVec4(0.96f, 0.98f, 1.0f, 1.0f)};
+    return {fill, hover, fill, border, theme::palette::text_bright};
   }
-  const ImVec4 clear(0.0f, 0.0f, 0.0f, 0.0f);
+  const ImVec4 clear = theme::palette::clear;
   if (light) {
-    return {clear, ImVec4(0.81f, 0.85f, 0.918f, 0.8f), ImVec4(0.75f, 0.80f, 0.885f, 0.9f), clear,
-            ImVec4(0.16f, 0.22f, 0.32f, 1.0f)};
+    return {clear, theme::palette::segment_light_hovered, theme::palette::segment_light_active, clear,
+            theme::palette::segment_light_text};
   }
-  return {clear, ImVec4(0.145f, 0.175f, 0.235f, 0.72f), ImVec4(0.17f, 0.205f, 0.275f, 0.85f), clear,
-          ImVec4(0.68f, 0.74f, 0.84f, 1.0f)};
+  return {clear, theme::palette::segment_hovered, theme::palette::segment_active, clear,
+          theme::palette::segment_text};
 }
 
 void push_segment_colours(const SegmentColours& colours) {
@@ -76,10 +76,10 @@ std::string studio_number(domain::display::Quantity quantity, double x, std::str
 bool draw_stepper_button(const char* label, bool plus, float size) {
   const float s = size > 0.0f ? size : ImGui::GetFrameHeight();
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4.0f);
-  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.115f, 0.14f, 0.185f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.175f, 0.22f, 0.295f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.145f, 0.195f, 0.275f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.215f, 0.26f, 0.345f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_Button, theme::palette::stepper_button);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::palette::stepper_button_hovered);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, theme::palette::stepper_button_active);
+  ImGui::PushStyleColor(ImGuiCol_Border, theme::palette::stepper_border);
   const bool clicked = ImGui::Button(label, ImVec2(s, s));
   const bool hovered = ImGui::IsItemHovered();
   ImGui::PopStyleColor(4);
@@ -89,7 +89,7 @@ bool draw_stepper_button(const char* label, bool plus, float size) {
   const ImVec2 max = ImGui::GetItemRectMax();
   const ImVec2 centre(std::round((min.x + max.x) * 0.5f), std::round((min.y + max.y) * 0.5f));
   const float half = std::floor(std::min(0.2f * s, 4.0f));
-  const ImU32 colour = hovered ? IM_COL32(244, 248, 255, 255) : IM_COL32(198, 208, 224, 245);
+  const ImU32 colour = hovered ? theme::palette::stepper_glyph_hovered : theme::palette::stepper_glyph;
   ImDrawList* draw = ImGui::GetWindowDrawList();
   draw->AddLine(ImVec2(centre.x - half, centre.y), ImVec2(centre.x + half, centre.y), colour, 1.6f);
   if (plus) draw->AddLine(ImVec2(centre.x, centre.y - half), ImVec2(centre.x, centre.y + half), colour, 1.6f);
@@ -152,8 +152,8 @@ int draw_segmented_control(const char* id, const std::vector<std::string>& label
   const ImVec2 track_min(origin.x, origin.y - 2.0f);
   const ImVec2 track_max(track_right, bottom + 2.0f);
   if (light) {
-    draw->AddRectFilled(track_min, track_max, IM_COL32(224, 231, 242, 255), 5.0f);
-    draw->AddRect(track_min, track_max, IM_COL32(182, 194, 212, 255), 5.0f, 0, 1.0f);
+    draw->AddRectFilled(track_min, track_max, theme::palette::segment_light_track, 5.0f);
+    draw->AddRect(track_min, track_max, theme::palette::segment_light_track_outline, 5.0f, 0, 1.0f);
   } else {
     theme::draw_segment_track(track_min, track_max);
   }
@@ -195,7 +195,7 @@ bool draw_pro_scrubber_row(const char* id, const char* label, double& value, dou
   ImGui::PushID(id);
   const float available = ImGui::GetContentRegionAvail().x;
   ImGui::AlignTextToFramePadding();
-  ImGui::TextColored(ImVec4(0.76f, 0.81f, 0.89f, 1.0f), "%s", label);
+  ImGui::TextColored(theme::palette::field_label, "%s", label);
   if (tooltip != nullptr && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tooltip);
 
   const float h = ImGui::GetFrameHeight();
@@ -205,9 +205,9 @@ bool draw_pro_scrubber_row(const char* id, const char* label, double& value, dou
 
   ImGui::SameLine(0.0f, 3.0f);
   ImGui::SetNextItemWidth(88.0f);
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.09f, 0.11f, 0.16f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ImVec4(0.13f, 0.17f, 0.24f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, ImVec4(0.16f, 0.23f, 0.35f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, theme::palette::field_frame);
+  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, theme::palette::field_frame_hovered);
+  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, theme::palette::field_frame_active);
   const float speed = static_cast<float>((ImGui::GetIO().KeyShift ? 0.15 : 0.5) * step);
   double dragged = value;
   const std::string format = scrubber_format(decimals, suffix);
@@ -232,8 +232,8 @@ void draw_crisp_optical_map(const optics::DiagnosticMap& map, float size, const 
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const auto ground = [at, size](ImDrawList& list) {
-    list.AddRectFilled(at, ImVec2(at.x + size, at.y + size), IM_COL32(10, 13, 19, 255), 8.0f);
-    list.AddRect(at, ImVec2(at.x + size, at.y + size), IM_COL32(38, 45, 58, 255), 8.0f, 0, 1.0f);
+    list.AddRectFilled(at, ImVec2(at.x + size, at.y + size), theme::palette::inset_fill, 8.0f);
+    list.AddRect(at, ImVec2(at.x + size, at.y + size), theme::palette::inset_outline, 8.0f, 0, 1.0f);
   };
   const bool cells = map.width > 0 && map.height > 0 && map.rgba.size() / 4 / map.width >= map.height;
   const auto shapes = [&map, at, size](ImDrawList& list) {
@@ -274,7 +274,7 @@ void draw_crisp_optical_map(const optics::DiagnosticMap& map, float size, const 
   }
   if (label != nullptr && label[0] != '\0') {
     draw->AddText(face_or_current(theme::fonts().caption), 11.0f, ImVec2(at.x + 8.0f, at.y + 6.0f),
-                  IM_COL32(150, 166, 190, 225), label);
+                  theme::palette::optical_map_label, label);
   }
   ImGui::Dummy(ImVec2(size, size));
 }
@@ -288,10 +288,14 @@ bool draw_status_toggle(const char* label, bool on, float width, float height, b
     ImVec4 fill, hover, border, text;
   };
   static constexpr std::array<Look, 4> looks{{
-      {{0.082f, 0.175f, 0.165f, 1}, {0.11f, 0.225f, 0.212f, 1}, {0.21f, 0.56f, 0.47f, 0.95f}, {0.88f, 0.98f, 0.94f, 1}},
-      {{0.86f, 0.945f, 0.915f, 1}, {0.79f, 0.915f, 0.875f, 1}, {0.14f, 0.56f, 0.43f, 1}, {0.05f, 0.32f, 0.24f, 1}},
-      {{0.105f, 0.125f, 0.165f, 1}, {0.15f, 0.18f, 0.235f, 1}, {0.2f, 0.238f, 0.305f, 1}, {0.74f, 0.8f, 0.88f, 1}},
-      {{0.895f, 0.918f, 0.952f, 1}, {0.835f, 0.868f, 0.922f, 1}, {0.68f, 0.74f, 0.835f, 1}, {0.12f, 0.18f, 0.28f, 1}},
+      {theme::palette::toggle_active_bg, theme::palette::toggle_active_hover,
+       theme::palette::toggle_active_border, theme::palette::toggle_on_text},
+      {theme::palette::toggle_light_on, theme::palette::toggle_light_on_hovered,
+       theme::palette::toggle_light_on_border, theme::palette::toggle_light_on_text},
+      {theme::palette::toggle_off, theme::palette::toggle_off_hovered,
+       theme::palette::toggle_off_border, theme::palette::toggle_off_text},
+      {theme::palette::toggle_light_off, theme::palette::toggle_light_off_hovered,
+       theme::palette::toggle_light_off_border, theme::palette::toggle_light_off_text},
   }};
   const Look& look = looks[(on ? 0 : 2) + (light ? 1 : 0)];
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 5.0f);
@@ -309,9 +313,11 @@ bool draw_status_toggle(const char* label, bool on, float width, float height, b
   const ImVec2 dot(min.x + 11.0f, (min.y + max.y) * 0.5f);
   ImDrawList* draw = ImGui::GetWindowDrawList();
   if (on) {
-    draw->AddCircleFilled(dot, 3.8f, light ? IM_COL32(22, 152, 108, 255) : IM_COL32(76, 224, 179, 255), 14);
+    draw->AddCircleFilled(dot, 3.8f, light ? theme::palette::toggle_light_on_dot : theme::palette::toggle_on_dot, 14);
   } else {
-    draw->AddCircle(dot, 3.3f, light ? IM_COL32(102, 118, 142, 240) : IM_COL32(106, 118, 138, 220), 14, 1.4f);
+    draw->AddCircle(dot, 3.3f,
+                    light ? theme::palette::toggle_light_off_ring : theme::palette::toggle_off_ring,
+                    14, 1.4f);
   }
   return clicked;
 }
@@ -324,11 +330,11 @@ void draw_instrument_grid(const char* id, const std::vector<InstrumentCell>& cel
   const float height = static_cast<float>(rows) * cell_height;
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->AddRectFilled(at, ImVec2(at.x + width, at.y + height), IM_COL32(14, 17, 24, 255), 6.0f);
-  draw->AddRect(at, ImVec2(at.x + width, at.y + height), IM_COL32(40, 47, 60, 255), 6.0f, 0, 1.0f);
+  draw->AddRectFilled(at, ImVec2(at.x + width, at.y + height), theme::palette::instrument_fill, 6.0f);
+  draw->AddRect(at, ImVec2(at.x + width, at.y + height), theme::palette::card_outline, 6.0f, 0, 1.0f);
 
   const float column_width = width / static_cast<float>(columns);
-  const ImU32 divider = IM_COL32(34, 41, 54, 235);
+  const ImU32 divider = theme::palette::instrument_divider;
   for (int i = 1; i < columns; ++i) {
     const float x = std::floor(at.x + column_width * static_cast<float>(i)) + 0.5f;
     draw->AddLine(ImVec2(x, at.y + 6.0f), ImVec2(x, at.y + height - 6.0f), divider, 1.0f);
@@ -347,14 +353,14 @@ void draw_instrument_grid(const char* id, const std::vector<InstrumentCell>& cel
                        true);
     if (cell.label != nullptr) {
       draw->AddText(face_or_current(faces.small), 11.5f, ImVec2(cx + 12.0f, cy + 7.0f),
-                    IM_COL32(138, 150, 170, 245), cell.label);
+                    theme::palette::instrument_label, cell.label);
     }
     const float value_y = cy + (cell.detail.empty() ? 25.0f : 22.0f);
     draw->AddText(face_or_current(faces.semibold), 15.0f, ImVec2(cx + 12.0f, value_y),
-                  cell.colour != 0 ? cell.colour : IM_COL32(238, 242, 248, 255), cell.value.c_str());
+                  cell.colour != 0 ? cell.colour : theme::palette::instrument_value, cell.value.c_str());
     if (!cell.detail.empty()) {
       draw->AddText(face_or_current(faces.small), 11.0f, ImVec2(cx + 12.0f, cy + 40.0f),
-                    IM_COL32(126, 139, 160, 230), cell.detail.c_str());
+                    theme::palette::instrument_detail, cell.detail.c_str());
     }
     draw->PopClipRect();
   }
@@ -379,11 +385,11 @@ int draw_viewport_axis_gizmo(ImDrawList* draw, ImVec2 viewport_min, ImVec2 viewp
   const bool clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
 
   if (distance(mouse, o) <= 36.0f) {
-    draw->AddCircleFilled(o, 35.0f, IM_COL32(22, 28, 39, 215), 32);
-    draw->AddCircle(o, 35.0f, IM_COL32(74, 112, 168, 190), 32, 1.0f);
+    draw->AddCircleFilled(o, 35.0f, theme::palette::gizmo_hovered_fill, 32);
+    draw->AddCircle(o, 35.0f, theme::palette::gizmo_hovered_ring, 32, 1.0f);
   } else {
-    draw->AddCircleFilled(o, 35.0f, IM_COL32(15, 19, 27, 170), 32);
-    draw->AddCircle(o, 35.0f, IM_COL32(46, 56, 74, 150), 32, 1.0f);
+    draw->AddCircleFilled(o, 35.0f, theme::palette::gizmo_fill, 32);
+    draw->AddCircle(o, 35.0f, theme::palette::gizmo_ring, 32, 1.0f);
   }
 
   struct AxisItem {
@@ -395,10 +401,10 @@ int draw_viewport_axis_gizmo(ImDrawList* draw, ImVec2 viewport_min, ImVec2 viewp
     ImVec2 tip;
   };
   std::array<AxisItem, 4> items{{
-      {{1, 0, 0}, "X", IM_COL32(232, 92, 96, 255), gizmo_pick::x_axis, 0.0, {}},
-      {{0, 1, 0}, "Y", IM_COL32(84, 206, 138, 255), gizmo_pick::y_axis, 0.0, {}},
-      {{0, 0, 1}, "Z", IM_COL32(94, 164, 246, 255), gizmo_pick::z_up, 0.0, {}},
-      {{0, 0, -1}, "-Z", IM_COL32(62, 108, 168, 220), gizmo_pick::z_down, 0.0, {}},
+      {{1, 0, 0}, "X", theme::palette::gizmo_x, gizmo_pick::x_axis, 0.0, {}},
+      {{0, 1, 0}, "Y", theme::palette::gizmo_y, gizmo_pick::y_axis, 0.0, {}},
+      {{0, 0, 1}, "Z", theme::palette::gizmo_z_up, gizmo_pick::z_up, 0.0, {}},
+      {{0, 0, -1}, "-Z", theme::palette::gizmo_z_down, gizmo_pick::z_down, 0.0, {}},
   }};
   for (AxisItem& item : items) {
     const GizmoProjection p = project_gizmo_axis(item.direction[0], item.direction[1], item.direction[2], yaw, pitch);
@@ -416,13 +422,13 @@ int draw_viewport_axis_gizmo(ImDrawList* draw, ImVec2 viewport_min, ImVec2 viewp
     if (!negative) draw->AddLine(o, item.tip, item.colour, 1.8f);
     draw->AddCircleFilled(item.tip, radius, item.colour, 18);
     if (distance(mouse, item.tip) <= radius + 2.5f) {
-      draw->AddCircle(item.tip, radius + 1.5f, IM_COL32(245, 248, 255, 240), 18, 1.4f);
+      draw->AddCircle(item.tip, radius + 1.5f, theme::palette::gizmo_tip_ring, 18, 1.4f);
       if (clicked) result = item.code;
     }
     if (!negative) {
       const ImVec2 text = caption->CalcTextSizeA(10.5f, 1.0e9f, 0.0f, item.label);
       draw->AddText(caption, 10.5f, ImVec2(item.tip.x - text.x * 0.5f, item.tip.y - text.y * 0.5f),
-                    IM_COL32(12, 16, 22, 255), item.label);
+                    theme::palette::gizmo_tip_label, item.label);
     }
   }
 
@@ -432,12 +438,16 @@ int draw_viewport_axis_gizmo(ImDrawList* draw, ImVec2 viewport_min, ImVec2 viewp
   const ImVec2 button_max(o.x - 42.0f, viewport_max.y - 12.0f);
   const ImVec2 button_min(button_max.x - button_w, button_max.y - 21.0f);
   const bool hovered = inside(mouse, button_min, button_max);
-  draw->AddRectFilled(button_min, button_max, hovered ? IM_COL32(34, 48, 70, 235) : IM_COL32(15, 19, 27, 185), 4.0f);
-  draw->AddRect(button_min, button_max, hovered ? IM_COL32(82, 146, 224, 220) : IM_COL32(46, 56, 74, 160), 4.0f, 0,
-                1.0f);
+  draw->AddRectFilled(button_min, button_max,
+                      hovered ? theme::palette::gizmo_reset_hovered : theme::palette::gizmo_reset,
+                      4.0f);
+  draw->AddRect(
+      button_min, button_max,
+      hovered ? theme::palette::gizmo_reset_outline_hovered : theme::palette::gizmo_reset_outline,
+      4.0f, 0, 1.0f);
   draw->AddText(caption, 11.0f,
                 ImVec2(button_min.x + (button_w - text.x) * 0.5f, button_min.y + (21.0f - text.y) * 0.5f),
-                hovered ? IM_COL32(236, 244, 255, 255) : IM_COL32(178, 190, 210, 235), reset);
+                hovered ? theme::palette::gizmo_reset_text_hovered : theme::palette::gizmo_reset_text, reset);
   return hovered && clicked ? gizmo_pick::reset : result;
 }
 

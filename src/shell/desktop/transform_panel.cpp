@@ -21,14 +21,14 @@ namespace orvel::shell::desktop::detail {
 
 namespace {
 
-constexpr ImVec4 title_colour(0.84f, 0.77f, 1.00f, 1.0f);
-constexpr ImVec4 plain_colour(0.86f, 0.89f, 0.93f, 1.0f);
-constexpr ImVec4 marked_colour(1.0f, 1.0f, 1.0f, 1.0f);
-constexpr ImVec4 refusal_colour(1.0f, 0.66f, 0.52f, 1.0f);
-constexpr ImVec4 warning_colour(1.0f, 0.75f, 0.45f, 1.0f);
-constexpr ImU32 card_accent = 0xffe88e42u;
-constexpr ImU32 margin_bar = 0xff73bfffu;
-constexpr ImU32 rounding_bar = 0xff66d6ffu;
+constexpr ImVec4 title_colour = theme::palette::panel_title_text;
+constexpr ImVec4 plain_colour = theme::palette::plain_text;
+constexpr ImVec4 marked_colour = theme::palette::marked_text;
+constexpr ImVec4 refusal_colour = theme::palette::refusal_text;
+constexpr ImVec4 warning_colour = theme::palette::caution_text;
+constexpr ImU32 card_accent = theme::palette::accent;
+constexpr ImU32 margin_bar = theme::palette::margin_bar;
+constexpr ImU32 rounding_bar = theme::palette::rounding_bar;
 constexpr float header_indent = 6.0f;
 // A row this close to the clip's bottom edge counts as shown: rounding of
 // the layout must not make the footer count a row the user can read.

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "shell/desktop/detail/atomic_write.hpp"
+#include "archive/archive.hpp"
 #include "shell/desktop/detail/user_prefs.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -207,7 +207,8 @@ bool save_user_preferences(const fs::path& file, const UserPreferences& prefs) {
       std::error_code ignored;
       fs::create_directories(file.parent_path(), ignored);
     }
-    return write_atomic(file, user_preferences_text(prefs));
+    const archive::DiagnosticContext context{"desktop", ""};
+    return archive::write_atomic_exact(file, user_preferences_text(prefs), context).has_value();
   } catch (...) {
     return false;
   }

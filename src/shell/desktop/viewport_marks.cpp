@@ -107,7 +107,7 @@ void draw_center_meet_ring(const geometry::Vec3& meet, const geometry::Vec3& off
   const geometry::Vec3 shift = ui_probes().meet_ring_unmoved ? geometry::Vec3{} : offset;
   if (const auto p = screen_point(canvas, scene, geometry::add(meet, shift));
       p && canvas.list != nullptr && !ui_probes().no_meet_ring) {
-    canvas.list->AddCircle(*p, 9.0f, IM_COL32(20, 22, 28, 230), 0, 5.0f);
+    canvas.list->AddCircle(*p, 9.0f, theme::palette::mark_halo, 0, 5.0f);
     canvas.list->AddCircle(*p, 9.0f, meet_ring_colour(), 0, 2.5f);
     canvas.list->AddCircleFilled(*p, 2.5f, meet_ring_colour());
   }
@@ -152,14 +152,14 @@ void record_selection_outline(const TreeSnapshot& snapshot, const renderer::Scen
 
 void draw_lost_meets(const std::vector<ShownSelection::Mark>& lost, const TreeSnapshot& snapshot,
                      const renderer::SceneSnapshot& scene, const OverlayCanvas& canvas) {
-  constexpr ImU32 red = IM_COL32(255, 92, 80, 255);
+  constexpr ImU32 red = theme::palette::mark_warning;
   for (std::size_t n = 0; n < lost.size(); ++n) {
     const Node* node = node_named(snapshot.root, "viewport.lost-meet." + base::decimal(n + 1));
     if (node == nullptr) continue;
     const auto p = screen_point(canvas, scene, lost[n].position);
     if (!p) continue;
     if (canvas.list != nullptr) {
-      canvas.list->AddCircle(*p, 6.5f, IM_COL32(0, 0, 0, 200), 16, 3.5f);
+      canvas.list->AddCircle(*p, 6.5f, theme::palette::mark_shadow, 16, 3.5f);
       canvas.list->AddCircle(*p, 5.0f, red, 16, 1.5f);
       canvas.list->AddLine(*p + ImVec2(-3.0f, -3.0f), *p + ImVec2(3.0f, 3.0f), red, 1.5f);
       canvas.list->AddLine(*p + ImVec2(-3.0f, 3.0f), *p + ImVec2(3.0f, -3.0f), red, 1.5f);
@@ -173,7 +173,7 @@ void draw_replay_caption(const TreeSnapshot& snapshot, ImVec2 image_min) {
   if (node == nullptr) return;
   const std::string text = display(*node);
   const ImVec2 pos = image_min + ImVec2(8.0f, 6.0f);
-  ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), pos, IM_COL32(230, 200, 120, 255),
+  ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), pos, theme::palette::mark_hint_text,
                                       text.c_str(), text.c_str() + text.size(), 0.0f, nullptr);
   record_area(*node, text, pos, pos + ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size(), false));
 }
@@ -197,7 +197,7 @@ void draw_preview_caption(const TreeSnapshot& snapshot, bool borderless) {
   if (node == nullptr) return;
   const theme::FontGuard font(theme::fonts().small);
   const ImVec2 top_left = ImGui::GetCursorScreenPos();
-  ImGui::TextColored(ImVec4(0.67f, 0.73f, 0.80f, 1.0f), "%s", node->name.c_str());
+  ImGui::TextColored(theme::palette::mark_name_text, "%s", node->name.c_str());
   const float name_right = GImGui->LastItemData.Rect.Max.x;
   const float width = borderless ? ImGui::GetWindowWidth() - 8.0f - ImGui::GetCursorPosX()
                                  : ImGui::GetContentRegionAvail().x;

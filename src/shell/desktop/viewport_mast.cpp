@@ -12,24 +12,12 @@
 
 #include "authoring/kernel/kernel.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/theme.hpp"
 #include "shell/desktop/detail/viewport_overlays.hpp"
 
 namespace orvel::shell::desktop::detail {
 
 namespace {
-
-constexpr ImU32 halo = IM_COL32(20, 22, 28, 230);
-constexpr ImU32 highlight = IM_COL32(255, 214, 102, 255);
-constexpr ImU32 meet_colour = IM_COL32(240, 244, 250, 255);
-constexpr ImU32 meet_faint = IM_COL32(240, 244, 250, 150);
-constexpr ImU32 follower_outline = IM_COL32(255, 191, 115, 230);
-constexpr ImU32 tier_fill = IM_COL32(190, 160, 255, 70);
-constexpr ImU32 tier_hatch = IM_COL32(214, 196, 255, 150);
-constexpr ImU32 tier_outline = IM_COL32(214, 196, 255, 255);
-constexpr ImU32 tier_outline_away = IM_COL32(214, 196, 255, 110);
-constexpr ImU32 lock_colour = IM_COL32(120, 224, 160, 255);
-constexpr ImU32 lock_number_backing = IM_COL32(10, 12, 16, 230);
-constexpr ImU32 white = IM_COL32(255, 255, 255, 255);
 
 // Arcs of a dashed circle: `count` dashes, each `dash` degrees long.
 void dashed_circle(ImDrawList& list, ImVec2 centre, float radius, int count, float dash, ImU32 colour,
@@ -70,12 +58,12 @@ void edge_step(const WorkstationModel::EdgeRef& edge, const std::vector<authorin
   const auto m = screen_point(canvas, scene,
                               geometry::add(from, geometry::scaled(geometry::subtract(to, from), edge.ratio)));
   if (a && b) {
-    list.AddLine(*a, *b, halo, 5.0f);
-    list.AddLine(*a, *b, highlight, 2.0f);
+    list.AddLine(*a, *b, theme::palette::mark_halo, 5.0f);
+    list.AddLine(*a, *b, theme::palette::mast_highlight, 2.0f);
   }
   if (!m) return;
-  list.AddCircleFilled(*m, 8.5f, halo);
-  list.AddCircleFilled(*m, 6.0f, highlight);
+  list.AddCircleFilled(*m, 8.5f, theme::palette::mark_halo);
+  list.AddCircleFilled(*m, 6.0f, theme::palette::mast_highlight);
   callout.highlighted = callout.rings.size();
   callout.rings.push_back({m->x, m->y, 6.0});
   callout.node = snapshot_node(snapshot, "live-facet.candidate.edge");
@@ -96,8 +84,8 @@ void callout_step(const Callout& callout, const OverlayCanvas& canvas) {
       layout_overlays(area, callout.rings, *callout.highlighted, s.x + 4.0, s.y + 2.0);
   const ImVec2 q(static_cast<float>(placed.x), static_cast<float>(placed.y));
   const ImVec2 t = q + ImVec2(2.0f, 1.0f);
-  canvas.list->AddRectFilled(q, t + s + ImVec2(2.0f, 1.0f), halo, 3.0f);
-  canvas.list->AddText(ImGui::GetFont(), ImGui::GetFontSize(), t, highlight, text.c_str(),
+  canvas.list->AddRectFilled(q, t + s + ImVec2(2.0f, 1.0f), theme::palette::mark_halo, 3.0f);
+  canvas.list->AddText(ImGui::GetFont(), ImGui::GetFontSize(), t, theme::palette::mast_highlight, text.c_str(),
                        text.c_str() + text.size(), w);
   LedgerEntry entry;
   entry.id = callout.node->id;
@@ -125,19 +113,19 @@ void draw_candidates(const WorkstationModel::Picking& picking, const Highlighted
     const Node* node = snapshot_node(snapshot, "live-facet.candidate." + base::decimal(i + 1));
     float r = 5.0f;
     if (meet != nullptr && candidate.meet == meet->meet) {
-      list.AddCircle(*p, 9.0f, halo, 0, 5.0f);
-      list.AddCircle(*p, 9.0f, highlight, 0, 2.5f);
-      list.AddCircleFilled(*p, 2.5f, highlight);
+      list.AddCircle(*p, 9.0f, theme::palette::mark_halo, 0, 5.0f);
+      list.AddCircle(*p, 9.0f, theme::palette::mast_highlight, 0, 2.5f);
+      list.AddCircleFilled(*p, 2.5f, theme::palette::mast_highlight);
       callout.highlighted = callout.rings.size();
       callout.node = node;
       r = 9.0f;
     } else if (candidate.behind) {
-      dashed_circle(list, *p, 5.0f, 6, 15.0f, meet_faint, 1.2f);
+      dashed_circle(list, *p, 5.0f, 6, 15.0f, theme::palette::mast_meet_faint, 1.2f);
     } else if (candidate.outcome.cuts) {
-      list.AddCircle(*p, 5.0f, meet_colour, 0, 1.5f);
-      list.AddCircleFilled(*p, 1.8f, meet_colour);
+      list.AddCircle(*p, 5.0f, theme::palette::mast_meet, 0, 1.5f);
+      list.AddCircleFilled(*p, 1.8f, theme::palette::mast_meet);
     } else {
-      list.AddCircle(*p, 5.0f, meet_faint, 0, 1.2f);
+      list.AddCircle(*p, 5.0f, theme::palette::mast_meet_faint, 0, 1.2f);
     }
     callout.rings.push_back({p->x, p->y, r});
     marker_over(node, *p, r);
@@ -163,7 +151,7 @@ void hatch(ImDrawList& list, const std::vector<ImVec2>& polygon) {
       const float t = da / (da - db);
       cut.push_back(a + (b - a) * t);
     }
-    if (cut.size() == 2) list.AddLine(cut[0], cut[1], tier_hatch, 1.0f);
+    if (cut.size() == 2) list.AddLine(cut[0], cut[1], theme::palette::mast_tier_hatch, 1.0f);
   }
 }
 
@@ -185,8 +173,9 @@ void draw_tier_faces(const geometry::Solid& solid, const WorkstationModel::Conse
     const geometry::Face& face = solid.faces[f];
     if (!facing[f] || face.loop.size() < 3 || !consequences.follower_facets.contains(face.id)) continue;
     const std::vector<ImVec2> points = projected_face(solid, face, scene, canvas);
-    if (points.size() >= 3) list.AddPolyline(points.data(), static_cast<int>(points.size()), follower_outline,
-                                             ImDrawFlags_Closed, 2.0f);
+    if (points.size() >= 3)
+      list.AddPolyline(points.data(), static_cast<int>(points.size()),
+                       theme::palette::mast_follower_outline, ImDrawFlags_Closed, 2.0f);
   }
   for (std::size_t f = 0; f < solid.faces.size(); ++f) {
     const geometry::Face& face = solid.faces[f];
@@ -195,11 +184,13 @@ void draw_tier_faces(const geometry::Solid& solid, const WorkstationModel::Conse
     if (points.size() < 3) continue;
     const int n = static_cast<int>(points.size());
     if (facing[f]) {
-      list.AddConvexPolyFilled(points.data(), n, tier_fill);
+      list.AddConvexPolyFilled(points.data(), n, theme::palette::mast_tier_fill);
       hatch(list, points);
     }
-    list.AddPolyline(points.data(), n, facing[f] ? tier_outline : tier_outline_away, ImDrawFlags_Closed,
-                     facing[f] ? 2.5f : 1.5f);
+    list.AddPolyline(
+        points.data(), n,
+        facing[f] ? theme::palette::mast_tier_outline : theme::palette::mast_tier_outline_away,
+        ImDrawFlags_Closed, facing[f] ? 2.5f : 1.5f);
   }
 }
 
@@ -236,13 +227,15 @@ void draw_targets(const LiveFacetSession& session, const LiveState& live,
     const std::uint64_t vertex = meets[target.meet].vertex;
     if (vertex < visible.size() && visible[vertex]) {
       if (is_current) {
-        list.AddCircle(*p, 9.0f, highlight, 0, 2.5f);
-        list.AddCircleFilled(*p, 2.5f, highlight);
+        list.AddCircle(*p, 9.0f, theme::palette::mast_highlight, 0, 2.5f);
+        list.AddCircleFilled(*p, 2.5f, theme::palette::mast_highlight);
       } else {
-        list.AddCircle(*p, 5.5f, meet_colour, 0, 1.5f);
+        list.AddCircle(*p, 5.5f, theme::palette::mast_meet, 0, 1.5f);
       }
     } else {
-      dashed_circle(list, *p, is_current ? 8.0f : 6.0f, 8, 22.5f, is_current ? highlight : meet_faint, 1.5f);
+      dashed_circle(list, *p, is_current ? 8.0f : 6.0f, 8, 22.5f,
+                    is_current ? theme::palette::mast_highlight : theme::palette::mast_meet_faint,
+                    1.5f);
     }
   }
 }
@@ -281,15 +274,15 @@ void draw_lock_marks(const std::vector<LockMark>& marks, const renderer::SceneSn
     if (mark.number == 0) {
       const ImVec2 diamond[4] = {*p + ImVec2(0.0f, -7.0f), *p + ImVec2(7.0f, 0.0f), *p + ImVec2(0.0f, 7.0f),
                                  *p + ImVec2(-7.0f, 0.0f)};
-      list.AddPolyline(diamond, 4, lock_colour, ImDrawFlags_Closed, 2.0f);
+      list.AddPolyline(diamond, 4, theme::palette::mast_lock, ImDrawFlags_Closed, 2.0f);
       continue;
     }
-    list.AddRectFilled(*p - ImVec2(5.0f, 5.0f), *p + ImVec2(5.0f, 5.0f), lock_colour);
+    list.AddRectFilled(*p - ImVec2(5.0f, 5.0f), *p + ImVec2(5.0f, 5.0f), theme::palette::mast_lock);
     const std::string number = base::decimal(mark.number);
     const ImVec2 t = *p + ImVec2(8.0f, -20.0f);
     const ImVec2 s = ImGui::CalcTextSize(number.c_str(), number.c_str() + number.size());
-    list.AddRectFilled(t - ImVec2(2.0f, 1.0f), t + s + ImVec2(2.0f, 1.0f), lock_number_backing);
-    list.AddText(t, white, number.c_str(), number.c_str() + number.size());
+    list.AddRectFilled(t - ImVec2(2.0f, 1.0f), t + s + ImVec2(2.0f, 1.0f), theme::palette::mast_lock_number_backing);
+    list.AddText(t, theme::palette::white, number.c_str(), number.c_str() + number.size());
   }
 }
 
@@ -314,7 +307,7 @@ void draw_live_facet(const LiveFacetSession& session, const WorkstationModel::Co
     for (const auto& lock : locks) {
       if (!lock) continue;
       if (const auto p = screen_point(canvas, scene, *lock)) {
-        list.AddRectFilled(*p - ImVec2(5.0f, 5.0f), *p + ImVec2(5.0f, 5.0f), lock_colour);
+        list.AddRectFilled(*p - ImVec2(5.0f, 5.0f), *p + ImVec2(5.0f, 5.0f), theme::palette::mast_lock);
       }
     }
     list.PopClipRect();
@@ -337,8 +330,9 @@ void draw_live_facet(const LiveFacetSession& session, const WorkstationModel::Co
     const auto a = screen_point(canvas, scene, from);
     const auto b = screen_point(canvas, scene, to);
     if (a && b) {
-      list.AddLine(*a, *b, highlight, 3.0f);
-      list.AddCircleFilled(*a + (*b - *a) * static_cast<float>(session.edge_ratio()), 4.0f, highlight);
+      list.AddLine(*a, *b, theme::palette::mast_highlight, 3.0f);
+      list.AddCircleFilled(*a + (*b - *a) * static_cast<float>(session.edge_ratio()), 4.0f,
+                           theme::palette::mast_highlight);
     }
   }
   list.PopClipRect();

@@ -19,12 +19,10 @@ namespace orvel::shell::desktop::detail {
 
 namespace {
 
-constexpr ImU32 rgba(int r, int g, int b, int a) { return IM_COL32(r, g, b, a); }
-
-constexpr ImU32 label_backing = rgba(8, 10, 14, 220);
-constexpr ImU32 selected_label_text = rgba(255, 236, 170, 255);
-constexpr ImU32 label_shadow = rgba(0, 0, 0, 190);
-constexpr ImU32 label_text = rgba(236, 241, 247, 255);
+constexpr ImU32 label_backing = theme::palette::label_backing;
+constexpr ImU32 selected_label_text = theme::palette::label_selected_text;
+constexpr ImU32 label_shadow = theme::palette::label_shadow;
+constexpr ImU32 label_text = theme::palette::label_text;
 
 ImVec2 text_size(const std::string& text) {
   return ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size(), false);
@@ -123,7 +121,7 @@ std::vector<bool> facing_faces(const geometry::Solid& solid, const renderer::Cam
 // ---- Facet labels ------------------------------------------------------------
 
 ImU32 selected_label_outline_colour() {
-  return ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.86f, 0.46f, 1.0f));
+  return ImGui::ColorConvertFloat4ToU32(theme::palette::label_selected_outline);
 }
 
 void draw_facet_label(ImDrawList& list, ImVec2 pos, const std::string& text, bool selected) {
@@ -265,10 +263,10 @@ void draw_rough_3d_overlay(const RoughViewportOverlay& overlay, const renderer::
   std::sort(order.begin(), order.end(), [](const TriDepth& x, const TriDepth& y) { return x.depth > y.depth; });
 
   const bool safe = overlay.safe_fit;
-  const ImU32 fill_back = safe ? rgba(118, 86, 196, 16) : rgba(226, 134, 48, 16);
-  const ImU32 fill_front = safe ? rgba(138, 104, 224, 26) : rgba(236, 152, 62, 26);
-  const ImU32 edge_back = safe ? rgba(126, 98, 196, 72) : rgba(214, 138, 56, 72);
-  const ImU32 edge_front = safe ? rgba(178, 152, 248, 175) : rgba(248, 182, 74, 185);
+  const ImU32 fill_back = safe ? theme::palette::rough_safe_fill_back : theme::palette::rough_tight_fill_back;
+  const ImU32 fill_front = safe ? theme::palette::rough_safe_fill_front : theme::palette::rough_tight_fill_front;
+  const ImU32 edge_back = safe ? theme::palette::rough_safe_edge_back : theme::palette::rough_tight_edge_back;
+  const ImU32 edge_front = safe ? theme::palette::rough_safe_edge_front : theme::palette::rough_tight_edge_front;
   for (const TriDepth& d : order) {
     const auto& corners = overlay.triangles[d.triangle];
     const auto& a = points[corners[0]];
@@ -281,8 +279,8 @@ void draw_rough_3d_overlay(const RoughViewportOverlay& overlay, const renderer::
   for (const geometry::Vec3& point : overlay.protruding_points) {
     const std::optional<ImVec2> p = screen_point(canvas, scene, point);
     if (!p) continue;
-    list.AddCircleFilled(*p, 4.5f, rgba(244, 74, 82, 245), 14);
-    list.AddCircle(*p, 7.5f, rgba(255, 178, 182, 225), 18, 1.4f);
+    list.AddCircleFilled(*p, 4.5f, theme::palette::rough_protruding_point, 14);
+    list.AddCircle(*p, 7.5f, theme::palette::rough_protruding_point_ring, 18, 1.4f);
   }
 
   const std::string text = rough_banner_text(overlay);
@@ -290,9 +288,14 @@ void draw_rough_3d_overlay(const RoughViewportOverlay& overlay, const renderer::
   const float tw = font->CalcTextSizeA(12.0f, 480.0f, 0.0f, text.c_str(), text.c_str() + text.size()).x;
   const ImVec2 min(canvas.image_max.x - tw - 28.0f, canvas.image_min.y + 8.0f);
   const ImVec2 max(canvas.image_max.x - 10.0f, canvas.image_min.y + 30.0f);
-  list.AddRectFilled(min, max, rgba(14, 18, 26, 225), 5.0f);
-  list.AddRect(min, max, safe ? rgba(66, 206, 152, 235) : rgba(244, 84, 88, 240), 5.0f, 0, 1.2f);
-  list.AddText(font, 12.0f, min + ImVec2(9.0f, 5.0f), safe ? rgba(198, 242, 224, 255) : rgba(255, 198, 198, 255),
+  list.AddRectFilled(min, max, theme::palette::rough_fit_badge, 5.0f);
+  list.AddRect(min, max,
+               safe ? theme::palette::rough_fit_badge_safe_outline
+                    : theme::palette::rough_fit_badge_unsafe_outline,
+               5.0f, 0, 1.2f);
+  list.AddText(font, 12.0f, min + ImVec2(9.0f, 5.0f),
+               safe ? theme::palette::rough_fit_badge_safe_text
+                    : theme::palette::rough_fit_badge_unsafe_text,
                text.c_str(), text.c_str() + text.size());
 }
 

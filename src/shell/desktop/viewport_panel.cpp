@@ -13,6 +13,7 @@
 
 #include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/theme.hpp"
 #include "shell/desktop/detail/viewport_overlays.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -176,7 +177,7 @@ bool render_and_draw(ViewportPanel& panel, ViewportSurface& surface, const Image
   if (!controller.render_failure().empty()) {
     const std::string text = "The viewport could not draw this view: " + controller.render_failure();
     draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(image.min.x + 8.0f, image.min.y + 8.0f),
-                  IM_COL32(240, 170, 120, 255), text.c_str(), nullptr, image.max.x - image.min.x - 16.0f);
+                  theme::palette::viewport_notice_text, text.c_str(), nullptr, image.max.x - image.min.x - 16.0f);
     drew = false;
   } else if (const std::optional<ImTextureRef> texture = surface.present(outcome.frame ? &*outcome.frame : nullptr)) {
     for (const ImageTile& tile : image_tiles(image.min, image.max)) {

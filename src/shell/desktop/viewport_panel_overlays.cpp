@@ -9,6 +9,7 @@
 
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/studio_widgets.hpp"
+#include "shell/desktop/detail/theme.hpp"
 #include "shell/desktop/detail/viewport_overlays.hpp"
 #include "shell/desktop/detail/viewport_panel.hpp"
 
@@ -99,7 +100,7 @@ void draw_panel_overlays(ViewportPanel& panel, const ViewportSurface&, const Ima
   if (image.borderless) {
     ImGui::Indent(8.0f);
   } else {
-    list->AddRect(image.min, image.max, IM_COL32(38, 45, 58, 255), 4.0f, 0, 1.0f);
+    list->AddRect(image.min, image.max, theme::palette::inset_outline, 4.0f, 0, 1.0f);
   }
   if (snapshot != nullptr) draw_preview_caption(*snapshot, image.borderless);
   model.set_viewport_state(viewport_state_for(controller, model.numeric_locale()));

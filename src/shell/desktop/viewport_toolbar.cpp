@@ -103,10 +103,10 @@ void draw_toolbar_item(WorkstationModel& model, const Node& node) {
     return;
   }
   const bool selected = has(node, State::selected);
-  ImGui::PushStyleColor(ImGuiCol_Button, selected ? ImVec4(0.118f, 0.169f, 0.243f, 1.0f) : ImVec4(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_Border, selected ? ImVec4(0.353f, 0.612f, 0.902f, 1.0f) : ImVec4(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_Button, selected ? theme::palette::select_pill_bg : theme::palette::clear);
+  ImGui::PushStyleColor(ImGuiCol_Border, selected ? theme::palette::select_pill_border : theme::palette::clear);
   ImGui::PushStyleColor(ImGuiCol_Text,
-                        selected ? ImVec4(0.95f, 0.97f, 1.0f, 1.0f) : ImVec4(0.69f, 0.74f, 0.83f, 1.0f));
+                        selected ? theme::palette::pill_text_selected : theme::palette::pill_text);
   draw_button(model, node, true, true);
   ImGui::PopStyleColor(3);
 }
@@ -264,7 +264,7 @@ void draw_number(WorkstationModel& model, const Node& node, float step, float mi
 }
 
 void draw_banner(const Node& node) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.84f, 0.77f, 1.0f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_Text, theme::palette::panel_title_text);
   text_wrapped(display(node), ImGui::GetContentRegionAvail().x);
   ImGui::PopStyleColor();
   tooltip(node);

@@ -16,8 +16,6 @@
 namespace orvel::shell::desktop::detail {
 namespace {
 
-constexpr ImU32 rgba(int r, int g, int b, int a) { return IM_COL32(r, g, b, a); }
-
 void text_at(ImDrawList* draw, ImFont* face, float size, ImVec2 at, ImU32 colour,
              std::string_view text) {
   draw->AddText(face_or_current(face), size, at, colour, text.data(), text.data() + text.size());
@@ -25,7 +23,7 @@ void text_at(ImDrawList* draw, ImFont* face, float size, ImVec2 at, ImU32 colour
 
 void heading(const char* text) {
   const theme::FontGuard face(theme::fonts().caption);
-  ImGui::TextColored(ImVec4(0.56f, 0.63f, 0.74f, 1.0f), "%s", text);
+  ImGui::TextColored(theme::palette::hub_section_text, "%s", text);
 }
 
 void draw_glyph(ImDrawList* draw, ActionGlyph glyph, ImVec2 c, ImU32 colour) {
@@ -50,7 +48,7 @@ void draw_glyph(ImDrawList* draw, ActionGlyph glyph, ImVec2 c, ImU32 colour) {
                                          at(0, 8),  at(-7, 3.5f), at(-7, -3.5f)};
       draw->AddPolyline(points.data(), static_cast<int>(points.size()), colour, ImDrawFlags_Closed,
                         1.3f);
-      draw->AddLine(at(0, -8), at(0, 8), rgba(138, 162, 196, 140), 1.0f);
+      draw->AddLine(at(0, -8), at(0, 8), theme::palette::hub_mark, 1.0f);
       break;
     }
     case ActionGlyph::bench_dial:
@@ -91,17 +89,17 @@ void draw_header(float content_right) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 cursor = ImGui::GetCursorScreenPos();
   ImFont* title = face_or_current(faces.title);
-  text_at(draw, title, 22.0f, cursor, rgba(240, 245, 252, 255), "Korvand");
+  text_at(draw, title, 22.0f, cursor, theme::palette::hub_title, "Korvand");
   const float name_width =
       title->CalcTextSizeA(22.0f, std::numeric_limits<float>::max(), 0.0f, "Korvand").x;
   const ImVec2 badge(cursor.x + name_width + 12.0f, cursor.y + 3.0f);
-  draw->AddRectFilled(badge, ImVec2(badge.x + 88.0f, badge.y + 20.0f), rgba(26, 46, 76, 255), 4.0f);
-  draw->AddRect(badge, ImVec2(badge.x + 88.0f, badge.y + 20.0f), rgba(66, 128, 208, 220), 4.0f, 0,
+  draw->AddRectFilled(badge, ImVec2(badge.x + 88.0f, badge.y + 20.0f), theme::palette::hub_badge, 4.0f);
+  draw->AddRect(badge, ImVec2(badge.x + 88.0f, badge.y + 20.0f), theme::palette::hub_badge_outline, 4.0f, 0,
                 1.0f);
   text_at(draw, faces.small, 11.5f, ImVec2(badge.x + 8.0f, badge.y + 3.0f),
-          rgba(170, 212, 255, 255), "v0.1.0-alpha.3");
+          theme::palette::hub_badge_text, "v0.1.0-alpha.3");
   text_at(
-      draw, faces.small, 13.0f, ImVec2(cursor.x, cursor.y + 28.0f), rgba(146, 160, 182, 240),
+      draw, faces.small, 13.0f, ImVec2(cursor.x, cursor.y + 28.0f), theme::palette::hub_secondary_text,
       "Native gemstone faceting CAD, deterministic optical lab & at-the-bench cutting workstation");
   ImGui::SetCursorScreenPos(ImVec2(content_right - 178.0f, cursor.y + 6.0f));
 }
@@ -131,7 +129,7 @@ constexpr std::array<CardRow, 4> start_cards{{
 void draw_recent_files(WelcomeHubState& state, const UserPreferences& preferences,
                        WelcomeHubAction& action) {
   if (preferences.recent_files.empty()) {
-    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.48f, 0.54f, 0.64f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_Text, theme::palette::hub_empty_text);
     ImGui::TextWrapped(
         "No recent files yet.\nDrag & drop any .korvand, .asc, .gcs, .obj, or .stl onto the window.");
     ImGui::PopStyleColor();
@@ -145,8 +143,8 @@ void draw_recent_files(WelcomeHubState& state, const UserPreferences& preference
   const float width = ImGui::GetContentRegionAvail().x;
   ImGui::PushStyleVar(ImGuiStyleVar_ButtonTextAlign, ImVec2(0.0f, 0.5f));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.14f, 0.18f, 0.25f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_Button, theme::palette::clear);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::palette::quiet_button_hovered);
   for (std::size_t i = 0; i < count; ++i) {
     const RecentFileEntry& entry = shown[i];
     const bool missing = state.missing[i];
@@ -192,7 +190,7 @@ void draw_thumbnail(ImDrawList* draw, const geometry::Solid& solid, ImVec2 centr
                           static_cast<float>(centre.y - (p.y - mid_y) * scale));
     }
     if (points.size() > 2) {
-      draw->AddPolyline(points.data(), static_cast<int>(points.size()), rgba(198, 220, 248, 195),
+      draw->AddPolyline(points.data(), static_cast<int>(points.size()), theme::palette::hub_thumbnail_line,
                         ImDrawFlags_Closed, 1.05f);
     }
   }
@@ -209,20 +207,21 @@ bool draw_starter_card(const authoring::LibraryEntry& entry, int index, ImVec2 s
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 bottom_right(top_left.x + size.x, top_left.y + size.y);
   draw->AddRectFilled(top_left, bottom_right,
-                      hovered ? rgba(27, 34, 48, 255) : rgba(19, 24, 33, 255), 7.0f);
-  draw->AddRect(top_left, bottom_right, hovered ? rgba(72, 136, 214, 225) : rgba(40, 47, 60, 255),
+                      hovered ? theme::palette::hub_card_hovered : theme::palette::hub_card, 7.0f);
+  draw->AddRect(top_left, bottom_right,
+                hovered ? theme::palette::hub_card_outline_hovered : theme::palette::card_outline,
                 7.0f, 0, 1.0f);
   const float side = std::min(size.x - 24.0f, size.y - 68.0f);
   const ImVec2 thumb_min(top_left.x + (size.x - side) / 2.0f, top_left.y + 10.0f);
   const ImVec2 thumb_max(thumb_min.x + side, thumb_min.y + side);
-  draw->AddRectFilled(thumb_min, thumb_max, rgba(11, 14, 20, 255), 6.0f);
-  draw->AddRect(thumb_min, thumb_max, rgba(38, 45, 58, 255), 6.0f, 0, 1.0f);
+  draw->AddRectFilled(thumb_min, thumb_max, theme::palette::picture_well, 6.0f);
+  draw->AddRect(thumb_min, thumb_max, theme::palette::inset_outline, 6.0f, 0, 1.0f);
   if (entry.solid && side > 0.0f) {
     draw_thumbnail(draw, *entry.solid, ImVec2(thumb_min.x + side / 2.0f, thumb_min.y + side / 2.0f),
                    side);
   }
   text_at(draw, faces.semibold, 13.5f, ImVec2(top_left.x + 12.0f, thumb_max.y + 8.0f),
-          rgba(236, 240, 248, 255), entry.name);
+          theme::palette::hub_card_title, entry.name);
   std::string facts = std::to_string(entry.facet_count);
   facts += " facets  \xE2\x80\xA2  RI ";
   facts += domain::display::shown(domain::display::Quantity::refractive_index,
@@ -230,7 +229,7 @@ bool draw_starter_card(const authoring::LibraryEntry& entry, int index, ImVec2 s
   facts += "  \xE2\x80\xA2  ";
   facts += entry.shape;
   text_at(draw, faces.small, 11.5f, ImVec2(top_left.x + 12.0f, thumb_max.y + 26.0f),
-          rgba(142, 156, 178, 240), facts);
+          theme::palette::hub_card_facts, facts);
   return clicked;
 }
 
@@ -263,11 +262,11 @@ void draw_footer(UserPreferences& preferences) {
   if (right - tip_width > checkbox_right + 16.0f) {
     ImGui::SameLine();
     ImGui::SetCursorScreenPos(ImVec2(right - tip_width, ImGui::GetCursorScreenPos().y));
-    ImGui::TextColored(ImVec4(0.5f, 0.56f, 0.66f, 1.0f), "%s", tip);
+    ImGui::TextColored(theme::palette::hint_text, "%s", tip);
   }
   const theme::FontGuard face(theme::fonts().small);
   ImGui::TextColored(
-      ImVec4(0.42f, 0.48f, 0.57f, 1.0f), "%s",
+      theme::palette::hub_tip_text, "%s",
       "Independent software. Not affiliated with or endorsed by GemCad, Gem Cut Studio, or any "
       "third-party trademark holder.");
 }
@@ -303,27 +302,27 @@ bool draw_action_card(const char* id, std::string_view title, std::string_view d
   const bool clicked = ImGui::InvisibleButton("##act", ImVec2(std::max(width, 1.0f), 52.0f));
   const bool hovered = ImGui::IsItemHovered();
   ImGui::PopID();
-  ImU32 fill = rgba(18, 22, 31, 255);
-  ImU32 outline = rgba(40, 47, 60, 255);
-  ImU32 glyph_colour = rgba(138, 162, 196, 235);
+  ImU32 fill = theme::palette::hub_action;
+  ImU32 outline = theme::palette::card_outline;
+  ImU32 glyph_colour = theme::palette::hub_action_glyph;
   if (hovered) {
-    fill =
-        ImGui::IsMouseDown(ImGuiMouseButton_Left) ? rgba(34, 44, 62, 255) : rgba(28, 35, 49, 255);
-    outline = rgba(90, 156, 230, 255);
-    glyph_colour = rgba(168, 204, 248, 255);
+    fill = ImGui::IsMouseDown(ImGuiMouseButton_Left) ? theme::palette::hub_action_pressed
+                                                     : theme::palette::hub_action_hovered;
+    outline = theme::palette::focus_outline;
+    glyph_colour = theme::palette::hub_action_glyph_hovered;
   }
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 bottom_right(top_left.x + width, top_left.y + 52.0f);
   draw->AddRectFilled(top_left, bottom_right, fill, 6.0f);
   draw->AddRect(top_left, bottom_right, outline, 6.0f, 0, 1.0f);
   const ImVec2 box(top_left.x + 10.0f, top_left.y + 11.0f);
-  draw->AddRectFilled(box, ImVec2(box.x + 30.0f, box.y + 30.0f), rgba(13, 17, 24, 255), 5.0f);
-  draw->AddRect(box, ImVec2(box.x + 30.0f, box.y + 30.0f), rgba(42, 50, 66, 230), 5.0f, 0, 1.0f);
+  draw->AddRectFilled(box, ImVec2(box.x + 30.0f, box.y + 30.0f), theme::palette::hub_action_box, 5.0f);
+  draw->AddRect(box, ImVec2(box.x + 30.0f, box.y + 30.0f), theme::palette::hub_action_box_outline, 5.0f, 0, 1.0f);
   draw_glyph(draw, glyph, ImVec2(box.x + 15.0f, box.y + 15.0f), glyph_colour);
   text_at(draw, faces.semibold, 14.0f, ImVec2(top_left.x + 49.0f, top_left.y + 8.0f),
-          rgba(236, 240, 248, 255), title);
+          theme::palette::hub_card_title, title);
   text_at(draw, faces.small, 12.0f, ImVec2(top_left.x + 49.0f, top_left.y + 28.0f),
-          rgba(146, 160, 182, 240), description);
+          theme::palette::hub_secondary_text, description);
   return clicked;
 }
 
@@ -346,8 +345,8 @@ WelcomeHubAction draw_welcome_hub(WorkstationModel& /*model*/, WelcomeHubState& 
                                 ImVec2(viewport->Pos.x + (viewport->Size.x - size.x) / 2.0f,
                                        viewport->Pos.y + (viewport->Size.y - size.y) / 2.0f),
                                 size, ImVec2(24.0f, 20.0f), 10.0f,
-                                ImVec4(0.068f, 0.08f, 0.104f, 0.99f),
-                                ImVec4(0.2f, 0.25f, 0.34f, 1.0f), 175});
+                                theme::palette::hub_window,
+                                theme::palette::hub_window_border, 175});
     if (window.shown) {
       if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) action.kind = hub_action::dismissed;
       const float content_right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;

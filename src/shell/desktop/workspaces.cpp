@@ -143,7 +143,7 @@ void draw_rough_live_view(DockArea dock, const std::function<void()>& gem_view) 
   ImGui::SetNextWindowPos(ImVec2(dock.x + left, dock.y));
   ImGui::SetNextWindowSize(ImVec2(dock.width - left, studio_height(dock.height)));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.055f, 0.067f, 0.09f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, theme::palette::workspace_window);
   constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
                                      ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings |
@@ -226,14 +226,14 @@ void draw_drop_overlay(bool hover) {
   ImDrawList* draw = ImGui::GetForegroundDrawList(const_cast<ImGuiViewport*>(viewport));
   const ImVec2 min = viewport->Pos;
   const ImVec2 max(min.x + viewport->Size.x, min.y + viewport->Size.y);
-  draw->AddRectFilled(min, max, 0xBE1A100Au);
-  draw->AddRect(ImVec2(min.x + 18.0f, min.y + 18.0f), ImVec2(max.x - 18.0f, max.y - 18.0f), 0xFFE88E42u, 10.0f, 0,
-                2.5f);
+  draw->AddRectFilled(min, max, theme::palette::drop_overlay);
+  draw->AddRect(ImVec2(min.x + 18.0f, min.y + 18.0f), ImVec2(max.x - 18.0f, max.y - 18.0f),
+                theme::palette::accent, 10.0f, 0, 2.5f);
   ImFont* font = face_or_current(theme::fonts().title);
   const ImVec2 text = font->CalcTextSizeA(19.0f, 800.0f, 0.0f, drop_overlay_words);
   draw->AddText(font, 19.0f,
                 ImVec2(min.x + (viewport->Size.x - text.x) / 2.0f, min.y + (viewport->Size.y - text.y) / 2.0f),
-                0xFFFFF4ECu, drop_overlay_words);
+                theme::palette::drop_overlay_text, drop_overlay_words);
 }
 
 bool notice_shows(std::string_view text, float& seconds, float frame_seconds) {
@@ -252,9 +252,9 @@ void draw_notice(const std::string& text, float& seconds, float frame_seconds) {
   const ImVec2 min(viewport->Pos.x + (viewport->Size.x - width) * 0.5f,
                    viewport->Pos.y + viewport->Size.y - 32.0f - 36.0f);
   const ImVec2 max(min.x + width, min.y + 32.0f);
-  draw->AddRectFilled(min, max, 0xF0281C14u, 6.0f);
-  draw->AddRect(min, max, 0xFFE88E42u, 6.0f, 0, 1.2f);
-  draw->AddText(font, 13.5f, ImVec2(min.x + 14.0f, min.y + 8.0f), 0xFFFCF2EBu, text.c_str());
+  draw->AddRectFilled(min, max, theme::palette::notice, 6.0f);
+  draw->AddRect(min, max, theme::palette::accent, 6.0f, 0, 1.2f);
+  draw->AddText(font, 13.5f, ImVec2(min.x + 14.0f, min.y + 8.0f), theme::palette::notice_text, text.c_str());
 }
 
 }  // namespace orvel::shell::desktop::detail

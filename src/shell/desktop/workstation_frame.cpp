@@ -141,10 +141,10 @@ void draw_menu_bar(WorkstationModel& model, const Node* bar, const MenuIntercept
   ImGui::EndMenuBar();
 }
 
-constexpr ImU32 band_colour = 0xFF191310;
-constexpr ImU32 line_colour = 0xFF342822;
-constexpr ImU32 track_colour = 0xFF17110E;
-constexpr ImU32 unsaved_colour = 0xFFE88E42;
+constexpr ImU32 band_colour = theme::palette::frame_band;
+constexpr ImU32 line_colour = theme::palette::frame_line;
+constexpr ImU32 track_colour = theme::palette::frame_track;
+constexpr ImU32 unsaved_colour = theme::palette::accent;
 
 void push_font(ImFont* font) {
   if (font != nullptr) ImGui::PushFont(font, font->LegacySize);
@@ -181,10 +181,10 @@ void draw_plain_button(WorkstationModel& model, const Node& child) {
 
 void draw_strip_buttons(WorkstationModel& model, const Node* strip, const MenuIntercept& intercept) {
   const EnforcedRegion region;
-  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.165f, 0.195f, 0.25f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.195f, 0.235f, 0.305f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_Button, theme::palette::clear);
+  ImGui::PushStyleColor(ImGuiCol_Border, theme::palette::clear);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::palette::strip_button_hovered);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, theme::palette::strip_button_active);
   // The model's focus never rests on a strip button: a click runs the command
   // and leaves ImGui's keyboard focus on the node the model holds focused.
   ImGui::PushItemFlag(ImGuiItemFlags_NoFocus, true);
@@ -226,9 +226,9 @@ void draw_tabs(PanelMemory& memory) {
   const float x = ImGui::GetWindowContentRegionMax().x - (total + commands + 10.0f);
   if (x > ImGui::GetCursorPosX() + 12.0f) ImGui::SameLine(x);
 
-  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.09f, 0.11f, 0.16f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.15f, 0.19f, 0.27f, 1.0f));
-  ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.22f, 0.28f, 0.38f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_Button, theme::palette::commands_button);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::palette::commands_button_hovered);
+  ImGui::PushStyleColor(ImGuiCol_Border, theme::palette::commands_button_border);
   if (ImGui::Button("Commands", ImVec2(commands, 0.0f))) {
     open_palette(memory.palette);
   }
@@ -251,14 +251,14 @@ void draw_tabs(PanelMemory& memory) {
       ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::palette::select_pill_hover);
       ImGui::PushStyleColor(ImGuiCol_ButtonActive, theme::palette::select_pill_hover);
       ImGui::PushStyleColor(ImGuiCol_Border, theme::palette::select_pill_border);
-      ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.96f, 0.98f, 1.0f, 1.0f));
+      ImGui::PushStyleColor(ImGuiCol_Text, theme::palette::text_bright);
       push_font(theme::fonts().medium);
     } else {
-      ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
-      ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.14f, 0.18f, 0.25f, 1.0f));
-      ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.17f, 0.22f, 0.30f, 1.0f));
-      ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
-      ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.68f, 0.74f, 0.83f, 1.0f));
+      ImGui::PushStyleColor(ImGuiCol_Button, theme::palette::clear);
+      ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::palette::quiet_button_hovered);
+      ImGui::PushStyleColor(ImGuiCol_ButtonActive, theme::palette::workspace_tab_pressed);
+      ImGui::PushStyleColor(ImGuiCol_Border, theme::palette::clear);
+      ImGui::PushStyleColor(ImGuiCol_Text, theme::palette::workspace_tab_text);
     }
     const std::string label(workspace_tabs()[i].label);
     if (ImGui::Button(label.c_str(), ImVec2(widths[i], 0.0f))) memory.workspace = static_cast<std::int32_t>(i);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/theme.hpp"
 #include "shell/desktop/detail/workstation_drawing.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -49,7 +50,7 @@ void draw_menu_items(WorkstationModel& model, const Node& menu, const MenuInterc
     // While the keyboard holds menus open the hovered header must not look
     // chosen: the focus ring shows the keyboard's choice.
     const bool held = !menu_keys_frame().open.empty();
-    if (held) ImGui::PushStyleColor(ImGuiCol_Header, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    if (held) ImGui::PushStyleColor(ImGuiCol_Header, theme::palette::clear);
     ImGuiWindow* const parent = ImGui::GetCurrentWindow();
     const bool opened = ImGui::BeginMenu(child.name.c_str(), true);
     if (held) ImGui::PopStyleColor();

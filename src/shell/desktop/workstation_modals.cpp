@@ -15,6 +15,7 @@
 
 #include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/theme.hpp"
 #include "shell/desktop/detail/transform_panel.hpp"
 #include "shell/desktop/detail/workstation_drawing.hpp"
 
@@ -23,7 +24,7 @@ namespace orvel::shell::desktop::detail {
 namespace {
 
 constexpr float no_height_limit = 100000.0f;
-const ImVec4 warning_colour(1.0f, 0.75f, 0.45f, 1.0f);
+const ImVec4 warning_colour = theme::palette::caution_text;
 
 std::string overlay_title(const Node& node) { return node.name + "##" + node.id; }
 

@@ -43,28 +43,11 @@ std::optional<std::string> whole_file(const std::filesystem::path& path, std::si
   return out;
 }
 
-bool holds(const std::filesystem::path& path, std::string_view bytes) {
-  // One byte more than expected tells a longer file from an equal one.
-  const std::optional<std::string> read = whole_file(path, bytes.size() + 1);
-  return read && *read == bytes;
-}
-
 }  // namespace
 
 bool replace_file(const std::filesystem::path& target, std::string_view bytes) {
-  archive::AtomicWriteOptions options;
-  options.context = archive::DiagnosticContext{"shell", std::string(shell_component_version)};
-  options.validator = [bytes](const std::filesystem::path& temporary) -> base::Expected<void> {
-    if (holds(temporary, bytes)) return {};
-    return base::failure<void>(shell_error("export_write_failed", ""));
-  };
-  const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  const base::Expected<void> written = archive::write_atomic(target, content, options);
-  if (written) return true;
-  // A folder that could not be flushed after the rename still holds the new
-  // file; before the rename it holds the old one. The content tells which.
-  const bool flush_only = written.error().size() == 1 && written.error().front().code == "directory_flush_failed";
-  return flush_only && holds(target, bytes);
+  return archive::write_atomic_exact(target, bytes, archive::DiagnosticContext{"shell", std::string(shell_component_version)})
+      .has_value();
 }
 
 FileAt file_at(const std::filesystem::path& path) {

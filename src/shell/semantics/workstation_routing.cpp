@@ -146,13 +146,8 @@ std::optional<base::Expected<void>> CommandRoutes::project_command(std::string_v
     model.work_generation += 1;
     // Recovery tells projects apart by their identifier: every new one gets
     // a fresh one, and the time it was made.
-    project::Project project;
-    project.id = model.application.id_generator()->generate<base::ProjectIdTag>();
-    project.title = "Untitled";
-    project.created_at = base::utc_timestamp();
-    project.last_saved_at = project.created_at;
-    project.creating_application_version = "0.1.0";
-    project.bench = bench::BenchDocument{};
+    project::Project project = project::new_project(
+        model.application.id_generator()->generate<base::ProjectIdTag>(), "Untitled", base::utc_timestamp());
     application::Application fresh(std::move(project), model.instrumentation, model.application.design_source(), {},
                                    model.application.machine_store(), model.application.id_generator());
     model.application = std::move(fresh);

@@ -15,7 +15,6 @@
 
 #include "application/application.hpp"
 #include "instrumentation/instrumentation.hpp"
-#include "shell/desktop/detail/atomic_write.hpp"
 
 namespace orvel::shell::desktop::detail {
 

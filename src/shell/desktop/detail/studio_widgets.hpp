@@ -18,6 +18,7 @@
 #include "domain/domain.hpp"
 #include "optics/analysis.hpp"
 #include "shell/desktop/detail/studio_window.hpp"
+#include "shell/desktop/detail/theme_palette.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -41,7 +42,7 @@ float measure_segmented_control_width(const std::vector<std::string>& labels);
 // exceeds 0.01.
 int draw_segmented_control(const char* id, const std::vector<std::string>& labels, int selected,
                            float width = 0.0f, float height = 0.0f, bool light = false,
-                           ImVec4 accent = ImVec4(0, 0, 0, 0), ImVec4 accent_border = ImVec4(0, 0, 0, 0));
+                           ImVec4 accent = theme::palette::clear, ImVec4 accent_border = theme::palette::clear);
 // Each segment's width for a control `width` wide: never under 24; 0 when
 // the width is automatic.
 float segment_width(float width, std::size_t count);

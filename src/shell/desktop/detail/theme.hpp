@@ -1,8 +1,8 @@
 #pragma once
 
 // One look for the whole desktop: the Inter faces in the UI's font atlas,
-// the studio style (sizes, roundings and a dark blue-grey colour table), a
-// few accent colours and four small recurring decorations.
+// the studio style (sizes, roundings and a dark blue-grey colour table), the
+// named colours of the palette and four small recurring decorations.
 //
 // A face is admitted only when its bytes hash to the SHA-256 recorded for it
 // when the build was configured: a face file that was replaced or damaged
@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <string_view>
+
+#include "shell/desktop/detail/theme_palette.hpp"
 
 namespace orvel::shell::desktop::theme {
 
@@ -29,15 +31,6 @@ struct StudioFonts {
   ImFont* display = nullptr;   // 30 px semibold: large bench readouts
   ImFont* title = nullptr;     // 19 px semibold: the welcome hub's title
 };
-
-namespace palette {
-inline constexpr ImVec4 select_pill_bg{0.118f, 0.169f, 0.243f, 1.0f};
-inline constexpr ImVec4 select_pill_hover{0.155f, 0.215f, 0.305f, 1.0f};
-inline constexpr ImVec4 select_pill_border{0.353f, 0.612f, 0.902f, 1.0f};
-inline constexpr ImVec4 toggle_active_bg{0.082f, 0.175f, 0.165f, 1.0f};
-inline constexpr ImVec4 toggle_active_hover{0.11f, 0.225f, 0.212f, 1.0f};
-inline constexpr ImVec4 toggle_active_border{0.21f, 0.56f, 0.47f, 0.95f};
-}  // namespace palette
 
 // Which face file a font comes from, and whether its bytes are the admitted
 // ones. An unknown file name is never admitted.
