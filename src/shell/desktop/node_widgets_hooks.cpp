@@ -16,8 +16,6 @@ namespace {
 
 bool& hooks_switch() { return frame_context().widgets.item_hooks; }
 
-std::vector<std::string_view>& region_marks() { return frame_context().widgets.region_marks; }
-
 // Windows drawn without semantic nodes.
 constexpr std::array<std::string_view, 7> studio_prefixes = {
     "Optical Lab", "Cut Studio", "Bench Mode", "Rough Studio", "Pattern Library", "##WelcomeHub", "##CommandPalette"};
@@ -86,16 +84,6 @@ void set_item_hooks(bool on) {
 
 bool item_hooks_on() { return hooks_switch(); }
 
-LegacyRegion::LegacyRegion(std::string_view, LedgerId item) { region_marks().push_back(item.view()); }
-LegacyRegion::~LegacyRegion() { region_marks().pop_back(); }
-EnforcedRegion::EnforcedRegion() { region_marks().push_back({}); }
-EnforcedRegion::~EnforcedRegion() { region_marks().pop_back(); }
-
-bool in_legacy_region() { return !region_marks().empty() && !region_marks().back().empty(); }
-std::string legacy_region_item() {
-  return region_marks().empty() ? std::string() : std::string(region_marks().back());
-}
-
 }  // namespace orvel::shell::desktop::detail
 
 using namespace orvel::shell::desktop::detail;
@@ -119,8 +107,6 @@ void ImGuiTestEngineHook_ItemAdd(ImGuiContext* ctx, ImGuiID id, const ImRect& bb
   drawn.id = id;
   drawn.window = std::string(host_name);
   drawn.in_combo = std::string_view(window->Name).starts_with("##Combo_");
-  drawn.legacy = in_legacy_region();
-  drawn.legacy_item = legacy_region_item();
   drawn.clipped = true;
   drawn.navigable = (item->ItemFlags & ImGuiItemFlags_NoNav) == 0;
   drawn.x = bb.Min.x;
@@ -138,8 +124,6 @@ void ImGuiTestEngineHook_ItemInfo(ImGuiContext* ctx, ImGuiID id, const char* lab
   drawn.label = label != nullptr ? label : "";
   drawn.window = host != nullptr ? std::string(host->Name) : std::string();
   drawn.in_combo = window != nullptr && std::string_view(window->Name).starts_with("##Combo_");
-  drawn.legacy = in_legacy_region();
-  drawn.legacy_item = legacy_region_item();
   drawn.exempt = chrome_label(drawn.label) || studio_window(drawn.window);
   frame_items().push_back(std::move(drawn));
 }

@@ -316,7 +316,7 @@ class Audit {
         }
       } else if (view_.items != nullptr && !item_ids_.contains(view_.nav_focus)) {
         for (const DrawnItem& item : *view_.items) {
-          if (item.id != view_.nav_focus || item.label.empty() || item.in_combo || item.legacy || item.exempt) continue;
+          if (item.id != view_.nav_focus || item.label.empty() || item.in_combo || item.exempt) continue;
           return finding_text(Finding::focus_without_node, {item.label});
         }
       }
@@ -419,7 +419,7 @@ class Audit {
 
 std::string item_without_node(const std::set<std::uint32_t>& ledger_item_ids, const std::vector<DrawnItem>& items) {
   for (const DrawnItem& item : items) {
-    if (item.in_combo || item.legacy || item.exempt || ledger_item_ids.contains(item.id)) continue;
+    if (item.in_combo || item.exempt || ledger_item_ids.contains(item.id)) continue;
     if (!item.clipped && !item.label.empty()) {
       return finding_text(Finding::drawn_without_node, {item.label, item.window});
     }

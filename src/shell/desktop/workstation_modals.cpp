@@ -159,7 +159,6 @@ void draw_overlays(WorkstationModel& model) {
   const std::shared_ptr<const TreeSnapshot> snapshot = frame_snapshot(model);
   if (const Node* window = node_named(snapshot->root, "window.project"); window != nullptr) {
     for (const Node* overlay : overlays(*window)) {
-      const EnforcedRegion enforced;
       if (overlay->id == "job") {
         draw_job_window(model, *overlay);
         continue;

@@ -142,16 +142,13 @@ TEST(NodeWidgetsHooks, ClippedAndDrawnButtons) {
   EXPECT_FALSE(near_item->clipped);
   EXPECT_EQ(near_item->label, "Near###near");
   EXPECT_FALSE(near_item->exempt);
-  EXPECT_FALSE(near_item->legacy);
 }
 
-TEST(NodeWidgetsHooks, StudioWindowsAreExemptAndRegionsMarkItems) {
+TEST(NodeWidgetsHooks, StudioWindowsAreExempt) {
   WidgetsHarness ui;
   ui.hooks = true;
   ImGuiID studio_near = 0;
   ImGuiID studio_far = 0;
-  ImGuiID legacy = 0;
-  ImGuiID enforced = 0;
   ui.after = [&] {
     ImGui::SetNextWindowPos(ImVec2(700.0f, 0.0f));
     ImGui::SetNextWindowSize(ImVec2(300.0f, 300.0f));
@@ -163,18 +160,7 @@ TEST(NodeWidgetsHooks, StudioWindowsAreExemptAndRegionsMarkItems) {
     studio_far = ImGui::GetItemID();
     ImGui::End();
   };
-  ui.frame([&] {
-    {
-      const detail::LegacyRegion region("drawn before it had a node", "inspector.design.outline");
-      ImGui::Button("Old");
-      legacy = ImGui::GetItemID();
-    }
-    {
-      const detail::EnforcedRegion region;
-      ImGui::Button("Menu");
-      enforced = ImGui::GetItemID();
-    }
-  });
+  ui.frame([] {});
   const auto& items = detail::frame_items();
   const auto find = [&](ImGuiID id) {
     return std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.id == id; });
@@ -182,13 +168,6 @@ TEST(NodeWidgetsHooks, StudioWindowsAreExemptAndRegionsMarkItems) {
   ASSERT_NE(find(studio_near), items.end());
   EXPECT_TRUE(find(studio_near)->exempt);
   EXPECT_EQ(find(studio_far), items.end());
-  ASSERT_NE(find(legacy), items.end());
-  EXPECT_TRUE(find(legacy)->legacy);
-  EXPECT_EQ(find(legacy)->legacy_item, "inspector.design.outline");
-  ASSERT_NE(find(enforced), items.end());
-  EXPECT_FALSE(find(enforced)->legacy);
-  EXPECT_TRUE(find(enforced)->legacy_item.empty());
-  EXPECT_FALSE(detail::in_legacy_region());
 }
 
 TEST(NodeWidgetsHooks, ComboListItemsAreMarked) {

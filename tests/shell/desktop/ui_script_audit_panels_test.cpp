@@ -485,16 +485,14 @@ TEST(ScreenAuditPanels, TheListOfHookedItemsNamesEachItem) {
   plain.id = 2;
   plain.window = "Workstation";
   plain.label = "Angle";
-  DrawnItem legacy = plain;
-  legacy.id = 3;
-  legacy.label = "Undo";
-  legacy.legacy = true;
-  legacy.legacy_item = "strip.undo";
-  frame.items = {plain, legacy};
+  DrawnItem undo = plain;
+  undo.id = 3;
+  undo.label = "Undo";
+  frame.items = {plain, undo};
   std::ostringstream listed;
   frame.ledger_debug = &listed;
   EXPECT_EQ(frame.audit(), "");
-  EXPECT_EQ(listed.str(), "ledger 4 items 2\n  Workstation | Angle\n  Workstation | Undo | legacy, strip.undo\n");
+  EXPECT_EQ(listed.str(), "ledger 4 items 2\n  Workstation | Angle\n  Workstation | Undo\n");
 }
 
 TEST(ScreenAuditPanels, TheListIsAskedForByASetNonEmptyVariable) {

@@ -86,7 +86,6 @@ struct WidgetsMemory {
   float pending_label_top = -1.0f;
   MenuKeysFrame menu_keys;
   bool item_hooks = false;
-  std::vector<std::string_view> region_marks;
   // Per field id, kept for the whole run: the box's text (grown as needed,
   // so a long value is never cut) and the node text the box last showed.
   std::map<std::string, std::string, std::less<>> edit_buffers;

@@ -85,8 +85,6 @@ struct DrawnItem {
   std::string label;
   std::string window;
   bool in_combo = false;
-  bool legacy = false;
-  std::string legacy_item;
   bool exempt = false;
   bool clipped = false;
   bool navigable = true;
@@ -217,41 +215,6 @@ void tooltip(const Node& node);
 
 void set_item_hooks(bool on);
 bool item_hooks_on();
-
-// A node id named at compile time as the item of a legacy region.
-class LedgerId {
- public:
-  consteval LedgerId(const char* id) : text(id) {  // NOLINT: literal ids read naturally
-    if (text.empty() || text.front() == '.' || text.back() == '.') throw "not a node id";
-    for (const char c : text) {
-      const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-      if (!ok) throw "not a node id";
-    }
-  }
-  std::string_view view() const { return text; }
-
- private:
-  std::string_view text;
-};
-
-class LegacyRegion {
- public:
-  LegacyRegion(std::string_view reason, LedgerId item);
-  ~LegacyRegion();
-  LegacyRegion(const LegacyRegion&) = delete;
-  LegacyRegion& operator=(const LegacyRegion&) = delete;
-};
-
-class EnforcedRegion {
- public:
-  EnforcedRegion();
-  ~EnforcedRegion();
-  EnforcedRegion(const EnforcedRegion&) = delete;
-  EnforcedRegion& operator=(const EnforcedRegion&) = delete;
-};
-
-bool in_legacy_region();
-std::string legacy_region_item();
 
 // ---- Field -------------------------------------------------------------------
 
