@@ -1,6 +1,5 @@
 // The frame context the drawing reaches: the run's while it holds one,
 // else the one the process keeps at rest; and the test probe read into it.
-#include <array>
 #include <cstdlib>
 #include <utility>
 
@@ -20,7 +19,8 @@ FrameContext& resting() {
 }
 
 using ProbeField = bool UiProbes::*;
-constexpr std::array<std::pair<std::string_view, ProbeField>, 29> probe_words{{
+// Sized by its rows, so a probe taken out leaves no empty row behind.
+constexpr std::pair<std::string_view, ProbeField> probe_words[] = {
     {"offscreen-bounds", &UiProbes::offscreen_bounds},
     {"untinted", &UiProbes::untinted},
     {"hue-only", &UiProbes::hue_only},
@@ -49,7 +49,7 @@ constexpr std::array<std::pair<std::string_view, ProbeField>, 29> probe_words{{
     {"presentation-padded", &UiProbes::presentation_padded},
     {"presentation-validation", &UiProbes::presentation_validation},
     {"close", &UiProbes::close},
-}};
+};
 
 UiProbes probes_of_environment() {
   const char* word = std::getenv("ORVEL_UI_LEDGER_PROBE");

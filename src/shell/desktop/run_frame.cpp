@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "application/transform_report.hpp"
 #include "shell/desktop/detail/drawn_report.hpp"
 #include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/run_state.hpp"
