@@ -104,7 +104,8 @@ void draw_dockspace(WorkstationModel& model, DesktopLayoutState& state) {
   const ImVec2 size = ImGui::GetContentRegionAvail();
   last_dock_area() = {origin.x, origin.y, size.x, size.y};
   const WorkstationLayout& layout = model.layout();
-  if (dock_needs_build(state, layout)) {
+  state.settling = dock_needs_build(state, layout);
+  if (state.settling) {
     build_dock_tree(id, size, dock_splits(layout, size.y), layout.placements);
     state.preset = static_cast<std::int32_t>(layout.preset);
     state.built = true;

@@ -345,6 +345,7 @@ bool GpuPresenter::Impl::recover() {
 bool GpuPresenter::Impl::new_frame() {
   release_frame_views();
   viewport_drawn = false;
+  panel.render_held = false;
   if (failed) return false;
   if (loss_pending || context->device_lost()) {
     loss_pending = false;
@@ -469,6 +470,8 @@ void GpuPresenter::draw_viewport(WorkstationModel& model, application::Applicati
 bool GpuPresenter::present(ImDrawData* draw_data, int width, int height, bool events) {
   return impl_->present(draw_data, width, height, events);
 }
+
+void GpuPresenter::hold_viewport_render() noexcept { impl_->panel.render_held = true; }
 
 void GpuPresenter::request_capture() { impl_->capture_requested = true; }
 

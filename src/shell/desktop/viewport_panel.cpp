@@ -151,7 +151,8 @@ bool render_and_draw(ViewportPanel& panel, ViewportSurface& surface, const Image
   frame.scale = image.scale_x;
   frame.clock_seconds = ImGui::GetTime();
   frame.capture = surface.reference;
-  viewport::RenderOutcome outcome = controller.render(surface.backend, frame);
+  viewport::RenderOutcome outcome;
+  if (!panel.render_held) outcome = controller.render(surface.backend, frame);
   if (outcome.rendered) ++panel.renders;
 
   if (outcome.rebuilt && viewport_trace_enabled()) {

@@ -333,6 +333,9 @@ void build_imgui_workstation(WorkstationModel& model, application::Application& 
   ImGui::Dummy(ImVec2(0.0f, 1.0f));
   draw_dockspace(model, layout);
   ImGui::End();
+  // An image rendered into a pane about to take its docked size would be
+  // thrown away on the next frame.
+  if (presenter != nullptr && layout.settling) presenter->hold_viewport_render();
   draw_panes(model, app, presenter, software, memory);
 
   const AskDialog ask = [&dialogs, window](const DialogAsk& asked) {

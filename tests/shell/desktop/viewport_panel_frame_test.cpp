@@ -420,6 +420,41 @@ TEST(ViewportFrame, CountsTheFramesThatRenderedTheImage) {
   }
 }
 
+// A frame whose render is held (the pane is about to take another size)
+// draws the panel without asking the backend; the first frame after it
+// renders what the held one would have, and a change made while held is
+// rendered then too.
+TEST(ViewportFrame, AHeldFrameDrawsTheImageWithoutRendering) {
+  PanelHarness view;
+  const struct {
+    const char* name;
+    bool held;
+    std::function<void()> input;
+    bool renders;
+  } steps[] = {
+      {"held first frame", true, [] {}, false},
+      {"first frame after the hold", false, [] {}, true},
+      {"settled", false, [] {}, false},
+      {"pointer over the image while held",
+       true, [&] { view.ui.io().AddMousePosEvent(view.image_centre().x, view.image_centre().y); }, false},
+      {"after the hold", false, [] {}, true},
+      {"zoom while held", true, [&] { view.ui.io().AddMouseWheelEvent(0.0f, 1.0f); }, false},
+      {"after the zoom's hold", false, [] {}, true},
+      {"settled after the zoom", false, [] {}, false},
+  };
+  for (const auto& step : steps) {
+    const int backend_before = view.backend.renders;
+    const std::uint64_t panel_before = view.panel.renders;
+    const int presented_before = view.presented;
+    view.panel.render_held = step.held;
+    step.input();
+    view.draw();
+    EXPECT_EQ(view.backend.renders > backend_before, step.renders) << step.name;
+    EXPECT_EQ(view.panel.renders - panel_before, step.renders ? 1u : 0u) << step.name;
+    EXPECT_GT(view.presented, presented_before) << step.name;
+  }
+}
+
 TEST(ViewportFrame, NoDesignDrawsTheSentenceAndNothingElse) {
   PanelHarness view(shell::testing::project_with({}));
   view.draw();

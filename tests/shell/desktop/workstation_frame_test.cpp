@@ -231,6 +231,34 @@ TEST(DockedWorkstation, APresetChangeRebuildsInTheSameFrameAndAFractionChangeDoe
   EXPECT_TRUE(w.layout.announced);
 }
 
+// The frame that builds the dock tree draws the panes before they take
+// their docked bounds; from the next frame on the viewport keeps its size,
+// so only that one frame is marked as settling (a presenter renders no
+// image into a pane whose size is about to change).
+TEST(DockedWorkstation, OnlyTheFrameThatBuildsTheDockIsSettling) {
+  Workstation w;
+  w.workstation_frame();
+  EXPECT_TRUE(w.layout.settling);
+  const ImRect before = w.window("Viewport");
+  w.workstation_frame();
+  EXPECT_FALSE(w.layout.settling);
+  const ImRect docked = w.window("Viewport");
+  EXPECT_TRUE(before.GetWidth() != docked.GetWidth() || before.GetHeight() != docked.GetHeight())
+      << before.GetWidth() << " x " << before.GetHeight();
+  for (int frame = 0; frame < 3; ++frame) {
+    w.workstation_frame();
+    EXPECT_FALSE(w.layout.settling) << frame;
+    EXPECT_EQ(w.window("Viewport").GetSize().x, docked.GetSize().x) << frame;
+    EXPECT_EQ(w.window("Viewport").GetSize().y, docked.GetSize().y) << frame;
+  }
+  // A new preset builds the tree again.
+  w.station.model.set_layout(rearranged_layout());
+  w.workstation_frame();
+  EXPECT_TRUE(w.layout.settling);
+  w.workstation_frame();
+  EXPECT_FALSE(w.layout.settling);
+}
+
 TEST(DockedWorkstation, APaneTooSmallLeavesTheLayoutUnready) {
   Workstation w(ImVec2(1280.0f, 240.0f));
   w.frames(4);

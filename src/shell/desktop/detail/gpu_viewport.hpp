@@ -52,6 +52,10 @@ class GpuPresenter {
   // false once the presenter has failed for good.
   bool new_frame();
   void draw_viewport(WorkstationModel& model, application::Application& app);
+  // This frame's `draw_viewport` draws the panel without rendering a new
+  // image: its pane is about to take another size. `new_frame` ends the
+  // hold.
+  void hold_viewport_render() noexcept;
   // Renders the UI into the window surface; width and height are the
   // window's frame pixels. `events`: the frame handled an event (or a
   // script's input), after which the window is always presented afresh;

@@ -57,6 +57,10 @@ struct ViewportPanel {
   std::int64_t offset_evaluation = -1;
   // Shown offset of the staged transform result.
   renderer::Vec3 offset{};
+  // This frame draws the image the backend holds without rendering a new
+  // one (the presenter knows the image's size is about to change); what
+  // changed meanwhile is rendered on the next frame that is not held.
+  bool render_held = false;
 };
 
 struct ViewportSurface {

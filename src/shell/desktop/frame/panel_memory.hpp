@@ -17,13 +17,16 @@ namespace orvel::shell::desktop::detail {
 
 // The dock layout between frames: the layout preset the dock tree was last
 // built for, whether it was built at all, whether every pane had usable
-// bounds on the last workstation frame, and whether that was announced
-// since the last build.
+// bounds on the last workstation frame, whether that was announced since
+// the last build, and whether this frame built the tree: its panes are
+// drawn before they take their docked bounds, which they have from the next
+// frame on.
 struct DesktopLayoutState {
   std::int32_t preset = 0;
   bool built = false;
   bool ready = false;
   bool announced = false;
+  bool settling = false;
 };
 
 // The panels' state between frames; the frame saves the preferences copy

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,30 @@ TEST(GpuScriptGem, TheGemCaptureIsTheWholePreviewAndTheSameOnTwoRuns) {
   }
   ASSERT_FALSE(images[0].empty());
   EXPECT_EQ(images[0], images[1]);
+}
+
+// The panes take their docked bounds on the frame after the dock tree is
+// built; the viewport renders nothing before, so its first scene already
+// has the size every later one has (on the processor adapter a scene traced
+// at another size would cost a whole sample only to be thrown away).
+TEST(GpuScriptGem, TheFirstSceneHasTheDockedSize) {
+  const Driver driver;
+  const std::filesystem::path script = driver.home() / "gem.json";
+  write_file(script, R"({"schema":"orvel-ui-script-v1","settle":2,"steps":[{"kind":"wait"},)"
+                     R"({"kind":"expect","name":"Gem shown","node":"viewport.mode.gem","state":"selected"}]})");
+  Launch launch = gpu_launch({"--viewport-mode", "gem", "--ui-script", script.string(), "--capture-dir",
+                              (driver.home() / "capture").string()});
+  launch.environment.push_back("ORVEL_VIEWPORT_TRACE=1");
+  const Ended ended = driver.run(launch);
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  std::vector<std::string> sizes;
+  std::istringstream lines(ended.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("orvel viewport: new scene ")) continue;
+    sizes.push_back(line.substr(line.rfind(' ') + 1));
+  }
+  ASSERT_FALSE(sizes.empty()) << ended.err;
+  for (const std::string& size : sizes) EXPECT_EQ(size, sizes.front()) << ended.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GpuScript,
