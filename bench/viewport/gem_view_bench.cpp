@@ -3,16 +3,20 @@
 // size (744 x 533): the controller's render of one frame, waited for until
 // the device has finished it. Measured with the full preview (64 samples, the
 // whole image) and with the budget of an adapter that traces on the
-// processor, which the presenter uses on Mesa's CPU Vulkan driver; each
-// timed frame adds one sample (the first of a new scene: the camera turns
-// between frames, as while the user orbits). Goal on the CPU driver: under
-// 100 ms a frame with the processor's budget.
+// processor, which the presenter uses on Mesa's CPU Vulkan driver together
+// with the backend's drafts; each timed frame is the first of a new trace
+// (the camera turns between frames, as while the user orbits): a sample
+// with the full preview, a draft with the processor's budget. Goal on the
+// CPU driver: under 100 ms a frame with the processor's budget.
+// `GemViewSettles193Facets` times what a capture waits for after the camera
+// turned: the frames until the preview is finished, one sample a frame.
 //   VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json taskset -c 3
 //     build/release/bench/viewport/orvel_bench_viewport_gem
 #include <benchmark/benchmark.h>
 #include <webgpu/wgpu.h>
 
 #include <cmath>
+#include <functional>
 
 #include "renderer/wgpu/wgpu.hpp"
 #include "support/brilliant.hpp"
@@ -33,7 +37,13 @@ application::Application brilliant_work() {
                                    nullptr, nullptr);
 }
 
-void GemViewFrame193Facets(benchmark::State& state) {
+// Runs `timed` in a loop over a started backend and the brilliant's
+// controller with the budget (and drafts) of a processor adapter or the
+// full preview; the camera turns a little before each timed run.
+using Timed = bool (*)(Controller&, renderer::wgpu::Backend&, const ViewportFrame&,
+                       const std::function<void()>&);
+
+void gem_view(benchmark::State& state, Timed timed) {
   const bool processor = state.range(0) != 0;
   auto created = renderer::wgpu::Context::create(0);
   if (!created || !(*created)->request_device(nullptr)) {
@@ -46,6 +56,7 @@ void GemViewFrame193Facets(benchmark::State& state) {
     state.SkipWithError("the backend did not start");
     return;
   }
+  backend.set_first_frame_draft(processor);
   application::Application app = brilliant_work();
   Controller controller(true);
   controller.set_preview_budget(processor ? processor_preview : full_preview);
@@ -60,7 +71,9 @@ void GemViewFrame193Facets(benchmark::State& state) {
   frame.width = static_cast<std::uint32_t>(std::floor(image_width * resolution));
   frame.height = static_cast<std::uint32_t>(std::floor(image_height * resolution));
   frame.scale = resolution;
-  const auto wait = [&] { wgpuDevicePoll(context->device(), WGPU_TRUE, nullptr); };
+  const std::function<void()> wait = [&] {
+    wgpuDevicePoll(context->device(), WGPU_TRUE, nullptr);
+  };
   // The first frame compiles the pipelines.
   controller.render(backend, frame);
   wait();
@@ -70,9 +83,7 @@ void GemViewFrame193Facets(benchmark::State& state) {
     camera.orbit(0.01, 0.0);
     controller.set_camera(camera, "orbit");
     state.ResumeTiming();
-    const RenderOutcome outcome = controller.render(backend, frame);
-    wait();
-    if (!outcome.rendered || !outcome.diagnostics.empty()) {
+    if (!timed(controller, backend, frame, wait)) {
       state.SkipWithError("the frame did not render");
       return;
     }
@@ -81,9 +92,36 @@ void GemViewFrame193Facets(benchmark::State& state) {
   state.counters["sample_target"] = controller.preview_target();
   state.SetLabel(context->adapter_name());
 }
+
+// One frame after the camera turned.
+bool one_frame(Controller& controller, renderer::wgpu::Backend& backend, const ViewportFrame& frame,
+               const std::function<void()>& wait) {
+  const RenderOutcome outcome = controller.render(backend, frame);
+  wait();
+  return outcome.rendered && outcome.diagnostics.empty();
+}
+
+// The frames after the camera turned until the preview is finished.
+bool until_finished(Controller& controller, renderer::wgpu::Backend& backend,
+                    const ViewportFrame& frame, const std::function<void()>& wait) {
+  do {
+    if (!one_frame(controller, backend, frame, wait)) return false;
+  } while (controller.preview_samples() < controller.preview_target());
+  return true;
+}
+
+void GemViewFrame193Facets(benchmark::State& state) { gem_view(state, one_frame); }
 BENCHMARK(GemViewFrame193Facets)
     ->ArgName("processor_budget")
     ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+
+void GemViewSettles193Facets(benchmark::State& state) { gem_view(state, until_finished); }
+BENCHMARK(GemViewSettles193Facets)
+    ->ArgName("processor_budget")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -129,13 +129,15 @@ GemBlock gem_block(const SceneSnapshot& scene, std::uint32_t sample) {
   return block;
 }
 
-PostBlock post_block(const SceneSnapshot& scene, const DisplaySettings& display) {
+// `viewport.z`: for a draft, which fills the top left quarter, the traced
+// image's pixels per target pixel each way (1/2); 0 for a whole image.
+PostBlock post_block(const SceneSnapshot& scene, const DisplaySettings& display, bool draft) {
   PostBlock block{};
   block.exposure = {static_cast<float>(scene.gem ? scene.gem->exposure : 1.0), 0.0f, 0.0f, 0.0f};
   block.backdrop_top = vec4(gem::backdrop(0.0), 0.0);
   block.backdrop_bottom = vec4(gem::backdrop(1.0), 0.0);
-  block.viewport = {static_cast<float>(display.width), static_cast<float>(display.height), 0.0f,
-                    0.0f};
+  block.viewport = {static_cast<float>(display.width), static_cast<float>(display.height),
+                    draft ? 0.5f : 0.0f, 0.0f};
   return block;
 }
 
@@ -442,21 +444,29 @@ bool Backend::Impl::build_mark(const std::shared_ptr<const SceneSnapshot>& scene
   return true;
 }
 
-void Backend::Impl::write_uniforms(const SceneSnapshot& scene, std::uint32_t sample) {
+void Backend::Impl::write_uniforms(const SceneSnapshot& scene, std::uint32_t sample,
+                                   bool draft) {
   const FrameBlock frame = frame_block(scene, display, sample);
   wgpuQueueWriteBuffer(queue(), frame_uniforms.get(), 0, &frame, sizeof frame);
   if (scene.mode == ViewMode::gem) {
     const GemBlock gem = gem_block(scene, sample);
     wgpuQueueWriteBuffer(queue(), gem_uniforms.get(), 0, &gem, sizeof gem);
-    const PostBlock post = post_block(scene, display);
+    const PostBlock post = post_block(scene, display, draft);
     wgpuQueueWriteBuffer(queue(), post_uniforms.get(), 0, &post, sizeof post);
   }
 }
 
-void Backend::Impl::encode_gem_sample(WGPUCommandEncoder encoder, std::uint32_t sample) {
+void Backend::Impl::encode_gem_sample(WGPUCommandEncoder encoder, std::uint32_t sample,
+                                      bool draft) {
+  const auto quarter = [&](WGPURenderPassEncoder pass) {
+    if (!draft) return;
+    wgpuRenderPassEncoderSetViewport(pass, 0.0f, 0.0f, static_cast<float>(display.width) / 2.0f,
+                                     static_cast<float>(display.height) / 2.0f, 0.0f, 1.0f);
+  };
   {
     Pass pass(encoder, "orvel-gem-pass", hdr_msaa.view.get(), nullptr, WGPULoadOp_Clear,
               WGPUStoreOp_Store, transparent, msaa_depth.view.get());
+    quarter(pass.encoder);
     wgpuRenderPassEncoderSetPipeline(pass.encoder, gem_pipeline.get());
     wgpuRenderPassEncoderSetBindGroup(pass.encoder, 0, stone_bind_group.get(), 0, nullptr);
     wgpuRenderPassEncoderSetVertexBuffer(pass.encoder, 0, mesh_vertices.get(), 0, WGPU_WHOLE_SIZE);
@@ -465,6 +475,7 @@ void Backend::Impl::encode_gem_sample(WGPUCommandEncoder encoder, std::uint32_t 
   {
     Pass pass(encoder, "orvel-resolve-pass", hdr.view.get(), nullptr, WGPULoadOp_Clear,
               WGPUStoreOp_Store, transparent, nullptr);
+    quarter(pass.encoder);
     wgpuRenderPassEncoderSetPipeline(pass.encoder, resolve_pipeline.get());
     wgpuRenderPassEncoderSetBindGroup(pass.encoder, 0, resolve_bind_group.get(), 0, nullptr);
     wgpuRenderPassEncoderDraw(pass.encoder, 3, 1, 0, 0);
@@ -473,6 +484,7 @@ void Backend::Impl::encode_gem_sample(WGPUCommandEncoder encoder, std::uint32_t 
     Pass pass(encoder, "orvel-accumulate-pass", accumulation.view.get(), nullptr,
               sample == 0 ? WGPULoadOp_Clear : WGPULoadOp_Load, WGPUStoreOp_Store, transparent,
               nullptr);
+    quarter(pass.encoder);
     const double weight = 1.0 / (static_cast<double>(sample) + 1.0);
     const WGPUColor constant{weight, weight, weight, weight};
     wgpuRenderPassEncoderSetPipeline(pass.encoder, accumulate_pipeline.get());
@@ -480,7 +492,7 @@ void Backend::Impl::encode_gem_sample(WGPUCommandEncoder encoder, std::uint32_t 
     wgpuRenderPassEncoderSetBlendConstant(pass.encoder, &constant);
     wgpuRenderPassEncoderDraw(pass.encoder, 3, 1, 0, 0);
   }
-  ++counts.samples;
+  ++(draft ? counts.drafts : counts.samples);
 }
 
 void Backend::Impl::encode_tonemap(WGPUCommandEncoder encoder) {
@@ -554,10 +566,15 @@ Result<FrameResult> Backend::Impl::render(std::shared_ptr<const SceneSnapshot> s
   }
   const std::uint32_t target = gem_mode ? scene->gem->samples : 1;
   const bool new_scene = scene != last_scene;
-  if (new_scene) sample_count = 0;
-  const bool adds_sample = gem_mode && sample_count < target;
+  if (new_scene) {
+    sample_count = 0;
+    drafted = false;
+  }
+  // A draft stands in for the first sample of a scene; it is traced once.
+  const bool draft = gem_mode && first_frame_draft && sample_count == 0 && !drafted;
+  const bool adds_sample = gem_mode && sample_count < target && !draft;
   const std::uint32_t sample = adds_sample ? sample_count : 0;
-  write_uniforms(*scene, sample);
+  write_uniforms(*scene, sample, draft);
 
   detail::CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device(), nullptr));
   if (!encoder) {
@@ -569,7 +586,7 @@ Result<FrameResult> Backend::Impl::render(std::shared_ptr<const SceneSnapshot> s
         {error(DiagnosticCode::frame_failed, "render", "mark upload failed", false)});
   }
   if (gem_mode) {
-    if (adds_sample) encode_gem_sample(encoder.get(), sample_count);
+    if (adds_sample || draft) encode_gem_sample(encoder.get(), sample_count, draft);
     encode_tonemap(encoder.get());
   } else {
     encode_engineering(encoder.get(), *scene);
@@ -622,6 +639,7 @@ Result<FrameResult> Backend::Impl::render(std::shared_ptr<const SceneSnapshot> s
   if (take_device_failure("render", failure)) return fail<FrameResult>(std::move(failure));
 
   if (adds_sample) ++sample_count;
+  drafted = drafted || draft;
   last_scene = std::move(scene);
   ++status.frames_submitted;
   status.frames_completed = status.frames_submitted;

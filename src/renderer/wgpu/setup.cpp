@@ -644,5 +644,6 @@ WGPUTextureView Backend::color_view() const noexcept {
 }
 const RenderStatus& Backend::status() const noexcept { return impl_->status; }
 UploadCounts Backend::upload_counts() const noexcept { return impl_->counts; }
+void Backend::set_first_frame_draft(bool on) noexcept { impl_->first_frame_draft = on; }
 
 }  // namespace orvel::renderer::wgpu

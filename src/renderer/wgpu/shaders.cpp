@@ -389,7 +389,8 @@ fn encode_srgb(x : f32) -> f32 {
 
 @fragment
 fn fs_tonemap(@builtin(position) position : vec4f) -> @location(0) vec4f {
-  let hdr = textureLoad(source, vec2i(position.xy), 0);
+  let traced = select(1.0, post.viewport.z, post.viewport.z > 0.0);
+  let hdr = textureLoad(source, vec2i(position.xy * traced), 0);
   let v = clamp(position.y / post.viewport.y, 0.0, 1.0);
   let backdrop = mix(post.backdrop_top.rgb, post.backdrop_bottom.rgb, v);
   if (hdr.a <= 0.0) {

@@ -104,6 +104,7 @@ struct UploadCounts {
   std::uint64_t marks = 0;     // rebuilds of the selection mark
   std::uint64_t picks = 0;     // pick passes recorded
   std::uint64_t samples = 0;   // gem samples traced
+  std::uint64_t drafts = 0;    // gem drafts traced (no sample)
 
   friend bool operator==(const UploadCounts&, const UploadCounts&) = default;
 };
@@ -125,6 +126,13 @@ class Backend final : public renderer::Backend {
   Result<RenderStatus> inject_conformance_fault(ConformanceFault fault) override;
   void shutdown() override;
 
+  // On: the first gem frame of each new scene object is a draft, traced at
+  // half the size each way (a quarter of the work) and shown enlarged; it
+  // counts as no sample, so the samples that follow, from sample 0, refine
+  // to the same finished image. For an adapter that traces on the
+  // processor, where one sample at full size takes a large part of a
+  // second. Off at first.
+  void set_first_frame_draft(bool on) noexcept;
   // The final colour texture while the backend is ready, null otherwise.
   WGPUTextureView color_view() const noexcept;
   const RenderStatus& status() const noexcept;

@@ -267,11 +267,12 @@ bool GpuPresenter::Impl::initialize(StartFailure& failure, const StartFaults& fa
   if (injected_at(failure, faults, StartStage::gpu_viewport)) return false;
 
   // On an adapter that traces on the processor the gem preview is kept to
-  // what a frame can afford there.
-  panel.controller.set_preview_budget(
-      renderer::wgpu::processor_adapter(context->adapter_type(), context->adapter_name())
-          ? viewport::processor_preview
-          : viewport::full_preview);
+  // what a frame can afford there, and a changed view first shows a draft.
+  const bool processor =
+      renderer::wgpu::processor_adapter(context->adapter_type(), context->adapter_name());
+  panel.controller.set_preview_budget(processor ? viewport::processor_preview
+                                                : viewport::full_preview);
+  backend->set_first_frame_draft(processor);
 
   // A backend stands behind the status, and it is not the fallback.
   status.state = renderer::DeviceState::ready;

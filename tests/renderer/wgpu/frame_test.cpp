@@ -324,6 +324,54 @@ TEST(WgpuFrame, ANewSceneSharingEverythingUploadsNothingButRestartsAndRepicks) {
   EXPECT_EQ(backend->upload_counts().planes, before.planes);
 }
 
+// With drafts on, a new scene object first shows the stone traced at half
+// size, counting no sample; the samples then refine to the image a backend
+// without drafts shows. Every new scene object drafts again and restarts at
+// sample 0, even one that traces the same stone the same way.
+TEST(WgpuFrame, ADraftCountsNoSampleAndRefinesToTheSameImage) {
+  const auto scene = gem_scene(48, 48, 4);
+  auto plain = ready_backend(48, 48);
+  for (int n = 0; n < 3; ++n) ASSERT_TRUE(plain->render(scene, false).has_value());
+  const ConformanceFrame expected = capture(*plain, scene);
+  EXPECT_EQ(plain->upload_counts().drafts, 0u);
+
+  auto drafting = ready_backend(48, 48);
+  drafting->set_first_frame_draft(true);
+  const ConformanceFrame draft = capture(*drafting, scene);
+  EXPECT_EQ(drafting->status().samples_accumulated, 0u);
+  EXPECT_EQ(drafting->status().samples_target, 4u);
+  EXPECT_EQ(drafting->upload_counts().drafts, 1u);
+  EXPECT_EQ(drafting->upload_counts().samples, 0u);
+  // The draft fills the whole image: the stone stands in its middle, and
+  // its corner shows the backdrop as the finished image's corner does.
+  const std::size_t middle = (24 * 48 + 24) * 4;
+  const std::size_t corner = (47 * 48 + 47) * 4;
+  ASSERT_EQ(draft.rgba.size(), 48u * 48u * 4u);
+  const auto pixel = [](const ConformanceFrame& frame, std::size_t at) {
+    return std::vector<std::uint8_t>(frame.rgba.begin() + static_cast<std::ptrdiff_t>(at),
+                                     frame.rgba.begin() + static_cast<std::ptrdiff_t>(at) + 3);
+  };
+  EXPECT_NE(pixel(draft, middle), pixel(draft, 0));
+  EXPECT_EQ(pixel(draft, corner), pixel(expected, corner));
+  EXPECT_NE(draft.hash(), expected.hash());
+
+  for (int n = 0; n < 3; ++n) ASSERT_TRUE(drafting->render(scene, false).has_value());
+  EXPECT_EQ(drafting->status().samples_accumulated, 3u);
+  EXPECT_EQ(capture(*drafting, scene).hash(), expected.hash());
+  EXPECT_EQ(drafting->status().samples_accumulated, 4u);
+  EXPECT_EQ(drafting->upload_counts().drafts, 1u);
+  EXPECT_EQ(drafting->upload_counts().samples, 4u);
+
+  auto again = std::make_shared<SceneSnapshot>(*scene);  // the same stone, traced the same way
+  again->sequence = scene->sequence + 1;
+  ASSERT_TRUE(drafting->render(again, false).has_value());
+  EXPECT_EQ(drafting->upload_counts().drafts, 2u);
+  EXPECT_EQ(drafting->status().samples_accumulated, 0u);
+  ASSERT_TRUE(drafting->render(again, false).has_value());
+  EXPECT_EQ(drafting->upload_counts().drafts, 2u);
+  EXPECT_EQ(drafting->status().samples_accumulated, 1u);
+}
+
 TEST(WgpuFrame, PicksOnlyWhatTheLastFrameShows) {
   auto backend = ready_backend(96, 96);
   const auto before = backend->pick({10, 10});

@@ -131,8 +131,9 @@ class Backend::Impl {
   bool upload_planes(const std::shared_ptr<const std::vector<FacetPlane>>& planes);
   bool upload_scene(const std::shared_ptr<const SceneSnapshot>& scene);
   bool build_mark(const std::shared_ptr<const SceneSnapshot>& scene);
-  void write_uniforms(const SceneSnapshot& scene, std::uint32_t sample);
-  void encode_gem_sample(WGPUCommandEncoder encoder, std::uint32_t sample);
+  void write_uniforms(const SceneSnapshot& scene, std::uint32_t sample, bool draft);
+  // A draft traces into the top left quarter of the targets.
+  void encode_gem_sample(WGPUCommandEncoder encoder, std::uint32_t sample, bool draft);
   void encode_tonemap(WGPUCommandEncoder encoder);
   void encode_engineering(WGPUCommandEncoder encoder, const SceneSnapshot& scene);
   void encode_mark(WGPUCommandEncoder encoder);
@@ -205,6 +206,10 @@ class Backend::Impl {
   // 8.
   std::uint32_t sample_count = 0;
   std::shared_ptr<const SceneSnapshot> last_scene;
+  // Whether a scene's trace starts with a draft, and whether the current
+  // scene has had it.
+  bool first_frame_draft = false;
+  bool drafted = false;
   // 9.
   DisplaySettings display;
   // 10.
