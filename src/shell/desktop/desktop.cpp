@@ -12,6 +12,7 @@
 #include "archive/archive.hpp"
 #include "base/base.hpp"
 #include "project/project.hpp"
+#include "shell/desktop/detail/desktop.hpp"
 
 namespace orvel::shell::desktop {
 namespace detail {

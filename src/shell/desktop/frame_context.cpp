@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "shell/desktop/detail/frame_context.hpp"
-#include "shell/desktop/detail/studio_async_slot.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {
@@ -67,8 +66,6 @@ UiProbes ui_probes_named(std::string_view word) {
 }
 
 FrameContext& frame_context() { return held != nullptr ? *held : resting(); }
-
-bool& studio_async_flag() noexcept { return frame_context().studio_async; }
 
 void read_ui_probes() { frame_context().probes = probes_of_environment(); }
 

@@ -14,6 +14,7 @@
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/detail/input.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/viewport_panel.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {
@@ -66,18 +67,7 @@ const std::string project_open_command = "project.open";
 // The folder text the preferences keep for a file's parent.
 std::string folder_of(const fs::path& file) { return file.parent_path().string(); }
 
-float& pending_pinch_scale() {
-  static float pending = 1.0f;
-  return pending;
-}
-
 }  // namespace
-
-void feed_viewport_pinch_scale(float factor) noexcept {
-  if (factor > 0.05f && factor < 20.0f) pending_pinch_scale() *= factor;
-}
-
-float take_viewport_pinch_scale() noexcept { return std::exchange(pending_pinch_scale(), 1.0f); }
 
 bool alt_held() noexcept { return key_flags().alt_held; }
 bool own_presentation_probe() noexcept { return key_flags().presentation_probe; }

@@ -7,6 +7,7 @@
 
 #include "base/base.hpp"
 #include "shell/desktop/desktop.hpp"
+#include "shell/desktop/detail/run_mode.hpp"
 #include "shell/desktop/detail/starter_project.hpp"
 
 namespace orvel::shell::desktop::detail {

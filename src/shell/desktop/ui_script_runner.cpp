@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "shell/desktop/desktop.hpp"
+#include "shell/desktop/detail/open_external.hpp"
 #include "shell/desktop/detail/ui_script.hpp"
 #include "shell/desktop/detail/ui_script_expect.hpp"
 

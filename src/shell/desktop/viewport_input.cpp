@@ -8,9 +8,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <utility>
 #include <vector>
 
-#include "shell/desktop/detail/input.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/viewport_panel.hpp"
 
@@ -19,6 +19,11 @@ namespace {
 
 constexpr double key_step = 0.08726646259971647;  // 5 degrees, radians
 constexpr float drag_threshold = 3.0f;
+
+float& pending_pinch_scale() {
+  static float pending = 1.0f;
+  return pending;
+}
 
 // The frame pixel under a logical point; none left of or above the image.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> pick_pixel(const ImageFrame& image, ImVec2 mouse) {
@@ -70,6 +75,12 @@ void live_stone_click(const LiveFacetSession& session, const renderer::SceneSnap
 }
 
 }  // namespace
+
+void feed_viewport_pinch_scale(float factor) noexcept {
+  if (factor > 0.05f && factor < 20.0f) pending_pinch_scale() *= factor;
+}
+
+float take_viewport_pinch_scale() noexcept { return std::exchange(pending_pinch_scale(), 1.0f); }
 
 void camera_input(ViewportPanel& panel, const ImageFrame& image) {
   ImGuiIO& io = ImGui::GetIO();

@@ -14,6 +14,7 @@
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/detail/desktop.hpp"
 #include "shell/desktop/detail/frame_context.hpp"
+#include "shell/desktop/detail/hub_palette_actions.hpp"
 #include "shell/desktop/detail/input.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/rough_studio.hpp"

@@ -13,6 +13,21 @@
 #include <vector>
 
 #include "shell/desktop/desktop.hpp"
+#include "shell/desktop/detail/crash_report.hpp"
+#include "shell/desktop/detail/desktop.hpp"
+#include "shell/desktop/detail/gpu_viewport.hpp"
+#include "shell/desktop/detail/hub_palette_actions.hpp"
+#include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/detail/open_external.hpp"
+#include "shell/desktop/detail/run_mode.hpp"
+#include "shell/desktop/detail/software_viewport.hpp"
+#include "shell/desktop/detail/start_stage.hpp"
+#include "shell/desktop/detail/starter_project.hpp"
+#include "shell/desktop/detail/theme.hpp"
+#include "shell/desktop/detail/user_prefs.hpp"
+#include "shell/desktop/detail/viewport_panel.hpp"
+#include "shell/desktop/frame/dialog_ask.hpp"
+#include "shell/desktop/frame/panel_memory.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {

@@ -22,7 +22,7 @@
 #include "domain/domain.hpp"
 #include "plan/plan.hpp"
 #include "shell/desktop/frame/dialog_ask.hpp"
-#include "shell/desktop/frame/panel_memory.hpp"
+#include "shell/desktop/frame/studio_states.hpp"
 #include "shell/desktop/detail/user_prefs.hpp"
 #include "shell/semantics/semantics.hpp"
 

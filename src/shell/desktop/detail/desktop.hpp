@@ -16,6 +16,8 @@
 #include "application/application.hpp"
 #include "instrumentation/instrumentation.hpp"
 
+struct SDL_Window;
+
 namespace orvel::shell::desktop::detail {
 
 // {"code":..,"component":"desktop","message":..,"severity":..} without a line
@@ -132,3 +134,21 @@ struct ExitOutputs {
 int exit_path(int code, application::Application& application, const ExitOutputs& outputs);
 
 }  // namespace orvel::shell::desktop::detail
+
+namespace orvel::shell::desktop {
+
+enum class DialogKind : std::uint8_t {
+  open_file = 0,
+  save_file = 1,
+  open_folder = 2,
+};
+
+// Asks the user for a file or folder for `command` through the system's
+// native dialog (every file listed, no filters); the choice comes back
+// through the queue's poll. A request while another is pending is refused
+// with a warning line. In scripted runs the request is parked for the
+// script's answer instead. `default_location` may be null or empty.
+void request_dialog(detail::DialogRequestQueue& queue, std::string command, DialogKind kind,
+                    SDL_Window* window, const char* default_location);
+
+}  // namespace orvel::shell::desktop

@@ -32,12 +32,6 @@ bool alt_held() noexcept;
 // view as though the tree held one.
 bool own_presentation_probe() noexcept;
 
-// Trackpad pinches waiting for the viewport's next frame, as one factor:
-// each factor strictly between 0.05 and 20 multiplies it, anything else
-// (NaN included) is ignored. The viewport takes it, leaving 1.
-void feed_viewport_pinch_scale(float factor) noexcept;
-float take_viewport_pinch_scale() noexcept;
-
 // The key label of a press with its modifiers ("Ctrl+Shift+Z"), or none for
 // a key that has no label.
 std::optional<std::string> chord_of(const SDL_KeyboardEvent& key);

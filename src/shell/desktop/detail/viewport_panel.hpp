@@ -172,6 +172,12 @@ struct ImageFrame {
   float scale_y = 1.0f;
   bool borderless = false;
 };
+// Trackpad pinches waiting for the viewport's next frame, as one factor:
+// each factor strictly between 0.05 and 20 multiplies it, anything else
+// (NaN included) is ignored. The viewport takes it, leaving 1.
+void feed_viewport_pinch_scale(float factor) noexcept;
+float take_viewport_pinch_scale() noexcept;
+
 void camera_input(ViewportPanel& panel, const ImageFrame& image);
 void image_clicks(ViewportPanel& panel, const ViewportSurface& surface, const ImageFrame& image,
                   WorkstationModel& model, const application::Application& app);
