@@ -18,15 +18,15 @@
 #include <ctime>
 #include <vector>
 
-#include "shell/desktop/detail/desktop.hpp"
-#include "shell/desktop/detail/node_widgets.hpp"
-#include "shell/desktop/detail/optics_lab.hpp"
-#include "shell/desktop/detail/software_glyphs.hpp"
-#include "shell/desktop/detail/software_pictures.hpp"
-#include "shell/desktop/detail/still_pictures.hpp"
-#include "shell/desktop/detail/theme.hpp"
-#include "shell/desktop/detail/workstation_frame.hpp"
+#include "shell/desktop/frame/desktop.hpp"
 #include "shell/desktop/frame/panel_memory.hpp"
+#include "shell/desktop/frame/workstation_frame.hpp"
+#include "shell/desktop/presenters/software_glyphs.hpp"
+#include "shell/desktop/presenters/software_pictures.hpp"
+#include "shell/desktop/studios/optics/optics_lab.hpp"
+#include "shell/desktop/widgets/node_widgets.hpp"
+#include "shell/desktop/widgets/still_pictures.hpp"
+#include "shell/desktop/widgets/theme.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"
 

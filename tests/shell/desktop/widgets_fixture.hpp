@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/widgets/node_widgets.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 
 namespace orvel::shell::desktop::testing {

@@ -1,9 +1,0 @@
-#include "shell/desktop/detail/studio_async_slot.hpp"
-
-#include "shell/desktop/detail/frame_context.hpp"
-
-namespace orvel::shell::desktop::detail {
-
-bool& studio_async_flag() noexcept { return frame_context().studio_async; }
-
-}  // namespace orvel::shell::desktop::detail
