@@ -21,6 +21,7 @@
 #include "shell/desktop/frame/desktop.hpp"
 #include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/desktop/frame/workstation_frame.hpp"
+#include "shell/desktop/panes/transform_panel.hpp"
 #include "shell/desktop/presenters/software_glyphs.hpp"
 #include "shell/desktop/presenters/software_pictures.hpp"
 #include "shell/desktop/studios/optics/optics_lab.hpp"
@@ -66,6 +67,7 @@ void BM_OpticsLabSoftwareFrame193(benchmark::State& state) {
     return;
   }
   ImGuiContext* context = ImGui::CreateContext();
+  detail::hand_over_transform_drawings();
   {
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_DockingEnable;

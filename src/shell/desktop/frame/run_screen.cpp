@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "shell/desktop/frame/run_state.hpp"
+#include "shell/desktop/panes/transform_panel.hpp"
 #include "shell/desktop/widgets/still_pictures.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -85,6 +86,7 @@ int software_path(const StartContext& start, Screen& screen, WorkstationModel& m
 void create_ui_context() {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
+  hand_over_transform_drawings();
   ImGuiIO& io = ImGui::GetIO();
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_DockingEnable;
   io.ConfigFlags &= ~ImGuiConfigFlags_ViewportsEnable;

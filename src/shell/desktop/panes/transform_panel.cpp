@@ -396,4 +396,9 @@ void draw_copy_name_dialog(WorkstationModel& model) {
   ImGui::EndPopup();
 }
 
+void hand_over_transform_drawings() {
+  set_own_drawing("transform", draw_transform_inspector);
+  set_own_drawing("modal.copy-name", draw_copy_name_dialog);
+}
+
 }  // namespace orvel::shell::desktop::detail

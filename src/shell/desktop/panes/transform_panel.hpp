@@ -36,4 +36,8 @@ std::uint64_t& transform_revealed();
 // Draws the copy-name modal whenever the snapshot holds "modal.copy-name".
 void draw_copy_name_dialog(WorkstationModel& model);
 
+// Hands the two drawings above to the node widgets for the nodes
+// "transform" and "modal.copy-name".
+void hand_over_transform_drawings();
+
 }  // namespace orvel::shell::desktop::detail

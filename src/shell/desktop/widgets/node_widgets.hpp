@@ -243,4 +243,12 @@ std::string wrap_button_label(std::string_view text, float width);
 
 void draw_node(WorkstationModel& model, const Node& node);
 
+// A node whose drawing a pane owns (the transform panel in the inspector,
+// the copy-name dialog over the workstation): the pane hands the drawing
+// over once, before the first frame, and `draw_node` then calls it for a
+// node of that id instead of drawing the node itself. A later hand-over for
+// the same id replaces the drawing.
+using OwnDrawing = void (*)(WorkstationModel& model);
+void set_own_drawing(std::string_view node_id, OwnDrawing drawing);
+
 }  // namespace orvel::shell::desktop::detail

@@ -7,8 +7,10 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "shell/desktop/panes/transform_panel.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
 #include "shell/desktop/widgets/theme.hpp"
 
@@ -18,6 +20,19 @@ namespace {
 
 constexpr ImVec4 warning_colour = theme::palette::caution_text;
 constexpr ImVec4 status_colour = theme::palette::plain_text;
+
+// Few, and looked up for every node drawn: a short list beats a map.
+std::vector<std::pair<std::string, OwnDrawing>>& own_drawings() {
+  static std::vector<std::pair<std::string, OwnDrawing>> drawings;
+  return drawings;
+}
+
+OwnDrawing own_drawing(std::string_view node_id) {
+  for (const auto& [id, drawing] : own_drawings()) {
+    if (id == node_id) return drawing;
+  }
+  return nullptr;
+}
 constexpr ImU32 tier_mark_bar = theme::palette::tier_mark_bar;
 
 bool has_selected_button(const Node& node) {
@@ -91,15 +106,20 @@ void draw_status_node(WorkstationModel& model, const Node& node) {
 
 }  // namespace
 
-void draw_node(WorkstationModel& model, const Node& node) {
-  // Nodes with a drawing of their own: the transform panel in the
-  // inspector, and the copy-name dialog as a modal over the workstation.
-  if (node.id == "transform") {
-    draw_transform_inspector(model);
-    return;
+void set_own_drawing(std::string_view node_id, OwnDrawing drawing) {
+  for (auto& [id, held] : own_drawings()) {
+    if (id == node_id) {
+      held = drawing;
+      return;
+    }
   }
-  if (node.id == "modal.copy-name") {
-    draw_copy_name_dialog(model);
+  own_drawings().emplace_back(std::string(node_id), drawing);
+}
+
+void draw_node(WorkstationModel& model, const Node& node) {
+  // Nodes with a drawing of their own, which the panes handed over.
+  if (const OwnDrawing drawing = own_drawing(node.id); drawing != nullptr) {
+    drawing(model);
     return;
   }
   switch (node.role) {
