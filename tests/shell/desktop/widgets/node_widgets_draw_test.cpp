@@ -422,5 +422,32 @@ TEST(NodeWidgetsChoices, ADropDownRecordsItsOptionsAndInvokesTheChosenOne) {
   EXPECT_EQ(requests.front().argument, "Crown");
 }
 
+// The drawings a pane hands over, counted by which one drew.
+int first_drawings = 0;
+int second_drawings = 0;
+
+TEST(NodeWidgetsDraw, AHandedOverDrawingDrawsItsNodeAndALaterOneReplacesIt) {
+  WidgetsHarness ui;
+  const Node node = draw_button_node("test.own-drawing", "Own", true);
+  first_drawings = 0;
+  second_drawings = 0;
+  detail::set_own_drawing(node.id, [](WorkstationModel&) { ++first_drawings; });
+  ui.frame([&] { detail::draw_node(ui.station.model, node); });
+  EXPECT_EQ(first_drawings, 1);
+  EXPECT_TRUE(detail::frame_ledger().empty()) << "the node's own drawing stands in for the button";
+
+  detail::set_own_drawing(node.id, [](WorkstationModel&) { ++second_drawings; });
+  ui.frame([&] { detail::draw_node(ui.station.model, node); });
+  EXPECT_EQ(first_drawings, 1) << "replaced";
+  EXPECT_EQ(second_drawings, 1);
+
+  // Another id is still drawn as its role says.
+  const Node other = draw_button_node("test.not-own", "Other", true);
+  ui.frame([&] { detail::draw_node(ui.station.model, other); });
+  EXPECT_EQ(second_drawings, 1);
+  ASSERT_FALSE(detail::frame_ledger().empty());
+  EXPECT_EQ(detail::frame_ledger().front().text, "Other");
+}
+
 }  // namespace
 }  // namespace orvel::shell::desktop
