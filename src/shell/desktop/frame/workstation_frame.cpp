@@ -16,6 +16,7 @@
 #include "shell/desktop/frame/hub_palette_actions.hpp"
 #include "shell/desktop/frame/input.hpp"
 #include "shell/desktop/frame/workspaces.hpp"
+#include "shell/desktop/presenters/gpu_viewport.hpp"
 #include "shell/desktop/studios/rough/rough_studio.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
