@@ -68,7 +68,9 @@ UiProbes ui_probes_named(std::string_view word) {
 
 FrameContext& frame_context() { return held != nullptr ? *held : resting(); }
 
-bool& studio_async_flag() noexcept { return frame_context().studio_async; }
+bool& studio_async_flag() noexcept { return frame_context().studio_workers->background; }
+
+std::shared_ptr<StudioWorkers> studio_workers() { return frame_context().studio_workers; }
 
 void read_ui_probes() { frame_context().probes = probes_of_environment(); }
 

@@ -11,7 +11,6 @@
 
 #include "domain/display.hpp"
 #include "shell/desktop/detail/face_up.hpp"
-#include "shell/desktop/detail/library_folder_scan.hpp"
 #include "shell/desktop/detail/library_copy.hpp"
 
 namespace orvel::shell::desktop::detail {

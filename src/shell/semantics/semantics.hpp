@@ -4,9 +4,10 @@
 // is built as, with its validation gate and its text form; numbers shown and
 // typed in the numeric locale; the keyboard focus; how text fits its space;
 // the tier-angle field that commits an angle to the application; the live
-// facet session, the tier on the mast; and the transform session, one
-// whole-design transform set up before it is applied. Nothing here includes
-// a window, UI toolkit or GPU header: it all runs headless.
+// facet session, the tier on the mast; the transform session, one
+// whole-design transform set up before it is applied; the six workspaces;
+// and the studios' rules and states without their drawing. Nothing here
+// includes a window, UI toolkit or GPU header: it all runs headless.
 
 #include "shell/semantics/detail/focus_graph.hpp"
 #include "shell/semantics/detail/live_facet.hpp"
@@ -21,6 +22,7 @@
 #include "shell/semantics/detail/tree.hpp"
 #include "shell/semantics/detail/vocabulary.hpp"
 #include "shell/semantics/detail/terms.hpp"
+#include "shell/semantics/detail/workspaces.hpp"
 #include "shell/semantics/detail/menus.hpp"
 #include "shell/semantics/detail/command_words.hpp"
 #include "shell/semantics/detail/point_words.hpp"
@@ -33,3 +35,8 @@
 #include "shell/semantics/detail/viewport_layout.hpp"
 #include "shell/semantics/detail/layout_file.hpp"
 #include "shell/semantics/detail/first_tier.hpp"
+#include "shell/semantics/studios/studio_slot.hpp"
+#include "shell/semantics/studios/library_folder_scan.hpp"
+#include "shell/semantics/studios/studio_window.hpp"
+#include "shell/semantics/studios/bench_rules.hpp"
+#include "shell/semantics/studios/optics_rules.hpp"

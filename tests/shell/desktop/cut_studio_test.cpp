@@ -328,7 +328,7 @@ TEST(CutStudioCreate, TheLabOpensOnTheNewDesignAndKeepsTheChosenMaterial) {
   CutStudioState state;
   state.open = true;
   choose_cut_material(state, *chosen, table);
-  OpticsPanelState lab;
+  OpticsPanelState lab{studio_workers()};
   lab.analysed_history = 7;
   lab.sweep.emplace();
   ASSERT_TRUE(create_cut_design(station.model, state, &lab));
@@ -358,7 +358,7 @@ TEST(CutStudioCreate, AFailedAddSaysSoAndOpensNoLab) {
   shell::testing::Workstation station;
   CutStudioState state;
   state.open = true;
-  OpticsPanelState lab;
+  OpticsPanelState lab{studio_workers()};
   lab.material_index = 2;
   ASSERT_TRUE(create_cut_design(station.model, state, nullptr, same));
   const std::size_t designs = cut_design_ids(station.model).size();
@@ -452,7 +452,7 @@ class CutStudioPanel : public testing::SynchronousStudio {
   }
   testing::HeadlessImGui imgui{ImVec2(1280.0f, 800.0f)};
   CutStudioState state;
-  OpticsPanelState lab;
+  OpticsPanelState lab{studio_workers()};
 };
 
 TEST_F(CutStudioPanel, ClosedDrawsAndBuildsNothing) {
@@ -487,7 +487,7 @@ TEST(CutStudioWorkspace, TheWorkspaceDrawsThePanelInTheDockArea) {
   testing::HeadlessImGui imgui(ImVec2(1280.0f, 800.0f));
   shell::testing::Workstation station;
   PanelMemory panels;
-  panels.workspace = 1;
+  panels.workspace = Workspace::cut;
   const DockArea dock{0.0f, 30.0f, 1280.0f, 700.0f};
   ImGui::NewFrame();
   draw_studio_windows(station.model, panels, dock);
@@ -498,7 +498,7 @@ TEST(CutStudioWorkspace, TheWorkspaceDrawsThePanelInTheDockArea) {
   ASSERT_NE(window, nullptr);
   EXPECT_FLOAT_EQ(window->Pos.y, 30.0f);
   EXPECT_FALSE(panels.optics.open);
-  EXPECT_EQ(panels.workspace, 1);
+  EXPECT_EQ(panels.workspace, Workspace::cut);
 }
 
 }  // namespace

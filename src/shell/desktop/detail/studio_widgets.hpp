@@ -17,7 +17,7 @@
 
 #include "domain/domain.hpp"
 #include "optics/analysis.hpp"
-#include "shell/desktop/detail/studio_window.hpp"
+#include "shell/semantics/semantics.hpp"
 #include "shell/desktop/detail/theme_palette.hpp"
 
 namespace orvel::shell::desktop::detail {
