@@ -40,3 +40,5 @@
 #include "shell/semantics/studios/studio_window.hpp"
 #include "shell/semantics/studios/bench_rules.hpp"
 #include "shell/semantics/studios/optics_rules.hpp"
+#include "shell/semantics/studios/studio_words.hpp"
+#include "shell/semantics/studios/cut_rules.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 
 // The run's studio workers as the desktop reaches them: the counts and mode
-// its studio slots share, kept in the run's frame context (or in the
-// context at rest outside a run). UI thread only.
+// its studio slots share, kept in the frame context the run (or a test that
+// draws without a run) holds. UI thread only.
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-// What the Cut Studio, Rough Studio and Library windows keep between frames:
-// how the workstation places each, whether its start-up variable was read,
-// what it asks the workstation for (a native dialog, a workspace), the paths
-// that come back, and the background slots of its long computations. The
-// Bench's state is the model's own; the Optical Lab's is beside its rules.
+// What the Rough Studio and Library windows keep between frames: how the
+// workstation places each, whether its start-up variable was read, what it
+// asks the workstation for (a native dialog, a workspace), the paths that
+// come back, and the background slots of its long computations. The Cut
+// Studio's, the Optical Lab's and the Bench's states are the model's own.
 //
 // Destroying a state cancels its slots: a worker still running stores
 // nothing and frees its copies when it ends. Move-assigning one cancels the
@@ -30,38 +30,6 @@
 #include "shell/semantics/semantics.hpp"
 
 namespace orvel::shell::desktop::detail {
-
-struct CutStudioState : StudioWindow {
-  bool environment_read = false;  // ORVEL_OPEN_CUT_STUDIO was read
-  std::int32_t mode = 0;          // 0 parametric families, 1 level-girdle preforms
-  std::int32_t family = 0;
-  std::int32_t preform = 0;
-  std::int32_t material_index = 0;
-  double refractive_index = 1.54;
-  double dispersion = 0.013;
-  std::int32_t gear = 96;
-  std::int32_t fold = 8;
-  double length_width = 1.35;
-  double corner_bevel = 0.26;
-  double outline_bow = 0.1;
-  std::int32_t pavilion_steps = 3;
-  std::int32_t crown_steps = 2;
-  double pavilion_angle = 41.5;  // degrees
-  double crown_angle = 32.0;     // degrees
-  double girdle_thickness = 3.0;  // per cent
-  double table_width = 56.0;      // per cent
-  bool regenerate = true;         // rebuild the preview when next drawn
-  // The preview drawn between regenerations, and why there is none.
-  std::optional<domain::Design> preview_design;
-  std::optional<geometry::Solid> preview_solid;
-  geometry::Dimensions preview_dimensions;
-  bool has_dimensions = false;
-  std::optional<optics::OpticalReport> preview_report;
-  std::uint64_t meet_count = 0;
-  std::string status_text;
-  std::string add_message;  // outcome of the last create button
-  bool add_failed = false;
-};
 
 struct RoughStudioState : StudioWindow {
   RoughStudioState() = default;
