@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/desktop/detail/studio_async_slot.hpp"
+#include "shell/desktop/studios/studio_async_slot.hpp"
 #include "shell/semantics/studios/optics_fixture.hpp"
 
 namespace orvel::shell::desktop::testing {

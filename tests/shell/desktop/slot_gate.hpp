@@ -4,7 +4,7 @@
 // workers set for one test, so that every interleaving a test needs is
 // forced.
 
-#include "shell/desktop/detail/studio_async_slot.hpp"
+#include "shell/desktop/studios/studio_async_slot.hpp"
 #include "shell/semantics/studios/slot_gate.hpp"
 
 namespace orvel::shell::desktop::detail {

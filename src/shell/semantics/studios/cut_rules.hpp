@@ -20,7 +20,7 @@
 #include "geometry/geometry.hpp"
 #include "optics/analysis.hpp"
 #include "optics/materials.hpp"
-#include "shell/semantics/detail/workstation_model.hpp"
+#include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/studios/optics_rules.hpp"
 #include "shell/semantics/studios/studio_window.hpp"
 #include "shell/semantics/studios/studio_words.hpp"

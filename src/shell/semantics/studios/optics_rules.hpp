@@ -21,7 +21,7 @@
 #include "authoring/optimizer/optimizer.hpp"
 #include "optics/analysis.hpp"
 #include "optics/materials.hpp"
-#include "shell/semantics/detail/workstation_model.hpp"
+#include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/studios/studio_slot.hpp"
 #include "shell/semantics/studios/studio_window.hpp"
 
