@@ -33,3 +33,4 @@
 #include "shell/semantics/detail/viewport_layout.hpp"
 #include "shell/semantics/detail/layout_file.hpp"
 #include "shell/semantics/detail/first_tier.hpp"
+#include "shell/semantics/detail/node_ids.hpp"

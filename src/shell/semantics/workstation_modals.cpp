@@ -9,6 +9,7 @@
 #include "base/base.hpp"
 #include "optics/materials.hpp"
 #include "plan/plan.hpp"
+#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/viewport_layout.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
@@ -107,7 +108,7 @@ Node WorkstationModel::refusal_node(std::string id) const {
 
   node.value = refusal->text;
   if (!node.value.empty() && !node.value.ends_with('.')) node.value += '.';
-  if (refusal->field == "inspector.tier.angle") {
+  if (refusal->field == ids::inspector_tier_angle) {
     if (const domain::Tier* tier = selected_tier()) {
       // The stored angle did not change; say what it still is.
       node.value += " The angle stays " +

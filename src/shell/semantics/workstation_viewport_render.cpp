@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/command_words.hpp"
 #include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/viewport_layout.hpp"
@@ -160,7 +161,7 @@ Node ViewportSection::viewport_render_node() const {
   }
 
   for (Node& node : children) {
-    if (node.id == "viewport.render.rock") {
+    if (node.id == ids::viewport_render_rock) {
       node.actions = {ActionKind::focus};
       node = detail::bound(std::move(node), ActionKind::invoke, "viewport.rock", model.viewport.rock ? "off" : "on", false);
       continue;
