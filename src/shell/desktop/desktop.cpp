@@ -12,6 +12,7 @@
 #include "archive/archive.hpp"
 #include "base/base.hpp"
 #include "project/project.hpp"
+#include "shell/desktop/detail/frame_context.hpp"
 
 namespace orvel::shell::desktop {
 namespace detail {
@@ -62,12 +63,9 @@ bool drain_background_work(application::Application& application) {
   return finished(application.job_status().phase);
 }
 
-// The parked request of a scripted run and the switch that parks them; the
-// UI thread alone touches either.
-bool scripted_dialogs_on = false;
+// The UI thread alone touches the parked request and the switch.
 std::unique_ptr<DialogRequestQueue::Request>& parked_request() {
-  static std::unique_ptr<DialogRequestQueue::Request> parked;
-  return parked;
+  return frame_context().dialogs.parked;
 }
 
 // SDL may call this on a thread of its own, any number of frames later.
@@ -165,9 +163,9 @@ void complete_from_dialog(std::unique_ptr<DialogRequestQueue::Request> request,
   request->complete(std::nullopt);
 }
 
-void set_scripted_dialogs(bool on) noexcept { scripted_dialogs_on = on; }
+void set_scripted_dialogs(bool on) noexcept { frame_context().dialogs.scripted = on; }
 
-bool scripted_dialogs() noexcept { return scripted_dialogs_on; }
+bool scripted_dialogs() noexcept { return frame_context().dialogs.scripted; }
 
 bool answer_parked_dialog(std::string_view command, const std::filesystem::path& path) {
   std::unique_ptr<DialogRequestQueue::Request>& parked = parked_request();

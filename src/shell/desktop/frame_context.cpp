@@ -1,5 +1,6 @@
-// The frame context the drawing reaches: the run's while it holds one,
-// else the one the process keeps at rest; and the test probe read into it.
+// The frame context the drawing reaches, the one the run (or a test) holds;
+// and the test probe read into it.
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -10,13 +11,6 @@ namespace orvel::shell::desktop::detail {
 namespace {
 
 FrameContext* held = nullptr;
-
-// Never destroyed: a widget drawn while the program's statics go away
-// still finds it.
-FrameContext& resting() {
-  static auto* context = new FrameContext();
-  return *context;
-}
 
 using ProbeField = bool UiProbes::*;
 // Sized by its rows, so a probe taken out leaves no empty row behind.
@@ -66,7 +60,15 @@ UiProbes ui_probes_named(std::string_view word) {
   return probes;
 }
 
-FrameContext& frame_context() { return held != nullptr ? *held : resting(); }
+FrameContext& frame_context() {
+  // Drawing with no context held is a fault of the caller, never of the
+  // user's input: stop at once rather than draw into state nobody owns.
+  if (held == nullptr) {
+    std::fputs("orvel: the desktop drew with no frame context held\n", stderr);
+    std::abort();
+  }
+  return *held;
+}
 
 bool& studio_async_flag() noexcept { return frame_context().studio_async; }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "shell/desktop/desktop.hpp"
+#include "shell/desktop/detail/frame_context.hpp"
 #include "shell/desktop/detail/input.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 
@@ -20,18 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The process's keyboard flags, written on the UI thread only: an Alt key
-// went down with nothing else pressed since (`alt_alone`), an Alt key is
-// down (`alt_held`), and the presentation probe is on.
-struct KeyFlags {
-  bool alt_alone = false;
-  bool alt_held = false;
-  bool presentation_probe = false;
-};
-KeyFlags& key_flags() {
-  static KeyFlags flags;
-  return flags;
-}
+InputMemory& key_flags() { return frame_context().input; }
 
 struct FileCommand {
   std::string_view command;
@@ -66,10 +56,7 @@ const std::string project_open_command = "project.open";
 // The folder text the preferences keep for a file's parent.
 std::string folder_of(const fs::path& file) { return file.parent_path().string(); }
 
-float& pending_pinch_scale() {
-  static float pending = 1.0f;
-  return pending;
-}
+float& pending_pinch_scale() { return frame_context().input.pinch_scale; }
 
 }  // namespace
 

@@ -2,10 +2,9 @@
 
 // What the drawing keeps from one frame to the next: the node widgets'
 // frame state, the panes' memories that are not the panels' own, and the
-// test probe of the frame. A run owns one and holds it for its life; the
-// drawing reaches it through `frame_context()`, which without a run (the
-// headless tests of the widgets) answers one the process keeps at rest.
-// UI thread only.
+// test probe of the frame. A run owns one and holds it for its life, and a
+// test that draws without a run holds its own; the drawing reaches it
+// through `frame_context()`. UI thread only.
 
 #include <imgui.h>
 
@@ -19,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/desktop/detail/desktop.hpp"
 #include "shell/desktop/detail/node_widgets.hpp"
 #include "shell/desktop/detail/workstation_drawing.hpp"
 #include "shell/semantics/semantics.hpp"
@@ -110,9 +110,29 @@ struct PanesMemory {
   std::vector<std::string> modals_drawn_last_frame;
 };
 
+// The keyboard and touch state carried between events: an Alt key went
+// down with nothing else pressed since (`alt_alone`), an Alt key is down
+// (`alt_held`), the presentation probe is on, and the pinch scale fed since
+// the viewport last took it.
+struct InputMemory {
+  bool alt_alone = false;
+  bool alt_held = false;
+  bool presentation_probe = false;
+  float pinch_scale = 1.0f;
+};
+
+// A scripted run's native dialogs: whether they are parked instead of
+// shown, and the request parked until the script answers it.
+struct DialogsMemory {
+  bool scripted = false;
+  std::unique_ptr<DialogRequestQueue::Request> parked;
+};
+
 struct FrameContext {
   WidgetsMemory widgets;
   PanesMemory panes;
+  InputMemory input;
+  DialogsMemory dialogs;
   // Whether the screen is kept awake (the screen saver held off).
   bool wake_locked = false;
   // True runs studio work on background workers, false inside the
