@@ -19,9 +19,9 @@
 #pragma GCC diagnostic pop
 
 #include "base/base.hpp"
-#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/command_surface.hpp"
 #include "shell/semantics/detail/menus.hpp"
+#include "shell/semantics/detail/node_ids.hpp"
 
 namespace orvel::shell::detail {
 

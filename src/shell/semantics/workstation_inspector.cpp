@@ -9,11 +9,11 @@
 
 #include "authoring/kernel/kernel.hpp"
 #include "base/base.hpp"
-#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/command_surface.hpp"
 #include "shell/semantics/detail/command_words.hpp"
 #include "shell/semantics/detail/cutting_steps.hpp"
 #include "shell/semantics/detail/inspector_section.hpp"
+#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/terms.hpp"

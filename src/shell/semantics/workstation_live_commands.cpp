@@ -10,9 +10,9 @@
 #include <limits>
 #include <set>
 
-#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/live_block.hpp"
 #include "shell/semantics/detail/live_commands.hpp"
+#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/live_block.hpp"
 #include "shell/semantics/detail/live_commands.hpp"
+#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/picking_steps.hpp"
 #include "shell/semantics/detail/quantities.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "authoring/kernel/kernel.hpp"
-#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/live_block.hpp"
 #include "shell/semantics/detail/live_panel.hpp"
+#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/quantities.hpp"

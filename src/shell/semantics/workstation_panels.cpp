@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/inspector_section.hpp"
+#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/panel_steps.hpp"
 #include "shell/semantics/detail/workstation_model.hpp"
 

@@ -8,10 +8,10 @@
 #include <charconv>
 
 #include "optics/materials.hpp"
-#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/command_routes.hpp"
 #include "shell/semantics/detail/command_words.hpp"
 #include "shell/semantics/detail/material_commands.hpp"
+#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/number_text.hpp"
 #include "shell/semantics/detail/shell_error.hpp"
 #include "shell/semantics/detail/transform_words.hpp"

@@ -8,10 +8,10 @@
 
 #include <unordered_set>
 
-#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/command_words.hpp"
 #include "shell/semantics/detail/dialog_nodes.hpp"
 #include "shell/semantics/detail/inspector_section.hpp"
+#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/panel_steps.hpp"
 #include "shell/semantics/detail/point_words.hpp"

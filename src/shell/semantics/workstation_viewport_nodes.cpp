@@ -9,8 +9,8 @@
 #include <map>
 #include <set>
 
-#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/command_words.hpp"
+#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/point_words.hpp"
 #include "shell/semantics/detail/viewport_layout.hpp"

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/command_words.hpp"
+#include "shell/semantics/detail/node_ids.hpp"
 #include "shell/semantics/detail/node_makers.hpp"
 #include "shell/semantics/detail/viewport_layout.hpp"
 #include "shell/semantics/detail/viewport_section.hpp"
