@@ -20,7 +20,8 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 DATA = ROOT / "src" / "shell" / "semantics" / "data"
-DETAIL = ROOT / "src" / "shell" / "semantics" / "detail"
+WORDS = ROOT / "src" / "shell" / "semantics" / "words"
+COMMANDS = ROOT / "src" / "shell" / "semantics" / "commands"
 CODES = ROOT / "src" / "base" / "codes.txt"
 
 TERMS = DATA / "terms.txt"
@@ -240,7 +241,7 @@ def render_terms():
         ruled = words == RULE
         body.append(f"    {{{cpp(name)}, {cpp(kind)}, {cpp('' if ruled else words)}, {'true' if ruled else 'false'}}},")
     body.append("}};\n")
-    (DETAIL / "terms_rows.inc").write_text("\n".join(body), encoding="utf-8")
+    (WORDS / "terms_rows.inc").write_text("\n".join(body), encoding="utf-8")
 
 
 def worded_file_refusals(rows):
@@ -275,7 +276,7 @@ def render_menus():
     body.append(f"inline constexpr std::array<WorkspaceRow, {len(spaces)}> workspace_rows{{{{")
     body += ["    {" + ", ".join(cpp(field) for field in row) + "}," for row in spaces]
     body.append("}};\n")
-    (DETAIL / "menu_rows.inc").write_text("\n".join(body), encoding="utf-8")
+    (COMMANDS / "menu_rows.inc").write_text("\n".join(body), encoding="utf-8")
     # The tests' golden: both workspaces walked menu by menu, each item under
     # the node id the tree gives it.
     dump = []
@@ -296,7 +297,7 @@ def render_labels():
             f"inline constexpr std::array<LabelRow, {len(rows)}> label_rows{{{{"]
     body += ["    {" + ", ".join(cpp(field) for field in row) + "}," for row in rows]
     body.append("}};\n")
-    (DETAIL / "label_rows.inc").write_text("\n".join(body), encoding="utf-8")
+    (COMMANDS / "label_rows.inc").write_text("\n".join(body), encoding="utf-8")
 
 
 def main():

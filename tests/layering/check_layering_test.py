@@ -15,7 +15,7 @@ LISTS = """\
 # Modules, from the bottom layer up.
 set(ORVEL_MODULES
   base domain  # the design model
-  geometry compatibility/asc
+  geometry authoring compatibility/asc
   renderer/api shell/semantics)
 """
 
@@ -42,6 +42,19 @@ SOUND = {
     "src/renderer/api/frame.hpp": '#pragma once\n#include "compatibility/asc/reader.hpp"\n',
     "src/shell/semantics/menu.cpp": '#include "renderer/api/frame.hpp"\n',
     "apps/desktop/main.cpp": '#include "shell/semantics/menu.hpp"\n#include "base/text.hpp"\n',
+    # A public header in a folder of its own, listed as the module's face.
+    "src/authoring/kernel/kernel.hpp": "#pragma once\n",
+    "src/renderer/api/solve.cpp": '#include "authoring/kernel/kernel.hpp"\n',
+    # A module built of parts: its parts.txt orders them from the bottom up.
+    "src/shell/semantics/parts.txt": "# the parts\nwords\ntree sessions  # one level\nmodel\n",
+    "src/shell/semantics/semantics.hpp": '#pragma once\n#include "shell/semantics/model/front.hpp"\n',
+    "src/shell/semantics/words/terms.hpp": "#pragma once\n",
+    "src/shell/semantics/words/terms.cpp": '#include "shell/semantics/words/terms.hpp"\n',
+    "src/shell/semantics/tree/tree.hpp": '#pragma once\n#include "shell/semantics/words/terms.hpp"\n',
+    "src/shell/semantics/sessions/live.hpp": '#pragma once\n#include "shell/semantics/words/terms.hpp"\n',
+    "src/shell/semantics/model/front.hpp":
+        '#pragma once\n#include "shell/semantics/tree/tree.hpp"\n#include "shell/semantics/sessions/live.hpp"\n',
+    "src/shell/semantics/model/front.cpp": '#include "shell/semantics/model/front.hpp"\n',
 }
 
 
@@ -78,6 +91,35 @@ class LayeringCheck(unittest.TestCase):
             ("a folder that is no module",
              {"src/stray/thing.cpp": '#include "base/text.hpp"\n'},
              "src/stray/thing.cpp: lies in no module of ORVEL_MODULES"),
+            ("a header of a folder that FACES does not list",
+             {"src/renderer/api/draw.cpp": '#include "authoring/kernel/solver.hpp"\n'},
+             'renderer/api includes internals of authoring: "authoring/kernel/solver.hpp"'),
+            ("a part's header reached from outside its module",
+             {"apps/desktop/panel.cpp": '#include "shell/semantics/model/front.hpp"\n'},
+             'apps/desktop/panel.cpp:1: apps includes internals of shell/semantics'),
+            ("a part that includes a part above it",
+             {"src/shell/semantics/words/plural.cpp": '#include "shell/semantics/tree/tree.hpp"\n'},
+             "src/shell/semantics/words/plural.cpp:1: part words of shell/semantics includes part tree, "
+             "which is not below it"),
+            ("a part that includes a part on its own level",
+             {"src/shell/semantics/tree/walk.cpp": '\n#include "shell/semantics/sessions/live.hpp"\n'},
+             "src/shell/semantics/tree/walk.cpp:2: part tree of shell/semantics includes part sessions, "
+             "which is not below it"),
+            ("a part that includes the module's root",
+             {"src/shell/semantics/model/rows.cpp": '#include "shell/semantics/semantics.hpp"\n'},
+             "part model of shell/semantics includes the module's root, which stands above every part"),
+            ("a part that includes a folder no part names",
+             {"src/shell/semantics/model/old.cpp": '#include "shell/semantics/detail/old.hpp"\n'},
+             "part model of shell/semantics includes detail/, which is no part of parts.txt"),
+            ("a file in a folder no part names",
+             {"src/shell/semantics/stray/thing.cpp": '#include "shell/semantics/words/terms.hpp"\n'},
+             "src/shell/semantics/stray/thing.cpp: lies in no part of shell/semantics's parts.txt"),
+            ("files of one part that include each other",
+             {"src/shell/semantics/words/terms.hpp":
+                  '#pragma once\n#include "shell/semantics/words/plural.hpp"\n',
+              "src/shell/semantics/words/plural.hpp":
+                  '#pragma once\n#include "shell/semantics/words/terms.hpp"\n'},
+             "files of shell/semantics include each other in a loop: words/plural.hpp -> words/terms.hpp"),
         ]
         for what, planted, expected in cases:
             with self.subTest(what):
@@ -98,6 +140,13 @@ class LayeringCheck(unittest.TestCase):
                 result = run_checker(SOUND, lists)
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertIn("ORVEL_MODULES", result.stderr)
+
+    def test_a_parts_list_that_cannot_be_read_is_an_error_not_a_pass(self):
+        for parts in ["# nothing yet\n", "words\ntree words\n"]:
+            with self.subTest(parts):
+                result = run_checker({**SOUND, "src/shell/semantics/parts.txt": parts})
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("parts.txt", result.stderr)
 
 
 if __name__ == "__main__":

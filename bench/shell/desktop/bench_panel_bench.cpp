@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include "shell/desktop/detail/bench_panel.hpp"
+#include "shell/desktop/studios/bench/bench_panel.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "shell/desktop/detail/cut_studio.hpp"
+#include "shell/desktop/studios/cut/cut_studio.hpp"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include <unistd.h>
 
-#include "shell/desktop/detail/hub_palette_actions.hpp"
-#include "shell/desktop/detail/run_mode.hpp"
-#include "shell/desktop/detail/starter_project.hpp"
-#include "shell/desktop/frame/dialog_ask.hpp"
+#include "shell/desktop/frame/hub_palette_actions.hpp"
 #include "shell/desktop/frame/panel_memory.hpp"
+#include "shell/desktop/frame/starter_project.hpp"
+#include "shell/desktop/platform/dialog_ask.hpp"
+#include "shell/desktop/platform/run_mode.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 

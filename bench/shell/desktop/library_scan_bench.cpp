@@ -16,8 +16,8 @@
 #include "application/cut_plan.hpp"
 #include "authoring/library/library.hpp"
 #include "compatibility/asc/asc.hpp"
-#include "shell/desktop/detail/library_compare.hpp"
-#include "shell/desktop/detail/library_folder_scan.hpp"
+#include "shell/desktop/studios/library/library_compare.hpp"
+#include "shell/desktop/studios/library/library_folder_scan.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "headless_tree.hpp"
-#include "shell/desktop/detail/live_facet_panel.hpp"
+#include "shell/desktop/panes/live_facet_panel.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"

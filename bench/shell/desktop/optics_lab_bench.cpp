@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "shell/desktop/detail/optics_lab.hpp"
+#include "shell/desktop/studios/optics/optics_lab.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"
 

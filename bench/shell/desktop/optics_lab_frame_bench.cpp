@@ -18,15 +18,16 @@
 #include <ctime>
 #include <vector>
 
-#include "shell/desktop/detail/desktop.hpp"
-#include "shell/desktop/detail/node_widgets.hpp"
-#include "shell/desktop/detail/optics_lab.hpp"
-#include "shell/desktop/detail/software_glyphs.hpp"
-#include "shell/desktop/detail/software_pictures.hpp"
-#include "shell/desktop/detail/still_pictures.hpp"
-#include "shell/desktop/detail/theme.hpp"
-#include "shell/desktop/detail/workstation_frame.hpp"
+#include "shell/desktop/frame/desktop.hpp"
 #include "shell/desktop/frame/panel_memory.hpp"
+#include "shell/desktop/frame/workstation_frame.hpp"
+#include "shell/desktop/panes/transform_panel.hpp"
+#include "shell/desktop/presenters/software_glyphs.hpp"
+#include "shell/desktop/presenters/software_pictures.hpp"
+#include "shell/desktop/studios/optics/optics_lab.hpp"
+#include "shell/desktop/widgets/node_widgets.hpp"
+#include "shell/desktop/widgets/still_pictures.hpp"
+#include "shell/desktop/widgets/theme.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"
 
@@ -66,6 +67,7 @@ void BM_OpticsLabSoftwareFrame193(benchmark::State& state) {
     return;
   }
   ImGuiContext* context = ImGui::CreateContext();
+  detail::hand_over_transform_drawings();
   {
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_DockingEnable;

@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include "shell/desktop/detail/rough_studio.hpp"
+#include "shell/desktop/studios/rough/rough_studio.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"

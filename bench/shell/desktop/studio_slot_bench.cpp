@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/desktop/detail/studio_async_slot.hpp"
+#include "shell/desktop/studios/studio_async_slot.hpp"
 
 namespace {
 

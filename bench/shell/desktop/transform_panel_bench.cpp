@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "headless_tree.hpp"
-#include "shell/desktop/detail/transform_panel.hpp"
+#include "shell/desktop/panes/transform_panel.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"

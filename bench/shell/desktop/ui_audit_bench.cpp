@@ -11,7 +11,7 @@
 #include <string>
 
 #include "headless_tree.hpp"
-#include "shell/desktop/detail/ui_audit.hpp"
+#include "shell/desktop/script/ui_audit.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/desktop/detail/png_writer.hpp"
+#include "shell/desktop/platform/png_writer.hpp"
 
 extern char** environ;
 

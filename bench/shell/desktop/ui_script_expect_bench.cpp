@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "headless_tree.hpp"
-#include "shell/desktop/detail/ui_script_expect.hpp"
+#include "shell/desktop/script/ui_script_expect.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "shell/desktop/detail/viewport_overlays.hpp"
+#include "shell/desktop/panes/viewport/viewport_overlays.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"

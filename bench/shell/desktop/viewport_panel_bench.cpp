@@ -6,7 +6,7 @@
 // Orbiting: the camera turns every frame, so every frame renders anew.
 #include <benchmark/benchmark.h>
 
-#include "shell/desktop/viewport_fixture.hpp"
+#include "shell/desktop/panes/viewport/viewport_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "shell/desktop/detail/workstation_drawing.hpp"
+#include "shell/desktop/widgets/workstation_drawing.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"

@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include "shell/desktop/detail/desktop.hpp"
-#include "shell/desktop/detail/workstation_frame.hpp"
+#include "shell/desktop/frame/desktop.hpp"
+#include "shell/desktop/frame/workstation_frame.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"

@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "shell/semantics/detail/workstation_model.hpp"
+#include "shell/semantics/model/workstation_model.hpp"
 #include "shell_bench.hpp"
 
 namespace orvel::shell {

@@ -1,4 +1,4 @@
-#include "driver.hpp"
+#include "shell/desktop/driver.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/desktop/detail/studio_async_slot.hpp"
+#include "shell/desktop/studios/studio_async_slot.hpp"
 #include "support/design_builder.hpp"
 
 namespace orvel::shell::desktop::testing {

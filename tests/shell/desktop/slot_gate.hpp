@@ -6,7 +6,7 @@
 #include <latch>
 #include <memory>
 
-#include "shell/desktop/detail/studio_async_slot.hpp"
+#include "shell/desktop/studios/studio_async_slot.hpp"
 
 namespace orvel::shell::desktop::detail {
 

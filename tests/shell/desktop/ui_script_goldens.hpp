@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver.hpp"
+#include "shell/desktop/driver.hpp"
 
 namespace orvel::shell::desktop::testing {
 

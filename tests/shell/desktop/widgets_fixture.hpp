@@ -15,7 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/desktop/detail/node_widgets.hpp"
+#include "shell/desktop/panes/transform_panel.hpp"
+#include "shell/desktop/widgets/node_widgets.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 
 namespace orvel::shell::desktop::testing {
@@ -26,6 +27,7 @@ class HeadlessImGui {
  public:
   explicit HeadlessImGui(ImVec2 display) {
     context = ImGui::CreateContext();
+    orvel::shell::desktop::detail::hand_over_transform_drawings();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.DisplaySize = display;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "live_facet_fixture.hpp"
-#include "shell/semantics/detail/tree.hpp"
-#include "shell/semantics/detail/workstation_model.hpp"
+#include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/tree/tree.hpp"
 #include "workstation_fixture.hpp"
 
 namespace orvel::shell::live_tree_support {

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/desktop/detail/command_palette.hpp"
-#include "shell/desktop/detail/user_prefs.hpp"
-#include "shell/desktop/detail/welcome_hub.hpp"
-#include "shell/desktop/detail/workstation_drawing.hpp"
-#include "shell/desktop/frame/studio_states.hpp"
+#include "shell/desktop/overlays/command_palette.hpp"
+#include "shell/desktop/overlays/welcome_hub.hpp"
+#include "shell/desktop/platform/user_prefs.hpp"
+#include "shell/desktop/studios/studio_states.hpp"
+#include "shell/desktop/widgets/workstation_drawing.hpp"
 
 namespace orvel::shell::desktop::detail {
 

@@ -3,9 +3,12 @@
 #include <array>
 #include <string>
 
+#include "shell/desktop/panes/transform_panel.hpp"
+
 namespace orvel::test_support {
 
 UiContext::UiContext() : context_(ImGui::CreateContext()) {
+  shell::desktop::detail::hand_over_transform_drawings();
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;

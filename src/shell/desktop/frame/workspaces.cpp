@@ -1,0 +1,260 @@
+// The workspaces and the hand-offs between the workstation and its studios.
+#include "shell/desktop/frame/workspaces.hpp"
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+#include "shell/desktop/studios/bench/bench_panel.hpp"
+#include "shell/desktop/studios/cut/cut_studio.hpp"
+#include "shell/desktop/studios/library/library_compare.hpp"
+#include "shell/desktop/studios/rough/rough_studio.hpp"
+#include "shell/desktop/widgets/frame_context.hpp"
+#include "shell/desktop/widgets/node_widgets.hpp"
+#include "shell/desktop/widgets/theme.hpp"
+
+namespace orvel::shell::desktop::detail {
+namespace {
+
+// A variable counts when it is set and not empty.
+std::string_view variable(const EnvironmentLookup& lookup, const char* name) {
+  const char* value = lookup ? lookup(name) : nullptr;
+  return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
+void read_rough(RoughStudioState& rough, std::int32_t& workspace, const EnvironmentLookup& lookup) {
+  if (const std::string_view open = variable(lookup, "ORVEL_OPEN_ROUGH"); !open.empty()) {
+    workspace = 3;
+    rough.open = true;
+    if (open == "wizard") rough.wizard_requested = true;
+    if (open == "protruding") rough.placement.width_mm = 10.5;
+    if (open == "autofit") rough.auto_fit_requested = true;
+  }
+  if (const std::string_view shown = variable(lookup, "ORVEL_SHOW_ROUGH_3D"); !shown.empty()) {
+    if (shown == "octa") rough.preset = authoring::RoughPreset::octahedron_crystal;
+    if (shown == "hex") rough.preset = authoring::RoughPreset::hexagonal_prism;
+    // Made here so that the panel does not generate the preset again.
+    rough.rough = authoring::generate_rough_preset(rough.preset, rough.preset_size_mm);
+    rough.show_envelope = true;
+    rough.fit_stale = true;
+    if (shown == "protruding") {
+      rough.placement.width_mm = 10.5;
+    } else {
+      rough.auto_fit_requested = true;
+    }
+  }
+}
+
+void read_cut_studio(CutStudioState& cut, std::int32_t& workspace, std::string_view value) {
+  if (value.empty()) return;
+  workspace = 1;
+  cut.regenerate = true;
+  if (value == "emerald") {
+    cut.family = 1;
+    cut.length_width = 1.35;
+    cut.pavilion_angle = 42.0;
+    cut.crown_angle = 28.0;
+  } else if (value == "preform") {
+    cut.mode = 1;
+    cut.preform = 3;
+  } else if (value == "portuguese") {
+    cut.family = 2;
+    cut.fold = 12;
+    cut.pavilion_angle = 41.0;
+    cut.crown_angle = 26.0;
+    cut.table_width = 48.0;
+  }
+}
+
+void take_machine(BenchPanelState& bench, const UserPreferences& preferences) {
+  bench.daylight = preferences.bench_daylight_theme;
+  bench.machine = preferences.machine;
+}
+
+void give_back_machine(const BenchPanelState& bench, UserPreferences& preferences) {
+  preferences.bench_daylight_theme = bench.daylight;
+  preferences.machine = bench.machine;
+}
+
+void read_bench(BenchPanelState& bench, const UserPreferences& preferences, std::int32_t& workspace,
+                std::string_view value) {
+  take_machine(bench, preferences);
+  if (value.empty()) return;
+  workspace = 5;
+  if (value == "progress") bench.pending_advances = 12;
+  if (value == "transfer") bench.pending_advances = 43;
+  if (value == "daylight") {
+    bench.pending_advances = 12;
+    bench.daylight = true;
+  }
+}
+
+// Runs `read` once per run for a studio, marking it read.
+template <class Read>
+void once(bool& environment_read, Read&& read) {
+  if (environment_read) return;
+  environment_read = true;
+  std::forward<Read>(read)();
+}
+
+ImFont* face_or_current(ImFont* face) { return face != nullptr ? face : ImGui::GetFont(); }
+
+}  // namespace
+
+void read_startup_environment(PanelMemory& panels, const EnvironmentLookup& lookup) {
+  std::int32_t& workspace = panels.workspace;
+  once(panels.rough.environment_read, [&] { read_rough(panels.rough, workspace, lookup); });
+  once(panels.cut_studio.environment_read,
+       [&] { read_cut_studio(panels.cut_studio, workspace, variable(lookup, "ORVEL_OPEN_CUT_STUDIO")); });
+  once(panels.bench.environment_read, [&] {
+    read_bench(panels.bench, panels.preferences, workspace, variable(lookup, "ORVEL_OPEN_BENCH"));
+  });
+  once(panels.library.environment_read, [&] {
+    const std::string_view value = variable(lookup, "ORVEL_OPEN_LIBRARY");
+    if (value.empty()) return;
+    workspace = 4;
+    if (value == "compare") panels.library.tab = 1;
+  });
+  once(panels.optics.environment_read, [&] {
+    const std::string_view value = variable(lookup, "ORVEL_OPEN_OPTICS_LAB");
+    if (value.empty()) return;
+    workspace = 2;
+    if (value == "matrix") panels.optics.right_tab = 1;
+  });
+}
+
+const char* process_environment(const char* name) { return SDL_getenv(name); }
+
+float studio_height(float dock_height) {
+  const float h = std::max(dock_height, 0.0f);
+  const float strip = std::clamp(28.0f, 0.036f * h, 0.07f * h);
+  return std::max(h - strip, 200.0f);
+}
+
+float rough_studio_width(float dock_width) { return std::floor(0.6f * dock_width); }
+
+// The live 3-D viewport beside the Rough Studio, over the rest of the dock
+// width, with the rough's overlay on the stone.
+void draw_rough_live_view(DockArea dock, const std::function<void()>& gem_view) {
+  const float left = rough_studio_width(dock.width);
+  ImGui::SetNextWindowPos(ImVec2(dock.x + left, dock.y));
+  ImGui::SetNextWindowSize(ImVec2(dock.width - left, studio_height(dock.height)));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, theme::palette::workspace_window);
+  constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                                     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings |
+                                     ImGuiWindowFlags_NoDocking;
+  const bool visible = ImGui::Begin(rough_live_view_window.data(), nullptr, flags);
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar();
+  if (visible) {
+    theme::draw_pane_header("Live 3D Rough Envelope", false);
+    if (gem_view) gem_view();
+  }
+  ImGui::End();
+}
+
+void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea dock,
+                         const std::function<void()>& gem_view) {
+  struct Studio {
+    StudioWindow& window;
+    std::int32_t workspace;
+  };
+  const Studio studios[] = {{panels.cut_studio, 1}, {panels.optics, 2}, {panels.rough, 3},
+                            {panels.library, 4},    {panels.bench, 5}};
+  for (const Studio& studio : studios) studio.window.open = panels.workspace == studio.workspace;
+  for (const Studio& studio : studios) {
+    if (!studio.window.open) continue;
+    const float width = studio.workspace == 3 ? rough_studio_width(dock.width) : dock.width;
+    studio.window.embedded = true;
+    studio.window.embed_position = {dock.x, dock.y};
+    studio.window.embed_size = {width, studio_height(dock.height)};
+  }
+
+  // Only the open studio draws; what it asks of the workstation while drawn
+  // is carried out after it.
+  if (panels.optics.open) draw_optics_lab(model, panels.optics);
+  if (panels.bench.open) draw_bench_mode(model, panels.bench);
+  // After the lab: a lab the Cut Studio opens is first drawn next frame,
+  // placed in its own workspace.
+  if (panels.cut_studio.open) draw_cut_studio(model, panels.cut_studio, panels.optics);
+  if (panels.library.open) draw_library_compare(model, panels.library);
+  if (panels.rough.open) {
+    draw_rough_studio(model, panels.rough);
+    // Again after the panel, so the viewport beside it shows this frame's
+    // pose and envelope switch rather than the last frame's.
+    sync_rough_viewport_overlay(model, panels.rough);
+    draw_rough_live_view(dock, gem_view);
+  }
+  if (panels.workspace == 1 && panels.optics.open) panels.workspace = 2;  // analyse in the Optical Lab
+  if (panels.workspace == 5) give_back_machine(panels.bench, panels.preferences);
+}
+
+void hold_screen_awake(bool keep_awake, bool& locked, const ScreenSaverCalls& calls) {
+  if (keep_awake && !locked && calls.disable) calls.disable();
+  if (!keep_awake && locked && calls.enable) calls.enable();
+  locked = keep_awake;
+}
+
+bool& wake_locked() { return frame_context().wake_locked; }
+
+void hold_screen_awake(bool keep_awake) {
+  static const ScreenSaverCalls sdl{[] { (void)SDL_DisableScreenSaver(); }, [] { (void)SDL_EnableScreenSaver(); }};
+  hold_screen_awake(keep_awake, wake_locked(), sdl);
+}
+
+void ask_studio_dialogs(PanelMemory& panels, const AskDialog& ask) {
+  const UserPreferences& preferences = panels.preferences;
+  const auto asked = [&](bool& requested, DialogAsk dialog) {
+    if (!requested) return;
+    requested = false;
+    if (ask) ask(dialog);
+  };
+  asked(panels.rough.browse_requested, {"studio.rough.openMesh", false, preferences.rough_directory});
+  asked(panels.library.browse_requested, {"studio.library.scanFolder", false, preferences.library_directory, true});
+  asked(panels.optics.export_obj_requested, {"studio.optics.exportObj", true, preferences.export_directory});
+  asked(panels.optics.export_stl_requested, {"studio.optics.exportStl", true, preferences.export_directory});
+}
+
+void draw_drop_overlay(bool hover) {
+  if (!hover) return;
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImDrawList* draw = ImGui::GetForegroundDrawList(const_cast<ImGuiViewport*>(viewport));
+  const ImVec2 min = viewport->Pos;
+  const ImVec2 max(min.x + viewport->Size.x, min.y + viewport->Size.y);
+  draw->AddRectFilled(min, max, theme::palette::drop_overlay);
+  draw->AddRect(ImVec2(min.x + 18.0f, min.y + 18.0f), ImVec2(max.x - 18.0f, max.y - 18.0f),
+                theme::palette::accent, 10.0f, 0, 2.5f);
+  ImFont* font = face_or_current(theme::fonts().title);
+  const ImVec2 text = font->CalcTextSizeA(19.0f, 800.0f, 0.0f, drop_overlay_words);
+  draw->AddText(font, 19.0f,
+                ImVec2(min.x + (viewport->Size.x - text.x) / 2.0f, min.y + (viewport->Size.y - text.y) / 2.0f),
+                theme::palette::drop_overlay_text, drop_overlay_words);
+}
+
+bool notice_shows(std::string_view text, float& seconds, float frame_seconds) {
+  if (seconds <= 0.0f || text.empty()) return false;
+  seconds = std::max(seconds - frame_seconds, 0.0f);
+  return true;  // also on the frame its time runs out
+}
+
+void draw_notice(const std::string& text, float& seconds, float frame_seconds) {
+  if (!notice_shows(text, seconds, frame_seconds)) return;
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImDrawList* draw = ImGui::GetForegroundDrawList(const_cast<ImGuiViewport*>(viewport));
+  ImFont* font = face_or_current(theme::fonts().medium);
+  const ImVec2 size = font->CalcTextSizeA(13.5f, 600.0f, 0.0f, text.c_str());
+  const float width = size.x + 28.0f;
+  const ImVec2 min(viewport->Pos.x + (viewport->Size.x - width) * 0.5f,
+                   viewport->Pos.y + viewport->Size.y - 32.0f - 36.0f);
+  const ImVec2 max(min.x + width, min.y + 32.0f);
+  draw->AddRectFilled(min, max, theme::palette::notice, 6.0f);
+  draw->AddRect(min, max, theme::palette::accent, 6.0f, 0, 1.2f);
+  draw->AddText(font, 13.5f, ImVec2(min.x + 14.0f, min.y + 8.0f), theme::palette::notice_text, text.c_str());
+}
+
+}  // namespace orvel::shell::desktop::detail

@@ -1,0 +1,105 @@
+#pragma once
+
+// The GPU presenter: puts the whole window on screen through WebGPU and owns
+// the viewport panel whose stone the WebGPU renderer backend draws offscreen.
+//
+// The frame drives it: `new_frame` before the UI frame starts (it recovers a
+// lost device there, tearing every WebGPU object down and running the whole
+// initialisation again, once per loss), `draw_viewport` when the workstation
+// reaches the viewport, `present` once the UI is in draw data, and for
+// scripted runs `request_capture` before and `take_capture` after `present`.
+// A presenter that failed to recover stays failed; the frame then falls back
+// to the software presenter for good.
+//
+// The window surface comes from the window's Metal layer on macOS and from
+// its X11 window elsewhere, so that Linux runs (Xvfb with Mesa's CPU Vulkan
+// driver in CI) take the same path as the Mac.
+//
+// UI thread only. The device's asynchronous reports reach it through the
+// WebGPU context, which records them under its own lock.
+
+#include <webgpu/webgpu.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "application/application.hpp"
+#include "renderer/api/renderer.hpp"
+#include "shell/desktop/panes/viewport/viewport_panel.hpp"
+#include "shell/desktop/platform/start_stage.hpp"
+#include "shell/desktop/presenters/gpu_capture.hpp"
+
+struct SDL_Window;
+struct ImDrawData;
+
+namespace orvel::shell::desktop::detail {
+
+class GpuPresenter {
+ public:
+  // Null on failure, with `failure` naming the stage and the detail; every
+  // WebGPU object made before the failure is released again.
+  static std::unique_ptr<GpuPresenter> create(SDL_Window* window, StartFailure& failure,
+                                              const StartFaults& faults);
+  ~GpuPresenter();
+  GpuPresenter(const GpuPresenter&) = delete;
+  GpuPresenter& operator=(const GpuPresenter&) = delete;
+  GpuPresenter(GpuPresenter&&) = delete;
+  GpuPresenter& operator=(GpuPresenter&&) = delete;
+
+  // Releases the last frame's view references and recovers a pending loss;
+  // false once the presenter has failed for good.
+  bool new_frame();
+  void draw_viewport(WorkstationModel& model, application::Application& app);
+  // Renders the UI into the window surface; width and height are the
+  // window's frame pixels. `events`: the frame handled an event (or a
+  // script's input), after which the window is always presented afresh;
+  // without one, a frame that would show just what the window shows is not
+  // presented again (see shown_frame.hpp). True when nothing went wrong
+  // this frame, also when nothing was presented; false when an error was
+  // recorded in `status` or the presenter has failed.
+  bool present(ImDrawData* draw_data, int width, int height, bool events);
+  void request_capture();
+  // The capture the last `present` made, once; none when there is none.
+  std::optional<Capture> take_capture();
+
+  const renderer::RenderStatus& status() const noexcept;
+  bool failed() const noexcept;
+  void set_view_mode(renderer::ViewMode mode);
+  // False only while the viewport drawn this frame still refines its gem
+  // preview towards the sample target.
+  bool viewport_settled() const noexcept;
+  // True while the viewport drawn this frame shows a turning or rocking
+  // gem preview, which changes every frame.
+  bool viewport_animating() const noexcept;
+  void set_whole_refinement(bool whole);
+  std::uint32_t recoveries() const noexcept;
+  // False when the last `present` put nothing on the window (the window was
+  // kept as it was, or could not be presented to): then no swap chain paces
+  // the frame loop.
+  bool presented_last_frame() const noexcept;
+  // The next `new_frame` starts over; with `recoverable` false that attempt
+  // fails as a real unrecoverable loss would.
+  void inject_device_loss(bool recoverable) noexcept;
+
+  // What `draw_viewport` hands the panel; none while no renderer backend
+  // exists (a presenter that failed to recover).
+  std::optional<ViewportSurface> viewport_surface();
+  const ViewportPanel& panel() const noexcept;
+  // View references taken for the UI this frame, all released by `present`.
+  std::size_t frame_views() const noexcept;
+  WGPUTextureFormat surface_format() const noexcept;
+
+  class Impl;
+
+ private:
+  explicit GpuPresenter(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// How many times this process has asked a WebGPU adapter for a presenter's
+// device: one per successful start and one per recovery attempt.
+std::uint64_t gpu_device_requests() noexcept;
+
+}  // namespace orvel::shell::desktop::detail

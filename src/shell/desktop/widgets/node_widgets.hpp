@@ -1,0 +1,254 @@
+#pragma once
+
+// The node widgets: how the workstation draws the semantic tree's nodes as
+// Dear ImGui widgets within one frame, and what it writes down about each.
+// One workstation per process, UI thread only: the state between calls is
+// the frame context's (frame_context.hpp), not locked.
+//
+// A frame runs `begin_frame`, then `frame_snapshot` (every widget of the
+// frame reads that one snapshot), then the widgets, which append to the
+// per-frame collections; `mark_covered` and the readers follow before the
+// next `begin_frame` empties them.
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "shell/semantics/semantics.hpp"
+
+namespace orvel::shell::desktop::detail {
+
+// ---- Frame state -----------------------------------------------------------
+
+// The model's focus request the widgets are carrying out.
+struct AppliedFocus {
+  std::uint64_t sequence = 0;
+  std::string id;
+  std::int32_t pending = 0;
+  bool pass_on = false;  // a status with buttons hands it to its first button
+  bool has_rect = false;
+  ImVec2 rect_min{0.0f, 0.0f};
+  ImVec2 rect_max{0.0f, 0.0f};
+  bool seen = false;
+  std::int32_t misses = 0;
+};
+
+// One drawn thing of a node: what it showed, where, how much the window's
+// clipping left of it and what covered it.
+struct LedgerEntry {
+  std::string id;
+  std::string text;
+  bool enabled = true;
+  bool part = false;
+  bool marker = false;
+  bool names_node = false;
+  ActionKind action = ActionKind::focus;
+  std::uint32_t item_id = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+  float w = 0.0f;
+  float h = 0.0f;
+  bool clipped = false;
+  float clip_bottom = 0.0f;
+  float clip_top = 0.0f;
+  float visible_fraction = 1.0f;
+  bool cut_h = false;
+  bool cut_v = false;
+  float label_top = -1.0f;
+  bool label_cut = false;
+  bool behind_heading = false;
+  bool window_scrolls = false;
+  bool moved_by_command = false;
+  std::string mark;
+  std::string shown;
+  bool draft_differs = false;
+  float text_width = -1.0f;
+  float room_width = -1.0f;
+  bool whole_shown_below = false;
+  ImDrawList* draw_list = nullptr;
+  std::int32_t first_vertex = -1;
+  std::int32_t end_vertex = -1;
+  std::string facet;
+  std::string covered_by;
+};
+
+// One item Dear ImGui reported through its item hooks.
+struct DrawnItem {
+  std::uint32_t id = 0;
+  std::string label;
+  std::string window;
+  bool in_combo = false;
+  bool exempt = false;
+  bool clipped = false;
+  bool navigable = true;
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+// A run of a wrapped text's lines drawn as one item, where Dear ImGui put
+// it: every line of a run starts at the run's left edge.
+struct WrapPiece {
+  std::size_t first = 0;  // the run's first line
+  std::size_t count = 0;  // how many lines it holds
+  float x = 0.0f;
+  float y = 0.0f;
+  float w = 0.0f;
+  float h = 0.0f;
+};
+
+// One wrapped text: its lines as byte ranges and the limit each was wrapped
+// at, and how its lines were drawn.
+struct WrapEntry {
+  std::string text;
+  std::vector<TextLine> lines;
+  std::vector<float> widths;
+  float x = 0.0f;
+  float y = 0.0f;
+  float w = 0.0f;
+  float h = 0.0f;
+  std::vector<WrapPiece> pieces;
+  float line_height = 0.0f;   // of the font it was drawn in
+  std::uint32_t window = 0;   // the window it was drawn in
+};
+
+struct TooltipEntry {
+  std::string id;
+  std::string text;
+  float x = 0.0f;
+  float y = 0.0f;
+  float w = 0.0f;
+  float h = 0.0f;
+  float font_size = 0.0f;
+};
+
+void begin_frame();
+std::shared_ptr<const TreeSnapshot> frame_snapshot(WorkstationModel& model);
+const std::shared_ptr<const TreeSnapshot>& cached_snapshot();
+WorkstationModel* frame_model();
+AppliedFocus& applied_focus();
+void act(WorkstationModel& model, std::string_view node_id, ActionKind kind, std::string value);
+bool has(const Node& node, State state);
+bool can(const Node& node, ActionKind kind);
+const Node* node_named(const Node& root, std::string_view id);
+std::string field_text(const Node& node);
+std::string display(const Node& node);
+std::vector<LedgerEntry>& frame_ledger();
+std::vector<DrawnItem>& frame_items();
+std::vector<WrapEntry>& frame_wraps();
+std::vector<TooltipEntry>& frame_tooltips();
+std::vector<std::string>& frame_bare_label_tiers();
+std::optional<std::set<std::string>>& frame_selection_expected();
+
+// ---- Drawn-item ledger -----------------------------------------------------
+
+void record(const Node& node, std::string text, bool enabled);
+void record_menu_item(const Node& node, std::string text, bool enabled);
+void record_text(const Node& node, std::string text, ImVec2 pos);
+void record_area(const Node& node, std::string text, ImVec2 min, ImVec2 max);
+void record_marker(const Node& node, ImVec2 min, ImVec2 max);
+void record_part(const Node& node, ActionKind kind);
+void record_region(const Node& node);
+// Completes an entry from the current window (clip flags, visible share)
+// and carries out the focus work the entry's node is owed.
+LedgerEntry clipped(LedgerEntry entry);
+void mark_covered();
+bool in_clips(const LedgerEntry& entry);
+bool seen(const LedgerEntry& entry);
+// Whether the window covering the entry is a studio workspace's window: the
+// docked panes stay drawn beneath the studio the user chose, hidden on
+// purpose.
+bool covered_by_studio(const LedgerEntry& entry);
+// The window of the live 3-D view beside the Rough studio.
+inline constexpr std::string_view rough_live_view_window = "##RoughLive3DViewport";
+std::set<ImGuiID>& scrolled_panels();
+std::set<ImGuiID>& panels_moved_by_command();
+float& pending_label_top();
+ImU32 focus_ring_colour();
+ImU32 meet_ring_colour();
+ImU32 choice_fill_colour(bool selected);
+ImU32 row_mark_colour(bool replay_step);
+ImU32 choice_underline_colour();
+
+// ---- Focus, reveal and keyboard menus --------------------------------------
+
+struct MenuKeysFrame {
+  std::string chosen;
+  std::vector<std::string> open;
+  std::vector<std::string> close;
+  bool underline_keys = false;
+};
+
+bool focus_requested_for(std::string_view node_id);
+void keyboard_focus_here();
+void focus_after_item(std::string_view node_id);
+bool focus_pending();
+bool reveal(const std::vector<std::string>& node_ids, bool by_command);
+void scrolled_by_request();
+MenuKeysFrame& menu_keys_frame();
+// Once a frame, as the menu bar begins: last frame's open menus become the
+// ones to close, and the model's keyboard walk (or the Alt key alone) says
+// what is open, chosen and underlined now.
+void renew_menu_keys(const WorkstationModel& model, bool alt_down);
+void mark_menu_keys(const Node& node, bool centred);
+void open_menu_by_keys(const Node& menu);
+bool closed_by_keys(const Node& menu);
+// `key` is an SDL key code.
+bool takes_application_key(std::uint32_t key, bool ui_wants_keyboard, bool ui_wants_text,
+                           const WorkstationModel& model);
+bool menu_or_dialog_open();
+ImGuiID details_popup_id();
+
+// ---- Text wrapping and tooltips --------------------------------------------
+
+void text_wrapped(std::string_view text, float width);
+void show_tooltip(const Node& node);
+void tooltip(const Node& node);
+
+// ---- Item hooks ------------------------------------------------------------
+
+void set_item_hooks(bool on);
+bool item_hooks_on();
+
+// ---- Field -------------------------------------------------------------------
+
+void draw_field(WorkstationModel& model, const Node& node, float label_column);
+void mark_refused(WorkstationModel& model, const Node& node);
+bool field_owns_refusal(const WorkstationModel& model, const Node& node);
+bool& typing_number_flag();
+// The words under a refused field; empty when the node shows a bare mark.
+std::string refusal_words(const WorkstationModel& model, const Node& node, const Node** refusal_node);
+
+// ---- Buttons, choices and status lines ---------------------------------------
+
+void draw_button(WorkstationModel& model, const Node& node, bool inline_, bool show_reason);
+void draw_reason(const Node& node);
+std::string disabled_reason(const Node& node);
+void draw_choices(WorkstationModel& model, const Node& node);
+void draw_choice(WorkstationModel& model, const Node& node, float width);
+void draw_choice_name(const Node& node);
+void draw_status(const Node& node, ImVec4 colour);
+float status_height(const Node& node, float width);
+bool draw_tree_selectable(std::string_view node_id, std::string_view label, bool selected, ImVec2 size);
+// A button's label broken greedily at blanks into lines no wider than `width`.
+std::string wrap_button_label(std::string_view text, float width);
+
+// ---- Node drawing --------------------------------------------------------------
+
+void draw_node(WorkstationModel& model, const Node& node);
+
+// A node whose drawing a pane owns (the transform panel in the inspector,
+// the copy-name dialog over the workstation): the pane hands the drawing
+// over once, before the first frame, and `draw_node` then calls it for a
+// node of that id instead of drawing the node itself. A later hand-over for
+// the same id replaces the drawing.
+using OwnDrawing = void (*)(WorkstationModel& model);
+void set_own_drawing(std::string_view node_id, OwnDrawing drawing);
+
+}  // namespace orvel::shell::desktop::detail

@@ -1,0 +1,129 @@
+// Dear ImGui's test-engine item hooks, supplied by the program: what the UI
+// really drew, beside what the ledger says the workstation meant to draw.
+// The screen audit uses the list to find items drawn without a node.
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <array>
+
+#include "shell/desktop/widgets/frame_context.hpp"
+#include "shell/desktop/widgets/node_widgets.hpp"
+
+namespace orvel::shell::desktop::detail {
+
+namespace {
+
+bool& hooks_switch() { return frame_context().widgets.item_hooks; }
+
+// Windows drawn without semantic nodes.
+constexpr std::array<std::string_view, 7> studio_prefixes = {
+    "Optical Lab", "Cut Studio", "Bench Mode", "Rough Studio", "Pattern Library", "##WelcomeHub", "##CommandPalette"};
+
+// The workstation's window titles, tab labels, the "Commands" button and
+// Dear ImGui's own window decorations.
+constexpr std::array<std::string_view, 19> chrome_labels = {
+    "Korvand Workstation", "Project Tree", "Viewport",   "Tier and facet table", "Inspector",
+    "Diagnostics",         "Design",       "Library",    "Cut Studio",           "Optical Lab",
+    "Rough",               "Bench",        "Commands",   "#CLOSE",               "#COLLAPSE",
+    "#UNHIDE",             "#TABLISTBUTTON", "#SCROLLX", "#SCROLLY"};
+
+ImGuiWindow* host_of(ImGuiWindow* window) {
+  while (window != nullptr &&
+         (window->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Popup)) != 0 &&
+         window->ParentWindow != nullptr && !window->DockIsActive) {
+    window = window->ParentWindow;
+  }
+  return window;
+}
+
+bool studio_window(std::string_view name) {
+  for (const std::string_view prefix : studio_prefixes) {
+    if (name.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool covered_by_studio(const LedgerEntry& entry) {
+  // The welcome hub and the command palette are overlays, not workspaces:
+  // what they cover is still the user's screen.
+  constexpr std::size_t workspaces = 5;
+  for (std::size_t i = 0; i < workspaces; ++i) {
+    if (entry.covered_by.starts_with(studio_prefixes[i])) return true;
+  }
+  // The Rough workspace's live 3-D view shares the dock area with its
+  // studio window.
+  return entry.covered_by == rough_live_view_window;
+}
+
+namespace {
+
+bool chrome_label(std::string_view label) {
+  for (const std::string_view chrome : chrome_labels) {
+    if (label == chrome) return true;
+  }
+  return false;
+}
+
+// Whether some window stands under this id as a child item of its parent.
+bool child_window_item(const ImGuiContext& g, ImGuiID id) {
+  for (const ImGuiWindow* window : g.Windows) {
+    if (window->ChildId == id) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void set_item_hooks(bool on) {
+  hooks_switch() = on;
+  if (GImGui != nullptr) GImGui->TestEngineHookItems = on;
+}
+
+bool item_hooks_on() { return hooks_switch(); }
+
+}  // namespace orvel::shell::desktop::detail
+
+using namespace orvel::shell::desktop::detail;
+
+void ImGuiTestEngineHook_ItemAdd(ImGuiContext* ctx, ImGuiID id, const ImRect& bb, const ImGuiLastItemData* item) {
+  if (id == 0 || item == nullptr || ctx == nullptr || !hooks_switch()) return;
+  ImGuiContext& g = *ctx;
+  ImGuiWindow* window = g.CurrentWindow;
+  if (window == nullptr || id == window->ID) return;
+  // Items Dear ImGui draws are reported again, with their label, by the
+  // info hook; only the ones it clips away are kept here.
+  if (bb.Overlaps(window->ClipRect) || id == g.ActiveId || id == g.ActiveIdPreviousFrame || id == g.NavId ||
+      id == g.NavActivateId) {
+    return;
+  }
+  if (ImGui::TableFindByID(id) != nullptr || child_window_item(g, id)) return;
+  const ImGuiWindow* host = host_of(window);
+  const std::string_view host_name = host != nullptr ? std::string_view(host->Name) : std::string_view();
+  if (studio_window(host_name)) return;
+  DrawnItem drawn;
+  drawn.id = id;
+  drawn.window = std::string(host_name);
+  drawn.in_combo = std::string_view(window->Name).starts_with("##Combo_");
+  drawn.clipped = true;
+  drawn.navigable = (item->ItemFlags & ImGuiItemFlags_NoNav) == 0;
+  drawn.x = bb.Min.x;
+  drawn.y = bb.Min.y;
+  frame_items().push_back(std::move(drawn));
+}
+
+void ImGuiTestEngineHook_ItemInfo(ImGuiContext* ctx, ImGuiID id, const char* label, ImGuiItemStatusFlags) {
+  if (ctx == nullptr || !hooks_switch()) return;
+  ImGuiWindow* window = ctx->CurrentWindow;
+  if (window != nullptr && id == window->ID) return;
+  const ImGuiWindow* host = host_of(window);
+  DrawnItem drawn;
+  drawn.id = id;
+  drawn.label = label != nullptr ? label : "";
+  drawn.window = host != nullptr ? std::string(host->Name) : std::string();
+  drawn.in_combo = window != nullptr && std::string_view(window->Name).starts_with("##Combo_");
+  drawn.exempt = chrome_label(drawn.label) || studio_window(drawn.window);
+  frame_items().push_back(std::move(drawn));
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// The static shape of the window: the two panel layouts, the two workspaces
+// with their menu bars, every menu item with its words, and small functions
+// over them. The tables are built once on first use and never change.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "application/application.hpp"
+#include "base/base.hpp"
+#include "shell/semantics/tree/tree.hpp"
+
+namespace orvel::shell {
+
+enum class LayoutPreset : std::uint32_t { plan = 0, rearranged = 1 };
+enum class Workspace : std::uint32_t { design = 0, bench = 1 };
+
+struct PanelPlacement {
+  std::string id;
+  std::string region;
+  double fraction = 0.0;
+
+  friend bool operator==(const PanelPlacement&, const PanelPlacement&) = default;
+};
+
+struct WorkstationLayout {
+  LayoutPreset preset = LayoutPreset::plan;
+  double user_scale = 1.0;
+  std::vector<PanelPlacement> placements;
+  bool explain_terms = true;
+  Workspace workspace = Workspace::design;
+
+  friend bool operator==(const WorkstationLayout&, const WorkstationLayout&) = default;
+};
+
+struct MenuItemSpec {
+  std::string_view id;
+  std::string_view command;  // empty for an item that opens a submenu
+  std::string_view argument;
+  std::string_view label;  // empty: the command's label is shown
+  std::string_view description;
+  std::string_view parent;  // the submenu holding the item, if any
+};
+
+struct MenuSpec {
+  std::string_view id;
+  std::string_view label;
+  std::vector<MenuItemSpec> items;
+};
+
+struct WorkspaceSpec {
+  Workspace workspace = Workspace::design;
+  std::string_view label;
+  bool offered = false;
+  std::vector<MenuSpec> menus;
+  std::vector<std::int32_t> status_rows;  // 0 bench rows, 1 job panel
+  std::vector<std::string_view> commands;  // placed on the workspace's own panels
+};
+
+WorkstationLayout plan_layout();
+WorkstationLayout rearranged_layout();
+
+namespace detail {
+std::string layout_name(LayoutPreset preset);
+}  // namespace detail
+
+const std::vector<WorkspaceSpec>& workspaces();
+const WorkspaceSpec& workspace_spec(Workspace workspace);
+std::string menu_item_node_id(const MenuItemSpec& item);
+// The name of a command as the user sees it: its menu item's label for that
+// argument, else the command's label.
+std::string command_name(std::string_view command, std::string_view argument);
+const std::vector<std::string_view>& not_on_a_menu();
+// The children of the window drawn above the docked panels.
+std::vector<const Node*> overlays(const Node& window);
+application::MoveTier move_request(const base::TierId& tier, std::string_view argument);
+
+}  // namespace orvel::shell

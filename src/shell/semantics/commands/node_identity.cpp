@@ -1,0 +1,300 @@
+// Node identity: which ids the workstation can produce, and the small fixed
+// answers about commands, paths and severities that the model reads from
+// constant data.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// GCC 12 reports a moved-from std::function inside the regex compiler as
+// maybe used uninitialized; the warning is about the library's own code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
+
+#include "base/base.hpp"
+#include "shell/semantics/commands/command_surface.hpp"
+#include "shell/semantics/commands/menus.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
+
+namespace orvel::shell::detail {
+
+namespace {
+
+// Every node id that carries no data, in the order of the tree that shows
+// them; the diagnostics panel's presenter and no-GPU rows come last.
+constexpr std::array<std::string_view, 248> fixed_ids{{
+    // clang-format off
+    "application", "window.project", "menu", "command.strip", "project.tree", "project.tree.empty",
+    "facet.table", "facet.table.header.angle", "facet.table.header.index", "facet.table.header.cut",
+    "facet.table.header.tier", "viewport", "viewport.banner", "viewport.labels",
+    "viewport.labels.none", "viewport.mode", "viewport.mode.engineering", "viewport.mode.gem",
+    "viewport.projection", "viewport.preview", "viewport.tiers", "viewport.render",
+    "viewport.render.lighting", "viewport.render.head-shadow", "viewport.render.rock",
+    "viewport.render.exposure", "viewport.render.material", "viewport.render.refractive-index",
+    "viewport.render.dispersion", "viewport.render.body-color", "viewport.render.size",
+    "viewport.view.three-quarter", "viewport.view.crown", "viewport.view.pavilion",
+    "viewport.view.profile", "viewport.view.side", "inspector", "inspector.empty",
+    "inspector.refusal", "inspector.tier", "inspector.tier.angle", "inspector.tier.blank-back",
+    "inspector.tier.distance", "inspector.tier.edit", "inspector.tier.followers",
+    "inspector.tier.indexes", "inspector.tier.instruction", "inspector.design.notes",
+    "inspector.tier.recuts", "inspector.tier.meets-lost", "inspector.tier.points",
+    "inspector.tier.note", "inspector.tier.mark", "inspector.tier.held",
+    "inspector.tier.follow-again", "inspector.tier.solved", "inspector.tier.uneven",
+    "inspector.design.blank", "inspector.design.lineage", "inspector.design.name",
+    "transform.copy-name", "modal.copy-name", "modal.copy-name.name", "modal.copy-name.make",
+    "modal.copy-name.cancel", "live-facet", "live-facet.angle", "live-facet.blank-back",
+    "live-facet.blank-landing", "live-facet.cancel", "live-facet.commit", "live-facet.cut-away",
+    "live-facet.depth", "live-facet.edge-ratio", "live-facet.fold", "live-facet.followers",
+    "live-facet.followers-kept", "live-facet.index", "live-facet.indexes", "live-facet.jump",
+    "live-facet.jump-out", "live-facet.landing", "live-facet.landing.keep",
+    "live-facet.landing.unlock", "live-facet.lock", "live-facet.lock-edge", "live-facet.meets-lost",
+    "live-facet.mirror", "live-facet.name", "live-facet.next-edge", "live-facet.next-meet",
+    "live-facet.notice", "live-facet.pick", "live-facet.picking-notice", "live-facet.more",
+    "viewport.more", "live-facet.depth-before", "live-facet.point", "live-facet.references-cut",
+    "live-facet.refusal", "live-facet.side", "live-facet.status", "live-facet.targets",
+    "live-facet.targets.all", "live-facet.gloss.mast", "live-facet.girdle", "live-facet.gloss.meet",
+    "live-facet.gloss.landing", "live-facet.offered", "live-facet.two-point", "modal.close",
+    "modal.close.cut", "modal.close.discard", "modal.close.keep", "modal.validation",
+    "modal.export-replace", "modal.export-replace.replace", "modal.export-replace.cancel",
+    "modal.validation.dismiss", "diagnostics", "job", "job.cancel", "job.progress", "work.status",
+    "work.envelope", "work.machine.pin", "work.machine.link", "work.replay", "work.export",
+    "inspector.export", "inspector.export.copy-path", "inspector.export.open-folder",
+    "inspector.export.copied", "inspector.refusal.copy-path", "inspector.refusal.open-folder",
+    "inspector.refusal.copied", "live-facet.refusal.copy-path", "live-facet.refusal.open-folder",
+    "live-facet.refusal.copied", "transform.refusal.copy-path", "transform.refusal.open-folder",
+    "transform.refusal.copied", "inspector.tier.tangent-ratio", "diagnostics.renderer",
+    "work.instruction.package", "work.instruction.sequence", "work.instruction.exact_angle",
+    "work.instruction.set_angle", "work.instructions.left-out", "work.bench.session_cheater",
+    "work.bench.session_grit", "work.bench.half_on_dop", "inspector.design.outline",
+    "work.replay.notice", "inspector.design.header.ri", "inspector.design.header.facets",
+    "inspector.design.header.meetpoints", "inspector.design.header.symmetry",
+    "inspector.design.header.gear", "inspector.design.header.outline",
+    "inspector.design.header.depths", "inspector.design.header.volume",
+    "inspector.design.header.convention", "inspector.design.size.length",
+    "inspector.design.size.width", "inspector.design.size.crown", "inspector.design.size.pavilion",
+    "inspector.design.size.girdle", "inspector.design.size.height", "inspector.design.size.weight",
+    "inspector.design.size.sg", "inspector.design.size.none", "inspector.design.size.line.claim",
+    "inspector.design.size.line.weight", "window.presentation", "window.presentation.caption",
+    "modal.new-design", "modal.new-design.length", "modal.new-design.width",
+    "modal.new-design.height", "modal.new-design.gear", "modal.new-design.units",
+    "modal.new-design.unsaved", "modal.new-design.create", "modal.new-design.cancel",
+    "diagnostics.details", "diagnostics.adapter", "transform.refusal", "transform.applied",
+    "transform.ranking.more", "transform.ranking.none", "transform.apply-copy", "transform.meet",
+    "transform.next-meet", "transform.previous-meet", "transform.target-ri", "transform.reason",
+    "transform.crown.reference", "transform.crown.angle", "transform.crown.fill",
+    "transform.crown.ratio", "transform.pavilion.reference", "transform.pavilion.angle",
+    "transform.pavilion.fill", "transform.pavilion.ratio", "transform.ri", "transform.step",
+    "transform.round-tiers", "transform.meets-lost", "transform.split.reason", "transform.off-step",
+    "transform.ranking.note", "inspector.design.ri", "inspector.design.ri.designed",
+    "inspector.design.ri.range", "inspector.design.ri.working", "inspector.design.ri.outside",
+    "inspector.design.ri.source", "facet.table.caption", "transform", "transform.status",
+    "transform.apply", "transform.cancel", "transform.ratio", "transform.gear", "transform.notches",
+    "transform.point", "transform.dropped", "transform.detached", "transform.ranking",
+    "transform.line", "transform.policy", "transform.half", "transform.keep-outline",
+    "transform.center-x", "transform.center-y", "transform.center-z", "transform.image",
+    "transform.center-on", "transform.mirror", "transform.keep", "viewport.selection",
+    "viewport.replay", "live-facet.candidate.edge", "diagnostics.presenter", "diagnostics.no-gpu",
+    "transform.below", "transform.pavilion.upward"
+    // clang-format on
+}};
+
+// The ids that carry data (an index, a 32-digit id, a facet's text, a code),
+// each matched against the whole id. A diagnostic's code may hold digits
+// ("project_migrated_v1_0_to_v1_1").
+constexpr std::array<const char*, 23> id_patterns{{
+    R"(viewport\.lost-meet\.[0-9]+)",
+    R"(viewport\.render\.(lighting|head-shadow)\.[0-9]+)",
+    R"(viewport\.render\.material\.option\.[a-z0-9_-]+)",
+    R"(transform\.(line|policy|half|keep-outline|center-[xyz]|center-on|mirror|image|)"
+    R"(keep|reason)\.[a-z]+)",
+    R"(transform\.(crown|pavilion)\.reference\.[0-9a-f]{32})",
+    R"(transform\.step\.[0-9.]+)",
+    R"(transform\.(warning|margin|rounding)\.[0-9]+)",
+    R"(inspector\.design\.ri\.material\.[a-z0-9_-]+)",
+    R"(transform\.split\.[0-9a-f]{32})",
+    R"(transform\.change\.[0-9]+)",
+    R"(transform\.ranking\.[0-9]+(\.use)?)",
+    R"(command\.[a-zA-Z]+\.[A-Za-z]+)",
+    R"(strip\.command\.[a-zA-Z]+\.[A-Za-z]+)",
+    R"((design|tier)\.[0-9a-f]{32})",
+    R"(facet\.[^/\s]+/[^/\s]+/[^/\s]+/[^/\s]+)",
+    R"(facet\.table\.blank-cut\.[A-Za-z0-9_-]+)",
+    R"(inspector\.tier\.point\.[0-9]+)",
+    R"(live-facet\.(lock|meet|unlock|candidate|offer)\.[0-9]+)",
+    R"(live-facet\.note\.[a-z_]+)",
+    R"(live-facet\.side\.(Crown|Pavilion|Girdle|Table))",
+    R"(live-facet\.edge-ratio\.preset\.[0-9]-[0-9])",
+    R"(diagnostic\.[a-z0-9_.]+\.[0-9]+)",
+    R"(modal\.[a-z]+\.[a-z]+)",
+}};
+
+struct NodeIds {
+  std::set<std::string, std::less<>> menus;
+  std::set<std::string_view, std::less<>> fixed;
+  std::vector<std::regex> patterns;
+};
+
+const NodeIds& node_ids() {
+  // Built once, on first use, under the thread-safe start of a local static.
+  static const NodeIds ids = [] {
+    NodeIds built;
+    for (const WorkspaceSpec& spec : workspaces()) {
+      for (const MenuSpec& menu : spec.menus) {
+        built.menus.emplace(menu.id);
+        for (const MenuItemSpec& item : menu.items) {
+          built.menus.insert(menu_item_node_id(item));
+        }
+      }
+    }
+    built.fixed.insert(fixed_ids.begin(), fixed_ids.end());
+    built.patterns.reserve(id_patterns.size());
+    for (const char* pattern : id_patterns) {
+      built.patterns.emplace_back(pattern, std::regex::ECMAScript | std::regex::optimize);
+    }
+    return built;
+  }();
+  return ids;
+}
+
+bool begins_with_any(std::string_view command, std::initializer_list<std::string_view> prefixes) {
+  for (std::string_view prefix : prefixes) {
+    if (command.starts_with(prefix)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool known_node_id(std::string_view id) {
+  const NodeIds& ids = node_ids();
+  if (ids.menus.contains(id) || ids.fixed.contains(id)) {
+    return true;
+  }
+  // The regex engine walks the text recursively, a stack frame per
+  // character, so a script's huge id would overflow the stack. No id the
+  // workstation makes comes near this length.
+  constexpr std::size_t longest_patterned_id = 4096;
+  if (id.size() > longest_patterned_id) {
+    return false;
+  }
+  for (const std::regex& pattern : ids.patterns) {
+    if (std::regex_match(id.begin(), id.end(), pattern)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int picking_role(std::string_view command) {
+  constexpr std::array<std::string_view, 9> goes_on{
+      "liveFacet.pick",     "liveFacet.nextMeet",     "liveFacet.nextEdge",
+      "liveFacet.lockMeet", "liveFacet.setEdgeRatio", "liveFacet.pickRay",
+      "liveFacet.escape",   "liveFacet.lockEdge",     "liveFacet.showAllMeets"};
+  for (std::string_view kept : goes_on) {
+    if (command == kept) {
+      return 0;
+    }
+  }
+  // Looking around does not disturb the picking.
+  if (begins_with_any(command, {"view.", "viewport.", "panel.", "focus.", "layout.", "render."})) {
+    return 0;
+  }
+  // A changed index moves the tier, so the candidate meets are found again.
+  if (command == "liveFacet.setIndex" || command == "liveFacet.stepIndex" ||
+      command == "liveFacet.setIndexes") {
+    return 1;
+  }
+  return 2;
+}
+
+std::string path_text(const std::filesystem::path& path) { return path.native(); }
+
+std::string severity_name(base::Severity severity) {
+  switch (severity) {
+    case base::Severity::note:
+      return "note";
+    case base::Severity::warning:
+      return "warning";
+    default:
+      return "error";
+  }
+}
+
+std::string enablement_reason(application::CommandEnablement kind) {
+  using application::CommandEnablement;
+  switch (kind) {
+    case CommandEnablement::bench_started:
+      return "Start the bench first.";
+    case CommandEnablement::has_design:
+    case CommandEnablement::has_content:
+      return "Open or start a design first.";
+    case CommandEnablement::machine_pinned:
+      return "Bind a machine first.";
+    case CommandEnablement::prep_open:
+      return "Start a machine preparation first.";
+    case CommandEnablement::prep_can_undo:
+      return "Nothing to undo in the machine preparation.";
+    case CommandEnablement::prep_can_redo:
+      return "Nothing to redo in the machine preparation.";
+    case CommandEnablement::machine_saved:
+      return "Save a machine first.";
+    case CommandEnablement::can_undo:
+      return "Nothing to undo.";
+    case CommandEnablement::can_redo:
+      return "Nothing to redo.";
+    case CommandEnablement::job_active:
+      return "No job is running.";
+    case CommandEnablement::result_waiting:
+      return "There is no rebuilt geometry to accept.";
+    default:
+      // The kinds that depend on the machine's state, and any kind added later.
+      return "Not available with the current machine.";
+  }
+}
+
+std::vector<std::string> governed_by(std::string_view id) {
+  // Rows that sit together on screen scroll into view together, so a moved
+  // focus never leaves half of its group outside the panel.
+  if (id == ids::live_facet_targets || id == ids::live_facet_targets_all) {
+    return {std::string(ids::live_facet_targets), ids::live_facet_meet(1), ids::live_facet_meet(2),
+            ids::live_facet_meet(3), std::string(ids::live_facet_targets_all)};
+  }
+  if (id.starts_with("live-facet.lock.")) {
+    std::vector<std::string> rows;
+    for (std::uint64_t point = 1; point <= 3; ++point) {
+      rows.push_back(ids::live_facet_lock_row(point));
+      rows.push_back(ids::live_facet_unlock(point));
+    }
+    return rows;
+  }
+  if (id == ids::live_facet_edge_ratio) {
+    return {std::string(ids::live_facet_lock_edge)};
+  }
+  if (id == ids::live_facet_offered) {
+    constexpr std::uint64_t offers = 64;
+    std::vector<std::string> rows{std::string(ids::live_facet_offered)};
+    rows.reserve(offers + 1);
+    for (std::uint64_t offer = 1; offer <= offers; ++offer) rows.push_back(ids::live_facet_offer(offer));
+    return rows;
+  }
+  if (id.starts_with("inspector.design.size.")) {
+    return {"inspector.design.size.none",       "inspector.design.size.line.claim",
+            "inspector.design.size.length",     "inspector.design.size.width",
+            "inspector.design.size.crown",      "inspector.design.size.pavilion",
+            "inspector.design.size.girdle",     "inspector.design.size.height",
+            "inspector.design.size.weight",     "inspector.design.size.sg",
+            "inspector.design.size.line.weight"};
+  }
+  return {};
+}
+
+}  // namespace orvel::shell::detail

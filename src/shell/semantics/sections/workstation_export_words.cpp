@@ -1,0 +1,65 @@
+// The export question as a dialog node, and the words of the last export
+// for the inspector and the work status.
+
+#include "shell/semantics/commands/command_surface.hpp"
+#include "shell/semantics/commands/command_words.hpp"
+#include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/sections/dialog_nodes.hpp"
+#include "shell/semantics/sections/export_words.hpp"
+#include "shell/semantics/tree/node_makers.hpp"
+
+namespace orvel::shell {
+
+namespace {
+
+std::vector<std::string> file_names(const std::vector<std::filesystem::path>& paths) {
+  std::vector<std::string> names;
+  names.reserve(paths.size());
+  for (const std::filesystem::path& path : paths) names.push_back(detail::path_text(path.filename()));
+  return names;
+}
+
+Node question_button(std::string id, std::string name, std::string description) {
+  Node node = detail::panel_node(std::move(id), std::move(name), Role::button);
+  node.description = std::move(description);
+  node.actions.push_back(ActionKind::invoke);
+  return node;
+}
+
+}  // namespace
+
+Node DialogNodes::export_question_node() const {
+  const ExportQuestion& question = *model.dialogs.export_question;
+  Node node;
+  node.id = "modal.export-replace";
+  node.role = Role::dialog;
+  node.name = "Replace files?";
+  node.description = terms::export_replace_question(file_names(question.replaces), file_names(question.removes));
+  node.states = {State::enabled, State::modal};
+
+  Node replace = question_button(
+      "modal.export-replace.replace", "Replace",
+      "Writes the export over these files and removes the earlier pages named; nothing else is written over.");
+  replace.bindings = {{ActionKind::invoke, question.command, question.path, false}};
+  Node cancel = question_button("modal.export-replace.cancel", "Cancel",
+                                "Closes this without writing or removing any file.");
+  cancel.actions.push_back(ActionKind::dismiss);
+  cancel.bindings = {{ActionKind::invoke, "dialog.dismiss", "", false},
+                     {ActionKind::dismiss, "dialog.dismiss", "", false}};
+  node.children = {std::move(replace), std::move(cancel)};
+  return node;
+}
+
+std::string WorkstationModel::export_words() const {
+  const std::optional<application::ExportOutcome> outcome = application.last_export();
+  if (!outcome) return {};
+  return detail::export_notice(*outcome, outcome->revision == application.revision(), locale);
+}
+
+std::string WorkstationModel::export_renames() const {
+  const std::optional<application::ExportOutcome> outcome = application.last_export();
+  if (!outcome) return {};
+  return detail::export_renamed(*outcome);
+}
+
+}  // namespace orvel::shell
