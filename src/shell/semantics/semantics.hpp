@@ -4,9 +4,10 @@
 // is built as, with its validation gate and its text form; numbers shown and
 // typed in the numeric locale; the keyboard focus; how text fits its space;
 // the tier-angle field that commits an angle to the application; the live
-// facet session, the tier on the mast; and the transform session, one
-// whole-design transform set up before it is applied. Nothing here includes
-// a window, UI toolkit or GPU header: it all runs headless.
+// facet session, the tier on the mast; the transform session, one
+// whole-design transform set up before it is applied; the six workspaces;
+// and the studios' rules and states without their drawing. Nothing here
+// includes a window, UI toolkit or GPU header: it all runs headless.
 
 #include "shell/semantics/commands/command_surface.hpp"
 #include "shell/semantics/commands/command_words.hpp"
@@ -20,6 +21,13 @@
 #include "shell/semantics/sections/viewport_layout.hpp"
 #include "shell/semantics/sessions/live_facet.hpp"
 #include "shell/semantics/sessions/transform_session.hpp"
+#include "shell/semantics/studios/bench_rules.hpp"
+#include "shell/semantics/studios/cut_rules.hpp"
+#include "shell/semantics/studios/library_folder_scan.hpp"
+#include "shell/semantics/studios/optics_rules.hpp"
+#include "shell/semantics/studios/studio_slot.hpp"
+#include "shell/semantics/studios/studio_window.hpp"
+#include "shell/semantics/studios/studio_words.hpp"
 #include "shell/semantics/transform/transform_settings.hpp"
 #include "shell/semantics/transform/transform_words.hpp"
 #include "shell/semantics/tree/focus_graph.hpp"
@@ -34,3 +42,4 @@
 #include "shell/semantics/words/shell_error.hpp"
 #include "shell/semantics/words/terms.hpp"
 #include "shell/semantics/words/vocabulary.hpp"
+#include "shell/semantics/words/workspaces.hpp"

@@ -36,18 +36,18 @@ constexpr std::array<Dispatched, 14> dispatched_rows{{
     {"cmd.view.threeQuarter", "viewport.view", "3/4", false},
 }};
 
-struct Workspace {
+struct WorkspaceRow {
   std::string_view id;
-  std::int32_t tab;
+  Workspace workspace;
 };
-constexpr std::array<Workspace, 7> workspace_rows{{
-    {"mode.design", 0},
-    {"mode.cut_studio", 1},
-    {"mode.optical_lab", 2},
-    {"mode.rough", 3},
-    {"mode.rough_wizard", 3},
-    {"mode.library", 4},
-    {"mode.bench", 5},
+constexpr std::array<WorkspaceRow, 7> workspace_rows{{
+    {"mode.design", Workspace::design},
+    {"mode.cut_studio", Workspace::cut},
+    {"mode.optical_lab", Workspace::optics},
+    {"mode.rough", Workspace::rough},
+    {"mode.rough_wizard", Workspace::rough},
+    {"mode.library", Workspace::library},
+    {"mode.bench", Workspace::bench},
 }};
 
 void ask_open(const AskDialog& ask, std::string command, const std::string& folder) {
@@ -63,21 +63,21 @@ bool welcome_opens_at_start(const WelcomeStart& start) {
 
 void carry_out_palette_command(std::string_view command, WorkstationModel& model, PanelMemory& panels,
                                const AskDialog& ask) {
-  for (const Workspace& row : workspace_rows) {
+  for (const WorkspaceRow& row : workspace_rows) {
     if (row.id == command) {
-      panels.workspace = row.tab;
+      panels.workspace = row.workspace;
       if (command == "mode.rough_wizard") panels.rough.wizard_requested = true;
       return;
     }
   }
   for (const Dispatched& row : dispatched_rows) {
     if (row.id != command) continue;
-    if (row.to_design) panels.workspace = 0;
+    if (row.to_design) panels.workspace = Workspace::design;
     (void)model.dispatch(row.command, std::string(row.argument));
     return;
   }
   if (command == "cmd.view.presentation") {
-    panels.workspace = 0;
+    panels.workspace = Workspace::design;
     (void)model.dispatch("view.presentation", "");
   } else if (command == "app.welcome") {
     panels.welcome.open = true;
@@ -101,7 +101,7 @@ void carry_out_hub_action(const WelcomeHubAction& action, WorkstationModel& mode
       break;
     case hub_action::recent_file:
       if (action.file_kind == "rough") {
-        panels.workspace = 3;
+        panels.workspace = Workspace::rough;
         panels.rough.pending_path = std::filesystem::path(action.path);
       } else {
         (void)model.dispatch(action.file_kind == "project" ? "project.open" : "project.importDesign", action.path);
@@ -115,17 +115,17 @@ void carry_out_hub_action(const WelcomeHubAction& action, WorkstationModel& mode
       break;
     }
     case hub_action::new_parametric_cut:
-      panels.workspace = 1;
+      panels.workspace = Workspace::cut;
       break;
     case hub_action::best_cut_for_rough:
-      panels.workspace = 3;
+      panels.workspace = Workspace::rough;
       panels.rough.wizard_requested = true;
       break;
     case hub_action::library:
-      panels.workspace = 4;
+      panels.workspace = Workspace::library;
       break;
     case hub_action::bench_mode:
-      panels.workspace = 5;
+      panels.workspace = Workspace::bench;
       break;
     default:
       break;

@@ -361,7 +361,7 @@ void EventHandler::drop_file(const char* name) {
     notice("Imported " + file_name, 3.0f);
   } else if (extension == ".obj" || extension == ".stl") {
     // The Rough Studio reads the mesh when it is next drawn.
-    panels.workspace = 3;
+    panels.workspace = Workspace::rough;
     panels.rough.pending_path = path;
     record_recent_file(panels.preferences, path, path.stem().string(), "rough");
     panels.preferences.rough_directory = folder_of(path);

@@ -254,12 +254,12 @@ void draw_details_popup(WorkstationModel& model, bool shown, ImVec4 button) {
   state.was_open = popup_open(id);
 }
 
-void draw_diagnostics(WorkstationModel& model, const Node& root, std::int32_t workspace) {
+void draw_diagnostics(WorkstationModel& model, const Node& root, Workspace workspace) {
   ImFont* hint_font = theme::fonts().small;
   push_font(hint_font);
   ImGui::AlignTextToFramePadding();
   ImGui::TextColored(theme::palette::hint_text, "%s",
-                     workspace == 5
+                     workspace == Workspace::bench
                          ? "Space / Enter: Cut & Next   \xE2\x80\xA2   Arrows: Step   \xE2\x80\xA2   Switch workspaces above"
                          : "Drag: Orbit   \xE2\x80\xA2   Right-drag: Pan   \xE2\x80\xA2   Scroll / Pinch: Zoom   "
                            "\xE2\x80\xA2   F: Reset View");
@@ -331,7 +331,7 @@ void draw_panes(WorkstationModel& model, application::Application& app, GpuPrese
 
   if (begin_pane("Viewport", ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
     theme::draw_pane_header("Viewport", focused.starts_with("viewport"));
-    if (memory.workspace == 0) draw_gem_view(model, app, presenter, software);
+    if (memory.workspace == Workspace::design) draw_gem_view(model, app, presenter, software);
   }
   ImGui::End();
 

@@ -29,11 +29,10 @@ struct DesktopLayoutState {
 // The panels' state between frames; the frame saves the preferences copy
 // at shutdown.
 struct PanelMemory {
-  // 0 Design, 1 Cut Studio, 2 Optical Lab, 3 Rough, 4 Library, 5 Bench.
-  std::int32_t workspace = 0;
+  Workspace workspace = Workspace::design;
   TableState table;
   // The studios, each with what it asks for and what comes back to it.
-  OpticsPanelState optics;
+  OpticsPanelState optics{studio_workers()};
   CutStudioState cut_studio;
   BenchPanelState bench;
   RoughStudioState rough;

@@ -64,8 +64,9 @@ int settle(RunState& state, int code) {
   // A studio worker still running must not outlive the program's statics;
   // one stuck past the bound is left running, and the process ends without
   // destroying what it may still use.
-  const bool workers_ended = wait_for_studio_workers(studio_shutdown_bound);
-  const std::string still_running = workers_ended ? std::string() : running_studio_work();
+  const std::shared_ptr<StudioWorkers> workers = studio_workers();
+  const bool workers_ended = workers->wait(studio_shutdown_bound);
+  const std::string still_running = workers_ended ? std::string() : workers->running();
   const int final_code = exit_path(code, *state.application, state.outputs);
   end_crash_report();
   if (!workers_ended) {

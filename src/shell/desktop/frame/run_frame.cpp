@@ -249,7 +249,7 @@ FrameActivity activity_of(const RunState& state, bool had_events) {
                        (gpu != nullptr && gpu->viewport_animating());
   activity.preview_refining = gpu != nullptr && !gpu->viewport_settled();
   activity.job_running = job_running(*state.model);
-  activity.studio_busy = studio_live_workers().load(std::memory_order_acquire) != 0;
+  activity.studio_busy = studio_workers()->live() != 0;
   activity.dialog_pending = state.dialogs.active();
   activity.input_held = input_held();
   if (const ImGuiContext* ui = ImGui::GetCurrentContext();

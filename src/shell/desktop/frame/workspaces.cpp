@@ -25,9 +25,9 @@ std::string_view variable(const EnvironmentLookup& lookup, const char* name) {
   return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
-void read_rough(RoughStudioState& rough, std::int32_t& workspace, const EnvironmentLookup& lookup) {
+void read_rough(RoughStudioState& rough, Workspace& workspace, const EnvironmentLookup& lookup) {
   if (const std::string_view open = variable(lookup, "ORVEL_OPEN_ROUGH"); !open.empty()) {
-    workspace = 3;
+    workspace = Workspace::rough;
     rough.open = true;
     if (open == "wizard") rough.wizard_requested = true;
     if (open == "protruding") rough.placement.width_mm = 10.5;
@@ -48,9 +48,9 @@ void read_rough(RoughStudioState& rough, std::int32_t& workspace, const Environm
   }
 }
 
-void read_cut_studio(CutStudioState& cut, std::int32_t& workspace, std::string_view value) {
+void read_cut_studio(CutStudioState& cut, Workspace& workspace, std::string_view value) {
   if (value.empty()) return;
-  workspace = 1;
+  workspace = Workspace::cut;
   cut.regenerate = true;
   if (value == "emerald") {
     cut.family = 1;
@@ -79,11 +79,11 @@ void give_back_machine(const BenchPanelState& bench, UserPreferences& preference
   preferences.machine = bench.machine;
 }
 
-void read_bench(BenchPanelState& bench, const UserPreferences& preferences, std::int32_t& workspace,
+void read_bench(BenchPanelState& bench, const UserPreferences& preferences, Workspace& workspace,
                 std::string_view value) {
   take_machine(bench, preferences);
   if (value.empty()) return;
-  workspace = 5;
+  workspace = Workspace::bench;
   if (value == "progress") bench.pending_advances = 12;
   if (value == "transfer") bench.pending_advances = 43;
   if (value == "daylight") {
@@ -105,7 +105,7 @@ ImFont* face_or_current(ImFont* face) { return face != nullptr ? face : ImGui::G
 }  // namespace
 
 void read_startup_environment(PanelMemory& panels, const EnvironmentLookup& lookup) {
-  std::int32_t& workspace = panels.workspace;
+  Workspace& workspace = panels.workspace;
   once(panels.rough.environment_read, [&] { read_rough(panels.rough, workspace, lookup); });
   once(panels.cut_studio.environment_read,
        [&] { read_cut_studio(panels.cut_studio, workspace, variable(lookup, "ORVEL_OPEN_CUT_STUDIO")); });
@@ -115,13 +115,13 @@ void read_startup_environment(PanelMemory& panels, const EnvironmentLookup& look
   once(panels.library.environment_read, [&] {
     const std::string_view value = variable(lookup, "ORVEL_OPEN_LIBRARY");
     if (value.empty()) return;
-    workspace = 4;
+    workspace = Workspace::library;
     if (value == "compare") panels.library.tab = 1;
   });
   once(panels.optics.environment_read, [&] {
     const std::string_view value = variable(lookup, "ORVEL_OPEN_OPTICS_LAB");
     if (value.empty()) return;
-    workspace = 2;
+    workspace = Workspace::optics;
     if (value == "matrix") panels.optics.right_tab = 1;
   });
 }
@@ -162,14 +162,17 @@ void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea 
                          const std::function<void()>& gem_view) {
   struct Studio {
     StudioWindow& window;
-    std::int32_t workspace;
+    Workspace workspace;
   };
-  const Studio studios[] = {{panels.cut_studio, 1}, {panels.optics, 2}, {panels.rough, 3},
-                            {panels.library, 4},    {panels.bench, 5}};
+  const Studio studios[] = {{panels.cut_studio, Workspace::cut},
+                            {panels.optics, Workspace::optics},
+                            {panels.rough, Workspace::rough},
+                            {panels.library, Workspace::library},
+                            {panels.bench, Workspace::bench}};
   for (const Studio& studio : studios) studio.window.open = panels.workspace == studio.workspace;
   for (const Studio& studio : studios) {
     if (!studio.window.open) continue;
-    const float width = studio.workspace == 3 ? rough_studio_width(dock.width) : dock.width;
+    const float width = studio.workspace == Workspace::rough ? rough_studio_width(dock.width) : dock.width;
     studio.window.embedded = true;
     studio.window.embed_position = {dock.x, dock.y};
     studio.window.embed_size = {width, studio_height(dock.height)};
@@ -190,8 +193,9 @@ void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea 
     sync_rough_viewport_overlay(model, panels.rough);
     draw_rough_live_view(dock, gem_view);
   }
-  if (panels.workspace == 1 && panels.optics.open) panels.workspace = 2;  // analyse in the Optical Lab
-  if (panels.workspace == 5) give_back_machine(panels.bench, panels.preferences);
+  // Analyse in the Optical Lab.
+  if (panels.workspace == Workspace::cut && panels.optics.open) panels.workspace = Workspace::optics;
+  if (panels.workspace == Workspace::bench) give_back_machine(panels.bench, panels.preferences);
 }
 
 void hold_screen_awake(bool keep_awake, bool& locked, const ScreenSaverCalls& calls) {

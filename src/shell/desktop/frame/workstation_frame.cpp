@@ -46,18 +46,6 @@ TextInputArea text_input_area(const TextInputPixels& pixels, double display_scal
           pixels.height / scale, scale, user_scale};
 }
 
-const std::array<WorkspaceTab, 6>& workspace_tabs() {
-  static constexpr std::array<WorkspaceTab, 6> tabs{{
-      {"Design", "Main faceting workstation (Workspace 1)"},
-      {"Cut Studio", "Procedural preforms & parametric families (Workspace 2)"},
-      {"Optical Lab", "Angular/COS/ISO judges, 2D angle optimizer & 3D export (Workspace 3)"},
-      {"Rough", "Rough crystal fitting, live 3D envelope & Best Cut Wizard (Workspace 4)"},
-      {"Library", "Pattern browser & side-by-side optical compare (Workspace 5)"},
-      {"Bench", "At-the-machine cutting assistant (Workspace 6)"},
-  }};
-  return tabs;
-}
-
 ShortcutAct workspace_shortcut(const ShortcutKeys& keys) {
   ShortcutAct act;
   if (keys.text_input || keys.modal_open) return act;
@@ -70,11 +58,11 @@ ShortcutAct workspace_shortcut(const ShortcutKeys& keys) {
     if (!keys.digits[digit]) continue;
     const std::optional<KeyBinding> own = window_key(held + static_cast<char>('1' + digit));
     if (!own || own->command != "workspace.show") continue;
-    std::int32_t shown = 0;
+    std::size_t shown = 0;
     const std::string_view number = own->argument;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), shown);
     if (error != std::errc() || shown < 1) continue;
-    act.workspace = shown - 1;
+    act.workspace = workspace_at(shown - 1);
     return act;
   }
   if (keys.k) {
@@ -85,7 +73,7 @@ ShortcutAct workspace_shortcut(const ShortcutKeys& keys) {
 }
 
 void apply_shortcut(const ShortcutAct& act, PanelMemory& memory) {
-  if (act.workspace >= 0) memory.workspace = act.workspace;
+  if (act.workspace) memory.workspace = *act.workspace;
   if (!act.toggle_palette) return;
   if (memory.palette.open) memory.palette.open = false;
   else open_palette(memory.palette);
@@ -233,10 +221,10 @@ float button_width(std::string_view label) {
 }
 
 void draw_tabs(PanelMemory& memory) {
-  std::array<float, 6> widths{};
+  std::array<float, workspace_count> widths{};
   float total = 5.0f;
   for (std::size_t i = 0; i < widths.size(); ++i) {
-    widths[i] = button_width(workspace_tabs()[i].label);
+    widths[i] = button_width(workspace_table[i].label);
     total += widths[i];
   }
   const float commands = button_width("Commands");
@@ -262,7 +250,8 @@ void draw_tabs(PanelMemory& memory) {
                 line_colour, 5.0f, 0, 1.0f);
   for (std::size_t i = 0; i < widths.size(); ++i) {
     if (i > 0) ImGui::SameLine(0.0f, 2.0f);
-    const bool active = memory.workspace == static_cast<std::int32_t>(i);
+    const WorkspaceTab& tab = workspace_table[i];
+    const bool active = memory.workspace == tab.workspace;
     if (active) {
       ImGui::PushStyleColor(ImGuiCol_Button, theme::palette::select_pill_bg);
       ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::palette::select_pill_hover);
@@ -277,12 +266,12 @@ void draw_tabs(PanelMemory& memory) {
       ImGui::PushStyleColor(ImGuiCol_Border, theme::palette::clear);
       ImGui::PushStyleColor(ImGuiCol_Text, theme::palette::workspace_tab_text);
     }
-    const std::string label(workspace_tabs()[i].label);
-    if (ImGui::Button(label.c_str(), ImVec2(widths[i], 0.0f))) memory.workspace = static_cast<std::int32_t>(i);
+    const std::string label(tab.label);
+    if (ImGui::Button(label.c_str(), ImVec2(widths[i], 0.0f))) memory.workspace = tab.workspace;
     if (active) pop_font(theme::fonts().medium);
     ImGui::PopStyleColor(5);
     if (ImGui::IsItemHovered()) {
-      const std::string tip(workspace_tabs()[i].tooltip);
+      const std::string tip(tab.tooltip);
       ImGui::SetTooltip("%s", tip.c_str());
     }
   }
@@ -361,7 +350,7 @@ void build_imgui_workstation(WorkstationModel& model, application::Application& 
                    asked.start_folder.empty() ? nullptr : asked.start_folder.c_str());
   };
   draw_studio_windows(model, memory, dock_area(), [&] { draw_gem_view(model, app, presenter, software); });
-  hold_screen_awake(memory.workspace == 5 && window != nullptr);
+  hold_screen_awake(memory.workspace == Workspace::bench && window != nullptr);
   ask_studio_dialogs(memory, ask);
   if (const std::string command = draw_command_palette(memory.palette); !command.empty()) {
     carry_out_palette_command(command, model, memory, ask);

@@ -72,25 +72,18 @@ struct ShortcutKeys {
   bool command = false;  // Ctrl or Super held
   bool alt = false;
   bool shift = false;
-  std::array<bool, 6> digits{};  // 1..6 pressed this frame, without repeat
+  std::array<bool, workspace_count> digits{};  // 1..6 pressed this frame, without repeat
   bool k = false;
 };
-// What the keys ask for: a workspace (0..5), the palette toggled, or nothing.
+// What the keys ask for: a workspace, the palette toggled, or nothing.
 struct ShortcutAct {
-  std::int32_t workspace = -1;
+  std::optional<Workspace> workspace;
   bool toggle_palette = false;
 };
 ShortcutAct workspace_shortcut(const ShortcutKeys& keys);
 // Carries the act out on the panels' memory; opening the palette starts it
 // empty with its first row chosen.
 void apply_shortcut(const ShortcutAct& act, PanelMemory& memory);
-
-// The six workspace tabs, in drawing order.
-struct WorkspaceTab {
-  std::string_view label;
-  std::string_view tooltip;
-};
-const std::array<WorkspaceTab, 6>& workspace_tabs();
 
 // ---- Dockspace --------------------------------------------------------------------
 

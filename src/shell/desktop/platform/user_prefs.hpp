@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/semantics/semantics.hpp"
+
 namespace orvel::shell::desktop::detail {
 
 inline constexpr std::string_view user_preferences_schema = "orvel-user-preferences-v1";
@@ -24,17 +26,6 @@ struct RecentFileEntry {
   std::string kind;  // "project", "design" or "rough" as the callers record it
 
   friend bool operator==(const RecentFileEntry&, const RecentFileEntry&) = default;
-};
-
-struct MachinePreferences {
-  std::uint32_t index_gear = 96;
-  bool clockwise_index = true;
-  double min_quill_angle_deg = 6.0;
-  bool has_45_table_adapter = true;
-  double min_safe_girdle_mm = 0.2;
-  double critical_angle_margin_deg = 2.0;
-
-  friend bool operator==(const MachinePreferences&, const MachinePreferences&) = default;
 };
 
 struct UserPreferences {

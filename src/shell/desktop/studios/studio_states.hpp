@@ -1,10 +1,10 @@
 #pragma once
 
-// What each of the five studio windows keeps between frames: how the
-// workstation places it, whether its start-up variable was read, what it
+// What the Rough Studio and Library windows keep between frames: how the
+// workstation places each, whether its start-up variable was read, what it
 // asks the workstation for (a native dialog, a workspace), the paths that
-// come back, and the background slots of its long computations. Each studio
-// panel adds the rest of its own state here.
+// come back, and the background slots of its long computations. The Cut
+// Studio's, the Optical Lab's and the Bench's states are the model's own.
 //
 // Destroying a state cancels its slots: a worker still running stores
 // nothing and frees its copies when it ends. Move-assigning one cancels the
@@ -14,7 +14,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,72 +21,15 @@
 #include "authoring/optimizer/optimizer.hpp"
 #include "authoring/rough_fit/rough_fit.hpp"
 #include "base/base.hpp"
-#include "bench/cutting_assistant.hpp"
 #include "domain/domain.hpp"
 #include "geometry/geometry.hpp"
 #include "optics/analysis.hpp"
-#include "plan/plan.hpp"
 #include "shell/desktop/panes/viewport/viewport_overlays.hpp"
 #include "shell/desktop/platform/user_prefs.hpp"
-#include "shell/desktop/studios/library/library_folder_scan.hpp"
-#include "shell/desktop/studios/optics/optics_lab.hpp"
 #include "shell/desktop/studios/studio_async_slot.hpp"
-#include "shell/desktop/widgets/studio_window.hpp"
+#include "shell/semantics/semantics.hpp"
 
 namespace orvel::shell::desktop::detail {
-
-struct CutStudioState : StudioWindow {
-  bool environment_read = false;  // ORVEL_OPEN_CUT_STUDIO was read
-  std::int32_t mode = 0;          // 0 parametric families, 1 level-girdle preforms
-  std::int32_t family = 0;
-  std::int32_t preform = 0;
-  std::int32_t material_index = 0;
-  double refractive_index = 1.54;
-  double dispersion = 0.013;
-  std::int32_t gear = 96;
-  std::int32_t fold = 8;
-  double length_width = 1.35;
-  double corner_bevel = 0.26;
-  double outline_bow = 0.1;
-  std::int32_t pavilion_steps = 3;
-  std::int32_t crown_steps = 2;
-  double pavilion_angle = 41.5;  // degrees
-  double crown_angle = 32.0;     // degrees
-  double girdle_thickness = 3.0;  // per cent
-  double table_width = 56.0;      // per cent
-  bool regenerate = true;         // rebuild the preview when next drawn
-  // The preview drawn between regenerations, and why there is none.
-  std::optional<domain::Design> preview_design;
-  std::optional<geometry::Solid> preview_solid;
-  geometry::Dimensions preview_dimensions;
-  bool has_dimensions = false;
-  std::optional<optics::OpticalReport> preview_report;
-  std::uint64_t meet_count = 0;
-  std::string status_text;
-  std::string add_message;  // outcome of the last create button
-  bool add_failed = false;
-};
-
-struct BenchPanelState : StudioWindow {
-  bool environment_read = false;  // the preferences and ORVEL_OPEN_BENCH were read
-  std::int32_t pending_advances = 0;  // spent by the next refresh of the cache
-  // The plan of the shown design and its walk, current while `cache_valid`
-  // and the design and the Work's history token are still these.
-  base::DesignId cached_design;
-  std::uint64_t cached_history = 0;
-  bool cache_valid = false;
-  plan::CutPlan plan;
-  std::map<std::string, std::uint32_t> facet_index;  // facet identity text to listed index
-  bench::CuttingAssistant assistant;
-  std::int32_t lap = 1;  // "600"
-  double cheater = 0.0;  // degrees
-  std::int32_t view = 0;  // 0 Auto, 1 Pavilion, 2 Crown
-  bool daylight = false;
-  // The machine the bench works for, taken from the preferences and given
-  // back to them for saving.
-  MachinePreferences machine;
-  std::array<char, 160> notes{};  // the bench log, zero-terminated
-};
 
 struct RoughStudioState : StudioWindow {
   RoughStudioState() = default;
@@ -123,7 +65,7 @@ struct RoughStudioState : StudioWindow {
   bool ranking_stale = true;  // the rough, material or margin changed since
   bool browse_requested = false;  // the workstation asks for the open dialog
   std::optional<std::filesystem::path> pending_path;  // chosen or dropped, not yet loaded
-  StudioAsyncSlot<std::vector<authoring::RoughCutCandidate>> ranking{"best-cut ranking"};
+  StudioAsyncSlot<std::vector<authoring::RoughCutCandidate>> ranking{"best-cut ranking", studio_workers()};
 };
 
 struct LibraryCompareState : StudioWindow {
@@ -147,7 +89,7 @@ struct LibraryCompareState : StudioWindow {
   bool compare_dirty = true;  // the snapshots are evaluated again when next shown
   bool browse_requested = false;  // the workstation asks for the folder dialog
   std::optional<std::filesystem::path> pending_folder;  // scanned at the next frame
-  StudioAsyncSlot<FolderScanResult> scan{"library folder scan"};
+  StudioAsyncSlot<FolderScanResult> scan{"library folder scan", studio_workers()};
 };
 
 }  // namespace orvel::shell::desktop::detail

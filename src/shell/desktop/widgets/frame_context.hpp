@@ -126,9 +126,10 @@ struct FrameContext {
   InputMemory input;
   // Whether the screen is kept awake (the screen saver held off).
   bool wake_locked = false;
-  // True runs studio work on background workers, false inside the
-  // submission; set at the start of a run.
-  bool studio_async = true;
+  // The run's studio workers: whether its studio work runs on background
+  // workers (set at the start of a run) and how many still run. Its slots
+  // and their workers hold shares of them.
+  std::shared_ptr<StudioWorkers> studio_workers = std::make_shared<StudioWorkers>();
   StillPictureImages still_picture_images;
   UiProbes probes;
 };

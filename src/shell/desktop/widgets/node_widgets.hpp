@@ -165,8 +165,6 @@ bool seen(const LedgerEntry& entry);
 // docked panes stay drawn beneath the studio the user chose, hidden on
 // purpose.
 bool covered_by_studio(const LedgerEntry& entry);
-// The window of the live 3-D view beside the Rough studio.
-inline constexpr std::string_view rough_live_view_window = "##RoughLive3DViewport";
 std::set<ImGuiID>& scrolled_panels();
 std::set<ImGuiID>& panels_moved_by_command();
 float& pending_label_top();

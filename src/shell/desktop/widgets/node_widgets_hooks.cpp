@@ -16,17 +16,15 @@ namespace {
 
 bool& hooks_switch() { return frame_context().widgets.item_hooks; }
 
-// Windows drawn without semantic nodes.
-constexpr std::array<std::string_view, 7> studio_prefixes = {
-    "Optical Lab", "Cut Studio", "Bench Mode", "Rough Studio", "Pattern Library", "##WelcomeHub", "##CommandPalette"};
+// The overlays drawn without semantic nodes, besides the studios' windows.
+constexpr std::array<std::string_view, 2> overlay_prefixes = {"##WelcomeHub", "##CommandPalette"};
 
-// The workstation's window titles, tab labels, the "Commands" button and
-// Dear ImGui's own window decorations.
-constexpr std::array<std::string_view, 19> chrome_labels = {
-    "Korvand Workstation", "Project Tree", "Viewport",   "Tier and facet table", "Inspector",
-    "Diagnostics",         "Design",       "Library",    "Cut Studio",           "Optical Lab",
-    "Rough",               "Bench",        "Commands",   "#CLOSE",               "#COLLAPSE",
-    "#UNHIDE",             "#TABLISTBUTTON", "#SCROLLX", "#SCROLLY"};
+// The workstation's window titles, the "Commands" button and Dear ImGui's
+// own window decorations; the workspace tabs' labels come from their table.
+constexpr std::array<std::string_view, 13> chrome_labels = {
+    "Korvand Workstation", "Project Tree", "Viewport", "Tier and facet table", "Inspector", "Diagnostics",
+    "Commands",            "#CLOSE",       "#COLLAPSE", "#UNHIDE",            "#TABLISTBUTTON", "#SCROLLX",
+    "#SCROLLY"};
 
 ImGuiWindow* host_of(ImGuiWindow* window) {
   while (window != nullptr &&
@@ -38,7 +36,8 @@ ImGuiWindow* host_of(ImGuiWindow* window) {
 }
 
 bool studio_window(std::string_view name) {
-  for (const std::string_view prefix : studio_prefixes) {
+  if (studio_window_title(name)) return true;
+  for (const std::string_view prefix : overlay_prefixes) {
     if (name.starts_with(prefix)) return true;
   }
   return false;
@@ -48,19 +47,15 @@ bool studio_window(std::string_view name) {
 
 bool covered_by_studio(const LedgerEntry& entry) {
   // The welcome hub and the command palette are overlays, not workspaces:
-  // what they cover is still the user's screen.
-  constexpr std::size_t workspaces = 5;
-  for (std::size_t i = 0; i < workspaces; ++i) {
-    if (entry.covered_by.starts_with(studio_prefixes[i])) return true;
-  }
-  // The Rough workspace's live 3-D view shares the dock area with its
-  // studio window.
-  return entry.covered_by == rough_live_view_window;
+  // what they cover is still the user's screen. The Rough workspace's live
+  // 3-D view shares the dock area with its studio window.
+  return studio_area_title(entry.covered_by);
 }
 
 namespace {
 
 bool chrome_label(std::string_view label) {
+  if (workspace_tab_label(label)) return true;
   for (const std::string_view chrome : chrome_labels) {
     if (label == chrome) return true;
   }

@@ -67,12 +67,6 @@ void push_segment_colours(const SegmentColours& colours) {
 
 }  // namespace
 
-std::string studio_number(domain::display::Quantity quantity, double x, std::string_view unit) {
-  std::string text = domain::display::shown(quantity, x, '.');
-  if (!text.empty()) text += unit;
-  return text;
-}
-
 bool draw_stepper_button(const char* label, bool plus, float size) {
   const float s = size > 0.0f ? size : ImGui::GetFrameHeight();
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4.0f);

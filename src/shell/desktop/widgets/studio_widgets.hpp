@@ -17,16 +17,10 @@
 
 #include "domain/domain.hpp"
 #include "optics/analysis.hpp"
-#include "shell/desktop/widgets/studio_window.hpp"
+#include "shell/semantics/semantics.hpp"
 #include "shell/desktop/widgets/theme_palette.hpp"
 
 namespace orvel::shell::desktop::detail {
-
-// A number as every studio writes it: the system's rounding for its kind
-// of quantity, with "." whatever the workstation's numeric locale (the
-// studios' figures are read beside the machines' own, which use "."), then
-// `unit` as given (" mm", " ct", "%", "°").
-std::string studio_number(domain::display::Quantity quantity, double x, std::string_view unit = {});
 
 // True on the frame the button was clicked. `size` 0 or less: the frame
 // height. The label's visible part is normally empty ("##dec", "##inc").

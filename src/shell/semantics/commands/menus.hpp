@@ -1,8 +1,8 @@
 #pragma once
 
-// The static shape of the window: the two panel layouts, the two workspaces
-// with their menu bars, every menu item with its words, and small functions
-// over them. The tables are built once on first use and never change.
+// The static shape of the window: the two panel layouts, the menu bars of
+// the design and bench workspaces, every menu item with its words, and small
+// functions over them. The tables are built once on first use and never change.
 
 #include <cstdint>
 #include <optional>
@@ -13,11 +13,11 @@
 #include "application/application.hpp"
 #include "base/base.hpp"
 #include "shell/semantics/tree/tree.hpp"
+#include "shell/semantics/words/workspaces.hpp"
 
 namespace orvel::shell {
 
 enum class LayoutPreset : std::uint32_t { plan = 0, rearranged = 1 };
-enum class Workspace : std::uint32_t { design = 0, bench = 1 };
 
 struct PanelPlacement {
   std::string id;

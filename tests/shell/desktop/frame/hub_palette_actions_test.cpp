@@ -24,7 +24,7 @@ namespace kind = detail::hub_action;
 
 struct ActionRig {
   ActionRig() {
-    panels.workspace = 2;
+    panels.workspace = Workspace::optics;
     panels.preferences.open_directory = "/cuts/open";
     panels.preferences.export_directory = "/cuts/export";
   }
@@ -49,27 +49,27 @@ struct ActionRig {
 TEST(PaletteCommands, WorkspacesWelcomeAndDialogs) {
   struct Case {
     const char* command;
-    std::int32_t workspace;
+    Workspace workspace;
     std::optional<detail::DialogAsk> ask;
     bool welcome = false;
   };
   const std::vector<Case> cases = {
-      {"mode.design", 0, std::nullopt},
-      {"mode.cut_studio", 1, std::nullopt},
-      {"mode.optical_lab", 2, std::nullopt},
-      {"mode.rough", 3, std::nullopt},
-      {"mode.rough_wizard", 3, std::nullopt},
-      {"mode.library", 4, std::nullopt},
-      {"mode.bench", 5, std::nullopt},
-      {"app.welcome", 2, std::nullopt, true},
-      {"dialog.open", 2, detail::DialogAsk{"project.open", false, "/cuts/open"}},
-      {"dialog.import", 2, detail::DialogAsk{"project.importDesign", false, "/cuts/open"}},
-      {"dialog.pdf", 2, detail::DialogAsk{"report.exportPdf", true, "/cuts/export"}},
-      {"no.such.command", 2, std::nullopt},
+      {"mode.design", Workspace::design, std::nullopt},
+      {"mode.cut_studio", Workspace::cut, std::nullopt},
+      {"mode.optical_lab", Workspace::optics, std::nullopt},
+      {"mode.rough", Workspace::rough, std::nullopt},
+      {"mode.rough_wizard", Workspace::rough, std::nullopt},
+      {"mode.library", Workspace::library, std::nullopt},
+      {"mode.bench", Workspace::bench, std::nullopt},
+      {"app.welcome", Workspace::optics, std::nullopt, true},
+      {"dialog.open", Workspace::optics, detail::DialogAsk{"project.open", false, "/cuts/open"}},
+      {"dialog.import", Workspace::optics, detail::DialogAsk{"project.importDesign", false, "/cuts/open"}},
+      {"dialog.pdf", Workspace::optics, detail::DialogAsk{"report.exportPdf", true, "/cuts/export"}},
+      {"no.such.command", Workspace::optics, std::nullopt},
   };
   for (const Case& c : cases) {
     ActionRig rig;
-    rig.panels.workspace = 2;
+    rig.panels.workspace = Workspace::optics;
     rig.palette(c.command);
     EXPECT_EQ(rig.panels.workspace, c.workspace) << c.command;
     EXPECT_EQ(rig.panels.welcome.open, c.welcome) << c.command;
@@ -102,7 +102,7 @@ TEST(PaletteCommands, CameraRowsTurnTheCameraWithoutRefusal) {
     EXPECT_EQ(requests.front().verb, "view") << command;
     EXPECT_EQ(requests.front().argument, view) << command;
     EXPECT_EQ(rig.station.model.diagnostics().size(), diagnostics) << command;
-    EXPECT_EQ(rig.panels.workspace, 2) << command;  // the camera keeps the workspace
+    EXPECT_EQ(rig.panels.workspace, Workspace::optics) << command;  // the camera keeps the workspace
   }
 }
 
@@ -110,14 +110,14 @@ TEST(PaletteCommands, DesignRowsShowTheDesignWorkspaceAndStartTheirSessions) {
   {
     ActionRig rig;
     rig.palette("cmd.liveFacet.crown");
-    EXPECT_EQ(rig.panels.workspace, 0);
+    EXPECT_EQ(rig.panels.workspace, Workspace::design);
     EXPECT_NE(rig.station.model.live_facet(), nullptr);
     EXPECT_EQ(rig.errors(), 0u);
   }
   for (const char* command : {"cmd.transform.tangentRatio", "cmd.transform.outlineStretch", "cmd.transform.regear"}) {
     ActionRig rig;
     rig.palette(command);
-    EXPECT_EQ(rig.panels.workspace, 0) << command;
+    EXPECT_EQ(rig.panels.workspace, Workspace::design) << command;
     EXPECT_NE(rig.station.model.transform_session(), nullptr) << command;
     EXPECT_EQ(rig.errors(), 0u) << command;
   }
@@ -126,18 +126,18 @@ TEST(PaletteCommands, DesignRowsShowTheDesignWorkspaceAndStartTheirSessions) {
 TEST(HubActions, EveryKindDoesWhatItSays) {
   struct Case {
     std::int32_t kind;
-    std::int32_t workspace;
+    Workspace workspace;
     std::optional<detail::DialogAsk> ask;
   };
   const std::vector<Case> cases = {
-      {kind::none, 2, std::nullopt},
-      {kind::dismissed, 2, std::nullopt},
-      {kind::open_project, 2, detail::DialogAsk{"project.open", false, "/cuts/open"}},
-      {kind::import_design, 2, detail::DialogAsk{"project.importDesign", false, "/cuts/open"}},
-      {kind::new_parametric_cut, 1, std::nullopt},
-      {kind::best_cut_for_rough, 3, std::nullopt},
-      {kind::library, 4, std::nullopt},
-      {kind::bench_mode, 5, std::nullopt},
+      {kind::none, Workspace::optics, std::nullopt},
+      {kind::dismissed, Workspace::optics, std::nullopt},
+      {kind::open_project, Workspace::optics, detail::DialogAsk{"project.open", false, "/cuts/open"}},
+      {kind::import_design, Workspace::optics, detail::DialogAsk{"project.importDesign", false, "/cuts/open"}},
+      {kind::new_parametric_cut, Workspace::cut, std::nullopt},
+      {kind::best_cut_for_rough, Workspace::rough, std::nullopt},
+      {kind::library, Workspace::library, std::nullopt},
+      {kind::bench_mode, Workspace::bench, std::nullopt},
   };
   for (const Case& c : cases) {
     ActionRig rig;
@@ -167,7 +167,7 @@ TEST(HubActions, RecentFilesOpenByTheirKind) {
   {
     ActionRig rig;
     rig.hub({kind::recent_file, "/rough/crystal.stl", "rough", 0});
-    EXPECT_EQ(rig.panels.workspace, 3);
+    EXPECT_EQ(rig.panels.workspace, Workspace::rough);
     ASSERT_TRUE(rig.panels.rough.pending_path.has_value());
     EXPECT_EQ(*rig.panels.rough.pending_path, fs::path("/rough/crystal.stl"));
   }

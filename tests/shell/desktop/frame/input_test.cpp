@@ -301,7 +301,7 @@ TEST_F(InputDrops, ATextFileGivesTheUnsupportedNoticeAndClosesTheWelcomeHub) {
   EXPECT_EQ(rig.panels.notice_seconds, 3.5f);
   EXPECT_FALSE(rig.panels.welcome.open);
   EXPECT_TRUE(rig.panels.preferences.recent_files.empty());
-  EXPECT_EQ(rig.panels.workspace, 0);
+  EXPECT_EQ(rig.panels.workspace, Workspace::design);
 }
 
 TEST_F(InputDrops, AProjectThatFailsToOpenRecordsNothing) {
@@ -327,7 +327,7 @@ TEST_F(InputDrops, ARoughMeshGoesToTheRoughStudioUnread) {
   InputRig rig;
   const fs::path file = folder.path() / "pebble.STL";  // not read here: it need not exist
   rig.send(input_drop(file.c_str()));
-  EXPECT_EQ(rig.panels.workspace, 3);
+  EXPECT_EQ(rig.panels.workspace, Workspace::rough);
   ASSERT_TRUE(rig.panels.rough.pending_path.has_value());
   EXPECT_EQ(*rig.panels.rough.pending_path, file);
   ASSERT_EQ(rig.panels.preferences.recent_files.size(), 1u);
@@ -367,7 +367,7 @@ TEST_F(InputDrops, DamagedFileNamesEndInAKnownNoticeOrNone) {
     EXPECT_TRUE(notice.empty() || notice.starts_with("Opened project ") || notice.starts_with("Imported ") ||
                 notice.starts_with("Loaded rough mesh ") || notice.starts_with("Unsupported file type: "))
         << notice;
-    EXPECT_TRUE(rig.panels.workspace == 0 || rig.panels.workspace == 3);
+    EXPECT_TRUE(rig.panels.workspace == Workspace::design || rig.panels.workspace == Workspace::rough);
     EXPECT_FALSE(rig.panels.drop_hover);
   });
   EXPECT_EQ(seen, runs);

@@ -23,8 +23,8 @@ using namespace std::chrono_literals;
 
 class PanelMemoryTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(wait_for_studio_workers(5000ms)); }
-  void TearDown() override { EXPECT_TRUE(wait_for_studio_workers(5000ms)); }
+  void SetUp() override { ASSERT_TRUE(studio_workers()->wait(5000ms)); }
+  void TearDown() override { EXPECT_TRUE(studio_workers()->wait(5000ms)); }
   SlotModeGuard mode{true};
 };
 
@@ -40,7 +40,7 @@ auto held_scan(SlotGate gate) {
 
 TEST_F(PanelMemoryTest, AFreshMemoryShowsTheDesignWorkspaceWithEveryStudioClosed) {
   const PanelMemory panels;
-  EXPECT_EQ(panels.workspace, 0);
+  EXPECT_EQ(panels.workspace, Workspace::design);
   const StudioWindow* studios[] = {&panels.cut_studio, &panels.optics, &panels.rough, &panels.library, &panels.bench};
   for (const StudioWindow* studio : studios) {
     EXPECT_FALSE(studio->open);
@@ -75,15 +75,15 @@ TEST_F(PanelMemoryTest, AFreshMemoryShowsTheDesignWorkspaceWithEveryStudioClosed
 
 TEST_F(PanelMemoryTest, MoveAssignedWhileAWorkerRunsNothingIsPolledAfterwards) {
   PanelMemory panels;
-  panels.workspace = 4;
+  panels.workspace = Workspace::library;
   SlotGate gate;
   panels.library.scan.submit(held_scan(gate));
   ASSERT_TRUE(panels.library.scan.busy());
   panels = PanelMemory();
-  EXPECT_EQ(panels.workspace, 0);
+  EXPECT_EQ(panels.workspace, Workspace::design);
   EXPECT_FALSE(panels.library.scan.busy());
   gate.open();
-  ASSERT_TRUE(wait_for_studio_workers(5000ms));
+  ASSERT_TRUE(studio_workers()->wait(5000ms));
   EXPECT_EQ(panels.library.scan.poll(), std::nullopt);
   EXPECT_FALSE(panels.library.scan.busy());
 
@@ -103,30 +103,30 @@ TEST_F(PanelMemoryTest, DestroyedWhileAWorkerRunsReturnsAtOnce) {
     gate.latch->wait();
     return std::vector<authoring::RoughCutCandidate>{};
   });
-  ASSERT_EQ(studio_live_workers().load(), 2u);
+  ASSERT_EQ(studio_workers()->live(), 2u);
   panels.reset();
   // Had the destruction waited for its workers it could not have returned:
   // they are still held at the gate.
-  EXPECT_EQ(studio_live_workers().load(), 2u);
+  EXPECT_EQ(studio_workers()->live(), 2u);
   gate.open();
 }
 
 TEST_F(PanelMemoryTest, RunningWorkersAreNamedByWhatTheyCompute) {
   PanelMemory panels;
   SlotGate gate;
-  EXPECT_EQ(running_studio_work(), "");
+  EXPECT_EQ(studio_workers()->running(), "");
   panels.library.scan.submit(held_scan(gate));
-  EXPECT_EQ(running_studio_work(), "library folder scan");
+  EXPECT_EQ(studio_workers()->running(), "library folder scan");
   panels.rough.ranking.submit([gate] {
     gate.latch->wait();
     return std::vector<authoring::RoughCutCandidate>{};
   });
-  const std::string both = running_studio_work();
+  const std::string both = studio_workers()->running();
   EXPECT_NE(both.find("library folder scan"), std::string::npos) << both;
   EXPECT_NE(both.find("best-cut ranking"), std::string::npos) << both;
   gate.open();
-  ASSERT_TRUE(wait_for_studio_workers(5000ms));
-  EXPECT_EQ(running_studio_work(), "");
+  ASSERT_TRUE(studio_workers()->wait(5000ms));
+  EXPECT_EQ(studio_workers()->running(), "");
 }
 
 TEST(StudioShutdown, LeavingWithWorkRunningSkipsExitHandlers) {

@@ -30,37 +30,37 @@ TEST(StartupEnvironment, EachVariableOpensItsStudioWithItsSettings) {
   struct Case {
     const char* name;
     Variables variables;
-    std::int32_t workspace;
+    Workspace workspace;
     std::function<void(const detail::PanelMemory&)> check;
   };
   using authoring::RoughPreset;
   const std::vector<Case> cases = {
-      {"nothing set", {}, 0,
+      {"nothing set", {}, Workspace::design,
        [](const detail::PanelMemory& p) {
          EXPECT_FALSE(p.rough.open);
          EXPECT_FALSE(p.rough.rough.has_value());
          EXPECT_FALSE(p.rough.auto_fit_requested);
        }},
-      {"an empty variable", {{"ORVEL_OPEN_ROUGH", ""}, {"ORVEL_OPEN_BENCH", ""}, {"ORVEL_SHOW_ROUGH_3D", ""}}, 0,
+      {"an empty variable", {{"ORVEL_OPEN_ROUGH", ""}, {"ORVEL_OPEN_BENCH", ""}, {"ORVEL_SHOW_ROUGH_3D", ""}}, Workspace::design,
        [](const detail::PanelMemory& p) {
          EXPECT_FALSE(p.rough.open);
          EXPECT_FALSE(p.rough.rough.has_value());
          EXPECT_EQ(p.bench.pending_advances, 0);
        }},
-      {"wizard with the optics lab", {{"ORVEL_OPEN_ROUGH", "wizard"}, {"ORVEL_OPEN_OPTICS_LAB", "yes"}}, 2,
+      {"wizard with the optics lab", {{"ORVEL_OPEN_ROUGH", "wizard"}, {"ORVEL_OPEN_OPTICS_LAB", "yes"}}, Workspace::optics,
        [](const detail::PanelMemory& p) {
          EXPECT_TRUE(p.rough.wizard_requested);
          EXPECT_TRUE(p.rough.open);
          EXPECT_EQ(p.optics.right_tab, 0);
        }},
-      {"rough protruding", {{"ORVEL_OPEN_ROUGH", "protruding"}}, 3,
+      {"rough protruding", {{"ORVEL_OPEN_ROUGH", "protruding"}}, Workspace::rough,
        [](const detail::PanelMemory& p) {
          EXPECT_DOUBLE_EQ(p.rough.placement.width_mm, 10.5);
          EXPECT_FALSE(p.rough.wizard_requested);
        }},
-      {"rough autofit", {{"ORVEL_OPEN_ROUGH", "autofit"}}, 3,
+      {"rough autofit", {{"ORVEL_OPEN_ROUGH", "autofit"}}, Workspace::rough,
        [](const detail::PanelMemory& p) { EXPECT_TRUE(p.rough.auto_fit_requested); }},
-      {"hex alone", {{"ORVEL_SHOW_ROUGH_3D", "hex"}}, 0,
+      {"hex alone", {{"ORVEL_SHOW_ROUGH_3D", "hex"}}, Workspace::design,
        [](const detail::PanelMemory& p) {
          EXPECT_EQ(p.rough.preset, RoughPreset::hexagonal_prism);
          ASSERT_TRUE(p.rough.rough.has_value());
@@ -70,34 +70,34 @@ TEST(StartupEnvironment, EachVariableOpensItsStudioWithItsSettings) {
          EXPECT_TRUE(p.rough.fit_stale);
          EXPECT_DOUBLE_EQ(p.rough.placement.width_mm, 6.0);
        }},
-      {"octa", {{"ORVEL_SHOW_ROUGH_3D", "octa"}}, 0,
+      {"octa", {{"ORVEL_SHOW_ROUGH_3D", "octa"}}, Workspace::design,
        [](const detail::PanelMemory& p) { EXPECT_EQ(p.rough.preset, RoughPreset::octahedron_crystal); }},
-      {"3-D protruding keeps the preset", {{"ORVEL_SHOW_ROUGH_3D", "protruding"}}, 0,
+      {"3-D protruding keeps the preset", {{"ORVEL_SHOW_ROUGH_3D", "protruding"}}, Workspace::design,
        [](const detail::PanelMemory& p) {
          EXPECT_EQ(p.rough.preset, RoughPreset::alluvial_pebble);
          ASSERT_TRUE(p.rough.rough.has_value());
          EXPECT_DOUBLE_EQ(p.rough.placement.width_mm, 10.5);
          EXPECT_FALSE(p.rough.auto_fit_requested);
        }},
-      {"cut studio", {{"ORVEL_OPEN_CUT_STUDIO", "1"}}, 1,
+      {"cut studio", {{"ORVEL_OPEN_CUT_STUDIO", "1"}}, Workspace::cut,
        [](const detail::PanelMemory& p) {
          EXPECT_TRUE(p.cut_studio.regenerate);
          EXPECT_EQ(p.cut_studio.family, 0);
          EXPECT_DOUBLE_EQ(p.cut_studio.pavilion_angle, 41.5);
        }},
-      {"emerald", {{"ORVEL_OPEN_CUT_STUDIO", "emerald"}}, 1,
+      {"emerald", {{"ORVEL_OPEN_CUT_STUDIO", "emerald"}}, Workspace::cut,
        [](const detail::PanelMemory& p) {
          EXPECT_EQ(p.cut_studio.family, 1);
          EXPECT_DOUBLE_EQ(p.cut_studio.length_width, 1.35);
          EXPECT_DOUBLE_EQ(p.cut_studio.pavilion_angle, 42.0);
          EXPECT_DOUBLE_EQ(p.cut_studio.crown_angle, 28.0);
        }},
-      {"preform", {{"ORVEL_OPEN_CUT_STUDIO", "preform"}}, 1,
+      {"preform", {{"ORVEL_OPEN_CUT_STUDIO", "preform"}}, Workspace::cut,
        [](const detail::PanelMemory& p) {
          EXPECT_EQ(p.cut_studio.mode, 1);
          EXPECT_EQ(p.cut_studio.preform, 3);
        }},
-      {"portuguese", {{"ORVEL_OPEN_CUT_STUDIO", "portuguese"}}, 1,
+      {"portuguese", {{"ORVEL_OPEN_CUT_STUDIO", "portuguese"}}, Workspace::cut,
        [](const detail::PanelMemory& p) {
          EXPECT_EQ(p.cut_studio.family, 2);
          EXPECT_EQ(p.cut_studio.fold, 12);
@@ -105,22 +105,22 @@ TEST(StartupEnvironment, EachVariableOpensItsStudioWithItsSettings) {
          EXPECT_DOUBLE_EQ(p.cut_studio.crown_angle, 26.0);
          EXPECT_DOUBLE_EQ(p.cut_studio.table_width, 48.0);
        }},
-      {"bench", {{"ORVEL_OPEN_BENCH", "x"}}, 5,
+      {"bench", {{"ORVEL_OPEN_BENCH", "x"}}, Workspace::bench,
        [](const detail::PanelMemory& p) { EXPECT_EQ(p.bench.pending_advances, 0); }},
-      {"progress", {{"ORVEL_OPEN_BENCH", "progress"}}, 5,
+      {"progress", {{"ORVEL_OPEN_BENCH", "progress"}}, Workspace::bench,
        [](const detail::PanelMemory& p) { EXPECT_EQ(p.bench.pending_advances, 12); }},
-      {"transfer", {{"ORVEL_OPEN_BENCH", "transfer"}}, 5,
+      {"transfer", {{"ORVEL_OPEN_BENCH", "transfer"}}, Workspace::bench,
        [](const detail::PanelMemory& p) { EXPECT_EQ(p.bench.pending_advances, 43); }},
-      {"daylight", {{"ORVEL_OPEN_BENCH", "daylight"}}, 5,
+      {"daylight", {{"ORVEL_OPEN_BENCH", "daylight"}}, Workspace::bench,
        [](const detail::PanelMemory& p) {
          EXPECT_EQ(p.bench.pending_advances, 12);
          EXPECT_TRUE(p.bench.daylight);
        }},
-      {"library", {{"ORVEL_OPEN_LIBRARY", "Compare"}}, 4,
+      {"library", {{"ORVEL_OPEN_LIBRARY", "Compare"}}, Workspace::library,
        [](const detail::PanelMemory& p) { EXPECT_EQ(p.library.tab, 0); }},  // compared exactly
-      {"compare", {{"ORVEL_OPEN_LIBRARY", "compare"}}, 4,
+      {"compare", {{"ORVEL_OPEN_LIBRARY", "compare"}}, Workspace::library,
        [](const detail::PanelMemory& p) { EXPECT_EQ(p.library.tab, 1); }},
-      {"matrix", {{"ORVEL_OPEN_OPTICS_LAB", "matrix"}}, 2,
+      {"matrix", {{"ORVEL_OPEN_OPTICS_LAB", "matrix"}}, Workspace::optics,
        [](const detail::PanelMemory& p) { EXPECT_EQ(p.optics.right_tab, 1); }},
       {"every studio: the optics lab wins",
        {{"ORVEL_OPEN_ROUGH", "1"},
@@ -128,10 +128,10 @@ TEST(StartupEnvironment, EachVariableOpensItsStudioWithItsSettings) {
         {"ORVEL_OPEN_BENCH", "1"},
         {"ORVEL_OPEN_LIBRARY", "1"},
         {"ORVEL_OPEN_OPTICS_LAB", "1"}},
-       2, [](const detail::PanelMemory&) {}},
+       Workspace::optics, [](const detail::PanelMemory&) {}},
       {"library over bench over cut over rough",
        {{"ORVEL_OPEN_ROUGH", "1"}, {"ORVEL_OPEN_CUT_STUDIO", "1"}, {"ORVEL_OPEN_BENCH", "1"}, {"ORVEL_OPEN_LIBRARY", "1"}},
-       4, [](const detail::PanelMemory&) {}},
+       Workspace::library, [](const detail::PanelMemory&) {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,13 +155,13 @@ TEST(StartupEnvironment, IsReadOnceAndNeverAgain) {
   Variables variables{{"ORVEL_OPEN_BENCH", "transfer"}};
   detail::PanelMemory panels;
   detail::read_startup_environment(panels, lookup_in(variables));
-  ASSERT_EQ(panels.workspace, 5);
-  panels.workspace = 0;
+  ASSERT_EQ(panels.workspace, Workspace::bench);
+  panels.workspace = Workspace::design;
   panels.bench.pending_advances = 0;
   panels.preferences.machine.index_gear = 64;
   variables["ORVEL_OPEN_LIBRARY"] = "compare";
   detail::read_startup_environment(panels, lookup_in(variables));
-  EXPECT_EQ(panels.workspace, 0);
+  EXPECT_EQ(panels.workspace, Workspace::design);
   EXPECT_EQ(panels.bench.pending_advances, 0);
   EXPECT_EQ(panels.bench.machine.index_gear, 96u);
   EXPECT_EQ(panels.library.tab, 0);
@@ -191,7 +191,7 @@ TEST(StudioWindows, OnlyTheActiveStudioIsOpenAndPlacedOverTheDock) {
     detail::draw_studio_windows(station.model, panels, dock, [&] { ++gem_views; });
     ImGui::Render();
   };
-  panels.workspace = 3;
+  panels.workspace = Workspace::rough;
   frame();
   // The live 3-D view takes the rest of the width beside the Rough studio.
   const ImGuiWindow* live = ImGui::FindWindowByName("##RoughLive3DViewport");
@@ -205,7 +205,7 @@ TEST(StudioWindows, OnlyTheActiveStudioIsOpenAndPlacedOverTheDock) {
   EXPECT_EQ(panels.rough.embed_size, (std::array<float, 2>{600.0f, 964.0f}));
   EXPECT_FALSE(panels.cut_studio.open || panels.optics.open || panels.library.open || panels.bench.open);
 
-  panels.workspace = 5;
+  panels.workspace = Workspace::bench;
   panels.bench.machine.index_gear = 72;
   panels.bench.daylight = true;
   frame();
@@ -216,7 +216,7 @@ TEST(StudioWindows, OnlyTheActiveStudioIsOpenAndPlacedOverTheDock) {
   EXPECT_EQ(panels.preferences.machine.index_gear, 72u);
   EXPECT_TRUE(panels.preferences.bench_daylight_theme);
 
-  panels.workspace = 0;
+  panels.workspace = Workspace::design;
   panels.bench.machine.index_gear = 64;
   frame();
   EXPECT_FALSE(panels.bench.open);

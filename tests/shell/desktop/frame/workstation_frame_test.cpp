@@ -250,22 +250,22 @@ TEST(WorkspaceShortcuts, OnlyCtrlOrSuperAloneWithNoTextFieldOrModal) {
   struct Case {
     const char* name;
     ShortcutKeys keys;
-    std::int32_t workspace;
+    std::optional<Workspace> workspace;
     bool palette;
   };
   const ShortcutKeys ctrl{.command = true};
   const Case cases[] = {
-      {"Ctrl+3", with_digit(ctrl, 2), 2, false},
-      {"Super+1", with_digit(ShortcutKeys{.command = true}, 0), 0, false},
-      {"Ctrl+2 while typing", with_digit(ShortcutKeys{.text_input = true, .command = true}, 1), -1, false},
-      {"Ctrl+2 under a modal", with_digit(ShortcutKeys{.modal_open = true, .command = true}, 1), -1, false},
-      {"Ctrl+Shift+1", with_digit(ShortcutKeys{.command = true, .shift = true}, 0), -1, false},
-      {"Alt+Ctrl+2", with_digit(ShortcutKeys{.command = true, .alt = true}, 1), -1, false},
-      {"2 alone", with_digit(ShortcutKeys{}, 1), -1, false},
-      {"Ctrl+2 and Ctrl+5: the first wins", with_digit(with_digit(ctrl, 4), 1), 1, false},
-      {"Ctrl+K", ShortcutKeys{.command = true, .k = true}, -1, true},
-      {"Ctrl+1 with K", with_digit(ShortcutKeys{.command = true, .k = true}, 0), 0, false},
-      {"Ctrl+Shift+K", ShortcutKeys{.command = true, .shift = true, .k = true}, -1, false},
+      {"Ctrl+3", with_digit(ctrl, 2), Workspace::optics, false},
+      {"Super+1", with_digit(ShortcutKeys{.command = true}, 0), Workspace::design, false},
+      {"Ctrl+2 while typing", with_digit(ShortcutKeys{.text_input = true, .command = true}, 1), std::nullopt, false},
+      {"Ctrl+2 under a modal", with_digit(ShortcutKeys{.modal_open = true, .command = true}, 1), std::nullopt, false},
+      {"Ctrl+Shift+1", with_digit(ShortcutKeys{.command = true, .shift = true}, 0), std::nullopt, false},
+      {"Alt+Ctrl+2", with_digit(ShortcutKeys{.command = true, .alt = true}, 1), std::nullopt, false},
+      {"2 alone", with_digit(ShortcutKeys{}, 1), std::nullopt, false},
+      {"Ctrl+2 and Ctrl+5: the first wins", with_digit(with_digit(ctrl, 4), 1), Workspace::cut, false},
+      {"Ctrl+K", ShortcutKeys{.command = true, .k = true}, std::nullopt, true},
+      {"Ctrl+1 with K", with_digit(ShortcutKeys{.command = true, .k = true}, 0), Workspace::design, false},
+      {"Ctrl+Shift+K", ShortcutKeys{.command = true, .shift = true, .k = true}, std::nullopt, false},
   };
   for (const Case& c : cases) {
     const detail::ShortcutAct act = detail::workspace_shortcut(c.keys);
@@ -296,7 +296,7 @@ TEST(WorkspaceShortcuts, Ctrl3InAFrameSwitchesToTheOpticalLabAndTheTabShowsIt) {
   w.io().AddKeyEvent(ImGuiKey_3, false);
   w.io().AddKeyEvent(ImGuiMod_Ctrl, false);
   w.workstation_frame();
-  EXPECT_EQ(w.memory.workspace, 2);
+  EXPECT_EQ(w.memory.workspace, Workspace::optics);
   // Outside the Design workspace the viewport pane stays empty: no
   // degraded message is drawn there.
   const ImGuiWindow* viewport = ImGui::FindWindowByName("Viewport");
@@ -306,7 +306,7 @@ TEST(WorkspaceShortcuts, Ctrl3InAFrameSwitchesToTheOpticalLabAndTheTabShowsIt) {
   w.workstation_frame();
   w.io().AddKeyEvent(ImGuiKey_1, false);
   w.io().AddKeyEvent(ImGuiMod_Ctrl, false);
-  EXPECT_EQ(w.memory.workspace, 0);
+  EXPECT_EQ(w.memory.workspace, Workspace::design);
 }
 
 // ---- The command strip -------------------------------------------------------------------

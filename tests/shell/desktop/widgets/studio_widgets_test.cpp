@@ -53,25 +53,6 @@ struct StudioRig {
 
 ImVec2 centre(ImRect r) { return ImVec2((r.Min.x + r.Max.x) * 0.5f, (r.Min.y + r.Max.y) * 0.5f); }
 
-TEST(StudioNumbers, UseAPointWhateverTheLocaleAndAppendTheirUnit) {
-  using domain::display::Quantity;
-  struct Case {
-    Quantity quantity;
-    double x;
-    const char* unit;
-    const char* text;
-  };
-  for (const Case& c : {Case{Quantity::millimetres, 1234.5, " mm", "1234.50 mm"},
-                        Case{Quantity::percent, 56.0, "%", "56.0%"},
-                        Case{Quantity::carats, 1.236, " ct", "1.24 ct"},
-                        Case{Quantity::angle, -0.001, "°", "0.00°"}}) {
-    EXPECT_EQ(detail::studio_number(c.quantity, c.x, c.unit), c.text) << c.text;
-    // The workstation's own fields would show a comma in de-DE.
-    EXPECT_NE(domain::display::shown(c.quantity, c.x, ','), domain::display::shown(c.quantity, c.x, '.'));
-  }
-  EXPECT_EQ(detail::studio_number(Quantity::angle, std::nan(""), "°"), "");
-}
-
 TEST(SegmentedControl, MeasuresOnlyTheVisiblePartOfEachLabel) {
   StudioRig rig;
   rig.frame([] {

@@ -11,7 +11,6 @@
 
 #include "domain/display.hpp"
 #include "shell/desktop/studios/library/library_copy.hpp"
-#include "shell/desktop/studios/library/library_folder_scan.hpp"
 #include "shell/desktop/widgets/face_up.hpp"
 
 namespace orvel::shell::desktop::detail {

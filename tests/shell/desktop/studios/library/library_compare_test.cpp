@@ -18,16 +18,16 @@
 #include "shell/desktop/optics_fixture.hpp"
 #include "shell/desktop/slot_gate.hpp"
 #include "shell/desktop/studios/library/library_compare.hpp"
-#include "shell/desktop/studios/library/library_fixture.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
+#include "shell/semantics/studios/library_fixture.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace orvel::shell::desktop::detail {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::scan_round;
-using testing::scan_write;
+using shell::testing::scan_round;
+using shell::testing::scan_write;
 
 constexpr const char* library_window = "Pattern Library & Compare###LibraryCompare";
 
@@ -234,7 +234,7 @@ TEST(LibraryScanInBackground, ASecondScanSupersedesAFirstStillRunning) {
   EXPECT_FALSE(take_scan_result(state));
   // The superseded worker may still be scanning; the process's statics
   // must outlive it.
-  EXPECT_TRUE(wait_for_studio_workers(std::chrono::seconds(60)));
+  EXPECT_TRUE(studio_workers()->wait(std::chrono::seconds(60)));
 }
 
 TEST_F(LibraryPanel, OpenInProjectTwiceAddsTwoDesigns) {
@@ -564,7 +564,7 @@ TEST_F(LibraryPanel, TheWorkstationDrawsTheLibraryInItsWorkspace) {
   EXPECT_FALSE(panels.library.open);
   EXPECT_FALSE(panels.library.entries_loaded);
 
-  panels.workspace = 4;
+  panels.workspace = Workspace::library;
   studio_frame();
   EXPECT_TRUE(panels.library.open);
   EXPECT_TRUE(panels.library.entries_loaded);

@@ -39,15 +39,15 @@ class OpticsFrames : public SynchronousStudio {};
 // a scripted run does it: the judges' analysis and the 9 × 9 sweep.
 std::chrono::milliseconds lab_work_in_the_frame() {
   shell::testing::Workstation station(shell::testing::project_with({test_support::brilliant_193()}));
-  detail::OpticsPanelState state;
-  const detail::LabView view = detail::lab_view(station.model);
-  detail::follow_design(view, state);
+  OpticsPanelState state{detail::studio_workers()};
+  const LabView view = lab_view(station.model);
+  follow_design(view, state);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(detail::refresh_analysis(view, state));
-  EXPECT_TRUE(detail::auto_start_sweep(view, state));
+  EXPECT_TRUE(refresh_analysis(view, state));
+  EXPECT_TRUE(auto_start_sweep(view, state));
   const auto spent = std::chrono::steady_clock::now() - start;
-  EXPECT_TRUE(detail::take_analysis(state) && state.report);
-  EXPECT_TRUE(detail::take_sweep(state) && state.sweep);
+  EXPECT_TRUE(take_analysis(state) && state.report);
+  EXPECT_TRUE(take_sweep(state) && state.sweep);
   return std::chrono::duration_cast<std::chrono::milliseconds>(spent);
 }
 
@@ -134,7 +134,7 @@ class OpticsPanelOnWorkers : public ::testing::Test {
 
   OpticsWorkersOn workers;
   HeadlessImGui imgui{ImVec2(1280.0f, 800.0f)};
-  detail::OpticsPanelState state;
+  OpticsPanelState state{detail::studio_workers()};
 };
 
 // The whole lab drawn frame after frame while its analysis, sweep and
@@ -158,9 +158,9 @@ TEST_F(OpticsPanelOnWorkers, ResultsArriveOnLaterFramesAndAnApplyUnderWorkIsAnal
   const std::size_t corner = state.sweep->candidates.size() - 1;
   ASSERT_TRUE(state.sweep->candidates[corner].valid);
   state.selected_candidate = corner;
-  detail::apply_chosen(station.model, state, false);
+  apply_chosen(station.model, state, false);
   ASSERT_EQ(state.apply_message, "Applied angles (undoable)");
-  const std::uint64_t applied = detail::lab_view(station.model).history;
+  const std::uint64_t applied = lab_view(station.model).history;
   ASSERT_TRUE(frames_until(station.model, [&] {
     return state.analysed_history == applied && !state.analysis_slot.busy() && state.report;
   }));
@@ -174,9 +174,9 @@ TEST_F(OpticsPanelOnWorkers, ResultsArriveOnLaterFramesAndAnApplyUnderWorkIsAnal
 
   // A sweep still running when the panel goes: its worker finds nothing to
   // store into and ends.
-  detail::run_sweep(*detail::lab_view(station.model).design, state);
-  state = detail::OpticsPanelState{};
-  EXPECT_TRUE(detail::wait_for_studio_workers(std::chrono::seconds(60)));
+  run_sweep(*lab_view(station.model).design, state);
+  state = OpticsPanelState{detail::studio_workers()};
+  EXPECT_TRUE(detail::studio_workers()->wait(std::chrono::seconds(60)));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class OpticsPanel : public testing::SynchronousStudio {
   }
 
   testing::HeadlessImGui imgui{ImVec2(1280.0f, 800.0f)};
-  OpticsPanelState state;
+  OpticsPanelState state{studio_workers()};
 };
 
 TEST_F(OpticsPanel, ClosedDrawsAndStartsNothing) {

@@ -404,7 +404,7 @@ TEST_F(RoughStudio, TwoQuickPressesShowOnlyTheSecondRanking) {
   EXPECT_FALSE(take_ranking(state));  // the first never arrives later
   // The superseded ranking may still be running: it must end before the
   // process's statics go.
-  EXPECT_TRUE(wait_for_studio_workers(std::chrono::seconds(60)));
+  EXPECT_TRUE(studio_workers()->wait(std::chrono::seconds(60)));
 }
 
 TEST_F(RoughStudio, CancelKeepsTheOldTable) {

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "domain/display.hpp"
-#include "shell/desktop/studios/optics/optics_lab.hpp"
+#include "shell/semantics/studios/optics_rules.hpp"
 
-namespace orvel::shell::desktop::detail {
+namespace orvel::shell {
 
 namespace display = domain::display;
 
@@ -317,4 +317,4 @@ std::optional<float> optimize_button_x(float pane_width) {
   return std::nullopt;
 }
 
-}  // namespace orvel::shell::desktop::detail
+}  // namespace orvel::shell

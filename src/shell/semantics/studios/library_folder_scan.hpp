@@ -17,7 +17,7 @@
 
 #include "authoring/library/library.hpp"
 
-namespace orvel::shell::desktop::detail {
+namespace orvel::shell {
 
 struct FolderScanResult {
   std::string folder;  // the folder text as the user sees it
@@ -50,4 +50,4 @@ struct LibraryScanStatus {
 
 LibraryScanStatus library_scan_status(const FolderScanResult& result);
 
-}  // namespace orvel::shell::desktop::detail
+}  // namespace orvel::shell

@@ -1,8 +1,10 @@
 #pragma once
 
+// Where the workstation draws a studio.
+
 #include <array>
 
-namespace orvel::shell::desktop::detail {
+namespace orvel::shell {
 
 // Where the workstation draws a studio: shown this frame, filling the
 // workspace area rather than floating, and that area in screen pixels.
@@ -13,4 +15,4 @@ struct StudioWindow {
   std::array<float, 2> embed_size{0.0f, 0.0f};
 };
 
-}  // namespace orvel::shell::desktop::detail
+}  // namespace orvel::shell

@@ -11,19 +11,19 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "shell/desktop/studios/library/library_fixture.hpp"
-#include "shell/desktop/studios/library/library_folder_scan.hpp"
-#include "shell/desktop/studios/studio_async_slot.hpp"
+#include "shell/semantics/semantics.hpp"
+#include "shell/semantics/studios/library_fixture.hpp"
 #include "support/mutation.hpp"
 #include "support/temporary_folder.hpp"
 
-namespace orvel::shell::desktop::detail {
+namespace orvel::shell {
 namespace {
 
 namespace fs = std::filesystem;
@@ -239,11 +239,10 @@ TEST(LibraryFolderScan, StatusLines) {
 TEST(LibraryFolderScan, RunsThroughAStudioSlotSynchronously) {
   test_support::TemporaryFolder folder("orvel-scan");
   scan_write(folder.path() / "round.asc", scan_round);
-  const bool saved = studio_async_flag();
-  studio_async_flag() = false;
-  StudioAsyncSlot<FolderScanResult> slot;
+  const auto workers = std::make_shared<StudioWorkers>();
+  workers->background = false;
+  StudioAsyncSlot<FolderScanResult> slot{"library folder scan", workers};
   slot.submit([path = folder.path()] { return scan_library_folder(path, path.string()); });
-  studio_async_flag() = saved;
   const std::optional<FolderScanResult> polled = slot.poll();
   ASSERT_TRUE(polled.has_value());
   EXPECT_EQ(polled->entries.size(), 1u);
@@ -268,4 +267,4 @@ TEST(LibraryFolderScan, SeededMutationsOfDesignFiles) {
 }
 
 }  // namespace
-}  // namespace orvel::shell::desktop::detail
+}  // namespace orvel::shell

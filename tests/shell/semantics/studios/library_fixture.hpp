@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string_view>
 
-namespace orvel::shell::desktop::testing {
+namespace orvel::shell::testing {
 
 // A small round brilliant in GemCad's text form: closes a stone.
 inline constexpr std::string_view scan_round = R"(GemCad 5.0
@@ -37,4 +37,4 @@ inline void scan_write(const std::filesystem::path& file, std::string_view text)
   out << text;
 }
 
-}  // namespace orvel::shell::desktop::testing
+}  // namespace orvel::shell::testing

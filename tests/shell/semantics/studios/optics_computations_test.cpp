@@ -5,16 +5,17 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <numbers>
 
 #include <gtest/gtest.h>
 
-#include "shell/desktop/optics_fixture.hpp"
-#include "shell/desktop/studios/optics/optics_lab.hpp"
+#include "shell/semantics/semantics.hpp"
+#include "shell/semantics/studios/optics_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"
 
-namespace orvel::shell::desktop::detail {
+namespace orvel::shell {
 namespace {
 
 using testing::open_design;
@@ -27,8 +28,9 @@ double tier_degrees(const domain::Design& design, const base::TierId& id) {
   return 0.0;
 }
 
-class OpticsComputations : public testing::SynchronousStudio {
+class OpticsComputations : public ::testing::Test {
  protected:
+  const std::shared_ptr<StudioWorkers> workers = testing::synchronous_workers();
   // One frame of the matrix tab: what the slot hands out, then the rule.
   // Synchronous, so a submission's rows are handed out on the next frame.
   static bool matrix_frame(const LabView& view, OpticsPanelState& state) {
@@ -38,8 +40,8 @@ class OpticsComputations : public testing::SynchronousStudio {
 };
 
 TEST_F(OpticsComputations, AnOpenDesignSubmitsTheMatrixOnceNotEveryFrame) {
-  shell::testing::Workstation station(shell::testing::project_with({open_design()}));
-  OpticsPanelState state;
+  testing::Workstation station(testing::project_with({open_design()}));
+  OpticsPanelState state{workers};
   const LabView view = lab_view(station.model);
   ASSERT_NE(view.design, nullptr);
   int submitted = 0;
@@ -59,8 +61,8 @@ TEST_F(OpticsComputations, AnOpenDesignSubmitsTheMatrixOnceNotEveryFrame) {
 }
 
 TEST_F(OpticsComputations, ACancelledMatrixDoesNotRestartByItself) {
-  shell::testing::Workstation station(shell::testing::project_with({open_design()}));
-  OpticsPanelState state;
+  testing::Workstation station(testing::project_with({open_design()}));
+  OpticsPanelState state{workers};
   const LabView view = lab_view(station.model);
   ASSERT_TRUE(matrix_frame(view, state));
   cancel_matrix(state);
@@ -71,8 +73,8 @@ TEST_F(OpticsComputations, ACancelledMatrixDoesNotRestartByItself) {
 }
 
 TEST_F(OpticsComputations, TheMatrixFollowsTheWorkNotTheHeadShadow) {
-  shell::testing::Workstation station;
-  OpticsPanelState state;
+  testing::Workstation station;
+  OpticsPanelState state{workers};
   LabView view = lab_view(station.model);
   ASSERT_NE(view.design, nullptr);
   ASSERT_TRUE(matrix_frame(view, state));
@@ -96,7 +98,7 @@ TEST_F(OpticsComputations, TheMatrixFollowsTheWorkNotTheHeadShadow) {
 
   // An edit of the Work does.
   const std::uint64_t before = view.history;
-  auto sweep_state = OpticsPanelState{};
+  auto sweep_state = OpticsPanelState{workers};
   sweep_state.grid_choice = 0;
   run_sweep(*view.design, sweep_state);
   ASSERT_TRUE(take_sweep(sweep_state));
@@ -109,8 +111,8 @@ TEST_F(OpticsComputations, TheMatrixFollowsTheWorkNotTheHeadShadow) {
 }
 
 TEST_F(OpticsComputations, ACancelledSweepWaitsForANewInputOrRunSweep) {
-  shell::testing::Workstation station(shell::testing::project_with({open_design()}));
-  OpticsPanelState state;
+  testing::Workstation station(testing::project_with({open_design()}));
+  OpticsPanelState state{workers};
   const LabView view = lab_view(station.model);
   ASSERT_TRUE(auto_start_sweep(view, state));
   cancel_sweep(view, state);
@@ -133,8 +135,8 @@ TEST_F(OpticsComputations, ACancelledSweepWaitsForANewInputOrRunSweep) {
 }
 
 TEST_F(OpticsComputations, OptimizeSwitchesToTheSweepOfThatMaterial) {
-  shell::testing::Workstation station;
-  OpticsPanelState state;
+  testing::Workstation station;
+  OpticsPanelState state{workers};
   state.grid_choice = 0;
   state.right_tab = 1;
   const LabView view = lab_view(station.model);
@@ -153,8 +155,8 @@ TEST_F(OpticsComputations, OptimizeSwitchesToTheSweepOfThatMaterial) {
 }
 
 TEST_F(OpticsComputations, ApplyingChangesTheDesignAsOneStepAndKeepsTheMap) {
-  shell::testing::Workstation station;
-  OpticsPanelState state;
+  testing::Workstation station;
+  OpticsPanelState state{workers};
   state.grid_choice = 0;
   const LabView view = lab_view(station.model);
   ASSERT_TRUE(auto_start_sweep(view, state));
@@ -198,8 +200,8 @@ TEST_F(OpticsComputations, ApplyingChangesTheDesignAsOneStepAndKeepsTheMap) {
 }
 
 TEST_F(OpticsComputations, ARefusedApplySaysSo) {
-  shell::testing::Workstation station;
-  OpticsPanelState state;
+  testing::Workstation station;
+  OpticsPanelState state{workers};
   state.sweep = authoring::AngleMeritResult{};  // tier ids of no tier
   state.sweep->candidates.resize(1);
   state.sweep->candidates[0].valid = true;
@@ -214,8 +216,8 @@ TEST_F(OpticsComputations, ARefusedApplySaysSo) {
 }
 
 TEST_F(OpticsComputations, ANewDesignBringsItsMaterialAndClearsTheSweep) {
-  shell::testing::Workstation station;
-  OpticsPanelState state;
+  testing::Workstation station;
+  OpticsPanelState state{workers};
   state.sweep = authoring::AngleMeritResult{};
   state.selected_candidate = 0;
   state.apply_message = "Applied angles (undoable)";
@@ -233,8 +235,8 @@ TEST_F(OpticsComputations, ANewDesignBringsItsMaterialAndClearsTheSweep) {
 }
 
 TEST_F(OpticsComputations, AnAnalysisStartsOnlyWhenItsInputsChange) {
-  shell::testing::Workstation station(shell::testing::project_with({open_design()}));
-  OpticsPanelState state;
+  testing::Workstation station(testing::project_with({open_design()}));
+  OpticsPanelState state{workers};
   const LabView view = lab_view(station.model);
   ASSERT_TRUE(refresh_analysis(view, state));
   ASSERT_TRUE(take_analysis(state));
@@ -267,8 +269,8 @@ class OpticsExports : public OpticsComputations {
 };
 
 TEST_F(OpticsExports, BothPendingPathsAreWrittenObjFirst) {
-  shell::testing::Workstation station;
-  OpticsPanelState state;
+  testing::Workstation station;
+  OpticsPanelState state{workers};
   state.pending_obj_path = folder / "stone.obj";
   state.pending_stl_path = folder / "stone";
   ASSERT_TRUE(write_pending_exports(station.model, state));
@@ -283,8 +285,8 @@ TEST_F(OpticsExports, BothPendingPathsAreWrittenObjFirst) {
 }
 
 TEST_F(OpticsExports, AnOtherExtensionIsKeptAndAFailureIsSaid) {
-  shell::testing::Workstation station;
-  OpticsPanelState state;
+  testing::Workstation station;
+  OpticsPanelState state{workers};
   state.pending_stl_path = folder / "stone.mesh";
   ASSERT_TRUE(write_pending_exports(station.model, state));
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / "stone.mesh"));
@@ -301,29 +303,25 @@ TEST_F(OpticsExports, AnOtherExtensionIsKeptAndAFailureIsSaid) {
 }
 
 }  // namespace
-}  // namespace orvel::shell::desktop::detail
+}  // namespace orvel::shell
 
-namespace orvel::shell::desktop::detail {
+namespace orvel::shell {
 namespace {
 
 // With real workers, as in interactive runs: a cancel while the first sweep
 // runs is not undone by the automatic start of the same frame or a later one.
 TEST(OpticsInteractive, CancelStopsTheFirstSweepForGood) {
-  struct Background {
-    bool kept = studio_async_flag();
-    Background() { studio_async_flag() = true; }
-    ~Background() { studio_async_flag() = kept; }
-  } background;
+  const auto workers = std::make_shared<StudioWorkers>();
   {
-    shell::testing::Workstation station;
-    OpticsPanelState state;
+    testing::Workstation station;
+    OpticsPanelState state{workers};
     state.grid_choice = 0;
     const LabView view = lab_view(station.model);
     ASSERT_TRUE(auto_start_sweep(view, state));
     cancel_sweep(view, state);
     EXPECT_FALSE(state.sweep_slot.busy());
     EXPECT_FALSE(auto_start_sweep(view, state));
-    ASSERT_TRUE(wait_for_studio_workers(std::chrono::seconds(60)));
+    ASSERT_TRUE(workers->wait(std::chrono::seconds(60)));
     EXPECT_FALSE(take_sweep(state));
     EXPECT_FALSE(auto_start_sweep(view, state));
     EXPECT_FALSE(state.sweep);
@@ -332,4 +330,4 @@ TEST(OpticsInteractive, CancelStopsTheFirstSweepForGood) {
 }
 
 }  // namespace
-}  // namespace orvel::shell::desktop::detail
+}  // namespace orvel::shell

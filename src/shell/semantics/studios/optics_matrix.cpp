@@ -8,9 +8,9 @@
 
 #include "base/base.hpp"
 #include "optics/optics.hpp"
-#include "shell/desktop/studios/optics/optics_lab.hpp"
+#include "shell/semantics/studios/optics_rules.hpp"
 
-namespace orvel::shell::desktop::detail {
+namespace orvel::shell {
 
 namespace {
 
@@ -108,4 +108,4 @@ void optimize_for(const LabView& view, const MaterialMatrixRow& row, OpticsPanel
   if (view.design != nullptr) run_sweep(*view.design, state);
 }
 
-}  // namespace orvel::shell::desktop::detail
+}  // namespace orvel::shell

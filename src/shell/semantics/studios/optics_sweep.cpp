@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "application/design_facts.hpp"
-#include "shell/desktop/studios/optics/optics_lab.hpp"
+#include "shell/semantics/studios/optics_rules.hpp"
 
-namespace orvel::shell::desktop::detail {
+namespace orvel::shell {
 
 optics::AnalysisConfig lab_analysis_config(double ri, double dispersion, double head_degrees, std::size_t grid,
                                            std::size_t tilt_grid, bool full) {
@@ -190,4 +190,4 @@ bool write_pending_exports(WorkstationModel& model, OpticsPanelState& state) {
   return true;
 }
 
-}  // namespace orvel::shell::desktop::detail
+}  // namespace orvel::shell

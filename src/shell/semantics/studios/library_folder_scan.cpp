@@ -1,6 +1,6 @@
 // The library's folder scan: walk, import, reconstruct, measure.
 
-#include "shell/desktop/studios/library/library_folder_scan.hpp"
+#include "shell/semantics/studios/library_folder_scan.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "application/design_source.hpp"
 #include "import/design_import.hpp"
 
-namespace orvel::shell::desktop::detail {
+namespace orvel::shell {
 
 namespace fs = std::filesystem;
 
@@ -131,4 +131,4 @@ LibraryScanStatus library_scan_status(const FolderScanResult& result) {
   return status;
 }
 
-}  // namespace orvel::shell::desktop::detail
+}  // namespace orvel::shell

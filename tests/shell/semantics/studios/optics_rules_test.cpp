@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/desktop/studios/optics/optics_lab.hpp"
+#include "shell/semantics/semantics.hpp"
+#include "shell/semantics/studios/optics_fixture.hpp"
 
-namespace orvel::shell::desktop::detail {
+namespace orvel::shell {
 namespace {
 
 TEST(OpticsLabMaterial, FollowsTheWorkingMaterialToTheFirstNearRow) {
@@ -76,7 +77,7 @@ TEST(OpticsLabSteppers, ClampAtTheirEnds) {
 
 TEST(OpticsLabSteppers, AnyStepLeavesTheTableForCustom) {
   const auto table = optics::materials();
-  OpticsPanelState state;
+  OpticsPanelState state{testing::synchronous_workers()};
   choose_material(state, 19, table);
   EXPECT_EQ(state.material_index, 19);
   EXPECT_EQ(state.ri, 2.417);
@@ -246,7 +247,7 @@ TEST(OpticsLabHeatMap, DesignMarkerSitsOnItsAngles) {
 }
 
 TEST(OpticsLabHeatMap, ClickChoosesOnlyValidCells) {
-  OpticsPanelState state;
+  OpticsPanelState state{testing::synchronous_workers()};
   state.sweep = result_with({30, 32}, {38, 40}, std::nullopt);
   state.sweep->candidates[1].valid = true;
   state.sweep->candidates[2].valid = false;
@@ -263,7 +264,7 @@ TEST(OpticsLabHeatMap, ClickChoosesOnlyValidCells) {
 TEST(OpticsLabSweep, GridChoicesAndTheRequest) {
   const std::pair<std::int32_t, std::size_t> cases[] = {{0, 7}, {1, 9}, {2, 11}, {3, 9}, {-1, 9}};
   for (const auto& [choice, steps] : cases) EXPECT_EQ(sweep_steps(choice), steps) << choice;
-  OpticsPanelState state;
+  OpticsPanelState state{testing::synchronous_workers()};
   state.grid_choice = 2;
   state.ri = 1.77;
   state.dispersion = 0.018;
@@ -314,9 +315,9 @@ TEST(OpticsLabMatrix, EqualIndicesTakeDistinctRows) {
 }
 
 }  // namespace
-}  // namespace orvel::shell::desktop::detail
+}  // namespace orvel::shell
 
-namespace orvel::shell::desktop::detail {
+namespace orvel::shell {
 namespace {
 
 TEST(OpticsLabPanelParts, EnergyBarSegments) {
@@ -352,4 +353,4 @@ TEST(OpticsLabPanelParts, MatrixRowColoursAndTheOptimizeButton) {
 }
 
 }  // namespace
-}  // namespace orvel::shell::desktop::detail
+}  // namespace orvel::shell

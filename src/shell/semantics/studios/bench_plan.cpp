@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
-#include "shell/desktop/studios/bench/bench_panel.hpp"
+#include "shell/semantics/studios/bench_rules.hpp"
 
-namespace orvel::shell::desktop::detail {
+namespace orvel::shell {
 namespace {
 
 constexpr domain::display::Quantity percent_kind = domain::display::Quantity::percent;
@@ -158,4 +158,4 @@ std::uint64_t bench_shown_notch(const BenchPanelState& state) noexcept {
   return f == 0 ? 0 : std::min<std::uint64_t>(state.assistant.current_notch, f - 1);
 }
 
-}  // namespace orvel::shell::desktop::detail
+}  // namespace orvel::shell
