@@ -31,6 +31,7 @@
 #include "shell/semantics/transform/transform_settings.hpp"
 #include "shell/semantics/transform/transform_words.hpp"
 #include "shell/semantics/tree/focus_graph.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/tree/text_fit.hpp"
 #include "shell/semantics/tree/tree.hpp"

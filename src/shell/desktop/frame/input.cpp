@@ -62,34 +62,40 @@ std::string folder_of(const fs::path& file) { return file.parent_path().string()
 bool alt_held() noexcept { return key_flags().alt_held; }
 bool own_presentation_probe() noexcept { return key_flags().presentation_probe; }
 
-std::optional<std::string> chord_of(const SDL_KeyboardEvent& key) {
-  std::string label;
-  const SDL_Keycode code = key.key;
-  if (code >= SDLK_0 && code <= SDLK_9) {
-    label = std::string(1, static_cast<char>('0' + (code - SDLK_0)));
-  } else if (code >= SDLK_A && code <= SDLK_Z) {
-    label = std::string(1, static_cast<char>('A' + (code - SDLK_A)));
-  } else {
-    switch (code) {
-      case SDLK_BACKSPACE: label = "Backspace"; break;
-      case SDLK_RETURN:
-      case SDLK_KP_ENTER: label = "Enter"; break;
-      case SDLK_ESCAPE: label = "Esc"; break;
-      case SDLK_F6: label = "F6"; break;
-      case SDLK_F10: label = "F10"; break;
-      case SDLK_F11: label = "F11"; break;
-      case SDLK_RIGHT: label = "Right"; break;
-      case SDLK_LEFT: label = "Left"; break;
-      case SDLK_DOWN: label = "Down"; break;
-      case SDLK_UP: label = "Up"; break;
-      default: return std::nullopt;
-    }
+std::optional<std::string> key_label(std::uint32_t code) {
+  if (code >= SDLK_0 && code <= SDLK_9) return std::string(1, static_cast<char>('0' + (code - SDLK_0)));
+  if (code >= SDLK_A && code <= SDLK_Z) return std::string(1, static_cast<char>('A' + (code - SDLK_A)));
+  switch (code) {
+    case SDLK_BACKSPACE: return "Backspace";
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return "Enter";
+    case SDLK_ESCAPE: return "Esc";
+    case SDLK_F5: return "F5";
+    case SDLK_F6: return "F6";
+    case SDLK_F10: return "F10";
+    case SDLK_F11: return "F11";
+    case SDLK_RIGHT: return "Right";
+    case SDLK_LEFT: return "Left";
+    case SDLK_DOWN: return "Down";
+    case SDLK_UP: return "Up";
+    default: return std::nullopt;
   }
+}
+
+std::optional<KeyBinding> window_key_of(std::uint32_t code) {
+  const std::optional<std::string> label = key_label(code);
+  if (!label) return std::nullopt;
+  return window_key(*label);
+}
+
+std::optional<std::string> chord_of(const SDL_KeyboardEvent& key) {
+  const std::optional<std::string> label = key_label(key.key);
+  if (!label) return std::nullopt;
   std::string chord;
   if ((key.mod & (SDL_KMOD_CTRL | SDL_KMOD_GUI)) != 0) chord += "Ctrl+";
   if ((key.mod & SDL_KMOD_SHIFT) != 0) chord += "Shift+";
   if ((key.mod & SDL_KMOD_ALT) != 0) chord += "Alt+";
-  return chord + label;
+  return chord + *label;
 }
 
 std::optional<KeyBinding> take_workstation_key(const SDL_KeyboardEvent& key,
@@ -252,8 +258,10 @@ void EventHandler::handle_event(const SDL_Event& event) {
 // no modal is open, and closes it again even while its own query field
 // has them. True when the key was taken.
 bool EventHandler::palette_toggle(const SDL_KeyboardEvent& key) {
-  if (key.key != SDLK_K || key.repeat || composing_) return false;
-  if ((key.mod & (SDL_KMOD_CTRL | SDL_KMOD_GUI)) == 0 || (key.mod & (SDL_KMOD_SHIFT | SDL_KMOD_ALT)) != 0) return false;
+  if (key.repeat || composing_) return false;
+  const std::optional<std::string> chord = chord_of(key);
+  const std::optional<KeyBinding> own = chord ? window_key(*chord) : std::nullopt;
+  if (!own || own->command != "palette.toggle") return false;
   CommandPaletteState& palette = targets_.panels.palette;
   if (palette.open) {
     palette.open = false;
@@ -312,12 +320,6 @@ void EventHandler::application_key(const SDL_KeyboardEvent& key) {
     case SDLK_KP_MINUS:
       step(-0.1, true);
       break;
-    case SDLK_F5:
-      (void)model.dispatch("geometry.rebuild", "");
-      break;
-    case SDLK_F6:
-      if (targets_.application.command_enabled("job.cancel")) (void)model.dispatch("job.cancel", "");
-      break;
     case SDLK_HOME:
       focus.first();
       break;
@@ -325,6 +327,11 @@ void EventHandler::application_key(const SDL_KeyboardEvent& key) {
       focus.last();
       break;
     default:
+      // The window's own keys run their command whatever modifier is held.
+      if (const std::optional<KeyBinding> own = window_key_of(key.key)) {
+        if (own->when == BindingCondition::enabled && !targets_.application.command_enabled(own->command)) break;
+        (void)model.dispatch(own->command, std::string(own->argument));
+      }
       break;
   }
 }

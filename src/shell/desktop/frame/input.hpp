@@ -9,6 +9,7 @@
 
 #include <SDL3/SDL_events.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,9 +33,14 @@ bool alt_held() noexcept;
 // view as though the tree held one.
 bool own_presentation_probe() noexcept;
 
+// The label of a key without modifiers ("Z", "F5"), or none for a key that
+// has no label.
+std::optional<std::string> key_label(std::uint32_t code);
 // The key label of a press with its modifiers ("Ctrl+Shift+Z"), or none for
 // a key that has no label.
 std::optional<std::string> chord_of(const SDL_KeyboardEvent& key);
+// The window's own key a key is, whatever modifier is held, or none.
+std::optional<KeyBinding> window_key_of(std::uint32_t code);
 // The workstation binding a key press triggers now, or none.
 std::optional<KeyBinding> take_workstation_key(const SDL_KeyboardEvent& key,
                                                const WorkstationModel& model);

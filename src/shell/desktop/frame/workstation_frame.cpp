@@ -7,6 +7,11 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <functional>
 #include <vector>
 
@@ -44,14 +49,27 @@ TextInputArea text_input_area(const TextInputPixels& pixels, double display_scal
 
 ShortcutAct workspace_shortcut(const ShortcutKeys& keys) {
   ShortcutAct act;
-  if (keys.text_input || keys.modal_open || !keys.command || keys.alt || keys.shift) return act;
+  if (keys.text_input || keys.modal_open) return act;
+  // The chord as the input handler labels it; the table says what it does.
+  std::string held;
+  if (keys.command) held += "Ctrl+";
+  if (keys.shift) held += "Shift+";
+  if (keys.alt) held += "Alt+";
   for (std::size_t digit = 0; digit < keys.digits.size(); ++digit) {
-    if (keys.digits[digit]) {
-      act.workspace = workspace_at(digit);
-      return act;
-    }
+    if (!keys.digits[digit]) continue;
+    const std::optional<KeyBinding> own = window_key(held + static_cast<char>('1' + digit));
+    if (!own || own->command != "workspace.show") continue;
+    std::size_t shown = 0;
+    const std::string_view number = own->argument;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), shown);
+    if (error != std::errc() || shown < 1) continue;
+    act.workspace = workspace_at(shown - 1);
+    return act;
   }
-  act.toggle_palette = keys.k;
+  if (keys.k) {
+    const std::optional<KeyBinding> own = window_key(held + "K");
+    act.toggle_palette = own && own->command == "palette.toggle";
+  }
   return act;
 }
 

@@ -137,7 +137,9 @@ void draw_row(WorkstationModel& model, const Node& row, TableState& state, float
   if (clicked) {
     if (GImGui->NavId == item) ImGui::SetNavID(0, GImGui->NavLayer, 0, ImRect());
     // A refusal is worded by the model, not here.
-    (void)model.dispatch("selection.facet", "table:" + row.id.substr(std::min<std::size_t>(6, row.id.size())));
+    if (const std::optional<std::string_view> facet = ids::parse_facet_row(row.id)) {
+      (void)model.dispatch("selection.facet", "table:" + std::string(*facet));
+    }
   }
   ImGui::SetCursorScreenPos(p);
   text_wrapped(row.name, 0.0f);

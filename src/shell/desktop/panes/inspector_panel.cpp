@@ -26,7 +26,7 @@ const ImVec4 inspector_status_colour = theme::palette::plain_text;
 // Drawn by other parts of the pane: the refusal above, the export section
 // and the live facet panel.
 bool drawn_elsewhere(std::string_view id) {
-  return id == "inspector.refusal" || id == "inspector.export" || id == "live-facet";
+  return id == "inspector.refusal" || id == "inspector.export" || id == ids::live_facet;
 }
 
 bool is_field(const Node& node) { return node.role == Role::numeric_field || node.role == Role::text_field; }

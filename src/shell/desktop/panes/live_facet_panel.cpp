@@ -36,12 +36,13 @@ constexpr float header_indent = 6.0f;
 // always keeps a useful share of it.
 constexpr float header_share = 0.6f;
 
-constexpr std::array<std::string_view, 3> strip_ids{"live-facet.angle", "live-facet.index", "live-facet.depth"};
+constexpr std::array<std::string_view, 3> strip_ids{ids::live_facet_angle, ids::live_facet_index,
+                                                    ids::live_facet_depth};
 // Drawn by the header whatever fits; the body never draws them.
 constexpr std::array<std::string_view, 10> header_ids{
-    "live-facet.blank-landing", "live-facet.gloss.landing", "live-facet.refusal", "live-facet.landing",
-    "live-facet.status",        "live-facet.notice",        "live-facet.picking-notice",
-    "live-facet.more",          "live-facet.commit",        "live-facet.cancel"};
+    ids::live_facet_blank_landing, ids::live_facet_gloss_landing, ids::live_facet_refusal, ids::live_facet_landing,
+    ids::live_facet_status,        ids::live_facet_notice,        ids::live_facet_picking_notice,
+    ids::live_facet_more,          ids::live_facet_commit,        ids::live_facet_cancel};
 
 // Kept between frames: the header decides them, the body of the same frame
 // reads them.
@@ -70,7 +71,7 @@ const Node* child_named(const Node& panel, std::string_view id) {
 }
 
 bool warned(const Node& node) {
-  return node.warning || node.id == "live-facet.meets-lost" || node.id == "live-facet.cut-away";
+  return node.warning || node.id == ids::live_facet_meets_lost || node.id == ids::live_facet_cut_away;
 }
 
 bool pinned(const Node& node) {
@@ -82,7 +83,7 @@ const Node* panel_of(WorkstationModel& model) {
   if (model.editable_live_facet() == nullptr) return nullptr;
   const std::shared_ptr<const TreeSnapshot> snapshot = frame_snapshot(model);
   if (snapshot == nullptr) return nullptr;
-  return node_named(snapshot->root, "live-facet");
+  return node_named(snapshot->root, ids::live_facet);
 }
 
 std::string_view without_full_stop(std::string_view text) {
@@ -126,11 +127,11 @@ std::vector<const Node*> header_lines(const Node& panel, const Node* gloss) {
   const auto add = [&lines](const Node* node) {
     if (node != nullptr && std::find(lines.begin(), lines.end(), node) == lines.end()) lines.push_back(node);
   };
-  if (!field_shows_refusal(panel)) add(child_named(panel, "live-facet.refusal"));
-  add(child_named(panel, "live-facet.picking-notice"));
-  add(child_named(panel, "live-facet.notice"));
+  if (!field_shows_refusal(panel)) add(child_named(panel, ids::live_facet_refusal));
+  add(child_named(panel, ids::live_facet_picking_notice));
+  add(child_named(panel, ids::live_facet_notice));
   for (const Node& child : panel.children) {
-    if (child.id == "live-facet.notice" || child.id == "live-facet.refusal") continue;
+    if (child.id == ids::live_facet_notice || child.id == ids::live_facet_refusal) continue;
     if (warned(child)) add(&child);
   }
   add(gloss);
@@ -138,7 +139,7 @@ std::vector<const Node*> header_lines(const Node& panel, const Node* gloss) {
 }
 
 void draw_line(WorkstationModel& model, const Node& node) {
-  if (node.id == "live-facet.refusal") {
+  if (node.id == ids::live_facet_refusal) {
     draw_status(node, refusal_colour);
   } else {
     draw_node(model, node);
@@ -181,8 +182,8 @@ void draw_live_facet_header(WorkstationModel& model) {
   if (panel == nullptr) return;
   const std::shared_ptr<const TreeSnapshot>& snapshot = cached_snapshot();
 
-  points_locked_flag = child_named(*panel, "live-facet.lock.1") != nullptr &&
-                       node_named(snapshot->root, "live-facet.candidate.1") == nullptr;
+  points_locked_flag = child_named(*panel, ids::live_facet_lock_row(1)) != nullptr &&
+                       node_named(snapshot->root, ids::live_facet_candidate(1)) == nullptr;
   if (points_locked_flag && !snapshot->focus.empty()) {
     const Node* focused = child_named(*panel, snapshot->focus);
     header_ring() = focused != nullptr && pinned(*focused);
@@ -191,9 +192,9 @@ void draw_live_facet_header(WorkstationModel& model) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float width = ImGui::GetContentRegionAvail().x;
   const float frame = ImGui::GetFrameHeight();
-  const Node* status = child_named(*panel, "live-facet.status");
-  const Node* commit = child_named(*panel, "live-facet.commit");
-  const Node* cancel = child_named(*panel, "live-facet.cancel");
+  const Node* status = child_named(*panel, ids::live_facet_status);
+  const Node* commit = child_named(*panel, ids::live_facet_commit);
+  const Node* cancel = child_named(*panel, ids::live_facet_cancel);
 
   const bool side_by_side = commit != nullptr && cancel != nullptr &&
                             width >= text_width(display(*commit)) + 2.0f * style.FramePadding.x + style.ItemSpacing.x +
@@ -202,9 +203,9 @@ void draw_live_facet_header(WorkstationModel& model) {
   const bool show_reason = !reason.empty() && (status == nullptr || without_full_stop(reason) !=
                                                                          without_full_stop(status->value));
 
-  const Node* landing = child_named(*panel, "live-facet.landing");
-  if (landing == nullptr) landing = child_named(*panel, "live-facet.blank-landing");
-  const Node* gloss = child_named(*panel, "live-facet.gloss.landing");
+  const Node* landing = child_named(*panel, ids::live_facet_landing);
+  if (landing == nullptr) landing = child_named(*panel, ids::live_facet_blank_landing);
+  const Node* gloss = child_named(*panel, ids::live_facet_gloss_landing);
 
   // The card's texts are drawn between its indents on either side.
   const float card_width = width - 2.0f * header_indent;
@@ -258,7 +259,7 @@ void draw_live_facet_header(WorkstationModel& model) {
     if (const Node* line = child_named(*panel, id)) draw_line(model, *line);
   }
   if (!layout.overflow.empty()) {
-    if (const Node* more = child_named(*panel, "live-facet.more")) draw_button(model, *more, false, true);
+    if (const Node* more = child_named(*panel, ids::live_facet_more)) draw_button(model, *more, false, true);
   }
   if (commit != nullptr) draw_button(model, *commit, false, false);
   if (cancel != nullptr) {

@@ -363,7 +363,7 @@ class Audit {
       for (const LedgerEntry& entry : ledger()) {
         if (entry.part || entry.marker || entry.clipped) continue;
         const Node* node = lookup(nodes_, entry.id);
-        if (node == nullptr || (entry.id != "live-facet.status" && !node->warning)) continue;
+        if (node == nullptr || (entry.id != ids::live_facet_status && !node->warning)) continue;
         const bool overlaps = entry.x < tip.Max.x && entry.x + entry.w > tip.Min.x && entry.y < tip.Max.y &&
                               entry.y + entry.h > tip.Min.y;
         if (overlaps) return finding_text(Finding::covered_by_tooltip, {entry.id});

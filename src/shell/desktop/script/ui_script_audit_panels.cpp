@@ -24,11 +24,12 @@ struct Pinned {
 };
 
 constexpr std::array<Pinned, 2> pinned_panels{{
-    {"live-facet", {"live-facet.status", "live-facet.commit", "live-facet.cancel", ""}},
+    {ids::live_facet, {ids::live_facet_status, ids::live_facet_commit, ids::live_facet_cancel, ""}},
     {"transform", {"transform.status", "transform.apply", "transform.apply-copy", "transform.cancel"}},
 }};
 
-constexpr std::array<std::string_view, 3> mast_values{"live-facet.angle", "live-facet.index", "live-facet.depth"};
+constexpr std::array<std::string_view, 3> mast_values{ids::live_facet_angle, ids::live_facet_index,
+                                                      ids::live_facet_depth};
 
 bool overlaps(const LedgerEntry& a, const LedgerEntry& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
@@ -405,26 +406,26 @@ class PanelAudit {
 
   std::string live_header() const {
     const LedgerEntry* inspector = region("inspector", false);
-    if (inspector == nullptr || !in_tree("live-facet")) return {};
-    std::vector<std::string_view> ids{"live-facet", "live-facet.commit", "live-facet.cancel"};
-    if (in_tree("live-facet.lock.1") && !in_tree("live-facet.candidate.1")) {
-      ids.insert(ids.end(), mast_values.begin(), mast_values.end());
+    if (inspector == nullptr || !in_tree(ids::live_facet)) return {};
+    std::vector<std::string_view> header{ids::live_facet, ids::live_facet_commit, ids::live_facet_cancel};
+    if (in_tree(ids::live_facet_lock_row(1)) && !in_tree(ids::live_facet_candidate(1))) {
+      header.insert(header.end(), mast_values.begin(), mast_values.end());
     }
     float top = 0.0f;
     float bottom = 0.0f;
     bool any = false;
     for (const LedgerEntry& entry : ledger()) {
-      if (entry.part || entry.marker || std::find(ids.begin(), ids.end(), entry.id) == ids.end()) continue;
+      if (entry.part || entry.marker || std::find(header.begin(), header.end(), entry.id) == header.end()) continue;
       top = any ? std::min(top, entry.y) : entry.y;
       bottom = any ? std::max(bottom, entry.y + entry.h) : entry.y + entry.h;
       any = true;
     }
     if (any && bottom - top > 0.6f * inspector->h + 1.0f) {
       return finding_text(Finding::header_too_tall,
-                          {"live-facet", whole_pixels((bottom - top) * 100.0f / inspector->h)});
+                          {ids::live_facet, whole_pixels((bottom - top) * 100.0f / inspector->h)});
     }
-    const std::string_view notice = in_tree("live-facet.picking-notice") ? "live-facet.picking-notice"
-                                    : in_tree("live-facet.notice")       ? "live-facet.notice"
+    const std::string_view notice = in_tree(ids::live_facet_picking_notice) ? ids::live_facet_picking_notice
+                                    : in_tree(ids::live_facet_notice)       ? ids::live_facet_notice
                                                                          : "";
     if (notice.empty()) return {};
     const LedgerEntry* shown = drawn(notice);
@@ -450,7 +451,7 @@ class PanelAudit {
   }
 
   std::string highlighted() const {
-    const Node* notice = node("live-facet.notice");
+    const Node* notice = node(ids::live_facet_notice);
     if (notice == nullptr || !notice->value.starts_with("Highlighted: ")) return {};
     std::vector<const Node*> chosen;
     for (const auto& [id, candidate] : nodes_) {
@@ -548,7 +549,9 @@ class PanelAudit {
   }
 
   std::string mast() const {
-    if (!in_tree("live-facet") || !in_tree("live-facet.lock.1") || in_tree("live-facet.candidate.1")) return {};
+    if (!in_tree(ids::live_facet) || !in_tree(ids::live_facet_lock_row(1)) || in_tree(ids::live_facet_candidate(1))) {
+      return {};
+    }
     for (const std::string_view id : mast_values) {
       if (in_tree(id) && !seen_somewhere(id)) return finding_text(Finding::mast_out_of_view, {id});
     }

@@ -77,7 +77,7 @@ void UiScriptRunner::captured(std::uint32_t width, std::uint32_t height,
     for (std::size_t next = step + 1; next < script.steps.size(); ++next) {
       const UiStep& later = script.steps[next];
       if (later.kind == UiStepKind::expect) expected.insert(later.node);
-      else if (later.kind == UiStepKind::action && later.node == "live-facet.more") continue;
+      else if (later.kind == UiStepKind::action && later.node == ids::live_facet_more) continue;
       else break;
     }
     std::set<std::string> reported;

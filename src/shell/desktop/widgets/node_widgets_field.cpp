@@ -388,7 +388,7 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
 std::string refusal_words(const WorkstationModel& model, const Node& node, const Node** refusal_node) {
   const Node* refusal = nullptr;
   if (const auto& snapshot = cached_snapshot(); snapshot != nullptr && model.refused_field() == node.id) {
-    const std::string_view id = node.id.starts_with("live-facet.") ? "live-facet.refusal"
+    const std::string_view id = node.id.starts_with("live-facet.") ? ids::live_facet_refusal
                                 : node.id.starts_with("transform.") ? "transform.refusal"
                                                                     : "inspector.refusal";
     refusal = node_named(snapshot->root, id);

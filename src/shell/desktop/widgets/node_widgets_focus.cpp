@@ -11,6 +11,7 @@
 #include <cctype>
 #include <optional>
 
+#include "shell/desktop/frame/input.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
 
@@ -170,7 +171,8 @@ bool takes_application_key(std::uint32_t key, bool ui_wants_keyboard, bool ui_wa
                            const WorkstationModel& model) {
   if (!ui_wants_keyboard) return true;
   if (ui_wants_text) return false;
-  return (key == SDLK_F5 || key == SDLK_F6) && !model.modal_open();
+  // The window's own keys reach it while the UI holds the keyboard.
+  return window_key_of(key).has_value() && !model.modal_open();
 }
 
 ImGuiID details_popup_id() { return ImHashStr("##orvel.diagnostics.details", 0, 0); }

@@ -20,8 +20,10 @@ using enum BindingCondition;
 // Columns: command, argument, menu ("menu" for the bar's own menus), access
 // letter, chord, context, not while typing a number, not while typing text,
 // further condition. Row order matters: a lookup takes the first row that
-// fits, so where two rows share a chord the earlier one wins.
-constexpr std::array<CommandSurfaceRow, 90> surface_rows{{
+// fits, so where two rows share a chord the earlier one wins. The window's
+// own keys (F6 among them, when no chord took it) live here too, so every
+// fixed key is decided in this one table.
+constexpr std::array<CommandSurfaceRow, 99> surface_rows{{
     {"menu.file", "", "menu", 'F', "", global, false, false, any},
     {"menu.design", "", "menu", 'D', "", global, false, false, any},
     {"menu.transform", "", "menu", 'R', "", global, false, false, any},
@@ -105,6 +107,15 @@ constexpr std::array<CommandSurfaceRow, 90> surface_rows{{
     {"liveFacet.lockEdge", "", "", 0, "Shift+E", session, false, true, live_facet},
     {"liveFacet.unlock", "", "", 0, "Backspace", session, true, true, live_facet},
     {"liveFacet.escape", "", "", 0, "Esc", session, false, true, live_facet},
+    {"geometry.rebuild", "", "", 0, "F5", window, false, false, any},
+    {"job.cancel", "", "", 0, "F6", window, false, false, enabled},
+    {"workspace.show", "1", "", 0, "Ctrl+1", window, false, false, any},
+    {"workspace.show", "2", "", 0, "Ctrl+2", window, false, false, any},
+    {"workspace.show", "3", "", 0, "Ctrl+3", window, false, false, any},
+    {"workspace.show", "4", "", 0, "Ctrl+4", window, false, false, any},
+    {"workspace.show", "5", "", 0, "Ctrl+5", window, false, false, any},
+    {"workspace.show", "6", "", 0, "Ctrl+6", window, false, false, any},
+    {"palette.toggle", "", "", 0, "Ctrl+K", window, false, false, any},
     {"menu.enter", "", "", 0, "Alt", global, false, false, any},
     {"menu.enter", "", "", 0, "F10", global, false, false, any},
     {"menu.leave", "", "", 0, "Alt", menu, false, false, any},
@@ -125,8 +136,10 @@ struct EffectRow {
 // Searched in order: the exact rows of a group come before its prefix row, so
 // the few viewport settings that change the Work are edits while every other
 // viewport command only changes the interface.
-constexpr std::array<EffectRow, 90> effect_rows{{
+constexpr std::array<EffectRow, 92> effect_rows{{
     {"menu.", CommandEffect::interface},
+    {"workspace.show", CommandEffect::interface},
+    {"palette.toggle", CommandEffect::interface},
     {"view.goToHeader", CommandEffect::interface},
     {"view.nextPanel", CommandEffect::interface},
     {"view.previousPanel", CommandEffect::interface},
@@ -228,6 +241,14 @@ bool pattern_matches(std::string_view pattern, std::string_view command) {
 }  // namespace
 
 std::span<const CommandSurfaceRow> command_surface() { return surface_rows; }
+
+std::optional<KeyBinding> window_key(std::string_view chord) {
+  for (const CommandSurfaceRow& row : surface_rows) {
+    if (row.context != KeyContext::window || row.key != chord) continue;
+    return KeyBinding{row.key, row.command, row.argument, row.context, row.skip_in_number, row.skip_in_text, row.when};
+  }
+  return std::nullopt;
+}
 
 char access_key(std::string_view menu, std::string_view command, std::string_view argument) {
   for (const CommandSurfaceRow& row : surface_rows) {

@@ -19,8 +19,10 @@
 
 namespace orvel::shell {
 
-// The situation a row or a binding belongs to.
-enum class KeyContext : std::uint32_t { global = 0, session = 1, menu = 2 };
+// The situation a row or a binding belongs to. A `window` row is a key the
+// window answers itself when no chord of the model took the press: the
+// model's own lookups pass over it, and the desktop asks `window_key`.
+enum class KeyContext : std::uint32_t { global = 0, session = 1, menu = 2, window = 3 };
 
 // A further condition on a chord.
 enum class BindingCondition : std::uint32_t {
@@ -30,6 +32,7 @@ enum class BindingCondition : std::uint32_t {
   plain_transform = 3,
   adaptation = 4,
   presentation = 5,
+  enabled = 6,  // only while the application enables the command
 };
 
 struct CommandSurfaceRow {
@@ -72,6 +75,9 @@ enum class CommandEffect : std::uint32_t {
 };
 
 std::span<const CommandSurfaceRow> command_surface();
+// The window's own key for a chord, as the desktop builds its label; none
+// when no `window` row has that chord.
+std::optional<KeyBinding> window_key(std::string_view chord);
 char access_key(std::string_view menu, std::string_view command, std::string_view argument);
 bool starts_live_command(std::string_view command);
 std::optional<CommandEffect> command_effect(std::string_view command);

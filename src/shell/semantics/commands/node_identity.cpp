@@ -21,6 +21,7 @@
 #include "base/base.hpp"
 #include "shell/semantics/commands/command_surface.hpp"
 #include "shell/semantics/commands/menus.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 
 namespace orvel::shell::detail {
 
@@ -263,25 +264,27 @@ std::string enablement_reason(application::CommandEnablement kind) {
 std::vector<std::string> governed_by(std::string_view id) {
   // Rows that sit together on screen scroll into view together, so a moved
   // focus never leaves half of its group outside the panel.
-  if (id == "live-facet.targets" || id == "live-facet.targets.all") {
-    return {"live-facet.targets", "live-facet.meet.1", "live-facet.meet.2", "live-facet.meet.3",
-            "live-facet.targets.all"};
+  if (id == ids::live_facet_targets || id == ids::live_facet_targets_all) {
+    return {std::string(ids::live_facet_targets), ids::live_facet_meet(1), ids::live_facet_meet(2),
+            ids::live_facet_meet(3), std::string(ids::live_facet_targets_all)};
   }
   if (id.starts_with("live-facet.lock.")) {
-    return {"live-facet.lock.1",   "live-facet.unlock.1", "live-facet.lock.2",
-            "live-facet.unlock.2", "live-facet.lock.3",   "live-facet.unlock.3"};
-  }
-  if (id == "live-facet.edge-ratio") {
-    return {"live-facet.lock-edge"};
-  }
-  if (id == "live-facet.offered") {
-    constexpr std::uint64_t offers = 64;
-    std::vector<std::string> ids{"live-facet.offered"};
-    ids.reserve(offers + 1);
-    for (std::uint64_t offer = 1; offer <= offers; ++offer) {
-      ids.push_back("live-facet.offer." + base::decimal(offer));
+    std::vector<std::string> rows;
+    for (std::uint64_t point = 1; point <= 3; ++point) {
+      rows.push_back(ids::live_facet_lock_row(point));
+      rows.push_back(ids::live_facet_unlock(point));
     }
-    return ids;
+    return rows;
+  }
+  if (id == ids::live_facet_edge_ratio) {
+    return {std::string(ids::live_facet_lock_edge)};
+  }
+  if (id == ids::live_facet_offered) {
+    constexpr std::uint64_t offers = 64;
+    std::vector<std::string> rows{std::string(ids::live_facet_offered)};
+    rows.reserve(offers + 1);
+    for (std::uint64_t offer = 1; offer <= offers; ++offer) rows.push_back(ids::live_facet_offer(offer));
+    return rows;
   }
   if (id.starts_with("inspector.design.size.")) {
     return {"inspector.design.size.none",       "inspector.design.size.line.claim",

@@ -200,6 +200,24 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
   }
   if (command != "diagnostics.details") diagnostics_details = false;
 
+  // Requests the drawing answers, and dropping what was typed in the angle
+  // field, reach no gate and keep the bookkeeping as it is.
+  if (command == "viewport.more") {
+    viewport_requests.push_back(ViewportRequest{"more", ""});
+    return {};
+  }
+  if (command == "view.headerOverflow") {
+    if (!drawn.header_overflow.empty()) request_scroll(drawn.header_overflow.front());
+    return {};
+  }
+  if (command == "tier.cancelAngle") {
+    if (!angle_control) {
+      return std::unexpected(std::vector<base::Diagnostic>{detail::shell_error("no_active_numeric_field", "")});
+    }
+    angle_control->cancel();
+    return {};
+  }
+
   // Keyboard menus walk before any gate; any other command ends a walk.
   if (command.starts_with("menu.")) return menu_command(command, argument);
   if (focus_graph.domain() == FocusDomain::menu) leave_menu();

@@ -49,14 +49,15 @@ std::optional<KeyBinding> WorkstationModel::chord_binding(std::string_view key, 
     return fixed_binding(esc, "view.presentation", "off", KeyContext::global);
   }
   const TransformSession* transform = transform_session();
-  const auto holds = [&](BindingCondition when) {
-    switch (when) {
+  const auto holds = [&](const CommandSurfaceRow& row) {
+    switch (row.when) {
       case BindingCondition::any: return true;
       case BindingCondition::live_facet: return live_facet() != nullptr;
       case BindingCondition::transform: return transform != nullptr;
       case BindingCondition::plain_transform: return transform != nullptr && !adaptation(transform->kind());
       case BindingCondition::adaptation: return transform != nullptr && adaptation(transform->kind());
       case BindingCondition::presentation: return window_mode.presentation;
+      case BindingCondition::enabled: return application.command_enabled(row.command);
     }
     return false;
   };
@@ -68,7 +69,7 @@ std::optional<KeyBinding> WorkstationModel::chord_binding(std::string_view key, 
   const CommandSurfaceRow* taken = nullptr;
   const KeyContext wanted = in_session() ? KeyContext::session : KeyContext::global;
   for (const CommandSurfaceRow& row : command_surface()) {
-    if (row.key != key || row.context != wanted || !holds(row.when) || passed_over(row)) continue;
+    if (row.key != key || row.context != wanted || !holds(row) || passed_over(row)) continue;
     if (in_session() && !session_owns(row.command)) continue;
     taken = &row;
     break;
@@ -76,7 +77,7 @@ std::optional<KeyBinding> WorkstationModel::chord_binding(std::string_view key, 
   if (taken == nullptr) {
     // A global chord works while a session is open.
     for (const CommandSurfaceRow& row : command_surface()) {
-      if (row.key != key || row.context != KeyContext::global || !holds(row.when) || passed_over(row)) continue;
+      if (row.key != key || row.context != KeyContext::global || !holds(row) || passed_over(row)) continue;
       taken = &row;
       break;
     }

@@ -13,6 +13,7 @@
 #include "shell/semantics/dispatch/command_routes.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/transform/transform_words.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/number_text.hpp"
 #include "shell/semantics/words/shell_error.hpp"
 
@@ -24,6 +25,17 @@ using detail::shell_error;
 
 base::Expected<void> fail(base::Code code, std::string subject = {}) {
   return std::unexpected(std::vector<base::Diagnostic>{shell_error(code, std::move(subject))});
+}
+
+// The refusal of an angle typed or stepped on a tier whose points solve
+// its angle; none for any other tier.
+std::optional<base::Diagnostic> angle_locked(const domain::Tier* tier) {
+  if (tier == nullptr) return std::nullopt;
+  const std::optional<domain::Construction>& construction = tier->generator.construction;
+  if (!construction || !domain::solves_angle(construction->kind)) return std::nullopt;
+  base::Diagnostic locked = shell_error("live_facet_angle_locked", "");
+  if (construction->points.size() == 2) locked.parameters.push_back({"point", "2"});
+  return locked;
 }
 
 // The limits a project file is read and checked under.
@@ -353,9 +365,23 @@ std::optional<base::Expected<void>> CommandRoutes::selection_command(std::string
 std::optional<base::Expected<void>> CommandRoutes::tier_command(std::string_view command,
                                                                    const std::string& argument) {
   const domain::Tier* tier = model.selected_tier();
-  if (command == "tier.setAngle") {
+  if (command == "tier.setAngle" || command == "tier.stepAngle") {
     if (!model.angle_control) return fail("no_active_numeric_field");
-    if (!argument.empty()) model.angle_control->replace(argument);
+    // A tier whose points solve its angle has no angle to type or step:
+    // the refusal stays at the field with what was typed there.
+    const bool typed = command == "tier.setAngle" && !argument.empty();
+    if (typed || command == "tier.stepAngle") {
+      if (std::optional<base::Diagnostic> locked = angle_locked(tier)) {
+        return model.refuse_on(std::move(*locked), std::string(ids::inspector_tier_angle), typed ? argument : "");
+      }
+    }
+    if (command == "tier.stepAngle") {
+      double degrees = 0.0;
+      if (!detail::parse_ascii_double(argument, degrees)) return fail("invalid_numeric_input", argument);
+      model.angle_control->step(degrees, false);
+    } else if (typed) {
+      model.angle_control->replace(argument);
+    }
     if (tier == nullptr) return fail("tier_selection_required");
     if (tier->kind == domain::TierKind::preform) return fail("tier_blank_face");
     const base::TierId id = tier->id;

@@ -20,6 +20,13 @@ struct LivePanel {
   Node live_button(std::string id, std::string name, std::string description, std::string_view verb,
                    std::string argument) const;
   std::string freedom_words(authoring::Hold hold, std::string_view phrase) const;
+  // The node with one more binding to the live facet command `verb`.
+  static Node bound_live(Node node, ActionKind kind, std::string_view verb, std::string argument, bool typed);
+  // A field typed through `set` and stepped through `step` by `up` and
+  // `down`.
+  static Node stepped_live(Node node, std::string_view set, std::string_view step, std::string up, std::string down);
+  // A number as a live facet command takes it, in the model's locale.
+  std::string command_number(double value) const;
   static int panel_rank(const Node& child);
   // The groups of the live facet panel, in its build order.
   // Each reads what Cut would do from `outcome`, worked out once per build.

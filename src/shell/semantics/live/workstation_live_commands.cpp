@@ -13,6 +13,7 @@
 #include "shell/semantics/live/live_block.hpp"
 #include "shell/semantics/live/live_commands.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/quantities.hpp"
 
 namespace orvel::shell {
@@ -132,13 +133,13 @@ Result LiveCommands::open_live(std::string_view verb, const std::string& value) 
     const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(live.stone().design());
     for (const domain::FacetInstance& facet : expansion->facets) {
       if (facet.semantic_id.tier_id != edited) continue;
-      model.request_scroll("facet." + facet.semantic_id.to_string());
+      model.request_scroll(ids::facet_row(facet.semantic_id.to_string()));
       break;
     }
   }
   const std::optional<authoring::Freedom> freedom = authoring::freedom(live.mast());
   const bool angle_held = freedom && freedom->angle == authoring::Hold::set_by_points;
-  model.focus_graph.activate(FocusDomain::panels, angle_held ? "live-facet" : "live-facet.angle");
+  model.focus_graph.activate(FocusDomain::panels, angle_held ? ids::live_facet : ids::live_facet_angle);
   return {};
 }
 
@@ -294,7 +295,7 @@ std::optional<Result> LiveCommands::mast_verb(std::string_view verb, const std::
     if (!depth) return outward ? refuse("live_facet_no_meet_outward") : refuse("live_facet_no_meet_inward");
     mast.depth = *depth;
     live.set_mast(model.application, live.stone().land(mast).mast);
-    model.request_scroll("live-facet.targets");
+    model.request_scroll(std::string(ids::live_facet_targets));
     return Result{};
   }
   if (verb == "setFold") {

@@ -11,6 +11,7 @@
 #include "shell/semantics/live/live_commands.hpp"
 #include "shell/semantics/live/picking_steps.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/quantities.hpp"
 
 namespace orvel::shell {
@@ -123,7 +124,7 @@ std::optional<Result> LiveCommands::lock_verb(std::string_view verb, const std::
     if (!authoring::landing(mast)) return refuse("live_facet_nothing_locked");
     live.set_mast(model.application, authoring::kept(std::move(mast)));
     model.rebuild_focus_graph();
-    model.focus_graph.activate(FocusDomain::panels, "live-facet.lock." + base::decimal(live.mast().locks.size()));
+    model.focus_graph.activate(FocusDomain::panels, ids::live_facet_lock_row(live.mast().locks.size()));
     return Result{};
   }
   if (verb == "nextMeet") {
@@ -142,8 +143,8 @@ std::optional<Result> LiveCommands::lock_verb(std::string_view verb, const std::
   }
   if (verb == "nextEdge") {
     if (!live.next_edge()) return refuse("live_facet_no_meet_on_plane");
-    model.focus_graph.activate(FocusDomain::panels, "live-facet.edge-ratio");
-    model.request_scroll("live-facet.edge-ratio");
+    model.focus_graph.activate(FocusDomain::panels, ids::live_facet_edge_ratio);
+    model.request_scroll(std::string(ids::live_facet_edge_ratio));
     return Result{};
   }
   if (verb == "pickEdge") {
@@ -168,8 +169,8 @@ std::optional<Result> LiveCommands::lock_verb(std::string_view verb, const std::
       PickingSteps{model}.leave_adding();
       return refuse("live_facet_no_pick_candidate");
     }
-    model.focus_graph.activate(FocusDomain::panels, "live-facet.pick");
-    model.request_scroll("live-facet.offered");
+    model.focus_graph.activate(FocusDomain::panels, ids::live_facet_pick);
+    model.request_scroll(std::string(ids::live_facet_offered));
     return Result{};
   }
   return std::nullopt;
@@ -191,7 +192,7 @@ std::optional<Result> LiveCommands::picking_verb(std::string_view verb, const st
     }
     model.slot.picking->on_edge = false;
     live.clear_edge();
-    model.request_scroll("live-facet.offered");
+    model.request_scroll(std::string(ids::live_facet_offered));
     return Result{};
   }
   if (verb == "nextEdge") {
@@ -215,7 +216,7 @@ std::optional<Result> LiveCommands::picking_verb(std::string_view verb, const st
     }
     if (!live.pick_edge(vertex, far)) return refuse("live_facet_invalid_edge_point");
     model.slot.picking->on_edge = true;
-    model.request_scroll("live-facet.edge-ratio");
+    model.request_scroll(std::string(ids::live_facet_edge_ratio));
     return Result{};
   }
   if (verb == "pickRay") {

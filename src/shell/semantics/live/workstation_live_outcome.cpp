@@ -289,12 +289,13 @@ std::string WorkstationModel::lock_text(const domain::ConstructionPoint& point) 
 
 // The offered actions are those the bindings make available; a kind the
 // node already offered keeps its place, so the order the builder chose
-// stays as it was.
+// stays as it was. A binding offered as built leaves the acts as listed.
 void WorkstationModel::offer_bound_actions(Node& node) const {
   if (!node.bindings.empty()) {
     std::vector<ActionKind> available;
     std::optional<std::string> refused;
     for (const Binding& binding : node.bindings) {
+      if (binding.offered_as_built) continue;
       const CommandAvailability availability =
           command_availability(binding.command, binding.typed ? std::string_view() : std::string_view(binding.argument));
       if (availability.available) {
@@ -305,7 +306,7 @@ void WorkstationModel::offer_bound_actions(Node& node) const {
     }
     const auto bound = [&](ActionKind kind) {
       return std::any_of(node.bindings.begin(), node.bindings.end(),
-                         [&](const Binding& binding) { return binding.kind == kind; });
+                         [&](const Binding& binding) { return binding.kind == kind && !binding.offered_as_built; });
     };
     const auto offered = [&](ActionKind kind) {
       return std::find(available.begin(), available.end(), kind) != available.end();

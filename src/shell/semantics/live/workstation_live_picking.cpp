@@ -7,6 +7,7 @@
 
 #include "shell/semantics/live/picking_steps.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/point_words.hpp"
 
 namespace orvel::shell {
@@ -40,7 +41,7 @@ void PickingSteps::return_from_picking() {
   const std::string back = std::move(model.slot.picking->return_focus);
   model.slot.picking.reset();
   if (LiveFacetSession* live = model.editable_live_facet()) live->clear_edge();
-  if (!model.focus_graph.activate(FocusDomain::panels, "live-facet.pick") && !back.empty()) {
+  if (!model.focus_graph.activate(FocusDomain::panels, ids::live_facet_pick) && !back.empty()) {
     model.focus_graph.activate(FocusDomain::panels, back);
   }
 }
@@ -75,12 +76,12 @@ base::Expected<void> WorkstationModel::lock_point(authoring::LockPlacement place
   if (live == nullptr) return {};
   live->set_mast(application, std::move(placement.mast));
   live->clear_edge();
-  const std::string n = base::decimal(authoring::hand_locks(live->mast()));
+  const std::uint64_t point = authoring::hand_locks(live->mast());
   if (!slot.picking) {
     rebuild_focus_graph();
-    focus_graph.activate(FocusDomain::panels, "live-facet.unlock." + n);
+    focus_graph.activate(FocusDomain::panels, ids::live_facet_unlock(point));
   }
-  request_scroll("live-facet.lock." + n);
+  request_scroll(ids::live_facet_lock_row(point));
   if (placement.replaced) slot.landing_replaced = LandingReplaced{*placement.replaced, live->mast()};
   return {};
 }

@@ -12,6 +12,7 @@
 #include "shell/semantics/live/live_block.hpp"
 #include "shell/semantics/live/live_panel.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/point_words.hpp"
 #include "shell/semantics/words/quantities.hpp"
@@ -94,7 +95,8 @@ void LivePanel::live_cost_nodes(const LiveFacetSession& live, const CommitOutcom
       auto [summary, detail_words] = terms::meets_lost(design, assessment.meets_lost, model.locale, own_id);
       std::string value = summary + ". ";
       if (live.editing()) value += model.key_for("liveFacet.escape", "") + " twice leaves " + name + " as it was.";
-      out.push_back(warning_node("live-facet.meets-lost", "No longer meets", std::move(value), std::move(detail_words)));
+      out.push_back(warning_node(std::string(ids::live_facet_meets_lost), "No longer meets", std::move(value),
+                                 std::move(detail_words)));
     }
     return;
   }
@@ -103,7 +105,7 @@ void LivePanel::live_cost_nodes(const LiveFacetSession& live, const CommitOutcom
   if (real && !assessment.away_tiers.empty()) {
     std::string labels;
     for (const base::TierId& id : assessment.away_tiers) join(labels, ", ", label_of(design, id));
-    Node node = detail::status_node("live-facet.cut-away", "Cuts away entirely", std::move(labels));
+    Node node = detail::status_node(std::string(ids::live_facet_cut_away), "Cuts away entirely", std::move(labels));
     node.warning = !detail::authored_cut_away(live).empty();
     out.push_back(std::move(node));
   }
@@ -167,7 +169,7 @@ void LivePanel::live_cost_nodes(const LiveFacetSession& live, const CommitOutcom
       out.push_back(std::move(node));
     }
     if (!follows.empty()) {
-      Node node = detail::status_node("live-facet.followers", "Followers", std::move(follows));
+      Node node = detail::status_node(std::string(ids::live_facet_followers), "Followers", std::move(follows));
       node.description =
           "A Korvand extension: a tier locked to this tier's meets moves with it when it is edited. Neither GemCad "
           "nor Gem Cut Studio keeps meets: each cut there is independent, and a meet is redone by hand (GemCad "
@@ -180,7 +182,7 @@ void LivePanel::live_cost_nodes(const LiveFacetSession& live, const CommitOutcom
   if (const std::uint32_t uneven = mast.nearest_fold; uneven != 0) {
     const std::uint32_t gear = mast.gear;
     const auto [below, above] = even_folds_around(uneven, gear);
-    out.push_back(warning_node("live-facet.note.uneven_fold", "Uneven spacing",
+    out.push_back(warning_node(ids::live_facet_note("uneven_fold"), "Uneven spacing",
                                base::decimal(uneven) + "-fold does not divide the " + base::decimal(gear) +
                                    " gear: the facets are at the nearest notches (" +
                                    quantities::index_list(mast.indexes, gear, model.locale) +
@@ -192,7 +194,7 @@ void LivePanel::live_cost_nodes(const LiveFacetSession& live, const CommitOutcom
   for (const base::Diagnostic& finding : assessment.findings) {
     const std::string words = terms::note(finding);
     if (words.empty() || !noted.insert(finding.code.string()).second) continue;
-    Node node = detail::status_node("live-facet.note." + finding.code.string(), "Note", words + ".");
+    Node node = detail::status_node(ids::live_facet_note(finding.code.string()), "Note", words + ".");
     node.code = finding.code;
     out.push_back(std::move(node));
   }

@@ -8,6 +8,7 @@
 
 #include "shell/semantics/live/live_panel.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/point_words.hpp"
 #include "shell/semantics/words/terms.hpp"
@@ -45,7 +46,7 @@ std::string side_word(domain::FacetSide side) {
 }  // namespace
 
 Node LivePanel::live_status_node(const LiveFacetSession& live, const CommitOutcome& outcome) const {
-  Node status = detail::status_node("live-facet.status", "Status", outcome.words);
+  Node status = detail::status_node(std::string(ids::live_facet_status), "Status", outcome.words);
   status.code = status_code(outcome);
   if (outcome.kind == CommitKind::refused && outcome.code) status.codes.push_back(*outcome.code);
   if (model.slot.picking) {
@@ -77,20 +78,21 @@ void LivePanel::live_head_nodes(const LiveFacetSession& live, const CommitOutcom
   out.push_back(live_status_node(live, outcome));
 
   // Refusal.
-  if (model.refusal) out.push_back(model.refusal_node("live-facet.refusal"));
+  if (model.refusal) out.push_back(model.refusal_node(std::string(ids::live_facet_refusal)));
 
   // Header lines that did not fit.
   if (const std::size_t n = model.drawn.header_overflow.size(); n > 0) {
-    Node more = detail::button_node("live-facet.more",
+    Node more = detail::button_node(std::string(ids::live_facet_more),
                                     base::decimal(n) + (n == 1 ? " more line below" : " more lines below"),
                                     "Brings the lines the header had no room for into view.", true, "");
     more.code = base::Code("notice.more_below");
-    out.push_back(std::move(more));
+    out.push_back(detail::bound_as_built(std::move(more), ActionKind::invoke, "view.headerOverflow", "", false));
   }
 
   // Picking notice.
   if (model.notices.picking_notice) {
-    Node notice = detail::status_node("live-facet.picking-notice", "", model.notices.picking_notice->text);
+    Node notice =
+        detail::status_node(std::string(ids::live_facet_picking_notice), "", model.notices.picking_notice->text);
     notice.code = model.notices.picking_notice->code;
     out.push_back(std::move(notice));
   }
@@ -108,7 +110,8 @@ void LivePanel::live_head_nodes(const LiveFacetSession& live, const CommitOutcom
              base::decimal(offered.size()) + ").";
     }
     Node notice =
-        detail::status_node("live-facet.notice", "", "Highlighted: " + (shown ? model.offered_name(*shown) : "") + tail);
+        detail::status_node(std::string(ids::live_facet_notice), "",
+                            "Highlighted: " + (shown ? model.offered_name(*shown) : "") + tail);
     notice.code = base::Code("notice.picking");
     out.push_back(std::move(notice));
   } else if (model.slot.pending_confirm == 1) {
@@ -123,14 +126,14 @@ void LivePanel::live_head_nodes(const LiveFacetSession& live, const CommitOutcom
                             : std::string()) +
                ".";
     }
-    Node notice = detail::status_node("live-facet.notice", "", std::move(value));
+    Node notice = detail::status_node(std::string(ids::live_facet_notice), "", std::move(value));
     notice.warning = true;
     notice.code = base::Code("notice.escape");
     out.push_back(std::move(notice));
   } else if (model.slot.point_dropped && model.slot.point_dropped->mast == mast) {
     const bool one = model.slot.point_dropped->count == 1;
     Node notice = detail::status_node(
-        "live-facet.notice", "",
+        std::string(ids::live_facet_notice), "",
         std::string(one ? "Point 2 discarded: the typed " : "Points 2 and 3 discarded: the typed ") +
             model.slot.point_dropped->typed + (one ? " replaces it" : " replaces them") +
             ", as in GemCad; the facet keeps point 1.");
@@ -138,7 +141,7 @@ void LivePanel::live_head_nodes(const LiveFacetSession& live, const CommitOutcom
     out.push_back(std::move(notice));
   } else if (model.slot.landing_replaced && model.slot.landing_replaced->mast == mast) {
     Node notice = detail::status_node(
-        "live-facet.notice", "",
+        std::string(ids::live_facet_notice), "",
         "The point you locked replaced the landing (" +
             terms::point_text(design, model.slot.landing_replaced->landing, model.locale, own_id) + ").");
     notice.code = base::Code("notice.landing_replaced");
@@ -147,7 +150,7 @@ void LivePanel::live_head_nodes(const LiveFacetSession& live, const CommitOutcom
 
   // The landing.
   if (const std::optional<authoring::MastLock> landing = authoring::landing(mast)) {
-    Node node = detail::status_node("live-facet.landing", "Landed on",
+    Node node = detail::status_node(std::string(ids::live_facet_landing), "Landed on",
                                     terms::with_article(terms::point_text(design, landing->point, model.locale, own_id)));
     node.description =
         "The landing is the meet the last Jump stopped on: the tier rests on it, and keeps it as its point when cut, "
@@ -158,21 +161,25 @@ void LivePanel::live_head_nodes(const LiveFacetSession& live, const CommitOutcom
                               "distance lets it go.";
     node.states = {State::read_only, State::focusable};
     node.actions = {ActionKind::focus};
-    node.children.push_back(detail::button_node("live-facet.landing.unlock", "Let go",
-                                                "Lets the landing go; the facet stays where it is.", true, ""));
-    node.children.push_back(detail::button_node(
-        "live-facet.landing.keep", "Keep as a locked point",
-        "Locks it now (Gem Cut Studio's +meet), so the next point you lock is added instead of replacing it.", true,
-        ""));
+    node.children.push_back(bound_live(detail::button_node(std::string(ids::live_facet_landing_unlock), "Let go",
+                                                           "Lets the landing go; the facet stays where it is.",
+                                                           true, ""),
+                                       ActionKind::invoke, "unlock", "1", false));
+    node.children.push_back(bound_live(
+        detail::button_node(std::string(ids::live_facet_landing_keep), "Keep as a locked point",
+                            "Locks it now (Gem Cut Studio's +meet), so the next point you lock is added instead of "
+                            "replacing it.",
+                            true, ""),
+        ActionKind::invoke, "keepLanding", "", false));
     out.push_back(std::move(node));
     if (model.workstation_layout.explain_terms) {
-      out.push_back(detail::status_node("live-facet.gloss.landing", "",
+      out.push_back(detail::status_node(std::string(ids::live_facet_gloss_landing), "",
                                         "The landing is the meet a Jump stopped on: the tier rests there, not locked, "
                                         "until you keep it, lock another point, or let it go."));
     }
   } else if (mast.locks.empty() && live.live() && live.live()->assessment.cuts && live.stone().land(mast).on_blank) {
     out.push_back(detail::status_node(
-        "live-facet.blank-landing", "Landed on",
+        std::string(ids::live_facet_blank_landing), "Landed on",
         "the virtual blank: the tier keeps this distance, not the point, because the blank is temporary."));
   }
 }
@@ -191,20 +198,21 @@ void LivePanel::live_cut_nodes(const LiveFacetSession& live, const CommitOutcome
   const bool editing = live.editing();
   // Cut and Cancel.
   const CommandAvailability cut = model.command_availability("liveFacet.commit", "");
-  Node commit = detail::button_node("live-facet.commit", with_key(editing ? "Cut changes" : "Cut tier", "liveFacet.commit", ""),
+  Node commit = detail::button_node(std::string(ids::live_facet_commit),
+                                    with_key(editing ? "Cut changes" : "Cut tier", "liveFacet.commit", ""),
                                     model.commit_description(), cut.available, cut.reason);
   commit = detail::bound(std::move(commit), ActionKind::invoke, "liveFacet.commit", "", false);
   if (!cut.available) commit.code = outcome.code ? outcome.code : cut.code;
   out.push_back(std::move(commit));
 
   Node cancel = detail::button_node(
-      "live-facet.cancel", with_key(editing ? "Cancel edit" : "Cancel tier", "liveFacet.cancel", ""),
+      std::string(ids::live_facet_cancel), with_key(editing ? "Cancel edit" : "Cancel tier", "liveFacet.cancel", ""),
       detail::live_cancel_description(live), true, "");
   out.push_back(detail::bound(std::move(cancel), ActionKind::invoke, "liveFacet.cancel", "", false));
 
   // The gloss of the mast.
   if (model.workstation_layout.explain_terms) {
-    out.push_back(detail::status_node("live-facet.gloss.mast", "",
+    out.push_back(detail::status_node(std::string(ids::live_facet_gloss_mast), "",
                                       "The mast holds a tier before it is cut: the facet as set up on the machine's "
                                       "mast, at its angle, index, and depth (center-to-facet distance)."));
   }

@@ -14,6 +14,7 @@
 #include "shell/semantics/live/live_block.hpp"
 #include "shell/semantics/live/live_panel.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/point_words.hpp"
 #include "shell/semantics/words/quantities.hpp"
@@ -56,16 +57,16 @@ void LivePanel::live_mast_nodes(const LiveFacetSession& live, std::vector<Node>&
   const authoring::Hold depth_hold = freedom ? authoring::Hold::set_by_points : authoring::Hold::free;
 
   Node name;
-  name.id = "live-facet.name";
+  name.id = ids::live_facet_name;
   name.role = Role::text_field;
   name.name = "Tier name";
   name.value = live.name();
   name.states = {State::enabled, State::focusable};
   name.actions = {ActionKind::focus, ActionKind::set_value};
-  out.push_back(std::move(name));
+  out.push_back(bound_live(std::move(name), ActionKind::set_value, "setName", "", true));
 
   Node side;
-  side.id = "live-facet.side";
+  side.id = ids::live_facet_side;
   side.role = Role::choice_group;
   side.name = "Side";
   side.value = std::string(side_label(mast.side));
@@ -75,63 +76,69 @@ void LivePanel::live_mast_nodes(const LiveFacetSession& live, std::vector<Node>&
   for (const domain::FacetSide choice : {domain::FacetSide::pavilion, domain::FacetSide::crown,
                                          domain::FacetSide::girdle, domain::FacetSide::table}) {
     const std::string label(side_label(choice));
-    Node button = detail::button_node("live-facet.side." + label, label, "Makes this a " + lower(label) + " tier.",
-                                      true, "");
+    Node button = detail::button_node(ids::live_facet_side_choice(label), label,
+                                      "Makes this a " + lower(label) + " tier.", true, "");
     if (choice == mast.side) button.states.push_back(State::selected);
-    side.children.push_back(std::move(button));
+    side.children.push_back(bound_live(std::move(button), ActionKind::invoke, "setSide", label, false));
   }
-  out.push_back(std::move(side));
+  out.push_back(bound_live(std::move(side), ActionKind::set_value, "setSide", "", true));
 
   const double angle = state != nullptr ? state->tier().generator.mast_angle_radians : mast.angle;
   const quantities::Shown angle_shown = quantities::show(Quantity::angle, angle / radians_per_degree, model.locale);
-  out.push_back(detail::field_node("live-facet.angle", "Angle (degrees)", angle_shown.text,
-                                   "Degrees from the girdle plane." + freedom_words(angle_hold, "an angle") +
-                                       quantities::exactly(angle_shown),
-                                   angle_hold == authoring::Hold::set_by_points, true));
+  out.push_back(stepped_live(detail::field_node(std::string(ids::live_facet_angle), "Angle (degrees)", angle_shown.text,
+                                                "Degrees from the girdle plane." +
+                                                    freedom_words(angle_hold, "an angle") +
+                                                    quantities::exactly(angle_shown),
+                                                angle_hold == authoring::Hold::set_by_points, true),
+                             "setAngle", "stepAngle", command_number(0.1), command_number(-0.1)));
 
   const std::uint32_t gear = mast.gear;
   std::uint32_t index = mast.indexes.empty() ? gear : mast.indexes.front();
   if (state != nullptr && !state->tier().generator.listing.empty()) index = state->tier().generator.listing.front().index;
   const double fraction = state != nullptr ? state->assessment.turn_notches : 0.0;
   const std::string g = base::decimal(gear);
-  out.push_back(detail::field_node(
-      "live-facet.index", "Base index", terms::index_text(index, fraction, gear, model.locale),
+  out.push_back(stepped_live(detail::field_node(
+      std::string(ids::live_facet_index), "Base index", terms::index_text(index, fraction, gear, model.locale),
       "Index of the tier's first facet, on the " + g + " gear (" + g +
           " is also 0). The other facets follow from Symmetry and Mirror. Indexes count up counterclockwise seen "
           "from the crown." +
           freedom_words(index_hold, "an index") +
           quantities::exactly(quantities::show_index(index, fraction, gear, model.locale)),
-      index_hold == authoring::Hold::set_by_points, true));
+      index_hold == authoring::Hold::set_by_points, true), "setIndex", "stepIndex", "1", "-1"));
 
   if (state != nullptr) {
     out.push_back(detail::status_node("live-facet.indexes", "Facets at indexes",
                                       quantities::index_list(state->tier(), model.locale)));
   }
 
-  out.push_back(detail::field_node("live-facet.fold", "Symmetry", detail::fold_text(mast),
-                                   "Facets evenly spaced around the gear from the base index. A fold that does not "
-                                   "divide the gear puts the facets at the nearest notches, with a warning.",
-                                   false, false));
+  out.push_back(bound_live(detail::field_node(std::string(ids::live_facet_fold), "Symmetry", detail::fold_text(mast),
+                                              "Facets evenly spaced around the gear from the base index. A fold "
+                                              "that does not divide the gear puts the facets at the nearest "
+                                              "notches, with a warning.",
+                                              false, false),
+                           ActionKind::set_value, "setFold", "", true));
 
-  Node mirror = detail::button_node("live-facet.mirror", "Mirror",
+  Node mirror = detail::button_node(std::string(ids::live_facet_mirror), "Mirror",
                                     "Adds the mirror image of every facet about the line through index 0 and the "
                                     "opposite index. A facet between notches cannot be mirrored this way; cut each "
                                     "half as its own tier.",
                                     true, "");
   mirror.value = mast.mirror ? "on" : "off";
   if (mast.mirror) mirror.states.push_back(State::selected);
-  out.push_back(std::move(mirror));
+  out.push_back(bound_live(std::move(mirror), ActionKind::invoke, "setMirror", mast.mirror ? "false" : "true", false));
 
   const double depth = state != nullptr ? state->assessment.depth : mast.depth;
   const quantities::Shown depth_shown = quantities::show(Quantity::depth, depth, model.locale);
-  out.push_back(detail::field_node(
-      "live-facet.depth", "Center-to-facet distance", depth_shown.text,
+  const double depth_step = live.stone().scale() * 0.005;
+  out.push_back(stepped_live(detail::field_node(
+      std::string(ids::live_facet_depth), "Center-to-facet distance", depth_shown.text,
       "Distance of the facet plane from the stone's center, in the design's design units. GemCad gives the same "
       "distance as a fraction of the stone's width, so values compare only after dividing by the width. Smaller "
       "cuts deeper." +
           (state != nullptr ? freedom_words(depth_hold, "a distance") : std::string()) +
           quantities::exactly(depth_shown),
-      depth_hold == authoring::Hold::set_by_points, true));
+      depth_hold == authoring::Hold::set_by_points, true),
+      "setDepth", "stepDepth", command_number(depth_step), command_number(-depth_step)));
 
   if (const std::optional<domain::Tier>& edited = live.stone().edited();
       edited && std::abs(edited->generator.offset - depth) > 1e-12) {
@@ -139,9 +146,9 @@ void LivePanel::live_mast_nodes(const LiveFacetSession& live, std::vector<Node>&
                                       quantities::text(Quantity::depth, edited->generator.offset, model.locale)));
   }
 
-  out.push_back(live_button("live-facet.jump", with_key("Jump to next meet", "liveFacet.jump", ""),
+  out.push_back(live_button(std::string(ids::live_facet_jump), with_key("Jump to next meet", "liveFacet.jump", ""),
                             "Moves the facet inward to the next point where facets meet.", "jump", ""));
-  out.push_back(live_button("live-facet.jump-out", with_key("Jump back", "liveFacet.jumpOut", ""),
+  out.push_back(live_button(std::string(ids::live_facet_jump_out), with_key("Jump back", "liveFacet.jumpOut", ""),
                             "Moves the facet back out to the previous meet.", "jumpOut", ""));
 
   if (model.workstation_layout.explain_terms) {
@@ -151,13 +158,13 @@ void LivePanel::live_mast_nodes(const LiveFacetSession& live, std::vector<Node>&
 }
 
 Node LivePanel::live_two_point_node(const LiveFacetSession& live) const {
-  Node node = detail::button_node("live-facet.two-point", "With two locked points, solve",
+  Node node = detail::button_node(std::string(ids::live_facet_two_point), "With two locked points, solve",
                                   "Angle keeps the base index on its notch (Gem Cut Studio); index keeps the angle and "
                                   "may fall between notches (GemCad).",
                                   true, "");
-  node.value = live.mast().two_point_solve == authoring::TwoPointSolve::index ? "index (angle kept)"
-                                                                              : "angle (index kept)";
-  return node;
+  const bool by_index = live.mast().two_point_solve == authoring::TwoPointSolve::index;
+  node.value = by_index ? "index (angle kept)" : "angle (index kept)";
+  return bound_live(std::move(node), ActionKind::invoke, "setTwoPointSolve", by_index ? "angle" : "index", false);
 }
 
 }  // namespace orvel::shell

@@ -11,6 +11,7 @@
 #include "authoring/kernel/kernel.hpp"
 #include "shell/semantics/live/live_panel.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/point_words.hpp"
 #include "shell/semantics/words/quantities.hpp"
@@ -94,14 +95,14 @@ void LivePanel::live_meet_nodes(const LiveFacetSession& live, std::vector<Node>&
   // The offered meets while picking, else the meets on the facets.
   if (model.slot.picking) {
     const std::vector<authoring::PickCandidate>& offered = model.slot.picking->candidates.candidates;
-    Node node = detail::status_node("live-facet.offered", "Offered", terms::offers_counted(offered));
+    Node node = detail::status_node(std::string(ids::live_facet_offered), "Offered", terms::offers_counted(offered));
     node.description = meet_gloss;
     const std::size_t count = offered.size();
     const std::size_t shown = std::min<std::size_t>(count, 3);
     const std::size_t first = std::min<std::size_t>(count - shown, model.slot.picking->cursor);
     for (std::size_t i = first; i < first + shown; ++i) {
       Node row;
-      row.id = "live-facet.offer." + base::decimal(i + 1);
+      row.id = ids::live_facet_offer(i + 1);
       row.role = Role::row;
       row.name = "Meet " + base::decimal(i + 1) + " of " + base::decimal(count);
       row.value = model.offered_name(MeetRef{offered[i].meet});
@@ -115,7 +116,7 @@ void LivePanel::live_meet_nodes(const LiveFacetSession& live, std::vector<Node>&
     const LiveState* state = live.live() ? &*live.live() : nullptr;
     const std::vector<authoring::MeetTarget> none;
     const std::vector<authoring::MeetTarget>& targets = state != nullptr ? state->assessment.touched : none;
-    Node node = detail::status_node("live-facet.targets", "Meets on the facets",
+    Node node = detail::status_node(std::string(ids::live_facet_targets), "Meets on the facets",
                                     targets.empty() ? std::string("none") : base::decimal(targets.size()));
     node.description = meet_gloss;
     const std::optional<authoring::MeetTarget> target = live.target();
@@ -143,7 +144,7 @@ void LivePanel::live_meet_nodes(const LiveFacetSession& live, std::vector<Node>&
       std::optional<domain::ConstructionPoint> point;
       if (meet.meet < vertices.size() && vertices[meet.meet].defining) point = *vertices[meet.meet].defining;
       Node row;
-      row.id = "live-facet.meet." + base::decimal(k + 1);
+      row.id = ids::live_facet_meet(k + 1);
       row.role = Role::row;
       row.name = terms::sentence(point ? terms::point_text(design, *point, model.locale, own_id)
                                        : std::string("a point that cannot be named"));
@@ -169,13 +170,15 @@ void LivePanel::live_meet_nodes(const LiveFacetSession& live, std::vector<Node>&
         row.actions.push_back(ActionKind::invoke);
       }
       if (selected == k) row.states.push_back(State::selected);
+      row = bound_live(std::move(row), ActionKind::select, "selectMeet", base::decimal(k), false);
+      row = bound_live(std::move(row), ActionKind::invoke, "lockMeet", base::decimal(meet.meet), false);
       node.children.push_back(std::move(row));
     }
     if (targets.size() >= 4) {
       Node all = model.slot.live_more
-                     ? detail::button_node("live-facet.targets.all", "Show three meets", "Folds the list to three meets.",
+                     ? detail::button_node(std::string(ids::live_facet_targets_all), "Show three meets", "Folds the list to three meets.",
                                            true, "")
-                     : detail::button_node("live-facet.targets.all", "Show all " + base::decimal(targets.size()) + " meets",
+                     : detail::button_node(std::string(ids::live_facet_targets_all), "Show all " + base::decimal(targets.size()) + " meets",
                                            "Lists every meet on the facets.", true, "");
       node.children.push_back(detail::bound(std::move(all), ActionKind::invoke, "liveFacet.showAllMeets", "", false));
     }
@@ -183,17 +186,17 @@ void LivePanel::live_meet_nodes(const LiveFacetSession& live, std::vector<Node>&
   }
 
   // Stepping, locking and adding a meet.
-  out.push_back(live_button("live-facet.next-meet", with_key("Next meet", "liveFacet.nextMeet", ""),
+  out.push_back(live_button(std::string(ids::live_facet_next_meet), with_key("Next meet", "liveFacet.nextMeet", ""),
                             "Highlights the next meet on the facets.", "nextMeet", ""));
   out.push_back(live_button(
-      "live-facet.lock", with_key("Lock highlighted meet", "liveFacet.lockMeet", ""),
+      std::string(ids::live_facet_lock), with_key("Lock highlighted meet", "liveFacet.lockMeet", ""),
       "One locked point sets the center-to-facet distance; two also set the angle with the base index kept (Gem Cut "
       "Studio), or the index with the angle kept (GemCad, may fall between notches); three set all three (GemCad's "
       "three-point facet). With the index kept, a point may lie on any copy of the facet and is read on the nearest "
       "one: a Korvand extension.",
       "lockMeet", ""));
   out.push_back(live_button(
-      "live-facet.pick", with_key(model.slot.picking ? "Stop adding a meet" : "Add a meet", "liveFacet.pick", ""),
+      std::string(ids::live_facet_pick), with_key(model.slot.picking ? "Stop adding a meet" : "Add a meet", "liveFacet.pick", ""),
       model.slot.picking ? std::string("Stops adding a meet; the preview returns.")
               : std::string("Hides the preview so a meet anywhere on the stone can be locked (Gem Cut Studio's Add "
                             "Meet): N steps through them, those that cut and keep every tier first, nearest first, "
@@ -207,7 +210,7 @@ void LivePanel::live_meet_nodes(const LiveFacetSession& live, std::vector<Node>&
     if (lock.state == authoring::LockState::landing) continue;
     const std::string n = base::decimal(i + 1);
     const std::string words = terms::with_article(model.lock_text(lock.point));
-    Node node = detail::status_node("live-facet.lock." + n, "Point " + n, words);
+    Node node = detail::status_node(ids::live_facet_lock_row(i + 1), "Point " + n, words);
     node.description = "Locked point " + n + ": " + words + ".";
     if (const base::Expected<geometry::Vec3> at = authoring::evaluate_point(design, lock.point)) {
       node.description += " At " + terms::point_text(at->x, at->y, at->z, design.gear.count, model.locale) +
@@ -215,39 +218,42 @@ void LivePanel::live_meet_nodes(const LiveFacetSession& live, std::vector<Node>&
     }
     node.states = {State::read_only, State::focusable};
     node.actions = {ActionKind::focus, ActionKind::dismiss};
-    node.children.push_back(detail::button_node("live-facet.unlock." + n, "Unlock",
-                                                "Unlocks this point; the facet stays where it is.", true, ""));
-    out.push_back(std::move(node));
+    node.children.push_back(bound_live(detail::button_node(ids::live_facet_unlock(i + 1), "Unlock",
+                                                           "Unlocks this point; the facet stays where it is.", true,
+                                                           ""),
+                                       ActionKind::invoke, "unlock", n, false));
+    out.push_back(bound_live(std::move(node), ActionKind::dismiss, "unlock", n, false));
   }
 }
 
 void LivePanel::live_edge_nodes(const LiveFacetSession& live, std::vector<Node>& out) const {
-  out.push_back(live_button("live-facet.next-edge", with_key("Next edge", "liveFacet.nextEdge", ""),
+  out.push_back(live_button(std::string(ids::live_facet_next_edge), with_key("Next edge", "liveFacet.nextEdge", ""),
                             "Picks the next edge leaving the highlighted meet.", "nextEdge", ""));
 
   const double ratio = live.edge_ratio();
   Node field = detail::field_node(
-      "live-facet.edge-ratio", "Edge point ratio", quantities::text(quantities::Quantity::edge_fraction, ratio, model.locale),
+      std::string(ids::live_facet_edge_ratio), "Edge point ratio", quantities::text(quantities::Quantity::edge_fraction, ratio, model.locale),
       "Fraction along the picked edge from the meet E stepped from (0 is at that meet). Presets: 1/4, 1/3, 1/2, "
       "2/3, 3/4." +
           (live.edge() ? " Picked: " + model.edge_name(*live.edge()) + "." : std::string(" No edge is picked.")),
       false, false);
   for (const Preset& preset : presets) {
-    Node button = detail::button_node("live-facet.edge-ratio.preset." + std::string(preset.key),
+    Node button = detail::button_node(ids::live_facet_preset(preset.key),
                                       std::string(preset.label), "Sets the ratio to " + std::string(preset.label) + ".",
                                       true, "");
     if (std::abs(preset.ratio - ratio) <= 0.001) button.states.push_back(State::selected);
-    field.children.push_back(std::move(button));
+    field.children.push_back(
+        bound_live(std::move(button), ActionKind::invoke, "setEdgeRatio", command_number(preset.ratio), false));
   }
-  out.push_back(std::move(field));
+  out.push_back(bound_live(std::move(field), ActionKind::set_value, "setEdgeRatio", "", true));
 
-  out.push_back(live_button("live-facet.lock-edge", with_key("Lock edge point", "liveFacet.lockEdge", ""),
+  out.push_back(live_button(std::string(ids::live_facet_lock_edge), with_key("Lock edge point", "liveFacet.lockEdge", ""),
                             "Holds the facet to the point at the ratio along the picked edge.", "lockEdge", ""));
 
   const unsigned gear = live.stone().design().gear.count;
   const std::string order = terms::point_order(gear, model.locale);
   Node point;
-  point.id = "live-facet.point";
+  point.id = ids::live_facet_point;
   point.role = Role::text_field;
   point.name = "Lock a typed point (" + order + ")";
   point.description = "Type the point " + order + " in design units, " +
@@ -256,7 +262,7 @@ void LivePanel::live_edge_nodes(const LiveFacetSession& live, std::vector<Node>&
                       "other tiers change, as in GemCad; a GemCad point's x and y go in the other order.";
   point.states = {State::enabled, State::focusable};
   point.actions = {ActionKind::focus};
-  out.push_back(std::move(point));
+  out.push_back(bound_live(std::move(point), ActionKind::set_value, "lockPoint", "", true));
 }
 
 }  // namespace orvel::shell

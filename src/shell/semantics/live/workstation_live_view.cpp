@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 
 namespace orvel::shell {
 
@@ -25,7 +26,7 @@ void WorkstationModel::view_observed(geometry::Vec3 eye, geometry::Vec3 target, 
 void WorkstationModel::toolbar_overflow_observed(std::vector<std::string> ids) { drawn.toolbar_overflow = std::move(ids); }
 
 void WorkstationModel::header_overflow_observed(std::vector<std::string> ids) {
-  constexpr std::string_view landing = "live-facet.gloss.landing";
+  constexpr std::string_view landing = ids::live_facet_gloss_landing;
   const auto holds = [&](const std::vector<std::string>& list) {
     return std::find(list.begin(), list.end(), landing) != list.end();
   };

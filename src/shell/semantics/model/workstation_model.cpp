@@ -7,6 +7,7 @@
 
 #include "project/project.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/point_words.hpp"
 
 namespace orvel::shell {
@@ -101,7 +102,7 @@ void WorkstationModel::set_display_scale(DisplayScale scale) {
 void WorkstationModel::set_numeric_locale(NumericLocale given) {
   locale = given;
   if (const domain::Tier* tier = selected_tier()) {
-    angle_control.emplace("inspector.tier.angle", tier->generator.mast_angle_radians, locale);
+    angle_control.emplace(std::string(ids::inspector_tier_angle), tier->generator.mast_angle_radians, locale);
   }
 }
 

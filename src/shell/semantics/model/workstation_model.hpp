@@ -241,7 +241,6 @@ class WorkstationModel {
   CommitOutcome worded_outcome() const;
   std::string commit_description() const;
   Node live_facet_node() const;
-  void bind_live_actions(Node& node) const;
   // What a highlighted reference and an edge are called in the panel.
   std::string offered_name(const PointRef& reference) const;
   std::string edge_name(const LiveEdge& edge) const;
@@ -322,7 +321,6 @@ class WorkstationModel {
   friend struct PanelSteps;
   friend struct TransformSteps;
   friend struct LiveCommands;
-  friend struct ActRules;
   friend struct CommandRoutes;
   friend struct DialogNodes;
   friend struct WindowHead;

@@ -14,6 +14,7 @@
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/cutting_steps.hpp"
 #include "shell/semantics/sections/inspector_section.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/point_words.hpp"
 #include "shell/semantics/words/terms.hpp"
@@ -170,16 +171,22 @@ Node InspectorSection::tier_angle_field(const domain::Design& design, const doma
   const double degrees = base::degrees(tier.generator.mast_angle_radians);
   const std::string label = domain::tier_label(tier);
   Node field;
-  field.id = "inspector.tier.angle";
+  field.id = ids::inspector_tier_angle;
   field.role = Role::numeric_field;
   field.name = label + " angle (degrees)";
   field.value = quantities::text(quantities::Quantity::angle, degrees, model.locale);
   field.description =
       "Degrees from the girdle plane, for every facet of the tier. Enter applies and Esc cancels.";
   field.states = {State::enabled, State::focusable};
-  field.relations = {Relation{RelationKind::controlled_by, "tier." + tier.id.to_string()}};
+  field.relations = {Relation{RelationKind::controlled_by, ids::tier_row(tier.id)}};
   field.actions = {ActionKind::focus, ActionKind::set_value, ActionKind::increment, ActionKind::decrement,
                    ActionKind::cancel};
+  // A read-only field keeps its bindings: typing or stepping there is
+  // refused in the words of why it is read only.
+  field = detail::bound_as_built(std::move(field), ActionKind::set_value, "tier.setAngle", "", true);
+  field = detail::bound_as_built(std::move(field), ActionKind::increment, "tier.stepAngle", "0.01", false);
+  field = detail::bound_as_built(std::move(field), ActionKind::decrement, "tier.stepAngle", "-0.01", false);
+  field = detail::bound_as_built(std::move(field), ActionKind::cancel, "tier.cancelAngle", "", false);
   model.mark_refusal(field);
 
   // A blank face is no facet of the design: it is read, not edited.
@@ -216,7 +223,7 @@ void WorkstationModel::unlink_unlisted_tier(Node& window) {
   bool listed = false;
   std::string_view target;
   const auto visit = [&](const auto& self, Node& node) -> void {
-    if (node.id == "inspector.tier.angle" && field == nullptr) field = &node;
+    if (node.id == ids::inspector_tier_angle && field == nullptr) field = &node;
     for (Node& child : node.children) self(self, child);
   };
   visit(visit, window);
@@ -375,10 +382,10 @@ void InspectorSection::construction_rows(const domain::Design& design, const dom
     Node row = detail::status_node("inspector.tier.held", "Held", value);
     row.warning = !held.meets_on_stone;
     rows.push_back(std::move(row));
-    // No binding: the action dispatch runs the command for this row.
-    rows.push_back(button_row("inspector.tier.follow-again", "Follow again",
-                              "Moves the tier back onto its points, and with them from now on.", "tier.followAgain",
-                              true));
+    rows.push_back(detail::bound_as_built(
+        button_row(std::string(ids::inspector_tier_follow_again), "Follow again",
+                   "Moves the tier back onto its points, and with them from now on.", "tier.followAgain", true),
+        ActionKind::invoke, "tier.followAgain", "", false));
   } else if (held.state == authoring::ConstraintState::following) {
     std::string value(terms::distance);
     if (readout.solves && readout.solves->angle_solved) value += ", angle";

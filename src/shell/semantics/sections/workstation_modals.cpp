@@ -11,6 +11,7 @@
 #include "plan/plan.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/viewport_layout.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 
 namespace orvel::shell {
@@ -107,7 +108,7 @@ Node WorkstationModel::refusal_node(std::string id) const {
 
   node.value = refusal->text;
   if (!node.value.empty() && !node.value.ends_with('.')) node.value += '.';
-  if (refusal->field == "inspector.tier.angle") {
+  if (refusal->field == ids::inspector_tier_angle) {
     if (const domain::Tier* tier = selected_tier()) {
       // The stored angle did not change; say what it still is.
       node.value += " The angle stays " +

@@ -15,6 +15,7 @@
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/inspector_section.hpp"
 #include "shell/semantics/sections/panel_steps.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 
 namespace orvel::shell {
 
@@ -54,7 +55,7 @@ const Node* first_with_id(const Node& node, std::string_view id) {
 // question or a refusal, and every field the user types into. The tier's
 // angle field has a domain of its own.
 void collect_inspector_stops(const Node& node, std::vector<std::string>& out) {
-  if (is_focusable(node) && node.id != "inspector.tier.angle") {
+  if (is_focusable(node) && node.id != ids::inspector_tier_angle) {
     const bool button = node.role == Role::button &&
                         (node.id.starts_with("inspector.export.") || node.id.starts_with("inspector.refusal."));
     const bool typed = std::any_of(node.bindings.begin(), node.bindings.end(), [](const Binding& binding) {
@@ -82,7 +83,8 @@ std::string_view PanelSteps::panel_of(std::string_view id) {
     return id == base || (id.size() > base.size() && id.starts_with(base) && id[base.size()] == '.');
   };
   if (node_or_below("project.tree") || id.starts_with("design.") || id.starts_with("tier.")) return "project-tree";
-  for (std::string_view base : {"inspector", "transform", "live-facet", "work"}) {
+  for (std::string_view base :
+       {std::string_view("inspector"), std::string_view("transform"), ids::live_facet, std::string_view("work")}) {
     if (node_or_below(base)) return "inspector";
   }
   if (node_or_below("facet")) return "facet-table";
@@ -98,8 +100,8 @@ void WorkstationModel::rebuild_focus_graph() {
   std::vector<std::string> panels = {"project.tree", "facet.table", "viewport", "inspector", "work.status",
                                      "diagnostics"};
   for (const domain::Design& design : application.project().designs) {
-    panels.push_back("design." + design.id.to_string());
-    for (const domain::Tier& tier : design.tiers) panels.push_back("tier." + tier.id.to_string());
+    panels.push_back(ids::design_row(design.id));
+    for (const domain::Tier& tier : design.tiers) panels.push_back(ids::tier_row(tier.id));
   }
   std::vector<std::string> session_order = session_focus_order();
   panels.insert(panels.begin(), session_order.begin(), session_order.end());
@@ -111,7 +113,7 @@ void WorkstationModel::rebuild_focus_graph() {
   if (!in_session() && !window_mode.presentation && application.current_design() != nullptr) {
     focus_graph.defer(FocusDomain::panels, "inspector", [this] { return PanelSteps::inspector_stops(InspectorSection{*this}.inspector_section()); });
   }
-  focus_graph.set_domain(FocusDomain::field, {"inspector.tier.angle"});
+  focus_graph.set_domain(FocusDomain::field, {std::string(ids::inspector_tier_angle)});
   focus_graph.set_domain(FocusDomain::viewport, {"viewport"});
 
   const FocusDomain domain = focus_graph.domain();
@@ -126,7 +128,7 @@ void WorkstationModel::rebuild_focus_graph() {
     return;
   }
   focus_graph.settle(FocusDomain::panels,
-                     live_facet() != nullptr ? "live-facet" : transform_session() != nullptr ? "transform" : "project.tree");
+                     live_facet() != nullptr ? ids::live_facet : transform_session() != nullptr ? "transform" : "project.tree");
 }
 
 std::vector<std::string> WorkstationModel::session_focus_order() const {
@@ -162,7 +164,7 @@ std::string WorkstationModel::inspector_subject() const {
 }
 
 void PanelSteps::remake_angle_field(const domain::Tier& tier) {
-  model.angle_control.emplace("inspector.tier.angle", tier.generator.mast_angle_radians, model.locale);
+  model.angle_control.emplace(std::string(ids::inspector_tier_angle), tier.generator.mast_angle_radians, model.locale);
 }
 
 void WorkstationModel::follow_selection() {
@@ -176,13 +178,13 @@ void WorkstationModel::select_tier(const base::TierId& tier, application::Select
   const domain::Tier* selected = selected_tier();
   if (selected == nullptr) return;
   PanelSteps{*this}.remake_angle_field(*selected);
-  focus_graph.activate(FocusDomain::panels, "tier." + selected->id.to_string());
+  focus_graph.activate(FocusDomain::panels, ids::tier_row(selected->id));
 }
 
 void WorkstationModel::select_design(const base::DesignId& design, application::SelectionSource source) {
   application.set_selection(design, source, false);
   angle_control.reset();
-  focus_graph.activate(FocusDomain::panels, "design." + design.to_string());
+  focus_graph.activate(FocusDomain::panels, ids::design_row(design));
 }
 
 void WorkstationModel::select_facet(const domain::FacetSemanticId& facet, application::SelectionSource source) {
@@ -319,7 +321,7 @@ void WorkstationModel::follow_replay() {
   if (reached == nullptr) return;
   PanelSteps{*this}.remake_angle_field(*reached);
   if (focused.empty() || focused.starts_with("tier.") || focused.starts_with("facet.")) {
-    focus_graph.activate(FocusDomain::panels, "tier." + reached->id.to_string());
+    focus_graph.activate(FocusDomain::panels, ids::tier_row(reached->id));
   }
 
   const application::SelectionObject& origin = following.replay_return->selection.primary;
@@ -357,7 +359,7 @@ void WorkstationModel::scroll_to_selected_tier() {
   const domain::Expansion& expansion = *shared_expansion;
   for (const domain::FacetInstance& facet : expansion.facets) {
     if (facet.semantic_id.tier_id != tier->id) continue;
-    request_scroll("facet." + facet.semantic_id.to_string());
+    request_scroll(ids::facet_row(facet.semantic_id.to_string()));
     return;
   }
 }

@@ -10,6 +10,7 @@
 #include "base/base.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/project_tree_section.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/point_words.hpp"
 
@@ -99,7 +100,9 @@ Node ProjectTreeSection::project_tree_section() const {
   const domain::Design* current = model.application.current_design();
   const ShownSelection selection = model.shown();
   for (const domain::Design& design : designs) {
-    Node design_item = item_node("design." + design.id.to_string(), domain::design_title(design));
+    Node design_item = detail::bound_as_built(item_node(ids::design_row(design.id), domain::design_title(design)),
+                                              ActionKind::select, "selection.design",
+                                              "accessibility:" + design.id.to_string(), false);
     design_item.states.push_back(State::expanded);
     // With one design there is nothing to choose between, so nothing is
     // marked current.
@@ -115,7 +118,9 @@ Node ProjectTreeSection::project_tree_section() const {
     for (const base::TierId& tier_id : model.application.tiers_in_order(design.id)) {
       const domain::Tier* tier = find_tier(design, tier_id);
       if (tier == nullptr) continue;
-      Node tier_item = item_node("tier." + tier_id.to_string(), domain::tier_label(*tier));
+      Node tier_item = detail::bound_as_built(item_node(ids::tier_row(tier_id), domain::tier_label(*tier)),
+                                              ActionKind::select, "selection.tier",
+                                              "accessibility:" + tier_id.to_string(), false);
       tier_item.value = terms::tier_kind(*tier);
       if (!faces.empty() && !reaching.contains(tier_id)) {
         tier_item.value +=
@@ -219,7 +224,7 @@ Node ProjectTreeSection::facet_table_section() const {
     }
 
     Node row;
-    row.id = "facet." + facet_text;
+    row.id = ids::facet_row(facet_text);
     row.role = Role::row;
     std::optional<domain::IndexPosition> position;
     if (tier != nullptr && facet.index)
@@ -232,6 +237,8 @@ Node ProjectTreeSection::facet_table_section() const {
       row.states.push_back(State::selected);
     }
     row.actions = {ActionKind::focus, ActionKind::select};
+    row = detail::bound_as_built(std::move(row), ActionKind::select, "selection.facet", "accessibility:" + facet_text,
+                                 false);
 
     const std::string angle = quantities::text(quantities::Quantity::angle,
                                                base::degrees(facet.mast_angle_radians), model.locale);
@@ -267,7 +274,7 @@ Node ProjectTreeSection::facet_table_section() const {
     }
     row.relations = {
         {RelationKind::member_of, "facet.table"},
-        {RelationKind::controlled_by, "tier." + facet.semantic_id.tier_id.to_string()}};
+        {RelationKind::controlled_by, ids::tier_row(facet.semantic_id.tier_id)}};
 
     const bool cut_away = std::find(cut.cut_away.begin(), cut.cut_away.end(),
                                     facet.semantic_id.tier_id) != cut.cut_away.end();

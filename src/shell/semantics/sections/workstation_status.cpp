@@ -7,6 +7,7 @@
 #include "base/base.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/status_sections.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/terms.hpp"
 
@@ -97,7 +98,7 @@ Node StatusSections::diagnostics_section() const {
   for (std::size_t i = 0; i < model.shell_diagnostics.size(); ++i) {
     const ShellDiagnostic& diagnostic = model.shell_diagnostics[i];
     Node row;
-    row.id = "diagnostic." + diagnostic.code.string() + "." + std::to_string(i);
+    row.id = ids::diagnostic_row(diagnostic.code.string(), i);
     row.role = Role::diagnostic;
     row.name = terms::diagnostic_title(diagnostic.code.text());
     row.value = diagnostic.severity;
@@ -107,7 +108,8 @@ Node StatusSections::diagnostics_section() const {
       // Invoking the row runs its action; it is linked to the menu item only
       // where the menu holds that item in plain sight.
       row.actions = {ActionKind::invoke};
-      std::string item = "command." + diagnostic.action;
+      row = detail::bound_as_built(std::move(row), ActionKind::invoke, diagnostic.action, "", false);
+      std::string item = ids::command_item(diagnostic.action);
       if (directly_in_a_menu(model.workstation_layout.workspace, item)) {
         row.relations.push_back({RelationKind::controls, std::move(item)});
       }
@@ -257,13 +259,14 @@ Node StatusSections::job_section() const {
   panel.children.push_back(std::move(progress));
 
   Node cancel;
-  cancel.id = "job.cancel";
+  cancel.id = ids::job_cancel;
   cancel.role = Role::button;
   cancel.name = "Cancel job";
   cancel.states = {model.application.command_enabled("job.cancel") ? State::enabled : State::disabled,
                    State::focusable};
   cancel.actions = {ActionKind::focus, ActionKind::invoke, ActionKind::cancel};
-  panel.children.push_back(std::move(cancel));
+  cancel = detail::bound_as_built(std::move(cancel), ActionKind::invoke, "job.cancel", "", false);
+  panel.children.push_back(detail::bound_as_built(std::move(cancel), ActionKind::cancel, "job.cancel", "", false));
   return panel;
 }
 

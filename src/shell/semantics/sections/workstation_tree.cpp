@@ -17,6 +17,7 @@
 #include "shell/semantics/sections/status_sections.hpp"
 #include "shell/semantics/sections/viewport_section.hpp"
 #include "shell/semantics/sections/window_head.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/point_words.hpp"
 #include "shell/semantics/words/terms.hpp"
@@ -302,7 +303,7 @@ std::vector<Node> WindowHead::presentation_children() const {
   }
   // No menu shows the stone views here, so their buttons say their keys.
   for (Node& child : children.front().children) {
-    if (!child.id.starts_with("viewport.view.")) continue;
+    if (!ids::parse_viewport_view(child.id)) continue;
     for (const Binding& binding : child.bindings) {
       const std::string key = model.key_for(binding.command, binding.argument);
       if (key.empty() || !child.description.ends_with('.')) continue;
@@ -321,11 +322,13 @@ Node WindowHead::validation_modal_node() const {
   modal.description = model.dialogs.validation_message;
   modal.states = {State::enabled, State::modal};
   Node dismiss;
-  dismiss.id = "modal.validation.dismiss";
+  dismiss.id = ids::modal_validation_dismiss;
   dismiss.role = Role::button;
   dismiss.name = "Return to field";
   dismiss.states = {State::enabled, State::focusable};
   dismiss.actions = {ActionKind::focus, ActionKind::invoke, ActionKind::dismiss};
+  dismiss = detail::bound_as_built(std::move(dismiss), ActionKind::invoke, "dialog.dismiss", "", false);
+  dismiss = detail::bound_as_built(std::move(dismiss), ActionKind::dismiss, "dialog.dismiss", "", false);
   modal.children.push_back(std::move(dismiss));
   return modal;
 }

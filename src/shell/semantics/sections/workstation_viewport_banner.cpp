@@ -8,6 +8,7 @@
 #include "shell/semantics/live/live_panel.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/viewport_section.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/point_words.hpp"
 
@@ -141,19 +142,23 @@ void ViewportSection::viewport_session_nodes(std::vector<Node>& nodes) const {
     const std::vector<std::string> names = candidate_names(*live, offered, model.own_tier(), model.locale);
     for (std::size_t k = 0; k < offered.size(); ++k) {
       const std::string n = base::decimal(k + 1);
-      nodes.push_back(banner_button(
-          "live-facet.candidate." + n, "Meet " + n + " of " + base::decimal(offered.size()), names[k],
-          std::string(offered[k].behind ? "Behind the stone. " : "") + "Click or press " + lock_key +
-              " when highlighted to lock it.",
-          k == model.slot.picking->cursor && !model.slot.picking->on_edge));
+      nodes.push_back(detail::bound_as_built(
+          banner_button(ids::live_facet_candidate(k + 1), "Meet " + n + " of " + base::decimal(offered.size()),
+                        names[k],
+                        std::string(offered[k].behind ? "Behind the stone. " : "") + "Click or press " + lock_key +
+                            " when highlighted to lock it.",
+                        k == model.slot.picking->cursor && !model.slot.picking->on_edge),
+          ActionKind::invoke, "liveFacet.lockMeet", base::decimal(offered[k].meet), false));
     }
   }
   if (const std::optional<PointRef> lit = model.highlighted(); lit && std::holds_alternative<EdgeRef>(*lit)) {
-    nodes.push_back(banner_button("live-facet.candidate.edge", "Edge point", model.point_name(*lit),
-                                  "Press " + model.key_for("liveFacet.lockMeet", "") + " or " +
-                                      model.key_for("liveFacet.lockEdge", "") +
-                                      " to lock it; Edge point ratio moves it along the edge.",
-                                  true));
+    nodes.push_back(detail::bound_as_built(banner_button(std::string(ids::live_facet_candidate_edge), "Edge point",
+                                                model.point_name(*lit),
+                                                "Press " + model.key_for("liveFacet.lockMeet", "") + " or " +
+                                                    model.key_for("liveFacet.lockEdge", "") +
+                                                    " to lock it; Edge point ratio moves it along the edge.",
+                                                true),
+                                  ActionKind::invoke, "liveFacet.lockEdge", "", false));
   }
 }
 

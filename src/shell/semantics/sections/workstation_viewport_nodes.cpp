@@ -13,6 +13,7 @@
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/viewport_layout.hpp"
 #include "shell/semantics/sections/viewport_section.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/point_words.hpp"
 
@@ -132,7 +133,7 @@ std::vector<Node> ViewportSection::viewport_children() const {
   const char separator = model.locale == NumericLocale::de_de ? ',' : '.';
   for (const auto& [view, id_form] : viewport_views) {
     Node button = detail::viewport_control(
-        "viewport.view." + std::string(id_form), Role::button, std::string(view), {},
+        ids::viewport_view(id_form), Role::button, std::string(view), {},
         terms::stone_view_description(view, static_cast<unsigned>(model.stone_view_gear()), separator), has_designs,
         "No design");
     if (has_designs) {
@@ -143,7 +144,7 @@ std::vector<Node> ViewportSection::viewport_children() const {
   }
 
   nodes.push_back(detail::bound(
-      detail::viewport_control("viewport.projection", Role::button, "Projection",
+      detail::viewport_control(std::string(ids::viewport_projection), Role::button, "Projection",
                                model.viewport.orthographic ? "Orthographic" : "Perspective",
                                "Switches between perspective and orthographic projection.", true, {}),
       ActionKind::invoke, "viewport.projection", model.viewport.orthographic ? "perspective" : "orthographic", false));
@@ -152,10 +153,10 @@ std::vector<Node> ViewportSection::viewport_children() const {
                                        model.viewport.gem_mode ? "Gem" : "Engineering",
                                        "Gem renders the stone; Engineering draws its facets.", true, {});
   mode.actions = {ActionKind::focus};
-  Node gem = detail::viewport_control("viewport.mode.gem", Role::button, "Gem", {},
+  Node gem = detail::viewport_control(std::string(ids::viewport_mode_gem), Role::button, "Gem", {},
                                       "Renders the stone as a gem preview.", has_designs && model.viewport.gem_available,
                                       has_designs ? "the gem preview needs the GPU renderer" : "No design");
-  Node engineering = detail::viewport_control("viewport.mode.engineering", Role::button, "Engineering", {},
+  Node engineering = detail::viewport_control(std::string(ids::viewport_mode_engineering), Role::button, "Engineering", {},
                                               "Draws the stone's facets.", has_designs, "No design");
   if (has_designs) {
     if (model.viewport.gem_mode) gem.states.push_back(State::selected);
@@ -174,7 +175,7 @@ std::vector<Node> ViewportSection::viewport_children() const {
   } else {
     const bool on = model.viewport.labels_visible;
     Node labels = detail::viewport_control(
-        "viewport.labels", Role::button, "Labels", on ? "on" : "off",
+        std::string(ids::viewport_labels), Role::button, "Labels", on ? "on" : "off",
         "Facet names on the stone. Labels that do not fit their facet or would overlap are hidden.", true, {});
     if (on) labels.states.push_back(State::selected);
     nodes.push_back(detail::bound(std::move(labels), ActionKind::invoke, "viewport.labels", on ? "off" : "on", false));
@@ -187,8 +188,10 @@ std::vector<Node> ViewportSection::viewport_children() const {
     }
   }
 
-  Node more = detail::viewport_control("viewport.more", Role::button, "More", {},
-                                       "The viewport's settings that do not fit the row.", true, {});
+  Node more = detail::bound_as_built(detail::viewport_control(std::string(ids::viewport_more), Role::button, "More", {},
+                                                             "The viewport's settings that do not fit the row.",
+                                                             true, {}),
+                                     ActionKind::invoke, "viewport.more", "", false);
   more.states.push_back(State::collapsed);
   for (const std::string& id : model.drawn.toolbar_overflow) {
     const auto found = std::find_if(nodes.begin(), nodes.end(), [&id](const Node& node) { return node.id == id; });

@@ -10,6 +10,7 @@
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/viewport_layout.hpp"
 #include "shell/semantics/sections/viewport_section.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 
 namespace orvel::shell {
@@ -160,7 +161,7 @@ Node ViewportSection::viewport_render_node() const {
   }
 
   for (Node& node : children) {
-    if (node.id == "viewport.render.rock") {
+    if (node.id == ids::viewport_render_rock) {
       node.actions = {ActionKind::focus};
       node = detail::bound(std::move(node), ActionKind::invoke, "viewport.rock", model.viewport.rock ? "off" : "on", false);
       continue;

@@ -10,6 +10,7 @@
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/transform/transform_settings.hpp"
 #include "shell/semantics/transform/transform_words.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 
 namespace orvel::shell {
 namespace {
@@ -98,12 +99,12 @@ ShownSelection WorkstationModel::shown() const {
     } else {
       for (const base::TierId& tier : shown.tiers) {
         if (!holds_tier(*current, tier)) continue;
-        shown.focus = "tier." + tier.to_string();
+        shown.focus = ids::tier_row(tier);
         break;
       }
     }
   }
-  if (shown.focus.empty()) shown.focus = current != nullptr ? "design." + current->id.to_string() : "project.tree";
+  if (shown.focus.empty()) shown.focus = current != nullptr ? ids::design_row(current->id) : "project.tree";
 
   const TransformSession* open = transform_session();
   if (live != nullptr) {

@@ -53,6 +53,11 @@ Node bound(Node node, ActionKind kind, std::string command, std::string argument
   return node;
 }
 
+Node bound_as_built(Node node, ActionKind kind, std::string command, std::string argument, bool takes_value) {
+  node.bindings.push_back(Binding{kind, std::move(command), std::move(argument), takes_value, true});
+  return node;
+}
+
 Node field_node(std::string id, std::string name, std::string value, std::string description,
                 bool read_only, bool stepping) {
   Node node;

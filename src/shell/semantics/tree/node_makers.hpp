@@ -26,6 +26,9 @@ Node button_node(std::string id, std::string name, std::string description, bool
 // The node with one more binding; a binding that takes the value hands the
 // action's typed value to the command in place of `argument`.
 Node bound(Node node, ActionKind kind, std::string command, std::string argument, bool takes_value);
+// The same, with a binding offered as built: the node's acts stay as the
+// builder listed them whatever the command's availability.
+Node bound_as_built(Node node, ActionKind kind, std::string command, std::string argument, bool takes_value);
 // A numeric field of the session panels: read only, or typed and, with
 // `stepping`, stepped by one notch either way.
 Node field_node(std::string id, std::string name, std::string value, std::string description,

@@ -26,11 +26,15 @@ struct Relation {
 
 // What an act on a node runs: the command of the first binding whose kind
 // matches the act; a typed binding takes the act's value as its argument.
+// The acts a node offers follow its bindings' commands' availability, unless
+// the binding is offered as built: then the builder's own list of acts says
+// when it is offered, and the command's gate answers the act.
 struct Binding {
   ActionKind kind = ActionKind::focus;
   std::string command;
   std::string argument;
   bool typed = false;
+  bool offered_as_built = false;
 };
 
 // The rectangle a node was last drawn in, logical pixels; all zero means
@@ -79,9 +83,11 @@ struct ActionRequest {
   std::string value;
 };
 
-// Checks every id, relation target and the focus, reporting every fault in
-// the order met ("empty_semantic_id", "duplicate_semantic_id",
-// "semantic_relation_target_missing", "semantic_focus_target_missing");
+// Checks every id, relation target, the acts offered and the focus,
+// reporting every fault in the order met ("empty_semantic_id",
+// "duplicate_semantic_id", "semantic_relation_target_missing",
+// "unsupported_semantic_action" for an enabled node offering an act other
+// than focus without a binding of its kind, "semantic_focus_target_missing");
 // a sound snapshot is moved, not copied, into one shared allocation.
 base::Expected<std::shared_ptr<const TreeSnapshot>> freeze(TreeSnapshot snapshot);
 
@@ -115,6 +121,10 @@ void collect_ids(const Node& root, IdIndex& ids, std::vector<base::Diagnostic>& 
 // Pre-order: every relation whose target is not indexed.
 void validate_relations(const Node& node, const IdIndex& ids,
                         std::vector<base::Diagnostic>& diagnostics);
+
+// Pre-order: every node not disabled that offers an act other than focus
+// with no binding of that act's kind, once with its id as subject.
+void validate_bindings(const Node& node, std::vector<base::Diagnostic>& diagnostics);
 
 // One line for the node, then its children one level deeper.
 void normalize_node(std::string& out, const Node& node, std::size_t depth);

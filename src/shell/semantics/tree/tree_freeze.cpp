@@ -62,6 +62,23 @@ void validate_relations(const Node& node, const IdIndex& ids,
   for (const Node& child : node.children) validate_relations(child, ids, diagnostics);
 }
 
+// An act runs the command of the node's binding of the act's kind, and
+// nothing else: an enabled node that offers an act with no such binding
+// would offer what no click, key or script could carry out.
+void validate_bindings(const Node& node, std::vector<base::Diagnostic>& diagnostics) {
+  const bool disabled = std::ranges::find(node.states, State::disabled) != node.states.end();
+  if (!disabled) {
+    for (const ActionKind kind : node.actions) {
+      if (kind == ActionKind::focus) continue;
+      if (std::ranges::find(node.bindings, kind, &Binding::kind) == node.bindings.end()) {
+        diagnostics.push_back(shell_error("unsupported_semantic_action", node.id));
+        break;
+      }
+    }
+  }
+  for (const Node& child : node.children) validate_bindings(child, diagnostics);
+}
+
 }  // namespace detail
 
 base::Expected<std::shared_ptr<const TreeSnapshot>> freeze(TreeSnapshot snapshot) {
@@ -70,6 +87,7 @@ base::Expected<std::shared_ptr<const TreeSnapshot>> freeze(TreeSnapshot snapshot
     detail::IdIndex ids;
     detail::collect_ids(snapshot.root, ids, diagnostics);
     detail::validate_relations(snapshot.root, ids, diagnostics);
+    detail::validate_bindings(snapshot.root, diagnostics);
     if (!snapshot.focus.empty() && !ids.contains(snapshot.focus)) {
       diagnostics.push_back(detail::shell_error("semantic_focus_target_missing", snapshot.focus));
     }

@@ -535,6 +535,34 @@ TEST(KeyChord, TheUiKeepsTheKeyboardButF5AndF6WithoutAModal) {
   EXPECT_FALSE(detail::takes_application_key(SDLK_F5, true, false, model));
 }
 
+// F5 and F6 are the window's own keys, looked up in the command table: F5
+// rebuilds whatever modifier is held; F6, when no chord of the model took
+// it, cancels a job only while the job may be cancelled.
+TEST(WindowKeys, F5RebuildsAndF6CancelsAJobThatMayBeCancelled) {
+  InputRig rig;
+  ASSERT_TRUE(rig.application.job_status().job_id.empty());
+  ASSERT_FALSE(rig.application.command_enabled("job.cancel"));
+  rig.model.show_validation_modal("Busy.");  // the modal keeps F6 from the model's chord
+  const std::uint64_t seen = rig.model.journal_sequence();
+  rig.send(input_down(SDLK_F6));
+  // Nothing ran: no command was refused either.
+  for (const JournalEntry& entry : rig.model.journal_since(seen)) {
+    EXPECT_NE(entry.kind, JournalEntry::Kind::refusal) << entry.subject;
+  }
+  EXPECT_TRUE(rig.application.job_status().job_id.empty());
+  rig.model.close_modal();
+
+  rig.send(input_down(SDLK_F5, SDL_KMOD_LCTRL));
+  const application::JobStatus started = rig.application.job_status();
+  ASSERT_FALSE(started.job_id.empty());
+  ASSERT_TRUE(rig.application.command_enabled("job.cancel"));
+  rig.model.show_validation_modal("Busy.");
+  rig.send(input_down(SDLK_F6));
+  const application::JobStatus after = rig.application.job_status();
+  EXPECT_EQ(after.job_id, started.job_id);
+  EXPECT_TRUE(after.cancel_requested || after.phase == application::JobPhase::cancelled);
+}
+
 TEST(Pinch, OnlyFactorsBetweenTheBoundsGatherForTheViewport) {
   detail::take_viewport_pinch_scale();
   for (const float ignored : {0.05f, 20.0f, 0.0f, -2.0f, 25.0f, std::numeric_limits<float>::quiet_NaN(),

@@ -143,9 +143,45 @@ TEST(CommandSurface, EveryCommandTheWindowReachesHasAnEffect) {
   }
 }
 
+// The keys the window answers itself are rows of the same table, found by
+// their whole chord only.
+TEST(CommandSurface, TheWindowsOwnKeysAreFoundByTheirChord) {
+  struct Case {
+    std::string_view chord;
+    std::string_view command;  // empty: none
+    std::string_view argument;
+    BindingCondition when;
+  };
+  const Case cases[] = {
+      {"F5", "geometry.rebuild", "", BindingCondition::any},
+      {"F6", "job.cancel", "", BindingCondition::enabled},
+      {"Ctrl+1", "workspace.show", "1", BindingCondition::any},
+      {"Ctrl+4", "workspace.show", "4", BindingCondition::any},
+      {"Ctrl+6", "workspace.show", "6", BindingCondition::any},
+      {"Ctrl+K", "palette.toggle", "", BindingCondition::any},
+      {"Ctrl+7", "", "", BindingCondition::any},
+      {"Ctrl+Shift+1", "", "", BindingCondition::any},
+      {"K", "", "", BindingCondition::any},
+      {"Ctrl+N", "", "", BindingCondition::any},  // a chord of the model, not the window's
+      {"F10", "", "", BindingCondition::any},
+  };
+  for (const Case& c : cases) {
+    const std::optional<KeyBinding> own = window_key(c.chord);
+    if (c.command.empty()) {
+      EXPECT_FALSE(own) << c.chord << " gave " << (own ? own->command : "");
+      continue;
+    }
+    ASSERT_TRUE(own) << c.chord;
+    EXPECT_EQ(own->command, c.command) << c.chord;
+    EXPECT_EQ(own->argument, c.argument) << c.chord;
+    EXPECT_EQ(own->when, c.when) << c.chord;
+    EXPECT_EQ(own->context, KeyContext::window) << c.chord;
+  }
+}
+
 TEST(CommandSurface, RowsAreWellFormed) {
   const std::span<const CommandSurfaceRow> rows = command_surface();
-  ASSERT_EQ(rows.size(), 90u);
+  ASSERT_EQ(rows.size(), 99u);
   EXPECT_EQ(rows.front().command, "menu.file");
   EXPECT_EQ(rows.back().command, "menu.escape");
   std::map<std::pair<std::string_view, char>, std::string_view> letters;

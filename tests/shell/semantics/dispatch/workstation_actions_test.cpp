@@ -66,7 +66,7 @@ std::optional<std::string> actions_draft_of(WorkstationModel& model, std::string
 
 constexpr double actions_hundredth = 0.01 * std::numbers::pi / 180.0;
 
-TEST(WorkstationActions, AMenuItemRunsItsOwnBindingAndNeverFallsBackToIdRules) {
+TEST(WorkstationActions, ANodeRunsItsOwnBindingAndAnIdWithoutOneRunsNothing) {
   Workstation work;
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
@@ -86,17 +86,15 @@ TEST(WorkstationActions, AMenuItemRunsItsOwnBindingAndNeverFallsBackToIdRules) {
   const std::vector<Case> cases = {
       // The item's own argument, not the request's value.
       {"command.view.stone.crown", ActionKind::invoke, "Pavilion", "", {{"view", "Crown"}}},
-      // No binding of that kind: refused, though the general rules would
-      // take a cancel or dismiss of other ids.
+      // No binding of that kind: refused.
       {"command.view.stone.crown", ActionKind::dismiss, "", "unsupported_semantic_action", {}},
       {"command.view.stone.crown", ActionKind::cancel, "", "unsupported_semantic_action", {}},
-      // No node of that id: the rest of the id is the command, the value its
-      // argument.
-      {"command.viewport.view", ActionKind::invoke, "Pavilion", "", {{"view", "Pavilion"}}},
       {"viewport.view.pavilion", ActionKind::invoke, "", "", {{"view", "Pavilion"}}},
-      {"viewport.more", ActionKind::invoke, "", "", {{"more", ""}}},
-      // A render setting's hyphens become the command's underscores.
-      {"viewport.render.head-shadow", ActionKind::invoke, "15", "", {{"head_shadow", "15"}}},
+      // No node of that id, or none bound to invoke: the id is no command
+      // and its rest no argument.
+      {"command.viewport.view", ActionKind::invoke, "Pavilion", "unsupported_semantic_action", {}},
+      {"viewport.more", ActionKind::invoke, "", "unsupported_semantic_action", {}},
+      {"viewport.render.head-shadow", ActionKind::invoke, "15", "unsupported_semantic_action", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -141,27 +139,27 @@ TEST(WorkstationActions, ATypedBindingRunsWithTheValueAndNamesItsFieldOnlyMeanwh
 
 TEST(WorkstationActions, AnUnknownViewIsRefusedByName) {
   Workstation work;
-  // The presentation view's own buttons carry bindings; the id rule serves
-  // the ids no node answers for.
+  // The view buttons carry their bindings; no node answers for this id.
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
   ASSERT_EQ(testing::find_node(snapshot->root, "viewport.view.top"), nullptr);
   const base::Expected<void> result =
       work.model.dispatch_action(actions_request("viewport.view.top", ActionKind::invoke));
-  EXPECT_EQ(actions_code(result), "invalid_viewport_view");
+  EXPECT_EQ(actions_code(result), "unsupported_semantic_action");
   EXPECT_EQ(actions_subject(result), "viewport.view.top");
   EXPECT_TRUE(work.model.take_viewport_requests().empty());
 }
 
-TEST(WorkstationActions, AnInvokeOnACommandIdRunsThatCommand) {
+TEST(WorkstationActions, AnInvokeOnAnIdNoNodeHasRunsNoCommand) {
   Workstation work;
   const std::uint64_t seen = work.model.journal_sequence();
   const base::Expected<void> result =
       work.model.dispatch_action(actions_request("strip.command.nowhere.toBeFound", ActionKind::invoke));
   ASSERT_FALSE(result);
-  // The command ran and was refused in its own name, not the node's.
-  EXPECT_NE(actions_code(result), "unsupported_semantic_action");
-  EXPECT_EQ(actions_refused_commands(work.model, seen), std::vector<std::string>{"nowhere.toBeFound"});
+  // The id is not read as a command: nothing ran, nothing was refused by name.
+  EXPECT_EQ(actions_code(result), "unsupported_semantic_action");
+  EXPECT_EQ(actions_subject(result), "strip.command.nowhere.toBeFound");
+  EXPECT_TRUE(actions_refused_commands(work.model, seen).empty());
 }
 
 // A tier whose angle may be typed, selected, so that its angle field exists.
@@ -265,8 +263,9 @@ TEST(WorkstationActions, AnAngleSolvedByPointsIsLocked) {
       EXPECT_EQ(result.error().front().parameters, c.parameters);
       EXPECT_EQ(work.model.refused_field(), "inspector.tier.angle");
       EXPECT_EQ(actions_angle_of(work.application, id), before);
+      // The typed text stays at the field; a step carries none.
+      if (kind == ActionKind::set_value) EXPECT_EQ(actions_draft_of(work.model, "inspector.tier.angle"), "41");
     }
-    EXPECT_EQ(actions_draft_of(work.model, "inspector.tier.angle"), "41");
 
     work.model.active_angle()->replace("12");
     ASSERT_TRUE(work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::cancel)));
@@ -338,7 +337,7 @@ TEST(WorkstationActions, SelectOnDataIds) {
   EXPECT_EQ(work.model.selected_tier()->id, id);
 
   const base::Expected<void> bad = work.model.dispatch_action(actions_request("tier.nothex", ActionKind::select));
-  EXPECT_EQ(actions_code(bad), "invalid_semantic_tier");
+  EXPECT_EQ(actions_code(bad), "unsupported_semantic_action");
   EXPECT_EQ(actions_subject(bad), "tier.nothex");
   EXPECT_EQ(work.model.selected_tier()->id, id);
 }

@@ -52,6 +52,22 @@ TEST(WorkstationKeys, BindingsOutsideASessionAndMenus) {
   }
 }
 
+// The window's own keys never become a chord of the model, so the model
+// neither runs them nor names them beside a command.
+TEST(WorkstationKeys, TheWindowsOwnKeysAreNoChordOfTheModel) {
+  Workstation work;
+  for (const std::string_view key : {"F5", "Ctrl+1", "Ctrl+6", "Ctrl+K"}) {
+    const std::optional<KeyBinding> binding = work.model.binding_for(key, {});
+    EXPECT_FALSE(binding) << key << " gave " << (binding ? binding->command : "");
+  }
+  const std::optional<KeyBinding> f6 = work.model.binding_for("F6", {});
+  ASSERT_TRUE(f6);
+  EXPECT_EQ(f6->command, "view.nextPanel");
+  EXPECT_EQ(work.model.key_for("geometry.rebuild", ""), "");
+  EXPECT_EQ(work.model.key_for("job.cancel", ""), "");
+  EXPECT_EQ(work.model.key_for("workspace.show", "2"), "");
+}
+
 TEST(WorkstationKeys, AltAndALetterOpensTheMenuOfTheBar) {
   Workstation work;
   for (std::string_view key : {"Alt+F", "Alt+f"}) {

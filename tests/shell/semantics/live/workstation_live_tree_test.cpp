@@ -63,11 +63,13 @@ TEST(LiveTree, RankFollowsTheIdBeforeTheWarning) {
   }
 }
 
+// Every node of the panel carries its bindings as built: the live command
+// and the argument an act on it runs, numbers in the model's locale.
 TEST(LiveTree, BindingsNameTheLiveCommands) {
   struct Row {
     std::string id;
     ActionKind kind;
-    std::string command;  // empty: no binding of that kind
+    std::string command;
     std::string argument;
     bool typed;
   };
@@ -76,6 +78,7 @@ TEST(LiveTree, BindingsNameTheLiveCommands) {
   w.model.set_numeric_locale(NumericLocale::de_de);
   const std::string step = detail::decimal_text(ltree_live(w).stone().scale() * 0.005, NumericLocale::de_de, 1e-9);
   ASSERT_NE(step.find(','), std::string::npos) << step;
+  ASSERT_TRUE(ltree_lock(w, 2));
   const std::vector<Row> rows{
       {"live-facet.name", ActionKind::set_value, "liveFacet.setName", "", true},
       {"live-facet.side", ActionKind::set_value, "liveFacet.setSide", "", true},
@@ -96,63 +99,70 @@ TEST(LiveTree, BindingsNameTheLiveCommands) {
       {"live-facet.edge-ratio.preset.3-4", ActionKind::invoke, "liveFacet.setEdgeRatio", "0,75", false},
       {"live-facet.lock.2", ActionKind::dismiss, "liveFacet.unlock", "2", false},
       {"live-facet.unlock.2", ActionKind::invoke, "liveFacet.unlock", "2", false},
-      {"live-facet.landing.unlock", ActionKind::invoke, "liveFacet.unlock", "1", false},
-      {"live-facet.landing.keep", ActionKind::invoke, "liveFacet.keepLanding", "", false},
       {"live-facet.two-point", ActionKind::invoke, "liveFacet.setTwoPointSolve", "index", false},
-      {"live-facet.lock", ActionKind::invoke, "", "", false},  // a button binds itself when built
-      {"live-facet.meet.0", ActionKind::select, "", "", false},
-      {"live-facet.meet.99999999999999999999999", ActionKind::select, "", "", false},
+      {"live-facet.lock", ActionKind::invoke, "liveFacet.lockMeet", "", false},
+      {"live-facet.commit", ActionKind::invoke, "liveFacet.commit", "", false},
+      {"live-facet.cancel", ActionKind::invoke, "liveFacet.cancel", "", false},
   };
-  Node root;
-  root.id = "live-facet";
+  const Node panel = w.model.live_facet_node();
   for (const Row& row : rows) {
-    Node child;
-    child.id = row.id;
-    root.children.push_back(std::move(child));
-  }
-  w.model.bind_live_actions(root);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const Row& row = rows[i];
-    SCOPED_TRACE(row.id);
-    const std::vector<Binding>& bindings = root.children[i].bindings;
-    const auto found = std::ranges::find(bindings, row.kind, &Binding::kind);
-    if (row.command.empty()) {
-      EXPECT_EQ(found, bindings.end());
-      continue;
-    }
-    ASSERT_NE(found, bindings.end());
+    SCOPED_TRACE(row.id + " " + std::string(name(row.kind)));
+    const Node* node = find_node(panel, row.id);
+    ASSERT_NE(node, nullptr);
+    const auto found = std::ranges::find(node->bindings, row.kind, &Binding::kind);
+    ASSERT_NE(found, node->bindings.end());
     EXPECT_EQ(found->command, row.command);
     EXPECT_EQ(found->argument, row.argument);
     EXPECT_EQ(found->typed, row.typed);
   }
-  EXPECT_TRUE(root.bindings.empty());
+  EXPECT_TRUE(panel.bindings.empty());
+
+  // The landing's buttons, on a tier that landed on a meet.
+  Workstation landed;
+  ltree_open_new(landed);
+  ltree_stage(landed, ltree_live(landed).stone().land(ltree_live(landed).mast()).mast);
+  const Node with_landing = landed.model.live_facet_node();
+  const Row landing_rows[] = {
+      {"live-facet.landing.unlock", ActionKind::invoke, "liveFacet.unlock", "1", false},
+      {"live-facet.landing.keep", ActionKind::invoke, "liveFacet.keepLanding", "", false},
+  };
+  for (const Row& row : landing_rows) {
+    SCOPED_TRACE(row.id);
+    const Node* node = find_node(with_landing, row.id);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->bindings.size(), 1u);
+    EXPECT_EQ(node->bindings[0].kind, row.kind);
+    EXPECT_EQ(node->bindings[0].command, row.command);
+    EXPECT_EQ(node->bindings[0].argument, row.argument);
+  }
 }
 
-TEST(LiveTree, MeetRowsBindTheirTargetsOnly) {
+TEST(LiveTree, MeetRowsBindTheirOwnTargets) {
   Workstation w;
   ltree_open_new(w);
   ASSERT_TRUE(ltree_live(w).live());
   const std::vector<authoring::MeetTarget> targets = ltree_live(w).live()->assessment.touched;
   ASSERT_GE(targets.size(), 3u);
-  const std::string beyond = "live-facet.meet." + base::decimal(targets.size() + 1);
-  Node root;
-  for (const std::string id : {std::string("live-facet.meet.3"), std::string("live-facet.meet.03"), beyond}) {
-    Node child;
-    child.id = id;
-    root.children.push_back(std::move(child));
+  const Node panel = w.model.live_facet_node();
+  const Node* list = find_node(panel, "live-facet.targets");
+  ASSERT_NE(list, nullptr);
+  std::size_t rows = 0;
+  for (const Node& row : list->children) {
+    const std::optional<std::uint64_t> n = ids::parse_live_facet_meet(row.id);
+    if (!n) continue;
+    SCOPED_TRACE(row.id);
+    ++rows;
+    ASSERT_GE(*n, 1u);
+    ASSERT_LE(*n, targets.size());
+    ASSERT_EQ(row.bindings.size(), 2u);
+    EXPECT_EQ(row.bindings[0].kind, ActionKind::select);
+    EXPECT_EQ(row.bindings[0].command, "liveFacet.selectMeet");
+    EXPECT_EQ(row.bindings[0].argument, base::decimal(*n - 1));
+    EXPECT_EQ(row.bindings[1].kind, ActionKind::invoke);
+    EXPECT_EQ(row.bindings[1].command, "liveFacet.lockMeet");
+    EXPECT_EQ(row.bindings[1].argument, base::decimal(targets[*n - 1].meet));
   }
-  w.model.bind_live_actions(root);
-  for (std::size_t i = 0; i < 2; ++i) {
-    const std::vector<Binding>& bound = root.children[i].bindings;
-    ASSERT_EQ(bound.size(), 2u);
-    EXPECT_EQ(bound[0].kind, ActionKind::select);
-    EXPECT_EQ(bound[0].command, "liveFacet.selectMeet");
-    EXPECT_EQ(bound[0].argument, "2");
-    EXPECT_EQ(bound[1].kind, ActionKind::invoke);
-    EXPECT_EQ(bound[1].command, "liveFacet.lockMeet");
-    EXPECT_EQ(bound[1].argument, base::decimal(targets[2].meet));
-  }
-  EXPECT_TRUE(root.children[2].bindings.empty());
+  EXPECT_EQ(rows, std::min<std::size_t>(targets.size(), 3));
 }
 
 TEST(LiveTree, MirrorAndTwoPointBindTheOtherChoice) {
@@ -248,6 +258,10 @@ TEST(LiveTree, HeaderLinesThatDidNotFitGetAButton) {
   // It reads with the fields, ahead of them.
   const std::vector<std::string> ids = ltree_ids(panel);
   EXPECT_EQ(ltree_at(ids, "live-facet.more") + 1, ltree_at(ids, "live-facet.name"));
+  // Its binding brings the first line that did not fit into view.
+  ASSERT_TRUE(w.model.dispatch_action({0, "live-facet.more", ActionKind::invoke, ""}));
+  ASSERT_TRUE(w.model.scroll_requested().has_value());
+  EXPECT_EQ(w.model.scroll_requested()->target, "live-facet.notice");
   w.model.header_overflow_observed({"live-facet.notice"});
   const Node one_panel = w.model.live_facet_node();
   const Node* one = find_node(one_panel, "live-facet.more");

@@ -306,7 +306,8 @@ TEST(InspectorTree, ConstructedTierSaysHowItIsHeld) {
       EXPECT_EQ(row->warning, !constraint.meets_on_stone);
       const Node* again = inspector_row(*snapshot, "inspector.tier.follow-again");
       ASSERT_NE(again, nullptr);
-      EXPECT_TRUE(again->bindings.empty());
+      ASSERT_EQ(again->bindings.size(), 1u);
+      EXPECT_EQ(again->bindings[0].command, "tier.followAgain");
       EXPECT_EQ(inspector_row(*snapshot, "inspector.tier.solved"), nullptr);
     } else {
       EXPECT_TRUE(angle->description.ends_with(

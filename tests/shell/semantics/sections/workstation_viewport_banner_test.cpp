@@ -205,7 +205,10 @@ TEST(ViewportBanner, PickCandidatesNameTheRingsAndTheHighlight) {
                                           lock_key + " when highlighted to lock it.");
     EXPECT_EQ(vpb_has(*candidate, State::selected), k == 1) << id;
     EXPECT_FALSE(vpb_has(*candidate, State::focusable)) << id;
-    EXPECT_TRUE(candidate->bindings.empty()) << id;
+    ASSERT_EQ(candidate->bindings.size(), 1u) << id;
+    EXPECT_EQ(candidate->bindings[0].kind, ActionKind::invoke) << id;
+    EXPECT_EQ(candidate->bindings[0].command, "liveFacet.lockMeet") << id;
+    EXPECT_EQ(candidate->bindings[0].argument, base::decimal(offered[k].meet)) << id;
     EXPECT_EQ(candidate->actions, std::vector<ActionKind>{ActionKind::invoke}) << id;
   }
   // The candidates follow the banner, in order.

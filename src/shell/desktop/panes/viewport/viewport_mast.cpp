@@ -66,7 +66,7 @@ void edge_step(const WorkstationModel::EdgeRef& edge, const std::vector<authorin
   list.AddCircleFilled(*m, 6.0f, theme::palette::mast_highlight);
   callout.highlighted = callout.rings.size();
   callout.rings.push_back({m->x, m->y, 6.0});
-  callout.node = snapshot_node(snapshot, "live-facet.candidate.edge");
+  callout.node = snapshot_node(snapshot, std::string(ids::live_facet_candidate_edge));
   marker_over(callout.node, *m, 6.0f);
 }
 
@@ -110,7 +110,7 @@ void draw_candidates(const WorkstationModel::Picking& picking, const Highlighted
     const authoring::PickCandidate& candidate = candidates[i];
     const std::optional<ImVec2> p = screen_point(canvas, scene, candidate.position);
     if (!p) continue;
-    const Node* node = snapshot_node(snapshot, "live-facet.candidate." + base::decimal(i + 1));
+    const Node* node = snapshot_node(snapshot, ids::live_facet_candidate(i + 1));
     float r = 5.0f;
     if (meet != nullptr && candidate.meet == meet->meet) {
       list.AddCircle(*p, 9.0f, theme::palette::mark_halo, 0, 5.0f);

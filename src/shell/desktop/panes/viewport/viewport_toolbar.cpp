@@ -19,10 +19,10 @@ namespace {
 
 constexpr std::array<std::string_view, 8> toolbar_order{
     "viewport.view.three-quarter", "viewport.view.crown", "viewport.view.pavilion", "viewport.view.profile",
-    "viewport.view.side",          "viewport.projection", "viewport.labels",        "viewport.render"};
+    "viewport.view.side",          ids::viewport_projection, ids::viewport_labels,  "viewport.render"};
 
 bool toolbar_candidate(std::string_view id) {
-  return id.starts_with("viewport.view.") || id == "viewport.projection" || id == "viewport.labels" ||
+  return ids::parse_viewport_view(id).has_value() || id == ids::viewport_projection || id == ids::viewport_labels ||
          id == "viewport.render";
 }
 

@@ -1,0 +1,118 @@
+// The makers and parsers of the ids that carry data. Each parser takes back
+// exactly what its maker writes: the same prefix and a rest of the form the
+// maker gives, nothing before or after.
+
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "shell/semantics/tree/node_ids.hpp"
+
+namespace orvel::shell::ids {
+
+namespace {
+
+constexpr std::string_view side_prefix = "live-facet.side.";
+constexpr std::string_view preset_prefix = "live-facet.edge-ratio.preset.";
+constexpr std::string_view lock_prefix = "live-facet.lock.";
+constexpr std::string_view unlock_prefix = "live-facet.unlock.";
+constexpr std::string_view meet_prefix = "live-facet.meet.";
+constexpr std::string_view candidate_prefix = "live-facet.candidate.";
+constexpr std::string_view offer_prefix = "live-facet.offer.";
+constexpr std::string_view note_prefix = "live-facet.note.";
+constexpr std::string_view tier_prefix = "tier.";
+constexpr std::string_view design_prefix = "design.";
+constexpr std::string_view facet_prefix = "facet.";
+constexpr std::string_view command_prefix = "command.";
+constexpr std::string_view diagnostic_prefix = "diagnostic.";
+constexpr std::string_view view_prefix = "viewport.view.";
+
+std::string joined(std::string_view prefix, std::string_view rest) {
+  std::string id;
+  id.reserve(prefix.size() + rest.size());
+  id.append(prefix);
+  id.append(rest);
+  return id;
+}
+
+// The text after `prefix`, when the id begins with it and goes on.
+std::optional<std::string_view> rest_after(std::string_view id, std::string_view prefix) {
+  if (!id.starts_with(prefix) || id.size() == prefix.size()) return std::nullopt;
+  return id.substr(prefix.size());
+}
+
+// A row number: decimal digits only, no sign or leading zero, above zero
+// and within 64 bits.
+std::optional<std::uint64_t> row_after(std::string_view id, std::string_view prefix) {
+  const std::optional<std::string_view> rest = rest_after(id, prefix);
+  if (!rest || rest->front() == '0') return std::nullopt;
+  std::uint64_t row = 0;
+  const char* end = rest->data() + rest->size();
+  const auto [stop, error] = std::from_chars(rest->data(), end, row);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return row;
+}
+
+}  // namespace
+
+std::string live_facet_side_choice(std::string_view side) { return joined(side_prefix, side); }
+
+std::string live_facet_preset(std::string_view key) { return joined(preset_prefix, key); }
+
+std::string live_facet_lock_row(std::uint64_t point) { return joined(lock_prefix, base::decimal(point)); }
+
+std::optional<std::uint64_t> parse_live_facet_lock_row(std::string_view id) { return row_after(id, lock_prefix); }
+
+std::string live_facet_unlock(std::uint64_t point) { return joined(unlock_prefix, base::decimal(point)); }
+
+std::optional<std::uint64_t> parse_live_facet_unlock(std::string_view id) { return row_after(id, unlock_prefix); }
+
+std::string live_facet_meet(std::uint64_t row) { return joined(meet_prefix, base::decimal(row)); }
+
+std::optional<std::uint64_t> parse_live_facet_meet(std::string_view id) { return row_after(id, meet_prefix); }
+
+std::string live_facet_candidate(std::uint64_t row) { return joined(candidate_prefix, base::decimal(row)); }
+
+std::optional<std::uint64_t> parse_live_facet_candidate(std::string_view id) {
+  return row_after(id, candidate_prefix);
+}
+
+std::string live_facet_offer(std::uint64_t row) { return joined(offer_prefix, base::decimal(row)); }
+
+std::string live_facet_note(std::string_view code) { return joined(note_prefix, code); }
+
+bool is_live_facet_note(std::string_view id) { return rest_after(id, note_prefix).has_value(); }
+
+std::string tier_row(const base::TierId& tier) { return joined(tier_prefix, tier.to_string()); }
+
+std::optional<base::TierId> parse_tier_row(std::string_view id) {
+  const std::optional<std::string_view> rest = rest_after(id, tier_prefix);
+  if (!rest) return std::nullopt;
+  const auto tier = base::TierId::parse(*rest);
+  if (!tier) return std::nullopt;
+  return *tier;
+}
+
+std::string design_row(const base::DesignId& design) { return joined(design_prefix, design.to_string()); }
+
+std::optional<std::string_view> parse_design_row(std::string_view id) { return rest_after(id, design_prefix); }
+
+std::string facet_row(std::string_view facet) { return joined(facet_prefix, facet); }
+
+std::optional<std::string_view> parse_facet_row(std::string_view id) { return rest_after(id, facet_prefix); }
+
+std::string command_item(std::string_view command) { return joined(command_prefix, command); }
+
+std::optional<std::string_view> parse_command_item(std::string_view id) { return rest_after(id, command_prefix); }
+
+std::string diagnostic_row(std::string_view code, std::uint64_t position) {
+  return joined(diagnostic_prefix, code) + "." + base::decimal(position);
+}
+
+std::string viewport_view(std::string_view name) { return joined(view_prefix, name); }
+
+std::optional<std::string_view> parse_viewport_view(std::string_view id) { return rest_after(id, view_prefix); }
+
+}  // namespace orvel::shell::ids
