@@ -84,15 +84,17 @@ endfunction()
 option(ORVEL_UNITY_TESTS "Compile each test executable's files in batches" ON)
 set(ORVEL_UNITY_TEST_BATCH 8 CACHE STRING "Test files compiled together in one batch")
 
-# orvel_test(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>]
-#            [EXECUTOR <command...>])
+# orvel_test(<name> [THREADED] SOURCES <files...> LIBS <targets...>
+#            [PROPERTIES <ctest properties...>] [EXECUTOR <command...>])
 # One GoogleTest executable per module; every TEST is registered with CTest.
 # EXECUTOR is a command that runs the executable, both when its tests are
 # listed and when each is run (xvfb-run for tests that need an X display).
+# THREADED: the code these tests use starts threads of its own, so every file
+# runs under ThreadSanitizer, not only those that start threads themselves.
 function(orvel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES;EXECUTOR" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS;PROPERTIES;EXECUTOR" ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
-  if(ORVEL_TSAN AND folder IN_LIST ORVEL_TSAN_THREAD_TESTS)
+  if(ORVEL_TSAN AND folder IN_LIST ORVEL_TSAN_THREAD_TESTS AND NOT ARG_THREADED)
     set(threaded)
     foreach(source IN LISTS ARG_SOURCES)
       get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})

@@ -552,6 +552,8 @@ TEST(WindowKeys, F5RebuildsAndF6CancelsAJobThatMayBeCancelled) {
   EXPECT_TRUE(rig.application.job_status().job_id.empty());
   rig.model.close_modal();
 
+  // Held, the rebuild cannot finish before F6 reaches it.
+  application::Application::JobHold hold = rig.application.hold_jobs();
   rig.send(input_down(SDLK_F5, SDL_KMOD_LCTRL));
   const application::JobStatus started = rig.application.job_status();
   ASSERT_FALSE(started.job_id.empty());
@@ -561,6 +563,7 @@ TEST(WindowKeys, F5RebuildsAndF6CancelsAJobThatMayBeCancelled) {
   const application::JobStatus after = rig.application.job_status();
   EXPECT_EQ(after.job_id, started.job_id);
   EXPECT_TRUE(after.cancel_requested || after.phase == application::JobPhase::cancelled);
+  hold.release();
 }
 
 TEST(Pinch, OnlyFactorsBetweenTheBoundsGatherForTheViewport) {
