@@ -33,37 +33,37 @@ constexpr std::array<std::string_view, 248> fixed_ids{{
     // clang-format off
     "application", "window.project", "menu", "command.strip", "project.tree", "project.tree.empty",
     "facet.table", "facet.table.header.angle", "facet.table.header.index", "facet.table.header.cut",
-    "facet.table.header.tier", "viewport", "viewport.banner", "viewport.labels",
-    "viewport.labels.none", "viewport.mode", "viewport.mode.engineering", "viewport.mode.gem",
-    "viewport.projection", "viewport.preview", "viewport.tiers", "viewport.render",
-    "viewport.render.lighting", "viewport.render.head-shadow", "viewport.render.rock",
+    "facet.table.header.tier", "viewport", "viewport.banner", ids::viewport_labels,
+    "viewport.labels.none", "viewport.mode", ids::viewport_mode_engineering, ids::viewport_mode_gem,
+    ids::viewport_projection, "viewport.preview", "viewport.tiers", "viewport.render",
+    "viewport.render.lighting", "viewport.render.head-shadow", ids::viewport_render_rock,
     "viewport.render.exposure", "viewport.render.material", "viewport.render.refractive-index",
     "viewport.render.dispersion", "viewport.render.body-color", "viewport.render.size",
     "viewport.view.three-quarter", "viewport.view.crown", "viewport.view.pavilion",
     "viewport.view.profile", "viewport.view.side", "inspector", "inspector.empty",
-    "inspector.refusal", "inspector.tier", "inspector.tier.angle", "inspector.tier.blank-back",
-    "inspector.tier.distance", "inspector.tier.edit", "inspector.tier.followers",
+    "inspector.refusal", "inspector.tier", ids::inspector_tier_angle, "inspector.tier.blank-back",
+    "inspector.tier.distance", ids::inspector_tier_edit, "inspector.tier.followers",
     "inspector.tier.indexes", "inspector.tier.instruction", "inspector.design.notes",
     "inspector.tier.recuts", "inspector.tier.meets-lost", "inspector.tier.points",
     "inspector.tier.note", "inspector.tier.mark", "inspector.tier.held",
-    "inspector.tier.follow-again", "inspector.tier.solved", "inspector.tier.uneven",
+    ids::inspector_tier_follow_again, "inspector.tier.solved", "inspector.tier.uneven",
     "inspector.design.blank", "inspector.design.lineage", "inspector.design.name",
     "transform.copy-name", "modal.copy-name", "modal.copy-name.name", "modal.copy-name.make",
-    "modal.copy-name.cancel", "live-facet", "live-facet.angle", "live-facet.blank-back",
-    "live-facet.blank-landing", "live-facet.cancel", "live-facet.commit", "live-facet.cut-away",
-    "live-facet.depth", "live-facet.edge-ratio", "live-facet.fold", "live-facet.followers",
-    "live-facet.followers-kept", "live-facet.index", "live-facet.indexes", "live-facet.jump",
-    "live-facet.jump-out", "live-facet.landing", "live-facet.landing.keep",
-    "live-facet.landing.unlock", "live-facet.lock", "live-facet.lock-edge", "live-facet.meets-lost",
-    "live-facet.mirror", "live-facet.name", "live-facet.next-edge", "live-facet.next-meet",
-    "live-facet.notice", "live-facet.pick", "live-facet.picking-notice", "live-facet.more",
-    "viewport.more", "live-facet.depth-before", "live-facet.point", "live-facet.references-cut",
-    "live-facet.refusal", "live-facet.side", "live-facet.status", "live-facet.targets",
-    "live-facet.targets.all", "live-facet.gloss.mast", "live-facet.girdle", "live-facet.gloss.meet",
-    "live-facet.gloss.landing", "live-facet.offered", "live-facet.two-point", "modal.close",
+    "modal.copy-name.cancel", ids::live_facet, ids::live_facet_angle, "live-facet.blank-back",
+    ids::live_facet_blank_landing, ids::live_facet_cancel, ids::live_facet_commit, ids::live_facet_cut_away,
+    ids::live_facet_depth, ids::live_facet_edge_ratio, ids::live_facet_fold, ids::live_facet_followers,
+    "live-facet.followers-kept", ids::live_facet_index, "live-facet.indexes", ids::live_facet_jump,
+    ids::live_facet_jump_out, ids::live_facet_landing, ids::live_facet_landing_keep,
+    ids::live_facet_landing_unlock, ids::live_facet_lock, ids::live_facet_lock_edge, ids::live_facet_meets_lost,
+    ids::live_facet_mirror, ids::live_facet_name, ids::live_facet_next_edge, ids::live_facet_next_meet,
+    ids::live_facet_notice, ids::live_facet_pick, ids::live_facet_picking_notice, ids::live_facet_more,
+    ids::viewport_more, "live-facet.depth-before", ids::live_facet_point, "live-facet.references-cut",
+    ids::live_facet_refusal, ids::live_facet_side, ids::live_facet_status, ids::live_facet_targets,
+    ids::live_facet_targets_all, ids::live_facet_gloss_mast, "live-facet.girdle", "live-facet.gloss.meet",
+    ids::live_facet_gloss_landing, ids::live_facet_offered, ids::live_facet_two_point, "modal.close",
     "modal.close.cut", "modal.close.discard", "modal.close.keep", "modal.validation",
     "modal.export-replace", "modal.export-replace.replace", "modal.export-replace.cancel",
-    "modal.validation.dismiss", "diagnostics", "job", "job.cancel", "job.progress", "work.status",
+    ids::modal_validation_dismiss, "diagnostics", "job", ids::job_cancel, "job.progress", "work.status",
     "work.envelope", "work.machine.pin", "work.machine.link", "work.replay", "work.export",
     "inspector.export", "inspector.export.copy-path", "inspector.export.open-folder",
     "inspector.export.copied", "inspector.refusal.copy-path", "inspector.refusal.open-folder",
@@ -100,7 +100,7 @@ constexpr std::array<std::string_view, 248> fixed_ids{{
     "transform.line", "transform.policy", "transform.half", "transform.keep-outline",
     "transform.center-x", "transform.center-y", "transform.center-z", "transform.image",
     "transform.center-on", "transform.mirror", "transform.keep", "viewport.selection",
-    "viewport.replay", "live-facet.candidate.edge", "diagnostics.presenter", "diagnostics.no-gpu",
+    "viewport.replay", ids::live_facet_candidate_edge, "diagnostics.presenter", "diagnostics.no-gpu",
     "transform.below", "transform.pavilion.upward"
     // clang-format on
 }};
@@ -283,7 +283,8 @@ std::vector<std::string> governed_by(std::string_view id) {
     constexpr std::uint64_t offers = 64;
     std::vector<std::string> rows{std::string(ids::live_facet_offered)};
     rows.reserve(offers + 1);
-    for (std::uint64_t offer = 1; offer <= offers; ++offer) rows.push_back(ids::live_facet_offer(offer));
+    for (std::uint64_t offer = 1; offer <= offers; ++offer)
+      rows.push_back(ids::live_facet_offer(offer));
     return rows;
   }
   if (id.starts_with("inspector.design.size.")) {
