@@ -342,7 +342,8 @@ void draw_panes(WorkstationModel& model, application::Application& app, GpuPrese
   ImGui::End();
 
   if (begin_pane("Inspector", ImGuiWindowFlags_None)) {
-    theme::draw_pane_header("Inspector", begins_with_any(focused, {"inspector.", "live-facet.", "transform.", "work."}));
+    theme::draw_pane_header("Inspector", begins_with_any(focused, {"inspector.", "live-facet.", "work."}) ||
+                                             ids::in_transform_panel(focused));
     draw_inspector(model, root, memory.live_facet_body);
   }
   ImGui::End();

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,13 +38,10 @@ constexpr float below_tolerance = 0.5f;
 
 // The header and footer draw these; the body leaves them alone.
 constexpr std::array<std::string_view, 7> not_in_body{
-    "transform.apply",   "transform.below",   "transform.status",    "transform.cancel",
-    "transform.applied", "transform.refusal", "transform.apply-copy"};
+    ids::transform_apply,   ids::transform_below,   ids::transform_status,    ids::transform_cancel,
+    ids::transform_applied, ids::transform_refusal, ids::transform_apply_copy};
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 
 float text_width(std::string_view text) {
   return ImGui::CalcTextSize(text.data(), text.data() + text.size(), false).x;
@@ -60,7 +59,7 @@ const Node* panel_of(WorkstationModel& model) {
   if (model.editable_transform_session() == nullptr) return nullptr;
   const auto& snapshot = cached_snapshot();
   if (snapshot == nullptr) return nullptr;
-  return node_named(snapshot->root, "transform");
+  return node_named(snapshot->root, ids::transform);
 }
 
 float window_right() { return ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x; }
@@ -126,7 +125,7 @@ void draw_counted_row(WorkstationModel& model, const Node& node, BelowCounts& co
   entry->first_vertex = first_vertex;
   entry->end_vertex = list->VtxBuffer.Size;
   if (!hidden_below(entry->y + entry->h)) return;
-  if (starts_with(node.id, "transform.split.")) {
+  if (ids::parse_transform_split(node.id)) {
     ++counts.splits;
   } else {
     ++counts.changes;
@@ -206,38 +205,37 @@ void draw_indented_status(const Node& node, ImVec4 colour, ImU32 bar, bool with_
 
 void draw_body_child(WorkstationModel& model, const Node& node, const Node* previous, BelowCounts& counts) {
   const std::string_view id = node.id;
-  if ((starts_with(id, "transform.split.") && id != "transform.split.reason") ||
-      starts_with(id, "transform.change.")) {
+  if (ids::parse_transform_split(id) || ids::parse_transform_change(id)) {
     draw_counted_row(model, node, counts);
-  } else if (id == "transform.ranking") {
+  } else if (id == ids::transform_ranking) {
     draw_ranking(model, node, counts);
-  } else if (starts_with(id, "transform.warning.")) {
+  } else if (ids::parse_transform_warning(id)) {
     draw_status(node, warning_colour);
-  } else if (id == "transform.crown.reference" || id == "transform.pavilion.reference") {
+  } else if (id == ids::transform_crown_reference || id == ids::transform_pavilion_reference) {
     ImGui::Separator();
     draw_node(model, node);
-  } else if (ends_with(id, ".fill")) {
+  } else if (id == ids::transform_crown_fill || id == ids::transform_pavilion_fill) {
     draw_button(model, node, true, true);
-  } else if (id == "transform.ri") {
+  } else if (id == ids::transform_ri) {
     ImGui::Separator();
     draw_status(node, plain_colour);
-  } else if (starts_with(id, "transform.margin.")) {
+  } else if (ids::parse_transform_margin(id)) {
     draw_indented_status(node, node.warning ? warning_colour : plain_colour, margin_bar, node.warning);
-  } else if (starts_with(id, "transform.rounding.")) {
-    const bool first = id == "transform.rounding.0";
+  } else if (const std::optional<std::uint64_t> rounded = ids::parse_transform_rounding(id)) {
+    const bool first = *rounded == 0;
     if (first) {
       ImGui::Separator();
       if (ui_probes().rounding_pushed_down) ImGui::Dummy(ImVec2(0.0f, ImGui::GetWindowHeight()));
     }
     draw_indented_status(node, first ? marked_colour : plain_colour, rounding_bar, first);
-  } else if (id == "transform.next-meet") {
+  } else if (id == ids::transform_next_meet) {
     draw_button(model, node, true, true);
-  } else if (id == "transform.previous-meet") {
-    if (previous != nullptr && previous->id == "transform.next-meet" && fits_beside(display(node))) {
+  } else if (id == ids::transform_previous_meet) {
+    if (previous != nullptr && previous->id == ids::transform_next_meet && fits_beside(display(node))) {
       ImGui::SameLine();
     }
     draw_button(model, node, true, true);
-  } else if (id == "transform.meets-lost") {
+  } else if (id == ids::transform_meets_lost) {
     draw_status(node, warning_colour);
   } else if (node.role == Role::choice_group && choices_fit_beside(node)) {
     draw_choice_name(node);
@@ -274,7 +272,7 @@ void draw_transform_header(WorkstationModel& model) {
     tooltip(*panel);
     record(*panel, panel->name, true);
   }
-  if (const Node* applied = child_named(*panel, "transform.applied")) draw_status(*applied, plain_colour);
+  if (const Node* applied = child_named(*panel, ids::transform_applied)) draw_status(*applied, plain_colour);
 
   bool first = true;
   for (const std::string_view id : header_order()) {
@@ -284,11 +282,11 @@ void draw_transform_header(WorkstationModel& model) {
     first = false;
     draw_button(model, *button, false, false);
   }
-  if (const Node* status = child_named(*panel, "transform.status")) {
+  if (const Node* status = child_named(*panel, ids::transform_status)) {
     const bool plain = status->code.has_value() && starts_with(status->code->string(), "status.");
     draw_status(*status, plain ? plain_colour : refusal_colour);
   }
-  if (const Node* refusal = child_named(*panel, "transform.refusal")) {
+  if (const Node* refusal = child_named(*panel, ids::transform_refusal)) {
     if (!field_owns_refusal(model, *panel)) draw_status(*refusal, refusal_colour);
   }
   ImGui::Dummy(ImVec2(0.0f, 1.0f));
@@ -334,7 +332,7 @@ void draw_transform_body(WorkstationModel& model, std::uint64_t& revealed) {
 float transform_footer_height(WorkstationModel& model) {
   const Node* panel = panel_of(model);
   if (panel == nullptr) return 0.0f;
-  const Node* below = child_named(*panel, "transform.below");
+  const Node* below = child_named(*panel, ids::transform_below);
   if (below == nullptr) return 0.0f;
   return status_height(*below, ImGui::GetContentRegionAvail().x);
 }
@@ -342,7 +340,7 @@ float transform_footer_height(WorkstationModel& model) {
 void draw_transform_footer(WorkstationModel& model) {
   const Node* panel = panel_of(model);
   if (panel == nullptr) return;
-  if (const Node* below = child_named(*panel, "transform.below")) {
+  if (const Node* below = child_named(*panel, ids::transform_below)) {
     draw_status(*below, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
   }
 }
@@ -397,7 +395,7 @@ void draw_copy_name_dialog(WorkstationModel& model) {
 }
 
 void hand_over_transform_drawings() {
-  set_own_drawing("transform", draw_transform_inspector);
+  set_own_drawing(ids::transform, draw_transform_inspector);
   set_own_drawing("modal.copy-name", draw_copy_name_dialog);
 }
 

@@ -25,7 +25,7 @@ struct Pinned {
 
 constexpr std::array<Pinned, 2> pinned_panels{{
     {ids::live_facet, {ids::live_facet_status, ids::live_facet_commit, ids::live_facet_cancel, ""}},
-    {"transform", {"transform.status", "transform.apply", "transform.apply-copy", "transform.cancel"}},
+    {ids::transform, {ids::transform_status, ids::transform_apply, ids::transform_apply_copy, ids::transform_cancel}},
 }};
 
 constexpr std::array<std::string_view, 3> mast_values{ids::live_facet_angle, ids::live_facet_index,
@@ -253,12 +253,12 @@ class PanelAudit {
   }
 
   std::string transform_below() const {
-    const Node* below = node("transform.below");
+    const Node* below = node(ids::transform_below);
     const std::string_view said = below != nullptr ? std::string_view(below->value) : std::string_view();
     const std::array<int, 3> stated{stated_count(said, " more gear"), stated_count(said, " split"),
                                     stated_count(said, " tier change")};
     bool ranking_seen = false;
-    if (const LedgerEntry* ranking = drawn_as_whole_entry("transform.ranking")) {
+    if (const LedgerEntry* ranking = drawn_as_whole_entry(ids::transform_ranking)) {
       ranking_seen = seen_in_draw_data(view_.draw_data, *ranking);
     }
     std::array<int, 3> counted{0, 0, 0};
@@ -268,12 +268,14 @@ class PanelAudit {
       // and is then judged by where it lies.
       const bool range_noted = entry.first_vertex >= 0;
       int kind = -1;
-      if (entry.names_node && entry.id.starts_with("transform.ranking.")) {
+      // The ranking's rows: a gear's, or the note that heads them.
+      const bool ranking_row =
+          ids::parse_transform_ranking_row(entry.id).has_value() || entry.id == ids::transform_ranking_note;
+      if (entry.names_node && ranking_row) {
         kind = 0;
-      } else if (!entry.part && range_noted && entry.id.starts_with("transform.split.") &&
-                 entry.id != "transform.split.reason") {
+      } else if (!entry.part && range_noted && ids::parse_transform_split(entry.id)) {
         kind = 1;
-      } else if (!entry.part && range_noted && entry.id.starts_with("transform.change.")) {
+      } else if (!entry.part && range_noted && ids::parse_transform_change(entry.id)) {
         kind = 2;
       }
       if (kind < 0) continue;
@@ -292,7 +294,7 @@ class PanelAudit {
       if (below_clip) ++counted[static_cast<std::size_t>(kind)];
     }
     if (!examined || counted == stated) return {};
-    return finding_text(Finding::below_miscounted, {"transform.below", number(stated[0]), number(stated[1]),
+    return finding_text(Finding::below_miscounted, {ids::transform_below, number(stated[0]), number(stated[1]),
                                                     number(stated[2]), number(counted[0]), number(counted[1]),
                                                     number(counted[2])});
   }
@@ -365,12 +367,14 @@ class PanelAudit {
   }
 
   std::string meet() const {
-    if (!in_tree("transform.meet")) return {};
+    if (!in_tree(ids::transform_meet)) return {};
     const auto ring = std::find_if(ledger().begin(), ledger().end(), [](const LedgerEntry& entry) {
-      return entry.id == "transform.meet" && entry.mark == "meet-ring";
+      return entry.id == ids::transform_meet && entry.mark == "meet-ring";
     });
-    if (ring == ledger().end()) return finding_text(Finding::meet_without_place, {"transform.meet"});
-    if (!meet_ring_observed(view_.draw_data, *ring)) return finding_text(Finding::meet_without_ring, {"transform.meet"});
+    if (ring == ledger().end()) return finding_text(Finding::meet_without_place, {ids::transform_meet});
+    if (!meet_ring_observed(view_.draw_data, *ring)) {
+      return finding_text(Finding::meet_without_ring, {ids::transform_meet});
+    }
     return {};
   }
 

@@ -99,7 +99,7 @@ bool same_text(std::string_view typed, std::string_view shown, bool numeric, Num
 }
 
 bool name_field(std::string_view id) {
-  return id == "inspector.design.name" || id == "modal.copy-name.name" || id == "transform.copy-name";
+  return id == "inspector.design.name" || id == "modal.copy-name.name" || id == ids::transform_copy_name;
 }
 
 bool focused_node(const Node& node) {
@@ -377,7 +377,7 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
 
   // Broken UTF-8 (only a damaged shown text can hold it) never reaches the model.
   if (!valid_utf8(buffer)) return;
-  if (node.id.starts_with("transform.") && active && buffer != node.value && buffer != node.draft) {
+  if (ids::in_transform_panel(node.id) && active && buffer != node.value && buffer != node.draft) {
     model.draft_observed(node.id, buffer);
   }
   if (model.refused_field() == node.id && active && edited && buffer != node.draft) {
@@ -389,7 +389,7 @@ std::string refusal_words(const WorkstationModel& model, const Node& node, const
   const Node* refusal = nullptr;
   if (const auto& snapshot = cached_snapshot(); snapshot != nullptr && model.refused_field() == node.id) {
     const std::string_view id = node.id.starts_with("live-facet.") ? ids::live_facet_refusal
-                                : node.id.starts_with("transform.") ? "transform.refusal"
+                                : ids::in_transform_panel(node.id)  ? ids::transform_refusal
                                                                     : "inspector.refusal";
     refusal = node_named(snapshot->root, id);
   }
@@ -400,7 +400,7 @@ std::string refusal_words(const WorkstationModel& model, const Node& node, const
   std::string tail;
   if (typed != node.draft) tail = " " + open + node.draft + close + " typed since: Enter applies it.";
   if (refusal != nullptr && !refusal->value.empty()) return open + typed + close + ": " + refusal->value + tail;
-  if (node.id.starts_with("transform.")) return open + node.draft + close + " refused; Status says why.";
+  if (ids::in_transform_panel(node.id)) return open + node.draft + close + " refused; Status says why.";
   return open + node.draft + close + " refused; " +
          (node.value.empty() ? std::string("the field stays empty.") : "the field keeps " + node.value + ".");
 }

@@ -2,10 +2,12 @@
 // answers about commands, paths and severities that the model reads from
 // constant data.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,94 +35,82 @@ constexpr std::array<std::string_view, 248> fixed_ids{{
     // clang-format off
     "application", "window.project", "menu", "command.strip", "project.tree", "project.tree.empty",
     "facet.table", "facet.table.header.angle", "facet.table.header.index", "facet.table.header.cut",
-    "facet.table.header.tier", "viewport", "viewport.banner", ids::viewport_labels,
-    "viewport.labels.none", "viewport.mode", ids::viewport_mode_engineering, ids::viewport_mode_gem,
-    ids::viewport_projection, "viewport.preview", "viewport.tiers", "viewport.render",
-    "viewport.render.lighting", "viewport.render.head-shadow", ids::viewport_render_rock,
-    "viewport.render.exposure", "viewport.render.material", "viewport.render.refractive-index",
-    "viewport.render.dispersion", "viewport.render.body-color", "viewport.render.size",
-    "viewport.view.three-quarter", "viewport.view.crown", "viewport.view.pavilion",
-    "viewport.view.profile", "viewport.view.side", "inspector", "inspector.empty",
-    "inspector.refusal", "inspector.tier", ids::inspector_tier_angle, "inspector.tier.blank-back",
-    "inspector.tier.distance", ids::inspector_tier_edit, "inspector.tier.followers",
-    "inspector.tier.indexes", "inspector.tier.instruction", "inspector.design.notes",
-    "inspector.tier.recuts", "inspector.tier.meets-lost", "inspector.tier.points",
-    "inspector.tier.note", "inspector.tier.mark", "inspector.tier.held",
-    ids::inspector_tier_follow_again, "inspector.tier.solved", "inspector.tier.uneven",
-    "inspector.design.blank", "inspector.design.lineage", "inspector.design.name",
-    "transform.copy-name", "modal.copy-name", "modal.copy-name.name", "modal.copy-name.make",
-    "modal.copy-name.cancel", ids::live_facet, ids::live_facet_angle, "live-facet.blank-back",
-    ids::live_facet_blank_landing, ids::live_facet_cancel, ids::live_facet_commit, ids::live_facet_cut_away,
-    ids::live_facet_depth, ids::live_facet_edge_ratio, ids::live_facet_fold, ids::live_facet_followers,
-    "live-facet.followers-kept", ids::live_facet_index, "live-facet.indexes", ids::live_facet_jump,
-    ids::live_facet_jump_out, ids::live_facet_landing, ids::live_facet_landing_keep,
-    ids::live_facet_landing_unlock, ids::live_facet_lock, ids::live_facet_lock_edge, ids::live_facet_meets_lost,
-    ids::live_facet_mirror, ids::live_facet_name, ids::live_facet_next_edge, ids::live_facet_next_meet,
-    ids::live_facet_notice, ids::live_facet_pick, ids::live_facet_picking_notice, ids::live_facet_more,
-    ids::viewport_more, "live-facet.depth-before", ids::live_facet_point, "live-facet.references-cut",
-    ids::live_facet_refusal, ids::live_facet_side, ids::live_facet_status, ids::live_facet_targets,
-    ids::live_facet_targets_all, ids::live_facet_gloss_mast, "live-facet.girdle", "live-facet.gloss.meet",
-    ids::live_facet_gloss_landing, ids::live_facet_offered, ids::live_facet_two_point, "modal.close",
-    "modal.close.cut", "modal.close.discard", "modal.close.keep", "modal.validation",
-    "modal.export-replace", "modal.export-replace.replace", "modal.export-replace.cancel",
+    "facet.table.header.tier", "viewport", "viewport.banner", ids::viewport_labels, "viewport.labels.none",
+    "viewport.mode", ids::viewport_mode_engineering, ids::viewport_mode_gem, ids::viewport_projection,
+    "viewport.preview", "viewport.tiers", "viewport.render", "viewport.render.lighting",
+    "viewport.render.head-shadow", ids::viewport_render_rock, "viewport.render.exposure",
+    "viewport.render.material", "viewport.render.refractive-index", "viewport.render.dispersion",
+    "viewport.render.body-color", "viewport.render.size", "viewport.view.three-quarter",
+    "viewport.view.crown", "viewport.view.pavilion", "viewport.view.profile", "viewport.view.side",
+    "inspector", "inspector.empty", "inspector.refusal", "inspector.tier", ids::inspector_tier_angle,
+    "inspector.tier.blank-back", "inspector.tier.distance", ids::inspector_tier_edit,
+    "inspector.tier.followers", "inspector.tier.indexes", "inspector.tier.instruction",
+    "inspector.design.notes", "inspector.tier.recuts", "inspector.tier.meets-lost", "inspector.tier.points",
+    "inspector.tier.note", "inspector.tier.mark", "inspector.tier.held", ids::inspector_tier_follow_again,
+    "inspector.tier.solved", "inspector.tier.uneven", "inspector.design.blank", "inspector.design.lineage",
+    "inspector.design.name", ids::transform_copy_name, "modal.copy-name", "modal.copy-name.name",
+    "modal.copy-name.make", "modal.copy-name.cancel", ids::live_facet, ids::live_facet_angle,
+    "live-facet.blank-back", ids::live_facet_blank_landing, ids::live_facet_cancel, ids::live_facet_commit,
+    ids::live_facet_cut_away, ids::live_facet_depth, ids::live_facet_edge_ratio, ids::live_facet_fold,
+    ids::live_facet_followers, "live-facet.followers-kept", ids::live_facet_index, "live-facet.indexes",
+    ids::live_facet_jump, ids::live_facet_jump_out, ids::live_facet_landing, ids::live_facet_landing_keep,
+    ids::live_facet_landing_unlock, ids::live_facet_lock, ids::live_facet_lock_edge,
+    ids::live_facet_meets_lost, ids::live_facet_mirror, ids::live_facet_name, ids::live_facet_next_edge,
+    ids::live_facet_next_meet, ids::live_facet_notice, ids::live_facet_pick, ids::live_facet_picking_notice,
+    ids::live_facet_more, ids::viewport_more, "live-facet.depth-before", ids::live_facet_point,
+    "live-facet.references-cut", ids::live_facet_refusal, ids::live_facet_side, ids::live_facet_status,
+    ids::live_facet_targets, ids::live_facet_targets_all, ids::live_facet_gloss_mast, "live-facet.girdle",
+    "live-facet.gloss.meet", ids::live_facet_gloss_landing, ids::live_facet_offered,
+    ids::live_facet_two_point, "modal.close", "modal.close.cut", "modal.close.discard", "modal.close.keep",
+    "modal.validation", "modal.export-replace", "modal.export-replace.replace", "modal.export-replace.cancel",
     ids::modal_validation_dismiss, "diagnostics", "job", ids::job_cancel, "job.progress", "work.status",
     "work.envelope", "work.machine.pin", "work.machine.link", "work.replay", "work.export",
     "inspector.export", "inspector.export.copy-path", "inspector.export.open-folder",
     "inspector.export.copied", "inspector.refusal.copy-path", "inspector.refusal.open-folder",
     "inspector.refusal.copied", "live-facet.refusal.copy-path", "live-facet.refusal.open-folder",
-    "live-facet.refusal.copied", "transform.refusal.copy-path", "transform.refusal.open-folder",
-    "transform.refusal.copied", "inspector.tier.tangent-ratio", "diagnostics.renderer",
+    "live-facet.refusal.copied", ids::transform_refusal_copy_path, ids::transform_refusal_open_folder,
+    ids::transform_refusal_copied, "inspector.tier.tangent-ratio", "diagnostics.renderer",
     "work.instruction.package", "work.instruction.sequence", "work.instruction.exact_angle",
     "work.instruction.set_angle", "work.instructions.left-out", "work.bench.session_cheater",
-    "work.bench.session_grit", "work.bench.half_on_dop", "inspector.design.outline",
-    "work.replay.notice", "inspector.design.header.ri", "inspector.design.header.facets",
-    "inspector.design.header.meetpoints", "inspector.design.header.symmetry",
-    "inspector.design.header.gear", "inspector.design.header.outline",
-    "inspector.design.header.depths", "inspector.design.header.volume",
-    "inspector.design.header.convention", "inspector.design.size.length",
-    "inspector.design.size.width", "inspector.design.size.crown", "inspector.design.size.pavilion",
-    "inspector.design.size.girdle", "inspector.design.size.height", "inspector.design.size.weight",
-    "inspector.design.size.sg", "inspector.design.size.none", "inspector.design.size.line.claim",
-    "inspector.design.size.line.weight", "window.presentation", "window.presentation.caption",
-    "modal.new-design", "modal.new-design.length", "modal.new-design.width",
-    "modal.new-design.height", "modal.new-design.gear", "modal.new-design.units",
-    "modal.new-design.unsaved", "modal.new-design.create", "modal.new-design.cancel",
-    "diagnostics.details", "diagnostics.adapter", "transform.refusal", "transform.applied",
-    "transform.ranking.more", "transform.ranking.none", "transform.apply-copy", "transform.meet",
-    "transform.next-meet", "transform.previous-meet", "transform.target-ri", "transform.reason",
-    "transform.crown.reference", "transform.crown.angle", "transform.crown.fill",
-    "transform.crown.ratio", "transform.pavilion.reference", "transform.pavilion.angle",
-    "transform.pavilion.fill", "transform.pavilion.ratio", "transform.ri", "transform.step",
-    "transform.round-tiers", "transform.meets-lost", "transform.split.reason", "transform.off-step",
-    "transform.ranking.note", "inspector.design.ri", "inspector.design.ri.designed",
+    "work.bench.session_grit", "work.bench.half_on_dop", "inspector.design.outline", "work.replay.notice",
+    "inspector.design.header.ri", "inspector.design.header.facets", "inspector.design.header.meetpoints",
+    "inspector.design.header.symmetry", "inspector.design.header.gear", "inspector.design.header.outline",
+    "inspector.design.header.depths", "inspector.design.header.volume", "inspector.design.header.convention",
+    "inspector.design.size.length", "inspector.design.size.width", "inspector.design.size.crown",
+    "inspector.design.size.pavilion", "inspector.design.size.girdle", "inspector.design.size.height",
+    "inspector.design.size.weight", "inspector.design.size.sg", "inspector.design.size.none",
+    "inspector.design.size.line.claim", "inspector.design.size.line.weight", "window.presentation",
+    "window.presentation.caption", "modal.new-design", "modal.new-design.length", "modal.new-design.width",
+    "modal.new-design.height", "modal.new-design.gear", "modal.new-design.units", "modal.new-design.unsaved",
+    "modal.new-design.create", "modal.new-design.cancel", "diagnostics.details", "diagnostics.adapter",
+    ids::transform_refusal, ids::transform_applied, ids::transform_ranking_more, ids::transform_ranking_none,
+    ids::transform_apply_copy, ids::transform_meet, ids::transform_next_meet, ids::transform_previous_meet,
+    ids::transform_target_ri, ids::transform_reason, ids::transform_crown_reference,
+    ids::transform_crown_angle, ids::transform_crown_fill, ids::transform_crown_ratio,
+    ids::transform_pavilion_reference, ids::transform_pavilion_angle, ids::transform_pavilion_fill,
+    ids::transform_pavilion_ratio, ids::transform_ri, ids::transform_step, ids::transform_round_tiers,
+    ids::transform_meets_lost, ids::transform_split_reason, ids::transform_off_step,
+    ids::transform_ranking_note, "inspector.design.ri", "inspector.design.ri.designed",
     "inspector.design.ri.range", "inspector.design.ri.working", "inspector.design.ri.outside",
-    "inspector.design.ri.source", "facet.table.caption", "transform", "transform.status",
-    "transform.apply", "transform.cancel", "transform.ratio", "transform.gear", "transform.notches",
-    "transform.point", "transform.dropped", "transform.detached", "transform.ranking",
-    "transform.line", "transform.policy", "transform.half", "transform.keep-outline",
-    "transform.center-x", "transform.center-y", "transform.center-z", "transform.image",
-    "transform.center-on", "transform.mirror", "transform.keep", "viewport.selection",
-    "viewport.replay", ids::live_facet_candidate_edge, "diagnostics.presenter", "diagnostics.no-gpu",
-    "transform.below", "transform.pavilion.upward"
+    "inspector.design.ri.source", "facet.table.caption", ids::transform, ids::transform_status,
+    ids::transform_apply, ids::transform_cancel, ids::transform_ratio, ids::transform_gear,
+    ids::transform_notches, ids::transform_point, ids::transform_dropped, ids::transform_detached,
+    ids::transform_ranking, ids::transform_line, ids::transform_policy, ids::transform_half,
+    ids::transform_keep_outline, ids::transform_center_x, ids::transform_center_y, ids::transform_center_z,
+    ids::transform_image, ids::transform_center_on, ids::transform_mirror, ids::transform_keep,
+    "viewport.selection", "viewport.replay", ids::live_facet_candidate_edge, "diagnostics.presenter",
+    "diagnostics.no-gpu", ids::transform_below, ids::transform_pavilion_upward
     // clang-format on
 }};
 
 // The ids that carry data (an index, a 32-digit id, a facet's text, a code),
 // each matched against the whole id. A diagnostic's code may hold digits
 // ("project_migrated_v1_0_to_v1_1").
-constexpr std::array<const char*, 23> id_patterns{{
+constexpr std::array<const char*, 16> id_patterns{{
     R"(viewport\.lost-meet\.[0-9]+)",
     R"(viewport\.render\.(lighting|head-shadow)\.[0-9]+)",
     R"(viewport\.render\.material\.option\.[a-z0-9_-]+)",
-    R"(transform\.(line|policy|half|keep-outline|center-[xyz]|center-on|mirror|image|)"
-    R"(keep|reason)\.[a-z]+)",
-    R"(transform\.(crown|pavilion)\.reference\.[0-9a-f]{32})",
-    R"(transform\.step\.[0-9.]+)",
-    R"(transform\.(warning|margin|rounding)\.[0-9]+)",
     R"(inspector\.design\.ri\.material\.[a-z0-9_-]+)",
-    R"(transform\.split\.[0-9a-f]{32})",
-    R"(transform\.change\.[0-9]+)",
-    R"(transform\.ranking\.[0-9]+(\.use)?)",
     R"(command\.[a-zA-Z]+\.[A-Za-z]+)",
     R"(strip\.command\.[a-zA-Z]+\.[A-Za-z]+)",
     R"((design|tier)\.[0-9a-f]{32})",
@@ -134,6 +124,36 @@ constexpr std::array<const char*, 23> id_patterns{{
     R"(diagnostic\.[a-z0-9_.]+\.[0-9]+)",
     R"(modal\.[a-z]+\.[a-z]+)",
 }};
+
+// The transform panel's ids that carry data, read back by their parsers. A
+// choice's key is a lower-case word, a rounding step's a number of degrees
+// and a reference's the tier's id.
+bool transform_data_id(std::string_view id) {
+  constexpr std::array<std::string_view, 12> worded{
+      ids::transform_line,     ids::transform_policy,   ids::transform_half,      ids::transform_keep_outline,
+      ids::transform_center_x, ids::transform_center_y, ids::transform_center_z, ids::transform_center_on,
+      ids::transform_mirror,   ids::transform_image,    ids::transform_keep,      ids::transform_reason};
+  const auto all_of = [](std::string_view text, auto wanted) {
+    return std::all_of(text.begin(), text.end(), wanted);
+  };
+  for (const std::string_view group : worded) {
+    if (const std::optional<std::string_view> key = ids::parse_transform_choice(group, id)) {
+      return all_of(*key, [](char c) { return c >= 'a' && c <= 'z'; });
+    }
+  }
+  if (const std::optional<std::string_view> step = ids::parse_transform_choice(ids::transform_step, id)) {
+    return all_of(*step, [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+  }
+  for (const std::string_view group : {ids::transform_crown_reference, ids::transform_pavilion_reference}) {
+    if (const std::optional<std::string_view> key = ids::parse_transform_choice(group, id)) {
+      const auto tier = base::TierId::parse(*key);
+      return tier && tier->to_string() == *key;
+    }
+  }
+  return ids::parse_transform_warning(id) || ids::parse_transform_margin(id) || ids::parse_transform_rounding(id) ||
+         ids::parse_transform_change(id) || ids::parse_transform_split(id) || ids::parse_transform_ranking_row(id) ||
+         ids::parse_transform_ranking_use(id);
+}
 
 struct NodeIds {
   std::set<std::string, std::less<>> menus;
@@ -185,6 +205,9 @@ bool known_node_id(std::string_view id) {
   constexpr std::size_t longest_patterned_id = 4096;
   if (id.size() > longest_patterned_id) {
     return false;
+  }
+  if (transform_data_id(id)) {
+    return true;
   }
   for (const std::regex& pattern : ids.patterns) {
     if (std::regex_match(id.begin(), id.end(), pattern)) {

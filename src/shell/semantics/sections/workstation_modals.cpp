@@ -192,7 +192,7 @@ std::string WorkstationModel::backend_words() const {
 
 std::string WorkstationModel::copy_name_field() const {
   if (dialogs.copy_name_open) return "modal.copy-name.name";
-  if (transform_session() != nullptr) return "transform.copy-name";
+  if (transform_session() != nullptr) return std::string(ids::transform_copy_name);
   return {};
 }
 

@@ -84,7 +84,7 @@ std::string_view PanelSteps::panel_of(std::string_view id) {
   };
   if (node_or_below("project.tree") || id.starts_with("design.") || id.starts_with("tier.")) return "project-tree";
   for (std::string_view base :
-       {std::string_view("inspector"), std::string_view("transform"), ids::live_facet, std::string_view("work")}) {
+       {std::string_view("inspector"), ids::transform, ids::live_facet, std::string_view("work")}) {
     if (node_or_below(base)) return "inspector";
   }
   if (node_or_below("facet")) return "facet-table";
@@ -127,8 +127,9 @@ void WorkstationModel::rebuild_focus_graph() {
     focus_graph.activate(FocusDomain::panels, target);
     return;
   }
-  focus_graph.settle(FocusDomain::panels,
-                     live_facet() != nullptr ? ids::live_facet : transform_session() != nullptr ? "transform" : "project.tree");
+  focus_graph.settle(FocusDomain::panels, live_facet() != nullptr          ? ids::live_facet
+                                          : transform_session() != nullptr ? ids::transform
+                                                                           : "project.tree");
 }
 
 std::vector<std::string> WorkstationModel::session_focus_order() const {

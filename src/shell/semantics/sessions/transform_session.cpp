@@ -14,6 +14,7 @@
 #include "application/design_facts.hpp"
 #include "domain/display.hpp"
 #include "shell/semantics/sessions/live_facet.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/shell_error.hpp"
 #include "viewport/viewport.hpp"
 
@@ -349,7 +350,7 @@ bool stale(const TransformSession& session, const application::Application& appl
 }
 
 std::vector<std::string_view> transform_header_controls() {
-  return {"transform.apply", "transform.apply-copy", "transform.cancel"};
+  return {ids::transform_apply, ids::transform_apply_copy, ids::transform_cancel};
 }
 
 }  // namespace orvel::shell

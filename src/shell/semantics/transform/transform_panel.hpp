@@ -47,14 +47,14 @@ struct TransformPanel {
   std::vector<Node>& out;
 
   std::string keyed_label(std::string_view label, std::string_view command) const;
-  Node session_button(std::string id, std::string name, std::string description, std::string_view action,
+  Node session_button(std::string_view id, std::string name, std::string description, std::string_view action,
                       std::string argument) const;
   Node bound_setting(Node node, std::string_view setting) const;
-  void choice_row(std::string id, std::string name, std::string_view selected, std::string description,
+  void choice_row(std::string_view id, std::string name, std::string_view selected, std::string description,
                   std::string_view setter) const;
-  void number_row(std::string id, std::string name, std::string value, std::string description,
+  void number_row(std::string_view id, std::string name, std::string value, std::string description,
                   std::string_view setter) const;
-  void center_axis_row(std::string_view setting, std::string id, domain::Axis axis, bool on) const;
+  void center_axis_row(std::string_view setting, std::string_view id, domain::Axis axis, bool on) const;
   void half_rows(std::string_view half, std::string_view title, const HalfSetting& setting,
                  const std::vector<Choice>& references,
                  const std::optional<application::TransformReport::HalfOutcome>& outcome,

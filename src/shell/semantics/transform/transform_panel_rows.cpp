@@ -11,6 +11,7 @@
 #include "shell/semantics/commands/command_words.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/transform/transform_panel.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/point_words.hpp"
 #include "shell/semantics/words/quantities.hpp"
@@ -43,7 +44,7 @@ Node choice_node(std::string id, std::string name, std::string_view selected, st
   node.description = std::move(description);
   node.states = {State::enabled};
   for (const Choice& choice : choices) {
-    Node child = button_node(node.id + "." + choice.key, choice.label, choice.description, true, {});
+    Node child = button_node(ids::transform_choice(node.id, choice.key), choice.label, choice.description, true, {});
     if (choice.key == selected) {
       child.states.push_back(State::selected);
       node.value = choice.label;
@@ -62,10 +63,10 @@ std::string TransformPanel::keyed_label(std::string_view label, std::string_view
   return key.empty() ? std::string(label) : std::string(label) + " (" + key + ")";
 }
 
-Node TransformPanel::session_button(std::string id, std::string name, std::string description,
+Node TransformPanel::session_button(std::string_view id, std::string name, std::string description,
                                     std::string_view action, std::string argument) const {
   const std::optional<base::Diagnostic> refusal = model.transform_block(action, argument);
-  Node node = button_node(std::move(id), std::move(name), std::move(description), !refusal,
+  Node node = button_node(std::string(id), std::move(name), std::move(description), !refusal,
                           refusal ? terms::refusal(*refusal) : std::string());
   node = bound(std::move(node), ActionKind::invoke, "transform." + std::string(action), std::move(argument), false);
   if (refusal) node.code = refusal->code;
@@ -81,25 +82,27 @@ Node TransformPanel::bound_setting(Node node, std::string_view setting) const {
   const std::string command = "transform." + std::string(setting);
   node.bindings.push_back(Binding{ActionKind::set_value, command, "", true});
   for (Node& child : node.children) {
-    child.bindings.push_back(Binding{ActionKind::invoke, command, child.id.substr(node.id.size() + 1), false});
+    const std::string_view key = ids::parse_transform_choice(node.id, child.id).value_or("");
+    child.bindings.push_back(Binding{ActionKind::invoke, command, std::string(key), false});
   }
   return node;
 }
 
-void TransformPanel::choice_row(std::string id, std::string name, std::string_view selected,
+void TransformPanel::choice_row(std::string_view id, std::string name, std::string_view selected,
                                 std::string description, std::string_view setter) const {
   out.push_back(bound_setting(
-      choice_node(std::move(id), std::move(name), selected, std::move(description), choices(setter, facts)),
+      choice_node(std::string(id), std::move(name), selected, std::move(description), choices(setter, facts)),
       setter));
 }
 
-void TransformPanel::number_row(std::string id, std::string name, std::string value, std::string description,
+void TransformPanel::number_row(std::string_view id, std::string name, std::string value, std::string description,
                                 std::string_view setter) const {
   out.push_back(bound_setting(
-      field_node(std::move(id), std::move(name), std::move(value), std::move(description), false, false), setter));
+      field_node(std::string(id), std::move(name), std::move(value), std::move(description), false, false), setter));
 }
 
-void TransformPanel::center_axis_row(std::string_view setting, std::string id, domain::Axis axis, bool on) const {
+void TransformPanel::center_axis_row(std::string_view setting, std::string_view id, domain::Axis axis,
+                                     bool on) const {
   const std::uint32_t gear = session.design_gear();
   const std::string description =
       axis == domain::Axis::z
@@ -107,7 +110,7 @@ void TransformPanel::center_axis_row(std::string_view setting, std::string id, d
           : "Whether the stone moves along this line until its center is on the axis (GemCad's letters as in "
             "its top view, with index " +
                 count_text(gear) + " at the bottom).";
-  choice_row(std::move(id), terms::direction_label(axis, gear, locale), on ? "on" : "off", description, setting);
+  choice_row(id, terms::direction_label(axis, gear, locale), on ? "on" : "off", description, setting);
 }
 
 void TransformPanel::half_rows(std::string_view half, std::string_view title, const HalfSetting& setting,
@@ -115,14 +118,14 @@ void TransformPanel::half_rows(std::string_view half, std::string_view title, co
                                const std::optional<application::TransformReport::HalfOutcome>& outcome,
                                const std::optional<application::RiFacts>& ri) const {
   const bool crown = half == "crown";
-  const std::string prefix = "transform." + std::string(half);
   const domain::Tier* reference = tier_of(design, setting.reference);
   const std::string label = reference != nullptr ? domain::tier_label(*reference) : std::string();
   const std::string angle_verb = crown ? "setCrownAngle" : "setPavilionAngle";
   const bool material = session.settings().reason == TangentReason::material;
 
   out.push_back(bound_setting(
-      choice_node(prefix + ".reference", std::string(title) + " reference",
+      choice_node(std::string(crown ? ids::transform_crown_reference : ids::transform_pavilion_reference),
+                  std::string(title) + " reference",
                   setting.reference ? setting.reference->to_string() : std::string(),
                   crown ? "The crown tier whose angle you type; the rest of the crown follows by the same ratio. At "
                           "first the tier with the largest facet seen from above, not the table (GemRay's key facet)."
@@ -132,7 +135,8 @@ void TransformPanel::half_rows(std::string_view half, std::string_view title, co
       crown ? "setCrownReference" : "setPavilionReference"));
 
   Node angle = field_node(
-      prefix + ".angle", (label.empty() ? std::string(title) : label) + " angle (degrees)",
+      std::string(crown ? ids::transform_crown_angle : ids::transform_pavilion_angle),
+      (label.empty() ? std::string(title) : label) + " angle (degrees)",
       setting.angle ? angle_number(base::degrees(*setting.angle), locale) : std::string(),
       "The angle " + (label.empty() ? std::string("the reference") : label) +
           " is to reach, in degrees; every tier of the " + std::string(half) +
@@ -161,7 +165,7 @@ void TransformPanel::half_rows(std::string_view half, std::string_view title, co
     const std::string_view command = crown ? "transform.useIndexRatio" : "transform.useCriticalMargin";
     const std::string fill_text = fill ? degrees_text(*fill, locale) : std::string("an angle");
     out.push_back(session_button(
-        prefix + ".fill", std::string(terms::command_label(command)),
+        crown ? ids::transform_crown_fill : ids::transform_pavilion_fill, std::string(terms::command_label(command)),
         "Puts " + fill_text +
             (crown ? " in the field: the reference's tangent times the ratio of RIs, the designed RI over the "
                      "target RI"
@@ -171,7 +175,7 @@ void TransformPanel::half_rows(std::string_view half, std::string_view title, co
   }
 
   if (!crown && material && ri && ri->designed && ri->working_ri && *ri->working_ri > *ri->designed) {
-    Node note = status_line(prefix + ".upward", "Going up in RI",
+    Node note = status_line(std::string(ids::transform_pavilion_upward), "Going up in RI",
                             "Going up in RI, the pavilion can stay as it is unless a tier is near or below the "
                             "new critical angle; the crown may be lowered to suit.");
     note.description =
@@ -182,7 +186,7 @@ void TransformPanel::half_rows(std::string_view half, std::string_view title, co
 
   if (outcome) {
     Node ratio;
-    ratio.id = prefix + ".ratio";
+    ratio.id = crown ? ids::transform_crown_ratio : ids::transform_pavilion_ratio;
     ratio.role = Role::status;
     ratio.name = "Ratio";
     ratio.states = {State::read_only};

@@ -11,6 +11,7 @@
 #include "shell/semantics/commands/command_words.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/transform/transform_panel.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/point_words.hpp"
 #include "shell/semantics/words/quantities.hpp"
@@ -50,14 +51,14 @@ const domain::Tier* tier_with(const domain::Design* design, const base::TierId& 
 void TransformPanel::center_rows() const {
   const TransformSettings& settings = session.settings();
   const char separator = quantities::list_separator(locale);
-  center_axis_row("centerX", "transform.center-x", domain::Axis::y, settings.center_x);
-  center_axis_row("centerY", "transform.center-y", domain::Axis::x, settings.center_y);
-  center_axis_row("centerZ", "transform.center-z", domain::Axis::z, settings.center_z);
+  center_axis_row("centerX", ids::transform_center_x, domain::Axis::y, settings.center_x);
+  center_axis_row("centerY", ids::transform_center_y, domain::Axis::x, settings.center_y);
+  center_axis_row("centerZ", ids::transform_center_z, domain::Axis::z, settings.center_z);
   const std::string on = settings.on_meet                                   ? "meet"
                          : settings.center_on == authoring::CenterOn::point  ? "point"
                          : settings.center_on == authoring::CenterOn::volume ? "volume"
                                                                              : "bounds";
-  choice_row("transform.center-on", "Center on", on,
+  choice_row(ids::transform_center_on, "Center on", on,
              "Which point becomes the new center (GemCad's Center: the center of mass, (max+min)/2, or a typed "
              "point; or a meet of the stone, as GemCad's manual does for a marquise).",
              "setCenterOn");
@@ -67,18 +68,18 @@ void TransformPanel::center_rows() const {
     const std::string where =
         meet.defining ? terms::point_text(*design, domain::ConstructionPoint(*meet.defining), locale, nullptr)
                       : std::string();
-    out.push_back(status_line("transform.meet", "Meet",
+    out.push_back(status_line(std::string(ids::transform_meet), "Meet",
                               where + " (" + count_text(settings.meet + 1) + " of " + count_text(meets.size()) +
                                   ")"));
-    out.push_back(session_button("transform.next-meet", keyed_label("Next meet", "transform.nextMeet"),
+    out.push_back(session_button(ids::transform_next_meet, keyed_label("Next meet", "transform.nextMeet"),
                                  "Centers on the next meet of the stone.", "nextMeet", ""));
-    out.push_back(session_button("transform.previous-meet",
+    out.push_back(session_button(ids::transform_previous_meet,
                                  keyed_label("Previous meet", "transform.previousMeet"),
                                  "Centers on the previous meet of the stone.", "previousMeet", ""));
   }
   if (settings.center_on == authoring::CenterOn::point && !settings.on_meet) {
     Node point;
-    point.id = "transform.point";
+    point.id = ids::transform_point;
     point.role = Role::text_field;
     point.name = "Point";
     point.value = quantities::text(Quantity::coordinate, settings.point.x, locale) + separator +
@@ -101,15 +102,15 @@ void TransformPanel::round_rows() const {
   for (const auto& [key, degrees] : step_keys) {
     if (settings.step && std::abs(*settings.step - base::radians(degrees)) <= 1e-12) step = key;
   }
-  choice_row("transform.step", "Step", step,
+  choice_row(ids::transform_step, "Step", step,
              "Each angle goes to the nearest multiple of the step (a protractor reads to about a tenth of a "
              "degree, and half a degree is a usual step). A tier on locked points keeps its meet through its "
              "first locked point; a tier without keeps its depth.",
              "setStep");
-  choice_row("transform.half", "Half", half_key(settings.half), "The whole design, or one half of it.",
+  choice_row(ids::transform_half, "Half", half_key(settings.half), "The whole design, or one half of it.",
              "setHalf");
   Node tiers;
-  tiers.id = "transform.round-tiers";
+  tiers.id = ids::transform_round_tiers;
   tiers.role = Role::text_field;
   tiers.name = "Tiers";
   for (const base::TierId& id : settings.round_tiers) {
@@ -131,11 +132,11 @@ void TransformPanel::settings_section(const std::optional<application::RiFacts>&
   const char separator = quantities::list_separator(locale);
   switch (session.kind()) {
     case TransformKind::stretch:
-      number_row("transform.ratio", "L/W", quantities::text(Quantity::ratio, settings.ratio, locale),
+      number_row(ids::transform_ratio, "L/W", quantities::text(Quantity::ratio, settings.ratio, locale),
                  "The length-to-width ratio to stretch to; the design is L/W " +
                      quantities::text(Quantity::ratio, session.outline().lw(), locale) + " now. 1 keeps them equal.",
                  "setRatio");
-      choice_row("transform.line", "Stretch along", settings.line == IndexLine::zero ? "zero" : "quarter",
+      choice_row(ids::transform_line, "Stretch along", settings.line == IndexLine::zero ? "zero" : "quarter",
                  settings.policy == authoring::IndexPolicy::between
                      ? "The line L lies along after the stretch; the other keeps its size."
                      : "The line L lies along after the stretch; the facets then move to their nearest notch, so "
@@ -143,22 +144,22 @@ void TransformPanel::settings_section(const std::optional<application::RiFacts>&
                  "setLine");
       break;
     case TransformKind::gear:
-      number_row("transform.gear", "Gear", count_text(settings.gear),
+      number_row(ids::transform_gear, "Gear", count_text(settings.gear),
                  "The index gear to put the design on; it is on " + gear + " now.", "setGear");
       break;
     case TransformKind::rotate: {
       const double divisor = std::max<double>(session.design_gear(), 1.0);
-      number_row("transform.notches", "Rotate by (notches of " + gear + ")",
+      number_row(ids::transform_notches, "Rotate by (notches of " + gear + ")",
                  quantities::text(Quantity::notches, settings.notches, locale),
                  notch_words(settings.notches, locale) + " is " +
                      quantities::text(Quantity::angle, settings.notches * 360.0 / divisor, locale) +
                      "\u00b0. +3 adds 3 to every index (GemCad's Rotate turns the other way: its +3 subtracts 3); a "
                      "fraction puts facets between notches.",
                  "setNotches");
-      choice_row("transform.half", "Half", half_key(settings.half), "The whole design, or one half of it.",
+      choice_row(ids::transform_half, "Half", half_key(settings.half), "The whole design, or one half of it.",
                  "setHalf");
       if (settings.half != authoring::DesignHalf::whole) {
-        choice_row("transform.keep-outline", "Outline", settings.keep_outline ? "on" : "off",
+        choice_row(ids::transform_keep_outline, "Outline", settings.keep_outline ? "on" : "off",
                    "Whether only turns that keep the outline are allowed (Gem Cut Studio's Lock sym).",
                    "keepOutline");
       }
@@ -170,12 +171,13 @@ void TransformPanel::settings_section(const std::optional<application::RiFacts>&
     case TransformKind::reflect: {
       const std::string mirror =
           settings.mirror ? (*settings.mirror == IndexLine::zero ? "zero" : "quarter") : std::string();
-      choice_row("transform.mirror", "Mirror line", mirror, "The line the design is reflected about (GemCad's Reflect).",
+      choice_row(ids::transform_mirror, "Mirror line", mirror,
+                 "The line the design is reflected about (GemCad's Reflect).",
                  "setMirror");
-      choice_row("transform.image", "Image", settings.image == ReflectImage::mirror ? "mirror" : "axis",
+      choice_row(ids::transform_image, "Image", settings.image == ReflectImage::mirror ? "mirror" : "axis",
                  "What replaces the other half: the mirror image, or the kept half turned through the axis.",
                  "setImage");
-      choice_row("transform.keep", "Keep",
+      choice_row(ids::transform_keep, "Keep",
                  settings.mirror ? (settings.keep_half ? "positive" : "negative") : "",
                  settings.mirror ? "Which half is kept, by the index at its middle."
                                  : "Which half is kept; choose a mirror line first, and each half is named by the "
@@ -185,14 +187,14 @@ void TransformPanel::settings_section(const std::optional<application::RiFacts>&
     }
     case TransformKind::tangent_ratio: {
       const bool material = settings.reason == TangentReason::material;
-      choice_row("transform.reason", "Reason", material ? "material" : "proportions",
+      choice_row(ids::transform_reason, "Reason", material ? "material" : "proportions",
                  "Why the angles change. Each half's angles change by one ratio of tangents, tan(new) = k tan(old), "
                  "set by the angle typed for a reference tier (Tangent ratio: GemCad's New angle and Scale Z; Gem "
                  "Cut Studio's Scale Z).",
                  "setReason");
       if (material) {
         const bool ranged = design != nullptr && design->designed_ri_range.has_value();
-        number_row("transform.target-ri", "Target RI",
+        number_row(ids::transform_target_ri, "Target RI",
                    settings.target_ri ? quantities::text(Quantity::refractive_index, *settings.target_ri, locale)
                                       : std::string(),
                    ranged ? "The RI the new angles are for; it starts at the working RI. Apply makes it the "
@@ -213,7 +215,8 @@ void TransformPanel::settings_section(const std::optional<application::RiFacts>&
       break;
   }
   if (session.kind() == TransformKind::stretch || session.kind() == TransformKind::gear) {
-    choice_row("transform.policy", "Indexes", settings.policy == authoring::IndexPolicy::nearest ? "nearest" : "between",
+    choice_row(ids::transform_policy, "Indexes",
+               settings.policy == authoring::IndexPolicy::nearest ? "nearest" : "between",
                "Whether facets keep their exact place between notches, or move to the nearest notch.", "setPolicy");
   }
   ranking();
@@ -238,11 +241,12 @@ void TransformPanel::ranking() const {
   if (fits.empty()) {
     if ((stretch || gear_session) && settings.policy == authoring::IndexPolicy::nearest &&
         session.state() == TransformSessionState::appliable) {
-      out.push_back(status_line("transform.ranking.none", "Gears", "every facet is on a notch, so no gear is ranked."));
+      out.push_back(status_line(std::string(ids::transform_ranking_none), "Gears",
+                                "every facet is on a notch, so no gear is ranked."));
     }
     return;
   }
-  Node table = panel_node("transform.ranking", "Gears, least total index error first", Role::table);
+  Node table = panel_node(std::string(ids::transform_ranking), "Gears, least total index error first", Role::table);
   table.description =
       "Each gear's total index error over the least (GemCad's figure), the mean and worst distance of a facet from "
       "its nearest notch, the facets that sit on a notch, and the tiers whose fold the gear does not fit evenly. "
@@ -251,7 +255,8 @@ void TransformPanel::ranking() const {
   table.actions.clear();
   if (session.kind() == TransformKind::rotate) {
     table.children.push_back(
-        status_line("transform.ranking.note", "", "For reading: a rotation keeps the design's gear."));
+        status_line(std::string(ids::transform_ranking_note), "",
+                    "For reading: a rotation keeps the design's gear."));
   }
   const char decimal = locale == NumericLocale::de_de ? ',' : '.';
   for (const domain::GearFit& fit : fits) {
@@ -282,17 +287,18 @@ void TransformPanel::ranking() const {
       text = "staged; " + text;
     }
     const std::string gear = count_text(fit.gear);
-    Node row = panel_node("transform.ranking." + gear, "Gear " + gear, Role::row);
+    Node row = panel_node(ids::transform_ranking_row(fit.gear), "Gear " + gear, Role::row);
     row.states = {State::enabled};
     row.actions.clear();
     row.value = std::move(text);
     if (stretch && !design_gear) {
-      row.children.push_back(session_button(row.id + ".use", "Apply, then change the gear to " + gear + "...",
+      row.children.push_back(session_button(ids::transform_ranking_use(fit.gear),
+                                            "Apply, then change the gear to " + gear + "...",
                                             "Applies the stretch, then sets up the change to gear " + gear +
                                                 " as its own step.",
                                             "useGear", gear));
     } else if (gear_session && !design_gear && fit.gear != settings.gear) {
-      row.children.push_back(session_button(row.id + ".use", "Set the gear to " + gear,
+      row.children.push_back(session_button(ids::transform_ranking_use(fit.gear), "Set the gear to " + gear,
                                             "Puts " + gear + " in the Gear field; Apply then moves the design to it.",
                                             "setGear", gear));
     }
@@ -365,10 +371,10 @@ void TransformPanel::ri_rows(const application::RiFacts& ri) const {
             (settings.reason == TangentReason::material ? " for the target RI " : " for the working RI ") +
             quantities::text(Quantity::refractive_index, *ri.working_ri, locale);
   }
-  out.push_back(status_line("transform.ri", "RI", std::move(line)));
+  out.push_back(status_line(std::string(ids::transform_ri), "RI", std::move(line)));
   for (std::size_t i = 0; i < ri.margins.size(); ++i) {
     const application::RiFacts::Margin& margin = ri.margins[i];
-    Node row = status_line("transform.margin." + count_text(i), "Critical angle margin",
+    Node row = status_line(ids::transform_margin(i), "Critical angle margin",
                            margin.label + " at " + degrees_text(margin.angle, locale) + ", " +
                                degrees_text(std::abs(margin.margin), locale) + (margin.margin < 0.0 ? " below" : " above"));
     row.description =

@@ -12,6 +12,7 @@
 #include "shell/semantics/transform/transform_settings.hpp"
 #include "shell/semantics/transform/transform_steps.hpp"
 #include "shell/semantics/transform/transform_words.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/point_words.hpp"
 
 namespace orvel::shell {
@@ -22,17 +23,17 @@ base::Expected<void> refused(base::Diagnostic diagnostic) {
 }
 
 // The field a kind's session starts in.
-std::string_view first_field(TransformKind kind) {
+std::string first_field(TransformKind kind) {
   switch (kind) {
-    case TransformKind::stretch: return "transform.ratio";
-    case TransformKind::gear: return "transform.gear";
-    case TransformKind::rotate: return "transform.notches";
-    case TransformKind::center: return "transform.center-x.on";
-    case TransformKind::reflect: return "transform.mirror.zero";
-    case TransformKind::tangent_ratio: return "transform.reason.material";
-    case TransformKind::round_angles: return "transform.step.0.5";
+    case TransformKind::stretch: return std::string(ids::transform_ratio);
+    case TransformKind::gear: return std::string(ids::transform_gear);
+    case TransformKind::rotate: return std::string(ids::transform_notches);
+    case TransformKind::center: return ids::transform_choice(ids::transform_center_x, "on");
+    case TransformKind::reflect: return ids::transform_choice(ids::transform_mirror, "zero");
+    case TransformKind::tangent_ratio: return ids::transform_choice(ids::transform_reason, "material");
+    case TransformKind::round_angles: return ids::transform_choice(ids::transform_step, "0.5");
   }
-  return "transform";
+  return std::string(ids::transform);
 }
 
 // The words of a selected object on the design before the change; empty
@@ -134,7 +135,7 @@ void TransformSteps::reference_from_argument(std::string_view argument) {
   if (!crown && found->side != domain::FacetSide::pavilion) return;
   (void)model.dispatch_transform(crown ? "transform.setCrownReference" : "transform.setPavilionReference",
                            std::string(argument));
-  model.focus_graph.activate(FocusDomain::panels, crown ? "transform.crown.angle" : "transform.pavilion.angle");
+  model.focus_graph.activate(FocusDomain::panels, crown ? ids::transform_crown_angle : ids::transform_pavilion_angle);
 }
 
 base::Expected<void> TransformSteps::change_transform_setting(std::string_view verb, std::string argument) {
@@ -165,11 +166,10 @@ base::Expected<void> TransformSteps::change_transform_setting(std::string_view v
     std::vector<std::string> shown;
     const std::vector<domain::GearFit>& ranking = staged::gear_ranking(*after);
     for (std::size_t i = 0; i < std::min<std::size_t>(2, ranking.size()); ++i) {
-      const std::string row = "transform.ranking." + detail::count_text(ranking[i].gear);
-      shown.push_back(row);
-      if (ranking[i].gear != open.design_gear()) shown.push_back(row + ".use");
+      shown.push_back(ids::transform_ranking_row(ranking[i].gear));
+      if (ranking[i].gear != open.design_gear()) shown.push_back(ids::transform_ranking_use(ranking[i].gear));
     }
-    model.request_scroll("transform.ranking", std::move(shown), ScrollPlacement::as_needed);
+    model.request_scroll(std::string(ids::transform_ranking), std::move(shown), ScrollPlacement::as_needed);
   }
   return {};
 }

@@ -13,6 +13,7 @@
 #include "shell/semantics/commands/command_words.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/transform/transform_panel.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/point_words.hpp"
 #include "shell/semantics/words/quantities.hpp"
@@ -231,16 +232,17 @@ void explanation_rows(const WorkstationModel& model, const TransformSession& ses
                       const domain::Design* preview, const domain::Design* design, NumericLocale locale,
                       std::vector<Node>& out) {
   if (!report.splits.empty()) {
-    out.push_back(detail::status_line("transform.split.reason", "Why tiers split",
+    out.push_back(detail::status_line(std::string(ids::transform_split_reason), "Why tiers split",
                                       "A tier's facets are copies of one another under the design's symmetry; where "
                                       "the change leaves them no longer alike, each part is a tier of its own."));
     for (const auto& [tier, parts] : report.splits) {
-      out.push_back(detail::status_line("transform.split." + tier.to_string(), "Split",
+      out.push_back(detail::status_line(ids::transform_split(tier), "Split",
                                         tier_label_in(design, tier) + " becomes " + tier_names(preview, parts) + "."));
     }
   }
   if (!report.dropped.empty()) {
-    out.push_back(detail::status_line("transform.dropped", "Would drop", tier_names(design, report.dropped) + "."));
+    out.push_back(detail::status_line(std::string(ids::transform_dropped), "Would drop",
+                                      tier_names(design, report.dropped) + "."));
   }
   for (std::size_t i = 0; i < report.rounding_rows.size(); ++i) {
     const application::TransformReport::RoundingRow& row = report.rounding_rows[i];
@@ -261,7 +263,7 @@ void explanation_rows(const WorkstationModel& model, const TransformSession& ses
       value += (j == 0 ? "; lets go of " : ", and ") + std::string("point ") +
                count_text(j + (row.kept_point ? 2 : 1)) + clause(row.released_points[j]);
     }
-    out.push_back(detail::status_line("transform.rounding." + count_text(i), i == 0 ? "Largest change" : "Rounded",
+    out.push_back(detail::status_line(ids::transform_rounding(i), i == 0 ? "Largest change" : "Rounded",
                                       value + "."));
   }
   std::vector<std::string> none;
@@ -284,14 +286,14 @@ void explanation_rows(const WorkstationModel& model, const TransformSession& ses
       }
       value += ". Edit tier on the mast cuts a tier to a meet you choose.";
     }
-    Node row = detail::status_line("transform.meets-lost", "Meets lost", std::move(value));
+    Node row = detail::status_line(std::string(ids::transform_meets_lost), "Meets lost", std::move(value));
     row.code = base::Code("notice.round_meets_lost");
     out.push_back(std::move(row));
   }
   if (!report.rounding_step) {
     const std::vector<ShownChange> changes = shown_changes(report, locale);
     for (std::size_t i = 0; i < changes.size(); ++i) {
-      out.push_back(detail::status_line("transform.change." + count_text(i), std::string(changes[i].label),
+      out.push_back(detail::status_line(ids::transform_change(i), std::string(changes[i].label),
                                         changes[i].text + "."));
     }
   }
@@ -312,14 +314,14 @@ void explanation_rows(const WorkstationModel& model, const TransformSession& ses
       const std::string key = model.key_for("transform.roundAngles", "");
       if (!key.empty()) hint += " (" + key + ")";
       out.push_back(detail::status_line(
-          "transform.off-step", "Rounding",
+          std::string(ids::transform_off_step), "Rounding",
           count_text(n) + (n == 1 ? " tier leaves the " : " tiers leave the ") +
               quantities::text(Quantity::angle, 0.5, locale) + "\u00b0 step; " + hint +
               (n == 1 ? " puts it on a step again." : " puts them on a step again.")));
     }
   }
   if (!report.detached.empty()) {
-    out.push_back(detail::status_line("transform.detached", "Would lose points",
+    out.push_back(detail::status_line(std::string(ids::transform_detached), "Would lose points",
                                       tier_names(design, report.detached) +
                                           " keep their planes and lose their locked points."));
   }
@@ -336,7 +338,7 @@ Node WorkstationModel::transform_node() const {
   const domain::Design* preview = state != nullptr ? &state->preview.design : nullptr;
   const staged::Report* report = staged::report(open);
 
-  Node root = detail::panel_node("transform", title + " (not applied yet)", Role::panel);
+  Node root = detail::panel_node(std::string(ids::transform), title + " (not applied yet)", Role::panel);
   root.description = std::string("A change to the design, shown before it is made. The design does not change until "
                                  "you apply it") +
                      (kind == TransformKind::stretch ? " (a gear row applies it first)" : "") + "; " +
@@ -346,11 +348,11 @@ Node WorkstationModel::transform_node() const {
                                      choice_facts(open.settings(), open.design_gear(), kind, design, locale), out};
 
   if (open.after_stretch()) {
-    out.push_back(detail::status_line("transform.applied", "Stretch applied",
+    out.push_back(detail::status_line(std::string(ids::transform_applied), "Stretch applied",
                                       "to take it back, cancel this gear change, then choose Undo stretch"));
   }
 
-  Node status = detail::status_line("transform.status", "Status", "");
+  Node status = detail::status_line(std::string(ids::transform_status), "Status", "");
   const bool refusal_is_status = open.state() == TransformSessionState::refused && refusal &&
                                  !open.refused_setting().empty() &&
                                  refusal->command == "transform." + std::string(open.refused_setting());
@@ -376,24 +378,24 @@ Node WorkstationModel::transform_node() const {
   const std::optional<application::RiFacts> ri = panel.ri_facts();
   const std::vector<detail::RiNotice> notices = panel.ri_notices(ri);
   for (std::size_t i = 0; i < notices.size(); ++i) {
-    Node notice = detail::status_line("transform.warning." + count_text(i), "RI", notices[i].text);
+    Node notice = detail::status_line(ids::transform_warning(i), "RI", notices[i].text);
     notice.code = notices[i].code;
     out.push_back(std::move(notice));
   }
-  if (refusal && !refusal_is_status) out.push_back(refusal_node("transform.refusal"));
+  if (refusal && !refusal_is_status) out.push_back(refusal_node(std::string(ids::transform_refusal)));
 
   const bool adapts = adaptation(kind);
-  out.push_back(panel.session_button("transform.apply", panel.keyed_label("Apply", "transform.apply"),
+  out.push_back(panel.session_button(ids::transform_apply, panel.keyed_label("Apply", "transform.apply"),
                                      adapts ? "Applies the change to this design as one undoable step; no shortcut "
                                               "(Tab reaches it)."
                                             : "Applies the change as one undoable step.",
                                      "apply", ""));
   out.push_back(panel.session_button(
-      "transform.apply-copy", panel.keyed_label("Apply to a copy", "transform.applyToCopy"),
+      ids::transform_apply_copy, panel.keyed_label("Apply to a copy", "transform.applyToCopy"),
       "Makes a copy of the design" + (design != nullptr ? ", \"" + session_copy_name() + "\"," : std::string()) +
           " with the change, as one undoable step; this design is unchanged.",
       "applyToCopy", ""));
-  out.push_back(panel.session_button("transform.cancel", panel.keyed_label("Cancel", "transform.cancel"),
+  out.push_back(panel.session_button(ids::transform_cancel, panel.keyed_label("Cancel", "transform.cancel"),
                                      open.after_stretch() ? "Discards the gear change; the stretch stays applied."
                                                           : "Discards the change; the design is unchanged.",
                                      "cancel", ""));
@@ -402,7 +404,8 @@ Node WorkstationModel::transform_node() const {
   if (report != nullptr) explanation_rows(*this, open, *report, preview, design, locale, out);
 
   if (design != nullptr) {
-    out.push_back(value_field("transform.setCopyName", "transform.copy-name", "Copy's name", session_copy_name(),
+    out.push_back(value_field("transform.setCopyName", std::string(ids::transform_copy_name), "Copy's name",
+                              session_copy_name(),
                               "The name and title of the copy Apply to a copy makes: its file's first H line, at "
                               "most 77 characters. Change it before applying."));
   }
@@ -411,13 +414,16 @@ Node WorkstationModel::transform_node() const {
   if (drawn.transform_below[0] != 0) below.push_back(counted(drawn.transform_below[0], "more gear", "more gears"));
   if (drawn.transform_below[1] != 0) below.push_back(counted(drawn.transform_below[1], "split", "splits"));
   if (drawn.transform_below[2] != 0) below.push_back(counted(drawn.transform_below[2], "tier change", "tier changes"));
-  if (!below.empty()) out.push_back(detail::status_line("transform.below", "", "Further down: " + detail::all_names(below)));
+  if (!below.empty()) {
+    out.push_back(
+        detail::status_line(std::string(ids::transform_below), "", "Further down: " + detail::all_names(below)));
+  }
 
+  const auto id_is = [](std::string_view id) { return [id](const Node& node) { return node.id == id; }; };
   // A rounding that loses meets says so right under its header controls.
   if (kind == TransformKind::round_angles) {
-    const auto id_is = [](std::string_view id) { return [id](const Node& node) { return node.id == id; }; };
-    const auto cancel = std::find_if(out.begin(), out.end(), id_is("transform.cancel"));
-    const auto lost = std::find_if(out.begin(), out.end(), id_is("transform.meets-lost"));
+    const auto cancel = std::find_if(out.begin(), out.end(), id_is(ids::transform_cancel));
+    const auto lost = std::find_if(out.begin(), out.end(), id_is(ids::transform_meets_lost));
     if (cancel != out.end() && lost != out.end() && cancel < lost && lost != cancel + 1) {
       std::rotate(cancel + 1, lost, lost + 1);
     }
@@ -426,7 +432,7 @@ Node WorkstationModel::transform_node() const {
   // A number typed but not entered yet is announced in the status line.
   if (!drawn.draft_field.empty()) {
     const Node* field = find_by_id(out, drawn.draft_field);
-    const auto status_row = std::find_if(out.begin(), out.end(), [](const Node& node) { return node.id == "transform.status"; });
+    const auto status_row = std::find_if(out.begin(), out.end(), id_is(ids::transform_status));
     if (field != nullptr && status_row != out.end() && drawn.draft_text != field->value) {
       const std::string hint = field->name + " " + drawn.draft_text + " typed: press Enter to see the change.";
       status_row->value = open.state() == TransformSessionState::nothing_set

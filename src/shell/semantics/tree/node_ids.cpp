@@ -28,6 +28,14 @@ constexpr std::string_view facet_prefix = "facet.";
 constexpr std::string_view command_prefix = "command.";
 constexpr std::string_view diagnostic_prefix = "diagnostic.";
 constexpr std::string_view view_prefix = "viewport.view.";
+constexpr std::string_view transform_prefix = "transform.";
+constexpr std::string_view warning_prefix = "transform.warning.";
+constexpr std::string_view margin_prefix = "transform.margin.";
+constexpr std::string_view rounding_prefix = "transform.rounding.";
+constexpr std::string_view change_prefix = "transform.change.";
+constexpr std::string_view split_prefix = "transform.split.";
+constexpr std::string_view ranking_prefix = "transform.ranking.";
+constexpr std::string_view use_suffix = ".use";
 
 std::string joined(std::string_view prefix, std::string_view rest) {
   std::string id;
@@ -43,16 +51,31 @@ std::optional<std::string_view> rest_after(std::string_view id, std::string_view
   return id.substr(prefix.size());
 }
 
-// A row number: decimal digits only, no sign or leading zero, above zero
-// and within 64 bits.
+// A whole number as a maker writes it: decimal digits only, no sign, no
+// leading zero unless the number is 0, within 64 bits.
+std::optional<std::uint64_t> whole_number(std::string_view text) {
+  if (text.empty() || (text.front() == '0' && text.size() > 1)) return std::nullopt;
+  std::uint64_t number = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, number);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return number;
+}
+
+// A row number counted from 1.
 std::optional<std::uint64_t> row_after(std::string_view id, std::string_view prefix) {
   const std::optional<std::string_view> rest = rest_after(id, prefix);
-  if (!rest || rest->front() == '0') return std::nullopt;
-  std::uint64_t row = 0;
-  const char* end = rest->data() + rest->size();
-  const auto [stop, error] = std::from_chars(rest->data(), end, row);
-  if (error != std::errc() || stop != end) return std::nullopt;
+  if (!rest) return std::nullopt;
+  const std::optional<std::uint64_t> row = whole_number(*rest);
+  if (!row || *row == 0) return std::nullopt;
   return row;
+}
+
+// A row number counted from 0.
+std::optional<std::uint64_t> index_after(std::string_view id, std::string_view prefix) {
+  const std::optional<std::string_view> rest = rest_after(id, prefix);
+  if (!rest) return std::nullopt;
+  return whole_number(*rest);
 }
 
 }  // namespace
@@ -84,6 +107,62 @@ std::string live_facet_offer(std::uint64_t row) { return joined(offer_prefix, ba
 std::string live_facet_note(std::string_view code) { return joined(note_prefix, code); }
 
 bool is_live_facet_note(std::string_view id) { return rest_after(id, note_prefix).has_value(); }
+
+bool in_transform_panel(std::string_view id) { return rest_after(id, transform_prefix).has_value(); }
+
+std::string transform_choice(std::string_view group, std::string_view key) {
+  return joined(group, ".") + std::string(key);
+}
+
+std::optional<std::string_view> parse_transform_choice(std::string_view group, std::string_view id) {
+  if (!id.starts_with(group)) return std::nullopt;
+  return rest_after(id.substr(group.size()), ".");
+}
+
+std::string transform_warning(std::uint64_t row) { return joined(warning_prefix, base::decimal(row)); }
+
+std::optional<std::uint64_t> parse_transform_warning(std::string_view id) { return index_after(id, warning_prefix); }
+
+std::string transform_margin(std::uint64_t row) { return joined(margin_prefix, base::decimal(row)); }
+
+std::optional<std::uint64_t> parse_transform_margin(std::string_view id) { return index_after(id, margin_prefix); }
+
+std::string transform_rounding(std::uint64_t row) { return joined(rounding_prefix, base::decimal(row)); }
+
+std::optional<std::uint64_t> parse_transform_rounding(std::string_view id) {
+  return index_after(id, rounding_prefix);
+}
+
+std::string transform_change(std::uint64_t row) { return joined(change_prefix, base::decimal(row)); }
+
+std::optional<std::uint64_t> parse_transform_change(std::string_view id) { return index_after(id, change_prefix); }
+
+std::string transform_split(const base::TierId& tier) { return joined(split_prefix, tier.to_string()); }
+
+std::optional<base::TierId> parse_transform_split(std::string_view id) {
+  const std::optional<std::string_view> rest = rest_after(id, split_prefix);
+  if (!rest) return std::nullopt;
+  const auto tier = base::TierId::parse(*rest);
+  // Only the form the maker writes: another spelling of the same id is not
+  // this row's id.
+  if (!tier || tier->to_string() != *rest) return std::nullopt;
+  return *tier;
+}
+
+std::string transform_ranking_row(std::uint64_t gear) { return joined(ranking_prefix, base::decimal(gear)); }
+
+std::optional<std::uint64_t> parse_transform_ranking_row(std::string_view id) {
+  return row_after(id, ranking_prefix);
+}
+
+std::string transform_ranking_use(std::uint64_t gear) {
+  return transform_ranking_row(gear) + std::string(use_suffix);
+}
+
+std::optional<std::uint64_t> parse_transform_ranking_use(std::string_view id) {
+  if (!id.ends_with(use_suffix)) return std::nullopt;
+  return row_after(id.substr(0, id.size() - use_suffix.size()), ranking_prefix);
+}
 
 std::string tier_row(const base::TierId& tier) { return joined(tier_prefix, tier.to_string()); }
 

@@ -77,6 +77,96 @@ std::string live_facet_offer(std::uint64_t row);
 std::string live_facet_note(std::string_view code);
 bool is_live_facet_note(std::string_view id);
 
+// The transform panel.
+inline constexpr std::string_view transform = "transform";
+inline constexpr std::string_view transform_status = "transform.status";
+inline constexpr std::string_view transform_applied = "transform.applied";
+inline constexpr std::string_view transform_refusal = "transform.refusal";
+inline constexpr std::string_view transform_refusal_copy_path = "transform.refusal.copy-path";
+inline constexpr std::string_view transform_refusal_open_folder = "transform.refusal.open-folder";
+inline constexpr std::string_view transform_refusal_copied = "transform.refusal.copied";
+inline constexpr std::string_view transform_apply = "transform.apply";
+inline constexpr std::string_view transform_apply_copy = "transform.apply-copy";
+inline constexpr std::string_view transform_cancel = "transform.cancel";
+inline constexpr std::string_view transform_copy_name = "transform.copy-name";
+inline constexpr std::string_view transform_below = "transform.below";
+// The settings of each kind of transform.
+inline constexpr std::string_view transform_ratio = "transform.ratio";
+inline constexpr std::string_view transform_line = "transform.line";
+inline constexpr std::string_view transform_gear = "transform.gear";
+inline constexpr std::string_view transform_notches = "transform.notches";
+inline constexpr std::string_view transform_half = "transform.half";
+inline constexpr std::string_view transform_keep_outline = "transform.keep-outline";
+inline constexpr std::string_view transform_policy = "transform.policy";
+inline constexpr std::string_view transform_center_x = "transform.center-x";
+inline constexpr std::string_view transform_center_y = "transform.center-y";
+inline constexpr std::string_view transform_center_z = "transform.center-z";
+inline constexpr std::string_view transform_center_on = "transform.center-on";
+inline constexpr std::string_view transform_meet = "transform.meet";
+inline constexpr std::string_view transform_next_meet = "transform.next-meet";
+inline constexpr std::string_view transform_previous_meet = "transform.previous-meet";
+inline constexpr std::string_view transform_point = "transform.point";
+inline constexpr std::string_view transform_mirror = "transform.mirror";
+inline constexpr std::string_view transform_image = "transform.image";
+inline constexpr std::string_view transform_keep = "transform.keep";
+inline constexpr std::string_view transform_reason = "transform.reason";
+inline constexpr std::string_view transform_target_ri = "transform.target-ri";
+inline constexpr std::string_view transform_crown_reference = "transform.crown.reference";
+inline constexpr std::string_view transform_crown_angle = "transform.crown.angle";
+inline constexpr std::string_view transform_crown_fill = "transform.crown.fill";
+inline constexpr std::string_view transform_crown_ratio = "transform.crown.ratio";
+inline constexpr std::string_view transform_pavilion_reference = "transform.pavilion.reference";
+inline constexpr std::string_view transform_pavilion_angle = "transform.pavilion.angle";
+inline constexpr std::string_view transform_pavilion_fill = "transform.pavilion.fill";
+inline constexpr std::string_view transform_pavilion_ratio = "transform.pavilion.ratio";
+inline constexpr std::string_view transform_pavilion_upward = "transform.pavilion.upward";
+inline constexpr std::string_view transform_ri = "transform.ri";
+inline constexpr std::string_view transform_step = "transform.step";
+inline constexpr std::string_view transform_round_tiers = "transform.round-tiers";
+// The gear ranking and the rows that explain a staged change.
+inline constexpr std::string_view transform_ranking = "transform.ranking";
+inline constexpr std::string_view transform_ranking_none = "transform.ranking.none";
+inline constexpr std::string_view transform_ranking_note = "transform.ranking.note";
+inline constexpr std::string_view transform_ranking_more = "transform.ranking.more";
+inline constexpr std::string_view transform_split_reason = "transform.split.reason";
+inline constexpr std::string_view transform_dropped = "transform.dropped";
+inline constexpr std::string_view transform_meets_lost = "transform.meets-lost";
+inline constexpr std::string_view transform_off_step = "transform.off-step";
+inline constexpr std::string_view transform_detached = "transform.detached";
+
+// Whether the id names a node inside the transform panel (the panel's own
+// node is not inside it).
+bool in_transform_panel(std::string_view id);
+
+// A choice of a choice group by its key: "transform.step" and "0.5" make
+// "transform.step.0.5". The parser answers the key of a choice of that
+// group, never an empty one.
+std::string transform_choice(std::string_view group, std::string_view key);
+std::optional<std::string_view> parse_transform_choice(std::string_view group, std::string_view id);
+
+// The rows counted from 0: an RI notice, a critical angle margin, a rounded
+// tier and a changed tier. A parser answers only a whole number, 0 written
+// as itself and no other number with a leading zero.
+std::string transform_warning(std::uint64_t row);
+std::optional<std::uint64_t> parse_transform_warning(std::string_view id);
+std::string transform_margin(std::uint64_t row);
+std::optional<std::uint64_t> parse_transform_margin(std::string_view id);
+std::string transform_rounding(std::uint64_t row);
+std::optional<std::uint64_t> parse_transform_rounding(std::string_view id);
+std::string transform_change(std::uint64_t row);
+std::optional<std::uint64_t> parse_transform_change(std::string_view id);
+
+// The row of a tier that would split, by the tier's id as it writes itself.
+std::string transform_split(const base::TierId& tier);
+std::optional<base::TierId> parse_transform_split(std::string_view id);
+
+// A gear's row of the ranking and its button that uses the gear. A parser
+// answers only a whole positive number.
+std::string transform_ranking_row(std::uint64_t gear);
+std::optional<std::uint64_t> parse_transform_ranking_row(std::string_view id);
+std::string transform_ranking_use(std::uint64_t gear);
+std::optional<std::uint64_t> parse_transform_ranking_use(std::string_view id);
+
 // The tier angle field of the inspector and the tier's buttons.
 inline constexpr std::string_view inspector_tier_angle = "inspector.tier.angle";
 inline constexpr std::string_view inspector_tier_edit = "inspector.tier.edit";

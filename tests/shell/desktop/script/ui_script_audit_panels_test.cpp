@@ -3,6 +3,7 @@
 // passes, so the answer is known exactly; panels not drawn yet (the live
 // facet header, the mast values, the highlighted candidates) are judged here
 // alone until they are.
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -39,6 +40,11 @@ LedgerEntry& add_region(Frame& f, std::string_view id, float x, float y, float w
   return f.ledger.back();
 }
 
+// A split row's id, by a tier id made for the test.
+std::string split_row(int n) {
+  return ids::transform_split(base::TierId::from_stable_name("audit", "split-" + std::to_string(n)));
+}
+
 // The transform panel: "Further down" states 3 gears, 2 splits and 1 tier
 // change, and `gears` gear rows, 2 split rows and 1 change row lie below the
 // panel's clip at 500 (no draw data: a row is placed by its own y).
@@ -54,12 +60,12 @@ void transform_rows(Frame& f, int gears) {
       row.end_vertex = 4;
     }
   };
-  for (int i = 1; i <= gears; ++i) below("transform.ranking." + std::to_string(i), false);
-  below("transform.split.1", true);
-  below("transform.split.2", true);
-  below("transform.change.1", true);
+  for (int i = 1; i <= gears; ++i) below(ids::transform_ranking_row(static_cast<std::uint64_t>(i)), false);
+  below(split_row(1), true);
+  below(split_row(2), true);
+  below(ids::transform_change(1), true);
   // Above the clip: not counted.
-  LedgerEntry& shown = add(f, "transform", make_node("transform.split.3", Role::row, ""), 400.0f);
+  LedgerEntry& shown = add(f, "transform", make_node(split_row(3), Role::row, ""), 400.0f);
   shown.clip_bottom = 500.0f;
   shown.first_vertex = 0;
   shown.end_vertex = 4;
@@ -123,7 +129,7 @@ const std::vector<PanelCase>& panel_cases() {
        [](Frame& f, DrawFrame&) {
          transform_rows(f, 3);
          for (LedgerEntry& entry : f.ledger) {
-           if (entry.id == "transform.split.1" || entry.id == "transform.change.1") entry.end_vertex = entry.first_vertex;
+           if (entry.id == split_row(1) || entry.id == ids::transform_change(1)) entry.end_vertex = entry.first_vertex;
          }
        },
        ""},

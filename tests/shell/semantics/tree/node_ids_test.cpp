@@ -2,11 +2,13 @@
 // nothing else, so a reader never mistakes one row for another.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/semantics/semantics.hpp"
 
@@ -40,6 +42,151 @@ TEST(NodeIds, NumberedRowsComeBackAsTheirNumber) {
   EXPECT_EQ(ids::live_facet_unlock(2), "live-facet.unlock.2");
   EXPECT_EQ(ids::live_facet_meet(4), "live-facet.meet.4");
   EXPECT_EQ(ids::live_facet_candidate(1), "live-facet.candidate.1");
+}
+
+// The transform panel's rows counted from 0, and the ranking's gear rows and
+// their buttons counted from 1.
+std::vector<RowIdCase> transform_row_cases() {
+  return {
+      {"warning", ids::transform_warning, ids::parse_transform_warning},
+      {"margin", ids::transform_margin, ids::parse_transform_margin},
+      {"rounding", ids::transform_rounding, ids::parse_transform_rounding},
+      {"change", ids::transform_change, ids::parse_transform_change},
+      {"ranking row", ids::transform_ranking_row, ids::parse_transform_ranking_row},
+      {"ranking use", ids::transform_ranking_use, ids::parse_transform_ranking_use},
+  };
+}
+
+TEST(NodeIds, TransformRowsComeBackAsTheirNumber) {
+  for (const RowIdCase& c : transform_row_cases()) {
+    SCOPED_TRACE(c.name);
+    for (const std::uint64_t row : {std::uint64_t{1}, std::uint64_t{9}, std::uint64_t{10}, std::uint64_t{120},
+                                    std::uint64_t{18446744073709551615u}}) {
+      EXPECT_EQ(c.parse(c.make(row)), row);
+    }
+  }
+  // A row counted from 0 is its own number; a gear is never 0.
+  const std::vector<RowIdCase> rows = transform_row_cases();
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(rows[i].parse(rows[i].make(0)), std::uint64_t{0}) << rows[i].name;
+  }
+  EXPECT_EQ(ids::parse_transform_ranking_row("transform.ranking.0"), std::nullopt);
+  EXPECT_EQ(ids::parse_transform_ranking_use("transform.ranking.0.use"), std::nullopt);
+  EXPECT_EQ(ids::transform_warning(0), "transform.warning.0");
+  EXPECT_EQ(ids::transform_margin(2), "transform.margin.2");
+  EXPECT_EQ(ids::transform_rounding(11), "transform.rounding.11");
+  EXPECT_EQ(ids::transform_change(3), "transform.change.3");
+  EXPECT_EQ(ids::transform_ranking_row(96), "transform.ranking.96");
+  EXPECT_EQ(ids::transform_ranking_use(96), "transform.ranking.96.use");
+}
+
+TEST(NodeIds, ATransformRowParserTakesNoOtherId) {
+  struct Case {
+    std::function<std::optional<std::uint64_t>(std::string_view)> parse;
+    std::string_view id;
+  };
+  // Each id is close to a row id: the bare prefix, no number, a leading
+  // zero, a sign, a tail, another row's prefix, a fixed id beside the rows,
+  // a number past 64 bits or something before the prefix.
+  const Case refused[] = {
+      {ids::parse_transform_warning, "transform.warning"},
+      {ids::parse_transform_warning, "transform.warning."},
+      {ids::parse_transform_warning, "transform.warning.00"},
+      {ids::parse_transform_warning, "transform.warning.01"},
+      {ids::parse_transform_warning, "transform.warning.+1"},
+      {ids::parse_transform_warning, "transform.warning.-1"},
+      {ids::parse_transform_warning, "transform.warning.1."},
+      {ids::parse_transform_warning, "transform.warning.1x"},
+      {ids::parse_transform_warning, "transform.warning. 1"},
+      {ids::parse_transform_warning, "transform.warning.18446744073709551616"},
+      {ids::parse_transform_warning, "xtransform.warning.1"},
+      {ids::parse_transform_warning, "transform.margin.1"},
+      {ids::parse_transform_margin, "transform.warning.1"},
+      {ids::parse_transform_margin, "transform.margin.one"},
+      {ids::parse_transform_rounding, "transform.change.0"},
+      {ids::parse_transform_rounding, "transform.rounding"},
+      {ids::parse_transform_change, "transform.rounding.0"},
+      {ids::parse_transform_change, "transform.change.2.use"},
+      {ids::parse_transform_ranking_row, "transform.ranking"},
+      {ids::parse_transform_ranking_row, "transform.ranking."},
+      {ids::parse_transform_ranking_row, "transform.ranking.none"},
+      {ids::parse_transform_ranking_row, "transform.ranking.note"},
+      {ids::parse_transform_ranking_row, "transform.ranking.more"},
+      {ids::parse_transform_ranking_row, "transform.ranking.096"},
+      {ids::parse_transform_ranking_row, "transform.ranking.96.use"},
+      {ids::parse_transform_ranking_row, "transform.ranking.96x"},
+      {ids::parse_transform_ranking_use, "transform.ranking.96"},
+      {ids::parse_transform_ranking_use, "transform.ranking.use"},
+      {ids::parse_transform_ranking_use, "transform.ranking..use"},
+      {ids::parse_transform_ranking_use, "transform.ranking.96.used"},
+      {ids::parse_transform_ranking_use, "transform.ranking.96.use.use"},
+      {ids::parse_transform_ranking_use, "transform.ranking.x6.use"},
+      {ids::parse_transform_ranking_use, "transform.change.96.use"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(c.parse(c.id), std::nullopt) << c.id;
+  }
+}
+
+TEST(NodeIds, ATransformChoiceComesBackAsItsKey) {
+  struct Case {
+    std::string_view group;
+    std::string_view key;
+    std::string_view id;
+  };
+  const Case cases[] = {
+      {ids::transform_step, "0.5", "transform.step.0.5"},
+      {ids::transform_center_x, "on", "transform.center-x.on"},
+      {ids::transform_keep, "positive", "transform.keep.positive"},
+      {ids::transform_keep_outline, "off", "transform.keep-outline.off"},
+      {ids::transform_crown_reference, "0a1b", "transform.crown.reference.0a1b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ids::transform_choice(c.group, c.key), c.id);
+    EXPECT_EQ(ids::parse_transform_choice(c.group, c.id), std::optional<std::string_view>(c.key)) << c.id;
+  }
+  // A choice of another group, the group itself, no key, or a group whose
+  // name merely begins the same way is no choice of the group.
+  const Case refused[] = {
+      {ids::transform_keep, "", "transform.keep-outline.on"},
+      {ids::transform_keep, "", "transform.keep"},
+      {ids::transform_keep, "", "transform.keep."},
+      {ids::transform_keep, "", "transform.keepon"},
+      {ids::transform_half, "", "transform.step.0.5"},
+      {ids::transform_step, "", "xtransform.step.0.5"},
+      {ids::transform_center_x, "", "transform.center-on.meet"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(ids::parse_transform_choice(c.group, c.id), std::nullopt) << c.id;
+  }
+}
+
+TEST(NodeIds, ASplitRowCarriesItsTierAsTheTierWritesIt) {
+  const base::TierId tier = base::TierId::from_stable_name("test", "pavilion-mains");
+  EXPECT_EQ(ids::transform_split(tier), "transform.split." + tier.to_string());
+  EXPECT_EQ(ids::parse_transform_split(ids::transform_split(tier)), tier);
+  std::string upper = tier.to_string();
+  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
+  const std::string dashed = tier.to_string().substr(0, 8) + "-" + tier.to_string().substr(8);
+  for (const std::string& id :
+       {std::string(ids::transform_split_reason), std::string("transform.split."), "transform.split." + upper,
+        "transform.split." + dashed, "transform.split." + tier.to_string() + "0",
+        "transform.split." + tier.to_string().substr(1), "transform.change." + tier.to_string(),
+        ids::tier_row(tier)}) {
+    EXPECT_EQ(ids::parse_transform_split(id), std::nullopt) << id;
+  }
+}
+
+TEST(NodeIds, OnlyTheTransformPanelsRowsAreInsideIt) {
+  for (const std::string_view id : {ids::transform_status, ids::transform_copy_name, ids::transform_crown_angle}) {
+    EXPECT_TRUE(ids::in_transform_panel(id)) << id;
+  }
+  EXPECT_TRUE(ids::in_transform_panel(ids::transform_ranking_use(12)));
+  for (const std::string_view id : {ids::transform, std::string_view("transform."), std::string_view("transforms.x"),
+                                    std::string_view("live-facet.status"), std::string_view("inspector.transform.x"),
+                                    std::string_view("")}) {
+    EXPECT_FALSE(ids::in_transform_panel(id)) << id;
+  }
 }
 
 TEST(NodeIds, ANumberedRowParserTakesNoOtherId) {

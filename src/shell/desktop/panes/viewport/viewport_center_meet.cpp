@@ -25,7 +25,7 @@ std::optional<CenterMeet> center_meet(const TransformSession* session,
   if (session == nullptr || session->kind() != TransformKind::center || !snapshot) return std::nullopt;
   const TransformSettings& settings = session->settings();
   if (!settings.on_meet || settings.meet >= session->meets().size()) return std::nullopt;
-  const Node* node = node_named(snapshot->root, "transform.meet");
+  const Node* node = node_named(snapshot->root, ids::transform_meet);
   if (node == nullptr) return std::nullopt;
   const authoring::StoneMeet& meet = session->meets()[settings.meet];
   return CenterMeet{session, meet.vertex, meet.position, node};
