@@ -342,8 +342,9 @@ void draw_panes(WorkstationModel& model, application::Application& app, GpuPrese
   ImGui::End();
 
   if (begin_pane("Inspector", ImGuiWindowFlags_None)) {
-    theme::draw_pane_header("Inspector", begins_with_any(focused, {"inspector.", "live-facet.", "work."}) ||
-                                             ids::in_transform_panel(focused));
+    const bool inside = ids::within(focused, ids::inspector) || ids::within(focused, ids::live_facet) ||
+                        ids::in_transform_panel(focused) || begins_with_any(focused, {"work."});
+    theme::draw_pane_header("Inspector", inside);
     draw_inspector(model, root, memory.live_facet_body);
   }
   ImGui::End();

@@ -137,7 +137,7 @@ void draw_menu_bar(WorkstationModel& model, const Node* bar, const MenuIntercept
           clear_child_menu_nav_id();
           ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
         }
-        if (child.id == "menu.design") draw_design_menu_items(model);
+        if (child.id == ids::menu_design) draw_design_menu_items(model);
         else draw_menu_items(model, child, intercept);
         if (keys_active) ImGui::PopItemFlag();
       }

@@ -74,7 +74,7 @@ void draw_menu_items(WorkstationModel& model, const Node& menu, const MenuInterc
 
 void draw_design_menu_items(WorkstationModel& model) {
   const std::shared_ptr<const TreeSnapshot> snapshot = frame_snapshot(model);
-  const Node* menu = node_named(snapshot->root, "menu.design");
+  const Node* menu = node_named(snapshot->root, ids::menu_design);
   if (menu == nullptr) return;
   static constexpr std::array<std::string_view, 3> group_starts{"command.liveFacet.edit", "command.tier.remove",
                                                                 "command.liveFacet.commit"};

@@ -50,7 +50,7 @@ enum class ModalKind { new_design, close_question };
 
 void draw_model_dialog(WorkstationModel& model, ModalKind kind) {
   const std::shared_ptr<const TreeSnapshot> snapshot = frame_snapshot(model);
-  const std::string_view id = kind == ModalKind::new_design ? "modal.new-design" : "modal.close";
+  const std::string_view id = kind == ModalKind::new_design ? ids::modal_new_design : ids::modal_close;
   const Node* node = node_named(snapshot->root, id);
   if (node == nullptr) return;
   const std::string title = node->name + "##" + std::string(id);
@@ -79,7 +79,7 @@ void draw_model_dialog(WorkstationModel& model, ModalKind kind) {
     }
   }
   if (kind == ModalKind::new_design && escape_pressed()) {
-    act(model, "modal.new-design.cancel", ActionKind::dismiss, "");
+    act(model, ids::modal_new_design_cancel, ActionKind::dismiss, "");
   }
   // A control with no node behind it, for the screen audit to find.
   if (kind == ModalKind::close_question && ui_probes().close) ImGui::Button("Off-tree probe");
@@ -113,7 +113,7 @@ void draw_message_modal(WorkstationModel& model, const Node& node, const std::st
   ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, no_height_limit));
   if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   draw_description(node, width);
-  const bool question = node.id == "modal.export-replace";
+  const bool question = node.id == ids::modal_export_replace;
   const bool appearing = ImGui::IsWindowAppearing();
   const std::shared_ptr<const TreeSnapshot> snapshot = frame_snapshot(model);
   bool first = true;
@@ -126,7 +126,7 @@ void draw_message_modal(WorkstationModel& model, const Node& node, const std::st
     first = false;
   }
   if (escape_pressed()) {
-    act(model, question ? "modal.export-replace.cancel" : "modal.validation.dismiss", ActionKind::dismiss, "");
+    act(model, question ? ids::modal_export_replace_cancel : ids::modal_validation_dismiss, ActionKind::dismiss, "");
   }
   ImGui::EndPopup();
 }
@@ -165,13 +165,13 @@ void draw_overlays(WorkstationModel& model) {
       }
       const std::string title = overlay_title(*overlay);
       drawn.push_back(title);
-      if (overlay->id == "modal.close") {
+      if (overlay->id == ids::modal_close) {
         draw_close_question(model);
-      } else if (overlay->id == "modal.new-design") {
+      } else if (overlay->id == ids::modal_new_design) {
         draw_new_design_dialog(model);
-      } else if (overlay->id == "modal.copy-name") {
+      } else if (overlay->id == ids::modal_copy_name) {
         draw_copy_name_dialog(model);
-      } else if (overlay->id == "modal.validation" || overlay->id == "modal.export-replace") {
+      } else if (overlay->id == ids::modal_validation || overlay->id == ids::modal_export_replace) {
         draw_message_modal(model, *overlay, title);
       }
     }

@@ -137,8 +137,8 @@ void draw_row(WorkstationModel& model, const Node& row, TableState& state, float
   if (clicked) {
     if (GImGui->NavId == item) ImGui::SetNavID(0, GImGui->NavLayer, 0, ImRect());
     // A refusal is worded by the model, not here.
-    if (const std::optional<std::string_view> facet = ids::parse_facet_row(row.id)) {
-      (void)model.dispatch("selection.facet", "table:" + std::string(*facet));
+    if (const Binding* binding = shell::detail::route_binding(row, BindingRoute::row_click)) {
+      (void)model.dispatch(binding->command, binding->argument);
     }
   }
   ImGui::SetCursorScreenPos(p);

@@ -26,7 +26,7 @@ const ImVec4 inspector_status_colour = theme::palette::plain_text;
 // Drawn by other parts of the pane: the refusal above, the export section
 // and the live facet panel.
 bool drawn_elsewhere(std::string_view id) {
-  return id == "inspector.refusal" || id == "inspector.export" || id == ids::live_facet;
+  return id == ids::inspector_refusal || id == ids::inspector_export || id == ids::live_facet;
 }
 
 bool is_field(const Node& node) { return node.role == Role::numeric_field || node.role == Role::text_field; }
@@ -68,8 +68,8 @@ void serve_scroll_request(const WorkstationModel& model) {
     }
     return;
   }
-  if (!request->target.starts_with("inspector.")) return;
-  if (request->target == "inspector.refusal" || request->target == "inspector.export") {
+  if (!ids::within(request->target, ids::inspector)) return;
+  if (request->target == ids::inspector_refusal || request->target == ids::inspector_export) {
     state.revealed = request->sequence;
     return;
   }
@@ -84,9 +84,9 @@ void serve_scroll_request(const WorkstationModel& model) {
 }  // namespace
 
 int inspector_group(std::string_view id) {
-  if (id.starts_with("inspector.design.ri.") || id == "inspector.design.outline") return 1;
-  if (id.starts_with("inspector.design.size.")) return 2;
-  if (id.starts_with("inspector.design.header.") || id == "inspector.design.lineage") return 3;
+  if (ids::within(id, ids::inspector_design_ri) || id == ids::inspector_design_outline) return 1;
+  if (ids::within(id, ids::inspector_design_size)) return 2;
+  if (ids::within(id, ids::inspector_design_header) || id == ids::inspector_design_lineage) return 3;
   return 0;
 }
 
@@ -144,7 +144,7 @@ void draw_selected_tier(WorkstationModel& model) {
       draw_node(model, child);
     } else if (lined_up(group) && is_field(child)) {
       draw_field(model, child, columns[static_cast<std::size_t>(group)]);
-    } else if (child.id == "inspector.design.ri.outside") {
+    } else if (child.id == ids::inspector_design_ri_outside) {
       draw_status(child, outside_colour);
     } else if (lined_up(group)) {
       draw_status(child, inspector_status_colour);

@@ -323,12 +323,12 @@ void draw_live_facet_body(WorkstationModel& model, std::uint64_t& last_revealed)
 bool draw_inspector_outcome(WorkstationModel& model) {
   const std::shared_ptr<const TreeSnapshot> snapshot = frame_snapshot(model);
   if (snapshot == nullptr) return false;
-  const Node* inspector = node_named(snapshot->root, "inspector");
+  const Node* inspector = node_named(snapshot->root, ids::inspector);
   if (inspector == nullptr) return false;
   const bool field_owns = field_owns_refusal(model, *inspector);
   bool drew = false;
   for (const Node& child : inspector->children) {
-    if (child.id == "inspector.export" || (child.id == "inspector.refusal" && !field_owns)) {
+    if (child.id == ids::inspector_export || (child.id == ids::inspector_refusal && !field_owns)) {
       draw_node(model, child);
       drew = true;
     }

@@ -367,7 +367,7 @@ void draw_transform_inspector(WorkstationModel& model) {
 void draw_copy_name_dialog(WorkstationModel& model) {
   const auto& snapshot = cached_snapshot();
   if (snapshot == nullptr) return;
-  const Node* dialog = node_named(snapshot->root, "modal.copy-name");
+  const Node* dialog = node_named(snapshot->root, ids::modal_copy_name);
   if (dialog == nullptr) return;
   const std::string popup = dialog->name + "##modal.copy-name";
   ImGui::OpenPopup(popup.c_str());
@@ -390,13 +390,13 @@ void draw_copy_name_dialog(WorkstationModel& model) {
     }
     draw_node(model, child);
   }
-  if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) act(model, "modal.copy-name.cancel", ActionKind::dismiss, "");
+  if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) act(model, ids::modal_copy_name_cancel, ActionKind::dismiss, "");
   ImGui::EndPopup();
 }
 
 void hand_over_transform_drawings() {
   set_own_drawing(ids::transform, draw_transform_inspector);
-  set_own_drawing("modal.copy-name", draw_copy_name_dialog);
+  set_own_drawing(ids::modal_copy_name, draw_copy_name_dialog);
 }
 
 }  // namespace orvel::shell::desktop::detail

@@ -35,7 +35,7 @@ constexpr ImU32 switch_outline_on = theme::palette::accent;
 constexpr ImU32 switch_outline_off = theme::palette::inset_outline;
 constexpr ImU32 switch_knob = theme::palette::switch_knob;
 constexpr std::array<std::string_view, 4> primary_ids = {ids::transform_apply, ids::live_facet_commit,
-                                                         "modal.copy-name.make", "modal.new-design.create"};
+                                                         ids::modal_copy_name_make, ids::modal_new_design_create};
 
 float text_width(std::string_view text) { return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x; }
 

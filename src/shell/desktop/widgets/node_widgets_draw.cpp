@@ -157,7 +157,7 @@ void draw_node(WorkstationModel& model, const Node& node) {
     draw_choices(model, node);
     return;
   }
-  if (node.id == "inspector.tier.mark") {
+  if (node.id == ids::inspector_tier_mark) {
     ImGui::Indent();
     draw_status(node, warning_colour);
     if (!frame_ledger().empty()) {

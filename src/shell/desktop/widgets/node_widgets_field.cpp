@@ -99,7 +99,7 @@ bool same_text(std::string_view typed, std::string_view shown, bool numeric, Num
 }
 
 bool name_field(std::string_view id) {
-  return id == "inspector.design.name" || id == "modal.copy-name.name" || id == ids::transform_copy_name;
+  return id == ids::inspector_design_name || id == ids::modal_copy_name_name || id == ids::transform_copy_name;
 }
 
 bool focused_node(const Node& node) {
@@ -390,7 +390,7 @@ std::string refusal_words(const WorkstationModel& model, const Node& node, const
   if (const auto& snapshot = cached_snapshot(); snapshot != nullptr && model.refused_field() == node.id) {
     const std::string_view id = node.id.starts_with("live-facet.") ? ids::live_facet_refusal
                                 : ids::in_transform_panel(node.id)  ? ids::transform_refusal
-                                                                    : "inspector.refusal";
+                                                                    : ids::inspector_refusal;
     refusal = node_named(snapshot->root, id);
   }
   if (refusal_node != nullptr) *refusal_node = refusal;

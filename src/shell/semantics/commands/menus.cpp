@@ -11,6 +11,7 @@
 
 #include "shell/semantics/commands/command_words.hpp"
 #include "shell/semantics/commands/menus.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 
 namespace orvel::shell {
 
@@ -123,7 +124,7 @@ const std::vector<WorkspaceSpec>& workspaces() {
     WorkspaceSpec bench = build_workspace(Workspace::bench, "bench");
     bench.status_rows = {0, 1};
     // The bench panels themselves carry the preparing and bench commands.
-    for (std::string_view menu : {std::string_view("menu.prepare"), std::string_view("menu.bench")}) {
+    for (std::string_view menu : {ids::menu_prepare, ids::menu_bench}) {
       for (const MenuItemSpec& item : menu_named(menu).items) {
         bench.commands.push_back(item.command);
       }
@@ -145,11 +146,11 @@ const WorkspaceSpec& workspace_spec(Workspace workspace) {
 
 std::string menu_item_node_id(const MenuItemSpec& item) {
   const std::string_view text = item.id;
-  if (text.empty() || text.find('.') == std::string_view::npos || text.starts_with("menu.") ||
-      text.starts_with("command.")) {
+  if (text.empty() || text.find('.') == std::string_view::npos || ids::is_menu(text) ||
+      ids::parse_command_item(text)) {
     return std::string(text);
   }
-  return "command." + std::string(text);
+  return ids::command_item(text);
 }
 
 std::string command_name(std::string_view command, std::string_view argument) {
@@ -182,7 +183,8 @@ const std::vector<std::string_view>& not_on_a_menu() {
 
 std::vector<const Node*> overlays(const Node& window) {
   static constexpr std::array<std::string_view, 6> drawn_above{
-      "job", "modal.close", "modal.copy-name", "modal.new-design", "modal.validation", "modal.export-replace"};
+      "job", ids::modal_close, ids::modal_copy_name, ids::modal_new_design, ids::modal_validation,
+      ids::modal_export_replace};
   std::vector<const Node*> out;
   for (const Node& child : window.children) {
     for (std::string_view id : drawn_above) {

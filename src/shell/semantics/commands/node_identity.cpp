@@ -22,6 +22,7 @@
 
 #include "base/base.hpp"
 #include "shell/semantics/commands/command_surface.hpp"
+#include "shell/semantics/commands/material_commands.hpp"
 #include "shell/semantics/commands/menus.hpp"
 #include "shell/semantics/tree/node_ids.hpp"
 
@@ -31,82 +32,75 @@ namespace {
 
 // Every node id that carries no data, in the order of the tree that shows
 // them; the diagnostics panel's presenter and no-GPU rows come last.
-constexpr std::array<std::string_view, 248> fixed_ids{{
+constexpr std::array<std::string_view, 219> fixed_ids{{
     // clang-format off
-    "application", "window.project", "menu", "command.strip", "project.tree", "project.tree.empty",
+    "application", "window.project", ids::menu_bar, "command.strip", "project.tree", "project.tree.empty",
     "facet.table", "facet.table.header.angle", "facet.table.header.index", "facet.table.header.cut",
-    "facet.table.header.tier", "viewport", "viewport.banner", ids::viewport_labels, "viewport.labels.none",
-    "viewport.mode", ids::viewport_mode_engineering, ids::viewport_mode_gem, ids::viewport_projection,
-    "viewport.preview", "viewport.tiers", "viewport.render", "viewport.render.lighting",
-    "viewport.render.head-shadow", ids::viewport_render_rock, "viewport.render.exposure",
-    "viewport.render.material", "viewport.render.refractive-index", "viewport.render.dispersion",
-    "viewport.render.body-color", "viewport.render.size", "viewport.view.three-quarter",
-    "viewport.view.crown", "viewport.view.pavilion", "viewport.view.profile", "viewport.view.side",
-    "inspector", "inspector.empty", "inspector.refusal", "inspector.tier", ids::inspector_tier_angle,
-    "inspector.tier.blank-back", "inspector.tier.distance", ids::inspector_tier_edit,
-    "inspector.tier.followers", "inspector.tier.indexes", "inspector.tier.instruction",
-    "inspector.design.notes", "inspector.tier.recuts", "inspector.tier.meets-lost", "inspector.tier.points",
-    "inspector.tier.note", "inspector.tier.mark", "inspector.tier.held", ids::inspector_tier_follow_again,
-    "inspector.tier.solved", "inspector.tier.uneven", "inspector.design.blank", "inspector.design.lineage",
-    "inspector.design.name", ids::transform_copy_name, "modal.copy-name", "modal.copy-name.name",
-    "modal.copy-name.make", "modal.copy-name.cancel", ids::live_facet, ids::live_facet_angle,
-    "live-facet.blank-back", ids::live_facet_blank_landing, ids::live_facet_cancel, ids::live_facet_commit,
-    ids::live_facet_cut_away, ids::live_facet_depth, ids::live_facet_edge_ratio, ids::live_facet_fold,
-    ids::live_facet_followers, "live-facet.followers-kept", ids::live_facet_index, "live-facet.indexes",
-    ids::live_facet_jump, ids::live_facet_jump_out, ids::live_facet_landing, ids::live_facet_landing_keep,
-    ids::live_facet_landing_unlock, ids::live_facet_lock, ids::live_facet_lock_edge,
-    ids::live_facet_meets_lost, ids::live_facet_mirror, ids::live_facet_name, ids::live_facet_next_edge,
-    ids::live_facet_next_meet, ids::live_facet_notice, ids::live_facet_pick, ids::live_facet_picking_notice,
-    ids::live_facet_more, ids::viewport_more, "live-facet.depth-before", ids::live_facet_point,
-    "live-facet.references-cut", ids::live_facet_refusal, ids::live_facet_side, ids::live_facet_status,
-    ids::live_facet_targets, ids::live_facet_targets_all, ids::live_facet_gloss_mast, "live-facet.girdle",
-    "live-facet.gloss.meet", ids::live_facet_gloss_landing, ids::live_facet_offered,
-    ids::live_facet_two_point, "modal.close", "modal.close.cut", "modal.close.discard", "modal.close.keep",
-    "modal.validation", "modal.export-replace", "modal.export-replace.replace", "modal.export-replace.cancel",
+    "facet.table.header.tier", "viewport", "viewport.banner", ids::viewport_labels,
+    "viewport.labels.none", "viewport.mode", ids::viewport_mode_engineering, ids::viewport_mode_gem,
+    ids::viewport_projection, "viewport.preview", "viewport.tiers", "viewport.render",
+    "viewport.render.lighting", "viewport.render.head-shadow", ids::viewport_render_rock,
+    "viewport.render.exposure", "viewport.render.material", "viewport.render.refractive-index",
+    "viewport.render.dispersion", "viewport.render.body-color", "viewport.render.size",
+    "viewport.view.three-quarter", "viewport.view.crown", "viewport.view.pavilion",
+    "viewport.view.profile", "viewport.view.side", ids::inspector, ids::inspector_empty,
+    ids::inspector_refusal, ids::inspector_tier, ids::inspector_tier_angle, ids::inspector_tier_blank_back,
+    ids::inspector_tier_distance, ids::inspector_tier_edit, ids::inspector_tier_followers,
+    ids::inspector_tier_indexes, ids::inspector_tier_instruction, ids::inspector_design_notes,
+    ids::inspector_tier_recuts, ids::inspector_tier_meets_lost, ids::inspector_tier_points,
+    ids::inspector_tier_note, ids::inspector_tier_mark, ids::inspector_tier_held,
+    ids::inspector_tier_follow_again, ids::inspector_tier_solved, ids::inspector_tier_uneven,
+    ids::inspector_design_blank, ids::inspector_design_lineage, ids::inspector_design_name,
+    ids::transform_copy_name, ids::modal_copy_name, ids::modal_copy_name_name, ids::modal_copy_name_make,
+    ids::modal_copy_name_cancel, ids::live_facet, ids::live_facet_angle, "live-facet.blank-back",
+    ids::live_facet_blank_landing, ids::live_facet_cancel, ids::live_facet_commit, ids::live_facet_cut_away,
+    ids::live_facet_depth, ids::live_facet_edge_ratio, ids::live_facet_fold, ids::live_facet_followers,
+    "live-facet.followers-kept", ids::live_facet_index, "live-facet.indexes", ids::live_facet_jump,
+    ids::live_facet_jump_out, ids::live_facet_landing, ids::live_facet_landing_keep,
+    ids::live_facet_landing_unlock, ids::live_facet_lock, ids::live_facet_lock_edge, ids::live_facet_meets_lost,
+    ids::live_facet_mirror, ids::live_facet_name, ids::live_facet_next_edge, ids::live_facet_next_meet,
+    ids::live_facet_notice, ids::live_facet_pick, ids::live_facet_picking_notice, ids::live_facet_more,
+    ids::viewport_more, "live-facet.depth-before", ids::live_facet_point, "live-facet.references-cut",
+    ids::live_facet_refusal, ids::live_facet_side, ids::live_facet_status, ids::live_facet_targets,
+    ids::live_facet_targets_all, ids::live_facet_gloss_mast, "live-facet.girdle", "live-facet.gloss.meet",
+    ids::live_facet_gloss_landing, ids::live_facet_offered, ids::live_facet_two_point, ids::modal_close,
+    ids::modal_close_cut, ids::modal_close_discard, ids::modal_close_keep, ids::modal_validation,
+    ids::modal_export_replace, ids::modal_export_replace_replace, ids::modal_export_replace_cancel,
     ids::modal_validation_dismiss, "diagnostics", "job", ids::job_cancel, "job.progress", "work.status",
     "work.envelope", "work.machine.pin", "work.machine.link", "work.replay", "work.export",
-    "inspector.export", "inspector.export.copy-path", "inspector.export.open-folder",
-    "inspector.export.copied", "inspector.refusal.copy-path", "inspector.refusal.open-folder",
-    "inspector.refusal.copied", "live-facet.refusal.copy-path", "live-facet.refusal.open-folder",
-    "live-facet.refusal.copied", ids::transform_refusal_copy_path, ids::transform_refusal_open_folder,
-    ids::transform_refusal_copied, "inspector.tier.tangent-ratio", "diagnostics.renderer",
+    ids::inspector_export, ids::inspector_tier_tangent_ratio, "diagnostics.renderer",
     "work.instruction.package", "work.instruction.sequence", "work.instruction.exact_angle",
     "work.instruction.set_angle", "work.instructions.left-out", "work.bench.session_cheater",
-    "work.bench.session_grit", "work.bench.half_on_dop", "inspector.design.outline", "work.replay.notice",
-    "inspector.design.header.ri", "inspector.design.header.facets", "inspector.design.header.meetpoints",
-    "inspector.design.header.symmetry", "inspector.design.header.gear", "inspector.design.header.outline",
-    "inspector.design.header.depths", "inspector.design.header.volume", "inspector.design.header.convention",
-    "inspector.design.size.length", "inspector.design.size.width", "inspector.design.size.crown",
-    "inspector.design.size.pavilion", "inspector.design.size.girdle", "inspector.design.size.height",
-    "inspector.design.size.weight", "inspector.design.size.sg", "inspector.design.size.none",
-    "inspector.design.size.line.claim", "inspector.design.size.line.weight", "window.presentation",
-    "window.presentation.caption", "modal.new-design", "modal.new-design.length", "modal.new-design.width",
-    "modal.new-design.height", "modal.new-design.gear", "modal.new-design.units", "modal.new-design.unsaved",
-    "modal.new-design.create", "modal.new-design.cancel", "diagnostics.details", "diagnostics.adapter",
-    ids::transform_refusal, ids::transform_applied, ids::transform_ranking_more, ids::transform_ranking_none,
-    ids::transform_apply_copy, ids::transform_meet, ids::transform_next_meet, ids::transform_previous_meet,
-    ids::transform_target_ri, ids::transform_reason, ids::transform_crown_reference,
-    ids::transform_crown_angle, ids::transform_crown_fill, ids::transform_crown_ratio,
-    ids::transform_pavilion_reference, ids::transform_pavilion_angle, ids::transform_pavilion_fill,
-    ids::transform_pavilion_ratio, ids::transform_ri, ids::transform_step, ids::transform_round_tiers,
-    ids::transform_meets_lost, ids::transform_split_reason, ids::transform_off_step,
-    ids::transform_ranking_note, "inspector.design.ri", "inspector.design.ri.designed",
-    "inspector.design.ri.range", "inspector.design.ri.working", "inspector.design.ri.outside",
-    "inspector.design.ri.source", "facet.table.caption", ids::transform, ids::transform_status,
-    ids::transform_apply, ids::transform_cancel, ids::transform_ratio, ids::transform_gear,
-    ids::transform_notches, ids::transform_point, ids::transform_dropped, ids::transform_detached,
-    ids::transform_ranking, ids::transform_line, ids::transform_policy, ids::transform_half,
-    ids::transform_keep_outline, ids::transform_center_x, ids::transform_center_y, ids::transform_center_z,
-    ids::transform_image, ids::transform_center_on, ids::transform_mirror, ids::transform_keep,
-    "viewport.selection", "viewport.replay", ids::live_facet_candidate_edge, "diagnostics.presenter",
-    "diagnostics.no-gpu", ids::transform_below, ids::transform_pavilion_upward
+    "work.bench.session_grit", "work.bench.half_on_dop", ids::inspector_design_outline,
+    "work.replay.notice", ids::inspector_design_size_none, ids::inspector_design_size_claim,
+    ids::inspector_design_size_weight_line, "window.presentation", "window.presentation.caption",
+    ids::modal_new_design, ids::modal_new_design_length, ids::modal_new_design_width,
+    ids::modal_new_design_height, ids::modal_new_design_gear, ids::modal_new_design_units,
+    "modal.new-design.unsaved", ids::modal_new_design_create, ids::modal_new_design_cancel,
+    "diagnostics.details", "diagnostics.adapter", ids::transform_refusal, ids::transform_applied,
+    ids::transform_ranking_more, ids::transform_ranking_none, ids::transform_apply_copy, ids::transform_meet,
+    ids::transform_next_meet, ids::transform_previous_meet, ids::transform_target_ri, ids::transform_reason,
+    ids::transform_crown_reference, ids::transform_crown_angle, ids::transform_crown_fill,
+    ids::transform_crown_ratio, ids::transform_pavilion_reference, ids::transform_pavilion_angle,
+    ids::transform_pavilion_fill, ids::transform_pavilion_ratio, ids::transform_ri, ids::transform_step,
+    ids::transform_round_tiers, ids::transform_meets_lost, ids::transform_split_reason, ids::transform_off_step,
+    ids::transform_ranking_note, ids::inspector_design_ri, ids::inspector_design_ri_designed,
+    ids::inspector_design_ri_range, ids::inspector_design_ri_working, ids::inspector_design_ri_outside,
+    ids::inspector_design_ri_source, "facet.table.caption", ids::transform, ids::transform_status,
+    ids::transform_apply, ids::transform_cancel, ids::transform_ratio, ids::transform_gear, ids::transform_notches,
+    ids::transform_point, ids::transform_dropped, ids::transform_detached, ids::transform_ranking,
+    ids::transform_line, ids::transform_policy, ids::transform_half, ids::transform_keep_outline,
+    ids::transform_center_x, ids::transform_center_y, ids::transform_center_z, ids::transform_image,
+    ids::transform_center_on, ids::transform_mirror, ids::transform_keep, "viewport.selection",
+    "viewport.replay", ids::live_facet_candidate_edge, "diagnostics.presenter", "diagnostics.no-gpu",
+    ids::transform_below, ids::transform_pavilion_upward
     // clang-format on
 }};
 
 // The ids that carry data (an index, a 32-digit id, a facet's text, a code),
 // each matched against the whole id. A diagnostic's code may hold digits
 // ("project_migrated_v1_0_to_v1_1").
-constexpr std::array<const char*, 16> id_patterns{{
+constexpr std::array<const char*, 14> id_patterns{{
     R"(viewport\.lost-meet\.[0-9]+)",
     R"(viewport\.render\.(lighting|head-shadow)\.[0-9]+)",
     R"(viewport\.render\.material\.option\.[a-z0-9_-]+)",
@@ -116,13 +110,11 @@ constexpr std::array<const char*, 16> id_patterns{{
     R"((design|tier)\.[0-9a-f]{32})",
     R"(facet\.[^/\s]+/[^/\s]+/[^/\s]+/[^/\s]+)",
     R"(facet\.table\.blank-cut\.[A-Za-z0-9_-]+)",
-    R"(inspector\.tier\.point\.[0-9]+)",
     R"(live-facet\.(lock|meet|unlock|candidate|offer)\.[0-9]+)",
     R"(live-facet\.note\.[a-z_]+)",
     R"(live-facet\.side\.(Crown|Pavilion|Girdle|Table))",
     R"(live-facet\.edge-ratio\.preset\.[0-9]-[0-9])",
     R"(diagnostic\.[a-z0-9_.]+\.[0-9]+)",
-    R"(modal\.[a-z]+\.[a-z]+)",
 }};
 
 // The transform panel's ids that carry data, read back by their parsers. A
@@ -155,16 +147,43 @@ bool transform_data_id(std::string_view id) {
          ids::parse_transform_ranking_use(id);
 }
 
+// The ids the makers write from a fixed set of names: the buttons beside a
+// notice or refusal that names files, the design header's lines and the
+// planning size fields.
+std::set<std::string, std::less<>> made_ids() {
+  std::set<std::string, std::less<>> made;
+  for (const std::string_view owner : {ids::inspector_export, ids::inspector_refusal, ids::live_facet_refusal,
+                                       ids::transform_refusal}) {
+    made.insert(ids::path_copy(owner));
+    made.insert(ids::path_open_folder(owner));
+    made.insert(ids::paths_copied(owner));
+  }
+  for (const std::string_view key : {"header.ri", "header.facets", "header.meetpoints", "header.symmetry",
+                                     "header.gear", "header.outline", "header.depths", "header.volume",
+                                     "header.convention"}) {
+    made.insert(ids::inspector_design_line(key));
+  }
+  for (const SizeFieldSpec& spec : size_field_specs()) made.insert(ids::inspector_design_size_field(spec.key));
+  return made;
+}
+
+// The ids that carry data and have a parser of their own.
+bool parsed_id(std::string_view id) {
+  return ids::parse_inspector_tier_point(id).has_value() || ids::is_plain_modal_part(id);
+}
+
 struct NodeIds {
   std::set<std::string, std::less<>> menus;
+  std::set<std::string, std::less<>> made;
   std::set<std::string_view, std::less<>> fixed;
   std::vector<std::regex> patterns;
 };
 
 const NodeIds& node_ids() {
   // Built once, on first use, under the thread-safe start of a local static.
-  static const NodeIds ids = [] {
+  static const NodeIds known = [] {
     NodeIds built;
+    built.made = made_ids();
     for (const WorkspaceSpec& spec : workspaces()) {
       for (const MenuSpec& menu : spec.menus) {
         built.menus.emplace(menu.id);
@@ -180,7 +199,7 @@ const NodeIds& node_ids() {
     }
     return built;
   }();
-  return ids;
+  return known;
 }
 
 bool begins_with_any(std::string_view command, std::initializer_list<std::string_view> prefixes) {
@@ -195,8 +214,8 @@ bool begins_with_any(std::string_view command, std::initializer_list<std::string
 }  // namespace
 
 bool known_node_id(std::string_view id) {
-  const NodeIds& ids = node_ids();
-  if (ids.menus.contains(id) || ids.fixed.contains(id)) {
+  const NodeIds& known = node_ids();
+  if (known.menus.contains(id) || known.made.contains(id) || known.fixed.contains(id) || parsed_id(id)) {
     return true;
   }
   // The regex engine walks the text recursively, a stack frame per
@@ -209,7 +228,7 @@ bool known_node_id(std::string_view id) {
   if (transform_data_id(id)) {
     return true;
   }
-  for (const std::regex& pattern : ids.patterns) {
+  for (const std::regex& pattern : known.patterns) {
     if (std::regex_match(id.begin(), id.end(), pattern)) {
       return true;
     }
@@ -310,13 +329,12 @@ std::vector<std::string> governed_by(std::string_view id) {
       rows.push_back(ids::live_facet_offer(offer));
     return rows;
   }
-  if (id.starts_with("inspector.design.size.")) {
-    return {"inspector.design.size.none",       "inspector.design.size.line.claim",
-            "inspector.design.size.length",     "inspector.design.size.width",
-            "inspector.design.size.crown",      "inspector.design.size.pavilion",
-            "inspector.design.size.girdle",     "inspector.design.size.height",
-            "inspector.design.size.weight",     "inspector.design.size.sg",
-            "inspector.design.size.line.weight"};
+  if (ids::within(id, ids::inspector_design_size)) {
+    std::vector<std::string> rows{std::string(ids::inspector_design_size_none),
+                                  std::string(ids::inspector_design_size_claim)};
+    for (const SizeFieldSpec& spec : size_field_specs()) rows.push_back(ids::inspector_design_size_field(spec.key));
+    rows.emplace_back(ids::inspector_design_size_weight_line);
+    return rows;
   }
   return {};
 }

@@ -7,6 +7,7 @@
 
 #include "optics/materials.hpp"
 #include "shell/semantics/commands/material_commands.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/quantities.hpp"
 #include "shell/semantics/words/shell_error.hpp"
 
@@ -16,7 +17,6 @@ namespace {
 
 using quantities::Quantity;
 
-constexpr std::string_view size_node_prefix = "inspector.design.size.";
 constexpr std::string_view approximate_sign = "\u2248";
 // The preview's index when the design names none.
 constexpr double default_ri = 1.54;
@@ -228,8 +228,8 @@ base::Expected<void> size_command(application::Application& application, Numeric
 
   std::string key;
   std::string text;
-  if (acting_node.starts_with(size_node_prefix)) {
-    key = std::string(acting_node.substr(size_node_prefix.size()));
+  if (const std::optional<std::string_view> field = ids::parse_inspector_design_size_field(acting_node)) {
+    key = std::string(*field);
     text = trimmed(argument);
   } else {
     const std::string whole = trimmed(argument);

@@ -1,12 +1,11 @@
 // Acts on nodes of the tree and the activation key. A node says itself what
 // an act on it runs: the command of its binding of the act's kind, the one
-// route from an act to a command.
+// route from an act to a command; the activation key runs the focused
+// node's binding for that key.
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/tree/node_ids.hpp"
@@ -15,14 +14,6 @@
 namespace orvel::shell {
 
 namespace {
-
-using Row = std::pair<std::string_view, std::string_view>;
-
-template <std::size_t N>
-const Row* row_of(const std::array<Row, N>& rows, std::string_view id) {
-  const auto found = std::ranges::find(rows, id, &Row::first);
-  return found == rows.end() ? nullptr : &*found;
-}
 
 // Empties a text on every way out of a scope, an exception included.
 class Emptied {
@@ -65,8 +56,8 @@ base::Expected<void> WorkstationModel::dispatch_action(const ActionRequest& requ
   const Node root = build_tree();
   const Node* node = detail::find_node(root, id);
   if (node == nullptr) return refused("unsupported_semantic_action", id);
-  const auto binding = std::ranges::find(node->bindings, kind, &Binding::kind);
-  if (binding == node->bindings.end()) return refused("unsupported_semantic_action", id);
+  const Binding* binding = detail::act_binding(*node, kind);
+  if (binding == nullptr) return refused("unsupported_semantic_action", id);
   const std::string argument = binding->typed ? value : binding->argument;
   const bool typed_value = kind == ActionKind::set_value && binding->typed;
   if (kind == ActionKind::set_value) {
@@ -86,41 +77,36 @@ base::Expected<void> WorkstationModel::dispatch_action(const ActionRequest& requ
   } else {
     result = dispatch(binding->command, argument);
   }
-  if (typed_value && id.starts_with("inspector.design.size.")) reveal_focused(id);
+  if (typed_value && ids::within(id, ids::inspector_design_size)) reveal_focused(id);
   return result;
 }
 
 base::Expected<void> WorkstationModel::activate_focused() {
   const std::string focused(focus_graph.focused());
-  // Activation is an ordinary selection, so the tier goes without the
-  // prefix an act on a node carries.
-  if (focused.starts_with("tier.")) {
+  const Node root = build_tree();
+  const Node* node = detail::find_node(root, focused);
+  if (node != nullptr) {
+    if (const Binding* binding = detail::route_binding(*node, BindingRoute::activation_key)) {
+      return dispatch(binding->command, binding->argument);
+    }
+  } else if (ids::within(focused, "tier") || ids::parse_design_row(focused)) {
+    // A row the window does not show now (the presentation view shows no
+    // project tree) is still a stop; it selects as its row would, without
+    // the prefix an act on a node carries.
+    if (const std::optional<std::string_view> design = ids::parse_design_row(focused)) {
+      return dispatch("selection.design", std::string(*design));
+    }
     const std::optional<base::TierId> tier = ids::parse_tier_row(focused);
     if (!tier) return refused("invalid_focused_tier", focused);
     return dispatch("selection.tier", tier->to_string());
   }
-  if (const std::optional<std::string_view> design = ids::parse_design_row(focused)) {
-    return dispatch("selection.design", std::string(*design));
-  }
-  if (focused == "modal.export-replace.replace" && dialogs.export_question) {
-    // The answer closes the question the command and path live in.
-    const ExportQuestion question = *dialogs.export_question;
-    return dispatch(question.command, question.path);
-  }
-  static constexpr std::array<Row, 7> fixed{{
-      {"modal.export-replace.cancel", "dialog.dismiss"},
-      {"modal.new-design.create", "design.new"},
-      {"modal.new-design.cancel", "dialog.dismiss"},
-      {"modal.copy-name.cancel", "dialog.dismiss"},
-      {"modal.copy-name.make", "design.fork"},
-      {ids::job_cancel, "job.cancel"},
-      {ids::modal_validation_dismiss, "dialog.dismiss"},
-  }};
+  // The command strip's stops name commands; not every one of them is a
+  // menu item of the workspace shown.
   if (const std::optional<std::string_view> command = ids::parse_command_item(focused)) return dispatch(*command, "");
-  for (const std::string_view place : {"viewport", "inspector", "facet.table", "diagnostics", "project.tree"}) {
+  for (const std::string_view place : {std::string_view("viewport"), ids::inspector, std::string_view("facet.table"),
+                                       std::string_view("diagnostics"), std::string_view("project.tree")}) {
     if (focused == place) return {};
   }
-  if (const Row* row = row_of(fixed, focused)) return dispatch(row->second, "");
   return refused("focused_node_not_invokable", focused);
 }
 

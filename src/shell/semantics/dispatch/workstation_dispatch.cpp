@@ -12,6 +12,7 @@
 #include "shell/semantics/dispatch/command_routes.hpp"
 #include "shell/semantics/live/picking_steps.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/shell_error.hpp"
 #include "shell/semantics/words/terms.hpp"
 
@@ -296,9 +297,9 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
   // Scrolling, outside sessions.
   if (!in_session()) {
     if (result && notices.notice_paths_shown && !export_words().empty()) {
-      request_scroll("inspector.export");
+      request_scroll(std::string(ids::inspector_export));
     } else if (!result && refusal && refusal->sequence > before && refusal->field.empty()) {
-      request_scroll("inspector.refusal");
+      request_scroll(std::string(ids::inspector_refusal));
     }
   }
   return result;

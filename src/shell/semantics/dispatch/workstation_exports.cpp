@@ -11,6 +11,7 @@
 #include "shell/semantics/dispatch/command_routes.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/export_words.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/shell_error.hpp"
 
 namespace orvel::shell {
@@ -82,8 +83,9 @@ base::Expected<void> CommandRoutes::export_report(std::string_view command, cons
   std::optional<ExportQuestion> question = detail::export_question_for(std::string(command), argument, first);
   if (!question) return result;
   model.dialogs.export_question = std::move(*question);
-  model.focus_graph.push_modal({"modal.export-replace.replace", "modal.export-replace.cancel"},
-                         "modal.export-replace.cancel");
+  model.focus_graph.push_modal(
+      {std::string(ids::modal_export_replace_replace), std::string(ids::modal_export_replace_cancel)},
+      std::string(ids::modal_export_replace_cancel));
   return result;
 }
 

@@ -242,13 +242,13 @@ std::optional<base::Expected<void>> CommandRoutes::design_command(std::string_vi
       base::Expected<void> made = new_design(sizes_and_gear);
       if (!made) {
         model.dialogs.new_design_dialog = typed;
-        model.focus_graph.push_modal(new_design_focus(), "modal.new-design.create");
+        model.focus_graph.push_modal(new_design_focus(), std::string(ids::modal_new_design_create));
       }
       return made;
     }
     const std::string size = quantities::text(quantities::Quantity::depth, 2.0, model.locale);
     model.dialogs.new_design_dialog = NewDesignDialog{{size, size, size}, "96"};
-    model.focus_graph.push_modal(new_design_focus(), "modal.new-design.length");
+    model.focus_graph.push_modal(new_design_focus(), std::string(ids::modal_new_design_length));
     return base::Expected<void>{};
   }
   if (command == "dialog.setCopyName") {
@@ -270,8 +270,9 @@ std::optional<base::Expected<void>> CommandRoutes::design_command(std::string_vi
     if (argument.empty() && !model.dialogs.copy_name_open) {
       model.dialogs.copy_name_open = true;
       model.dialogs.copy_name = default_copy_name(model.application.project(), *design, std::nullopt);
-      model.focus_graph.push_modal({"modal.copy-name.name", "modal.copy-name.make", "modal.copy-name.cancel"},
-                             "modal.copy-name.name");
+      model.focus_graph.push_modal({std::string(ids::modal_copy_name_name), std::string(ids::modal_copy_name_make),
+                                    std::string(ids::modal_copy_name_cancel)},
+                                   std::string(ids::modal_copy_name_name));
       return base::Expected<void>{};
     }
     application::ForkDesign fork{design->id, argument.empty() ? model.dialogs.copy_name : argument, std::nullopt};
@@ -300,21 +301,23 @@ std::optional<base::Expected<void>> CommandRoutes::design_command(std::string_vi
   }
   if (command == "design.setDimensions") {
     base::Expected<void> sized = detail::size_command(model.application, model.locale, model.acting_node, argument);
-    if (model.acting_node.starts_with("inspector.design.size.")) model.reveal_focused(model.acting_node);
+    if (ids::within(model.acting_node, ids::inspector_design_size)) model.reveal_focused(model.acting_node);
     return sized;
   }
   if (command == "tools.sizeAndWeight") {
     model.rebuild_focus_graph();
-    model.focus_graph.activate(FocusDomain::panels, "inspector.design.size.width");
-    model.reveal_focused("inspector.design.size.width");
+    const std::string width = ids::inspector_design_size_field("width");
+    model.focus_graph.activate(FocusDomain::panels, width);
+    model.reveal_focused(width);
     return base::Expected<void>{};
   }
   return std::nullopt;
 }
 
 std::vector<std::string> CommandRoutes::new_design_focus() {
-  return {"modal.new-design.length", "modal.new-design.width", "modal.new-design.height",
-          "modal.new-design.gear",   "modal.new-design.create", "modal.new-design.cancel"};
+  return {std::string(ids::modal_new_design_length), std::string(ids::modal_new_design_width),
+          std::string(ids::modal_new_design_height), std::string(ids::modal_new_design_gear),
+          std::string(ids::modal_new_design_create), std::string(ids::modal_new_design_cancel)};
 }
 
 std::optional<base::Expected<void>> CommandRoutes::selection_command(std::string_view command,
@@ -473,16 +476,18 @@ std::optional<base::Expected<void>> CommandRoutes::view_command(std::string_view
   if (command == "view.goToHeader") {
     if (model.application.current_design() == nullptr) return fail("live_facet_needs_design");
     const Node root = model.build_tree();
-    std::vector<std::string> ids;
+    std::vector<std::string> lines;
     for (const Node& window : root.children) {
       for (const Node& section : window.children) {
-        if (section.id != "inspector") continue;
+        if (section.id != ids::inspector) continue;
         for (const Node& child : section.children) {
-          if (child.id.starts_with("inspector.design.header.")) ids.push_back(child.id);
+          if (ids::within(child.id, ids::inspector_design_header)) lines.push_back(child.id);
         }
       }
     }
-    if (!ids.empty()) model.request_scroll("inspector.design.header", std::move(ids), ScrollPlacement::top);
+    if (!lines.empty()) {
+      model.request_scroll(std::string(ids::inspector_design_header), std::move(lines), ScrollPlacement::top);
+    }
     return base::Expected<void>{};
   }
   if (command == "panel.toggleDiagnostics" || command == "diagnostics.showRendererEvidence") {

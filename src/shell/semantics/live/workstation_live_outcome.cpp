@@ -295,7 +295,8 @@ void WorkstationModel::offer_bound_actions(Node& node) const {
     std::vector<ActionKind> available;
     std::optional<std::string> refused;
     for (const Binding& binding : node.bindings) {
-      if (binding.offered_as_built) continue;
+      // The activation key and a row's click are no acts the node offers.
+      if (binding.route != BindingRoute::act || binding.offered_as_built) continue;
       const CommandAvailability availability =
           command_availability(binding.command, binding.typed ? std::string_view() : std::string_view(binding.argument));
       if (availability.available) {
@@ -306,7 +307,9 @@ void WorkstationModel::offer_bound_actions(Node& node) const {
     }
     const auto bound = [&](ActionKind kind) {
       return std::any_of(node.bindings.begin(), node.bindings.end(),
-                         [&](const Binding& binding) { return binding.kind == kind && !binding.offered_as_built; });
+                         [&](const Binding& binding) {
+                           return binding.route == BindingRoute::act && binding.kind == kind && !binding.offered_as_built;
+                         });
     };
     const auto offered = [&](ActionKind kind) {
       return std::find(available.begin(), available.end(), kind) != available.end();

@@ -4,6 +4,7 @@
 
 #include "plan/plan.hpp"
 #include "shell/semantics/sections/cutting_steps.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 
 namespace orvel::shell {
@@ -11,13 +12,13 @@ namespace orvel::shell {
 std::vector<Node> cutting_step_rows(const plan::CutPlan& plan, const plan::CutStep& step, NumericLocale locale) {
   std::vector<Node> rows;
   if (!step.mark.empty()) {
-    Node mark = detail::status_node("inspector.tier.mark", "Korvand's mark", step.mark);
+    Node mark = detail::status_node(std::string(ids::inspector_tier_mark), "Korvand's mark", step.mark);
     mark.code = base::Code("notice.instruction_predates");
     rows.push_back(std::move(mark));
   }
   const char separator = locale == NumericLocale::de_de ? ',' : '.';
   if (std::string words = plan::recut_words(plan, step, separator); !words.empty()) {
-    rows.push_back(detail::status_node("inspector.tier.recuts", "Recuts", std::move(words)));
+    rows.push_back(detail::status_node(std::string(ids::inspector_tier_recuts), "Recuts", std::move(words)));
   }
   return rows;
 }

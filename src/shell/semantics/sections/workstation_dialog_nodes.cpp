@@ -7,6 +7,7 @@
 
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/dialog_nodes.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 
 namespace orvel::shell {
@@ -30,9 +31,10 @@ Node button(std::string id, std::string name, std::string description, std::stri
   if (dismisses) {
     // Escape on Cancel closes the dialog as its click does.
     node.actions.push_back(ActionKind::dismiss);
-    node.bindings.push_back(Binding{ActionKind::dismiss, std::move(command), "", false});
+    node.bindings.push_back(Binding{ActionKind::dismiss, command, "", false});
   }
-  return node;
+  // The activation key on the focused button runs what its click runs.
+  return detail::activated(std::move(node), std::move(command), "");
 }
 
 }  // namespace
@@ -40,22 +42,28 @@ Node button(std::string id, std::string name, std::string description, std::stri
 Node DialogNodes::new_design_dialog_node() const {
   const NewDesignDialog shown = model.dialogs.new_design_dialog.value_or(NewDesignDialog{});
   Node root = dialog_root(
-      "modal.new-design", "New design",
+      std::string(ids::modal_new_design), "New design",
       "A new design starts from a virtual blank: temporary faces that the design's tiers cut "
       "away.");
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> sizes{
-      {{"length", "Length"}, {"width", "Width"}, {"height", "Height"}}};
+  struct Size {
+    std::string_view id;
+    std::string_view key;
+    std::string_view label;
+  };
+  static constexpr std::array<Size, 3> sizes{{{ids::modal_new_design_length, "length", "Length"},
+                                              {ids::modal_new_design_width, "width", "Width"},
+                                              {ids::modal_new_design_height, "height", "Height"}}};
   for (std::size_t i = 0; i < sizes.size(); ++i) {
-    const auto [key, label] = sizes[i];
+    const auto [id, key, label] = sizes[i];
     Node field =
-        model.value_field("dialog.newDesign." + std::string(key), "modal.new-design." + std::string(key),
+        model.value_field("dialog.newDesign." + std::string(key), std::string(id),
                     std::string(label), shown.sizes[i],
                     "The virtual blank's " + std::string(key) + ", in design units.");
     field.role = Role::numeric_field;
     root.children.push_back(std::move(field));
   }
   Node gear = model.value_field(
-      "dialog.newDesign.gear", "modal.new-design.gear", "Gear (notches)", shown.gear,
+      "dialog.newDesign.gear", std::string(ids::modal_new_design_gear), "Gear (notches)", shown.gear,
       "The index gear's notches; it must divide by 4, as the blank's sides need quarter turns.");
   gear.role = Role::numeric_field;
   gear.actions.push_back(ActionKind::increment);
@@ -64,13 +72,13 @@ Node DialogNodes::new_design_dialog_node() const {
   gear.bindings.push_back(Binding{ActionKind::decrement, "dialog.newDesign.gearDown", "", false});
   root.children.push_back(std::move(gear));
   root.children.push_back(detail::status_node(
-      "modal.new-design.units", "", "Sizes are in design units; the gear must divide by 4."));
+      std::string(ids::modal_new_design_units), "", "Sizes are in design units; the gear must divide by 4."));
   root.children.push_back(
-      button("modal.new-design.create", "Create",
+      button(std::string(ids::modal_new_design_create), "Create",
              "Makes the design from this block and gear and adds it to the Work as the current "
              "design; Undo takes it away.",
              "design.new", false));
-  root.children.push_back(button("modal.new-design.cancel", "Cancel",
+  root.children.push_back(button(std::string(ids::modal_new_design_cancel), "Cancel",
                                  "Closes this without making a design.", "dialog.dismiss", true));
   return root;
 }
@@ -81,18 +89,18 @@ Node DialogNodes::copy_name_dialog_node() const {
                                   ? "\u201c" + domain::design_title(*design) + "\u201d"
                                   : std::string("the design");
   Node root = dialog_root(
-      "modal.copy-name", "Make a copy",
+      std::string(ids::modal_copy_name), "Make a copy",
       "A copy of " + subject +
           ", kept beside it in the Work; the design itself is unchanged. Give the copy its "
           "name.");
   root.children.push_back(model.value_field(
-      "dialog.setCopyName", "modal.copy-name.name", "Copy's name", model.dialogs.copy_name,
+      "dialog.setCopyName", std::string(ids::modal_copy_name_name), "Copy's name", model.dialogs.copy_name,
       "The name and title of the copy: its file's first H line, at most 77 characters."));
   root.children.push_back(
-      button("modal.copy-name.make", "Make",
+      button(std::string(ids::modal_copy_name_make), "Make",
              "Makes the copy under this name, as one undoable step; this design is unchanged.",
              "design.fork", false));
-  root.children.push_back(button("modal.copy-name.cancel", "Cancel",
+  root.children.push_back(button(std::string(ids::modal_copy_name_cancel), "Cancel",
                                  "Closes this without making a copy.", "dialog.dismiss", true));
   return root;
 }

@@ -6,6 +6,7 @@
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/dialog_nodes.hpp"
 #include "shell/semantics/sections/export_words.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 
 namespace orvel::shell {
@@ -31,21 +32,23 @@ Node question_button(std::string id, std::string name, std::string description) 
 Node DialogNodes::export_question_node() const {
   const ExportQuestion& question = *model.dialogs.export_question;
   Node node;
-  node.id = "modal.export-replace";
+  node.id = ids::modal_export_replace;
   node.role = Role::dialog;
   node.name = "Replace files?";
   node.description = terms::export_replace_question(file_names(question.replaces), file_names(question.removes));
   node.states = {State::enabled, State::modal};
 
   Node replace = question_button(
-      "modal.export-replace.replace", "Replace",
+      std::string(ids::modal_export_replace_replace), "Replace",
       "Writes the export over these files and removes the earlier pages named; nothing else is written over.");
   replace.bindings = {{ActionKind::invoke, question.command, question.path, false}};
-  Node cancel = question_button("modal.export-replace.cancel", "Cancel",
+  replace = detail::activated(std::move(replace), question.command, question.path);
+  Node cancel = question_button(std::string(ids::modal_export_replace_cancel), "Cancel",
                                 "Closes this without writing or removing any file.");
   cancel.actions.push_back(ActionKind::dismiss);
   cancel.bindings = {{ActionKind::invoke, "dialog.dismiss", "", false},
                      {ActionKind::dismiss, "dialog.dismiss", "", false}};
+  cancel = detail::activated(std::move(cancel), "dialog.dismiss", "");
   node.children = {std::move(replace), std::move(cancel)};
   return node;
 }

@@ -99,7 +99,7 @@ Node InspectorSection::button_row(std::string id, std::string name, std::string 
 Node InspectorSection::inspector_section() const {
   Node panel = detail::panel_node("inspector", "Inspector", Role::inspector);
   std::vector<Node>& rows = panel.children;
-  if (model.refusal && !model.in_session()) rows.push_back(model.refusal_node("inspector.refusal"));
+  if (model.refusal && !model.in_session()) rows.push_back(model.refusal_node(std::string(ids::inspector_refusal)));
   if (std::optional<Node> notice = export_notice_node()) rows.push_back(std::move(*notice));
   if (std::optional<Node> name = design_name_node()) rows.push_back(std::move(*name));
 
@@ -121,7 +121,7 @@ Node InspectorSection::inspector_section() const {
     }
   } else {
     const bool no_designs = model.application.project().designs.empty();
-    rows.push_back(detail::status_node("inspector.empty", no_designs ? "No design" : "No selection",
+    rows.push_back(detail::status_node(std::string(ids::inspector_empty), no_designs ? "No design" : "No selection",
                                        no_designs ? "Open or start a design first" : "Select a tier or facet"));
   }
 
@@ -146,7 +146,7 @@ std::optional<Node> InspectorSection::export_notice_node() const {
     name = outcome && outcome->format == "print" ? "Printed" : "Exported";
   }
   if (text.empty()) return std::nullopt;
-  Node row = detail::status_node("inspector.export", std::move(name), std::move(text));
+  Node row = detail::status_node(std::string(ids::inspector_export), std::move(name), std::move(text));
   if (exported) row.description = model.export_renames();
   model.path_buttons(row, model.notice_paths(), "", !model.notices.copied_from_refusal);
   return row;
@@ -156,13 +156,13 @@ std::optional<Node> InspectorSection::design_name_node() const {
   const domain::Design* design = model.application.current_design();
   if (design == nullptr || model.application.project().designs.size() < 2) return std::nullopt;
   if (!application::is_copy(*design) || model.in_session()) {
-    Node row = detail::status_node("inspector.design.name", "Design", domain::design_title(*design));
+    Node row = detail::status_node(std::string(ids::inspector_design_name), "Design", domain::design_title(*design));
     row.description =
         "The current design: the table, the Inspector, the viewport, Export and Print read it. Select another "
         "design's title in the tree to change it.";
     return row;
   }
-  return model.value_field("design.rename", "inspector.design.name", "Design", domain::design_title(*design),
+  return model.value_field("design.rename", std::string(ids::inspector_design_name), "Design", domain::design_title(*design),
                      "The current design, a copy made in Korvand: its name is its title and its file's first H "
                      "line, at most 77 characters. Type another to rename it.");
 }
@@ -247,13 +247,13 @@ void InspectorSection::tier_rows(const domain::Design& design, const domain::Tie
   for (const application::SelectionObject& object : model.application.selection().entries) {
     if (std::holds_alternative<base::TierId>(object)) ++selected_tiers;
   }
-  rows.push_back(detail::status_node("inspector.tier", "Tier", tier_value(tier, selected_tiers)));
+  rows.push_back(detail::status_node(std::string(ids::inspector_tier), "Tier", tier_value(tier, selected_tiers)));
   rows.push_back(tier_angle_field(design, tier));
 
   const std::string indexes = quantities::index_list(tier, model.locale);
-  rows.push_back(detail::status_node("inspector.tier.indexes", "Facets at indexes", indexes.empty() ? "none" : indexes));
+  rows.push_back(detail::status_node(std::string(ids::inspector_tier_indexes), "Facets at indexes", indexes.empty() ? "none" : indexes));
   if (domain::classify_indexes(tier).pattern == domain::IndexPattern::uneven) {
-    rows.push_back(warning_row("inspector.tier.uneven", "Uneven spacing",
+    rows.push_back(warning_row(std::string(ids::inspector_tier_uneven), "Uneven spacing",
                                base::decimal(domain::tier_indexes(tier).size()) +
                                    " facets at the nearest notches; they are not evenly spaced."));
   }
@@ -261,16 +261,16 @@ void InspectorSection::tier_rows(const domain::Design& design, const domain::Tie
   if (edited_here && !model.angle_edit.uncovered_blank_faces.empty()) {
     std::string names;
     for (const std::string& name : model.angle_edit.uncovered_blank_faces) names += (names.empty() ? "" : ", ") + name;
-    rows.push_back(warning_row("inspector.tier.blank-back", "Brought back blank faces",
+    rows.push_back(warning_row(std::string(ids::inspector_tier_blank_back), "Brought back blank faces",
                                names + ". " + undo + " cuts them away again."));
   }
   if (edited_here && !model.angle_edit.lost_meets.empty()) {
     auto [short_words, long_words] = terms::meets_lost(design, model.angle_edit.lost_meets, model.locale, &tier.id);
-    Node row = warning_row("inspector.tier.meets-lost", "No longer meets", short_words + ". " + undo + " restores them.");
+    Node row = warning_row(std::string(ids::inspector_tier_meets_lost), "No longer meets", short_words + ". " + undo + " restores them.");
     row.description = std::move(long_words);
     rows.push_back(std::move(row));
   }
-  rows.push_back(detail::status_node("inspector.tier.distance", "Center-to-facet distance",
+  rows.push_back(detail::status_node(std::string(ids::inspector_tier_distance), "Center-to-facet distance",
                                      quantities::text(quantities::Quantity::depth, tier.generator.offset, model.locale)));
 
   const plan::CutStep* step = step_for(plan, tier.id);
@@ -281,7 +281,7 @@ void InspectorSection::tier_rows(const domain::Design& design, const domain::Tie
     std::string value = is_blank(tier)        ? "temporary, not part of the design"
                         : readout.from_file ? "imported values; the design file records no locked points"
                                             : "typed values (no locked points)";
-    rows.push_back(detail::status_node("inspector.tier.points", is_blank(tier) ? "Blank face" : "Built through",
+    rows.push_back(detail::status_node(std::string(ids::inspector_tier_points), is_blank(tier) ? "Blank face" : "Built through",
                                        std::move(value)));
   }
 
@@ -294,7 +294,7 @@ void InspectorSection::tier_rows(const domain::Design& design, const domain::Tie
         break;
       }
     }
-    Node row = detail::status_node("inspector.tier.followers", "Tiers that follow " + tier.name, std::move(names));
+    Node row = detail::status_node(std::string(ids::inspector_tier_followers), "Tiers that follow " + tier.name, std::move(names));
     row.description =
         "A Korvand extension: a tier locked to this tier's meets moves with it when it is edited. Neither GemCad "
         "nor Gem Cut Studio keeps meets: each cut there is independent, and a meet is redone by hand (GemCad "
@@ -308,18 +308,18 @@ void InspectorSection::tier_rows(const domain::Design& design, const domain::Tie
     instruction += more;
   }
   if (!instruction.empty() && !is_blank(tier)) {
-    rows.push_back(detail::status_node("inspector.tier.instruction", "Designer's instruction", std::move(instruction)));
+    rows.push_back(detail::status_node(std::string(ids::inspector_tier_instruction), "Designer's instruction", std::move(instruction)));
   }
 
   if (step != nullptr) {
     for (Node& row : cutting_step_rows(plan, *step, model.locale)) rows.push_back(std::move(row));
   }
   if (const std::string notes = joined_notes(design.footnotes); !notes.empty()) {
-    rows.push_back(detail::status_node("inspector.design.notes", "Design notes", notes));
+    rows.push_back(detail::status_node(std::string(ids::inspector_design_notes), "Design notes", notes));
   }
 
   const std::string edit_key = model.key_for("liveFacet.edit", "");
-  Node edit = button_row("inspector.tier.edit", std::string(terms::edit_tier) + " (" + edit_key + ")",
+  Node edit = button_row(std::string(ids::inspector_tier_edit), std::string(terms::edit_tier) + " (" + edit_key + ")",
                          "Puts the tier back on the mast with its values and locked points; nothing changes until "
                          "you cut it.",
                          "liveFacet.edit", false);
@@ -328,7 +328,7 @@ void InspectorSection::tier_rows(const domain::Design& design, const domain::Tie
 
   const double angle = tier.generator.mast_angle_radians;
   if (!is_blank(tier) && std::isfinite(angle) && !domain::flat_or_upright(angle, 0.0)) {
-    Node ratio = button_row("inspector.tier.tangent-ratio", "Tangent ratio from this tier",
+    Node ratio = button_row(std::string(ids::inspector_tier_tangent_ratio), "Tangent ratio from this tier",
                             "Opens the tangent ratio (Scale Z in GemCad and Gem Cut Studio) with " + label +
                                 " as its half's reference: the angle typed is this tier's, and every tier of the "
                                 "half follows by the same ratio.",
@@ -359,14 +359,14 @@ void InspectorSection::construction_rows(const domain::Design& design, const dom
         value += "; " + quantities::show(quantities::Quantity::depth, point.distance, model.locale).text + " off the facet";
       }
     }
-    rows.push_back(detail::status_node("inspector.tier.point." + base::decimal(++number), "Built through",
+    rows.push_back(detail::status_node(ids::inspector_tier_point(++number), "Built through",
                                        std::move(value)));
   }
 
   if (step != nullptr) {
     if (const auto* through = std::get_if<plan::BuiltThrough>(&step->kind); through != nullptr) {
       if (std::string note = through->orvel_note(); !note.empty()) {
-        rows.push_back(detail::status_node("inspector.tier.note", "", std::move(note)));
+        rows.push_back(detail::status_node(std::string(ids::inspector_tier_note), "", std::move(note)));
       }
     }
   }
@@ -379,7 +379,7 @@ void InspectorSection::construction_rows(const domain::Design& design, const dom
               "it on a meet."
             : "its meet is off the stone, so it keeps its place. Follow again (when offered), or edit it (" +
                   model.key_for("liveFacet.edit", "") + ") and lock it on a meet.";
-    Node row = detail::status_node("inspector.tier.held", "Held", value);
+    Node row = detail::status_node(std::string(ids::inspector_tier_held), "Held", value);
     row.warning = !held.meets_on_stone;
     rows.push_back(std::move(row));
     rows.push_back(detail::bound_as_built(
@@ -391,7 +391,7 @@ void InspectorSection::construction_rows(const domain::Design& design, const dom
     if (readout.solves && readout.solves->angle_solved) value += ", angle";
     if (readout.solves && readout.solves->index_solved) value += ", index";
     if (!value.empty()) value.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(value.front())));
-    rows.push_back(detail::status_node("inspector.tier.solved", "Set by locked points", std::move(value)));
+    rows.push_back(detail::status_node(std::string(ids::inspector_tier_solved), "Set by locked points", std::move(value)));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "shell/semantics/commands/material_commands.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/inspector_section.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/terms.hpp"
 
@@ -54,7 +55,7 @@ void InspectorSection::design_rows(const domain::Design& design, const plan::Cut
                  domain::line_indexes_text(design.gear.count, !outline->long_on_zero_line(), decimal, "–") + " line";
       }
       value += ")";
-      Node row = detail::status_node("inspector.design.outline", "Design outline", std::move(value));
+      Node row = detail::status_node(std::string(ids::inspector_design_outline), "Design outline", std::move(value));
       row.description = "L and W are the stone's extents along the " +
                         domain::line_indexes_text(design.gear.count, false, decimal, "–") + " and " +
                         domain::line_indexes_text(design.gear.count, true, decimal, "–") +
@@ -71,7 +72,7 @@ void InspectorSection::design_rows(const domain::Design& design, const plan::Cut
 
   bool first = true;
   for (const plan::KeyedLine& line : plan::header_lines(plan, decimal)) {
-    Node row = detail::status_node("inspector.design." + line.key, first ? "Design header" : "", line.text);
+    Node row = detail::status_node(ids::inspector_design_line(line.key), first ? "Design header" : "", line.text);
     row.description = header_description(line.key, plan, decimal);
     rows.push_back(std::move(row));
     first = false;
@@ -81,11 +82,11 @@ void InspectorSection::design_rows(const domain::Design& design, const plan::Cut
 
 void InspectorSection::ri_rows(const domain::Design& design, std::vector<Node>& rows) const {
   const application::RiFacts facts = application::ri_facts(design, nullptr, std::nullopt);
-  rows.push_back(model.value_field("design.setDesignedRi", "inspector.design.ri.designed", "Designed RI",
+  rows.push_back(model.value_field("design.setDesignedRi", std::string(ids::inspector_design_ri_designed), "Designed RI",
                              facts.designed ? ri_text(*facts.designed, model.locale) : std::string(),
                              "The RI the design's angles are for (GemCad's I line); from the file, unless changed "
                              "in Korvand. Empty: the design states none."));
-  rows.push_back(model.value_field("design.setRiRange", "inspector.design.ri.range", "RI range",
+  rows.push_back(model.value_field("design.setRiRange", std::string(ids::inspector_design_ri_range), "RI range",
                              facts.range ? terms::ri_range_value(*facts.range, model.locale) : std::string(),
                              "The RIs the design is for, low–high, as entered for the design; either side may be "
                              "empty (1.54– is 1.54 and above). No file format holds it, so it stays in Korvand."));
@@ -110,7 +111,7 @@ void InspectorSection::ri_rows(const domain::Design& design, std::vector<Node>& 
     if (!names.empty()) names += ", ";
     names += material.display_name;
   }
-  rows.push_back(model.value_field("design.setWorkingRi", "inspector.design.ri.working", "Working RI", std::move(shown),
+  rows.push_back(model.value_field("design.setWorkingRi", std::string(ids::inspector_design_ri_working), "Working RI", std::move(shown),
                              "The RI of the stone you work in: the preview draws with it, and a tangent ratio starts "
                              "from it. Type a number, or a material's name: " +
                                  names +
@@ -128,7 +129,7 @@ void InspectorSection::ri_rows(const domain::Design& design, std::vector<Node>& 
   } else {
     source = "The design states no RI; the preview uses " + working + ", a default.";
   }
-  Node row = detail::status_node("inspector.design.ri.source", "", std::move(source));
+  Node row = detail::status_node(std::string(ids::inspector_design_ri_source), "", std::move(source));
   row.description =
       "Where the working RI comes from: a material, a typed RI, the design's RI, or a default when the design "
       "states none.";
@@ -137,7 +138,7 @@ void InspectorSection::ri_rows(const domain::Design& design, std::vector<Node>& 
   if (working_ri && facts.range) {
     const domain::RiRange& range = *facts.range;
     if ((range.low && *range.low > *working_ri) || (range.high && *range.high < *working_ri)) {
-      rows.push_back(detail::status_node("inspector.design.ri.outside", "",
+      rows.push_back(detail::status_node(std::string(ids::inspector_design_ri_outside), "",
                                          "The working RI " + working + " is outside the design's range, " +
                                              terms::ri_range_words(range, model.locale) + "."));
     }
@@ -165,7 +166,7 @@ std::optional<Node> InspectorSection::blank_faces_node(const domain::Design& des
     labels += (labels.empty() ? "" : ", ") + domain::tier_label(tier);
   }
   if (labels.empty()) return std::nullopt;
-  Node row = detail::status_node("inspector.design.blank", "Blank faces still on the stone", std::move(labels));
+  Node row = detail::status_node(std::string(ids::inspector_design_blank), "Blank faces still on the stone", std::move(labels));
   row.description =
       "Faces of the virtual blank still on the stone. They are temporary and not facets of the design; cut them "
       "away with its tiers.";
@@ -233,7 +234,7 @@ Node InspectorSection::lineage_node(const domain::Design& design, const plan::Cu
       if (loss.code == "mirror_field_not_gemcad") value += "; " + terms::text(*mirror, loss);
     }
   }
-  Node row = detail::status_node("inspector.design.lineage", "Design lineage", std::move(value));
+  Node row = detail::status_node(std::string(ids::inspector_design_lineage), "Design lineage", std::move(value));
   row.description = std::move(description);
   return row;
 }
@@ -252,15 +253,15 @@ void InspectorSection::size_rows(const plan::CutPlan& plan, std::vector<Node>& r
   const bool planned = plan.planned_size.has_value();
 
   if (planned) {
-    rows.push_back(detail::status_node("inspector.design.size.line.claim", "Size and weight", line_text("size.claim")));
+    rows.push_back(detail::status_node(std::string(ids::inspector_design_size_claim), "Size and weight", line_text("size.claim")));
   } else if (sizes.available) {
-    rows.push_back(detail::status_node("inspector.design.size.none", "Size and weight",
+    rows.push_back(detail::status_node(std::string(ids::inspector_design_size_none), "Size and weight",
                                        "No planning size. Type one size in mm, or a weight in ct, to plan with; the "
                                        "design itself does not change."));
   } else {
     std::string reason = sizes.reason;
     if (!reason.empty()) reason.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(reason.front())));
-    Node row = detail::status_node("inspector.design.size.none", "Size and weight", "No planning size: " + reason);
+    Node row = detail::status_node(std::string(ids::inspector_design_size_none), "Size and weight", "No planning size: " + reason);
     row.code = sizes.code;
     rows.push_back(std::move(row));
   }
@@ -275,7 +276,7 @@ void InspectorSection::size_rows(const plan::CutPlan& plan, std::vector<Node>& r
       }
     }
     const auto value = values.find(std::string(spec.key));
-    Node field = model.value_field("design.setDimensions", "inspector.design.size." + std::string(spec.key),
+    Node field = model.value_field("design.setDimensions", ids::inspector_design_size_field(spec.key),
                              std::string(spec.label), value != values.end() ? value->second : std::string(),
                              std::move(description));
     if (!sizes.available) {
@@ -288,7 +289,7 @@ void InspectorSection::size_rows(const plan::CutPlan& plan, std::vector<Node>& r
   }
 
   if (planned) {
-    rows.push_back(detail::status_node("inspector.design.size.line.weight", "", line_text("size.weight")));
+    rows.push_back(detail::status_node(std::string(ids::inspector_design_size_weight_line), "", line_text("size.weight")));
   }
 }
 

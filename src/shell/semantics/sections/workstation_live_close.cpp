@@ -5,23 +5,16 @@
 #include "shell/semantics/live/live_block.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/dialog_nodes.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 #include "shell/semantics/words/shell_error.hpp"
 
 namespace orvel::shell {
 
-namespace {
-
-constexpr std::string_view close_keep = "modal.close.keep";
-constexpr std::string_view close_cut = "modal.close.cut";
-constexpr std::string_view close_discard = "modal.close.discard";
-
-}  // namespace
-
 Node DialogNodes::close_question_node() const {
   const LiveFacetSession* live = model.live_facet();
   Node node;
-  node.id = "modal.close";
+  node.id = ids::modal_close;
   node.role = Role::dialog;
   node.name = "A tier is on the mast";
   node.states = {State::enabled, State::modal};
@@ -34,13 +27,13 @@ Node DialogNodes::close_question_node() const {
   // The same sentence a refused Cut gives anywhere else.
   const std::string reason = cuts ? std::string() : model.command_availability("liveFacet.commit", "").reason;
   node.children.push_back(detail::bound(
-      detail::button_node(std::string(close_cut), name, "Cuts the tier as one undoable step, then closes.", cuts, reason),
+      detail::button_node(std::string(ids::modal_close_cut), name, "Cuts the tier as one undoable step, then closes.", cuts, reason),
       ActionKind::invoke, "window.cutAndClose", "", false));
-  node.children.push_back(detail::bound(detail::button_node(std::string(close_discard), "Discard it and close",
+  node.children.push_back(detail::bound(detail::button_node(std::string(ids::modal_close_discard), "Discard it and close",
                                                             "Closes without the tier; the design is unchanged.", true, ""),
                                         ActionKind::invoke, "window.discardAndClose", "", false));
   node.children.push_back(detail::bound(
-      detail::button_node(std::string(close_keep), "Keep editing", "Returns to the tier on the mast.", true, ""),
+      detail::button_node(std::string(ids::modal_close_keep), "Keep editing", "Returns to the tier on the mast.", true, ""),
       ActionKind::invoke, "window.keepEditing", "", false));
   return node;
 }
@@ -58,8 +51,8 @@ base::Expected<void> WorkstationModel::window_command(std::string_view command) 
       return {};
     }
     if (!dialogs.close_question_open) {
-      focus_graph.push_modal({std::string(close_keep), std::string(close_cut), std::string(close_discard)},
-                             std::string(close_keep));
+      focus_graph.push_modal({std::string(ids::modal_close_keep), std::string(ids::modal_close_cut), std::string(ids::modal_close_discard)},
+                             std::string(ids::modal_close_keep));
     }
     dialogs.close_question_open = true;
     return {};

@@ -16,15 +16,9 @@
 
 namespace orvel::shell {
 
-namespace {
-
-constexpr std::string_view validation_dismiss = "modal.validation.dismiss";
-
-}  // namespace
-
 void WorkstationModel::show_validation_modal(std::string message) {
   dialogs.validation_message = std::move(message);
-  focus_graph.push_modal({std::string(validation_dismiss)}, std::string(validation_dismiss));
+  focus_graph.push_modal({std::string(ids::modal_validation_dismiss)}, std::string(ids::modal_validation_dismiss));
 }
 
 void WorkstationModel::close_modal() {
@@ -50,7 +44,7 @@ bool WorkstationModel::modal_owns(std::string_view command) const {
     return true;
   }
   if (dialogs.export_question && (command == dialogs.export_question->command || command == "dialog.dismiss")) return true;
-  if (!dialogs.validation_message.empty() && (command == validation_dismiss || command == "dialog.dismiss")) return true;
+  if (!dialogs.validation_message.empty() && (command == ids::modal_validation_dismiss || command == "dialog.dismiss")) return true;
   return false;
 }
 
@@ -128,9 +122,9 @@ void WorkstationModel::path_buttons(Node& node, const std::vector<std::filesyste
                                     std::string_view argument, bool show_copied) const {
   if (paths.empty()) return;
   const bool one = paths.size() == 1;
-  const auto button = [&](std::string suffix, std::string name, std::string description, std::string command) {
+  const auto button = [&](std::string id, std::string name, std::string description, std::string command) {
     Node child;
-    child.id = node.id + suffix;
+    child.id = std::move(id);
     child.role = Role::button;
     child.name = std::move(name);
     child.description = std::move(description);
@@ -139,14 +133,14 @@ void WorkstationModel::path_buttons(Node& node, const std::vector<std::filesyste
     child.bindings = {Binding{ActionKind::invoke, std::move(command), std::string(argument), false}};
     return child;
   };
-  node.children.push_back(button(".copy-path", "Copy path",
+  node.children.push_back(button(ids::path_copy(node.id), "Copy path",
                                  one ? "Puts the file's whole path on the clipboard, to find the file again."
                                      : "Puts each file's whole path on the clipboard, a line each, to find the "
                                        "files again.",
                                  "notice.copyPath"));
   if (show_copied && notices.copied_paths != 0) {
     Node copied;
-    copied.id = node.id + ".copied";
+    copied.id = ids::paths_copied(node.id);
     copied.role = Role::status;
     copied.value = notices.copied_paths == 1 ? std::string("Path copied to the clipboard.")
                                      : base::decimal(notices.copied_paths) + " paths copied to the clipboard, a line each.";
@@ -154,7 +148,7 @@ void WorkstationModel::path_buttons(Node& node, const std::vector<std::filesyste
     node.children.push_back(std::move(copied));
   }
   if (!application.open_external_unavailable({report::OpenTarget::Kind::folder, ""})) {
-    node.children.push_back(button(".open-folder", "Open folder",
+    node.children.push_back(button(ids::path_open_folder(node.id), "Open folder",
                                    one ? "Opens the folder the file is in, in the system's file manager."
                                        : "Opens the folder the files are in, in the system's file manager.",
                                    "notice.openFolder"));
@@ -191,7 +185,7 @@ std::string WorkstationModel::backend_words() const {
 }
 
 std::string WorkstationModel::copy_name_field() const {
-  if (dialogs.copy_name_open) return "modal.copy-name.name";
+  if (dialogs.copy_name_open) return std::string(ids::modal_copy_name_name);
   if (transform_session() != nullptr) return std::string(ids::transform_copy_name);
   return {};
 }

@@ -57,7 +57,7 @@ const Node* first_with_id(const Node& node, std::string_view id) {
 void collect_inspector_stops(const Node& node, std::vector<std::string>& out) {
   if (is_focusable(node) && node.id != ids::inspector_tier_angle) {
     const bool button = node.role == Role::button &&
-                        (node.id.starts_with("inspector.export.") || node.id.starts_with("inspector.refusal."));
+                        (ids::within(node.id, ids::inspector_export) || ids::within(node.id, ids::inspector_refusal));
     const bool typed = std::any_of(node.bindings.begin(), node.bindings.end(), [](const Binding& binding) {
       return binding.kind == ActionKind::set_value && binding.typed;
     });
@@ -238,7 +238,7 @@ bool WorkstationModel::enter_panel(std::string_view panel) {
     }
     if (selected_tier() != nullptr) {
       std::stable_partition(below.begin(), below.end(),
-                            [](const std::string& id) { return id.starts_with("inspector.tier."); });
+                            [](const std::string& id) { return ids::within(id, ids::inspector_tier); });
     }
     for (const std::string& id : below) {
       if (PanelSteps{*this}.place(id)) return true;

@@ -103,6 +103,8 @@ Node ProjectTreeSection::project_tree_section() const {
     Node design_item = detail::bound_as_built(item_node(ids::design_row(design.id), domain::design_title(design)),
                                               ActionKind::select, "selection.design",
                                               "accessibility:" + design.id.to_string(), false);
+    // The activation key selects as a click in the tree does, with no prefix.
+    design_item = detail::activated(std::move(design_item), "selection.design", design.id.to_string());
     design_item.states.push_back(State::expanded);
     // With one design there is nothing to choose between, so nothing is
     // marked current.
@@ -121,6 +123,7 @@ Node ProjectTreeSection::project_tree_section() const {
       Node tier_item = detail::bound_as_built(item_node(ids::tier_row(tier_id), domain::tier_label(*tier)),
                                               ActionKind::select, "selection.tier",
                                               "accessibility:" + tier_id.to_string(), false);
+      tier_item = detail::activated(std::move(tier_item), "selection.tier", tier_id.to_string());
       tier_item.value = terms::tier_kind(*tier);
       if (!faces.empty() && !reaching.contains(tier_id)) {
         tier_item.value +=
@@ -239,6 +242,7 @@ Node ProjectTreeSection::facet_table_section() const {
     row.actions = {ActionKind::focus, ActionKind::select};
     row = detail::bound_as_built(std::move(row), ActionKind::select, "selection.facet", "accessibility:" + facet_text,
                                  false);
+    row = detail::row_clicked(std::move(row), "selection.facet", "table:" + facet_text);
 
     const std::string angle = quantities::text(quantities::Quantity::angle,
                                                base::degrees(facet.mast_angle_radians), model.locale);

@@ -266,6 +266,7 @@ Node StatusSections::job_section() const {
                    State::focusable};
   cancel.actions = {ActionKind::focus, ActionKind::invoke, ActionKind::cancel};
   cancel = detail::bound_as_built(std::move(cancel), ActionKind::invoke, "job.cancel", "", false);
+  cancel = detail::activated(std::move(cancel), "job.cancel", "");
   panel.children.push_back(detail::bound_as_built(std::move(cancel), ActionKind::cancel, "job.cancel", "", false));
   return panel;
 }

@@ -147,7 +147,7 @@ Node WindowHead::command_item(std::string id, std::string command, std::string a
 
 Node WindowHead::menu_bar_node() const {
   Node bar;
-  bar.id = "menu";
+  bar.id = ids::menu_bar;
   bar.role = Role::menu_bar;
   bar.name = "Application menu";
   bar.states = {State::enabled};
@@ -316,7 +316,7 @@ std::vector<Node> WindowHead::presentation_children() const {
 
 Node WindowHead::validation_modal_node() const {
   Node modal;
-  modal.id = "modal.validation";
+  modal.id = ids::modal_validation;
   modal.role = Role::dialog;
   modal.name = "Validation problem";
   modal.description = model.dialogs.validation_message;
@@ -329,6 +329,7 @@ Node WindowHead::validation_modal_node() const {
   dismiss.actions = {ActionKind::focus, ActionKind::invoke, ActionKind::dismiss};
   dismiss = detail::bound_as_built(std::move(dismiss), ActionKind::invoke, "dialog.dismiss", "", false);
   dismiss = detail::bound_as_built(std::move(dismiss), ActionKind::dismiss, "dialog.dismiss", "", false);
+  dismiss = detail::activated(std::move(dismiss), "dialog.dismiss", "");
   modal.children.push_back(std::move(dismiss));
   return modal;
 }

@@ -36,6 +36,10 @@ constexpr std::string_view change_prefix = "transform.change.";
 constexpr std::string_view split_prefix = "transform.split.";
 constexpr std::string_view ranking_prefix = "transform.ranking.";
 constexpr std::string_view use_suffix = ".use";
+constexpr std::string_view tier_point_prefix = "inspector.tier.point.";
+constexpr std::string_view design_line_prefix = "inspector.design.";
+constexpr std::string_view modal_prefix = "modal.";
+constexpr std::string_view menu_prefix = "menu.";
 
 std::string joined(std::string_view prefix, std::string_view rest) {
   std::string id;
@@ -193,5 +197,48 @@ std::string diagnostic_row(std::string_view code, std::uint64_t position) {
 std::string viewport_view(std::string_view name) { return joined(view_prefix, name); }
 
 std::optional<std::string_view> parse_viewport_view(std::string_view id) { return rest_after(id, view_prefix); }
+
+bool within(std::string_view id, std::string_view owner) {
+  return id.size() > owner.size() + 1 && id.starts_with(owner) && id[owner.size()] == '.';
+}
+
+std::string path_copy(std::string_view owner) { return joined(owner, ".copy-path"); }
+
+std::string path_open_folder(std::string_view owner) { return joined(owner, ".open-folder"); }
+
+std::string paths_copied(std::string_view owner) { return joined(owner, ".copied"); }
+
+std::string inspector_tier_point(std::uint64_t row) { return joined(tier_point_prefix, base::decimal(row)); }
+
+std::optional<std::uint64_t> parse_inspector_tier_point(std::string_view id) {
+  return row_after(id, tier_point_prefix);
+}
+
+std::string inspector_design_line(std::string_view key) { return joined(design_line_prefix, key); }
+
+std::string inspector_design_size_field(std::string_view key) {
+  std::string id = joined(inspector_design_size, ".");
+  id.append(key);
+  return id;
+}
+
+std::optional<std::string_view> parse_inspector_design_size_field(std::string_view id) {
+  if (!within(id, inspector_design_size)) return std::nullopt;
+  return id.substr(inspector_design_size.size() + 1);
+}
+
+bool is_plain_modal_part(std::string_view id) {
+  const std::optional<std::string_view> rest = rest_after(id, modal_prefix);
+  if (!rest) return false;
+  const std::size_t dot = rest->find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot + 1 == rest->size()) return false;
+  for (std::size_t i = 0; i < rest->size(); ++i) {
+    const char c = (*rest)[i];
+    if (i != dot && (c < 'a' || c > 'z')) return false;
+  }
+  return true;
+}
+
+bool is_menu(std::string_view id) { return rest_after(id, menu_prefix).has_value(); }
 
 }  // namespace orvel::shell::ids

@@ -204,4 +204,98 @@ std::optional<std::string_view> parse_viewport_view(std::string_view id);
 inline constexpr std::string_view job_cancel = "job.cancel";
 inline constexpr std::string_view modal_validation_dismiss = "modal.validation.dismiss";
 
+// Whether `id` names a node inside `owner`: the owner's id, a dot, and more.
+bool within(std::string_view id, std::string_view owner);
+
+// The Inspector and its rows about the state of the Work.
+inline constexpr std::string_view inspector = "inspector";
+inline constexpr std::string_view inspector_empty = "inspector.empty";
+inline constexpr std::string_view inspector_refusal = "inspector.refusal";
+inline constexpr std::string_view inspector_export = "inspector.export";
+
+// The buttons beside a notice or refusal that names files, and the line
+// that says the paths were copied, by the id of the node they sit in.
+std::string path_copy(std::string_view owner);
+std::string path_open_folder(std::string_view owner);
+std::string paths_copied(std::string_view owner);
+
+// The selected tier's rows in the Inspector.
+inline constexpr std::string_view inspector_tier = "inspector.tier";
+inline constexpr std::string_view inspector_tier_indexes = "inspector.tier.indexes";
+inline constexpr std::string_view inspector_tier_uneven = "inspector.tier.uneven";
+inline constexpr std::string_view inspector_tier_blank_back = "inspector.tier.blank-back";
+inline constexpr std::string_view inspector_tier_meets_lost = "inspector.tier.meets-lost";
+inline constexpr std::string_view inspector_tier_distance = "inspector.tier.distance";
+inline constexpr std::string_view inspector_tier_points = "inspector.tier.points";
+inline constexpr std::string_view inspector_tier_followers = "inspector.tier.followers";
+inline constexpr std::string_view inspector_tier_instruction = "inspector.tier.instruction";
+inline constexpr std::string_view inspector_tier_tangent_ratio = "inspector.tier.tangent-ratio";
+inline constexpr std::string_view inspector_tier_note = "inspector.tier.note";
+inline constexpr std::string_view inspector_tier_held = "inspector.tier.held";
+inline constexpr std::string_view inspector_tier_solved = "inspector.tier.solved";
+inline constexpr std::string_view inspector_tier_mark = "inspector.tier.mark";
+inline constexpr std::string_view inspector_tier_recuts = "inspector.tier.recuts";
+// A point the tier is built through, counted from 1.
+std::string inspector_tier_point(std::uint64_t row);
+std::optional<std::uint64_t> parse_inspector_tier_point(std::string_view id);
+
+// The current design's rows in the Inspector.
+inline constexpr std::string_view inspector_design_name = "inspector.design.name";
+inline constexpr std::string_view inspector_design_notes = "inspector.design.notes";
+inline constexpr std::string_view inspector_design_outline = "inspector.design.outline";
+inline constexpr std::string_view inspector_design_blank = "inspector.design.blank";
+inline constexpr std::string_view inspector_design_lineage = "inspector.design.lineage";
+inline constexpr std::string_view inspector_design_ri = "inspector.design.ri";
+inline constexpr std::string_view inspector_design_ri_designed = "inspector.design.ri.designed";
+inline constexpr std::string_view inspector_design_ri_range = "inspector.design.ri.range";
+inline constexpr std::string_view inspector_design_ri_working = "inspector.design.ri.working";
+inline constexpr std::string_view inspector_design_ri_source = "inspector.design.ri.source";
+inline constexpr std::string_view inspector_design_ri_outside = "inspector.design.ri.outside";
+// The design header's lines, each by the key the plan gives it
+// ("header.ri"), and the group they scroll to together.
+inline constexpr std::string_view inspector_design_header = "inspector.design.header";
+std::string inspector_design_line(std::string_view key);
+// The planning size rows: the group, its lines, and a size field by its
+// key ("width"); the parser answers the key.
+inline constexpr std::string_view inspector_design_size = "inspector.design.size";
+inline constexpr std::string_view inspector_design_size_none = "inspector.design.size.none";
+inline constexpr std::string_view inspector_design_size_claim = "inspector.design.size.line.claim";
+inline constexpr std::string_view inspector_design_size_weight_line = "inspector.design.size.line.weight";
+std::string inspector_design_size_field(std::string_view key);
+std::optional<std::string_view> parse_inspector_design_size_field(std::string_view id);
+
+// The dialogs: new design, make a copy, the close question, the refused
+// value and the question before an export writes over files.
+inline constexpr std::string_view modal_new_design = "modal.new-design";
+inline constexpr std::string_view modal_new_design_length = "modal.new-design.length";
+inline constexpr std::string_view modal_new_design_width = "modal.new-design.width";
+inline constexpr std::string_view modal_new_design_height = "modal.new-design.height";
+inline constexpr std::string_view modal_new_design_gear = "modal.new-design.gear";
+inline constexpr std::string_view modal_new_design_units = "modal.new-design.units";
+inline constexpr std::string_view modal_new_design_create = "modal.new-design.create";
+inline constexpr std::string_view modal_new_design_cancel = "modal.new-design.cancel";
+inline constexpr std::string_view modal_copy_name = "modal.copy-name";
+inline constexpr std::string_view modal_copy_name_name = "modal.copy-name.name";
+inline constexpr std::string_view modal_copy_name_make = "modal.copy-name.make";
+inline constexpr std::string_view modal_copy_name_cancel = "modal.copy-name.cancel";
+inline constexpr std::string_view modal_close = "modal.close";
+inline constexpr std::string_view modal_close_keep = "modal.close.keep";
+inline constexpr std::string_view modal_close_cut = "modal.close.cut";
+inline constexpr std::string_view modal_close_discard = "modal.close.discard";
+inline constexpr std::string_view modal_validation = "modal.validation";
+inline constexpr std::string_view modal_export_replace = "modal.export-replace";
+inline constexpr std::string_view modal_export_replace_replace = "modal.export-replace.replace";
+inline constexpr std::string_view modal_export_replace_cancel = "modal.export-replace.cancel";
+// A part of a dialog: "modal.", the dialog's name and the part's, each of
+// lower-case letters only.
+bool is_plain_modal_part(std::string_view id);
+
+// The menu bar and the menus the workstation reads by name.
+inline constexpr std::string_view menu_bar = "menu";
+inline constexpr std::string_view menu_design = "menu.design";
+inline constexpr std::string_view menu_prepare = "menu.prepare";
+inline constexpr std::string_view menu_bench = "menu.bench";
+// Whether an id names a menu: "menu." and its name.
+bool is_menu(std::string_view id);
+
 }  // namespace orvel::shell::ids

@@ -58,6 +58,20 @@ Node bound_as_built(Node node, ActionKind kind, std::string command, std::string
   return node;
 }
 
+Node activated(Node node, std::string command, std::string argument) {
+  Binding binding{ActionKind::focus, std::move(command), std::move(argument), false};
+  binding.route = BindingRoute::activation_key;
+  node.bindings.push_back(std::move(binding));
+  return node;
+}
+
+Node row_clicked(Node node, std::string command, std::string argument) {
+  Binding binding{ActionKind::focus, std::move(command), std::move(argument), false};
+  binding.route = BindingRoute::row_click;
+  node.bindings.push_back(std::move(binding));
+  return node;
+}
+
 Node field_node(std::string id, std::string name, std::string value, std::string description,
                 bool read_only, bool stepping) {
   Node node;

@@ -29,6 +29,10 @@ Node bound(Node node, ActionKind kind, std::string command, std::string argument
 // The same, with a binding offered as built: the node's acts stay as the
 // builder listed them whatever the command's availability.
 Node bound_as_built(Node node, ActionKind kind, std::string command, std::string argument, bool takes_value);
+// The node with the binding the activation key runs while it is focused.
+Node activated(Node node, std::string command, std::string argument);
+// The node with the binding a click on its row of a table runs.
+Node row_clicked(Node node, std::string command, std::string argument);
 // A numeric field of the session panels: read only, or typed and, with
 // `stepping`, stepped by one notch either way.
 Node field_node(std::string id, std::string name, std::string value, std::string description,

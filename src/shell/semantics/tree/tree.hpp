@@ -29,12 +29,19 @@ struct Relation {
 // The acts a node offers follow its bindings' commands' availability, unless
 // the binding is offered as built: then the builder's own list of acts says
 // when it is offered, and the command's gate answers the act.
+// Which way reaches a binding. An act reaches the first binding of the
+// act's kind; the activation key on the focused node, and a click on a row
+// of a table the drawer draws, each reach the node's binding of its route,
+// whose kind says nothing. Only the bindings acts reach are offered as acts.
+enum class BindingRoute : std::uint8_t { act, activation_key, row_click };
+
 struct Binding {
   ActionKind kind = ActionKind::focus;
   std::string command;
   std::string argument;
   bool typed = false;
   bool offered_as_built = false;
+  BindingRoute route = BindingRoute::act;
 };
 
 // The rectangle a node was last drawn in, logical pixels; all zero means
@@ -110,6 +117,11 @@ void escape_into(std::string& out, const std::string& text);
 // none has it.
 const Node* find_node(const Node& node, std::string_view id);
 Node* find_node(Node& node, std::string_view id);
+
+// The binding an act of `kind` on the node runs; null when none has it.
+const Binding* act_binding(const Node& node, ActionKind kind);
+// The node's binding of a route other than an act; null when it has none.
+const Binding* route_binding(const Node& node, BindingRoute route);
 
 using IdIndex = std::unordered_set<std::string_view>;
 

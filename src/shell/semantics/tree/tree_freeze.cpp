@@ -45,6 +45,20 @@ Node* find_node(Node& node, std::string_view id) {
   return const_cast<Node*>(find_node(std::as_const(node), id));
 }
 
+const Binding* act_binding(const Node& node, ActionKind kind) {
+  for (const Binding& binding : node.bindings) {
+    if (binding.route == BindingRoute::act && binding.kind == kind) return &binding;
+  }
+  return nullptr;
+}
+
+const Binding* route_binding(const Node& node, BindingRoute route) {
+  for (const Binding& binding : node.bindings) {
+    if (binding.route == route) return &binding;
+  }
+  return nullptr;
+}
+
 // Views in a hash set, sized once: no string is copied and no tree of
 // strings rebuilt, which a frame of a thousand nodes would pay every time.
 void collect_ids(const Node& root, IdIndex& ids, std::vector<base::Diagnostic>& diagnostics) {
@@ -70,7 +84,7 @@ void validate_bindings(const Node& node, std::vector<base::Diagnostic>& diagnost
   if (!disabled) {
     for (const ActionKind kind : node.actions) {
       if (kind == ActionKind::focus) continue;
-      if (std::ranges::find(node.bindings, kind, &Binding::kind) == node.bindings.end()) {
+      if (act_binding(node, kind) == nullptr) {
         diagnostics.push_back(shell_error("unsupported_semantic_action", node.id));
         break;
       }

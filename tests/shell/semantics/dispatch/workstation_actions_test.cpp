@@ -1,12 +1,15 @@
 // Acts on nodes of the tree and the activation key: a node's own bindings
 // answer first, the nodes without bindings are known by their ids.
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <optional>
 
 #include <gtest/gtest.h>
 
+#include "support/temporary_folder.hpp"
 #include "workstation_fixture.hpp"
 
 namespace orvel::shell {
@@ -404,6 +407,125 @@ TEST(WorkstationActions, ActivatingATierSelectsIt) {
   ASSERT_TRUE(work.model.activate_focused());
   ASSERT_NE(work.model.selected_tier(), nullptr);
   EXPECT_EQ(work.model.selected_tier()->id, tier->id);
+}
+
+// The activation key on a focused node runs the node's own activation
+// binding: a row selects as a click in the tree does, with no accessibility
+// source, and a dialog's button runs the command its click runs.
+TEST(WorkstationActions, TheActivationKeyRunsTheFocusedNodesActivationBinding) {
+  test_support::TemporaryFolder folder{"korvand-activation"};
+  // Each question asks about files of its own.
+  std::size_t asked = 0;
+  const auto pages = [&folder, &asked] { return (folder.path() / ("report-" + base::decimal(asked) + ".svg")).string(); };
+  struct Case {
+    std::string name;
+    std::function<std::string(Workstation&)> open;  // brings the node up and names it
+    FocusDomain domain;
+    std::string command;
+    std::function<std::string(Workstation&)> argument;
+    // What running the command leaves, given the designs there were.
+    std::function<void(Workstation&, std::size_t)> check;
+  };
+  const auto no_argument = [](Workstation&) { return std::string(); };
+  const auto design_count = [](Workstation& work) { return work.application.project().designs.size(); };
+  const auto closed = [&](Workstation& work, std::size_t designs) {
+    EXPECT_FALSE(work.model.modal_open());
+    EXPECT_EQ(design_count(work), designs);
+  };
+  const auto one_more = [&](Workstation& work, std::size_t designs) {
+    EXPECT_FALSE(work.model.modal_open());
+    EXPECT_EQ(design_count(work), designs + 1);
+  };
+  const auto new_design = [](Workstation& work) {
+    EXPECT_TRUE(work.model.dispatch("design.new", ""));
+    return std::string();
+  };
+  const auto copy_name = [](Workstation& work) {
+    EXPECT_TRUE(work.model.dispatch("design.fork", ""));
+    return std::string();
+  };
+  const auto replace_question = [&](Workstation& work) {
+    ++asked;
+    EXPECT_TRUE(work.model.dispatch("report.exportSvg", pages()));
+    EXPECT_FALSE(work.model.dispatch("report.exportSvg", pages()));
+    EXPECT_TRUE(work.model.modal_open());
+    return std::string();
+  };
+  const std::vector<Case> cases = {
+      {"tier row",
+       [](Workstation& work) { return ids::tier_row(actions_free_tier(work.application)->id); },
+       FocusDomain::panels, "selection.tier",
+       [](Workstation& work) { return actions_free_tier(work.application)->id.to_string(); },
+       [](Workstation& work, std::size_t) {
+         ASSERT_NE(work.model.selected_tier(), nullptr);
+         EXPECT_EQ(work.model.selected_tier()->id, actions_free_tier(work.application)->id);
+         EXPECT_EQ(work.application.selection().source, application::SelectionSource::tree);
+       }},
+      {"design row",
+       [](Workstation& work) { return ids::design_row(work.application.current_design()->id); },
+       FocusDomain::panels, "selection.design",
+       [](Workstation& work) { return work.application.current_design()->id.to_string(); },
+       [](Workstation& work, std::size_t) {
+         EXPECT_EQ(work.application.selection().source, application::SelectionSource::tree);
+         EXPECT_EQ(work.application.selection().primary,
+                   application::SelectionObject(work.application.current_design()->id));
+       }},
+      {"new design, create", [&](Workstation& work) { return new_design(work) + std::string(ids::modal_new_design_create); },
+       FocusDomain::modal, "design.new", no_argument, one_more},
+      {"new design, cancel", [&](Workstation& work) { return new_design(work) + std::string(ids::modal_new_design_cancel); },
+       FocusDomain::modal, "dialog.dismiss", no_argument, closed},
+      {"copy, make", [&](Workstation& work) { return copy_name(work) + std::string(ids::modal_copy_name_make); },
+       FocusDomain::modal, "design.fork", no_argument, one_more},
+      {"copy, cancel", [&](Workstation& work) { return copy_name(work) + std::string(ids::modal_copy_name_cancel); },
+       FocusDomain::modal, "dialog.dismiss", no_argument, closed},
+      {"validation, dismiss",
+       [](Workstation& work) {
+         work.model.show_validation_modal("Angle refused: type degrees from 0 to 90.");
+         return std::string(ids::modal_validation_dismiss);
+       },
+       FocusDomain::modal, "dialog.dismiss", no_argument, closed},
+      {"replace question, cancel",
+       [&](Workstation& work) { return replace_question(work) + std::string(ids::modal_export_replace_cancel); },
+       FocusDomain::modal, "dialog.dismiss", no_argument, closed},
+      {"replace question, replace",
+       [&](Workstation& work) { return replace_question(work) + std::string(ids::modal_export_replace_replace); },
+       FocusDomain::modal, "report.exportSvg", [&](Workstation&) { return pages(); },
+       [](Workstation& work, std::size_t) {
+         EXPECT_FALSE(work.model.modal_open());
+         EXPECT_TRUE(work.application.last_export().has_value());
+       }},
+      {"job, cancel",
+       [](Workstation& work) {
+         WorkstationLayout layout = work.model.layout();
+         layout.workspace = Workspace::bench;
+         work.model.set_layout(layout);
+         return std::string(ids::job_cancel);
+       },
+       FocusDomain::panels, "job.cancel", no_argument,
+       [](Workstation& work, std::size_t) {
+         // No job runs, so the command itself refuses and names itself.
+         const std::vector<std::string> refused = actions_refused_commands(work.model, 0);
+         EXPECT_NE(std::find(refused.begin(), refused.end(), "job.cancel"), refused.end());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workstation work;
+    const std::string id = c.open(work);
+    const auto snapshot = testing::expect_sound_tree(work.model);
+    ASSERT_NE(snapshot, nullptr);
+    const Node* node = testing::find_node(snapshot->root, id);
+    ASSERT_NE(node, nullptr) << id;
+    const Binding* binding = detail::route_binding(*node, BindingRoute::activation_key);
+    ASSERT_NE(binding, nullptr) << id;
+    EXPECT_EQ(binding->command, c.command);
+    EXPECT_EQ(binding->argument, c.argument(work));
+    if (c.domain == FocusDomain::panels) work.model.focus().set_domain(FocusDomain::panels, {id});
+    ASSERT_TRUE(work.model.focus().activate(c.domain, id)) << id;
+    const std::size_t designs = design_count(work);
+    (void)work.model.activate_focused();
+    c.check(work, designs);
+  }
 }
 
 TEST(WorkstationActions, AStaleGenerationStillActsOnTheNodeAsItIsNow) {

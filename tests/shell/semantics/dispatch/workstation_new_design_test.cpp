@@ -255,10 +255,11 @@ TEST(WorkstationNewDesignDialog, TheDialogsNodes) {
   EXPECT_FALSE(gear.bindings[1].typed);
   EXPECT_EQ(gear.bindings[2].command, "dialog.newDesign.gearDown");
   const Node& create = dialog->children[5];
-  ASSERT_EQ(create.bindings.size(), 1u);
-  EXPECT_EQ(create.bindings[0].command, "design.new");
+  const Binding* made = detail::act_binding(create, ActionKind::invoke);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->command, "design.new");
   const Node& cancel = dialog->children[6];
-  ASSERT_EQ(cancel.bindings.size(), 2u);
+  ASSERT_EQ(cancel.bindings.size(), 3u);
   EXPECT_EQ(cancel.bindings[1].kind, ActionKind::dismiss);
   EXPECT_EQ(cancel.bindings[1].command, "dialog.dismiss");
   // Escape closes the dialog from Cancel only: no other node binds dismiss.

@@ -84,15 +84,16 @@ TEST_F(OutputFiles, TheReplaceQuestionAsksConfirmsWithItsRevisionAndCloses) {
   ASSERT_EQ(question->children.size(), 2u);
   const Node& replace = question->children[0];
   EXPECT_EQ(replace.id, "modal.export-replace.replace");
-  ASSERT_EQ(replace.bindings.size(), 1u);
-  EXPECT_EQ(replace.bindings[0].command, "report.exportSvg");
-  EXPECT_EQ(replace.bindings[0].argument, path);
+  const Binding* answer = detail::act_binding(replace, ActionKind::invoke);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->command, "report.exportSvg");
+  EXPECT_EQ(answer->argument, path);
   EXPECT_EQ(question->children[1].id, "modal.export-replace.cancel");
   EXPECT_EQ(testing::file_bytes(first->written.front()), old_page + "<!-- kept until replaced -->");
   EXPECT_EQ(refusals_since(seen).size(), 1u) << "the journal keeps the refusal the question took over";
 
   // Replace runs the question's own binding.
-  ASSERT_TRUE(work.model.dispatch(replace.bindings[0].command, replace.bindings[0].argument));
+  ASSERT_TRUE(work.model.dispatch(answer->command, answer->argument));
   EXPECT_FALSE(work.model.modal_open());
   EXPECT_EQ(testing::file_bytes(first->written.front()), old_page);
   shot = testing::expect_sound_tree(work.model);

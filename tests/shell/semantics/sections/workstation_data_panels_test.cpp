@@ -86,6 +86,36 @@ TEST(WorkstationDataPanels, TheChosenTierAndItsFacetRowsAreSelected) {
   EXPECT_GT(selected_rows, 0u);
 }
 
+// A click on a facet row runs the row's own click binding: the table
+// selects the facet as the table, where an act on the row selects it as
+// assistive technology.
+TEST(WorkstationDataPanels, AFacetRowsClickSelectsItsFacetAsTheTable) {
+  Workstation work(testing::project_with({test_support::brilliant_193()}));
+  const auto snapshot = testing::expect_sound_tree(work.model);
+  ASSERT_NE(snapshot, nullptr);
+  std::size_t rows = 0;
+  for (const Node& row : data_node(*snapshot, "facet.table").children) {
+    if (row.role != Role::row) continue;
+    ++rows;
+    const std::optional<std::string_view> facet = ids::parse_facet_row(row.id);
+    ASSERT_TRUE(facet.has_value()) << row.id;
+    const Binding* click = detail::route_binding(row, BindingRoute::row_click);
+    ASSERT_NE(click, nullptr) << row.id;
+    EXPECT_EQ(click->command, "selection.facet") << row.id;
+    EXPECT_EQ(click->argument, "table:" + std::string(*facet)) << row.id;
+  }
+  ASSERT_GT(rows, 0u);
+  const Node* first = nullptr;
+  for (const Node& row : data_node(*snapshot, "facet.table").children) {
+    if (row.role == Role::row && first == nullptr) first = &row;
+  }
+  const Binding* click = detail::route_binding(*first, BindingRoute::row_click);
+  ASSERT_TRUE(work.model.dispatch(click->command, click->argument));
+  EXPECT_EQ(work.application.selection().source, application::SelectionSource::table);
+  ASSERT_TRUE(work.model.dispatch_action(ActionRequest{0, first->id, ActionKind::select, ""}));
+  EXPECT_EQ(work.application.selection().source, application::SelectionSource::accessibility);
+}
+
 TEST(WorkstationDataPanels, TiersOffTheStoneAreNamedSoOnceMeasured) {
   Workstation work(testing::project_with({testing::design_with_losses()}));
   const auto snapshot = testing::expect_sound_tree(work.model);
