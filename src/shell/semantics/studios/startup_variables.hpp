@@ -32,8 +32,9 @@ struct StartupStudios {
 // Reads each studio's start-up variable once per run (guarded by the
 // studio's `environment_read`): the Rough, Cut Studio, Bench, Library and
 // Optical Lab blocks in that order, so that the last set variable wins the
-// workspace. An empty variable counts as unset; a value a studio does not
-// name opens the studio as it stands. Values are compared exactly.
+// workspace. An empty variable counts as unset. Values are compared
+// exactly: one a variable does not name opens its studio as it stands
+// (ORVEL_SHOW_ROUGH_3D then shows the preset rough, fitted).
 void read_startup_variables(const StartupStudios& studios, const EnvironmentLookup& lookup);
 
 }  // namespace orvel::shell

@@ -9,6 +9,7 @@
 
 namespace orvel::shell::desktop::detail {
 
+// Another state's publication stays.
 RoughStudioPanelState::~RoughStudioPanelState() {
   if (rough_viewport_overlay() == &overlay) set_rough_viewport_overlay(nullptr);
 }
