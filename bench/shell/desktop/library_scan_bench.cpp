@@ -16,14 +16,15 @@
 #include "application/cut_plan.hpp"
 #include "authoring/library/library.hpp"
 #include "compatibility/asc/asc.hpp"
-#include "shell/desktop/studios/library/library_compare.hpp"
-#include "shell/desktop/studios/library/library_folder_scan.hpp"
+#include "shell/desktop/studios/studio_async_slot.hpp"
+#include "shell/semantics/semantics.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace detail = orvel::shell::desktop::detail;
+namespace shell = orvel::shell;
 
 // A folder of 96 design files, the built-in designs in GemCad's text form
 // in turn; false when none could be written.
@@ -35,7 +36,7 @@ bool write_design_folder(const fs::path& folder) {
     texts.push_back(orvel::compatibility::asc::write(plan).text);
   }
   if (texts.empty()) return false;
-  for (std::size_t i = 0; i < detail::library_scan_design_limit; ++i) {
+  for (std::size_t i = 0; i < shell::library_scan_design_limit; ++i) {
     std::ofstream(folder / ("design-" + std::to_string(i) + ".asc"), std::ios::binary) << texts[i % texts.size()];
   }
   return true;
@@ -49,8 +50,8 @@ void BM_ScanFolderOfNinetySixDesigns(benchmark::State& state) {
   }
   std::size_t facets = 0;
   for (auto _ : state) {
-    const detail::FolderScanResult result = detail::scan_library_folder(folder.path(), "bench");
-    if (result.entries.size() != detail::library_scan_design_limit) {
+    const shell::FolderScanResult result = shell::scan_library_folder(folder.path(), "bench");
+    if (result.entries.size() != shell::library_scan_design_limit) {
       state.SkipWithError("not every design was indexed");
       return;
     }
@@ -75,13 +76,13 @@ void BM_ScanThroughTheLibrarySlot(benchmark::State& state) {
   detail::studio_async_flag() = true;
   double submit_us = 0.0;
   for (auto _ : state) {
-    detail::LibraryCompareState library;
+    shell::LibraryCompareState library{detail::studio_workers()};
     library.pending_folder = folder.path();
     const auto start = std::chrono::steady_clock::now();
-    detail::start_pending_scan(library);
+    shell::start_pending_scan(library);
     submit_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    while (!detail::take_scan_result(library)) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    if (library.entries.size() != detail::library_scan_design_limit) {
+    while (!shell::take_scan_result(library)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (library.entries.size() != shell::library_scan_design_limit) {
       state.SkipWithError("not every design was indexed");
       break;
     }

@@ -15,6 +15,7 @@
 namespace {
 
 namespace detail = orvel::shell::desktop::detail;
+namespace shell = orvel::shell;
 using orvel::shell::desktop::testing::WidgetsHarness;
 
 orvel::project::Project project_of(bool brilliant) {
@@ -24,14 +25,14 @@ orvel::project::Project project_of(bool brilliant) {
 
 void BM_RoughFitAfterPoseChange(benchmark::State& state) {
   orvel::shell::testing::Workstation station(project_of(state.range(0) != 0));
-  detail::RoughStudioState rough;
-  detail::ensure_rough_and_solid(station.model, rough);
+  shell::RoughStudioState rough{detail::studio_workers()};
+  shell::ensure_rough_and_solid(station.model, rough);
   double yaw = 0.0;
   for (auto _ : state) {
     yaw = yaw >= 165.0 ? -180.0 : yaw + 15.0;
     rough.placement.yaw_degrees = yaw;
     rough.fit_stale = true;
-    detail::ensure_rough_and_solid(station.model, rough);
+    shell::ensure_rough_and_solid(station.model, rough);
     benchmark::DoNotOptimize(rough.evaluation.stone_carats);
   }
   state.counters["stone_vertices"] = static_cast<double>(rough.solid ? rough.solid->vertices.size() : 0);
@@ -40,8 +41,8 @@ BENCHMARK(BM_RoughFitAfterPoseChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 
 void ortho_frames(benchmark::State& state, bool views) {
   WidgetsHarness harness(project_of(state.range(0) != 0), ImVec2(1280.0f, 800.0f));
-  detail::RoughStudioState rough;
-  detail::ensure_rough_and_solid(harness.station.model, rough);
+  shell::RoughStudioState rough{detail::studio_workers()};
+  shell::ensure_rough_and_solid(harness.station.model, rough);
   const auto body = [&] {
     if (views) detail::draw_rough_ortho_views(rough);
   };
@@ -58,12 +59,12 @@ BENCHMARK(BM_RoughOrthoViews)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_RoughBestCutRanking(benchmark::State& state) {
   const bool kept = detail::studio_async_flag();
   detail::studio_async_flag() = false;
-  detail::RoughStudioState rough;
+  shell::RoughStudioState rough{detail::studio_workers()};
   rough.rough = orvel::authoring::generate_rough_preset(rough.preset, rough.preset_size_mm);
   rough.library = orvel::authoring::builtin_library_entries();
   for (auto _ : state) {
-    detail::run_wizard(rough);
-    detail::take_ranking(rough);
+    shell::run_wizard(rough);
+    shell::take_ranking(rough);
     benchmark::DoNotOptimize(rough.candidates.data());
   }
   state.counters["ranked"] = static_cast<double>(rough.candidates.size());

@@ -38,8 +38,8 @@ struct PanelMemory {
   OpticsPanelState optics{studio_workers()};
   CutStudioState cut_studio;
   BenchPanelState bench;
-  RoughStudioState rough;
-  LibraryCompareState library;
+  RoughStudioPanelState rough{studio_workers()};
+  LibraryCompareState library{studio_workers()};
   UserPreferences preferences;
   WelcomeHubState welcome;
   CommandPaletteState palette;

@@ -15,19 +15,13 @@
 #include "domain/domain.hpp"
 #include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/desktop/platform/dialog_ask.hpp"
-#include "shell/desktop/studios/library/library_copy.hpp"
 #include "shell/semantics/semantics.hpp"
 
 namespace orvel::shell::desktop::detail {
 
-// The value of a start-up variable, null when unset.
-using EnvironmentLookup = std::function<const char*(const char*)>;
-
-// Reads each studio's start-up variable once per run (guarded by the
-// studio's `environment_read`): the Rough, Cut Studio, Bench, Library and
-// Optical Lab blocks in that order, so that the last set variable wins the
-// workspace. The Bench takes its look and machine from the preferences even
-// without its variable. An empty variable counts as unset.
+// Reads the studios' start-up variables into the panels' studios once per
+// run, as `read_startup_variables` decides. The Bench first takes its look
+// and machine from the preferences, even without its variable.
 void read_startup_environment(PanelMemory& panels, const EnvironmentLookup& lookup);
 // The process's own environment.
 const char* process_environment(const char* name);

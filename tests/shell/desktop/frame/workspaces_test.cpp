@@ -19,152 +19,49 @@ namespace {
 
 using Variables = std::map<std::string, std::string>;
 
-detail::EnvironmentLookup lookup_in(const Variables& variables) {
+EnvironmentLookup lookup_in(const Variables& variables) {
   return [&variables](const char* name) -> const char* {
     const auto found = variables.find(name);
     return found == variables.end() ? nullptr : found->second.c_str();
   };
 }
 
-TEST(StartupEnvironment, EachVariableOpensItsStudioWithItsSettings) {
+// The desktop's step before the start-up variables: the Bench takes its
+// look and machine from the preferences once, whatever its variable says,
+// and its variable may then change the look.
+TEST(StartupEnvironment, TheBenchTakesThePreferencesOnceBeforeItsVariable) {
   struct Case {
     const char* name;
     Variables variables;
-    Workspace workspace;
-    std::function<void(const detail::PanelMemory&)> check;
+    bool daylight_preferred;
+    bool daylight;
   };
-  using authoring::RoughPreset;
-  const std::vector<Case> cases = {
-      {"nothing set", {}, Workspace::design,
-       [](const detail::PanelMemory& p) {
-         EXPECT_FALSE(p.rough.open);
-         EXPECT_FALSE(p.rough.rough.has_value());
-         EXPECT_FALSE(p.rough.auto_fit_requested);
-       }},
-      {"an empty variable", {{"ORVEL_OPEN_ROUGH", ""}, {"ORVEL_OPEN_BENCH", ""}, {"ORVEL_SHOW_ROUGH_3D", ""}}, Workspace::design,
-       [](const detail::PanelMemory& p) {
-         EXPECT_FALSE(p.rough.open);
-         EXPECT_FALSE(p.rough.rough.has_value());
-         EXPECT_EQ(p.bench.pending_advances, 0);
-       }},
-      {"wizard with the optics lab", {{"ORVEL_OPEN_ROUGH", "wizard"}, {"ORVEL_OPEN_OPTICS_LAB", "yes"}}, Workspace::optics,
-       [](const detail::PanelMemory& p) {
-         EXPECT_TRUE(p.rough.wizard_requested);
-         EXPECT_TRUE(p.rough.open);
-         EXPECT_EQ(p.optics.right_tab, 0);
-       }},
-      {"rough protruding", {{"ORVEL_OPEN_ROUGH", "protruding"}}, Workspace::rough,
-       [](const detail::PanelMemory& p) {
-         EXPECT_DOUBLE_EQ(p.rough.placement.width_mm, 10.5);
-         EXPECT_FALSE(p.rough.wizard_requested);
-       }},
-      {"rough autofit", {{"ORVEL_OPEN_ROUGH", "autofit"}}, Workspace::rough,
-       [](const detail::PanelMemory& p) { EXPECT_TRUE(p.rough.auto_fit_requested); }},
-      {"hex alone", {{"ORVEL_SHOW_ROUGH_3D", "hex"}}, Workspace::design,
-       [](const detail::PanelMemory& p) {
-         EXPECT_EQ(p.rough.preset, RoughPreset::hexagonal_prism);
-         ASSERT_TRUE(p.rough.rough.has_value());
-         EXPECT_EQ(*p.rough.rough, authoring::generate_rough_preset(RoughPreset::hexagonal_prism, 12.0));
-         EXPECT_TRUE(p.rough.auto_fit_requested);
-         EXPECT_TRUE(p.rough.show_envelope);
-         EXPECT_TRUE(p.rough.fit_stale);
-         EXPECT_DOUBLE_EQ(p.rough.placement.width_mm, 6.0);
-       }},
-      {"octa", {{"ORVEL_SHOW_ROUGH_3D", "octa"}}, Workspace::design,
-       [](const detail::PanelMemory& p) { EXPECT_EQ(p.rough.preset, RoughPreset::octahedron_crystal); }},
-      {"3-D protruding keeps the preset", {{"ORVEL_SHOW_ROUGH_3D", "protruding"}}, Workspace::design,
-       [](const detail::PanelMemory& p) {
-         EXPECT_EQ(p.rough.preset, RoughPreset::alluvial_pebble);
-         ASSERT_TRUE(p.rough.rough.has_value());
-         EXPECT_DOUBLE_EQ(p.rough.placement.width_mm, 10.5);
-         EXPECT_FALSE(p.rough.auto_fit_requested);
-       }},
-      {"cut studio", {{"ORVEL_OPEN_CUT_STUDIO", "1"}}, Workspace::cut,
-       [](const detail::PanelMemory& p) {
-         EXPECT_TRUE(p.cut_studio.regenerate);
-         EXPECT_EQ(p.cut_studio.family, 0);
-         EXPECT_DOUBLE_EQ(p.cut_studio.pavilion_angle, 41.5);
-       }},
-      {"emerald", {{"ORVEL_OPEN_CUT_STUDIO", "emerald"}}, Workspace::cut,
-       [](const detail::PanelMemory& p) {
-         EXPECT_EQ(p.cut_studio.family, 1);
-         EXPECT_DOUBLE_EQ(p.cut_studio.length_width, 1.35);
-         EXPECT_DOUBLE_EQ(p.cut_studio.pavilion_angle, 42.0);
-         EXPECT_DOUBLE_EQ(p.cut_studio.crown_angle, 28.0);
-       }},
-      {"preform", {{"ORVEL_OPEN_CUT_STUDIO", "preform"}}, Workspace::cut,
-       [](const detail::PanelMemory& p) {
-         EXPECT_EQ(p.cut_studio.mode, 1);
-         EXPECT_EQ(p.cut_studio.preform, 3);
-       }},
-      {"portuguese", {{"ORVEL_OPEN_CUT_STUDIO", "portuguese"}}, Workspace::cut,
-       [](const detail::PanelMemory& p) {
-         EXPECT_EQ(p.cut_studio.family, 2);
-         EXPECT_EQ(p.cut_studio.fold, 12);
-         EXPECT_DOUBLE_EQ(p.cut_studio.pavilion_angle, 41.0);
-         EXPECT_DOUBLE_EQ(p.cut_studio.crown_angle, 26.0);
-         EXPECT_DOUBLE_EQ(p.cut_studio.table_width, 48.0);
-       }},
-      {"bench", {{"ORVEL_OPEN_BENCH", "x"}}, Workspace::bench,
-       [](const detail::PanelMemory& p) { EXPECT_EQ(p.bench.pending_advances, 0); }},
-      {"progress", {{"ORVEL_OPEN_BENCH", "progress"}}, Workspace::bench,
-       [](const detail::PanelMemory& p) { EXPECT_EQ(p.bench.pending_advances, 12); }},
-      {"transfer", {{"ORVEL_OPEN_BENCH", "transfer"}}, Workspace::bench,
-       [](const detail::PanelMemory& p) { EXPECT_EQ(p.bench.pending_advances, 43); }},
-      {"daylight", {{"ORVEL_OPEN_BENCH", "daylight"}}, Workspace::bench,
-       [](const detail::PanelMemory& p) {
-         EXPECT_EQ(p.bench.pending_advances, 12);
-         EXPECT_TRUE(p.bench.daylight);
-       }},
-      {"library", {{"ORVEL_OPEN_LIBRARY", "Compare"}}, Workspace::library,
-       [](const detail::PanelMemory& p) { EXPECT_EQ(p.library.tab, 0); }},  // compared exactly
-      {"compare", {{"ORVEL_OPEN_LIBRARY", "compare"}}, Workspace::library,
-       [](const detail::PanelMemory& p) { EXPECT_EQ(p.library.tab, 1); }},
-      {"matrix", {{"ORVEL_OPEN_OPTICS_LAB", "matrix"}}, Workspace::optics,
-       [](const detail::PanelMemory& p) { EXPECT_EQ(p.optics.right_tab, 1); }},
-      {"every studio: the optics lab wins",
-       {{"ORVEL_OPEN_ROUGH", "1"},
-        {"ORVEL_OPEN_CUT_STUDIO", "1"},
-        {"ORVEL_OPEN_BENCH", "1"},
-        {"ORVEL_OPEN_LIBRARY", "1"},
-        {"ORVEL_OPEN_OPTICS_LAB", "1"}},
-       Workspace::optics, [](const detail::PanelMemory&) {}},
-      {"library over bench over cut over rough",
-       {{"ORVEL_OPEN_ROUGH", "1"}, {"ORVEL_OPEN_CUT_STUDIO", "1"}, {"ORVEL_OPEN_BENCH", "1"}, {"ORVEL_OPEN_LIBRARY", "1"}},
-       Workspace::library, [](const detail::PanelMemory&) {}},
+  const Case cases[] = {
+      {"nothing set", {}, false, false},
+      {"nothing set, daylight preferred", {}, true, true},
+      {"the bench opened", {{"ORVEL_OPEN_BENCH", "1"}}, true, true},
+      {"daylight asked for", {{"ORVEL_OPEN_BENCH", "daylight"}}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     detail::PanelMemory panels;
-    // The bench takes its machine and look from the preferences whatever
-    // its variable says.
     panels.preferences.machine.index_gear = 120;
     panels.preferences.machine.critical_angle_margin_deg = 3.5;
+    panels.preferences.bench_daylight_theme = c.daylight_preferred;
     detail::read_startup_environment(panels, lookup_in(c.variables));
-    EXPECT_EQ(panels.workspace, c.workspace);
-    EXPECT_EQ(panels.bench.machine.index_gear, 120u);
-    EXPECT_DOUBLE_EQ(panels.bench.machine.critical_angle_margin_deg, 3.5);
+    EXPECT_EQ(panels.bench.machine, panels.preferences.machine);
+    EXPECT_EQ(panels.bench.daylight, c.daylight);
     EXPECT_TRUE(panels.rough.environment_read && panels.cut_studio.environment_read &&
                 panels.bench.environment_read && panels.library.environment_read &&
                 panels.optics.environment_read);
-    c.check(panels);
-  }
-}
 
-TEST(StartupEnvironment, IsReadOnceAndNeverAgain) {
-  Variables variables{{"ORVEL_OPEN_BENCH", "transfer"}};
-  detail::PanelMemory panels;
-  detail::read_startup_environment(panels, lookup_in(variables));
-  ASSERT_EQ(panels.workspace, Workspace::bench);
-  panels.workspace = Workspace::design;
-  panels.bench.pending_advances = 0;
-  panels.preferences.machine.index_gear = 64;
-  variables["ORVEL_OPEN_LIBRARY"] = "compare";
-  detail::read_startup_environment(panels, lookup_in(variables));
-  EXPECT_EQ(panels.workspace, Workspace::design);
-  EXPECT_EQ(panels.bench.pending_advances, 0);
-  EXPECT_EQ(panels.bench.machine.index_gear, 96u);
-  EXPECT_EQ(panels.library.tab, 0);
+    // Later preferences are not taken again.
+    panels.preferences.machine.index_gear = 64;
+    panels.preferences.bench_daylight_theme = !c.daylight_preferred;
+    detail::read_startup_environment(panels, lookup_in(c.variables));
+    EXPECT_EQ(panels.bench.machine.index_gear, 120u);
+    EXPECT_EQ(panels.bench.daylight, c.daylight);
+  }
 }
 
 TEST(StudioWindows, HeightLeavesTheDiagnosticsStripAndNeverFallsUnder200) {
@@ -302,28 +199,6 @@ TEST(DropOverlay, DrawnOnlyWhileFilesHover) {
   HeadlessImGui imgui(ImVec2(1280.0f, 800.0f));
   EXPECT_GT(drawn_on_top([] { detail::draw_drop_overlay(true); }), 0);
   EXPECT_EQ(drawn_on_top([] { detail::draw_drop_overlay(false); }), 0);
-}
-
-TEST(LibraryCopies, EveryIdentityIsFreshAndTheCopyIsAccepted) {
-  shell::testing::Workstation station;
-  const std::vector<authoring::LibraryEntry> library = authoring::builtin_library_entries();
-  const domain::Design& source = *library.front().design;
-  const std::size_t before = station.application.project().designs.size();
-  ASSERT_TRUE(detail::add_library_copy(station.model, source));
-  ASSERT_TRUE(detail::add_library_copy(station.model, source));
-  const auto& designs = station.application.project().designs;
-  ASSERT_EQ(designs.size(), before + 2);
-  for (const std::size_t index : {before, before + 1}) {
-    const domain::Design& copy = designs[index];
-    EXPECT_NE(copy.id, source.id);
-    ASSERT_EQ(copy.tiers.size(), source.tiers.size());
-    for (std::size_t t = 0; t < copy.tiers.size(); ++t) {
-      EXPECT_NE(copy.tiers[t].id, source.tiers[t].id);
-      EXPECT_NE(copy.tiers[t].generator.id, source.tiers[t].generator.id);
-    }
-  }
-  EXPECT_NE(designs[before].id, designs[before + 1].id);
-  EXPECT_NE(designs[before].tiers.front().id, designs[before + 1].tiers.front().id);
 }
 
 TEST(StartupEnvironment, TheRealProgramStartsInAStudioAsPlainlyAsInTheDesignWorkspace) {

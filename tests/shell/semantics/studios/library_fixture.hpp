@@ -1,11 +1,14 @@
 #pragma once
 
 // Design files for the library's tests: GemCad text of a stone that closes
-// and of one that does not, and writing one into a temporary folder tree.
+// and of one that does not, and writing one into a temporary folder tree;
+// and a stand-in for the compare tab's evaluation.
 
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+
+#include "shell/semantics/semantics.hpp"
 
 namespace orvel::shell::testing {
 
@@ -36,5 +39,26 @@ inline void scan_write(const std::filesystem::path& file, std::string_view text)
   std::ofstream out(file, std::ios::binary);
   out << text;
 }
+
+// A stand-in for the optical evaluation: counts calls and remembers the
+// material asked for; every stone is valid with its design's name.
+struct LibraryCountingEvaluator {
+  int calls = 0;
+  double last_ri = 0.0;
+  double last_dispersion = 0.0;
+  unsigned last_samples = 0;
+  CompareEvaluator evaluator() {
+    return [this](const domain::Design& design, double ri, double dispersion, unsigned samples) {
+      ++calls;
+      last_ri = ri;
+      last_dispersion = dispersion;
+      last_samples = samples;
+      authoring::CompareSnapshot snapshot;
+      snapshot.valid = true;
+      snapshot.title = design.name;
+      return snapshot;
+    };
+  }
+};
 
 }  // namespace orvel::shell::testing

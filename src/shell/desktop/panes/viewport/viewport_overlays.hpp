@@ -80,21 +80,8 @@ LabelsDrawn draw_facet_labels(const viewport::Controller& controller, const Over
 
 // ---- Rough stone ---------------------------------------------------------------
 
-// Written by the Rough Studio panel into its own state and shown here by
-// pointer while it shows a fitted rough in 3-D.
-struct RoughViewportOverlay {
-  bool visible = false;
-  bool safe_fit = false;
-  double cut_weight_ct = 0.0;
-  double rough_weight_ct = 0.0;
-  double weight_yield_percent = 0.0;
-  std::uint64_t protruding_count = 0;
-  std::vector<geometry::Vec3> vertices;
-  std::vector<std::array<std::uint64_t, 3>> triangles;
-  std::vector<geometry::Vec3> protruding_points;
-};
-
-// Sets the overlay to show (null: none); the record must outlive the setting.
+// Sets the Rough Studio's overlay to show (null: none); the record must
+// outlive the setting.
 void set_rough_viewport_overlay(const RoughViewportOverlay* overlay);
 const RoughViewportOverlay* rough_viewport_overlay();
 

@@ -211,7 +211,7 @@ TEST(FacingFaces, AStoneAwayFromTheOriginIsJudgedByItsOwnMiddle) {
 }
 
 TEST(RoughOverlay, TheBannerGivesWeightYieldAndVerdictWithAPointWhateverTheCount) {
-  detail::RoughViewportOverlay overlay;
+  RoughViewportOverlay overlay;
   overlay.cut_weight_ct = 1.234;
   overlay.weight_yield_percent = 37.25;
   overlay.safe_fit = true;
@@ -225,7 +225,7 @@ TEST(RoughOverlay, TheBannerGivesWeightYieldAndVerdictWithAPointWhateverTheCount
 TEST(RoughOverlay, OnlyAVisibleRoughWithTrianglesDrawsAndABrokenTriangleIsLeftOut) {
   WidgetsHarness h;
   const renderer::SceneSnapshot scene = testing::looking_down_z();
-  detail::RoughViewportOverlay rough;
+  RoughViewportOverlay rough;
   rough.visible = true;
   rough.vertices = {{-1.0, -1.0, 0.0}, {1.0, -1.0, 0.0}, {0.0, 1.0, 0.0}};
   rough.triangles = {{0, 1, 2}};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/desktop/optics_fixture.hpp"
+#include "shell/desktop/panes/viewport/viewport_overlays.hpp"
 #include "shell/desktop/studios/rough/rough_studio.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
@@ -34,7 +35,7 @@ class RoughPanel : public testing::SynchronousStudio {
   }
 
   testing::HeadlessImGui imgui{ImVec2(1280.0f, 800.0f)};
-  RoughStudioState state;
+  RoughStudioPanelState state{studio_workers()};
 };
 
 TEST_F(RoughPanel, ClosedDrawsNothingAndMakesNoRough) {

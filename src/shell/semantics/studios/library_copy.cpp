@@ -1,8 +1,8 @@
-#include "shell/desktop/studios/library/library_copy.hpp"
+#include "shell/semantics/studios/library_copy.hpp"
 
 #include <utility>
 
-namespace orvel::shell::desktop::detail {
+namespace orvel::shell {
 
 bool add_library_copy(WorkstationModel& model, const domain::Design& design) {
   base::IdGenerator ids;
@@ -10,4 +10,4 @@ bool add_library_copy(WorkstationModel& model, const domain::Design& design) {
   return copy && model.add_generated_design(std::move(*copy)).has_value();
 }
 
-}  // namespace orvel::shell::desktop::detail
+}  // namespace orvel::shell
