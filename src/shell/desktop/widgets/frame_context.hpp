@@ -109,6 +109,7 @@ struct PanesMemory {
   bool more_requested = false;
   std::set<std::string> live_facet_overflowed_lines;
   bool live_facet_header_ring = false;
+  bool live_facet_points_locked = false;
   bool presentation_probe_raised = false;
   std::vector<std::string> modals_drawn_last_frame;
 };
