@@ -25,6 +25,7 @@
 #include "shell/desktop/presenters/software_glyphs.hpp"
 #include "shell/desktop/presenters/software_pictures.hpp"
 #include "shell/desktop/studios/optics/optics_lab.hpp"
+#include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
 #include "shell/desktop/widgets/still_pictures.hpp"
 #include "shell/desktop/widgets/theme.hpp"
@@ -66,6 +67,9 @@ void BM_OpticsLabSoftwareFrame193(benchmark::State& state) {
     SDL_Quit();
     return;
   }
+  // What the drawing keeps between frames, held as a run holds its own.
+  detail::FrameContext frame_context;
+  const detail::FrameContextHold frame_hold{frame_context};
   ImGuiContext* context = ImGui::CreateContext();
   detail::hand_over_transform_drawings();
   {
@@ -100,8 +104,7 @@ void BM_OpticsLabSoftwareFrame193(benchmark::State& state) {
       ImGui::NewFrame();
       detail::begin_frame();
       if (detail::frame_snapshot(station.model) != nullptr) {
-        detail::build_imgui_workstation(station.model, station.application, dialogs, window, layout,
-                                        nullptr, nullptr, panels);
+        detail::build_imgui_workstation(station.model, station.application, dialogs, window, layout, {}, panels);
       }
       detail::mark_covered();
       ImGui::Render();

@@ -90,14 +90,14 @@ struct GpuRig {
     if (!presenter->new_frame()) return false;
     std::optional<ImTextureRef> texture;
     if (std::optional<ViewportSurface> surface = presenter->viewport_surface()) {
-      texture = surface->present(nullptr);
+      texture = surface->present(nullptr).texture;
     }
     ImDrawData* draw_data = ui->frame(window_width, window_height, [&] {
       if (with_ui) test_support::starter_window_ui(window_width, window_height, texture);
     });
     if (capture) presenter->request_capture();
     const auto start = std::chrono::steady_clock::now();
-    const bool presented = presenter->present(draw_data, window_width, window_height, true);
+    const bool presented = presenter->present(draw_data, window_width, window_height, true, 0);
     present_seconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (capture) {
@@ -251,7 +251,7 @@ void SoftwareMemoryOverResizes(benchmark::State& state) {
           rendered = std::move(result->frame);
         }
         ViewportSurface surface = presenter->viewport_surface();
-        const std::optional<ImTextureRef> texture = surface.present(&*rendered);
+        const std::optional<ImTextureRef> texture = surface.present(&*rendered).texture;
         ImGui_ImplSDLRenderer3_NewFrame();
         ImDrawData* draw_data = ui.frame(window_width, window_height, [&] {
           test_support::starter_window_ui(window_width, window_height, texture);

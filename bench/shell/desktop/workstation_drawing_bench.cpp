@@ -7,7 +7,9 @@
 
 #include <functional>
 
-#include "shell/desktop/widgets/workstation_drawing.hpp"
+#include "shell/desktop/frame/workstation_menus.hpp"
+#include "shell/desktop/panes/facet_table.hpp"
+#include "shell/desktop/panes/inspector_panel.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"

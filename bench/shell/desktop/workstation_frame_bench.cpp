@@ -24,8 +24,8 @@ void workstation_frames(benchmark::State& state, WidgetsHarness& harness) {
   const auto frame = [&] {
     ImGui::NewFrame();
     detail::begin_frame();
-    detail::build_imgui_workstation(harness.station.model, harness.station.application, dialogs, nullptr, layout,
-                                    nullptr, nullptr, memory);
+    detail::build_imgui_workstation(harness.station.model, harness.station.application, dialogs, nullptr, layout, {},
+                                    memory);
     detail::mark_covered();
     ImGui::Render();
   };

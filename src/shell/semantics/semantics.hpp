@@ -19,7 +19,7 @@
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/cutting_steps.hpp"
 #include "shell/semantics/sections/viewport_layout.hpp"
-#include "shell/semantics/sessions/live_facet.hpp"
+#include "shell/semantics/sessions/live_facet_session.hpp"
 #include "shell/semantics/sessions/transform_session.hpp"
 #include "shell/semantics/studios/bench_rules.hpp"
 #include "shell/semantics/studios/cut_rules.hpp"

@@ -62,15 +62,6 @@ bool drain_background_work(application::Application& application) {
   return finished(application.job_status().phase);
 }
 
-// The parked request of a scripted run and the switch that parks them; the
-// UI thread alone touches either. They are the dialog routing's, which sits
-// above the widgets whose frame context holds the drawing's state.
-bool scripted_dialogs_on = false;
-std::unique_ptr<DialogRequestQueue::Request>& parked_request() {
-  static std::unique_ptr<DialogRequestQueue::Request> parked;
-  return parked;
-}
-
 // SDL may call this on a thread of its own, any number of frames later.
 void SDLCALL dialog_callback(void* user_data, const char* const* list, int /*filter*/) {
   complete_from_dialog(std::unique_ptr<DialogRequestQueue::Request>(
@@ -166,15 +157,12 @@ void complete_from_dialog(std::unique_ptr<DialogRequestQueue::Request> request,
   request->complete(std::nullopt);
 }
 
-void set_scripted_dialogs(bool on) noexcept { scripted_dialogs_on = on; }
+void DialogRequestQueue::park(std::unique_ptr<Request> request) noexcept { parked_ = std::move(request); }
 
-bool scripted_dialogs() noexcept { return scripted_dialogs_on; }
-
-bool answer_parked_dialog(std::string_view command, const std::filesystem::path& path) {
-  std::unique_ptr<DialogRequestQueue::Request>& parked = parked_request();
-  if (parked == nullptr || parked->command() != command) return false;
-  parked->complete(path);
-  parked.reset();
+bool DialogRequestQueue::answer_parked(std::string_view command, const std::filesystem::path& path) {
+  if (parked_ == nullptr || parked_->command() != command) return false;
+  parked_->complete(path);
+  parked_.reset();
   return true;
 }
 
@@ -299,8 +287,8 @@ void request_dialog(detail::DialogRequestQueue& queue, std::string command, Dial
                        "A native file-dialog request is already pending.");
     return;
   }
-  if (detail::scripted_dialogs()) {
-    detail::parked_request() = std::move(request);
+  if (queue.parks_requests()) {
+    queue.park(std::move(request));
     return;
   }
   const char* location =

@@ -100,8 +100,23 @@ class DialogRequestQueue {
   // Admits nothing more, frees the slot and discards an unpolled selection.
   void close();
 
+  // While a UI script runs no native dialog is shown: the queue keeps the
+  // request for the script to answer. Set by start-up for scripted runs;
+  // the UI thread alone uses the switch and the parked request, which
+  // belong to this queue and so to the run that owns it.
+  void park_requests(bool on) noexcept { parks_ = on; }
+  bool parks_requests() const noexcept { return parks_; }
+  // Keeps `request` for an answer, in place of one parked before (which
+  // frees its slot as it goes).
+  void park(std::unique_ptr<Request> request) noexcept;
+  // Completes the parked request with the path when its command is exactly
+  // `command`; false (and the request stays parked) otherwise.
+  bool answer_parked(std::string_view command, const std::filesystem::path& path);
+
  private:
   std::shared_ptr<State> state_;
+  bool parks_ = false;
+  std::unique_ptr<Request> parked_;
 };
 
 // Completes a request from the list SDL hands its dialog callback: the first
@@ -110,15 +125,6 @@ class DialogRequestQueue {
 // empty first entry (zenity's cancel) complete it as a cancel.
 void complete_from_dialog(std::unique_ptr<DialogRequestQueue::Request> request,
                           const char* const* list) noexcept;
-
-// While a UI script runs no native dialog is shown: the request is parked
-// for the script to answer. Set by start-up for scripted runs; the UI thread
-// alone uses the flag and the parked request.
-void set_scripted_dialogs(bool on) noexcept;
-bool scripted_dialogs() noexcept;
-// Completes the parked request with the path when its command is exactly
-// `command`; false (and the request stays parked) otherwise.
-bool answer_parked_dialog(std::string_view command, const std::filesystem::path& path);
 
 // What the exit path needs of a run besides its Work.
 struct ExitOutputs {
@@ -146,8 +152,8 @@ enum class DialogKind : std::uint8_t {
 // Asks the user for a file or folder for `command` through the system's
 // native dialog (every file listed, no filters); the choice comes back
 // through the queue's poll. A request while another is pending is refused
-// with a warning line. In scripted runs the request is parked for the
-// script's answer instead. `default_location` may be null or empty.
+// with a warning line. A queue that parks its requests (a scripted run's)
+// keeps the request for the script's answer instead. `default_location` may be null or empty.
 void request_dialog(detail::DialogRequestQueue& queue, std::string command, DialogKind kind,
                     SDL_Window* window, const char* default_location);
 

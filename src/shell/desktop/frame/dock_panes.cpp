@@ -1,14 +1,17 @@
 // The dockspace below the command strip and its five panes: project tree,
 // viewport, facet table, inspector and diagnostics, each drawing its part
 // of the frame's snapshot; and the check that they all got usable bounds.
+#include "shell/desktop/frame/dock_panes.hpp"
+
 #include <imgui.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "application/application.hpp"
 #include "shell/desktop/frame/desktop.hpp"
-#include "shell/desktop/frame/workstation_frame.hpp"
+#include "shell/desktop/panes/viewport/viewport_panel.hpp"
 #include "shell/desktop/presenters/gpu_viewport.hpp"
 #include "shell/desktop/presenters/software_viewport.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"
@@ -86,12 +89,16 @@ bool panes_ready(const std::array<PaneBounds, 5>& panes, float frame_height) {
   return true;
 }
 
-void draw_gem_view(WorkstationModel& model, application::Application& app, GpuPresenter* presenter,
-                   SoftwareViewport* software) {
-  if (presenter != nullptr) {
-    presenter->draw_viewport(model, app);
-  } else if (software != nullptr) {
-    software->draw(model, app);
+void draw_gem_view(WorkstationModel& model, application::Application& app, const GemView& view) {
+  if (view.gpu != nullptr && view.panel != nullptr) {
+    // A presenter that failed to recover has no surface: it draws nothing
+    // until the software presenter takes over.
+    if (std::optional<ViewportSurface> surface = view.gpu->viewport_surface()) {
+      draw_viewport_panel(*view.panel, *surface, model, app);
+    }
+  } else if (view.software != nullptr && view.panel != nullptr) {
+    ViewportSurface surface = view.software->viewport_surface();
+    draw_viewport_panel(*view.panel, surface, model, app);
   } else {
     ImGui::TextColored(theme::palette::degraded_text, "DEGRADED - NO RENDERER AVAILABLE");
     ImGui::TextWrapped("The viewport cannot draw. Geometry and reports remain CPU authoritative.");
@@ -106,7 +113,13 @@ void draw_dockspace(WorkstationModel& model, DesktopLayoutState& state) {
   const WorkstationLayout& layout = model.layout();
   state.settling = dock_needs_build(state, layout);
   if (state.settling) {
-    build_dock_tree(id, size, dock_splits(layout, size.y), layout.placements);
+    std::vector<DockedPane> panes;
+    for (const PanelPlacement& placement : layout.placements) {
+      if (const std::string_view title = pane_title(placement.id); !title.empty()) {
+        panes.push_back({title, dock_region(placement)});
+      }
+    }
+    build_dock_tree(id, size, dock_splits(layout, size.y), panes);
     state.preset = static_cast<std::int32_t>(layout.preset);
     state.built = true;
     state.ready = false;

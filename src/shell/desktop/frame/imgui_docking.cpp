@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "shell/desktop/frame/workstation_frame.hpp"
+#include "shell/desktop/frame/imgui_docking.hpp"
 
 namespace orvel::shell::desktop::detail {
 
@@ -20,8 +20,7 @@ ImGuiWindow* find_window(std::string_view title) {
 
 }  // namespace
 
-void build_dock_tree(ImGuiID dockspace, ImVec2 size, const DockSplits& splits,
-                     const std::vector<PanelPlacement>& placements) {
+void build_dock_tree(ImGuiID dockspace, ImVec2 size, const DockSplits& splits, const std::vector<DockedPane>& panes) {
   ImGui::DockBuilderRemoveNode(dockspace);
   ImGui::DockBuilderAddNode(dockspace, ImGuiDockNodeFlags_DockSpace);
   ImGui::DockBuilderSetNodeSize(dockspace, size);
@@ -36,18 +35,16 @@ void build_dock_tree(ImGuiID dockspace, ImVec2 size, const DockSplits& splits,
   ImGuiID centre = 0;
   ImGui::DockBuilderSplitNode(rest, ImGuiDir_Down, splits.bottom, &bottom, &centre);
 
-  for (const PanelPlacement& placement : placements) {
-    const std::string_view title = pane_title(placement.id);
-    if (title.empty()) continue;
+  for (const DockedPane& pane : panes) {
     ImGuiID node = centre;
-    switch (dock_region(placement)) {
+    switch (pane.region) {
       case DockRegion::left: node = left; break;
       case DockRegion::right: node = right; break;
       case DockRegion::bottom: node = bottom; break;
       case DockRegion::strip: node = strip; break;
       case DockRegion::centre: node = centre; break;
     }
-    ImGui::DockBuilderDockWindow(std::string(title).c_str(), node);
+    ImGui::DockBuilderDockWindow(std::string(pane.title).c_str(), node);
   }
   for (const ImGuiID id : {centre, left, right, bottom, strip}) {
     if (ImGuiDockNode* node = ImGui::DockBuilderGetNode(id)) {

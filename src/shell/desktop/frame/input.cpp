@@ -88,6 +88,14 @@ std::optional<KeyBinding> window_key_of(std::uint32_t code) {
   return window_key(*label);
 }
 
+bool takes_application_key(std::uint32_t key, bool ui_wants_keyboard, bool ui_wants_text,
+                           const WorkstationModel& model) {
+  if (!ui_wants_keyboard) return true;
+  if (ui_wants_text) return false;
+  // The window's own keys reach it while the UI holds the keyboard.
+  return window_key_of(key).has_value() && !model.modal_open();
+}
+
 std::optional<std::string> chord_of(const SDL_KeyboardEvent& key) {
   const std::optional<std::string> label = key_label(key.key);
   if (!label) return std::nullopt;

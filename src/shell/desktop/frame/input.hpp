@@ -41,6 +41,12 @@ std::optional<std::string> key_label(std::uint32_t code);
 std::optional<std::string> chord_of(const SDL_KeyboardEvent& key);
 // The window's own key a key is, whatever modifier is held, or none.
 std::optional<KeyBinding> window_key_of(std::uint32_t code);
+// Whether a key press goes to the workstation while the UI says whether it
+// wants the keyboard and text: every key when it does not, none while it
+// takes text, else the window's own keys unless a modal is open. `key` is
+// an SDL key code.
+bool takes_application_key(std::uint32_t key, bool ui_wants_keyboard, bool ui_wants_text,
+                           const WorkstationModel& model);
 // The workstation binding a key press triggers now, or none.
 std::optional<KeyBinding> take_workstation_key(const SDL_KeyboardEvent& key,
                                                const WorkstationModel& model);

@@ -1,6 +1,8 @@
 // What each docked pane draws: the project tree's rows, the viewport, the
 // facet table, the inspector with its replay section and the diagnostics
 // line with its details popup.
+#include "shell/desktop/frame/pane_contents.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -8,8 +10,9 @@
 #include <cmath>
 #include <string>
 
-#include "application/application.hpp"
-#include "shell/desktop/frame/workstation_frame.hpp"
+#include "shell/desktop/frame/imgui_docking.hpp"
+#include "shell/desktop/panes/facet_table.hpp"
+#include "shell/desktop/panes/inspector_panel.hpp"
 #include "shell/desktop/panes/live_facet_panel.hpp"
 #include "shell/desktop/panes/transform_panel.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"
@@ -316,8 +319,7 @@ void draw_covering_probe() {
 
 }  // namespace
 
-void draw_panes(WorkstationModel& model, application::Application& app, GpuPresenter* presenter,
-                SoftwareViewport* software, PanelMemory& memory) {
+void draw_panes(WorkstationModel& model, application::Application& app, const GemView& view, PanelMemory& memory) {
   const auto& snapshot = cached_snapshot();
   if (snapshot == nullptr) return;
   const Node& root = snapshot->root;
@@ -331,7 +333,7 @@ void draw_panes(WorkstationModel& model, application::Application& app, GpuPrese
 
   if (begin_pane("Viewport", ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
     theme::draw_pane_header("Viewport", focused.starts_with("viewport"));
-    if (memory.workspace == Workspace::design) draw_gem_view(model, app, presenter, software);
+    if (memory.workspace == Workspace::design) draw_gem_view(model, app, view);
   }
   ImGui::End();
 

@@ -9,9 +9,9 @@
 
 #include "shell/desktop/overlays/command_palette.hpp"
 #include "shell/desktop/overlays/welcome_hub.hpp"
+#include "shell/desktop/panes/facet_table.hpp"
 #include "shell/desktop/platform/user_prefs.hpp"
 #include "shell/desktop/studios/studio_states.hpp"
-#include "shell/desktop/widgets/workstation_drawing.hpp"
 
 namespace orvel::shell::desktop::detail {
 

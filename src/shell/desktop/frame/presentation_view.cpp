@@ -1,11 +1,12 @@
 // The presentation view: the stone edge to edge with the design's title and
 // a caption over it, instead of the whole workstation.
+#include "shell/desktop/frame/presentation_view.hpp"
+
 #include <imgui.h>
 
 #include <algorithm>
 
-#include "application/application.hpp"
-#include "shell/desktop/frame/workstation_frame.hpp"
+#include "shell/desktop/frame/workstation_modals.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
 #include "shell/desktop/widgets/theme.hpp"
@@ -85,8 +86,7 @@ void draw_title_and_caption(const Node& presentation, const Node* caption_node, 
 
 }  // namespace
 
-void draw_presentation_view(WorkstationModel& model, application::Application& app, GpuPresenter* presenter,
-                            SoftwareViewport* software) {
+void draw_presentation_view(WorkstationModel& model, application::Application& app, const GemView& view) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->Pos);
   ImGui::SetNextWindowSize(viewport->Size);
@@ -103,7 +103,7 @@ void draw_presentation_view(WorkstationModel& model, application::Application& a
       ImGuiWindowFlags_NoDocking;
   ImGui::Begin("Presentation view", nullptr, flags);
   ImGui::PopStyleVar(3);
-  draw_gem_view(model, app, presenter, software);
+  draw_gem_view(model, app, view);
   const auto& snapshot = cached_snapshot();
   const Node* presentation = snapshot != nullptr ? node_named(snapshot->root, "window.presentation") : nullptr;
   if (presentation != nullptr) {

@@ -125,13 +125,13 @@ FrameInput take_input(RunState& state) {
     // A capture taken while the rebuild job works would depend on how fast
     // it was; one of a gem preview still refining, on how many samples the
     // frames had time for.
-    const bool viewport_settled = gpu == nullptr || gpu->viewport_settled();
+    const bool settled = gpu == nullptr || viewport_settled(*state.viewport_panel);
     for (SDL_Event& scripted :
-         state.runner->begin_frame(state.window_id, *state.model, ready, !job_running(*state.model) && viewport_settled)) {
+         state.runner->begin_frame(state.window_id, *state.model, ready, !job_running(*state.model) && settled)) {
       state.events->handle_event(scripted);
       input.scripted_input = true;
     }
-    if (gpu != nullptr) gpu->set_whole_refinement(state.runner->awaits_viewport());
+    if (gpu != nullptr) set_whole_refinement(*state.viewport_panel, state.runner->awaits_viewport());
   }
   return input;
 }
@@ -170,6 +170,7 @@ void tell_model_of_window(RunState& state, int& width, int& height) {
 bool begin_presenter_frame(RunState& state) {
   Screen& screen = state.screen;
   const Options& options = state.options;
+  if (state.viewport_panel) begin_viewport_frame(*state.viewport_panel);
   if (screen.gpu != nullptr) {
     // Only the test options inject a loss; without them none happens.
     if (options.inject_gpu_loss >= 0 && options.inject_gpu_loss == state.frame) {
@@ -177,7 +178,8 @@ bool begin_presenter_frame(RunState& state) {
     }
     if (!screen.gpu->new_frame()) {
       const StartContext start{*state.faults, state.interactive};
-      if (const int code = fall_back(start, screen, *state.model, *state.backend, state.software_viewport);
+      if (const int code = fall_back(start, screen, *state.model, *state.backend, state.software_viewport,
+                                       state.viewport_panel);
           code != 0) {
         state.software_viewport.reset();
         screen.close();
@@ -187,6 +189,7 @@ bool begin_presenter_frame(RunState& state) {
       }
     } else if (screen.gpu->recoveries() != state.recoveries_seen) {
       state.recoveries_seen = screen.gpu->recoveries();
+      presenter_recovered(*state.viewport_panel, screen.gpu->processor_adapter());
       diagnostic("gpu_recovered", "note", "GPU device recreated after loss; viewport restored.");
     }
   }
@@ -213,7 +216,9 @@ void build_ui(RunState& state) {
   }
   if (const auto snapshot = frame_snapshot(model); snapshot != nullptr) {
     build_imgui_workstation(model, *state.application, state.dialogs, screen.window, state.layout_state,
-                            screen.gpu.get(), state.software_viewport.get(), state.panels);
+                            GemView{screen.gpu.get(), state.software_viewport.get(),
+                                    state.viewport_panel ? &*state.viewport_panel : nullptr},
+                            state.panels);
   }
   mark_covered();
   ImGui::Render();
@@ -227,7 +232,8 @@ bool show(RunState& state, int width, int height, const FrameInput& input) {
   if (gpu == nullptr) return present_frame(state.context, state.screen.renderer, runner, *state.model);
   const bool capture = runner != nullptr && runner->wants_capture();
   if (capture) gpu->request_capture();
-  const bool shown = gpu->present(ImGui::GetDrawData(), width, height, input.had_events || input.scripted_input);
+  const bool shown = gpu->present(ImGui::GetDrawData(), width, height, input.had_events || input.scripted_input,
+                                  state.viewport_panel ? state.viewport_panel->renders : 0);
   if (!shown) diagnostic("gpu_present_failed", "error", first_message(gpu->status(), "GPU present failed."));
   if (capture) {
     if (std::optional<Capture> taken = gpu->take_capture()) {
@@ -246,8 +252,8 @@ FrameActivity activity_of(const RunState& state, bool had_events) {
   activity.scripted = state.runner.has_value();
   activity.smoke = state.options.smoke;
   activity.animating = (state.panels.notice_seconds > 0.0f && !state.panels.notice_text.empty()) ||
-                       (gpu != nullptr && gpu->viewport_animating());
-  activity.preview_refining = gpu != nullptr && !gpu->viewport_settled();
+                       (gpu != nullptr && viewport_animating(*state.viewport_panel));
+  activity.preview_refining = gpu != nullptr && !viewport_settled(*state.viewport_panel);
   activity.job_running = job_running(*state.model);
   activity.studio_busy = studio_workers()->live() != 0;
   activity.dialog_pending = state.dialogs.active();

@@ -109,11 +109,13 @@ bool load_fonts() {
   return theme::load_studio_fonts(face);
 }
 
-// What the GPU presenter is told at start, and the line naming it.
-void start_gpu_view(const Options& options, GpuPresenter& gpu, WorkstationModel& model,
+// What the GPU presenter and its viewport panel are told at start, and the
+// line naming the renderer.
+void start_gpu_view(const Options& options, GpuPresenter& gpu, ViewportPanel& panel, WorkstationModel& model,
                     std::string& adapter_type) {
+  presenter_started(panel, gpu.processor_adapter());
   if (options.viewport_mode == "engineering") {
-    gpu.set_view_mode(renderer::ViewMode::engineering);
+    panel.controller.set_mode(renderer::ViewMode::engineering);
   } else if (!options.viewport_mode.empty() && options.viewport_mode != "gem") {
     diagnostic("viewport_mode_unknown", "warning", "Unknown viewport mode; the gem preview is used.");
   }
@@ -137,15 +139,17 @@ void start_gpu_view(const Options& options, GpuPresenter& gpu, WorkstationModel&
 // the rest of the run. 0, or the exit code of the software path's failure.
 int fall_back(const StartContext& start, Screen& screen, WorkstationModel& model,
               renderer::conformance::ReferenceBackend& backend,
-              std::unique_ptr<SoftwareViewport>& software_viewport) {
+              std::unique_ptr<SoftwareViewport>& software_viewport, std::optional<ViewportPanel>& panel) {
   const std::string lost = first_message(screen.gpu->status(), "GPU device lost");
   screen.gpu.reset();
+  panel.reset();
   ImGui_ImplSDL3_Shutdown();
   screen.ui_platform = false;
   const std::string reason = "the GPU device was lost and could not be recovered";
   if (const int code = software_path(start, screen, model, reason); code != 0) return code;
   if (backend.initialize(reference_display)) {
     software_viewport = std::make_unique<SoftwareViewport>(screen.renderer, backend);
+    panel.emplace(false);
   } else {
     diagnostic("reference_renderer_failed", "error", "Neutral reference renderer initialization failed.");
   }

@@ -308,7 +308,7 @@ int start_presenter(RunState& state) {
       return 6;
     }
     screen.ui_platform = true;
-    start_gpu_view(options, *screen.gpu, model, state.adapter_type);
+    start_gpu_view(options, *screen.gpu, state.viewport_panel.emplace(true), model, state.adapter_type);
   } else if (const int code = software_path(start, screen, model, reason); code != 0) {
     screen.close();
     return code;
@@ -337,6 +337,7 @@ void prepare_frames(RunState& state) {
   if (screen.gpu == nullptr) {
     if (backend.initialize(reference_display)) {
       state.software_viewport = std::make_unique<SoftwareViewport>(screen.renderer, backend);
+      state.viewport_panel.emplace(false);
     } else {
       model.degrade_renderer("Neutral reference renderer initialization failed.");
     }
@@ -345,8 +346,11 @@ void prepare_frames(RunState& state) {
   if (state.script) {
     state.runner.emplace(std::move(*state.script), state.capture_dir, screen.gpu != nullptr ? "gpu" : "software",
                          std::string(options.build_stamp), options.ui_script.parent_path());
-    set_scripted_dialogs(true);
-    state.runner->answer_dialogs_with(answer_parked_dialog);
+    state.dialogs.park_requests(true);
+    state.runner->answer_dialogs_with([&dialogs = state.dialogs](std::string_view command,
+                                                                  const std::filesystem::path& path) {
+      return dialogs.answer_parked(command, path);
+    });
     // A script counts frames, not time: a blinking caret would show or not
     // in a capture depending on how loaded the machine was.
     ImGui::GetIO().ConfigInputTextCursorBlink = false;

@@ -86,6 +86,10 @@ struct RunState {
   std::string adapter_type;
   std::optional<renderer::conformance::ReferenceBackend> backend;
   std::unique_ptr<SoftwareViewport> software_viewport;
+  // The viewport pane's panel, made with the presenter that draws it: the
+  // GPU presenter's keeps its camera through device recoveries, and the
+  // software presenter taking over from a lost device starts afresh.
+  std::optional<ViewportPanel> viewport_panel;
   DialogRequestQueue dialogs;
   std::optional<UiScriptRunner> runner;
   SDL_WindowID window_id = 0;
@@ -136,9 +140,11 @@ int software_path(const StartContext& start, Screen& screen, WorkstationModel& m
 // the rest of the run. 0, or the exit code of the software path's failure.
 int fall_back(const StartContext& start, Screen& screen, WorkstationModel& model,
               renderer::conformance::ReferenceBackend& backend,
-              std::unique_ptr<SoftwareViewport>& software_viewport);
-// What the GPU presenter is told at start, and the line naming it.
-void start_gpu_view(const Options& options, GpuPresenter& gpu, WorkstationModel& model, std::string& adapter_type);
+              std::unique_ptr<SoftwareViewport>& software_viewport, std::optional<ViewportPanel>& panel);
+// What the GPU presenter and its viewport panel are told at start, and the
+// line naming the renderer.
+void start_gpu_view(const Options& options, GpuPresenter& gpu, ViewportPanel& panel, WorkstationModel& model,
+                    std::string& adapter_type);
 // The UI's context, and the Inter faces beside the program (else the
 // build's own); false when no admitted regular face could be loaded.
 void create_ui_context();

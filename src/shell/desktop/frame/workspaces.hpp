@@ -15,6 +15,7 @@
 #include "domain/domain.hpp"
 #include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/desktop/platform/dialog_ask.hpp"
+#include "shell/desktop/widgets/pane_memories.hpp"
 #include "shell/semantics/semantics.hpp"
 
 namespace orvel::shell::desktop::detail {

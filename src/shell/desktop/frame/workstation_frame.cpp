@@ -21,7 +21,11 @@
 #include "shell/desktop/frame/hub_palette_actions.hpp"
 #include "shell/desktop/frame/input.hpp"
 #include "shell/desktop/frame/workspaces.hpp"
-#include "shell/desktop/presenters/gpu_viewport.hpp"
+#include "shell/desktop/frame/imgui_docking.hpp"
+#include "shell/desktop/frame/pane_contents.hpp"
+#include "shell/desktop/frame/presentation_view.hpp"
+#include "shell/desktop/frame/workstation_modals.hpp"
+#include "shell/desktop/panes/viewport/viewport_panel.hpp"
 #include "shell/desktop/studios/rough/rough_studio.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
@@ -320,8 +324,8 @@ void begin_host_window() {
 }  // namespace
 
 void build_imgui_workstation(WorkstationModel& model, application::Application& app, DialogRequestQueue& dialogs,
-                             SDL_Window* window, DesktopLayoutState& layout, GpuPresenter* presenter,
-                             SoftwareViewport* software, PanelMemory& memory) {
+                             SDL_Window* window, DesktopLayoutState& layout, const GemView& view,
+                             PanelMemory& memory) {
   read_startup_environment(memory, process_environment);
   // Before the snapshot, so the envelope follows this frame's design in
   // every workspace.
@@ -330,7 +334,7 @@ void build_imgui_workstation(WorkstationModel& model, application::Application& 
   if (snapshot == nullptr) return;
   const Node& root = snapshot->root;
   if (node_named(root, "window.presentation") != nullptr || own_presentation_probe()) {
-    draw_presentation_view(model, app, presenter, software);
+    draw_presentation_view(model, app, view);
     return;
   }
 
@@ -344,8 +348,8 @@ void build_imgui_workstation(WorkstationModel& model, application::Application& 
   ImGui::End();
   // An image rendered into a pane about to take its docked size would be
   // thrown away on the next frame.
-  if (presenter != nullptr && layout.settling) presenter->hold_viewport_render();
-  draw_panes(model, app, presenter, software, memory);
+  if (view.gpu != nullptr && view.panel != nullptr && layout.settling) view.panel->render_held = true;
+  draw_panes(model, app, view, memory);
 
   const AskDialog ask = [&dialogs, window](const DialogAsk& asked) {
     const DialogKind kind =
@@ -353,7 +357,7 @@ void build_imgui_workstation(WorkstationModel& model, application::Application& 
     request_dialog(dialogs, asked.command, kind, window,
                    asked.start_folder.empty() ? nullptr : asked.start_folder.c_str());
   };
-  draw_studio_windows(model, memory, dock_area(), [&] { draw_gem_view(model, app, presenter, software); });
+  draw_studio_windows(model, memory, dock_area(), [&] { draw_gem_view(model, app, view); });
   hold_screen_awake(memory.workspace == Workspace::bench && window != nullptr);
   ask_studio_dialogs(memory, ask);
   if (const std::string command = draw_command_palette(memory.palette); !command.empty()) {

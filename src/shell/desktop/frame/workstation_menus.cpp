@@ -2,6 +2,8 @@
 // shortcut come from the node's value and state, and a click goes back to
 // the model as an invoke (unless the caller's intercept takes it, as the
 // file commands do to open a native dialog instead of running).
+#include "shell/desktop/frame/workstation_menus.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -12,7 +14,6 @@
 
 #include "shell/desktop/widgets/node_widgets.hpp"
 #include "shell/desktop/widgets/theme.hpp"
-#include "shell/desktop/widgets/workstation_drawing.hpp"
 
 namespace orvel::shell::desktop::detail {
 

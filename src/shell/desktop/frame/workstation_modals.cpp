@@ -2,6 +2,8 @@
 // modal dialogs. A modal stays open exactly as long as its node stands in the
 // tree; Escape never closes one itself, it asks the model, which removes the
 // node, and the next frame closes the popup that lost its node.
+#include "shell/desktop/frame/workstation_modals.hpp"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
 #include "shell/desktop/widgets/theme.hpp"
-#include "shell/desktop/widgets/workstation_drawing.hpp"
 
 namespace orvel::shell::desktop::detail {
 

@@ -3,6 +3,8 @@
 // tier selected in the project tree), the model's scroll requests for rows
 // served, the user's own scrolling left alone, and no row left half hidden
 // under the frozen header.
+#include "shell/desktop/panes/facet_table.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -16,7 +18,6 @@
 #include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
 #include "shell/desktop/widgets/theme.hpp"
-#include "shell/desktop/widgets/workstation_drawing.hpp"
 
 namespace orvel::shell::desktop::detail {
 

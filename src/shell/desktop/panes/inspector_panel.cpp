@@ -1,6 +1,8 @@
 // The inspector of the selected tier and the design: its rows under four
 // headed groups, the value boxes of the optics and planning fields lined up
 // within their group, and the model's scroll requests that aim at it.
+#include "shell/desktop/panes/inspector_panel.hpp"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
 #include "shell/desktop/widgets/theme.hpp"
-#include "shell/desktop/widgets/workstation_drawing.hpp"
 
 namespace orvel::shell::desktop::detail {
 

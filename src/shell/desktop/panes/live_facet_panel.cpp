@@ -44,9 +44,9 @@ constexpr std::array<std::string_view, 10> header_ids{
     ids::live_facet_status,        ids::live_facet_notice,        ids::live_facet_picking_notice,
     ids::live_facet_more,          ids::live_facet_commit,        ids::live_facet_cancel};
 
-// Kept between frames: the header decides them, the body of the same frame
-// reads them.
-bool points_locked_flag = false;
+// Kept in the frame context: the header decides it, the body of the same
+// frame reads it.
+bool& points_locked_flag() { return frame_context().panes.live_facet_points_locked; }
 
 std::set<std::string>& overflowed_lines() { return frame_context().panes.live_facet_overflowed_lines; }
 
@@ -75,7 +75,7 @@ bool warned(const Node& node) {
 }
 
 bool pinned(const Node& node) {
-  return (points_locked_flag && listed(strip_ids, node.id)) || listed(header_ids, node.id) || warned(node);
+  return (points_locked_flag() && listed(strip_ids, node.id)) || listed(header_ids, node.id) || warned(node);
 }
 
 // The panel's node, or null when there is nothing to draw.
@@ -182,9 +182,9 @@ void draw_live_facet_header(WorkstationModel& model) {
   if (panel == nullptr) return;
   const std::shared_ptr<const TreeSnapshot>& snapshot = cached_snapshot();
 
-  points_locked_flag = child_named(*panel, ids::live_facet_lock_row(1)) != nullptr &&
+  points_locked_flag() = child_named(*panel, ids::live_facet_lock_row(1)) != nullptr &&
                        node_named(snapshot->root, ids::live_facet_candidate(1)) == nullptr;
-  if (points_locked_flag && !snapshot->focus.empty()) {
+  if (points_locked_flag() && !snapshot->focus.empty()) {
     const Node* focused = child_named(*panel, snapshot->focus);
     header_ring() = focused != nullptr && pinned(*focused);
   }
@@ -215,7 +215,7 @@ void draw_live_facet_header(WorkstationModel& model) {
     title_height = wrapped_height(panel->name, card_width);
   }
   float fixed = title_height + style.ItemSpacing.y;
-  if (points_locked_flag) fixed += strip_height(*panel, width);
+  if (points_locked_flag()) fixed += strip_height(*panel, width);
   if (landing != nullptr) fixed += line_height(*landing, card_width);
   if (status != nullptr) fixed += status_height(*status, card_width);
   // Two rows whenever the buttons are not side by side, even with none:
@@ -267,7 +267,7 @@ void draw_live_facet_header(WorkstationModel& model) {
     draw_button(model, *cancel, false, true);
   }
   if (show_reason) draw_reason(*commit);
-  if (points_locked_flag) {
+  if (points_locked_flag()) {
     for (const Node& child : panel->children) {
       if (listed(strip_ids, child.id)) draw_node(model, child);
     }

@@ -71,8 +71,8 @@ class GpuPresenter::Impl {
   void release();
   bool recover();
   bool new_frame();
-  bool present(ImDrawData* draw_data, int width, int height, bool events);
-  std::optional<ImTextureRef> frame_texture();
+  bool present(ImDrawData* draw_data, int width, int height, bool events, std::uint64_t viewport_renders);
+  ViewportImage frame_image();
 
   void release_frame_views() {
     for (WGPUTextureView view : frame_views) wgpuTextureViewRelease(view);
@@ -103,9 +103,8 @@ class GpuPresenter::Impl {
   bool presented = true;
   std::unique_ptr<renderer::wgpu::Backend> backend;
   renderer::RenderStatus status;
-  ViewportPanel panel{true};
+  bool processor = false;  // the adapter traces on the processor
   std::vector<WGPUTextureView> frame_views;
-  bool viewport_drawn = false;
   bool capture_requested = false;
   Capture capture;
   bool capture_ready = false;
@@ -268,10 +267,7 @@ bool GpuPresenter::Impl::initialize(StartFailure& failure, const StartFaults& fa
 
   // On an adapter that traces on the processor the gem preview is kept to
   // what a frame can afford there, and a changed view first shows a draft.
-  const bool processor =
-      renderer::wgpu::processor_adapter(context->adapter_type(), context->adapter_name());
-  panel.controller.set_preview_budget(processor ? viewport::processor_preview
-                                                : viewport::full_preview);
+  processor = renderer::wgpu::processor_adapter(context->adapter_type(), context->adapter_name());
   backend->set_first_frame_draft(processor);
 
   // A backend stands behind the status, and it is not the fallback.
@@ -300,7 +296,6 @@ void GpuPresenter::Impl::configure(std::int32_t width, std::int32_t height) {
 
 void GpuPresenter::Impl::release() {
   release_frame_views();
-  viewport_drawn = false;
   backend.reset();
   // The UI backend lives in the Dear ImGui context; a context already gone
   // took it along.
@@ -327,7 +322,6 @@ bool GpuPresenter::Impl::recover() {
     StartFailure failure;
     if (initialize(failure, StartFaults{})) {
       enter_stage(remembered);
-      panel.controller.invalidate("recovered");
       ++recoveries;
       return true;
     }
@@ -345,8 +339,6 @@ bool GpuPresenter::Impl::recover() {
 
 bool GpuPresenter::Impl::new_frame() {
   release_frame_views();
-  viewport_drawn = false;
-  panel.render_held = false;
   if (failed) return false;
   if (loss_pending || context->device_lost()) {
     loss_pending = false;
@@ -359,7 +351,8 @@ bool GpuPresenter::Impl::new_frame() {
   return true;
 }
 
-bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, bool events) {
+bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, bool events,
+                                 std::uint64_t viewport_renders) {
   // The UI drawn this frame may name the viewport's colour view; whatever
   // happens below, this frame's references go.
   struct ViewRelease {
@@ -381,7 +374,7 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, b
   if (width < 1 || height < 1) return true;
   // The same picture again: the window keeps the one it shows.
   describe_draw_data(draw_data, next_draw);
-  if (keeps_shown_frame(shown, {&next_draw, panel.renders, width, height, events, capture_wanted,
+  if (keeps_shown_frame(shown, {&next_draw, viewport_renders, width, height, events, capture_wanted,
                                 textures_pending(draw_data)})) {
     return true;
   }
@@ -428,7 +421,7 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, b
   shown.valid = presented && error.empty();
   if (shown.valid) {
     shown.draw.swap(next_draw);
-    shown.viewport_renders = panel.renders;
+    shown.viewport_renders = viewport_renders;
     shown.width = width;
     shown.height = height;
   }
@@ -441,14 +434,14 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, b
   return presented;
 }
 
-std::optional<ImTextureRef> GpuPresenter::Impl::frame_texture() {
+ViewportImage GpuPresenter::Impl::frame_image() {
   WGPUTextureView view = backend ? backend->color_view() : nullptr;
-  if (view == nullptr) return std::nullopt;
+  if (view == nullptr) return {};
   // The backend may replace its colour texture before the UI is drawn; the
   // reference keeps this one alive until `present` is done with it.
   wgpuTextureViewAddRef(view);
   frame_views.push_back(view);
-  return ImTextureRef(static_cast<ImTextureID>(reinterpret_cast<std::uintptr_t>(view)));
+  return {ImTextureRef(static_cast<ImTextureID>(reinterpret_cast<std::uintptr_t>(view)))};
 }
 
 GpuPresenter::GpuPresenter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -463,16 +456,10 @@ std::unique_ptr<GpuPresenter> GpuPresenter::create(SDL_Window* window, StartFail
 
 bool GpuPresenter::new_frame() { return impl_->new_frame(); }
 
-void GpuPresenter::draw_viewport(WorkstationModel& model, application::Application& app) {
-  impl_->viewport_drawn = true;
-  if (auto surface = viewport_surface()) draw_viewport_panel(impl_->panel, *surface, model, app);
+bool GpuPresenter::present(ImDrawData* draw_data, int width, int height, bool events,
+                           std::uint64_t viewport_renders) {
+  return impl_->present(draw_data, width, height, events, viewport_renders);
 }
-
-bool GpuPresenter::present(ImDrawData* draw_data, int width, int height, bool events) {
-  return impl_->present(draw_data, width, height, events);
-}
-
-void GpuPresenter::hold_viewport_render() noexcept { impl_->panel.render_held = true; }
 
 void GpuPresenter::request_capture() { impl_->capture_requested = true; }
 
@@ -485,23 +472,7 @@ std::optional<Capture> GpuPresenter::take_capture() {
 const renderer::RenderStatus& GpuPresenter::status() const noexcept { return impl_->status; }
 bool GpuPresenter::failed() const noexcept { return impl_->failed; }
 
-void GpuPresenter::set_view_mode(renderer::ViewMode mode) { impl_->panel.controller.set_mode(mode); }
-
-bool GpuPresenter::viewport_settled() const noexcept {
-  const viewport::Controller& controller = impl_->panel.controller;
-  return !(impl_->viewport_drawn && controller.mode() == renderer::ViewMode::gem &&
-           controller.preview_samples() < controller.preview_target());
-}
-
-bool GpuPresenter::viewport_animating() const noexcept {
-  const viewport::Controller& controller = impl_->panel.controller;
-  return impl_->viewport_drawn && controller.mode() == renderer::ViewMode::gem &&
-         (controller.preview().rock || controller.preview().turntable);
-}
-
-void GpuPresenter::set_whole_refinement(bool whole) {
-  impl_->panel.controller.set_whole_refinement(whole);
-}
+bool GpuPresenter::processor_adapter() const noexcept { return impl_->processor; }
 
 std::uint32_t GpuPresenter::recoveries() const noexcept { return impl_->recoveries; }
 bool GpuPresenter::presented_last_frame() const noexcept { return impl_->presented; }
@@ -522,11 +493,10 @@ std::optional<ViewportSurface> GpuPresenter::viewport_surface() {
                          &impl_->status,
                          false,
                          [impl = impl_.get()](const renderer::ConformanceFrame*) {
-                           return impl->frame_texture();
+                           return impl->frame_image();
                          }};
 }
 
-const ViewportPanel& GpuPresenter::panel() const noexcept { return impl_->panel; }
 std::size_t GpuPresenter::frame_views() const noexcept { return impl_->frame_views.size(); }
 WGPUTextureFormat GpuPresenter::surface_format() const noexcept { return impl_->surface_format; }
 

@@ -1,13 +1,15 @@
 #pragma once
 
-// The GPU presenter: puts the whole window on screen through WebGPU and owns
-// the viewport panel whose stone the WebGPU renderer backend draws offscreen.
+// The GPU presenter: puts the whole window on screen through WebGPU and
+// hands the viewport pane the WebGPU renderer backend that draws its stone
+// offscreen, with the backend's colour view as the image to show.
 //
 // The frame drives it: `new_frame` before the UI frame starts (it recovers a
 // lost device there, tearing every WebGPU object down and running the whole
-// initialisation again, once per loss), `draw_viewport` when the workstation
-// reaches the viewport, `present` once the UI is in draw data, and for
-// scripted runs `request_capture` before and `take_capture` after `present`.
+// initialisation again, once per loss), `viewport_surface` when the
+// workstation reaches the viewport, `present` once the UI is in draw data,
+// and for scripted runs `request_capture` before and `take_capture` after
+// `present`.
 // A presenter that failed to recover stays failed; the frame then falls back
 // to the software presenter for good.
 //
@@ -25,11 +27,10 @@
 #include <memory>
 #include <optional>
 
-#include "application/application.hpp"
 #include "renderer/api/renderer.hpp"
-#include "shell/desktop/panes/viewport/viewport_panel.hpp"
 #include "shell/desktop/platform/start_stage.hpp"
 #include "shell/desktop/presenters/gpu_capture.hpp"
+#include "shell/desktop/presenters/viewport_surface.hpp"
 
 struct SDL_Window;
 struct ImDrawData;
@@ -51,33 +52,26 @@ class GpuPresenter {
   // Releases the last frame's view references and recovers a pending loss;
   // false once the presenter has failed for good.
   bool new_frame();
-  void draw_viewport(WorkstationModel& model, application::Application& app);
-  // This frame's `draw_viewport` draws the panel without rendering a new
-  // image: its pane is about to take another size. `new_frame` ends the
-  // hold.
-  void hold_viewport_render() noexcept;
   // Renders the UI into the window surface; width and height are the
   // window's frame pixels. `events`: the frame handled an event (or a
   // script's input), after which the window is always presented afresh;
   // without one, a frame that would show just what the window shows is not
-  // presented again (see shown_frame.hpp). True when nothing went wrong
-  // this frame, also when nothing was presented; false when an error was
-  // recorded in `status` or the presenter has failed.
-  bool present(ImDrawData* draw_data, int width, int height, bool events);
+  // presented again (see shown_frame.hpp). `viewport_renders`: how many
+  // times the viewport has rendered its image so far, for the window shows
+  // a new picture after a render even when its UI did not change. True
+  // when nothing went wrong this frame, also when nothing was presented;
+  // false when an error was recorded in `status` or the presenter has
+  // failed.
+  bool present(ImDrawData* draw_data, int width, int height, bool events, std::uint64_t viewport_renders);
   void request_capture();
   // The capture the last `present` made, once; none when there is none.
   std::optional<Capture> take_capture();
 
   const renderer::RenderStatus& status() const noexcept;
   bool failed() const noexcept;
-  void set_view_mode(renderer::ViewMode mode);
-  // False only while the viewport drawn this frame still refines its gem
-  // preview towards the sample target.
-  bool viewport_settled() const noexcept;
-  // True while the viewport drawn this frame shows a turning or rocking
-  // gem preview, which changes every frame.
-  bool viewport_animating() const noexcept;
-  void set_whole_refinement(bool whole);
+  // The adapter traces on the processor, where a gem preview frame costs a
+  // large part of a second.
+  bool processor_adapter() const noexcept;
   std::uint32_t recoveries() const noexcept;
   // False when the last `present` put nothing on the window (the window was
   // kept as it was, or could not be presented to): then no swap chain paces
@@ -87,10 +81,9 @@ class GpuPresenter {
   // fails as a real unrecoverable loss would.
   void inject_device_loss(bool recoverable) noexcept;
 
-  // What `draw_viewport` hands the panel; none while no renderer backend
-  // exists (a presenter that failed to recover).
+  // What the viewport pane draws with this frame; none while no renderer
+  // backend exists (a presenter that failed to recover).
   std::optional<ViewportSurface> viewport_surface();
-  const ViewportPanel& panel() const noexcept;
   // View references taken for the UI this frame, all released by `present`.
   std::size_t frame_views() const noexcept;
   WGPUTextureFormat surface_format() const noexcept;

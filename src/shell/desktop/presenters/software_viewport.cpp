@@ -36,11 +36,6 @@ void SoftwareViewport::flush_retired() {
   retired_.clear();
 }
 
-void SoftwareViewport::draw(WorkstationModel& model, application::Application& app) {
-  ViewportSurface surface = viewport_surface();
-  draw_viewport_panel(panel_, surface, model, app);
-}
-
 ViewportSurface SoftwareViewport::viewport_surface() {
   return ViewportSurface{
       backend_,
@@ -60,7 +55,8 @@ void SoftwareViewport::retire_texture() {
   texture_height_ = 0;
 }
 
-std::optional<ImTextureRef> SoftwareViewport::upload(const renderer::ConformanceFrame* frame) {
+ViewportImage SoftwareViewport::upload(const renderer::ConformanceFrame* frame) {
+  ViewportImage image;
   if (frame != nullptr) {
     if (texture_ == nullptr || texture_width_ != frame->width ||
         texture_height_ != frame->height) {
@@ -80,12 +76,13 @@ std::optional<ImTextureRef> SoftwareViewport::upload(const renderer::Conformance
         !(whole(*frame) && SDL_UpdateTexture(texture_, nullptr, frame->rgba.data(),
                                               static_cast<int>(frame->width * 4)))) {
       retire_texture();
-      // The next frame renders a new scene, so it brings a frame to upload.
-      panel_.controller.invalidate("texture");
+      image.pixels_lost = true;
     }
   }
-  if (texture_ == nullptr) return std::nullopt;
-  return ImTextureRef(static_cast<ImTextureID>(reinterpret_cast<std::uintptr_t>(texture_)));
+  if (texture_ != nullptr) {
+    image.texture = ImTextureRef(static_cast<ImTextureID>(reinterpret_cast<std::uintptr_t>(texture_)));
+  }
+  return image;
 }
 
 }  // namespace orvel::shell::desktop::detail

@@ -4,7 +4,7 @@
 // (asked for, no display, no usable device, or a loss that could not be
 // recovered). The CPU reference backend renders the stone; each rendered
 // frame is uploaded into a streaming texture of the SDL renderer that draws
-// the whole window. The frame owns that renderer, the UI's renderer backend
+// the whole window, and the viewport pane draws that texture. The frame owns that renderer, the UI's renderer backend
 // and the reference backend, and presents the window itself.
 //
 // A texture named by the draw data of the frame being built is never
@@ -18,9 +18,8 @@
 #include <optional>
 #include <vector>
 
-#include "application/application.hpp"
 #include "renderer/api/renderer.hpp"
-#include "shell/desktop/panes/viewport/viewport_panel.hpp"
+#include "shell/desktop/presenters/viewport_surface.hpp"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -42,18 +41,16 @@ class SoftwareViewport {
   // before the UI frame starts.
   void begin_frame();
   void flush_retired();
-  void draw(WorkstationModel& model, application::Application& app);
 
-  // What `draw` hands the panel.
+  // What the viewport pane draws with this frame.
   ViewportSurface viewport_surface();
-  const ViewportPanel& panel() const noexcept { return panel_; }
   SDL_Texture* texture() const noexcept { return texture_; }
   const std::vector<SDL_Texture*>& retired() const noexcept { return retired_; }
   std::uint32_t texture_width() const noexcept { return texture_width_; }
   std::uint32_t texture_height() const noexcept { return texture_height_; }
 
  private:
-  std::optional<ImTextureRef> upload(const renderer::ConformanceFrame* frame);
+  ViewportImage upload(const renderer::ConformanceFrame* frame);
   void retire_texture();
 
   SDL_Renderer* renderer_;
@@ -62,7 +59,6 @@ class SoftwareViewport {
   std::vector<SDL_Texture*> retired_;
   std::uint32_t texture_width_ = 0;
   std::uint32_t texture_height_ = 0;
-  ViewportPanel panel_{false};
 };
 
 }  // namespace orvel::shell::desktop::detail

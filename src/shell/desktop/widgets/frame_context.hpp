@@ -16,10 +16,11 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/desktop/widgets/node_widgets.hpp"
-#include "shell/desktop/widgets/workstation_drawing.hpp"
+#include "shell/desktop/widgets/pane_memories.hpp"
 #include "shell/semantics/semantics.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -93,6 +94,9 @@ struct WidgetsMemory {
   // A wrapped text's lines joined, kept so that steady frames allocate
   // nothing for it.
   std::string joined_lines;
+  // The drawings the panes handed over, by node id. Few, and looked up for
+  // every node drawn: a short list beats a map.
+  std::vector<std::pair<std::string, OwnDrawing>> own_drawings;
 };
 
 // The panes' memories between frames.
@@ -105,6 +109,7 @@ struct PanesMemory {
   bool more_requested = false;
   std::set<std::string> live_facet_overflowed_lines;
   bool live_facet_header_ring = false;
+  bool live_facet_points_locked = false;
   bool presentation_probe_raised = false;
   std::vector<std::string> modals_drawn_last_frame;
 };

@@ -197,9 +197,6 @@ void renew_menu_keys(const WorkstationModel& model, bool alt_down);
 void mark_menu_keys(const Node& node, bool centred);
 void open_menu_by_keys(const Node& menu);
 bool closed_by_keys(const Node& menu);
-// `key` is an SDL key code.
-bool takes_application_key(std::uint32_t key, bool ui_wants_keyboard, bool ui_wants_text,
-                           const WorkstationModel& model);
 bool menu_or_dialog_open();
 ImGuiID details_popup_id();
 
@@ -243,9 +240,9 @@ void draw_node(WorkstationModel& model, const Node& node);
 
 // A node whose drawing a pane owns (the transform panel in the inspector,
 // the copy-name dialog over the workstation): the pane hands the drawing
-// over once, before the first frame, and `draw_node` then calls it for a
-// node of that id instead of drawing the node itself. A later hand-over for
-// the same id replaces the drawing.
+// over once, before the first frame, into the frame context held then, and
+// `draw_node` then calls it for a node of that id instead of drawing the
+// node itself. A later hand-over for the same id replaces the drawing.
 using OwnDrawing = void (*)(WorkstationModel& model);
 void set_own_drawing(std::string_view node_id, OwnDrawing drawing);
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
 #include "shell/desktop/widgets/theme.hpp"
 
@@ -21,11 +22,7 @@ namespace {
 constexpr ImVec4 warning_colour = theme::palette::caution_text;
 constexpr ImVec4 status_colour = theme::palette::plain_text;
 
-// Few, and looked up for every node drawn: a short list beats a map.
-std::vector<std::pair<std::string, OwnDrawing>>& own_drawings() {
-  static std::vector<std::pair<std::string, OwnDrawing>> drawings;
-  return drawings;
-}
+std::vector<std::pair<std::string, OwnDrawing>>& own_drawings() { return frame_context().widgets.own_drawings; }
 
 OwnDrawing own_drawing(std::string_view node_id) {
   for (const auto& [id, drawing] : own_drawings()) {

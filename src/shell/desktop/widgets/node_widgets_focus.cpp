@@ -3,7 +3,6 @@
 // reveal scrolls a panel to given nodes; the menu bar's keyboard walk is
 // marked on the drawn menus.
 #define IMGUI_DEFINE_MATH_OPERATORS
-#include <SDL3/SDL_keycode.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -11,7 +10,6 @@
 #include <cctype>
 #include <optional>
 
-#include "shell/desktop/frame/input.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
 
@@ -165,14 +163,6 @@ bool closed_by_keys(const Node& menu) {
   if (listed(keys.open, menu.id) || !listed(keys.close, menu.id)) return false;
   ImGui::CloseCurrentPopup();
   return true;
-}
-
-bool takes_application_key(std::uint32_t key, bool ui_wants_keyboard, bool ui_wants_text,
-                           const WorkstationModel& model) {
-  if (!ui_wants_keyboard) return true;
-  if (ui_wants_text) return false;
-  // The window's own keys reach it while the UI holds the keyboard.
-  return window_key_of(key).has_value() && !model.modal_open();
 }
 
 ImGuiID details_popup_id() { return ImHashStr("##orvel.diagnostics.details", 0, 0); }

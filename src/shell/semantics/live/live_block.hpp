@@ -12,7 +12,7 @@
 
 #include "authoring/live_facet/live_facet.hpp"
 #include "base/base.hpp"
-#include "shell/semantics/sessions/live_facet.hpp"
+#include "shell/semantics/sessions/live_facet_session.hpp"
 
 namespace orvel::shell::detail {
 

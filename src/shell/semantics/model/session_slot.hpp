@@ -14,7 +14,7 @@
 #include "authoring/live_facet/live_facet.hpp"
 #include "base/base.hpp"
 #include "domain/domain.hpp"
-#include "shell/semantics/sessions/live_facet.hpp"
+#include "shell/semantics/sessions/live_facet_session.hpp"
 #include "shell/semantics/sessions/transform_session.hpp"
 
 namespace orvel::shell {

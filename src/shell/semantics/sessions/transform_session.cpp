@@ -13,7 +13,7 @@
 
 #include "application/design_facts.hpp"
 #include "domain/display.hpp"
-#include "shell/semantics/sessions/live_facet.hpp"
+#include "shell/semantics/sessions/live_facet_session.hpp"
 #include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/shell_error.hpp"
 #include "viewport/viewport.hpp"

@@ -14,20 +14,9 @@
 
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/frame/desktop.hpp"
-#include "shell/desktop/frame/hub_palette_actions.hpp"
-#include "shell/desktop/frame/panel_memory.hpp"
-#include "shell/desktop/frame/starter_project.hpp"
-#include "shell/desktop/panes/viewport/viewport_panel.hpp"
-#include "shell/desktop/platform/crash_report.hpp"
-#include "shell/desktop/platform/dialog_ask.hpp"
 #include "shell/desktop/platform/open_external.hpp"
-#include "shell/desktop/platform/run_mode.hpp"
 #include "shell/desktop/platform/start_stage.hpp"
-#include "shell/desktop/platform/user_prefs.hpp"
-#include "shell/desktop/presenters/gpu_viewport.hpp"
-#include "shell/desktop/presenters/software_viewport.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
-#include "shell/desktop/widgets/theme.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
@@ -198,34 +187,26 @@ TEST(NativeDialog, ADialogThatCannotBeShownCompletesAsACancel) {
 }
 #endif
 
-// Scripted runs park the request for the script instead of showing a dialog.
-class ScriptedDialogs : public ::testing::Test {
- protected:
-  void SetUp() override { detail::set_scripted_dialogs(true); }
-  void TearDown() override {
-    // Nothing parked may outlive the test.
-    while (detail::answer_parked_dialog("project.open", {})) {
-    }
-    detail::set_scripted_dialogs(false);
-  }
-};
-
-TEST_F(ScriptedDialogs, OnlyTheAnswerForTheSameCommandCompletesTheRequest) {
+// Scripted runs park the request in the queue for the script instead of
+// showing a dialog.
+TEST(ScriptedDialogs, OnlyTheAnswerForTheSameCommandCompletesTheRequest) {
   DialogRequestQueue queue;
+  queue.park_requests(true);
   request_dialog(queue, "project.open", DialogKind::open_file, nullptr, "/w");
   EXPECT_TRUE(queue.active());
-  EXPECT_FALSE(detail::answer_parked_dialog("project.importDesign", "/w/a.asc"));
-  EXPECT_FALSE(detail::answer_parked_dialog("project.ope", "/w/a.asc"));
+  EXPECT_FALSE(queue.answer_parked("project.importDesign", "/w/a.asc"));
+  EXPECT_FALSE(queue.answer_parked("project.ope", "/w/a.asc"));
   EXPECT_TRUE(queue.active());
   EXPECT_EQ(queue.poll(), std::nullopt);
 
-  EXPECT_TRUE(detail::answer_parked_dialog("project.open", "/w/a.korvand"));
+  EXPECT_TRUE(queue.answer_parked("project.open", "/w/a.korvand"));
   EXPECT_EQ(queue.poll(), (DialogSelection{"project.open", "/w/a.korvand"}));
-  EXPECT_FALSE(detail::answer_parked_dialog("project.open", "/w/a.korvand"));
+  EXPECT_FALSE(queue.answer_parked("project.open", "/w/a.korvand"));
 }
 
-TEST_F(ScriptedDialogs, ASecondRequestIsRefusedWithAWarningLine) {
+TEST(ScriptedDialogs, ASecondRequestIsRefusedWithAWarningLine) {
   DialogRequestQueue queue;
+  queue.park_requests(true);
   request_dialog(queue, "project.open", DialogKind::open_file, nullptr, nullptr);
   ::testing::internal::CaptureStdout();
   request_dialog(queue, "studio.library.scanFolder", DialogKind::open_folder, nullptr, nullptr);
@@ -234,16 +215,51 @@ TEST_F(ScriptedDialogs, ASecondRequestIsRefusedWithAWarningLine) {
             R"("message":"A native file-dialog request is already pending.","severity":"warning"})"
             "\n");
   // The first request is untouched and still answers.
-  EXPECT_TRUE(detail::answer_parked_dialog("project.open", "/w/a.korvand"));
+  EXPECT_TRUE(queue.answer_parked("project.open", "/w/a.korvand"));
   EXPECT_EQ(queue.poll(), (DialogSelection{"project.open", "/w/a.korvand"}));
 }
 
-TEST_F(ScriptedDialogs, AParkedRequestOfAClosedQueueStoresNothing) {
+TEST(ScriptedDialogs, AParkedRequestOfAClosedQueueStoresNothing) {
   DialogRequestQueue queue;
+  queue.park_requests(true);
   request_dialog(queue, "project.open", DialogKind::save_file, nullptr, "");
   queue.close();
-  EXPECT_TRUE(detail::answer_parked_dialog("project.open", "/w/a.korvand"));
+  EXPECT_TRUE(queue.answer_parked("project.open", "/w/a.korvand"));
   EXPECT_EQ(queue.poll(), std::nullopt);
+}
+
+// Each run's queue keeps its own parked request: an answer given to one
+// never completes another's.
+TEST(ScriptedDialogs, TwoQueuesDoNotShareTheirParkedRequests) {
+  DialogRequestQueue first;
+  DialogRequestQueue second;
+  first.park_requests(true);
+  second.park_requests(true);
+  EXPECT_FALSE(DialogRequestQueue{}.parks_requests()) << "a queue shows native dialogs unless told";
+  request_dialog(first, "project.open", DialogKind::open_file, nullptr, nullptr);
+  EXPECT_TRUE(first.active());
+  EXPECT_FALSE(second.active());
+  EXPECT_FALSE(second.answer_parked("project.open", "/w/b.korvand"));
+  EXPECT_EQ(first.poll(), std::nullopt);
+
+  request_dialog(second, "project.save", DialogKind::save_file, nullptr, nullptr);
+  EXPECT_FALSE(first.answer_parked("project.save", "/w/b.korvand"));
+  EXPECT_TRUE(second.answer_parked("project.save", "/w/b.korvand"));
+  EXPECT_EQ(second.poll(), (DialogSelection{"project.save", "/w/b.korvand"}));
+  EXPECT_TRUE(first.active()) << "the first queue's request still waits";
+  EXPECT_TRUE(first.answer_parked("project.open", "/w/a.korvand"));
+  EXPECT_EQ(first.poll(), (DialogSelection{"project.open", "/w/a.korvand"}));
+}
+
+// The parked request and the switch go with the queue when it moves.
+TEST(ScriptedDialogs, AMovedQueueTakesItsParkedRequestAlong) {
+  DialogRequestQueue queue;
+  queue.park_requests(true);
+  request_dialog(queue, "project.open", DialogKind::open_file, nullptr, nullptr);
+  DialogRequestQueue moved(std::move(queue));
+  EXPECT_TRUE(moved.parks_requests());
+  EXPECT_TRUE(moved.answer_parked("project.open", "/w/a.korvand"));
+  EXPECT_EQ(moved.poll(), (DialogSelection{"project.open", "/w/a.korvand"}));
 }
 
 }  // namespace

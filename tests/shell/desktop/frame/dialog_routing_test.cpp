@@ -7,24 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "shell/desktop/desktop.hpp"
 #include "shell/desktop/driver.hpp"
 #include "shell/desktop/frame/desktop.hpp"
-#include "shell/desktop/frame/hub_palette_actions.hpp"
 #include "shell/desktop/frame/input.hpp"
 #include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/desktop/frame/starter_project.hpp"
-#include "shell/desktop/panes/viewport/viewport_panel.hpp"
-#include "shell/desktop/platform/crash_report.hpp"
-#include "shell/desktop/platform/dialog_ask.hpp"
 #include "shell/desktop/platform/open_external.hpp"
-#include "shell/desktop/platform/run_mode.hpp"
 #include "shell/desktop/platform/start_stage.hpp"
-#include "shell/desktop/platform/user_prefs.hpp"
 #include "shell/desktop/presenters/gpu_viewport.hpp"
-#include "shell/desktop/presenters/software_viewport.hpp"
-#include "shell/desktop/widgets/node_widgets.hpp"
-#include "shell/desktop/widgets/theme.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace orvel::shell::desktop::testing {

@@ -17,21 +17,14 @@
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/driver.hpp"
 #include "shell/desktop/frame/desktop.hpp"
-#include "shell/desktop/frame/hub_palette_actions.hpp"
 #include "shell/desktop/frame/input.hpp"
 #include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/desktop/frame/starter_project.hpp"
 #include "shell/desktop/panes/viewport/viewport_panel.hpp"
-#include "shell/desktop/platform/crash_report.hpp"
-#include "shell/desktop/platform/dialog_ask.hpp"
 #include "shell/desktop/platform/open_external.hpp"
-#include "shell/desktop/platform/run_mode.hpp"
 #include "shell/desktop/platform/start_stage.hpp"
-#include "shell/desktop/platform/user_prefs.hpp"
 #include "shell/desktop/presenters/gpu_viewport.hpp"
-#include "shell/desktop/presenters/software_viewport.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
-#include "shell/desktop/widgets/theme.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "support/mutation.hpp"
 #include "support/temporary_folder.hpp"
@@ -221,18 +214,12 @@ TEST(KeyboardMenu, LettersTypedToChooseItemsNeverReachATextField) {
 
 // ---- File commands through native dialogs --------------------------------------
 
-// Dialogs are parked for an answer instead of shown, as in scripted runs.
-class InputDialogs : public ::testing::Test {
- protected:
-  void SetUp() override { detail::set_scripted_dialogs(true); }
-  void TearDown() override {
-    detail::answer_parked_dialog("project.open", "");
-    detail::set_scripted_dialogs(false);
-  }
-};
+// Dialogs are parked in the rig's queue for an answer instead of shown, as
+// in scripted runs.
 
-TEST_F(InputDialogs, CtrlORequestsTheOpenDialogAndASecondIsRejected) {
+TEST(InputDialogs, CtrlORequestsTheOpenDialogAndASecondIsRejected) {
   InputRig rig;
+  rig.dialogs.park_requests(true);
   rig.send(input_down(SDLK_O, SDL_KMOD_LCTRL));
   EXPECT_TRUE(rig.dialogs.active());
   EXPECT_TRUE(rig.ui.empty()) << "a bound key is consumed";
@@ -243,15 +230,16 @@ TEST_F(InputDialogs, CtrlORequestsTheOpenDialogAndASecondIsRejected) {
   EXPECT_NE(out.find("\"native_dialog_request_rejected\""), std::string::npos) << out;
 
   // The first request is the one answered.
-  EXPECT_TRUE(detail::answer_parked_dialog("project.open", "/nowhere/chosen.korvand"));
+  EXPECT_TRUE(rig.dialogs.answer_parked("project.open", "/nowhere/chosen.korvand"));
   const std::optional<detail::DialogSelection> chosen = rig.dialogs.poll();
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(chosen->command, "project.open");
   EXPECT_EQ(chosen->path, fs::path("/nowhere/chosen.korvand"));
 }
 
-TEST_F(InputDialogs, AFileCommandThatCannotRunOpensNoDialog) {
+TEST(InputDialogs, AFileCommandThatCannotRunOpensNoDialog) {
   InputRig rig;
+  rig.dialogs.park_requests(true);
   rig.model.show_validation_modal("Busy.");  // a modal keeps bound keys from firing
   rig.send(input_down(SDLK_O, SDL_KMOD_LCTRL));
   EXPECT_FALSE(rig.dialogs.active());
@@ -533,6 +521,28 @@ TEST(KeyChord, TheUiKeepsTheKeyboardButF5AndF6WithoutAModal) {
   EXPECT_FALSE(detail::takes_application_key(SDLK_F5, true, true, model));
   rig.model.show_validation_modal("Busy.");
   EXPECT_FALSE(detail::takes_application_key(SDLK_F5, true, false, model));
+}
+
+TEST(KeyChord, ApplicationKeysByTheUisWantsAndAModal) {
+  struct Case {
+    std::uint32_t key;
+    bool wants_keyboard;
+    bool wants_text;
+    bool modal;
+    bool taken;
+  };
+  const Case cases[] = {
+      {SDLK_A, false, false, false, true},   {SDLK_F5, true, true, false, false}, {SDLK_F5, true, false, false, true},
+      {SDLK_F6, true, false, false, true},   {SDLK_F7, true, false, false, false}, {SDLK_A, true, false, false, false},
+      {SDLK_F5, true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    shell::testing::Workstation station;
+    if (c.modal) ASSERT_TRUE(station.model.dispatch("design.new", ""));
+    ASSERT_EQ(station.model.modal_open(), c.modal);
+    EXPECT_EQ(detail::takes_application_key(c.key, c.wants_keyboard, c.wants_text, station.model), c.taken)
+        << c.key << " " << c.wants_keyboard << c.wants_text << c.modal;
+  }
 }
 
 // F5 and F6 are the window's own keys, looked up in the command table: F5

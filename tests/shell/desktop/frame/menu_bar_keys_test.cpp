@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/desktop/frame/workstation_menus.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
-#include "shell/desktop/widgets/workstation_drawing.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 
 namespace orvel::shell::desktop::testing {

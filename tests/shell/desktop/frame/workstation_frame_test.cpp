@@ -14,6 +14,8 @@
 #include <string>
 
 #include "shell/desktop/frame/desktop.hpp"
+#include "shell/desktop/frame/pane_contents.hpp"
+#include "shell/desktop/frame/presentation_view.hpp"
 #include "shell/desktop/frame/workstation_frame.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "support/brilliant.hpp"
@@ -42,8 +44,7 @@ class Workstation : public WidgetsHarness {
   void workstation_frame() {
     ImGui::NewFrame();
     detail::begin_frame();
-    detail::build_imgui_workstation(station.model, station.application, dialogs, nullptr, layout, nullptr, nullptr,
-                                    memory);
+    detail::build_imgui_workstation(station.model, station.application, dialogs, nullptr, layout, {}, memory);
     detail::mark_covered();
     ImGui::Render();
   }
@@ -348,18 +349,6 @@ int unsaved_vertices() {
   return count;
 }
 
-// Native dialogs parked for the test instead of shown.
-class ScriptedDialogs {
- public:
-  ScriptedDialogs() { detail::set_scripted_dialogs(true); }
-  ~ScriptedDialogs() {
-    (void)detail::answer_parked_dialog("project.save", "/nowhere/x.korvand");
-    detail::set_scripted_dialogs(false);
-  }
-  ScriptedDialogs(const ScriptedDialogs&) = delete;
-  ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
-};
-
 TEST(CommandStrip, TheUnsavedDotShowsOnlyWhileTheWorkIsDirty) {
   const test_support::TemporaryFolder folder("orvel-frame");
   Workstation w;
@@ -377,8 +366,8 @@ TEST(CommandStrip, TheUnsavedDotShowsOnlyWhileTheWorkIsDirty) {
 
 TEST(CommandStrip, AFileButtonAsksForItsDialogAndNeverRunsTheCommand) {
   const test_support::TemporaryFolder folder("orvel-frame");
-  const ScriptedDialogs parked;
   Workstation w;
+  w.dialogs.park_requests(true);  // native dialogs are parked, not shown
   ASSERT_TRUE(w.station.model.dispatch("project.save", (folder.path() / "plan.korvand").string()));
   const domain::Tier& tier = w.station.application.current_design()->tiers.front();
   ASSERT_TRUE(w.station.application.set_tier_angle(tier.id, 0.7, std::nullopt, true));
@@ -393,8 +382,8 @@ TEST(CommandStrip, AFileButtonAsksForItsDialogAndNeverRunsTheCommand) {
 }
 
 TEST(CommandStrip, TheInterceptorTakesOnlyFileCommands) {
-  const ScriptedDialogs parked;
   Workstation w;
+  w.dialogs.park_requests(true);  // native dialogs are parked, not shown
   const detail::MenuIntercept intercept = detail::file_command_interceptor(w.station.model, w.dialogs, nullptr);
   Node undo;
   undo.bindings = {{ActionKind::invoke, "edit.undo", "", false}};
@@ -427,8 +416,8 @@ TEST(CommandStrip, TheDividerStandsOnceBetweenTheFileButtonsAndTheRest) {
 // runs it and leaves Dear ImGui's keyboard focus where the model's stays.
 TEST(ButtonsTheModelCannotFocus, AClickLeavesImGuisFocusOffTheButton) {
   for (const char* id : {"strip.command.project.open", "strip.command.project.save", "diagnostics.details"}) {
-    const ScriptedDialogs parked;
     Workstation w;
+    w.dialogs.park_requests(true);
     w.frames(3);
     const std::string before(w.station.model.focus().focused());
     const LedgerEntry* button = w.drawn(id);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/desktop/frame/workstation_modals.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
-#include "shell/desktop/widgets/workstation_drawing.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "shell/semantics/live_design_fixture.hpp"
 #include "support/temporary_folder.hpp"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "shell/desktop/frame/workstation_modals.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
-#include "shell/desktop/widgets/workstation_drawing.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 
 namespace orvel::shell::desktop::testing {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/desktop/panes/facet_table.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
-#include "shell/desktop/widgets/workstation_drawing.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "support/brilliant.hpp"
 

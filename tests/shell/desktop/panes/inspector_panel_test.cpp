@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/desktop/panes/inspector_panel.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
-#include "shell/desktop/widgets/workstation_drawing.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 
 namespace orvel::shell::desktop::testing {

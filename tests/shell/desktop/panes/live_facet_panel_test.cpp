@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/desktop/panes/facet_table.hpp"
 #include "shell/desktop/panes/live_facet_panel.hpp"
 #include "shell/desktop/panes/wrap_audit_fixture.hpp"
-#include "shell/desktop/widgets/workstation_drawing.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "shell/semantics/live_design_fixture.hpp"
 

@@ -58,7 +58,7 @@ TEST_F(WindowCapture, NoCaptureWithoutARequestOrOfAnEmptyFrame) {
     ASSERT_TRUE(presenter.new_frame());
     ImDrawData* draw_data = ui_->frame(width_, height_, nullptr);
     presenter.request_capture();
-    EXPECT_TRUE(presenter.present(draw_data, w, h, true));
+    EXPECT_TRUE(presenter.present(draw_data, w, h, true, 0));
     EXPECT_FALSE(presenter.presented_last_frame());
     EXPECT_EQ(presenter.take_capture(), std::nullopt) << w << "x" << h;
   }
@@ -74,7 +74,7 @@ TEST_F(WindowCapture, FrameBeyondTheDevicesLimitIsSkipped) {
   ASSERT_TRUE(presenter.new_frame());
   ImDrawData* draw_data = ui_->frame(width_, height_, nullptr);
   presenter.request_capture();
-  EXPECT_TRUE(presenter.present(draw_data, 100000, 100, true));
+  EXPECT_TRUE(presenter.present(draw_data, 100000, 100, true, 0));
   EXPECT_FALSE(presenter.presented_last_frame());
   EXPECT_EQ(presenter.take_capture(), (Capture{100000, 100, {}, "gpu_capture_allocation_failed"}));
   EXPECT_TRUE(frame(nullptr, true));
@@ -117,14 +117,14 @@ TEST_F(WindowCapture, StarterWindowAt1280By800) {
         orvel::test_support::stone_view(stone, image_width, image_height,
                                         orvel::renderer::ViewMode::engineering),
         false));
-    const auto texture = surface->present(nullptr);
+    const auto texture = surface->present(nullptr).texture;
     ASSERT_TRUE(texture.has_value());
     ImDrawData* draw_data = ui_->frame(width_, height_, [&] {
       orvel::test_support::starter_window_ui(1280, 800, texture);
     });
     // The first frame lays the windows out; the second is captured.
     if (step == 1) presenter.request_capture();
-    ASSERT_TRUE(presenter.present(draw_data, width_, height_, true));
+    ASSERT_TRUE(presenter.present(draw_data, width_, height_, true, 0));
     capture = presenter.take_capture();
   }
   ASSERT_TRUE(capture.has_value());

@@ -7,27 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
-#include "shell/desktop/desktop.hpp"
-#include "shell/desktop/frame/desktop.hpp"
-#include "shell/desktop/frame/hub_palette_actions.hpp"
-#include "shell/desktop/frame/panel_memory.hpp"
-#include "shell/desktop/frame/starter_project.hpp"
-#include "shell/desktop/panes/viewport/viewport_panel.hpp"
-#include "shell/desktop/platform/crash_report.hpp"
-#include "shell/desktop/platform/dialog_ask.hpp"
-#include "shell/desktop/platform/open_external.hpp"
-#include "shell/desktop/platform/run_mode.hpp"
 #include "shell/desktop/platform/start_stage.hpp"
-#include "shell/desktop/platform/user_prefs.hpp"
 #include "shell/desktop/presenters/gpu_viewport.hpp"
 #include "shell/desktop/presenters/presenter_support.hpp"
-#include "shell/desktop/presenters/software_viewport.hpp"
-#include "shell/desktop/widgets/node_widgets.hpp"
-#include "shell/desktop/widgets/theme.hpp"
 
 namespace orvel::test_support {
 
@@ -61,12 +51,13 @@ class GpuWindowTest : public ::testing::Test {
   }
 
   // One whole frame: new_frame, the UI built by `build`, present; `events`
-  // as the frame loop passes it (with events the window is always presented).
+  // and the viewport's renders as the frame loop passes them (with events
+  // the window is always presented).
   bool frame(const std::function<void()>& build, bool capture = false, bool events = true) {
     if (!presenter_->new_frame()) return false;
     ImDrawData* draw_data = ui_->frame(width_, height_, build);
     if (capture) presenter_->request_capture();
-    return presenter_->present(draw_data, width_, height_, events);
+    return presenter_->present(draw_data, width_, height_, events, viewport_renders_);
   }
 
   std::optional<SdlWindow> sdl_;
@@ -74,6 +65,7 @@ class GpuWindowTest : public ::testing::Test {
   std::unique_ptr<shell::desktop::detail::GpuPresenter> presenter_;
   int width_ = 0;
   int height_ = 0;
+  std::uint64_t viewport_renders_ = 0;
 };
 
 }  // namespace orvel::test_support

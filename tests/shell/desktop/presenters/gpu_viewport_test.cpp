@@ -43,9 +43,6 @@ TEST_F(GpuPresenterStart, StartsOnTheWindowsX11Surface) {
   // imgui target pins.
   ASSERT_NE(ImGui::GetIO().BackendRendererName, nullptr);
   EXPECT_STREQ(ImGui::GetIO().BackendRendererName, "imgui_impl_wgpu (WGPU, Native)");
-  EXPECT_TRUE(presenter.panel().controller.gem_preview_available());
-  // Nothing drawn this frame: nothing to wait for.
-  EXPECT_TRUE(presenter.viewport_settled());
   EXPECT_EQ(current_stage(), StartStage::gpu_viewport);
 }
 
@@ -62,9 +59,9 @@ TEST_F(GpuPresenterStart, SurfaceSaysPreviewAndNamesTheAdapter) {
   EXPECT_EQ(surface->status, &presenter.status());
   EXPECT_FALSE(surface->reference);
   EXPECT_NE(dynamic_cast<orvel::renderer::wgpu::Backend*>(&surface->backend), nullptr);
-  // Mesa's CPU driver traces on the processor: the gem preview keeps to the
-  // budget a frame there can afford.
-  EXPECT_EQ(presenter.panel().controller.preview_budget(), orvel::viewport::processor_preview);
+  // Mesa's CPU driver traces on the processor (so the pane keeps the gem
+  // preview to the budget a frame there can afford).
+  EXPECT_TRUE(presenter.processor_adapter());
 }
 
 TEST_F(GpuPresenterStart, PresentsTheUiToTheWindow) {
@@ -90,16 +87,20 @@ TEST_F(GpuPresenterStart, AQuietFrameShowingTheSamePictureIsNotPresentedAgain) {
     bool capture;
     bool events;
     bool presents;
+    int renders = 0;  // the viewport's renders before the frame
   } steps[] = {
       {"the same picture", starter, false, false, false},
       {"again", starter, false, false, false},
       {"an event", starter, false, true, true},
       {"a capture", starter, true, false, true},
       {"the same after the capture", starter, false, false, false},
+      {"the viewport rendered", starter, false, false, true, 1},
+      {"no render since", starter, false, false, false},
       {"another picture", nullptr, false, false, true},
       {"the other picture again", nullptr, false, false, false},
   };
   for (const auto& step : steps) {
+    viewport_renders_ += static_cast<std::uint64_t>(step.renders);
     EXPECT_TRUE(frame(step.build, step.capture, step.events)) << step.name;
     EXPECT_EQ(presenter.presented_last_frame(), step.presents) << step.name;
     EXPECT_EQ(presenter.take_capture().has_value(), step.capture) << step.name;
@@ -180,14 +181,13 @@ TEST_F(GpuPresenterLoss, RecoverableLossStartsOverOnce) {
     EXPECT_EQ(presenter.recoveries(), loss);
     EXPECT_EQ(gpu_device_requests() - requests, 1u);
     EXPECT_EQ(current_stage(), StartStage::running);
-    EXPECT_EQ(presenter.panel().controller.invalidated_by(), "recovered");
     EXPECT_EQ(presenter.status().state, DeviceState::ready);
     EXPECT_FALSE(presenter.failed());
     // The rebuilt device presents the next frame.
     ImDrawData* draw_data = ui_->frame(width_, height_, [] {
       orvel::test_support::starter_window_ui(1280, 800, std::nullopt);
     });
-    EXPECT_TRUE(presenter.present(draw_data, width_, height_, true));
+    EXPECT_TRUE(presenter.present(draw_data, width_, height_, true, 0));
     EXPECT_TRUE(presenter.presented_last_frame());
   }
 }
@@ -219,7 +219,7 @@ TEST_F(GpuPresenterLoss, UnrecoverableLossFailsForGood) {
   EXPECT_FALSE(presenter.viewport_surface().has_value());
   EXPECT_EQ(ImGui::GetIO().BackendRendererUserData, nullptr);
   presenter.request_capture();
-  EXPECT_FALSE(presenter.present(nullptr, width_, height_, true));
+  EXPECT_FALSE(presenter.present(nullptr, width_, height_, true, 0));
   EXPECT_FALSE(presenter.presented_last_frame());
   EXPECT_EQ(presenter.take_capture(), (Capture{0, 0, {}, "gpu_presenter_failed"}));
   EXPECT_EQ(presenter.take_capture(), std::nullopt);
@@ -231,19 +231,11 @@ TEST_F(GpuPresenterLoss, PresentWithALossPendingWaitsForTheNextFrame) {
   ImDrawData* draw_data = ui_->frame(width_, height_, nullptr);
   presenter.inject_device_loss(true);
   presenter.request_capture();
-  EXPECT_TRUE(presenter.present(draw_data, width_, height_, true));
+  EXPECT_TRUE(presenter.present(draw_data, width_, height_, true, 0));
   EXPECT_FALSE(presenter.presented_last_frame());
   EXPECT_EQ(presenter.take_capture(), std::nullopt);
   EXPECT_TRUE(presenter.new_frame());
   EXPECT_EQ(presenter.recoveries(), 1u);
-}
-
-TEST_F(GpuPresenterLoss, ViewModeReachesTheController) {
-  GpuPresenter& presenter = start();
-  EXPECT_EQ(presenter.panel().controller.mode(), orvel::renderer::ViewMode::gem);
-  presenter.set_view_mode(orvel::renderer::ViewMode::engineering);
-  EXPECT_EQ(presenter.panel().controller.mode(), orvel::renderer::ViewMode::engineering);
-  EXPECT_TRUE(presenter.viewport_settled());
 }
 
 // The viewport's stone rendered through the presenter's own backend, the
@@ -255,7 +247,7 @@ std::optional<ImTextureRef> render_starter(ViewportSurface& surface, std::uint32
   const auto stone = orvel::test_support::stone_scene(orvel::test_support::starter_design());
   EXPECT_TRUE(surface.backend.render(orvel::test_support::stone_view(stone, width, height, mode),
                                      false));
-  return surface.present(nullptr);
+  return surface.present(nullptr).texture;
 }
 
 TEST_F(GpuPresenterViews, FrameTextureIsTheBackendsColourView) {
@@ -270,7 +262,7 @@ TEST_F(GpuPresenterViews, FrameTextureIsTheBackendsColourView) {
   EXPECT_EQ(texture->GetTexID(),
             static_cast<ImTextureID>(reinterpret_cast<std::uintptr_t>(backend.color_view())));
   EXPECT_EQ(presenter.frame_views(), 1u);
-  EXPECT_TRUE(surface->present(nullptr).has_value());
+  EXPECT_TRUE(surface->present(nullptr).texture.has_value());
   EXPECT_EQ(presenter.frame_views(), 2u);
 }
 
@@ -299,7 +291,7 @@ TEST_F(GpuPresenterViews, PresentReleasesTheViewsOnEveryPath) {
     });
     ASSERT_EQ(presenter.frame_views(), 1u) << c.name;
     if (c.lose_device) presenter.inject_device_loss(true);
-    EXPECT_TRUE(presenter.present(draw_data, c.width, c.height, true)) << c.name;
+    EXPECT_TRUE(presenter.present(draw_data, c.width, c.height, true, 0)) << c.name;
     EXPECT_EQ(presenter.frame_views(), 0u) << c.name;
   }
 }
@@ -330,7 +322,7 @@ TEST_F(GpuPresenterViews, ReportedErrorFailsThePresent) {
     ImGui::GetWindowDrawList()->AddCallback(make_invalid_buffer, nullptr);
     ImGui::End();
   });
-  EXPECT_FALSE(presenter.present(draw_data, width_, height_, true));
+  EXPECT_FALSE(presenter.present(draw_data, width_, height_, true, 0));
   EXPECT_EQ(presenter.frame_views(), 0u);
   ASSERT_EQ(presenter.status().diagnostics.size(), 1u);
   const orvel::renderer::Diagnostic& d = presenter.status().diagnostics.front();

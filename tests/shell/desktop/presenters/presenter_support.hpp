@@ -11,10 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "shell/desktop/widgets/frame_context.hpp"
+
 namespace orvel::test_support {
 
 // A Dear ImGui context with the Inter faces loaded, no ini file, made
-// current for its lifetime.
+// current for its lifetime, and a frame context of its own held as long,
+// as a run holds one.
 class UiContext {
  public:
   UiContext();
@@ -27,6 +30,8 @@ class UiContext {
   ImDrawData* frame(int width, int height, const std::function<void()>& build);
 
  private:
+  shell::desktop::detail::FrameContext frame_context_;
+  shell::desktop::detail::FrameContextHold frame_hold_{frame_context_};
   ImGuiContext* context_;
 };
 

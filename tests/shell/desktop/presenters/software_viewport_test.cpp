@@ -10,23 +10,9 @@
 #include <vector>
 
 #include "renderer/conformance/conformance.hpp"
-#include "shell/desktop/desktop.hpp"
-#include "shell/desktop/frame/desktop.hpp"
-#include "shell/desktop/frame/hub_palette_actions.hpp"
-#include "shell/desktop/frame/panel_memory.hpp"
-#include "shell/desktop/frame/starter_project.hpp"
-#include "shell/desktop/panes/viewport/viewport_panel.hpp"
-#include "shell/desktop/platform/crash_report.hpp"
-#include "shell/desktop/platform/dialog_ask.hpp"
-#include "shell/desktop/platform/open_external.hpp"
-#include "shell/desktop/platform/run_mode.hpp"
-#include "shell/desktop/platform/start_stage.hpp"
-#include "shell/desktop/platform/user_prefs.hpp"
-#include "shell/desktop/presenters/gpu_viewport.hpp"
 #include "shell/desktop/presenters/presenter_support.hpp"
 #include "shell/desktop/presenters/software_viewport.hpp"
-#include "shell/desktop/widgets/node_widgets.hpp"
-#include "shell/desktop/widgets/theme.hpp"
+#include "shell/desktop/presenters/viewport_surface.hpp"
 #include "support/starter_project.hpp"
 #include "support/stone_scene.hpp"
 
@@ -34,6 +20,7 @@ namespace {
 
 using orvel::renderer::ConformanceFrame;
 using orvel::shell::desktop::detail::SoftwareViewport;
+using orvel::shell::desktop::detail::ViewportImage;
 using orvel::shell::desktop::detail::ViewportSurface;
 
 // A frame whose every pixel differs from its neighbours and from `seed`'s
@@ -87,10 +74,11 @@ class SoftwarePresenter : public ::testing::Test {
   }
 
   // One call of the surface's frame step, as the panel makes it.
-  std::optional<ImTextureRef> show(const ConformanceFrame* frame) {
+  ViewportImage image_of(const ConformanceFrame* frame) {
     ViewportSurface surface = presenter_->viewport_surface();
     return surface.present(frame);
   }
+  std::optional<ImTextureRef> show(const ConformanceFrame* frame) { return image_of(frame).texture; }
 
   static SDL_Texture* texture_of(const std::optional<ImTextureRef>& ref) {
     return ref ? reinterpret_cast<SDL_Texture*>(static_cast<std::uintptr_t>(ref->GetTexID()))
@@ -133,7 +121,6 @@ TEST_F(SoftwarePresenter, SurfaceSaysReferenceView) {
   EXPECT_EQ(surface.notice, "No GPU: reference view; the gem preview needs the GPU renderer.");
   EXPECT_EQ(surface.status, nullptr);
   EXPECT_TRUE(surface.reference);
-  EXPECT_FALSE(presenter_->panel().controller.gem_preview_available());
 }
 
 TEST_F(SoftwarePresenter, TwoFramesOfOneSizeShareOneTexture) {
@@ -186,16 +173,18 @@ TEST_F(SoftwarePresenter, FailedUploadRetiresTheTextureAndAsksForANewScene) {
   const ConformanceFrame good = pattern(4, 4, 11);
   ConformanceFrame short_frame = pattern(4, 4, 13);
   short_frame.rgba.resize(4 * 4 * 4 - 1);
-  SDL_Texture* shown = texture_of(show(&good));
+  const ViewportImage first = image_of(&good);
+  SDL_Texture* shown = texture_of(first.texture);
   ASSERT_NE(shown, nullptr);
-  EXPECT_NE(presenter_->panel().controller.invalidated_by(), "texture");
+  EXPECT_FALSE(first.pixels_lost);
 
-  EXPECT_FALSE(show(&short_frame).has_value());
+  const ViewportImage refused = image_of(&short_frame);
+  EXPECT_FALSE(refused.texture.has_value());
+  EXPECT_TRUE(refused.pixels_lost) << "the pane must render a new scene";
   EXPECT_EQ(presenter_->texture(), nullptr);
   EXPECT_EQ(presenter_->texture_width(), 0u);
   EXPECT_EQ(presenter_->texture_height(), 0u);
   EXPECT_EQ(presenter_->retired(), std::vector<SDL_Texture*>{shown});
-  EXPECT_EQ(presenter_->panel().controller.invalidated_by(), "texture");
 
   // The next rendered frame gets a texture of its own.
   SDL_Texture* again = texture_of(show(&good));
@@ -206,7 +195,9 @@ TEST_F(SoftwarePresenter, FailedUploadRetiresTheTextureAndAsksForANewScene) {
 
 TEST_F(SoftwarePresenter, FailedCreationLeavesNoTextureAndTriesAgain) {
   const ConformanceFrame empty = pattern(0, 0, 0);
-  EXPECT_FALSE(show(&empty).has_value());
+  const ViewportImage none = image_of(&empty);
+  EXPECT_FALSE(none.texture.has_value());
+  EXPECT_FALSE(none.pixels_lost) << "no texture held the pixels, so none was lost";
   EXPECT_EQ(presenter_->texture(), nullptr);
   EXPECT_EQ(presenter_->texture_width(), 0u);
   EXPECT_EQ(presenter_->texture_height(), 0u);

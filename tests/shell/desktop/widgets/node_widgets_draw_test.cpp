@@ -2,6 +2,7 @@
 // and records, where the focus goes, and what a click sends.
 #include <algorithm>
 
+#include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "support/brilliant.hpp"
 
@@ -447,6 +448,25 @@ TEST(NodeWidgetsDraw, AHandedOverDrawingDrawsItsNodeAndALaterOneReplacesIt) {
   EXPECT_EQ(second_drawings, 1);
   ASSERT_FALSE(detail::frame_ledger().empty());
   EXPECT_EQ(detail::frame_ledger().front().text, "Other");
+}
+
+// A hand-over lands in the frame context held at the time, so a second
+// run's context (or a test's) never draws with another's drawings.
+TEST(NodeWidgetsDraw, AHandedOverDrawingStaysWithItsFrameContext) {
+  WidgetsHarness ui;
+  const Node node = draw_button_node("test.own-drawing", "Own", true);
+  first_drawings = 0;
+  detail::set_own_drawing(node.id, [](WorkstationModel&) { ++first_drawings; });
+  {
+    detail::FrameContext other;
+    const detail::FrameContextHold hold(other);
+    ui.frame([&] { detail::draw_node(ui.station.model, node); });
+    EXPECT_EQ(first_drawings, 0) << "another context holds no drawing for the id";
+    ASSERT_FALSE(detail::frame_ledger().empty());
+    EXPECT_EQ(detail::frame_ledger().front().text, "Own") << "drawn as its role says";
+  }
+  ui.frame([&] { detail::draw_node(ui.station.model, node); });
+  EXPECT_EQ(first_drawings, 1) << "the context it was handed to still has it";
 }
 
 }  // namespace

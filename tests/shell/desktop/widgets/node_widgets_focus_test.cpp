@@ -1,6 +1,5 @@
 // Focus requests carried out by the widgets, the reveal that scrolls a
-// panel to given nodes, and the keyboard menus' marks and key routing.
-#include <SDL3/SDL_keycode.h>
+// panel to given nodes, and the keyboard menus' marks.
 
 #include <cfloat>
 
@@ -176,28 +175,6 @@ TEST(NodeWidgetsFocus, RevealScrollsToTheDrawnEntries) {
     EXPECT_EQ(target != FLT_MAX, c.scrolls) << c.what;
     EXPECT_EQ(detail::panels_moved_by_command().contains(window), c.by_command) << c.what;
     EXPECT_EQ(detail::scrolled_panels().contains(window), c.by_command) << c.what;
-  }
-}
-
-TEST(NodeWidgetsFocus, ApplicationKeys) {
-  struct Case {
-    std::uint32_t key;
-    bool wants_keyboard;
-    bool wants_text;
-    bool modal;
-    bool taken;
-  };
-  const Case cases[] = {
-      {SDLK_A, false, false, false, true},   {SDLK_F5, true, true, false, false}, {SDLK_F5, true, false, false, true},
-      {SDLK_F6, true, false, false, true},   {SDLK_F7, true, false, false, false}, {SDLK_A, true, false, false, false},
-      {SDLK_F5, true, false, true, false},
-  };
-  for (const Case& c : cases) {
-    shell::testing::Workstation station;
-    if (c.modal) ASSERT_TRUE(station.model.dispatch("design.new", ""));
-    ASSERT_EQ(station.model.modal_open(), c.modal);
-    EXPECT_EQ(detail::takes_application_key(c.key, c.wants_keyboard, c.wants_text, station.model), c.taken)
-        << c.key << " " << c.wants_keyboard << c.wants_text << c.modal;
   }
 }
 

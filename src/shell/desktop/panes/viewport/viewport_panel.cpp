@@ -180,9 +180,14 @@ bool render_and_draw(ViewportPanel& panel, ViewportSurface& surface, const Image
     draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(image.min.x + 8.0f, image.min.y + 8.0f),
                   theme::palette::viewport_notice_text, text.c_str(), nullptr, image.max.x - image.min.x - 16.0f);
     drew = false;
-  } else if (const std::optional<ImTextureRef> texture = surface.present(outcome.frame ? &*outcome.frame : nullptr)) {
-    for (const ImageTile& tile : image_tiles(image.min, image.max)) {
-      draw->AddImage(*texture, tile.min, tile.max, tile.uv0, tile.uv1, IM_COL32_WHITE);
+  } else {
+    const ViewportImage shown = surface.present(outcome.frame ? &*outcome.frame : nullptr);
+    // The next frame renders a new scene, so it brings pixels to show.
+    if (shown.pixels_lost) controller.invalidate("texture");
+    if (shown.texture) {
+      for (const ImageTile& tile : image_tiles(image.min, image.max)) {
+        draw->AddImage(*shown.texture, tile.min, tile.max, tile.uv0, tile.uv1, IM_COL32_WHITE);
+      }
     }
   }
   if (const renderer::SceneSnapshot* scene = controller.scene()) {
@@ -195,8 +200,37 @@ bool render_and_draw(ViewportPanel& panel, ViewportSurface& surface, const Image
 
 ViewportPanel::ViewportPanel(bool gem_preview_available) : controller(gem_preview_available) {}
 
+void begin_viewport_frame(ViewportPanel& panel) noexcept {
+  panel.drawn = false;
+  panel.render_held = false;
+}
+
+bool viewport_settled(const ViewportPanel& panel) noexcept {
+  const viewport::Controller& controller = panel.controller;
+  return !(panel.drawn && controller.mode() == renderer::ViewMode::gem &&
+           controller.preview_samples() < controller.preview_target());
+}
+
+bool viewport_animating(const ViewportPanel& panel) noexcept {
+  const viewport::Controller& controller = panel.controller;
+  return panel.drawn && controller.mode() == renderer::ViewMode::gem &&
+         (controller.preview().rock || controller.preview().turntable);
+}
+
+void set_whole_refinement(ViewportPanel& panel, bool whole) { panel.controller.set_whole_refinement(whole); }
+
+void presenter_started(ViewportPanel& panel, bool processor_adapter) {
+  panel.controller.set_preview_budget(processor_adapter ? viewport::processor_preview : viewport::full_preview);
+}
+
+void presenter_recovered(ViewportPanel& panel, bool processor_adapter) {
+  presenter_started(panel, processor_adapter);
+  panel.controller.invalidate("recovered");
+}
+
 void draw_viewport_panel(ViewportPanel& panel, ViewportSurface& surface, WorkstationModel& model,
                          application::Application& app) {
+  panel.drawn = true;
   const bool borderless = ImGui::GetWindowContentRegionMin().x < 1.0f;
   draw_title(surface, borderless);
 

@@ -1,13 +1,12 @@
 #pragma once
 
-// The viewport panel's record and what a presenter hands it for one frame.
+// The viewport panel's record, drawn each frame over what the presenter
+// hands it (see presenters/viewport_surface.hpp).
 //
-// Each presenter (the GPU one and the software one) owns one `ViewportPanel`
-// for the whole run, so the camera, the preview settings and the cached stone
-// outlive any one frame and any device recovery. For each frame the presenter
-// builds a `ViewportSurface`: which backend renders the stone, the panel's
-// title and tooltip, and how a rendered frame becomes a texture Dear ImGui
-// can draw.
+// The pane's `ViewportPanel` is made with the presenter that draws it and
+// kept while that presenter lasts, so the camera, the preview settings and
+// the cached stone outlive any one frame and any device recovery, while the
+// software presenter taking over from a lost device starts afresh.
 
 #include <imgui.h>
 
@@ -24,6 +23,7 @@
 
 #include "application/application.hpp"
 #include "renderer/api/renderer.hpp"
+#include "shell/desktop/presenters/viewport_surface.hpp"
 #include "shell/semantics/semantics.hpp"
 #include "viewport/viewport.hpp"
 
@@ -58,27 +58,30 @@ struct ViewportPanel {
   // Shown offset of the staged transform result.
   renderer::Vec3 offset{};
   // This frame draws the image the backend holds without rendering a new
-  // one (the presenter knows the image's size is about to change); what
-  // changed meanwhile is rendered on the next frame that is not held.
+  // one (the pane's size is about to change); what changed meanwhile is
+  // rendered on the next frame that is not held.
   bool render_held = false;
+  // The panel was drawn this frame.
+  bool drawn = false;
 };
 
-struct ViewportSurface {
-  renderer::Backend& backend;
-  const char* title = "";
-  std::array<float, 4> accent{};  // RGBA, 0 to 1
-  std::string renderer_label;     // first line of the title's tooltip
-  std::string notice;             // further tooltip line; may be empty
-  // The presenter's renderer status, published after each rendered frame;
-  // null when the presenter keeps none.
-  const renderer::RenderStatus* status = nullptr;
-  // The backend is the CPU reference: every frame is rendered with capture
-  // so that `present` receives it as pixels.
-  bool reference = false;
-  // Turns the frame just rendered (null when it has no CPU copy) into a
-  // texture; empty when there is nothing to draw this frame.
-  std::function<std::optional<ImTextureRef>(const renderer::ConformanceFrame*)> present;
-};
+// The frame loop's hold on the panel: each frame starts with the panel
+// neither drawn nor held.
+void begin_viewport_frame(ViewportPanel& panel) noexcept;
+// False only while the panel drawn this frame still refines its gem preview
+// towards the sample target.
+bool viewport_settled(const ViewportPanel& panel) noexcept;
+// True while the panel drawn this frame shows a turning or rocking gem
+// preview, which changes every frame.
+bool viewport_animating(const ViewportPanel& panel) noexcept;
+// Refine the gem preview to its whole target at once (a scripted run
+// awaiting the viewport) or a frame's share at a time.
+void set_whole_refinement(ViewportPanel& panel, bool whole);
+// The presenter's device is ready (at start or after a recovery): on an
+// adapter that traces on the processor the gem preview keeps to what a
+// frame can afford there; after a recovery the view is rendered anew.
+void presenter_started(ViewportPanel& panel, bool processor_adapter);
+void presenter_recovered(ViewportPanel& panel, bool processor_adapter);
 
 // Draws the panel into the current Dear ImGui window, once per frame, inside
 // the window that hosts the viewport.

@@ -93,6 +93,8 @@ class PanelHarness {
   CountingBackend backend;
   detail::ViewportPanel panel{false};
   int presented = 0;
+  // The presenter says that the frame's pixels went with its texture.
+  bool lose_pixels = false;
   // The last frame's bytes, copied as a texture upload would copy them.
   std::vector<unsigned char> uploaded;
   detail::ViewportSurface surface{backend,
@@ -102,10 +104,10 @@ class PanelHarness {
                                   "",
                                   nullptr,
                                   true,
-                                  [this](const renderer::ConformanceFrame* frame) -> std::optional<ImTextureRef> {
+                                  [this](const renderer::ConformanceFrame* frame) {
                                     ++presented;
                                     if (frame != nullptr) uploaded.assign(frame->rgba.begin(), frame->rgba.end());
-                                    return ImTextureRef(ImTextureID(2));
+                                    return detail::ViewportImage{ImTextureRef(ImTextureID(2)), lose_pixels};
                                   }};
 };
 

@@ -455,6 +455,74 @@ TEST(ViewportFrame, AHeldFrameDrawsTheImageWithoutRendering) {
   }
 }
 
+// A presenter that lost the frame's pixels with its texture makes the
+// pane render anew on the next frame, which brings pixels to show again.
+TEST(ViewportFrame, PixelsTheImageLostAreRenderedAnew) {
+  PanelHarness view;
+  const struct {
+    const char* name;
+    bool lost;
+    bool renders;
+  } steps[] = {
+      {"first frame", false, true},
+      {"settled", false, false},
+      {"the pixels are lost", true, false},
+      {"rendered anew", false, true},
+      {"settled again", false, false},
+  };
+  for (const auto& step : steps) {
+    const int backend_before = view.backend.renders;
+    view.lose_pixels = step.lost;
+    view.draw();
+    EXPECT_EQ(view.backend.renders > backend_before, step.renders) << step.name;
+  }
+}
+
+// The frame loop's view of the panel: drawing it marks it drawn this
+// frame, and each frame starts with it neither drawn nor held; one not
+// drawn has nothing to refine and nothing animating.
+TEST(ViewportFrame, EachFrameStartsWithThePanelNeitherDrawnNorHeld) {
+  PanelHarness view;
+  EXPECT_FALSE(view.panel.drawn);
+  view.draw();
+  EXPECT_TRUE(view.panel.drawn) << "drawing the panel marks it drawn";
+  view.panel.render_held = true;
+  detail::begin_viewport_frame(view.panel);
+  EXPECT_FALSE(view.panel.drawn);
+  EXPECT_FALSE(view.panel.render_held);
+
+  detail::ViewportPanel gem{true};
+  ASSERT_EQ(gem.controller.mode(), renderer::ViewMode::gem);
+  EXPECT_TRUE(detail::viewport_settled(gem));
+  EXPECT_FALSE(detail::viewport_animating(gem));
+}
+
+// What the pane does when its presenter's device is ready: the preview's
+// budget follows the adapter, and a recovered device renders the view anew.
+TEST(ViewportFrame, APresentersDeviceSetsTheBudgetAndARecoveryRendersAnew) {
+  const struct {
+    const char* name;
+    bool processor;
+    bool recovered;
+    viewport::PreviewBudget budget;
+  } cases[] = {
+      {"started on a processor", true, false, viewport::processor_preview},
+      {"started on a graphics card", false, false, viewport::full_preview},
+      {"recovered on a processor", true, true, viewport::processor_preview},
+      {"recovered on a graphics card", false, true, viewport::full_preview},
+  };
+  for (const auto& c : cases) {
+    detail::ViewportPanel panel{true};
+    if (c.recovered) {
+      detail::presenter_recovered(panel, c.processor);
+    } else {
+      detail::presenter_started(panel, c.processor);
+    }
+    EXPECT_EQ(panel.controller.preview_budget(), c.budget) << c.name;
+    EXPECT_EQ(panel.controller.invalidated_by() == "recovered", c.recovered) << c.name;
+  }
+}
+
 TEST(ViewportFrame, NoDesignDrawsTheSentenceAndNothingElse) {
   PanelHarness view(shell::testing::project_with({}));
   view.draw();

@@ -30,8 +30,8 @@ struct WiredPanel {
   detail::ViewportPanel panel{false};  // engineering only: labels are offered
   detail::ViewportSurface surface{backend, "Reference view (no GPU)", {1.0f, 1.0f, 1.0f, 1.0f}, "CPU reference", "",
                                   nullptr, false,
-                                  [](const renderer::ConformanceFrame*) -> std::optional<ImTextureRef> {
-                                    return ImTextureRef(ImTextureID(2));
+                                  [](const renderer::ConformanceFrame*) {
+                                    return detail::ViewportImage{ImTextureRef(ImTextureID(2))};
                                   }};
 };
 

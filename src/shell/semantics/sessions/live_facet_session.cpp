@@ -1,7 +1,7 @@
 // The live facet session: opening a tier on the mast, evaluating each mast
 // through a preview of the Work, and the small state the live commands keep
 // between frames (meet target, picked edge, noted construction events).
-#include "shell/semantics/sessions/live_facet.hpp"
+#include "shell/semantics/sessions/live_facet_session.hpp"
 
 #include <algorithm>
 #include <array>
