@@ -17,7 +17,8 @@
 #include "authoring/library/library.hpp"
 #include "compatibility/asc/asc.hpp"
 #include "shell/desktop/studios/library/library_compare.hpp"
-#include "shell/desktop/studios/library/library_folder_scan.hpp"
+#include "shell/desktop/widgets/frame_context.hpp"
+#include "shell/semantics/studios/library_folder_scan.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
@@ -35,7 +36,7 @@ bool write_design_folder(const fs::path& folder) {
     texts.push_back(orvel::compatibility::asc::write(plan).text);
   }
   if (texts.empty()) return false;
-  for (std::size_t i = 0; i < detail::library_scan_design_limit; ++i) {
+  for (std::size_t i = 0; i < orvel::shell::library_scan_design_limit; ++i) {
     std::ofstream(folder / ("design-" + std::to_string(i) + ".asc"), std::ios::binary) << texts[i % texts.size()];
   }
   return true;
@@ -49,8 +50,8 @@ void BM_ScanFolderOfNinetySixDesigns(benchmark::State& state) {
   }
   std::size_t facets = 0;
   for (auto _ : state) {
-    const detail::FolderScanResult result = detail::scan_library_folder(folder.path(), "bench");
-    if (result.entries.size() != detail::library_scan_design_limit) {
+    const orvel::shell::FolderScanResult result = orvel::shell::scan_library_folder(folder.path(), "bench");
+    if (result.entries.size() != orvel::shell::library_scan_design_limit) {
       state.SkipWithError("not every design was indexed");
       return;
     }
@@ -71,7 +72,9 @@ void BM_ScanThroughTheLibrarySlot(benchmark::State& state) {
     state.SkipWithError("no built-in design to write");
     return;
   }
-  const bool saved = detail::studio_async_flag();
+  // The library's slot takes its workers from the frame context held.
+  detail::FrameContext context;
+  const detail::FrameContextHold hold{context};
   detail::studio_async_flag() = true;
   double submit_us = 0.0;
   for (auto _ : state) {
@@ -81,12 +84,11 @@ void BM_ScanThroughTheLibrarySlot(benchmark::State& state) {
     detail::start_pending_scan(library);
     submit_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     while (!detail::take_scan_result(library)) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    if (library.entries.size() != detail::library_scan_design_limit) {
+    if (library.entries.size() != orvel::shell::library_scan_design_limit) {
       state.SkipWithError("not every design was indexed");
       break;
     }
   }
-  detail::studio_async_flag() = saved;
   state.counters["submit_us"] = submit_us;
 }
 BENCHMARK(BM_ScanThroughTheLibrarySlot)->Unit(benchmark::kMillisecond)->UseRealTime();
