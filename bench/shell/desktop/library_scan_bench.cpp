@@ -72,7 +72,9 @@ void BM_ScanThroughTheLibrarySlot(benchmark::State& state) {
     state.SkipWithError("no built-in design to write");
     return;
   }
-  const bool saved = detail::studio_async_flag();
+  // The library's slot takes its workers from the frame context held.
+  detail::FrameContext context;
+  const detail::FrameContextHold hold{context};
   detail::studio_async_flag() = true;
   double submit_us = 0.0;
   for (auto _ : state) {
@@ -87,7 +89,6 @@ void BM_ScanThroughTheLibrarySlot(benchmark::State& state) {
       break;
     }
   }
-  detail::studio_async_flag() = saved;
   state.counters["submit_us"] = submit_us;
 }
 BENCHMARK(BM_ScanThroughTheLibrarySlot)->Unit(benchmark::kMillisecond)->UseRealTime();
