@@ -17,6 +17,7 @@
 #include "shell/semantics/commands/command_surface.hpp"
 #include "shell/semantics/commands/material_commands.hpp"
 #include "shell/semantics/commands/menus.hpp"
+#include "shell/semantics/sessions/live_facet_session.hpp"
 #include "shell/semantics/tree/node_ids.hpp"
 
 namespace orvel::shell::detail {
@@ -163,7 +164,10 @@ bool patterned_id(std::string_view id) {
     return true;
   }
   if (const std::optional<std::string_view> side = ids::parse_live_facet_side_choice(id)) {
-    if (*side == "Crown" || *side == "Pavilion" || *side == "Girdle" || *side == "Table") return true;
+    for (const domain::FacetSide choice : {domain::FacetSide::pavilion, domain::FacetSide::crown,
+                                           domain::FacetSide::girdle, domain::FacetSide::table}) {
+      if (*side == side_label(choice)) return true;
+    }
   }
   if (const std::optional<std::string_view> key = ids::parse_live_facet_preset(id)) {
     if (key->size() == 3 && digit((*key)[0]) && (*key)[1] == '-' && digit((*key)[2])) return true;
