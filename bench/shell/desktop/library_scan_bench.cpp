@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,14 +17,12 @@
 #include "application/cut_plan.hpp"
 #include "authoring/library/library.hpp"
 #include "compatibility/asc/asc.hpp"
-#include "shell/desktop/studios/studio_async_slot.hpp"
 #include "shell/semantics/semantics.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace detail = orvel::shell::desktop::detail;
 namespace shell = orvel::shell;
 
 // A folder of 96 design files, the built-in designs in GemCad's text form
@@ -72,11 +71,11 @@ void BM_ScanThroughTheLibrarySlot(benchmark::State& state) {
     state.SkipWithError("no built-in design to write");
     return;
   }
-  const bool saved = detail::studio_async_flag();
-  detail::studio_async_flag() = true;
+  // Workers of the benchmark's own, in the background as in a run.
+  const auto workers = std::make_shared<shell::StudioWorkers>();
   double submit_us = 0.0;
   for (auto _ : state) {
-    shell::LibraryCompareState library{detail::studio_workers()};
+    shell::LibraryCompareState library{workers};
     library.pending_folder = folder.path();
     const auto start = std::chrono::steady_clock::now();
     shell::start_pending_scan(library);
@@ -87,7 +86,6 @@ void BM_ScanThroughTheLibrarySlot(benchmark::State& state) {
       break;
     }
   }
-  detail::studio_async_flag() = saved;
   state.counters["submit_us"] = submit_us;
 }
 BENCHMARK(BM_ScanThroughTheLibrarySlot)->Unit(benchmark::kMillisecond)->UseRealTime();

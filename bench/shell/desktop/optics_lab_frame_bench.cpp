@@ -96,7 +96,7 @@ void BM_OpticsLabSoftwareFrame193(benchmark::State& state) {
     detail::DialogRequestQueue dialogs;
     detail::DesktopLayoutState layout;
     detail::PanelMemory panels;
-    panels.workspace = 2;  // the Optical Lab
+    panels.workspace = orvel::shell::Workspace::optics;
     double rendering = 0.0;
     const auto frame = [&] {
       pictures.begin_frame();

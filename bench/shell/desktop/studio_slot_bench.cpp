@@ -5,25 +5,25 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
-#include "shell/desktop/studios/studio_async_slot.hpp"
+#include "shell/semantics/studios/studio_slot.hpp"
 
 namespace {
 
-namespace detail = orvel::shell::desktop::detail;
-
 void BM_StudioSlotSubmitInBackground(benchmark::State& state) {
-  detail::studio_async_flag() = true;
-  detail::StudioAsyncSlot<std::vector<double>> slot;
+  const auto workers = std::make_shared<orvel::shell::StudioWorkers>();
+  workers->background = true;
+  orvel::shell::StudioAsyncSlot<std::vector<double>> slot{"bench", workers};
   const std::vector<double> inputs(1024, 1.0);  // a copy the worker owns
   for (auto _ : state) {
     slot.submit([inputs] { return inputs; });
     state.PauseTiming();
     // Spun rather than slept for: the worker ends within microseconds.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (detail::studio_live_workers().load() != 0) {
+    while (workers->live() != 0) {
       if (std::chrono::steady_clock::now() >= end) {
         state.SkipWithError("a worker did not end");
         return;

@@ -15,6 +15,7 @@
 
 #include "shell/desktop/frame/drawn_report.hpp"
 #include "shell/desktop/frame/run_state.hpp"
+#include "shell/desktop/presenters/shown_frame.hpp"
 #include "shell/desktop/presenters/software_glyphs.hpp"
 #include "shell/desktop/studios/studio_async_slot.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"
@@ -80,9 +81,6 @@ bool present_frame(const instrumentation::Context& context, SDL_Renderer* render
                                            io.DisplayFramebufferScale.y) &&
                         SDL_SetRenderDrawColor(renderer, 18, 23, 31, 255) &&
                         SDL_RenderClear(renderer);
-  if (ImDrawData* data = ImGui::GetDrawData(); data != nullptr) {
-    detail::snap_glyphs_to_pixels(*data, io.Fonts->TexRef.GetTexID(), ImGui::GetFontTexUvWhitePixel());
-  }
   ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
   if (!rendered) diagnostic("software_ui_render_failed", "error", sdl_error());
   if (runner != nullptr && runner->wants_capture()) {
@@ -225,11 +223,38 @@ void build_ui(RunState& state) {
   report_drawn(model);
 }
 
+// The software presenter's frame. Drawing the whole window on the processor
+// costs far more than building the UI, so a frame that would leave the same
+// pixels (the same draw data, the same viewport image and still pictures,
+// the same size, no event, no capture) keeps the picture on screen.
+bool show_software(RunState& state, int width, int height, const FrameInput& input) {
+  UiScriptRunner* runner = state.runner ? &*state.runner : nullptr;
+  ImDrawData* data = ImGui::GetDrawData();
+  if (data != nullptr) {
+    const ImGuiIO& io = ImGui::GetIO();
+    detail::snap_glyphs_to_pixels(*data, io.Fonts->TexRef.GetTexID(), ImGui::GetFontTexUvWhitePixel());
+  }
+  // Either image may change in place under the same texture: their counts
+  // of renders and of images made tell that it did.
+  std::uint64_t images = state.screen.pictures != nullptr ? state.screen.pictures->made() : 0;
+  if (state.software_viewport != nullptr && state.viewport_panel) images += state.viewport_panel->renders;
+  describe_draw_data(data, state.next_software_draw);
+  const NextFrame next{&state.next_software_draw, images, width, height,
+                       input.had_events || input.scripted_input, runner != nullptr && runner->wants_capture(),
+                       textures_pending(data)};
+  if (keeps_shown_frame(state.software_shown, next)) return true;
+  state.software_shown.valid = false;
+  if (!present_frame(state.context, state.screen.renderer, runner, *state.model)) return false;
+  state.software_shown = {true, std::move(state.next_software_draw), images, width, height};
+  state.next_software_draw.clear();
+  return true;
+}
+
 // The frame on screen, and in the script's capture when it wants one.
 bool show(RunState& state, int width, int height, const FrameInput& input) {
   GpuPresenter* gpu = state.screen.gpu.get();
   UiScriptRunner* runner = state.runner ? &*state.runner : nullptr;
-  if (gpu == nullptr) return present_frame(state.context, state.screen.renderer, runner, *state.model);
+  if (gpu == nullptr) return show_software(state, width, height, input);
   const bool capture = runner != nullptr && runner->wants_capture();
   if (capture) gpu->request_capture();
   const bool shown = gpu->present(ImGui::GetDrawData(), width, height, input.had_events || input.scripted_input,
@@ -269,7 +294,8 @@ FrameActivity activity_of(const RunState& state, bool had_events) {
 // A GPU presenter that presented paces itself on its swap chain (one that
 // kept the window's picture did not, and pauses instead); a scripted run
 // counts frames, not time, and runs as fast as it can; a window with
-// nothing to change sleeps until an event arrives.
+// nothing to change sleeps until an event arrives (looking for one now and
+// then itself where SDL could only look every millisecond).
 void pace(RunState& state, bool had_events) {
   const SDL_WindowFlags window_flags = SDL_GetWindowFlags(state.screen.window);
   const bool idle = (window_flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0 ||
@@ -281,8 +307,12 @@ void pace(RunState& state, bool had_events) {
   const Pace pace = frame_pace(activity, state.quiet, state.screen.gpu != nullptr, idle);
   if (state.running && pace.kind != PaceKind::none) {
     const instrumentation::Span pacing(state.context, scope("desktop.frame.pacing_delay"));
-    if (pace.kind == PaceKind::pause) SDL_Delay(pace.milliseconds);
-    else SDL_WaitEventTimeout(nullptr, static_cast<Sint32>(pace.milliseconds));
+    if (pace.kind == PaceKind::pause) {
+      SDL_Delay(pace.milliseconds);
+    } else {
+      const char* driver = SDL_GetCurrentVideoDriver();
+      wait_for_event(pace.milliseconds, look_interval_milliseconds(driver != nullptr ? driver : ""));
+    }
   }
 }
 

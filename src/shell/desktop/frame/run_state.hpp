@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "renderer/conformance/conformance.hpp"
 #include "shell/desktop/desktop.hpp"
@@ -34,6 +35,7 @@
 #include "shell/desktop/platform/start_stage.hpp"
 #include "shell/desktop/platform/user_prefs.hpp"
 #include "shell/desktop/presenters/gpu_viewport.hpp"
+#include "shell/desktop/presenters/shown_frame.hpp"
 #include "shell/desktop/presenters/software_pictures.hpp"
 #include "shell/desktop/presenters/software_viewport.hpp"
 #include "shell/desktop/script/ui_script.hpp"
@@ -110,6 +112,10 @@ struct RunState {
   std::optional<instrumentation::Counter> completed_frames;
   Quiet quiet;
   std::uint64_t last_frame_end = 0;
+  // What the software presenter last put on screen, and this frame's draw
+  // data to weigh against it (kept to reuse its memory).
+  ShownFrame software_shown;
+  std::vector<std::byte> next_software_draw;
 };
 
 // Start-up, from the parsed options: on failure the state comes back not

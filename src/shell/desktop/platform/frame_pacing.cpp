@@ -1,5 +1,7 @@
 #include "shell/desktop/platform/frame_pacing.hpp"
 
+#include <SDL3/SDL.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +40,22 @@ Pace frame_pace(const FrameActivity& activity, Quiet quiet, bool gpu, bool idle)
   }
   if (gpu && !idle) return {};
   return {PaceKind::pause, gpu ? gpu_pause_milliseconds : software_pause_milliseconds};
+}
+
+std::uint32_t look_interval_milliseconds(std::string_view video_driver) noexcept {
+  return video_driver == "offscreen" || video_driver == "dummy" ? headless_look_milliseconds : 0;
+}
+
+bool wait_for_event(std::uint32_t milliseconds, std::uint32_t look) {
+  if (look == 0) return SDL_WaitEventTimeout(nullptr, static_cast<Sint32>(milliseconds));
+  const Uint64 end = SDL_GetTicks() + milliseconds;
+  for (;;) {
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST)) return true;
+    const Uint64 now = SDL_GetTicks();
+    if (now >= end) return false;
+    SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, look)));
+  }
 }
 
 }  // namespace orvel::shell::desktop::detail

@@ -11,6 +11,7 @@
 // and carries out the `Pace` it is given.
 
 #include <cstdint>
+#include <string_view>
 
 namespace orvel::shell::desktop::detail {
 
@@ -83,5 +84,18 @@ struct Pace {
 // presented nothing pause briefly, and a GPU presenter that presented lets
 // its swap chain pace.
 Pace frame_pace(const FrameActivity& activity, Quiet quiet, bool gpu, bool idle) noexcept;
+
+// How often a wait for an event looks for one itself, in milliseconds; 0
+// where SDL's own wait serves. SDL blocks on the display's connection where
+// the video driver has one; a driver with no display behind it (offscreen,
+// dummy) makes SDL look every millisecond instead, which costs a window
+// left alone more than all its frames.
+inline constexpr std::uint32_t headless_look_milliseconds = 10;
+std::uint32_t look_interval_milliseconds(std::string_view video_driver) noexcept;
+
+// Waits until an event is queued or `milliseconds` pass, looking every
+// `look` milliseconds (0: SDL's own wait). The event stays queued for the
+// next frame; true when one came.
+bool wait_for_event(std::uint32_t milliseconds, std::uint32_t look);
 
 }  // namespace orvel::shell::desktop::detail

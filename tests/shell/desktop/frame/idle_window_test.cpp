@@ -1,6 +1,7 @@
 // A window left alone stops drawing: the real program, interactive and
-// without a script, draws only a handful of frames over two idle seconds,
-// and the event that ends the run (the quit SDL makes of the driver's
+// without a script, builds only a handful of frames over two idle seconds
+// and puts none of them on screen again, since each would show the same
+// picture; the event that ends the run (the quit SDL makes of the driver's
 // SIGTERM) cuts the wait short and is drawn. Read from the frame spans of
 // the run's own performance trace.
 #include <gtest/gtest.h>
@@ -63,6 +64,16 @@ TEST(IdleWindow, AWindowLeftAloneDrawsAHandfulOfFramesAndWakesForAnEvent) {
   RecordProperty("idle_frames", std::to_string(idle_frames));
   // Redrawing on the software presenter's 8 ms pause would be some 200.
   EXPECT_LE(idle_frames, 6) << "of " << frames.size() << " frames in all";
+
+  // The software presenter drew the settled window once; the idle frames
+  // after it would draw the same pixels, so it keeps that picture instead.
+  const std::vector<Timed> presents = spans(read, "desktop.software_present");
+  ASSERT_FALSE(presents.empty());
+  const auto idle_presents = std::count_if(presents.begin(), presents.end(), [&](const Timed& present) {
+    return present.start_ms >= quit_frame - 2000.0 && present.start_ms < quit_frame;
+  });
+  RecordProperty("idle_presents", std::to_string(idle_presents));
+  EXPECT_EQ(idle_presents, 0) << "of " << presents.size() << " presents in all";
 
   // The wait the quit arrived in ended before its time ran out, and the
   // frame after it was drawn.

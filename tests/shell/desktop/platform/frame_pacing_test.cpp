@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "shell/desktop/platform/frame_pacing.hpp"
@@ -134,26 +135,63 @@ TEST(FramePacing, UnsettledFramesPauseAsThePresenterAsks) {
   EXPECT_EQ(next_quiet({}, nothing, -1.0), (Quiet{1, 0.0}));
 }
 
-// The loop waits through SDL with no event to take: the event that ends the
-// wait must still be in the queue for the next frame to handle.
+// SDL's own wait where the video driver can block on its display; a
+// driver with no display behind it is looked at every few milliseconds
+// instead of SDL's every one.
+TEST(FramePacing, OnlyADriverWithNoDisplayIsLookedAtByTheLoop) {
+  const struct {
+    std::string_view driver;
+    std::uint32_t look;
+  } cases[] = {
+      {"offscreen", headless_look_milliseconds},
+      {"dummy", headless_look_milliseconds},
+      {"x11", 0},
+      {"wayland", 0},
+      {"windows", 0},
+      {"cocoa", 0},
+      {"", 0},
+  };
+  for (const auto& one : cases) {
+    EXPECT_EQ(look_interval_milliseconds(one.driver), one.look) << one.driver;
+  }
+  EXPECT_GT(headless_look_milliseconds, 1u);
+}
+
+// The loop waits with no event to take, through SDL or by looking: the
+// event that ends the wait (pushed from another thread, as SDL's own
+// threads do) must still be in the queue for the next frame to handle.
 TEST(FramePacing, TheWaitEndsOnAnEventAndLeavesItQueued) {
   ASSERT_TRUE(SDL_Init(SDL_INIT_EVENTS)) << SDL_GetError();
-  SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-  std::thread sender([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    SDL_Event quit{};
-    quit.type = SDL_EVENT_QUIT;
-    SDL_PushEvent(&quit);
-  });
-  const auto start = std::chrono::steady_clock::now();
-  const bool woken = SDL_WaitEventTimeout(nullptr, 20000);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  sender.join();
-  EXPECT_TRUE(woken);
-  EXPECT_LT(waited, std::chrono::seconds(10));
-  SDL_Event queued{};
-  EXPECT_TRUE(SDL_PollEvent(&queued));
-  EXPECT_EQ(queued.type, SDL_EVENT_QUIT);
+  for (const std::uint32_t look : {0u, headless_look_milliseconds}) {
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+    std::thread sender([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      SDL_Event quit{};
+      quit.type = SDL_EVENT_QUIT;
+      SDL_PushEvent(&quit);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const bool woken = wait_for_event(20000, look);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    sender.join();
+    EXPECT_TRUE(woken) << look;
+    EXPECT_LT(waited, std::chrono::seconds(10)) << look;
+    SDL_Event queued{};
+    EXPECT_TRUE(SDL_PollEvent(&queued)) << look;
+    EXPECT_EQ(queued.type, SDL_EVENT_QUIT) << look;
+  }
+  SDL_Quit();
+}
+
+// With no event the wait runs out and says so, either way.
+TEST(FramePacing, AWaitWithNoEventRunsOut) {
+  ASSERT_TRUE(SDL_Init(SDL_INIT_EVENTS)) << SDL_GetError();
+  for (const std::uint32_t look : {0u, headless_look_milliseconds}) {
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(wait_for_event(30, look)) << look;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(29)) << look;
+  }
   SDL_Quit();
 }
 
