@@ -21,10 +21,10 @@ void BM_BenchCacheRefresh193(benchmark::State& state) {
     state.SkipWithError("no design shown");
     return;
   }
-  detail::BenchPanelState panel;
+  orvel::shell::BenchPanelState panel;
   for (auto _ : state) {
     panel.cache_valid = false;
-    detail::refresh_bench_cache(station.application, *design, panel);
+    orvel::shell::refresh_bench_cache(station.application, *design, panel);
   }
   if (panel.assistant.steps.size() != panel.plan.steps.size() || panel.facet_index.size() != 193) {
     state.SkipWithError("the refresh did not build the brilliant's walk");
@@ -35,7 +35,7 @@ BENCHMARK(BM_BenchCacheRefresh193)->Unit(benchmark::kMillisecond);
 void BM_BenchFrame193(benchmark::State& state) {
   orvel::shell::desktop::testing::HeadlessImGui imgui(ImVec2(1280.0f, 800.0f));
   orvel::shell::testing::Workstation station(orvel::shell::testing::project_with({orvel::test_support::brilliant_193()}));
-  detail::BenchPanelState panel;
+  orvel::shell::BenchPanelState panel;
   panel.open = true;
   panel.embedded = true;
   panel.embed_size = {1280.0f, 764.0f};

@@ -9,13 +9,11 @@
 
 namespace {
 
-namespace detail = orvel::shell::desktop::detail;
-
 void BM_CutStudioRegenerateRoundBrilliant(benchmark::State& state) {
-  detail::CutStudioState panel;
+  orvel::shell::CutStudioState panel;
   for (auto _ : state) {
     panel.regenerate = true;
-    detail::regenerate_preview(panel);
+    orvel::shell::regenerate_preview(panel);
     if (!panel.preview_design || !panel.preview_report) {
       state.SkipWithError("the round brilliant gave no preview");
       return;

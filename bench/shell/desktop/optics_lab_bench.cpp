@@ -5,23 +5,31 @@
 
 #include <benchmark/benchmark.h>
 
-#include "shell/desktop/studios/optics/optics_lab.hpp"
+#include <memory>
+
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"
 
 namespace {
 
-namespace detail = orvel::shell::desktop::detail;
+namespace shell = orvel::shell;
+
+// Workers that run each computation inside its submission, as a scripted
+// run's do.
+std::shared_ptr<shell::StudioWorkers> synchronous_workers() {
+  auto workers = std::make_shared<shell::StudioWorkers>();
+  workers->background = false;
+  return workers;
+}
 
 void BM_OpticsSweep9x9Starter(benchmark::State& state) {
-  detail::studio_async_flag() = false;
   orvel::shell::testing::Workstation station;
-  const detail::LabView view = detail::lab_view(station.model);
-  detail::OpticsPanelState panel;
+  const shell::LabView view = shell::lab_view(station.model);
+  shell::OpticsPanelState panel{synchronous_workers()};
   panel.grid_choice = 1;
   for (auto _ : state) {
-    detail::run_sweep(*view.design, panel);
-    if (!detail::take_sweep(panel) || !panel.sweep || panel.sweep->candidates.size() != 81) {
+    shell::run_sweep(*view.design, panel);
+    if (!shell::take_sweep(panel) || !panel.sweep || panel.sweep->candidates.size() != 81) {
       state.SkipWithError("the sweep gave no 9 x 9 result");
       return;
     }
@@ -30,13 +38,12 @@ void BM_OpticsSweep9x9Starter(benchmark::State& state) {
 BENCHMARK(BM_OpticsSweep9x9Starter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void matrix_of(benchmark::State& state, orvel::project::Project project) {
-  detail::studio_async_flag() = false;
   orvel::shell::testing::Workstation station(std::move(project));
-  const detail::LabView view = detail::lab_view(station.model);
+  const shell::LabView view = shell::lab_view(station.model);
   for (auto _ : state) {
-    detail::OpticsPanelState panel;
-    detail::refresh_material_matrix(view, panel);
-    if (!detail::take_matrix(panel) || panel.matrix_rows.size() != 8) {
+    shell::OpticsPanelState panel{synchronous_workers()};
+    shell::refresh_material_matrix(view, panel);
+    if (!shell::take_matrix(panel) || panel.matrix_rows.size() != 8) {
       state.SkipWithError("the matrix gave fewer than eight rows");
       return;
     }
