@@ -114,7 +114,7 @@ void draw_work_status(WorkstationModel& model, const Node* status, bool replay_s
   ImGui::Separator();
   ImGui::TextDisabled("%s", status->name.c_str());
   for (const Node& child : status->children) {
-    if (replay_shown && child.id.starts_with("work.replay")) continue;
+    if (replay_shown && child.id.starts_with(ids::work_replay)) continue;
     draw_node(model, child);
   }
 }
@@ -124,7 +124,7 @@ void draw_replay_footer(WorkstationModel& model, const Node* status) {
   ImGui::Separator();
   if (status != nullptr) {
     for (const Node& child : status->children) {
-      if (child.id.starts_with("work.replay")) draw_node(model, child);
+      if (child.id.starts_with(ids::work_replay)) draw_node(model, child);
     }
   }
   inspector_pane_state().footer_height = ImGui::GetCursorPosY() - top;
@@ -154,7 +154,7 @@ void draw_inspector(WorkstationModel& model, const Node& root, std::uint64_t& li
   const float body_height = replay ? -state.footer_height : 0.0f;
 
   if (ui_probes().inspector) ImGui::Button("Off-tree probe");
-  const Node* status = node_named(root, "work.status");
+  const Node* status = node_named(root, ids::work_status);
   // The live facet header clears its per-frame flags, so it is asked for
   // whether or not a session is open.
   draw_live_facet_header(model);
@@ -242,8 +242,8 @@ void draw_details_popup(WorkstationModel& model, bool shown, ImVec4 button) {
     if (begin_popup_ex(id, flags)) {
       if (shown) {
         const auto& snapshot = cached_snapshot();
-        for (const std::string_view line :
-             {"diagnostics.renderer", "diagnostics.presenter", "diagnostics.adapter", "diagnostics.no-gpu"}) {
+        for (const std::string_view line : {ids::diagnostics_renderer, ids::diagnostics_presenter,
+                                            ids::diagnostics_adapter, ids::diagnostics_no_gpu}) {
           if (const Node* node = snapshot != nullptr ? node_named(snapshot->root, line) : nullptr) {
             draw_status(*node, status_colour);
           }
@@ -268,8 +268,8 @@ void draw_diagnostics(WorkstationModel& model, const Node& root, Workspace works
                            "\xE2\x80\xA2   F: Reset View");
   pop_font(hint_font);
 
-  const Node* details = node_named(root, "diagnostics.details");
-  const Node* renderer = node_named(root, "diagnostics.renderer");
+  const Node* details = node_named(root, ids::diagnostics_details);
+  const Node* renderer = node_named(root, ids::diagnostics_renderer);
   const bool shown = details != nullptr && has(*details, State::selected);
   const std::string line = renderer != nullptr && !shown ? display(*renderer) : std::string();
   const float line_width = line.empty() ? 0.0f : ImGui::CalcTextSize(line.c_str()).x + 12.0f;
@@ -327,18 +327,18 @@ void draw_panes(WorkstationModel& model, application::Application& app, const Ge
 
   if (begin_pane("Project Tree", ImGuiWindowFlags_None)) {
     theme::draw_pane_header("Project", begins_with_any(focused, {"project.", "design.", "tier."}));
-    draw_project_tree(model, node_named(root, "project.tree"));
+    draw_project_tree(model, node_named(root, ids::project_tree));
   }
   ImGui::End();
 
   if (begin_pane("Viewport", ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
-    theme::draw_pane_header("Viewport", focused.starts_with("viewport"));
+    theme::draw_pane_header("Viewport", focused.starts_with(ids::viewport));
     if (memory.workspace == Workspace::design) draw_gem_view(model, app, view);
   }
   ImGui::End();
 
   if (begin_pane("Tier and facet table", ImGuiWindowFlags_None)) {
-    theme::draw_pane_header("Facets", focused.starts_with("facet."));
+    theme::draw_pane_header("Facets", ids::parse_facet_row(focused).has_value());
     draw_facet_table(model, memory.table);
   }
   ImGui::End();

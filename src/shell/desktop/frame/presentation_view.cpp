@@ -52,7 +52,7 @@ constexpr ImVec4 caption_colour = theme::palette::plain_text;
 
 std::optional<ImVec4> drawn_viewport() {
   for (const LedgerEntry& entry : frame_ledger()) {
-    if (entry.id == "viewport" && !entry.marker && !entry.part) return ImVec4(entry.x, entry.y, entry.w, entry.h);
+    if (entry.id == ids::viewport && !entry.marker && !entry.part) return ImVec4(entry.x, entry.y, entry.w, entry.h);
   }
   return std::nullopt;
 }
@@ -105,10 +105,10 @@ void draw_presentation_view(WorkstationModel& model, application::Application& a
   ImGui::PopStyleVar(3);
   draw_gem_view(model, app, view);
   const auto& snapshot = cached_snapshot();
-  const Node* presentation = snapshot != nullptr ? node_named(snapshot->root, "window.presentation") : nullptr;
+  const Node* presentation = snapshot != nullptr ? node_named(snapshot->root, ids::window_presentation) : nullptr;
   if (presentation != nullptr) {
     if (const std::optional<ImVec4> view = drawn_viewport()) {
-      draw_title_and_caption(*presentation, node_named(snapshot->root, "window.presentation.caption"), *view);
+      draw_title_and_caption(*presentation, node_named(snapshot->root, ids::window_presentation_caption), *view);
     }
   }
   ImGui::End();

@@ -170,7 +170,7 @@ void draw_file_button(WorkstationModel& model, const Node& child, const MenuInte
   const std::string label = child.name + "##" + child.id;
   const bool clicked = ImGui::Button(label.c_str());
   ImGui::EndDisabled();
-  if (child.id == "strip.command.project.save" && model.dirty()) {
+  if (ids::parse_strip_command(child.id) == "project.save" && model.dirty()) {
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
     ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(max.x - 4.0f, min.y + 5.0f), 3.0f, unsaved_colour, 12);
@@ -183,8 +183,9 @@ void draw_file_button(WorkstationModel& model, const Node& child, const MenuInte
 void draw_plain_button(WorkstationModel& model, const Node& child) {
   draw_button(model, child, false, false);
   if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
-  const bool undo = child.id == "strip.command.edit.undo";
-  if (!undo && child.id != "strip.command.edit.redo") return;
+  const std::optional<std::string_view> command = ids::parse_strip_command(child.id);
+  const bool undo = command == "edit.undo";
+  if (!undo && command != "edit.redo") return;
   const application::Application& app = model.work();
   const std::string label = undo ? app.undo_label() : app.redo_label();
   if (!label.empty()) ImGui::SetTooltip("%s: %s", undo ? "Undo" : "Redo", label.c_str());
@@ -333,7 +334,7 @@ void build_imgui_workstation(WorkstationModel& model, application::Application& 
   const std::shared_ptr<const TreeSnapshot> snapshot = frame_snapshot(model);
   if (snapshot == nullptr) return;
   const Node& root = snapshot->root;
-  if (node_named(root, "window.presentation") != nullptr || own_presentation_probe()) {
+  if (node_named(root, ids::window_presentation) != nullptr || own_presentation_probe()) {
     draw_presentation_view(model, app, view);
     return;
   }
@@ -342,7 +343,7 @@ void build_imgui_workstation(WorkstationModel& model, application::Application& 
   const MenuIntercept intercept = file_command_interceptor(model, dialogs, window);
   begin_host_window();
   draw_menu_bar(model, node_named(root, "menu"), intercept);
-  draw_command_strip(model, node_named(root, "command.strip"), memory, intercept);
+  draw_command_strip(model, node_named(root, ids::command_strip), memory, intercept);
   ImGui::Dummy(ImVec2(0.0f, 1.0f));
   draw_dockspace(model, layout);
   ImGui::End();

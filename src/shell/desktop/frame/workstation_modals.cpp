@@ -158,9 +158,9 @@ void draw_close_question(WorkstationModel& model) { draw_model_dialog(model, Mod
 void draw_overlays(WorkstationModel& model) {
   std::vector<std::string> drawn;
   const std::shared_ptr<const TreeSnapshot> snapshot = frame_snapshot(model);
-  if (const Node* window = node_named(snapshot->root, "window.project"); window != nullptr) {
+  if (const Node* window = node_named(snapshot->root, ids::window_project); window != nullptr) {
     for (const Node* overlay : overlays(*window)) {
-      if (overlay->id == "job") {
+      if (overlay->id == ids::job) {
         draw_job_window(model, *overlay);
         continue;
       }

@@ -44,7 +44,8 @@ void last_selected_tier(const Node& node, std::string& found) {
 
 std::string selected_tier(const TreeSnapshot& snapshot) {
   std::string found;
-  if (const Node* tree = node_named(snapshot.root, "project.tree"); tree != nullptr) last_selected_tier(*tree, found);
+  if (const Node* tree = node_named(snapshot.root, ids::project_tree); tree != nullptr)
+    last_selected_tier(*tree, found);
   return found;
 }
 
@@ -198,14 +199,14 @@ void draw_row(WorkstationModel& model, const Node& row, TableState& state, float
 void draw_facet_table(WorkstationModel& model, TableState& state) {
   const std::shared_ptr<const TreeSnapshot> snapshot = frame_snapshot(model);
   if (snapshot == nullptr) return;
-  if (const Node* caption = node_named(snapshot->root, "facet.table.caption"); caption != nullptr) {
+  if (const Node* caption = node_named(snapshot->root, ids::facet_table_caption); caption != nullptr) {
     const ImVec2 before = ImGui::GetCursorScreenPos();
     ImGui::PushStyleColor(ImGuiCol_Text, caption_colour);
     text_wrapped(caption->value, 0.0f);
     ImGui::PopStyleColor();
     record_area(*caption, caption->value, before, ImGui::GetItemRectMax());
   }
-  const Node* table = node_named(snapshot->root, "facet.table");
+  const Node* table = node_named(snapshot->root, ids::facet_table);
   if (table == nullptr) return;
   if (!ImGui::BeginTable("facets", 4, table_flags, ImVec2(0.0f, 0.0f))) return;
   record_region(*table);
@@ -213,7 +214,7 @@ void draw_facet_table(WorkstationModel& model, TableState& state) {
   const ImGuiStyle& style = ImGui::GetStyle();
   for (const Node& header : table->children) {
     if (header.role != Role::column_header) continue;
-    if (header.id == "facet.table.header.cut") {
+    if (header.id == ids::facet_table_header_cut) {
       const float width = ImGui::CalcTextSize(header.name.c_str()).x + 2.0f * style.CellPadding.x + 4.0f;
       ImGui::TableSetupColumn(header.name.c_str(), ImGuiTableColumnFlags_WidthFixed, width);
     } else {
@@ -256,7 +257,7 @@ void draw_facet_table(WorkstationModel& model, TableState& state) {
 
   RowsSeen seen;
   for (const Node& child : table->children) {
-    if (child.role == Role::column_header || child.id == "facet.table.caption") continue;
+    if (child.role == Role::column_header || child.id == ids::facet_table_caption) continue;
     ImGui::TableNextRow();
     if (child.role == Role::row) {
       draw_row(model, child, state, header_bottom, seen);

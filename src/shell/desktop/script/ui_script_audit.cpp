@@ -379,9 +379,9 @@ class Audit {
       }
       return nullptr;
     };
-    const LedgerEntry* stone = first_of("viewport");
+    const LedgerEntry* stone = first_of(ids::viewport);
     if (stone == nullptr) return {};
-    for (const std::string_view id : {std::string_view("viewport.banner"), std::string_view("viewport.preview")}) {
+    for (const std::string_view id : {ids::viewport_banner, ids::viewport_preview}) {
       const LedgerEntry* over = first_of(id);
       if (over == nullptr) continue;
       const float across = std::min(over->x + over->w, stone->x + stone->w) - std::max(over->x, stone->x);

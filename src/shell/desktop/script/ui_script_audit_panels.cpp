@@ -113,14 +113,14 @@ class PanelAudit {
   }
 
   std::string presentation() const {
-    const LedgerEntry* gem = region("viewport", true);
-    const bool open = in_tree("window.presentation");
+    const LedgerEntry* gem = region(ids::viewport, true);
+    const bool open = in_tree(ids::window_presentation);
     const bool filling = gem != nullptr && fills_window(*gem);
     if (open && !ledger().empty()) {
-      if (gem == nullptr) return finding_text(Finding::no_gem_view, {"viewport"});
+      if (gem == nullptr) return finding_text(Finding::no_gem_view, {ids::viewport});
       if (!filling) {
         return finding_text(Finding::gem_view_not_filling,
-                            {"viewport", whole_pixels(gem->x), whole_pixels(gem->y), whole_pixels(gem->w),
+                            {ids::viewport, whole_pixels(gem->x), whole_pixels(gem->y), whole_pixels(gem->w),
                              whole_pixels(gem->h), whole_pixels(view_.display.x), whole_pixels(view_.display.y)});
       }
       if (const std::optional<ImRect> stone = stone_image_drawn(view_.draw_data)) {
@@ -140,7 +140,7 @@ class PanelAudit {
         if (std::abs(stone->Min.x - gem->x) > 2.0f || std::abs(stone->Max.x - (gem->x + gem->w)) > 2.0f ||
             std::abs(stone->Min.y - top) > slack || std::abs(stone->Max.y - bottom) > slack) {
           return finding_text(Finding::stone_not_filling,
-                              {"viewport", whole_pixels(stone->Min.x), whole_pixels(stone->Min.y),
+                              {ids::viewport, whole_pixels(stone->Min.x), whole_pixels(stone->Min.y),
                                whole_pixels(stone->Max.x), whole_pixels(stone->Max.y)});
         }
       }
@@ -151,7 +151,7 @@ class PanelAudit {
   }
 
   std::string hidden_focusable(const Node& at) const {
-    if (at.id == "window.presentation" || at.id == "viewport") return {};
+    if (at.id == ids::window_presentation || at.id == ids::viewport) return {};
     if (has(at, State::focusable)) {
       const bool shown = std::any_of(ledger().begin(), ledger().end(), [&](const LedgerEntry& entry) {
         return entry.id == at.id && !entry.part && !entry.clipped;
@@ -172,7 +172,7 @@ class PanelAudit {
   std::string table_rows() const {
     for (const LedgerEntry& entry : ledger()) {
       if (entry.behind_heading) return finding_text(Finding::behind_heading, {entry.id});
-      if (!entry.id.starts_with("facet.") || entry.clipped || entry.part) continue;
+      if (!ids::parse_facet_row(entry.id) || entry.clipped || entry.part) continue;
       const Node* row = row_of(entry);
       if (row == nullptr) continue;
       if (has(*row, State::selected) && entry.mark.empty()) return finding_text(Finding::row_untinted, {entry.id});
@@ -323,7 +323,7 @@ class PanelAudit {
 
   std::string cut_marks() const {
     for (const LedgerEntry& entry : ledger()) {
-      if (entry.part || entry.clipped || !entry.id.starts_with("facet.") || entry.id.starts_with("facet.table.") ||
+      if (entry.part || entry.clipped || !ids::parse_facet_row(entry.id) || ids::within(entry.id, ids::facet_table) ||
           !entry.id.ends_with(".cut")) {
         continue;
       }
@@ -336,16 +336,16 @@ class PanelAudit {
   }
 
   std::string viewport_focus() const {
-    if (!in_tree("window.presentation") || view_.tree->focus != "viewport") return {};
+    if (!in_tree(ids::window_presentation) || view_.tree->focus != ids::viewport) return {};
     const std::optional<ImRect> ring = focus_ring_drawn(view_.draw_data);
-    if (!ring) return finding_text(Finding::viewport_ring_missing, {"viewport"});
+    if (!ring) return finding_text(Finding::viewport_ring_missing, {ids::viewport});
     bool shown = ring->Min.x >= -1.5f && ring->Min.y >= -1.5f && ring->Max.x <= view_.display.x + 1.5f &&
                  ring->Max.y <= view_.display.y + 1.5f;
     if (const std::optional<ImRect> stone = stone_image_drawn(view_.draw_data)) {
       shown = shown && ring->Min.x < stone->Min.x - 0.5f && ring->Max.x > stone->Max.x + 0.5f &&
               ring->Max.y > stone->Max.y + 0.5f;
     }
-    return shown ? std::string() : finding_text(Finding::viewport_ring_hidden, {"viewport"});
+    return shown ? std::string() : finding_text(Finding::viewport_ring_hidden, {ids::viewport});
   }
 
   std::string facet_labels() const {
@@ -354,7 +354,7 @@ class PanelAudit {
     for (const LedgerEntry& entry : ledger()) {
       if (entry.mark != "label" || entry.facet.empty()) continue;
       if (label_outline_observed(view_.draw_data, entry, view_.label_outline) != expected.contains(entry.facet)) {
-        return finding_text(Finding::label_mark_wrong, {"viewport", entry.text});
+        return finding_text(Finding::label_mark_wrong, {ids::viewport, entry.text});
       }
     }
     return {};
@@ -363,7 +363,7 @@ class PanelAudit {
   std::string selection_mark() const {
     const bool missing = std::any_of(ledger().begin(), ledger().end(),
                                      [](const LedgerEntry& entry) { return entry.mark == "selection-missing"; });
-    return missing ? finding_text(Finding::selection_mark_wrong, {"viewport"}) : std::string();
+    return missing ? finding_text(Finding::selection_mark_wrong, {ids::viewport}) : std::string();
   }
 
   std::string meet() const {
@@ -441,15 +441,15 @@ class PanelAudit {
     const Node* labels = node("viewport.labels");
     if (labels == nullptr || labels->value != "on") return {};
     const bool candidates = std::any_of(ledger().begin(), ledger().end(), [](const LedgerEntry& entry) {
-      return entry.id == "viewport" && entry.mark == "label-candidates";
+      return entry.id == ids::viewport && entry.mark == "label-candidates";
     });
     if (!candidates) return {};
     const bool drawn_labels = std::any_of(ledger().begin(), ledger().end(),
                                           [](const LedgerEntry& entry) { return entry.mark == "label"; });
     const bool says_none = std::any_of(ledger().begin(), ledger().end(), [](const LedgerEntry& entry) {
-      return entry.id == "viewport.labels.none" && !entry.part && !entry.clipped;
+      return entry.id == ids::viewport_labels_none && !entry.part && !entry.clipped;
     });
-    if (drawn_labels && says_none) return finding_text(Finding::labels_none_but_drawn, {"viewport.labels.none"});
+    if (drawn_labels && says_none) return finding_text(Finding::labels_none_but_drawn, {ids::viewport_labels_none});
     if (!drawn_labels && !says_none) return finding_text(Finding::labels_on_none_drawn, {"viewport.labels"});
     return {};
   }
@@ -503,7 +503,7 @@ class PanelAudit {
     std::string names;
     for (const std::string& tier : *view_.bare_label_tiers) names += (names.empty() ? "" : ", ") + tier;
     return finding_text(Finding::bare_labels,
-                        {"viewport", number(static_cast<int>(view_.bare_label_tiers->size())), names});
+                        {ids::viewport, number(static_cast<int>(view_.bare_label_tiers->size())), names});
   }
 
   std::string menus_and_tree() const {
@@ -512,7 +512,7 @@ class PanelAudit {
         if (!drawn_as_whole(child.id)) return finding_text(Finding::menu_not_drawn, {child.id});
       }
     }
-    const Node* tree = node("project.tree");
+    const Node* tree = node(ids::project_tree);
     const bool tiers_drawn = std::any_of(ledger().begin(), ledger().end(),
                                          [](const LedgerEntry& entry) { return entry.id.starts_with("tier."); });
     if (tree == nullptr || !tiers_drawn) return {};
@@ -523,12 +523,12 @@ class PanelAudit {
   }
 
   std::string title_and_scroll() const {
-    if (const Node* project = node("window.project");
+    if (const Node* project = node(ids::window_project);
         project != nullptr && !view_.window_title.empty() && project->name != view_.window_title) {
-      return finding_text(Finding::title_differs, {"window.project", view_.window_title, project->name});
+      return finding_text(Finding::title_differs, {ids::window_project, view_.window_title, project->name});
     }
     for (const LedgerEntry& entry : ledger()) {
-      if (entry.id.starts_with("viewport") && entry.window_scrolls && !entry.part && entry.mark != "option") {
+      if (entry.id.starts_with(ids::viewport) && entry.window_scrolls && !entry.part && entry.mark != "option") {
         return finding_text(Finding::viewport_scrolls, {entry.id});
       }
     }
@@ -536,14 +536,14 @@ class PanelAudit {
   }
 
   std::string table_view() const {
-    if (drawn_as_whole_entry("facet.table") == nullptr) return {};
+    if (drawn_as_whole_entry(ids::facet_table) == nullptr) return {};
     constexpr std::array<std::pair<State, std::string_view>, 2> kinds{
         {{State::selected, "selected"}, {State::replay_step, "replay"}}};
     for (const auto& [state, word] : kinds) {
       std::string_view smallest;
       bool any_seen = false;
       for (const auto& [id, row] : nodes_) {
-        if (!id.starts_with("facet.") || id.starts_with("facet.table") || !has(*row, state)) continue;
+        if (!ids::parse_facet_row(id) || id.starts_with(ids::facet_table) || !has(*row, state)) continue;
         if (smallest.empty()) smallest = id;  // the map runs in id order
         if (seen_somewhere(id)) any_seen = true;
       }

@@ -153,7 +153,7 @@ std::string steps_differ_from_tree(const TreeSnapshot& tree, std::string_view fi
   const std::vector<std::string> in_file = file_tiers(file_text);
   if (in_file.empty()) return "ui_script_file_order_compared_nothing";
   std::vector<std::string> in_tree;
-  if (const Node* project = node_with_id(tree.root, "project.tree")) tree_tiers(*project, in_file, in_tree);
+  if (const Node* project = node_with_id(tree.root, ids::project_tree)) tree_tiers(*project, in_file, in_tree);
   for (std::size_t i = 0; i < in_file.size(); ++i) {
     if (i < in_tree.size() && in_tree[i] == in_file[i]) continue;
     return "ui_script_file_order:" + in_file[i] + " is step " + std::to_string(i + 1) +

@@ -279,8 +279,8 @@ void check_sequence(const std::vector<UiStep>& steps) {
     }
     if (step.kind == UiStepKind::expect) {
       const bool shows_or_place = !step.shows.empty() || step.absent || step.region;
-      if ((step.node == "viewport.preview" && !shows_or_place) ||
-          (step.node == "viewport" && !shows_or_place && step.value.empty())) {
+      if ((step.node == ids::viewport_preview && !shows_or_place) ||
+          (step.node == ids::viewport && !shows_or_place && step.value.empty())) {
         refuse("ui_script_expect_vacuous", step.name);
       }
     }

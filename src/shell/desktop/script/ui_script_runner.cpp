@@ -39,10 +39,7 @@ void record_shown(const Node& node, std::map<std::string, std::string>& into) {
 }
 
 bool binds(const Node& node, std::string_view command) {
-  if (node.id.starts_with("command.") && std::string_view(node.id).substr(8) == command) return true;
-  if (node.id.starts_with("strip.command.") && std::string_view(node.id).substr(14) == command) {
-    return true;
-  }
+  if (ids::parse_command_item(node.id) == command || ids::parse_strip_command(node.id) == command) return true;
   for (const Binding& binding : node.bindings) {
     if (binding.command == command) return true;
   }

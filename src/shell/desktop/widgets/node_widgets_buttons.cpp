@@ -153,7 +153,7 @@ void draw_button(WorkstationModel& model, const Node& node, bool inline_, bool s
       colours = 3;
     }
     ImVec2 size(0.0f, 0.0f);
-    if (!inline_ && node.id == "strip.command.edit.undo" && ui_probes().cut) size.x = text_width(shown);
+    if (!inline_ && ids::parse_strip_command(node.id) == "edit.undo" && ui_probes().cut) size.x = text_width(shown);
     {
       // Selected and primary buttons speak in the medium face.
       const theme::FontGuard medium(colours > 0 ? theme::fonts().medium : nullptr);

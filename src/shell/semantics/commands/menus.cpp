@@ -183,7 +183,7 @@ const std::vector<std::string_view>& not_on_a_menu() {
 
 std::vector<const Node*> overlays(const Node& window) {
   static constexpr std::array<std::string_view, 6> drawn_above{
-      "job", ids::modal_close, ids::modal_copy_name, ids::modal_new_design, ids::modal_validation,
+      ids::job, ids::modal_close, ids::modal_copy_name, ids::modal_new_design, ids::modal_validation,
       ids::modal_export_replace};
   std::vector<const Node*> out;
   for (const Node& child : window.children) {

@@ -13,17 +13,11 @@
 #include <string_view>
 #include <vector>
 
-// GCC 12 reports a moved-from std::function inside the regex compiler as
-// maybe used uninitialized; the warning is about the library's own code.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <regex>
-#pragma GCC diagnostic pop
-
 #include "base/base.hpp"
 #include "shell/semantics/commands/command_surface.hpp"
 #include "shell/semantics/commands/material_commands.hpp"
 #include "shell/semantics/commands/menus.hpp"
+#include "shell/semantics/sessions/live_facet_session.hpp"
 #include "shell/semantics/tree/node_ids.hpp"
 
 namespace orvel::shell::detail {
@@ -31,19 +25,19 @@ namespace orvel::shell::detail {
 namespace {
 
 // Every node id that carries no data, in the order of the tree that shows
-// them; the diagnostics panel's presenter and no-GPU rows come last.
-constexpr std::array<std::string_view, 219> fixed_ids{{
+// them; the diagnostics panel's presenter and no-GPU rows come last. The
+// standard views' buttons are made from their names below.
+constexpr std::array<std::string_view, 214> fixed_ids{{
     // clang-format off
-    "application", "window.project", ids::menu_bar, "command.strip", "project.tree", "project.tree.empty",
-    "facet.table", "facet.table.header.angle", "facet.table.header.index", "facet.table.header.cut",
-    "facet.table.header.tier", "viewport", "viewport.banner", ids::viewport_labels,
-    "viewport.labels.none", "viewport.mode", ids::viewport_mode_engineering, ids::viewport_mode_gem,
-    ids::viewport_projection, "viewport.preview", "viewport.tiers", "viewport.render",
-    "viewport.render.lighting", "viewport.render.head-shadow", ids::viewport_render_rock,
-    "viewport.render.exposure", "viewport.render.material", "viewport.render.refractive-index",
-    "viewport.render.dispersion", "viewport.render.body-color", "viewport.render.size",
-    "viewport.view.three-quarter", "viewport.view.crown", "viewport.view.pavilion",
-    "viewport.view.profile", "viewport.view.side", ids::inspector, ids::inspector_empty,
+    ids::application, ids::window_project, ids::menu_bar, ids::command_strip, ids::project_tree,
+    ids::project_tree_empty, ids::facet_table, ids::facet_table_header_angle, ids::facet_table_header_index,
+    ids::facet_table_header_cut, ids::facet_table_header_tier, ids::viewport, ids::viewport_banner,
+    ids::viewport_labels, ids::viewport_labels_none, ids::viewport_mode, ids::viewport_mode_engineering,
+    ids::viewport_mode_gem, ids::viewport_projection, ids::viewport_preview, ids::viewport_tiers, ids::viewport_render,
+    ids::viewport_render_lighting, ids::viewport_render_head_shadow, ids::viewport_render_rock,
+    ids::viewport_render_exposure, ids::viewport_render_material, ids::viewport_render_refractive_index,
+    ids::viewport_render_dispersion, ids::viewport_render_body_color, ids::viewport_render_size, ids::inspector,
+    ids::inspector_empty,
     ids::inspector_refusal, ids::inspector_tier, ids::inspector_tier_angle, ids::inspector_tier_blank_back,
     ids::inspector_tier_distance, ids::inspector_tier_edit, ids::inspector_tier_followers,
     ids::inspector_tier_indexes, ids::inspector_tier_instruction, ids::inspector_design_notes,
@@ -52,32 +46,32 @@ constexpr std::array<std::string_view, 219> fixed_ids{{
     ids::inspector_tier_follow_again, ids::inspector_tier_solved, ids::inspector_tier_uneven,
     ids::inspector_design_blank, ids::inspector_design_lineage, ids::inspector_design_name,
     ids::transform_copy_name, ids::modal_copy_name, ids::modal_copy_name_name, ids::modal_copy_name_make,
-    ids::modal_copy_name_cancel, ids::live_facet, ids::live_facet_angle, "live-facet.blank-back",
+    ids::modal_copy_name_cancel, ids::live_facet, ids::live_facet_angle, ids::live_facet_blank_back,
     ids::live_facet_blank_landing, ids::live_facet_cancel, ids::live_facet_commit, ids::live_facet_cut_away,
     ids::live_facet_depth, ids::live_facet_edge_ratio, ids::live_facet_fold, ids::live_facet_followers,
-    "live-facet.followers-kept", ids::live_facet_index, "live-facet.indexes", ids::live_facet_jump,
+    ids::live_facet_followers_kept, ids::live_facet_index, ids::live_facet_indexes, ids::live_facet_jump,
     ids::live_facet_jump_out, ids::live_facet_landing, ids::live_facet_landing_keep,
     ids::live_facet_landing_unlock, ids::live_facet_lock, ids::live_facet_lock_edge, ids::live_facet_meets_lost,
     ids::live_facet_mirror, ids::live_facet_name, ids::live_facet_next_edge, ids::live_facet_next_meet,
     ids::live_facet_notice, ids::live_facet_pick, ids::live_facet_picking_notice, ids::live_facet_more,
-    ids::viewport_more, "live-facet.depth-before", ids::live_facet_point, "live-facet.references-cut",
+    ids::viewport_more, ids::live_facet_depth_before, ids::live_facet_point, ids::live_facet_references_cut,
     ids::live_facet_refusal, ids::live_facet_side, ids::live_facet_status, ids::live_facet_targets,
-    ids::live_facet_targets_all, ids::live_facet_gloss_mast, "live-facet.girdle", "live-facet.gloss.meet",
+    ids::live_facet_targets_all, ids::live_facet_gloss_mast, ids::live_facet_girdle, ids::live_facet_gloss_meet,
     ids::live_facet_gloss_landing, ids::live_facet_offered, ids::live_facet_two_point, ids::modal_close,
     ids::modal_close_cut, ids::modal_close_discard, ids::modal_close_keep, ids::modal_validation,
     ids::modal_export_replace, ids::modal_export_replace_replace, ids::modal_export_replace_cancel,
-    ids::modal_validation_dismiss, "diagnostics", "job", ids::job_cancel, "job.progress", "work.status",
-    "work.envelope", "work.machine.pin", "work.machine.link", "work.replay", "work.export",
-    ids::inspector_export, ids::inspector_tier_tangent_ratio, "diagnostics.renderer",
-    "work.instruction.package", "work.instruction.sequence", "work.instruction.exact_angle",
-    "work.instruction.set_angle", "work.instructions.left-out", "work.bench.session_cheater",
-    "work.bench.session_grit", "work.bench.half_on_dop", ids::inspector_design_outline,
-    "work.replay.notice", ids::inspector_design_size_none, ids::inspector_design_size_claim,
-    ids::inspector_design_size_weight_line, "window.presentation", "window.presentation.caption",
+    ids::modal_validation_dismiss, ids::diagnostics, ids::job, ids::job_cancel, ids::job_progress, ids::work_status,
+    ids::work_envelope, ids::work_machine_pin, ids::work_machine_link, ids::work_replay, ids::work_export,
+    ids::inspector_export, ids::inspector_tier_tangent_ratio, ids::diagnostics_renderer,
+    ids::work_instruction_package, ids::work_instruction_sequence, ids::work_instruction_exact_angle,
+    ids::work_instruction_set_angle, ids::work_instructions_left_out, ids::work_bench_session_cheater,
+    ids::work_bench_session_grit, ids::work_bench_half_on_dop, ids::inspector_design_outline,
+    ids::work_replay_notice, ids::inspector_design_size_none, ids::inspector_design_size_claim,
+    ids::inspector_design_size_weight_line, ids::window_presentation, ids::window_presentation_caption,
     ids::modal_new_design, ids::modal_new_design_length, ids::modal_new_design_width,
     ids::modal_new_design_height, ids::modal_new_design_gear, ids::modal_new_design_units,
-    "modal.new-design.unsaved", ids::modal_new_design_create, ids::modal_new_design_cancel,
-    "diagnostics.details", "diagnostics.adapter", ids::transform_refusal, ids::transform_applied,
+    ids::modal_new_design_unsaved, ids::modal_new_design_create, ids::modal_new_design_cancel,
+    ids::diagnostics_details, ids::diagnostics_adapter, ids::transform_refusal, ids::transform_applied,
     ids::transform_ranking_more, ids::transform_ranking_none, ids::transform_apply_copy, ids::transform_meet,
     ids::transform_next_meet, ids::transform_previous_meet, ids::transform_target_ri, ids::transform_reason,
     ids::transform_crown_reference, ids::transform_crown_angle, ids::transform_crown_fill,
@@ -86,36 +80,101 @@ constexpr std::array<std::string_view, 219> fixed_ids{{
     ids::transform_round_tiers, ids::transform_meets_lost, ids::transform_split_reason, ids::transform_off_step,
     ids::transform_ranking_note, ids::inspector_design_ri, ids::inspector_design_ri_designed,
     ids::inspector_design_ri_range, ids::inspector_design_ri_working, ids::inspector_design_ri_outside,
-    ids::inspector_design_ri_source, "facet.table.caption", ids::transform, ids::transform_status,
+    ids::inspector_design_ri_source, ids::facet_table_caption, ids::transform, ids::transform_status,
     ids::transform_apply, ids::transform_cancel, ids::transform_ratio, ids::transform_gear, ids::transform_notches,
     ids::transform_point, ids::transform_dropped, ids::transform_detached, ids::transform_ranking,
     ids::transform_line, ids::transform_policy, ids::transform_half, ids::transform_keep_outline,
     ids::transform_center_x, ids::transform_center_y, ids::transform_center_z, ids::transform_image,
-    ids::transform_center_on, ids::transform_mirror, ids::transform_keep, "viewport.selection",
-    "viewport.replay", ids::live_facet_candidate_edge, "diagnostics.presenter", "diagnostics.no-gpu",
+    ids::transform_center_on, ids::transform_mirror, ids::transform_keep, ids::viewport_selection,
+    ids::viewport_replay, ids::live_facet_candidate_edge, ids::diagnostics_presenter, ids::diagnostics_no_gpu,
     ids::transform_below, ids::transform_pavilion_upward
     // clang-format on
 }};
 
+// Whether every character of a non-empty text passes `wanted`.
+template <typename Wanted>
+bool made_of(std::string_view text, Wanted wanted) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), wanted);
+}
+
+bool lower(char c) { return c >= 'a' && c <= 'z'; }
+bool upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool letter(char c) { return lower(c) || upper(c); }
+// A catalogue material's key: "cubic_zirconia".
+bool key_char(char c) { return lower(c) || digit(c) || c == '_' || c == '-'; }
+// A design's stable key may hold capitals: "Girdle_1".
+bool stable_key_char(char c) { return letter(c) || digit(c) || c == '_' || c == '-'; }
+// A diagnostic's code may hold digits and dots ("renderer.fallback_active").
+bool code_char(char c) { return lower(c) || digit(c) || c == '_' || c == '.'; }
+
+// A command that menus, the strip and diagnostics run: two words of letters
+// joined by a dot ("project.open").
+bool plain_command(std::string_view command) {
+  const std::size_t dot = command.find('.');
+  return dot != std::string_view::npos && made_of(command.substr(0, dot), letter) &&
+         made_of(command.substr(dot + 1), letter);
+}
+
+// A facet's semantic id: four parts joined by slashes, none holding
+// white space.
+bool facet_path(std::string_view facet) {
+  const auto part_char = [](char c) {
+    return c != '/' && c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r';
+  };
+  for (int part = 0; part < 4; ++part) {
+    const std::size_t slash = part < 3 ? facet.find('/') : std::string_view::npos;
+    if (part < 3 && slash == std::string_view::npos) return false;
+    if (!made_of(facet.substr(0, slash), part_char)) return false;
+    if (part < 3) facet.remove_prefix(slash + 1);
+  }
+  return true;
+}
+
 // The ids that carry data (an index, a 32-digit id, a facet's text, a code),
-// each matched against the whole id. A diagnostic's code may hold digits
-// ("project_migrated_v1_0_to_v1_1").
-constexpr std::array<const char*, 14> id_patterns{{
-    R"(viewport\.lost-meet\.[0-9]+)",
-    R"(viewport\.render\.(lighting|head-shadow)\.[0-9]+)",
-    R"(viewport\.render\.material\.option\.[a-z0-9_-]+)",
-    R"(inspector\.design\.ri\.material\.[a-z0-9_-]+)",
-    R"(command\.[a-zA-Z]+\.[A-Za-z]+)",
-    R"(strip\.command\.[a-zA-Z]+\.[A-Za-z]+)",
-    R"((design|tier)\.[0-9a-f]{32})",
-    R"(facet\.[^/\s]+/[^/\s]+/[^/\s]+/[^/\s]+)",
-    R"(facet\.table\.blank-cut\.[A-Za-z0-9_-]+)",
-    R"(live-facet\.(lock|meet|unlock|candidate|offer)\.[0-9]+)",
-    R"(live-facet\.note\.[a-z_]+)",
-    R"(live-facet\.side\.(Crown|Pavilion|Girdle|Table))",
-    R"(live-facet\.edge-ratio\.preset\.[0-9]-[0-9])",
-    R"(diagnostic\.[a-z0-9_.]+\.[0-9]+)",
-}};
+// each read back by its parser and its data checked for the form the
+// workstation writes.
+bool patterned_id(std::string_view id) {
+  if (ids::parse_viewport_lost_meet(id) || ids::parse_viewport_render_choice(ids::viewport_render_lighting, id) ||
+      ids::parse_viewport_render_choice(ids::viewport_render_head_shadow, id)) {
+    return true;
+  }
+  if (ids::parse_live_facet_lock_row(id) || ids::parse_live_facet_meet(id) || ids::parse_live_facet_unlock(id) ||
+      ids::parse_live_facet_candidate(id) || ids::parse_live_facet_offer(id)) {
+    return true;
+  }
+  const auto keyed = [](std::optional<std::string_view> key, auto wanted) { return key && made_of(*key, wanted); };
+  if (keyed(ids::parse_viewport_material_option(id), key_char) ||
+      keyed(ids::parse_inspector_design_ri_material(id), key_char) ||
+      keyed(ids::parse_facet_table_blank_cut(id), stable_key_char) ||
+      keyed(ids::parse_live_facet_note(id), [](char c) { return lower(c) || c == '_'; })) {
+    return true;
+  }
+  const std::optional<std::string_view> command = ids::parse_command_item(id);
+  const std::optional<std::string_view> strip = ids::parse_strip_command(id);
+  if ((command && plain_command(*command)) || (strip && plain_command(*strip))) return true;
+  if (const std::optional<std::string_view> design = ids::parse_design_row(id)) {
+    const auto parsed = base::DesignId::parse(*design);
+    if (parsed && ids::design_row(*parsed) == id) return true;
+  }
+  if (const std::optional<base::TierId> tier = ids::parse_tier_row(id); tier && ids::tier_row(*tier) == id) {
+    return true;
+  }
+  if (const std::optional<std::string_view> facet = ids::parse_facet_row(id); facet && facet_path(*facet)) {
+    return true;
+  }
+  if (const std::optional<std::string_view> side = ids::parse_live_facet_side_choice(id)) {
+    for (const domain::FacetSide choice : {domain::FacetSide::pavilion, domain::FacetSide::crown,
+                                           domain::FacetSide::girdle, domain::FacetSide::table}) {
+      if (*side == side_label(choice)) return true;
+    }
+  }
+  if (const std::optional<std::string_view> key = ids::parse_live_facet_preset(id)) {
+    if (key->size() == 3 && digit((*key)[0]) && (*key)[1] == '-' && digit((*key)[2])) return true;
+  }
+  const std::optional<ids::DiagnosticRow> row = ids::parse_diagnostic_row(id);
+  return row && made_of(row->code, code_char);
+}
 
 // The transform panel's ids that carry data, read back by their parsers. A
 // choice's key is a lower-case word, a rounding step's a number of degrees
@@ -148,8 +207,8 @@ bool transform_data_id(std::string_view id) {
 }
 
 // The ids the makers write from a fixed set of names: the buttons beside a
-// notice or refusal that names files, the design header's lines and the
-// planning size fields.
+// notice or refusal that names files, the design header's lines, the
+// planning size fields and the standard views' buttons.
 std::set<std::string, std::less<>> made_ids() {
   std::set<std::string, std::less<>> made;
   for (const std::string_view owner : {ids::inspector_export, ids::inspector_refusal, ids::live_facet_refusal,
@@ -164,6 +223,7 @@ std::set<std::string, std::less<>> made_ids() {
     made.insert(ids::inspector_design_line(key));
   }
   for (const SizeFieldSpec& spec : size_field_specs()) made.insert(ids::inspector_design_size_field(spec.key));
+  for (const std::string_view view : ids::viewport_view_names) made.insert(ids::viewport_view(view));
   return made;
 }
 
@@ -176,7 +236,6 @@ struct NodeIds {
   std::set<std::string, std::less<>> menus;
   std::set<std::string, std::less<>> made;
   std::set<std::string_view, std::less<>> fixed;
-  std::vector<std::regex> patterns;
 };
 
 const NodeIds& node_ids() {
@@ -193,10 +252,6 @@ const NodeIds& node_ids() {
       }
     }
     built.fixed.insert(fixed_ids.begin(), fixed_ids.end());
-    built.patterns.reserve(id_patterns.size());
-    for (const char* pattern : id_patterns) {
-      built.patterns.emplace_back(pattern, std::regex::ECMAScript | std::regex::optimize);
-    }
     return built;
   }();
   return known;
@@ -218,22 +273,13 @@ bool known_node_id(std::string_view id) {
   if (known.menus.contains(id) || known.made.contains(id) || known.fixed.contains(id) || parsed_id(id)) {
     return true;
   }
-  // The regex engine walks the text recursively, a stack frame per
-  // character, so a script's huge id would overflow the stack. No id the
-  // workstation makes comes near this length.
+  // No id the workstation makes with data in it comes near this length; a
+  // script's longer id is a damaged one.
   constexpr std::size_t longest_patterned_id = 4096;
   if (id.size() > longest_patterned_id) {
     return false;
   }
-  if (transform_data_id(id)) {
-    return true;
-  }
-  for (const std::regex& pattern : known.patterns) {
-    if (std::regex_match(id.begin(), id.end(), pattern)) {
-      return true;
-    }
-  }
-  return false;
+  return transform_data_id(id) || patterned_id(id);
 }
 
 int picking_role(std::string_view command) {

@@ -103,8 +103,8 @@ base::Expected<void> WorkstationModel::activate_focused() {
   // The command strip's stops name commands; not every one of them is a
   // menu item of the workspace shown.
   if (const std::optional<std::string_view> command = ids::parse_command_item(focused)) return dispatch(*command, "");
-  for (const std::string_view place : {std::string_view("viewport"), ids::inspector, std::string_view("facet.table"),
-                                       std::string_view("diagnostics"), std::string_view("project.tree")}) {
+  for (const std::string_view place :
+       {ids::viewport, ids::inspector, ids::facet_table, ids::diagnostics, ids::project_tree}) {
     if (focused == place) return {};
   }
   return refused("focused_node_not_invokable", focused);

@@ -446,12 +446,12 @@ std::optional<base::Expected<void>> CommandRoutes::view_command(std::string_view
     if (on) {
       model.window_mode.panel_to_restore = std::string(model.focus_graph.focused());
       model.window_mode.presentation = true;
-      model.focus_graph.activate(FocusDomain::panels, "viewport");
+      model.focus_graph.activate(FocusDomain::panels, ids::viewport);
     } else {
       model.window_mode.presentation = false;
       model.rebuild_focus_graph();
       if (model.window_mode.panel_to_restore.empty() || !model.focus_graph.activate(FocusDomain::panels, model.window_mode.panel_to_restore)) {
-        model.focus_graph.activate(FocusDomain::panels, "viewport");
+        model.focus_graph.activate(FocusDomain::panels, ids::viewport);
       }
       model.window_mode.panel_to_restore.clear();
     }
@@ -491,7 +491,7 @@ std::optional<base::Expected<void>> CommandRoutes::view_command(std::string_view
     return base::Expected<void>{};
   }
   if (command == "panel.toggleDiagnostics" || command == "diagnostics.showRendererEvidence") {
-    model.focus_graph.activate(FocusDomain::panels, "diagnostics");
+    model.focus_graph.activate(FocusDomain::panels, ids::diagnostics);
     return base::Expected<void>{};
   }
   if (command == "diagnostics.details") {

@@ -91,7 +91,7 @@ int LivePanel::panel_rank(const Node& child) {
   if (id == ids::live_facet_commit || id == ids::live_facet_cancel) return 1;
   if (ids::parse_live_facet_lock_row(id)) return 2;
   if (child.warning || id == ids::live_facet_cut_away || id == ids::live_facet_meets_lost) return 3;
-  if (id == ids::live_facet_followers || ids::is_live_facet_note(id)) return 4;
+  if (id == ids::live_facet_followers || ids::parse_live_facet_note(id).has_value()) return 4;
   if (id == ids::live_facet_gloss_mast) return 6;
   return 5;
 }

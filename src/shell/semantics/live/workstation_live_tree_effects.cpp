@@ -84,7 +84,7 @@ void LivePanel::live_cost_nodes(const LiveFacetSession& live, const CommitOutcom
       });
       const std::uint64_t k = assessment.knife_edges;
       out.push_back(warning_node(
-          "live-facet.girdle", "",
+          std::string(ids::live_facet_girdle), "",
           girdle_gone ? std::string("Leaves no girdle.")
                       : "Cuts the girdle to a knife edge at " + base::decimal(k) + (k == 1 ? " corner" : " corners") +
                             " (no thickness there).",
@@ -112,7 +112,7 @@ void LivePanel::live_cost_nodes(const LiveFacetSession& live, const CommitOutcom
   if (real && !report.preform_uncovered.empty()) {
     std::string labels;
     for (const base::TierId& id : report.preform_uncovered) join(labels, ", ", label_of(design, id));
-    out.push_back(warning_node("live-facet.blank-back", "Brings back blank faces", std::move(labels),
+    out.push_back(warning_node(std::string(ids::live_facet_blank_back), "Brings back blank faces", std::move(labels),
                                "The tier no longer cuts these temporary faces of the virtual blank away; another "
                                "tier will have to."));
   }
@@ -127,8 +127,8 @@ void LivePanel::live_cost_nodes(const LiveFacetSession& live, const CommitOutcom
            label + " is built through point " + point + ", which this cut removes; " + label +
                " keeps its place but no longer meets there.");
     }
-    out.push_back(warning_node("live-facet.references-cut", "Cuts away a locked point", std::move(value),
-                               std::move(description)));
+    out.push_back(warning_node(std::string(ids::live_facet_references_cut), "Cuts away a locked point",
+                               std::move(value), std::move(description)));
   }
 
   if (real) {
@@ -161,7 +161,7 @@ void LivePanel::live_cost_nodes(const LiveFacetSession& live, const CommitOutcom
       }
     }
     if (!held.empty()) {
-      Node node = warning_node("live-facet.followers-kept", "Will be held", held + ".",
+      Node node = warning_node(std::string(ids::live_facet_followers_kept), "Will be held", held + ".",
                                "A tier that follows this one is held where it is when the meet it follows goes off "
                                "the stone; Follow again, or editing it and locking it on a meet, makes it follow "
                                "again.");

@@ -107,7 +107,7 @@ void LivePanel::live_mast_nodes(const LiveFacetSession& live, std::vector<Node>&
       index_hold == authoring::Hold::set_by_points, true), "setIndex", "stepIndex", "1", "-1"));
 
   if (state != nullptr) {
-    out.push_back(detail::status_node("live-facet.indexes", "Facets at indexes",
+    out.push_back(detail::status_node(std::string(ids::live_facet_indexes), "Facets at indexes",
                                       quantities::index_list(state->tier(), model.locale)));
   }
 
@@ -142,7 +142,7 @@ void LivePanel::live_mast_nodes(const LiveFacetSession& live, std::vector<Node>&
 
   if (const std::optional<domain::Tier>& edited = live.stone().edited();
       edited && std::abs(edited->generator.offset - depth) > 1e-12) {
-    out.push_back(detail::status_node("live-facet.depth-before", "Before the edit",
+    out.push_back(detail::status_node(std::string(ids::live_facet_depth_before), "Before the edit",
                                       quantities::text(Quantity::depth, edited->generator.offset, model.locale)));
   }
 
@@ -152,7 +152,7 @@ void LivePanel::live_mast_nodes(const LiveFacetSession& live, std::vector<Node>&
                             "Moves the facet back out to the previous meet.", "jumpOut", ""));
 
   if (model.workstation_layout.explain_terms) {
-    out.push_back(detail::status_node("live-facet.gloss.meet", "",
+    out.push_back(detail::status_node(std::string(ids::live_facet_gloss_meet), "",
                                       "A meet is a point where three or more facets meet: a corner of the stone."));
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/terms.hpp"
 
 namespace orvel::shell {
@@ -56,14 +57,14 @@ std::shared_ptr<const TreeSnapshot> WorkstationModel::snapshot() {
 
   std::string focus(focus_graph.focused());
   if (!focus.empty()) {
-    detail::IdIndex ids;
+    detail::IdIndex present;
     std::vector<base::Diagnostic> ignored;
-    detail::collect_ids(root, ids, ignored);
+    detail::collect_ids(root, present, ignored);
     // The presentation view's tree has no project tree: a focus left on a
     // node it lacks falls to the viewport there, rather than to a node that
     // is missing too and would fail the whole snapshot.
-    if (!ids.contains(focus)) focus = ids.contains("project.tree") ? "project.tree" : "viewport";
-    if (!ids.contains(focus)) focus.clear();
+    if (!present.contains(focus)) focus = present.contains(ids::project_tree) ? ids::project_tree : ids::viewport;
+    if (!present.contains(focus)) focus.clear();
   }
   generation += 1;  // consumed also when freezing fails
   auto frozen = freeze(TreeSnapshot{generation, std::move(focus), std::move(root)});

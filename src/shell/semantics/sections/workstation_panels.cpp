@@ -82,13 +82,13 @@ std::string_view PanelSteps::panel_of(std::string_view id) {
   const auto node_or_below = [id](std::string_view base) {
     return id == base || (id.size() > base.size() && id.starts_with(base) && id[base.size()] == '.');
   };
-  if (node_or_below("project.tree") || id.starts_with("design.") || id.starts_with("tier.")) return "project-tree";
+  if (node_or_below(ids::project_tree) || id.starts_with("design.") || id.starts_with("tier.")) return "project-tree";
   for (std::string_view base :
        {std::string_view("inspector"), ids::transform, ids::live_facet, std::string_view("work")}) {
     if (node_or_below(base)) return "inspector";
   }
   if (node_or_below("facet")) return "facet-table";
-  if (node_or_below("viewport")) return "viewport";
+  if (node_or_below(ids::viewport)) return "viewport";
   return {};
 }
 
@@ -97,8 +97,9 @@ void WorkstationModel::rebuild_focus_graph() {
   focus_graph.set_domain(FocusDomain::command_strip,
                          {"command.project.open", "command.project.save", "command.project.importDesign",
                           "command.edit.undo", "command.edit.redo", "command.geometry.rebuild"});
-  std::vector<std::string> panels = {"project.tree", "facet.table", "viewport", "inspector", "work.status",
-                                     "diagnostics"};
+  std::vector<std::string> panels = {std::string(ids::project_tree), std::string(ids::facet_table),
+                                     std::string(ids::viewport),      std::string(ids::inspector),
+                                     std::string(ids::work_status),   std::string(ids::diagnostics)};
   for (const domain::Design& design : application.project().designs) {
     panels.push_back(ids::design_row(design.id));
     for (const domain::Tier& tier : design.tiers) panels.push_back(ids::tier_row(tier.id));
@@ -114,7 +115,7 @@ void WorkstationModel::rebuild_focus_graph() {
     focus_graph.defer(FocusDomain::panels, "inspector", [this] { return PanelSteps::inspector_stops(InspectorSection{*this}.inspector_section()); });
   }
   focus_graph.set_domain(FocusDomain::field, {std::string(ids::inspector_tier_angle)});
-  focus_graph.set_domain(FocusDomain::viewport, {"viewport"});
+  focus_graph.set_domain(FocusDomain::viewport, {std::string(ids::viewport)});
 
   const FocusDomain domain = focus_graph.domain();
   const std::string focused(focus_graph.focused());
@@ -123,13 +124,13 @@ void WorkstationModel::rebuild_focus_graph() {
   if (!focused.empty() && (held_apart(domain) || (!stale && focus_graph.offers(focused)))) return;
 
   const std::string target = in_session() ? std::string{} : shown().focus;
-  if (!target.empty() && target != "project.tree" && !held_apart(domain) && focus_graph.offers(target)) {
+  if (!target.empty() && target != ids::project_tree && !held_apart(domain) && focus_graph.offers(target)) {
     focus_graph.activate(FocusDomain::panels, target);
     return;
   }
   focus_graph.settle(FocusDomain::panels, live_facet() != nullptr          ? ids::live_facet
                                           : transform_session() != nullptr ? ids::transform
-                                                                           : "project.tree");
+                                                                           : ids::project_tree);
 }
 
 std::vector<std::string> WorkstationModel::session_focus_order() const {
@@ -199,9 +200,9 @@ void WorkstationModel::follow_shown_focus() {
   const std::string focused(focus_graph.focused());
   // A node that stands for the selection, or a panel as a whole, follows
   // what is shown; any other node the user went to keeps the focus.
-  const bool follows = focused.empty() || focused == "facet.table" || focused == "project.tree" ||
+  const bool follows = focused.empty() || focused == ids::facet_table || focused == ids::project_tree ||
                        focused.starts_with("tier.") || focused.starts_with("design.") ||
-                       focused.starts_with("facet.");
+                       ids::parse_facet_row(focused).has_value();
   if (!follows && focus_graph.offers(focused)) return;
   const std::string target = shown().focus;
   if (target != focused && focus_graph.offers(target)) focus_graph.activate(FocusDomain::panels, target);
@@ -245,13 +246,13 @@ bool WorkstationModel::enter_panel(std::string_view panel) {
     }
     return PanelSteps{*this}.place("inspector");
   }
-  if (panel == "facet-table") return PanelSteps{*this}.place("facet.table");
+  if (panel == "facet-table") return PanelSteps{*this}.place(ids::facet_table);
   if (panel == "project-tree") {
     const std::string focus = shown().focus;
     if (PanelSteps::panel_of(focus) == "project-tree" && PanelSteps{*this}.place(focus)) return true;
-    return PanelSteps{*this}.place("project.tree");
+    return PanelSteps{*this}.place(ids::project_tree);
   }
-  return PanelSteps{*this}.place("viewport");
+  return PanelSteps{*this}.place(ids::viewport);
 }
 
 base::Expected<void> WorkstationModel::move_panel(bool backward) {
@@ -321,7 +322,7 @@ void WorkstationModel::follow_replay() {
   const domain::Tier* reached = selected_tier();
   if (reached == nullptr) return;
   PanelSteps{*this}.remake_angle_field(*reached);
-  if (focused.empty() || focused.starts_with("tier.") || focused.starts_with("facet.")) {
+  if (focused.empty() || focused.starts_with("tier.") || ids::parse_facet_row(focused)) {
     focus_graph.activate(FocusDomain::panels, ids::tier_row(reached->id));
   }
 

@@ -95,7 +95,7 @@ class TierPositions {
 }  // namespace
 
 Node ProjectTreeSection::project_tree_section() const {
-  Node panel = detail::panel_node("project.tree", "Project tree", Role::tree);
+  Node panel = detail::panel_node(std::string(ids::project_tree), "Project tree", Role::tree);
   const std::vector<domain::Design>& designs = model.application.project().designs;
   const domain::Design* current = model.application.current_design();
   const ShownSelection selection = model.shown();
@@ -146,18 +146,18 @@ Node ProjectTreeSection::project_tree_section() const {
     words += model.application.undo_label().starts_with("design.remove|")
                  ? "; Undo brings back the one deleted."
                  : ".";
-    panel.children.push_back(detail::status_node("project.tree.empty", "Work", std::move(words)));
+    panel.children.push_back(detail::status_node(std::string(ids::project_tree_empty), "Work", std::move(words)));
   }
   return panel;
 }
 
 Node ProjectTreeSection::facet_table_section() const {
-  Node table = detail::panel_node("facet.table", "Tier and facet table", Role::table);
+  Node table = detail::panel_node(std::string(ids::facet_table), "Tier and facet table", Role::table);
   const domain::Design* design = model.application.current_design();
 
   if (const TransformSession* transform = model.transform_session();
       transform != nullptr && transform->appliable()) {
-    Node caption = detail::status_node("facet.table.caption", "", {});
+    Node caption = detail::status_node(std::string(ids::facet_table_caption), "", {});
     caption.value = (design != nullptr ? "“" + domain::design_title(*design) + "”"
                                        : std::string("The design")) +
                     " as it is; the viewport shows the change";
@@ -171,10 +171,10 @@ Node ProjectTreeSection::facet_table_section() const {
     node.name = std::move(name);
     return node;
   };
-  table.children.push_back(header("facet.table.header.cut", "Cut"));
-  table.children.push_back(header("facet.table.header.tier", "Facet"));
-  table.children.push_back(header("facet.table.header.angle", "Angle (degrees)"));
-  table.children.push_back(header("facet.table.header.index",
+  table.children.push_back(header(std::string(ids::facet_table_header_cut), "Cut"));
+  table.children.push_back(header(std::string(ids::facet_table_header_tier), "Facet"));
+  table.children.push_back(header(std::string(ids::facet_table_header_angle), "Angle (degrees)"));
+  table.children.push_back(header(std::string(ids::facet_table_header_index),
                                   model.application.project().designs.empty() || design == nullptr
                                       ? std::string("Index")
                                       : "Index (gear " + std::to_string(design->gear.count) + ")"));
@@ -277,7 +277,7 @@ Node ProjectTreeSection::facet_table_section() const {
       row.states.push_back(State::replay_step);
     }
     row.relations = {
-        {RelationKind::member_of, "facet.table"},
+        {RelationKind::member_of, std::string(ids::facet_table)},
         {RelationKind::controlled_by, ids::tier_row(facet.semantic_id.tier_id)}};
 
     const bool cut_away = std::find(cut.cut_away.begin(), cut.cut_away.end(),
@@ -291,7 +291,7 @@ Node ProjectTreeSection::facet_table_section() const {
     table.children.push_back(std::move(row));
   }
   if (blank_left_out != 0) {
-    Node summary = detail::status_node("facet.table.blank-cut." + design->stable_key,
+    Node summary = detail::status_node(ids::facet_table_blank_cut(design->stable_key),
                                        std::to_string(blank_left_out) +
                                            (blank_left_out == 1 ? " face" : " faces") +
                                            " of the virtual blank",

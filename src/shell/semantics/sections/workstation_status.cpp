@@ -47,9 +47,9 @@ std::string plural(std::uint64_t count, std::string_view one, std::string_view m
 }  // namespace
 
 Node StatusSections::diagnostics_section() const {
-  Node panel = detail::panel_node("diagnostics", "Diagnostics", Role::panel);
+  Node panel = detail::panel_node(std::string(ids::diagnostics), "Diagnostics", Role::panel);
 
-  Node renderer = detail::status_node("diagnostics.renderer", "Renderer", {});
+  Node renderer = detail::status_node(std::string(ids::diagnostics_renderer), "Renderer", {});
   if (model.render_status.fallback) {
     renderer.value = "Reference view (no GPU)";
     renderer.description = "No GPU: reference view; the gem preview needs the GPU renderer.";
@@ -64,7 +64,7 @@ Node StatusSections::diagnostics_section() const {
   panel.children.push_back(std::move(renderer));
 
   Node details;
-  details.id = "diagnostics.details";
+  details.id = ids::diagnostics_details;
   details.role = Role::button;
   details.name = "Details";
   details.value = model.diagnostics_details ? "shown" : "";
@@ -79,19 +79,19 @@ Node StatusSections::diagnostics_section() const {
   if (model.diagnostics_details) {
     if (model.render_status.fallback) {
       panel.children.push_back(detail::status_node(
-          "diagnostics.presenter", "Presenter",
+          std::string(ids::diagnostics_presenter), "Presenter",
           model.renderer_words.software_adapter_name.empty() ? model.render_status.adapter : model.renderer_words.software_adapter_name));
-      panel.children.push_back(detail::status_node("diagnostics.no-gpu", "GPU not used",
+      panel.children.push_back(detail::status_node(std::string(ids::diagnostics_no_gpu), "GPU not used",
                                                    model.renderer_words.software_adapter_reason.empty()
                                                        ? std::string("no GPU renderer started")
                                                        : model.renderer_words.software_adapter_reason));
     } else {
       panel.children.push_back(
-          detail::status_node("diagnostics.presenter", "Presenter", "the GPU renderer"));
+          detail::status_node(std::string(ids::diagnostics_presenter), "Presenter", "the GPU renderer"));
       std::string adapter = model.render_status.adapter + model.backend_words();
       if (model.software_adapter()) adapter += ", on a software adapter (the CPU)";
       panel.children.push_back(
-          detail::status_node("diagnostics.adapter", "GPU", std::move(adapter)));
+          detail::status_node(std::string(ids::diagnostics_adapter), "GPU", std::move(adapter)));
     }
   }
 
@@ -120,7 +120,7 @@ Node StatusSections::diagnostics_section() const {
 }
 
 Node StatusSections::work_status_section() const {
-  Node panel = detail::panel_node("work.status", "Work status", Role::panel);
+  Node panel = detail::panel_node(std::string(ids::work_status), "Work status", Role::panel);
   const bool bench_rows = shows_rows(model.workstation_layout.workspace, 0);
   const domain::Design* design = model.application.current_design();
   const project::Project& project = model.application.project();
@@ -137,22 +137,22 @@ Node StatusSections::work_status_section() const {
       }
       if (!left_out.empty()) {
         panel.children.push_back(detail::status_node(
-            "work.instructions.left-out", "Left out of the cutting steps", std::move(left_out)));
+            std::string(ids::work_instructions_left_out), "Left out of the cutting steps", std::move(left_out)));
       }
     }
   }
 
   if (bench_rows) {
-    panel.children.push_back(detail::status_node("work.envelope", "Rough",
+    panel.children.push_back(detail::status_node(std::string(ids::work_envelope), "Rough",
                                                  detail::envelope_token(project.envelope_kind)));
     const std::optional<machine::FrozenPin>& pin = project.machine_profiles.active;
-    panel.children.push_back(detail::status_node("work.machine.pin", "Machine",
+    panel.children.push_back(detail::status_node(std::string(ids::work_machine_pin), "Machine",
                                                  !pin              ? std::string("none pinned")
                                                  : pin->machine_id ? pin->machine_id->to_string()
                                                                    : std::string("detached")));
     const std::optional<machine::LinkState> link = model.application.machine_link_state();
     panel.children.push_back(
-        detail::status_node("work.machine.link", "Machine connection",
+        detail::status_node(std::string(ids::work_machine_link), "Machine connection",
                             link ? std::string(machine::token(*link)) : std::string("none")));
     std::string exact = "none";
     std::string set = "none";
@@ -174,23 +174,24 @@ Node StatusSections::work_status_section() const {
       }
     }
     panel.children.push_back(
-        detail::status_node("work.instruction.exact_angle", "Exact angle", std::move(exact)));
+        detail::status_node(std::string(ids::work_instruction_exact_angle), "Exact angle", std::move(exact)));
     panel.children.push_back(
-        detail::status_node("work.instruction.set_angle", "Set angle", std::move(set)));
+        detail::status_node(std::string(ids::work_instruction_set_angle), "Set angle", std::move(set)));
     panel.children.push_back(
-        detail::status_node("work.instruction.sequence", "Bench row", std::move(row)));
+        detail::status_node(std::string(ids::work_instruction_sequence), "Bench row", std::move(row)));
     panel.children.push_back(
-        detail::status_node("work.instruction.package", "Instruction package", std::move(package)));
+        detail::status_node(std::string(ids::work_instruction_package), "Instruction package", std::move(package)));
   }
 
   if (std::string words = model.export_words(); !words.empty()) {
-    panel.children.push_back(detail::status_node("work.export", "Last export", export_line(std::move(words))));
+    panel.children.push_back(
+        detail::status_node(std::string(ids::work_export), "Last export", export_line(std::move(words))));
     panel.children.back().description = model.export_renames();
   }
 
-  panel.children.push_back(detail::status_node("work.replay", "Replay", replay_words()));
+  panel.children.push_back(detail::status_node(std::string(ids::work_replay), "Replay", replay_words()));
   if (!model.following.replay_notice.empty()) {
-    Node notice = detail::status_node("work.replay.notice", "Selection", model.following.replay_notice);
+    Node notice = detail::status_node(std::string(ids::work_replay_notice), "Selection", model.following.replay_notice);
     notice.code = base::Code("notice.replay_selection");
     panel.children.push_back(std::move(notice));
   }
@@ -198,12 +199,12 @@ Node StatusSections::work_status_section() const {
   if (bench_rows) {
     const bench::BenchDocument& bench = model.application.bench();
     panel.children.push_back(detail::status_node(
-        "work.bench.session_cheater", "Session cheater",
+        std::string(ids::work_bench_session_cheater), "Session cheater",
         bench.session_cheater.empty() ? std::string("none") : bench.session_cheater));
     panel.children.push_back(
-        detail::status_node("work.bench.session_grit", "Session grit",
+        detail::status_node(std::string(ids::work_bench_session_grit), "Session grit",
                             bench.session_grit.empty() ? std::string("none") : bench.session_grit));
-    panel.children.push_back(detail::status_node("work.bench.half_on_dop", "Dop",
+    panel.children.push_back(detail::status_node(std::string(ids::work_bench_half_on_dop), "Dop",
                                                  bench.half_on_dop != bench::HalfOnDop::unknown
                                                      ? std::string(bench::token(bench.half_on_dop))
                                                      : std::string("not recorded")));
@@ -244,11 +245,11 @@ std::string StatusSections::replay_words() const {
 }
 
 Node StatusSections::job_section() const {
-  Node panel = detail::panel_node("job", "Background job", Role::panel);
+  Node panel = detail::panel_node(std::string(ids::job), "Background job", Role::panel);
   const application::JobStatus status = model.application.job_status();
 
   Node progress;
-  progress.id = "job.progress";
+  progress.id = ids::job_progress;
   progress.role = Role::progress_bar;
   progress.name = detail::phase_name(status.phase);
   progress.value = base::stable_double(status.progress);

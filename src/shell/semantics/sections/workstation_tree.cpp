@@ -29,17 +29,16 @@ namespace {
 std::string quoted(const domain::Design& design) { return "“" + domain::design_title(design) + "”"; }
 
 struct StripButton {
-  std::string_view id;
   std::string_view name;
   std::string_view description;
   std::string_view command;
 };
 
 constexpr std::array<StripButton, 4> strip_buttons{{
-    {"strip.command.project.open", "Open", "Opens a project file", "project.open"},
-    {"strip.command.project.save", "Save", "Saves the project to a file", "project.save"},
-    {"strip.command.edit.undo", "Undo", "Undoes the last change", "edit.undo"},
-    {"strip.command.edit.redo", "Redo", "Redoes the change last undone", "edit.redo"},
+    {"Open", "Opens a project file", "project.open"},
+    {"Save", "Saves the project to a file", "project.save"},
+    {"Undo", "Undoes the last change", "edit.undo"},
+    {"Redo", "Redoes the change last undone", "edit.redo"},
 }};
 
 }  // namespace
@@ -70,14 +69,14 @@ Node WorkstationModel::build_tree() {
   see_work();
   const BuildScope scope(outcome_in_build, outcome_in_build ? *outcome_in_build : worded_outcome());
   Node root;
-  root.id = "application";
+  root.id = ids::application;
   root.role = Role::application;
   root.name = "Korvand";
   root.description = "One-window gemstone planning workstation";
   root.states = {State::enabled};
 
   Node window;
-  window.id = "window.project";
+  window.id = ids::window_project;
   window.role = Role::window;
   window.name = window_title();
   window.value = dirty() ? "modified" : "saved";
@@ -270,7 +269,7 @@ Node WindowHead::menu_bar_node() const {
 }
 
 Node WindowHead::command_strip_node() const {
-  Node strip = detail::panel_node("command.strip", "Command strip", Role::command_strip);
+  Node strip = detail::panel_node(std::string(ids::command_strip), "Command strip", Role::command_strip);
   const std::string undo_label = model.application.undo_label();
   const std::string redo_label = model.application.redo_label();
   for (const StripButton& button : strip_buttons) {
@@ -278,8 +277,8 @@ Node WindowHead::command_strip_node() const {
     const std::string key = model.key_for(button.command, "");
     std::string description(button.description);
     description += key.empty() ? std::string(".") : " (" + key + ").";
-    Node node = command_item(std::string(button.id), std::string(button.command), "", std::string(button.name),
-                             std::move(description));
+    Node node = command_item(ids::strip_command(button.command), std::string(button.command), "",
+                             std::string(button.name), std::move(description));
     node.value.clear();
     if (button.command == "edit.undo" && !undo_label.empty()) node.name = "Undo " + terms::action_name(undo_label);
     if (button.command == "edit.redo" && !redo_label.empty()) node.name = "Redo " + terms::action_name(redo_label);
@@ -291,9 +290,10 @@ Node WindowHead::command_strip_node() const {
 std::vector<Node> WindowHead::presentation_children() const {
   std::vector<Node> children;
   children.push_back(ViewportSection{model}.viewport_section());
-  children.push_back(detail::status_node("window.presentation", "Presentation view", "Esc returns to the panels."));
+  children.push_back(
+      detail::status_node(std::string(ids::window_presentation), "Presentation view", "Esc returns to the panels."));
   if (const std::string caption = model.presentation_caption(); !caption.empty() && !model.window_mode.presentation_caption_hidden) {
-    Node node = detail::status_node("window.presentation.caption", "", caption);
+    Node node = detail::status_node(std::string(ids::window_presentation_caption), "", caption);
     node.text_fit = TextFit::whole;
     node.description =
         "The design shown, its designer, the RI its angles are for and the material the preview draws (the "

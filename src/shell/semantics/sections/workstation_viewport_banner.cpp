@@ -82,7 +82,7 @@ void ViewportSection::viewport_session_nodes(std::vector<Node>& nodes) const {
     const std::string label(terms::command_label(transform_starter(transform->kind())));
     const bool appliable = transform->appliable();
     Node banner = detail::status_node(
-        "viewport.banner", "Transform",
+        std::string(ids::viewport_banner), "Transform",
         appliable ? label + ": shown as it would be; not applied yet" : label + ": the design as it is; nothing set yet");
     banner.description = appliable
                              ? "The viewport shows the design as Apply would leave it; Cancel leaves the design as it was."
@@ -130,7 +130,7 @@ void ViewportSection::viewport_session_nodes(std::vector<Node>& nodes) const {
     }
   }
 
-  Node banner = detail::status_node("viewport.banner", "On the mast",
+  Node banner = detail::status_node(std::string(ids::viewport_banner), "On the mast",
                                     kind == CommitKind::unchanged && !model.slot.picking ? name + ": no changes yet"
                                                                               : outcome + "; " + point);
   banner.description = status + " " + banner_lock_words(*live) + " " + std::string(banner_legend) + follower;

@@ -23,11 +23,11 @@ namespace {
 
 // The standard views in toolbar order, with the form their node id takes.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> viewport_views{{
-    {"3/4", "three-quarter"},
-    {"Crown", "crown"},
-    {"Pavilion", "pavilion"},
-    {"Profile", "profile"},
-    {"Side", "side"},
+    {"3/4", ids::viewport_view_names[0]},
+    {"Crown", ids::viewport_view_names[1]},
+    {"Pavilion", ids::viewport_view_names[2]},
+    {"Profile", ids::viewport_view_names[3]},
+    {"Side", ids::viewport_view_names[4]},
 }};
 
 std::string facets_counted(std::size_t count) { return base::decimal(count) + " facets"; }
@@ -105,12 +105,13 @@ std::vector<Node> ViewportSection::viewport_children() const {
 
   const ShownSelection marks = model.shown();
   if (shown != nullptr && !marks.marked.empty()) {
-    Node selection = detail::status_node("viewport.selection", "Marked on the stone", selection_text(*shown, marks.marked));
+    Node selection = detail::status_node(std::string(ids::viewport_selection), "Marked on the stone",
+                                         selection_text(*shown, marks.marked));
     selection.description = "The selection's facets drawn with a heavier light outline and a dark halo, in every view.";
     nodes.push_back(std::move(selection));
   }
   for (std::size_t k = 0; k < marks.lost_meets.size(); ++k) {
-    nodes.push_back(detail::status_node("viewport.lost-meet." + base::decimal(k + 1), marks.lost_meets[k].label,
+    nodes.push_back(detail::status_node(ids::viewport_lost_meet(k + 1), marks.lost_meets[k].label,
                                         "marked on the stone as it is now"));
   }
 
@@ -124,7 +125,7 @@ std::vector<Node> ViewportSection::viewport_children() const {
       if (cursor < current->cutting_sequence.entries.size()) {
         value += "; the outer box is a display blank, not rough";
       }
-      Node replay = detail::status_node("viewport.replay", "Replay", std::move(value));
+      Node replay = detail::status_node(std::string(ids::viewport_replay), "Replay", std::move(value));
       replay.description = "Where Replay is in the design's cutting steps.";
       nodes.push_back(std::move(replay));
     }
@@ -149,7 +150,7 @@ std::vector<Node> ViewportSection::viewport_children() const {
                                "Switches between perspective and orthographic projection.", true, {}),
       ActionKind::invoke, "viewport.projection", model.viewport.orthographic ? "perspective" : "orthographic", false));
 
-  Node mode = detail::viewport_control("viewport.mode", Role::status, "Display",
+  Node mode = detail::viewport_control(std::string(ids::viewport_mode), Role::status, "Display",
                                        model.viewport.gem_mode ? "Gem" : "Engineering",
                                        "Gem renders the stone; Engineering draws its facets.", true, {});
   mode.actions = {ActionKind::focus};
@@ -180,7 +181,8 @@ std::vector<Node> ViewportSection::viewport_children() const {
     if (on) labels.states.push_back(State::selected);
     nodes.push_back(detail::bound(std::move(labels), ActionKind::invoke, "viewport.labels", on ? "off" : "on", false));
     if (on && model.drawn.labels_drawn[0] != 0 && model.drawn.labels_drawn[1] == 0) {
-      Node none = detail::status_node("viewport.labels.none", {}, "No facet label fits its facet at this size.");
+      Node none = detail::status_node(std::string(ids::viewport_labels_none), {},
+                                      "No facet label fits its facet at this size.");
       none.description =
           "Labels is on; a label is drawn only where it fits its facet without overlapping another. A larger "
           "window or zooming in makes room.";

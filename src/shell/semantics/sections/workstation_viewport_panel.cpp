@@ -8,6 +8,7 @@
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/viewport_layout.hpp"
 #include "shell/semantics/sections/viewport_section.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
 
 namespace orvel::shell {
@@ -25,7 +26,7 @@ bool same_material(const application::WorkingRi& a, const application::WorkingRi
 }  // namespace
 
 Node ViewportSection::viewport_section() const {
-  Node panel = detail::panel_node("viewport", "Gemstone viewport", Role::viewport);
+  Node panel = detail::panel_node(std::string(ids::viewport), "Gemstone viewport", Role::viewport);
   const bool fallback = model.render_status.fallback;
   if (fallback) {
     panel.value = "Reference view (no GPU)";
@@ -71,7 +72,7 @@ Node ViewportSection::preview_caption_node() const {
   if (model.viewport.gem_mode && model.renderer_words.preview_target != 0 && model.renderer_words.preview_samples < model.renderer_words.preview_target) {
     name += " · refining " + base::decimal(model.renderer_words.preview_samples) + "/" + base::decimal(model.renderer_words.preview_target);
   }
-  Node caption = detail::status_node("viewport.preview", std::move(name), std::move(value));
+  Node caption = detail::status_node(std::string(ids::viewport_preview), std::move(name), std::move(value));
   caption.description = "A preview of the stone. It is not a named optical judge and produces no score.";
   return caption;
 }
@@ -109,7 +110,7 @@ std::optional<Node> ViewportSection::tiers_shown_node() const {
     if (!labels.empty()) labels += ", ";
     labels += domain::tier_label(tier);
   }
-  Node node = detail::status_node("viewport.tiers", "Tiers shown", labels.empty() ? "none" : labels);
+  Node node = detail::status_node(std::string(ids::viewport_tiers), "Tiers shown", labels.empty() ? "none" : labels);
   node.description = "The tiers with facets on the stone the viewport draws.";
   return node;
 }

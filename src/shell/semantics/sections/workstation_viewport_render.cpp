@@ -5,6 +5,8 @@
 // toolbar's popup says is what the preview draws with.
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "shell/semantics/commands/command_words.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
@@ -17,7 +19,6 @@ namespace orvel::shell {
 
 namespace {
 
-constexpr std::string_view render_prefix = "viewport.render.";
 constexpr double render_default_ri = 1.54;
 
 bool render_has(const Node& node, State state) {
@@ -29,11 +30,23 @@ std::string head_shadow_text(double degrees, NumericLocale locale) {
   return quantities::text(quantities::Quantity::angle, degrees, locale) + " degrees";
 }
 
-// "viewport.render.head-shadow" runs "viewport.head_shadow".
+// The command each setting runs with the value typed or chosen.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> render_commands{{
+    {ids::viewport_render_lighting, "viewport.lighting"},
+    {ids::viewport_render_head_shadow, "viewport.head_shadow"},
+    {ids::viewport_render_exposure, "viewport.exposure"},
+    {ids::viewport_render_material, "viewport.material"},
+    {ids::viewport_render_refractive_index, "viewport.refractive_index"},
+    {ids::viewport_render_dispersion, "viewport.dispersion"},
+    {ids::viewport_render_body_color, "viewport.body_color"},
+    {ids::viewport_render_size, "viewport.size"},
+}};
+
 std::string render_command(std::string_view id) {
-  std::string setting(id.substr(render_prefix.size()));
-  std::ranges::replace(setting, '-', '_');
-  return "viewport." + setting;
+  for (const auto& [setting, command] : render_commands) {
+    if (setting == id) return std::string(command);
+  }
+  return {};
 }
 
 }  // namespace
@@ -64,53 +77,54 @@ Node ViewportSection::viewport_render_node() const {
   const std::string material_reason = material.reason;
   const PreviewSize size = preview_size(shown, model.viewport.preview_size_mm, model.locale);
 
-  Node panel = detail::viewport_control("viewport.render", Role::panel, "Render settings",
+  Node panel = detail::viewport_control(std::string(ids::viewport_render), Role::panel, "Render settings",
                                         model.viewport.lighting + ", " + source,
                                         "The gem preview's lighting and material. A preview, not optical analysis.",
                                         true, {});
   panel.actions = {ActionKind::focus};
   panel.states.push_back(State::collapsed);
 
-  const auto child = [](std::string_view key, Role role, std::string name, std::string value,
+  const auto child = [](std::string_view id, Role role, std::string name, std::string value,
                         std::string description, bool enabled, std::string_view reason) {
-    return detail::viewport_control(std::string(render_prefix) + std::string(key), role, std::move(name),
+    return detail::viewport_control(std::string(id), role, std::move(name),
                                     std::move(value), std::move(description), enabled, reason);
   };
   std::vector<Node>& children = panel.children;
-  children.push_back(child("lighting", Role::button, "Lighting", model.viewport.lighting,
+  children.push_back(child(ids::viewport_render_lighting, Role::button, "Lighting", model.viewport.lighting,
                            "Studio, Jeweler's Spot, Angular Dome, Contrast Scope, or reference lighting preview. "
                            "Gives no brightness score.",
                            true, {}));
-  children.push_back(child("head-shadow", Role::button, "Head shadow",
+  children.push_back(child(ids::viewport_render_head_shadow, Role::button, "Head shadow",
                            head_shadow_text(model.viewport.head_shadow_degrees, model.locale),
                            "The viewer's head blocking light, as a cone.", true, {}));
-  children.push_back(child("rock", Role::button, "Rock", model.viewport.rock ? "on" : "off",
+  children.push_back(child(ids::viewport_render_rock, Role::button, "Rock", model.viewport.rock ? "on" : "off",
                            "Tilts the stone back and forth.", true, {}));
-  children.push_back(child("exposure", Role::numeric_field, "Exposure",
+  children.push_back(child(ids::viewport_render_exposure, Role::numeric_field, "Exposure",
                            quantities::text(quantities::Quantity::refractive_index, model.viewport.exposure, model.locale),
                            "Brightness of the preview image.", true, {}));
-  children.push_back(child("material", Role::button, "Material", source,
+  children.push_back(child(ids::viewport_render_material, Role::button, "Material", source,
                            "The design's RI, a catalog material, or a typed RI: the design's working RI, which Undo "
                            "takes back.",
                            material.available, material_reason));
   children.push_back(child(
-      "refractive-index", Role::numeric_field, "RI (D)",
+      ids::viewport_render_refractive_index, Role::numeric_field, "RI (D)",
       quantities::text(quantities::Quantity::refractive_index, ri, model.locale),
       has_ri ? "The working RI the preview uses; setting it sets the design's working RI."
              : "The design sets no RI, so the preview uses 1.54, a default and not the design's; setting it sets the "
                "design's working RI.",
       material.available, material_reason));
-  children.push_back(child("dispersion", Role::numeric_field, "Dispersion (B-G)",
+  children.push_back(child(ids::viewport_render_dispersion, Role::numeric_field, "Dispersion (B-G)",
                            dispersion ? quantities::text(quantities::Quantity::refractive_index, *dispersion, model.locale)
                                       : "dispersion: none given (the preview shows no fire)",
                            "The working material's dispersion the preview uses; with none given the preview draws "
                            "no fire.",
                            material.available, material_reason));
   const bool colorless = model.viewport.body_color == "1; 1; 1" || model.viewport.body_color == "1, 1, 1";
-  children.push_back(child("body-color", Role::button, "Body color", colorless ? "colorless" : model.viewport.body_color,
-                           "A preview tint, not a measurement.", true, {}));
+  children.push_back(child(ids::viewport_render_body_color, Role::button, "Body color",
+                           colorless ? "colorless" : model.viewport.body_color, "A preview tint, not a measurement.",
+                           true, {}));
   if (size.planned) {
-    Node planned = child("size", Role::numeric_field, "Preview size (mm)", size.text,
+    Node planned = child(ids::viewport_render_size, Role::numeric_field, "Preview size (mm)", size.text,
                          "The planning size; change it in Size and weight. The body color assumes it as the width "
                          "across the girdle, W." +
                              size.unrounded_note,
@@ -119,7 +133,8 @@ Node ViewportSection::viewport_render_node() const {
     planned.actions = {ActionKind::focus};
     children.push_back(std::move(planned));
   } else {
-    children.push_back(child("size", Role::numeric_field, "Preview size (mm), no planning size set", size.text,
+    children.push_back(child(ids::viewport_render_size, Role::numeric_field, "Preview size (mm), no planning size set",
+                             size.text,
                              "A preview setting: the width across the girdle, W, the body color assumes. With a "
                              "planning size set in Size and weight, the preview uses it.",
                              true, {}));
@@ -128,32 +143,31 @@ Node ViewportSection::viewport_render_node() const {
   // The choices each setting offers, as option nodes under it.
   for (Node& node : children) {
     const bool enabled = render_has(node, State::enabled);
-    const std::string_view key = std::string_view(node.id).substr(render_prefix.size());
-    if (key == "head-shadow") {
+    if (node.id == ids::viewport_render_head_shadow) {
       for (std::size_t k = 0; k < model.viewport.head_shadow_choices.size(); ++k) {
         const double v = model.viewport.head_shadow_choices[k];
-        node.children.push_back(detail::viewport_option(node.id + "." + base::decimal(k + 1),
+        node.children.push_back(detail::viewport_option(ids::viewport_render_choice(node.id, k + 1),
                                                         head_shadow_text(v, model.locale), "viewport.head_shadow",
                                                         format_number(v, model.locale),
                                                         v == model.viewport.head_shadow_degrees, true, {}));
       }
-    } else if (key == "lighting") {
+    } else if (node.id == ids::viewport_render_lighting) {
       for (std::size_t k = 0; k < model.viewport.lighting_choices.size(); ++k) {
         const std::string& rig = model.viewport.lighting_choices[k];
-        node.children.push_back(detail::viewport_option(node.id + "." + base::decimal(k + 1), rig,
+        node.children.push_back(detail::viewport_option(ids::viewport_render_choice(node.id, k + 1), rig,
                                                         "viewport.lighting", rig, rig == model.viewport.lighting, true, {}));
       }
-    } else if (key == "material") {
+    } else if (node.id == ids::viewport_render_material) {
       const std::optional<double> designed = shown != nullptr ? shown->designed_refractive_index : std::nullopt;
       node.children.push_back(detail::viewport_option(
-          node.id + ".option.designed",
+          ids::viewport_material_option("designed"),
           designed ? "Designed RI (" + quantities::text(quantities::Quantity::refractive_index, *designed, model.locale) +
                          ")"
                    : std::string("Default RI (the design sets none)"),
           "viewport.material", "Designed RI", !own, enabled, "The design's own RI: no working material of its own."));
       for (const optics::MaterialConstants& entry : optics::materials()) {
         node.children.push_back(detail::viewport_option(
-            node.id + ".option." + std::string(entry.key), std::string(entry.display_name), "viewport.material",
+            ids::viewport_material_option(entry.key), std::string(entry.display_name), "viewport.material",
             std::string(entry.display_name), &entry == row, enabled, terms::material_tooltip(entry, model.locale)));
       }
     }

@@ -104,7 +104,8 @@ ShownSelection WorkstationModel::shown() const {
       }
     }
   }
-  if (shown.focus.empty()) shown.focus = current != nullptr ? ids::design_row(current->id) : "project.tree";
+  if (shown.focus.empty())
+    shown.focus = current != nullptr ? ids::design_row(current->id) : std::string(ids::project_tree);
 
   const TransformSession* open = transform_session();
   if (live != nullptr) {

@@ -40,6 +40,11 @@ constexpr std::string_view tier_point_prefix = "inspector.tier.point.";
 constexpr std::string_view design_line_prefix = "inspector.design.";
 constexpr std::string_view modal_prefix = "modal.";
 constexpr std::string_view menu_prefix = "menu.";
+constexpr std::string_view strip_prefix = "strip.command.";
+constexpr std::string_view blank_cut_prefix = "facet.table.blank-cut.";
+constexpr std::string_view lost_meet_prefix = "viewport.lost-meet.";
+constexpr std::string_view material_option_part = ".option.";
+constexpr std::string_view ri_material_part = ".material.";
 
 std::string joined(std::string_view prefix, std::string_view rest) {
   std::string id;
@@ -82,6 +87,12 @@ std::optional<std::uint64_t> index_after(std::string_view id, std::string_view p
   return whole_number(*rest);
 }
 
+// The text after `owner` and `part`, when the id is both and goes on.
+std::optional<std::string_view> rest_after_part(std::string_view id, std::string_view owner, std::string_view part) {
+  if (!id.starts_with(owner)) return std::nullopt;
+  return rest_after(id.substr(owner.size()), part);
+}
+
 }  // namespace
 
 std::string live_facet_side_choice(std::string_view side) { return joined(side_prefix, side); }
@@ -110,7 +121,7 @@ std::string live_facet_offer(std::uint64_t row) { return joined(offer_prefix, ba
 
 std::string live_facet_note(std::string_view code) { return joined(note_prefix, code); }
 
-bool is_live_facet_note(std::string_view id) { return rest_after(id, note_prefix).has_value(); }
+std::optional<std::string_view> parse_live_facet_note(std::string_view id) { return rest_after(id, note_prefix); }
 
 bool in_transform_panel(std::string_view id) { return rest_after(id, transform_prefix).has_value(); }
 
@@ -240,5 +251,63 @@ bool is_plain_modal_part(std::string_view id) {
 }
 
 bool is_menu(std::string_view id) { return rest_after(id, menu_prefix).has_value(); }
+
+std::string strip_command(std::string_view command) { return joined(strip_prefix, command); }
+
+std::optional<std::string_view> parse_strip_command(std::string_view id) { return rest_after(id, strip_prefix); }
+
+std::string facet_table_blank_cut(std::string_view design_key) { return joined(blank_cut_prefix, design_key); }
+
+std::optional<std::string_view> parse_facet_table_blank_cut(std::string_view id) {
+  return rest_after(id, blank_cut_prefix);
+}
+
+std::string viewport_lost_meet(std::uint64_t row) { return joined(lost_meet_prefix, base::decimal(row)); }
+
+std::optional<std::uint64_t> parse_viewport_lost_meet(std::string_view id) { return row_after(id, lost_meet_prefix); }
+
+std::string viewport_render_choice(std::string_view setting, std::uint64_t row) {
+  return joined(setting, ".") + base::decimal(row);
+}
+
+std::optional<std::uint64_t> parse_viewport_render_choice(std::string_view setting, std::string_view id) {
+  if (!id.starts_with(setting)) return std::nullopt;
+  return row_after(id.substr(setting.size()), ".");
+}
+
+std::string viewport_material_option(std::string_view key) {
+  return joined(viewport_render_material, material_option_part) + std::string(key);
+}
+
+std::optional<std::string_view> parse_viewport_material_option(std::string_view id) {
+  return rest_after_part(id, viewport_render_material, material_option_part);
+}
+
+std::string inspector_design_ri_material(std::string_view key) {
+  return joined(inspector_design_ri, ri_material_part) + std::string(key);
+}
+
+std::optional<std::string_view> parse_inspector_design_ri_material(std::string_view id) {
+  return rest_after_part(id, inspector_design_ri, ri_material_part);
+}
+
+std::optional<std::string_view> parse_live_facet_side_choice(std::string_view id) {
+  return rest_after(id, side_prefix);
+}
+
+std::optional<std::string_view> parse_live_facet_preset(std::string_view id) { return rest_after(id, preset_prefix); }
+
+std::optional<std::uint64_t> parse_live_facet_offer(std::string_view id) { return row_after(id, offer_prefix); }
+
+std::optional<DiagnosticRow> parse_diagnostic_row(std::string_view id) {
+  const std::optional<std::string_view> rest = rest_after(id, diagnostic_prefix);
+  if (!rest) return std::nullopt;
+  // The code may hold dots; the position is what follows the last one.
+  const std::size_t dot = rest->rfind('.');
+  if (dot == 0 || dot == std::string_view::npos) return std::nullopt;
+  const std::optional<std::uint64_t> position = whole_number(rest->substr(dot + 1));
+  if (!position) return std::nullopt;
+  return DiagnosticRow{rest->substr(0, dot), *position};
+}
 
 }  // namespace orvel::shell::ids

@@ -5,6 +5,7 @@
 // parser that agree with each other, so no id is spelled twice and no
 // reader slices an id by hand.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,9 +74,10 @@ std::string live_facet_candidate(std::uint64_t row);
 std::optional<std::uint64_t> parse_live_facet_candidate(std::string_view id);
 std::string live_facet_offer(std::uint64_t row);
 
-// A note of the live facet panel by its finding's code.
+// A note of the live facet panel by its finding's code; the parser answers
+// the code.
 std::string live_facet_note(std::string_view code);
-bool is_live_facet_note(std::string_view id);
+std::optional<std::string_view> parse_live_facet_note(std::string_view id);
 
 // The transform panel.
 inline constexpr std::string_view transform = "transform";
@@ -297,5 +299,118 @@ inline constexpr std::string_view menu_prepare = "menu.prepare";
 inline constexpr std::string_view menu_bench = "menu.bench";
 // Whether an id names a menu: "menu." and its name.
 bool is_menu(std::string_view id);
+
+// The window, its command strip and the project's tree.
+inline constexpr std::string_view application = "application";
+inline constexpr std::string_view window_project = "window.project";
+inline constexpr std::string_view window_presentation = "window.presentation";
+inline constexpr std::string_view window_presentation_caption = "window.presentation.caption";
+inline constexpr std::string_view command_strip = "command.strip";
+inline constexpr std::string_view project_tree = "project.tree";
+inline constexpr std::string_view project_tree_empty = "project.tree.empty";
+// A button of the command strip that runs a command: "strip.command." and
+// the command.
+std::string strip_command(std::string_view command);
+std::optional<std::string_view> parse_strip_command(std::string_view id);
+
+// The facet table, its column headers and caption.
+inline constexpr std::string_view facet_table = "facet.table";
+inline constexpr std::string_view facet_table_header_angle = "facet.table.header.angle";
+inline constexpr std::string_view facet_table_header_index = "facet.table.header.index";
+inline constexpr std::string_view facet_table_header_cut = "facet.table.header.cut";
+inline constexpr std::string_view facet_table_header_tier = "facet.table.header.tier";
+inline constexpr std::string_view facet_table_caption = "facet.table.caption";
+// The line that says a design's blank is cut, by the design's stable key.
+std::string facet_table_blank_cut(std::string_view design_key);
+std::optional<std::string_view> parse_facet_table_blank_cut(std::string_view id);
+
+// The viewport's panel, its lines and its render settings.
+inline constexpr std::string_view viewport = "viewport";
+inline constexpr std::string_view viewport_banner = "viewport.banner";
+inline constexpr std::string_view viewport_labels_none = "viewport.labels.none";
+inline constexpr std::string_view viewport_mode = "viewport.mode";
+inline constexpr std::string_view viewport_preview = "viewport.preview";
+inline constexpr std::string_view viewport_tiers = "viewport.tiers";
+inline constexpr std::string_view viewport_selection = "viewport.selection";
+inline constexpr std::string_view viewport_replay = "viewport.replay";
+inline constexpr std::string_view viewport_render = "viewport.render";
+inline constexpr std::string_view viewport_render_lighting = "viewport.render.lighting";
+inline constexpr std::string_view viewport_render_head_shadow = "viewport.render.head-shadow";
+inline constexpr std::string_view viewport_render_exposure = "viewport.render.exposure";
+inline constexpr std::string_view viewport_render_material = "viewport.render.material";
+inline constexpr std::string_view viewport_render_refractive_index = "viewport.render.refractive-index";
+inline constexpr std::string_view viewport_render_dispersion = "viewport.render.dispersion";
+inline constexpr std::string_view viewport_render_body_color = "viewport.render.body-color";
+inline constexpr std::string_view viewport_render_size = "viewport.render.size";
+// The standard views, by the names their buttons' ids carry, in the
+// toolbar's order.
+inline constexpr std::array<std::string_view, 5> viewport_view_names{"three-quarter", "crown", "pavilion", "profile",
+                                                                     "side"};
+// A lost meet's line, counted from 1.
+std::string viewport_lost_meet(std::uint64_t row);
+std::optional<std::uint64_t> parse_viewport_lost_meet(std::string_view id);
+// A choice of a render setting that lists its choices by number (lighting,
+// head shadow), counted from 1; the parser answers the number only for that
+// setting.
+std::string viewport_render_choice(std::string_view setting, std::uint64_t row);
+std::optional<std::uint64_t> parse_viewport_render_choice(std::string_view setting, std::string_view id);
+// A material of the render settings by its catalogue key, or "designed".
+std::string viewport_material_option(std::string_view key);
+std::optional<std::string_view> parse_viewport_material_option(std::string_view id);
+
+// A catalogue material offered for the design's RI, by its key.
+std::string inspector_design_ri_material(std::string_view key);
+std::optional<std::string_view> parse_inspector_design_ri_material(std::string_view id);
+
+// The live facet panel's lines about what the cut does, and its mast's.
+inline constexpr std::string_view live_facet_blank_back = "live-facet.blank-back";
+inline constexpr std::string_view live_facet_followers_kept = "live-facet.followers-kept";
+inline constexpr std::string_view live_facet_indexes = "live-facet.indexes";
+inline constexpr std::string_view live_facet_depth_before = "live-facet.depth-before";
+inline constexpr std::string_view live_facet_references_cut = "live-facet.references-cut";
+inline constexpr std::string_view live_facet_girdle = "live-facet.girdle";
+inline constexpr std::string_view live_facet_gloss_meet = "live-facet.gloss.meet";
+// The readers of the side, preset and offer ids made above: the side as
+// written ("Crown"), the preset's key ("1-2") and the offer's row counted
+// from 1.
+std::optional<std::string_view> parse_live_facet_side_choice(std::string_view id);
+std::optional<std::string_view> parse_live_facet_preset(std::string_view id);
+std::optional<std::uint64_t> parse_live_facet_offer(std::string_view id);
+
+// The diagnostics pane and the running job.
+inline constexpr std::string_view diagnostics = "diagnostics";
+inline constexpr std::string_view diagnostics_renderer = "diagnostics.renderer";
+inline constexpr std::string_view diagnostics_details = "diagnostics.details";
+inline constexpr std::string_view diagnostics_adapter = "diagnostics.adapter";
+inline constexpr std::string_view diagnostics_presenter = "diagnostics.presenter";
+inline constexpr std::string_view diagnostics_no_gpu = "diagnostics.no-gpu";
+inline constexpr std::string_view job = "job";
+inline constexpr std::string_view job_progress = "job.progress";
+// A diagnostics row read back: its code and its position.
+struct DiagnosticRow {
+  std::string_view code;
+  std::uint64_t position = 0;
+};
+std::optional<DiagnosticRow> parse_diagnostic_row(std::string_view id);
+
+// The work status panel.
+inline constexpr std::string_view work_status = "work.status";
+inline constexpr std::string_view work_envelope = "work.envelope";
+inline constexpr std::string_view work_machine_pin = "work.machine.pin";
+inline constexpr std::string_view work_machine_link = "work.machine.link";
+inline constexpr std::string_view work_replay = "work.replay";
+inline constexpr std::string_view work_replay_notice = "work.replay.notice";
+inline constexpr std::string_view work_export = "work.export";
+inline constexpr std::string_view work_instruction_package = "work.instruction.package";
+inline constexpr std::string_view work_instruction_sequence = "work.instruction.sequence";
+inline constexpr std::string_view work_instruction_exact_angle = "work.instruction.exact_angle";
+inline constexpr std::string_view work_instruction_set_angle = "work.instruction.set_angle";
+inline constexpr std::string_view work_instructions_left_out = "work.instructions.left-out";
+inline constexpr std::string_view work_bench_session_cheater = "work.bench.session_cheater";
+inline constexpr std::string_view work_bench_session_grit = "work.bench.session_grit";
+inline constexpr std::string_view work_bench_half_on_dop = "work.bench.half_on_dop";
+
+// The new design dialog's line about unsaved changes.
+inline constexpr std::string_view modal_new_design_unsaved = "modal.new-design.unsaved";
 
 }  // namespace orvel::shell::ids

@@ -3,7 +3,9 @@
 // rows that scroll together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -13,7 +15,9 @@
 #include <vector>
 
 #include "shell/semantics/semantics.hpp"
+#include "support/brilliant.hpp"
 #include "support/mutation.hpp"
+#include "workstation_fixture.hpp"
 
 namespace orvel::shell {
 namespace {
@@ -115,6 +119,68 @@ TEST(NodeIdentity, KnownIds) {
       {"live-facet.edge-ratio.preset.1-2", true},
       {"live-facet.edge-ratio.preset.10-2", false},
       {"modal.close.extra", true},
+      // Rows counted from 1: no zero, no leading zero, no tail.
+      {"viewport.lost-meet.0", false},
+      {"viewport.lost-meet.07", false},
+      {"viewport.lost-meet.1x", false},
+      {"viewport.render.lighting.0", false},
+      {"viewport.render.lighting.01", false},
+      {"viewport.render.lighting.one", false},
+      {"viewport.render.rock.1", false},
+      {"viewport.render.lighting", true},
+      {"live-facet.offer.0", false},
+      {"live-facet.offer.", false},
+      {"live-facet.lock.007", false},
+      // Keys of the form the workstation writes.
+      {"viewport.render.material.option.", false},
+      {"viewport.render.material.option.a b", false},
+      {"viewport.render.material.options.quartz", false},
+      {"viewport.render.lighting.option.quartz", false},
+      {"inspector.design.ri.material.", false},
+      {"inspector.design.ri.materials.quartz", false},
+      {"facet.table.blank-cut.", false},
+      {"facet.table.blank-cut.a.b", false},
+      {"facet.table.blank-cut.a b", false},
+      {"live-facet.note.", false},
+      {"live-facet.note.No_meet", false},
+      {"live-facet.note.no-meet", false},
+      {"live-facet.side.", false},
+      {"live-facet.side.Crowns", false},
+      {"live-facet.edge-ratio.preset.1-", false},
+      {"live-facet.edge-ratio.preset.1_2", false},
+      {"live-facet.edge-ratio.preset.", false},
+      // Commands of two words of letters.
+      {"command.project", false},
+      {"command.project.", false},
+      {"command..open", false},
+      {"command.project.open.now", false},
+      {"strip.command.edit.undo", true},
+      {"strip.command.edit", false},
+      {"strip.command.edit.undo2", false},
+      {"strip.command.", false},
+      {"strip.command.strip", false},
+      // A design's id as it writes itself.
+      {"design." + upper_hex, false},
+      {"design." + identity_hex.substr(1), false},
+      {"design." + identity_hex.substr(0, 8) + "-" + identity_hex.substr(8), false},
+      {"design.", false},
+      {"tier." + identity_hex.substr(0, 8) + "-" + identity_hex.substr(8), false},
+      // A facet's four parts.
+      {"facet.a/b//d", false},
+      {"facet./b/c/d", false},
+      {"facet.a/b/c/", false},
+      {"facet.a/b/c/d\t", false},
+      {"facet.table.blank-cut.a/b/c/d", true},
+      // A diagnostic's position as the workstation writes it.
+      {"diagnostic.a.01", false},
+      {"diagnostic.a.", false},
+      {"diagnostic..1", false},
+      {"diagnostic.a b.1", false},
+      {"diagnostic.a.18446744073709551616", false},
+      // The standard views by name.
+      {"viewport.view.three-quarter", true},
+      {"viewport.view.top", false},
+      {"viewport.view.", false},
       // Diagnostic codes may hold digits.
       {"diagnostic.project_migrated_v1_0_to_v1_1.1", true},
       {"diagnostic.renderer.fallback_active.0", true},
@@ -133,6 +199,88 @@ TEST(NodeIdentity, KnownIds) {
   };
   for (const auto& [id, expected] : cases) {
     EXPECT_EQ(detail::known_node_id(id), expected) << id;
+  }
+}
+
+// Every fixed id the tree's builder, router and drawer share by name.
+TEST(NodeIdentity, EveryNamedIdIsKnown) {
+  const std::string_view named[] = {
+      ids::application, ids::window_project, ids::window_presentation, ids::window_presentation_caption,
+      ids::command_strip, ids::project_tree, ids::project_tree_empty, ids::facet_table,
+      ids::facet_table_header_angle, ids::facet_table_header_index, ids::facet_table_header_cut,
+      ids::facet_table_header_tier, ids::facet_table_caption, ids::viewport, ids::viewport_banner,
+      ids::viewport_labels_none, ids::viewport_mode, ids::viewport_preview, ids::viewport_tiers,
+      ids::viewport_selection, ids::viewport_replay, ids::viewport_render, ids::viewport_render_lighting,
+      ids::viewport_render_head_shadow, ids::viewport_render_exposure, ids::viewport_render_material,
+      ids::viewport_render_refractive_index, ids::viewport_render_dispersion, ids::viewport_render_body_color,
+      ids::viewport_render_size, ids::live_facet_blank_back, ids::live_facet_followers_kept, ids::live_facet_indexes,
+      ids::live_facet_depth_before, ids::live_facet_references_cut, ids::live_facet_girdle, ids::live_facet_gloss_meet,
+      ids::diagnostics, ids::diagnostics_renderer, ids::diagnostics_details, ids::diagnostics_adapter,
+      ids::diagnostics_presenter, ids::diagnostics_no_gpu, ids::job, ids::job_progress, ids::work_status,
+      ids::work_envelope, ids::work_machine_pin, ids::work_machine_link, ids::work_replay, ids::work_replay_notice,
+      ids::work_export, ids::work_instruction_package, ids::work_instruction_sequence,
+      ids::work_instruction_exact_angle, ids::work_instruction_set_angle, ids::work_instructions_left_out,
+      ids::work_bench_session_cheater, ids::work_bench_session_grit, ids::work_bench_half_on_dop,
+      ids::modal_new_design_unsaved};
+  std::set<std::string_view> distinct;
+  for (const std::string_view id : named) {
+    EXPECT_TRUE(detail::known_node_id(id)) << id;
+    EXPECT_TRUE(distinct.insert(id).second) << id;
+  }
+  for (const std::string_view view : ids::viewport_view_names) {
+    EXPECT_TRUE(detail::known_node_id(ids::viewport_view(view))) << view;
+  }
+}
+
+void gather_ids(const Node& node, std::vector<std::string>& into) {
+  into.push_back(node.id);
+  for (const Node& child : node.children) gather_ids(child, into);
+}
+
+// The ids of a built tree with the render settings' choices and the
+// diagnostics details shown.
+std::vector<std::string> built_ids(testing::Workstation& work) {
+  work.model.set_viewport_state(testing::reported_viewport(true, true));
+  EXPECT_TRUE(work.model.dispatch("diagnostics.details", ""));
+  const auto snapshot = testing::expect_sound_tree(work.model);
+  std::vector<std::string> all;
+  if (snapshot != nullptr) gather_ids(snapshot->root, all);
+  return all;
+}
+
+// Every id the builder makes on the starter and on the 193-facet brilliant
+// is known, and the walk meets the named ids and ids of each kind read back
+// by a parser, so the check covers them.
+TEST(NodeIdentity, EveryIdOfABuiltTreeIsKnown) {
+  testing::Workstation starter;
+  testing::Workstation brilliant(testing::project_with({test_support::brilliant_193()}));
+  for (testing::Workstation* work : {&starter, &brilliant}) {
+    const std::vector<std::string> all = built_ids(*work);
+    const std::set<std::string, std::less<>> seen(all.begin(), all.end());
+    for (const std::string& id : all) EXPECT_TRUE(detail::known_node_id(id)) << id;
+    std::vector<std::string> expected = {
+        std::string(ids::application), std::string(ids::window_project), std::string(ids::command_strip),
+        std::string(ids::project_tree), std::string(ids::facet_table), std::string(ids::facet_table_header_angle),
+        std::string(ids::facet_table_header_index), std::string(ids::facet_table_header_cut),
+        std::string(ids::facet_table_header_tier), std::string(ids::viewport), std::string(ids::viewport_mode),
+        std::string(ids::viewport_render), std::string(ids::viewport_render_lighting),
+        std::string(ids::viewport_render_head_shadow), std::string(ids::viewport_render_exposure),
+        std::string(ids::viewport_render_material), std::string(ids::viewport_render_refractive_index),
+        std::string(ids::viewport_render_dispersion), std::string(ids::viewport_render_body_color),
+        std::string(ids::viewport_render_size), std::string(ids::diagnostics), std::string(ids::diagnostics_renderer),
+        std::string(ids::diagnostics_details), std::string(ids::diagnostics_presenter), std::string(ids::work_status),
+        std::string(ids::work_replay), ids::strip_command("project.open"), ids::strip_command("edit.redo"),
+        ids::viewport_render_choice(ids::viewport_render_lighting, 2),
+        ids::viewport_render_choice(ids::viewport_render_head_shadow, 4), ids::viewport_material_option("designed"),
+        ids::viewport_material_option("quartz")};
+    for (const std::string_view view : ids::viewport_view_names) expected.push_back(ids::viewport_view(view));
+    for (const std::string& id : expected) EXPECT_TRUE(seen.contains(id)) << id;
+    const auto any = [&](auto read) { return std::any_of(all.begin(), all.end(), read); };
+    EXPECT_TRUE(any([](std::string_view id) { return ids::parse_design_row(id).has_value(); }));
+    EXPECT_TRUE(any([](std::string_view id) { return ids::parse_tier_row(id).has_value(); }));
+    EXPECT_TRUE(any([](std::string_view id) {
+      return ids::parse_facet_row(id).has_value() && !ids::within(id, ids::facet_table) && id != ids::facet_table;
+    }));
   }
 }
 

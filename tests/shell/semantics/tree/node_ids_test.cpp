@@ -28,6 +28,14 @@ std::vector<RowIdCase> row_id_cases() {
       {"meet", ids::live_facet_meet, ids::parse_live_facet_meet},
       {"candidate", ids::live_facet_candidate, ids::parse_live_facet_candidate},
       {"inspector point", ids::inspector_tier_point, ids::parse_inspector_tier_point},
+      {"offer", ids::live_facet_offer, ids::parse_live_facet_offer},
+      {"lost meet", ids::viewport_lost_meet, ids::parse_viewport_lost_meet},
+      {"lighting choice",
+       [](std::uint64_t row) { return ids::viewport_render_choice(ids::viewport_render_lighting, row); },
+       [](std::string_view id) { return ids::parse_viewport_render_choice(ids::viewport_render_lighting, id); }},
+      {"head shadow choice",
+       [](std::uint64_t row) { return ids::viewport_render_choice(ids::viewport_render_head_shadow, row); },
+       [](std::string_view id) { return ids::parse_viewport_render_choice(ids::viewport_render_head_shadow, id); }},
   };
 }
 
@@ -44,6 +52,10 @@ TEST(NodeIds, NumberedRowsComeBackAsTheirNumber) {
   EXPECT_EQ(ids::live_facet_meet(4), "live-facet.meet.4");
   EXPECT_EQ(ids::live_facet_candidate(1), "live-facet.candidate.1");
   EXPECT_EQ(ids::inspector_tier_point(2), "inspector.tier.point.2");
+  EXPECT_EQ(ids::live_facet_offer(64), "live-facet.offer.64");
+  EXPECT_EQ(ids::viewport_lost_meet(12), "viewport.lost-meet.12");
+  EXPECT_EQ(ids::viewport_render_choice(ids::viewport_render_lighting, 1), "viewport.render.lighting.1");
+  EXPECT_EQ(ids::viewport_render_choice(ids::viewport_render_head_shadow, 4), "viewport.render.head-shadow.4");
 }
 
 // The transform panel's rows counted from 0, and the ranking's gear rows and
@@ -211,6 +223,23 @@ TEST(NodeIds, ANumberedRowParserTakesNoOtherId) {
                                     "inspector.tier.point.-2", "live-facet.lock.2"}) {
     EXPECT_EQ(ids::parse_inspector_tier_point(id), std::nullopt) << id;
   }
+  for (const std::string_view id :
+       {"live-facet.offer", "live-facet.offer.", "live-facet.offer.0", "live-facet.offer.08", "live-facet.offered",
+        "live-facet.offer.1.", "live-facet.meet.1"}) {
+    EXPECT_EQ(ids::parse_live_facet_offer(id), std::nullopt) << id;
+  }
+  for (const std::string_view id : {"viewport.lost-meet", "viewport.lost-meet.", "viewport.lost-meet.0",
+                                    "viewport.lost-meet.02", "viewport.lost-meets.2", "viewport.lost-meet.2a"}) {
+    EXPECT_EQ(ids::parse_viewport_lost_meet(id), std::nullopt) << id;
+  }
+  // A choice of another setting, the setting itself, a setting whose name
+  // merely begins the same way, or a material's option is no choice of it.
+  for (const std::string_view id :
+       {"viewport.render.head-shadow.1", "viewport.render.lighting", "viewport.render.lighting.",
+        "viewport.render.lighting.0", "viewport.render.lightings.1", "viewport.render.lighting1",
+        "viewport.render.lighting.1.2", "viewport.render.material.option.quartz"}) {
+    EXPECT_EQ(ids::parse_viewport_render_choice(ids::viewport_render_lighting, id), std::nullopt) << id;
+  }
 }
 
 TEST(NodeIds, NamedIdsComeBackAsTheirName) {
@@ -224,6 +253,13 @@ TEST(NodeIds, NamedIdsComeBackAsTheirName) {
       {ids::command_item("project.open"), ids::parse_command_item, "project.open"},
       {ids::viewport_view("three-quarter"), ids::parse_viewport_view, "three-quarter"},
       {ids::inspector_design_size_field("width"), ids::parse_inspector_design_size_field, "width"},
+      {ids::strip_command("edit.undo"), ids::parse_strip_command, "edit.undo"},
+      {ids::facet_table_blank_cut("Girdle_1"), ids::parse_facet_table_blank_cut, "Girdle_1"},
+      {ids::viewport_material_option("quartz"), ids::parse_viewport_material_option, "quartz"},
+      {ids::inspector_design_ri_material("quartz"), ids::parse_inspector_design_ri_material, "quartz"},
+      {ids::live_facet_side_choice("Crown"), ids::parse_live_facet_side_choice, "Crown"},
+      {ids::live_facet_preset("1-2"), ids::parse_live_facet_preset, "1-2"},
+      {ids::live_facet_note("no_meet"), ids::parse_live_facet_note, "no_meet"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.parse(c.made), std::optional<std::string_view>(c.name)) << c.made;
@@ -231,6 +267,24 @@ TEST(NodeIds, NamedIdsComeBackAsTheirName) {
     EXPECT_EQ(c.parse(c.made.substr(0, c.made.size() - c.name.size())), std::nullopt) << c.made;
     EXPECT_EQ(c.parse("live-facet.angle"), std::nullopt) << c.made;
   }
+  EXPECT_EQ(ids::strip_command("edit.undo"), "strip.command.edit.undo");
+  EXPECT_EQ(ids::facet_table_blank_cut("Girdle_1"), "facet.table.blank-cut.Girdle_1");
+  EXPECT_EQ(ids::viewport_material_option("quartz"), "viewport.render.material.option.quartz");
+  EXPECT_EQ(ids::inspector_design_ri_material("quartz"), "inspector.design.ri.material.quartz");
+  // Each parser reads only its own kind: a strip button is no menu item, a
+  // material's option is no RI row, and the reverse.
+  EXPECT_EQ(ids::parse_command_item(ids::strip_command("edit.undo")), std::nullopt);
+  EXPECT_EQ(ids::parse_strip_command(ids::command_item("edit.undo")), std::nullopt);
+  EXPECT_EQ(ids::parse_viewport_material_option(ids::inspector_design_ri_material("quartz")), std::nullopt);
+  EXPECT_EQ(ids::parse_inspector_design_ri_material(ids::viewport_material_option("quartz")), std::nullopt);
+  for (const std::string_view id : {"viewport.render.material.quartz", "viewport.render.materials.option.quartz",
+                                    "inspector.design.ri.range", "inspector.design.ri.materials.quartz"}) {
+    EXPECT_EQ(ids::parse_viewport_material_option(id), std::nullopt) << id;
+    EXPECT_EQ(ids::parse_inspector_design_ri_material(id), std::nullopt) << id;
+  }
+  EXPECT_EQ(ids::parse_facet_table_blank_cut(ids::facet_table_caption), std::nullopt);
+  EXPECT_EQ(ids::parse_live_facet_side_choice(ids::live_facet_side), std::nullopt);
+  EXPECT_EQ(ids::parse_live_facet_preset(ids::live_facet_edge_ratio), std::nullopt);
 }
 
 TEST(NodeIds, TierAndDesignRowsCarryTheirIds) {
@@ -248,11 +302,28 @@ TEST(NodeIds, TierAndDesignRowsCarryTheirIds) {
 
 TEST(NodeIds, NotesAndDiagnosticRows) {
   EXPECT_EQ(ids::live_facet_note("uneven_fold"), "live-facet.note.uneven_fold");
-  EXPECT_TRUE(ids::is_live_facet_note(ids::live_facet_note("uneven_fold")));
-  EXPECT_FALSE(ids::is_live_facet_note("live-facet.note."));
-  EXPECT_FALSE(ids::is_live_facet_note("live-facet.notice"));
+  EXPECT_EQ(ids::parse_live_facet_note(ids::live_facet_note("uneven_fold")), "uneven_fold");
+  EXPECT_FALSE(ids::parse_live_facet_note("live-facet.note."));
+  EXPECT_FALSE(ids::parse_live_facet_note("live-facet.notice"));
   EXPECT_EQ(ids::diagnostic_row("renderer.fallback_active", 0), "diagnostic.renderer.fallback_active.0");
   EXPECT_EQ(ids::diagnostic_row("a", 12), "diagnostic.a.12");
+  // A diagnostics row comes back as its code, dots and all, and position.
+  struct Row {
+    std::string_view code;
+    std::uint64_t position;
+  };
+  for (const Row row : {Row{"renderer.fallback_active", 0}, Row{"a", 12}, Row{"project_migrated_v1_0_to_v1_1", 3}}) {
+    const std::string id = ids::diagnostic_row(row.code, row.position);
+    const std::optional<ids::DiagnosticRow> read = ids::parse_diagnostic_row(id);
+    ASSERT_TRUE(read.has_value()) << row.code;
+    EXPECT_EQ(read->code, row.code);
+    EXPECT_EQ(read->position, row.position);
+  }
+  for (const std::string_view id : {"diagnostic.", "diagnostic.a", "diagnostic.a.", "diagnostic..1", "diagnostic.a.01",
+                                    "diagnostic.a.1x", "diagnostic.a.-1", "diagnostics.a.1", "xdiagnostic.a.1",
+                                    "diagnostic.a.18446744073709551616"}) {
+    EXPECT_EQ(ids::parse_diagnostic_row(id), std::nullopt) << id;
+  }
   EXPECT_EQ(ids::live_facet_side_choice("Crown"), "live-facet.side.Crown");
   EXPECT_EQ(ids::live_facet_preset("2-3"), "live-facet.edge-ratio.preset.2-3");
 }

@@ -93,7 +93,7 @@ void record_selection_check(const std::vector<std::string>& drawn_ids, const Sel
   frame_selection_expected() = std::move(expected);
   if (!missing) return;
   LedgerEntry entry;
-  entry.id = "viewport";
+  entry.id = ids::viewport;
   entry.text = "selection";
   entry.enabled = false;
   entry.part = true;  // stands for no drawn item
@@ -144,7 +144,7 @@ std::optional<std::pair<ImVec2, ImVec2>> selection_outline_box(const renderer::S
 
 void record_selection_outline(const TreeSnapshot& snapshot, const renderer::SceneSnapshot& scene,
                               const OverlayCanvas& canvas) {
-  const Node* node = node_named(snapshot.root, "viewport.selection");
+  const Node* node = node_named(snapshot.root, ids::viewport_selection);
   if (node == nullptr) return;
   const auto box = selection_outline_box(scene, canvas);
   if (box) record_marker(*node, box->first, box->first + box->second);
@@ -154,7 +154,7 @@ void draw_lost_meets(const std::vector<ShownSelection::Mark>& lost, const TreeSn
                      const renderer::SceneSnapshot& scene, const OverlayCanvas& canvas) {
   constexpr ImU32 red = theme::palette::mark_warning;
   for (std::size_t n = 0; n < lost.size(); ++n) {
-    const Node* node = node_named(snapshot.root, "viewport.lost-meet." + base::decimal(n + 1));
+    const Node* node = node_named(snapshot.root, ids::viewport_lost_meet(n + 1));
     if (node == nullptr) continue;
     const auto p = screen_point(canvas, scene, lost[n].position);
     if (!p) continue;
@@ -169,7 +169,7 @@ void draw_lost_meets(const std::vector<ShownSelection::Mark>& lost, const TreeSn
 }
 
 void draw_replay_caption(const TreeSnapshot& snapshot, ImVec2 image_min) {
-  const Node* node = node_named(snapshot.root, "viewport.replay");
+  const Node* node = node_named(snapshot.root, ids::viewport_replay);
   if (node == nullptr) return;
   const std::string text = display(*node);
   const ImVec2 pos = image_min + ImVec2(8.0f, 6.0f);
@@ -193,7 +193,7 @@ void apply_gizmo_choice(int choice, WorkstationModel& model, viewport::Controlle
 }
 
 void draw_preview_caption(const TreeSnapshot& snapshot, bool borderless) {
-  const Node* node = node_named(snapshot.root, "viewport.preview");
+  const Node* node = node_named(snapshot.root, ids::viewport_preview);
   if (node == nullptr) return;
   const theme::FontGuard font(theme::fonts().small);
   const ImVec2 top_left = ImGui::GetCursorScreenPos();

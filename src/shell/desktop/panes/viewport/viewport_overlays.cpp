@@ -164,7 +164,7 @@ LabelsDrawn draw_facet_labels(const viewport::Controller& controller, const Over
                               const std::vector<std::string>& bare_tiers) {
   const std::vector<viewport::FacetLabel> labels = controller.facet_labels();
   if (labels.empty() || canvas.list == nullptr) return {};
-  LedgerEntry candidates = overlay_entry("viewport", "", "label-candidates");
+  LedgerEntry candidates = overlay_entry(std::string(ids::viewport), "", "label-candidates");
   // It stands for no drawn item: a part of the viewport's entry, so the
   // audit does not judge it as a control of no size.
   candidates.enabled = false;
@@ -205,7 +205,7 @@ LabelsDrawn draw_facet_labels(const viewport::Controller& controller, const Over
     const bool is_selected =
         !unmarked && std::find(selected.begin(), selected.end(), label.facet_id) != selected.end();
     draw_facet_label(*canvas.list, pos, k.text, is_selected);
-    LedgerEntry entry = overlay_entry("viewport", k.text, "label");
+    LedgerEntry entry = overlay_entry(std::string(ids::viewport), k.text, "label");
     entry.marker = true;
     entry.x = pos.x;
     entry.y = pos.y;

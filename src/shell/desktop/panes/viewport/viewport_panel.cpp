@@ -99,7 +99,7 @@ void refresh_facet_names(ViewportPanel& panel, const WorkstationModel& model, co
 // and the button that takes the pointer over it.
 ImageFrame image_area(const TreeSnapshot* snapshot, bool borderless) {
   float reserved = 0.0f;
-  const Node* preview = snapshot != nullptr ? node_named(snapshot->root, "viewport.preview") : nullptr;
+  const Node* preview = snapshot != nullptr ? node_named(snapshot->root, ids::viewport_preview) : nullptr;
   if (preview != nullptr) {
     const float width = ImGui::GetContentRegionAvail().x - (borderless ? 8.0f : 0.0f);
     reserved = ImGui::GetTextLineHeightWithSpacing() +
@@ -124,11 +124,11 @@ ImageFrame image_area(const TreeSnapshot* snapshot, bool borderless) {
   image.scale_x = scale.x > 0.0f ? scale.x : 1.0f;
   image.scale_y = scale.y > 0.0f ? scale.y : 1.0f;
 
-  if (focus_requested_for("viewport")) keyboard_focus_here();
+  if (focus_requested_for(ids::viewport)) keyboard_focus_here();
   ImGui::InvisibleButton("stone-viewport", size,
                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                              ImGuiButtonFlags_MouseButtonMiddle);
-  if (const Node* node = snapshot != nullptr ? node_named(snapshot->root, "viewport") : nullptr) {
+  if (const Node* node = snapshot != nullptr ? node_named(snapshot->root, ids::viewport) : nullptr) {
     record(*node, display(*node), true);
     const ImVec2 window = ImGui::GetWindowPos();
     const ImVec2 content_min = ImGui::GetWindowContentRegionMin();
@@ -239,7 +239,7 @@ void draw_viewport_panel(ViewportPanel& panel, ViewportSurface& surface, Worksta
     apply_viewport_request(panel.controller, request, locale);
   }
   const std::shared_ptr<const TreeSnapshot>& snapshot = cached_snapshot();
-  if (snapshot && node_named(snapshot->root, "viewport") != nullptr) draw_viewport_toolbar(model);
+  if (snapshot && node_named(snapshot->root, ids::viewport) != nullptr) draw_viewport_toolbar(model);
 
   hand_session_preview(panel, model);
   refresh_facet_names(panel, model, app);
@@ -261,7 +261,7 @@ void draw_viewport_panel(ViewportPanel& panel, ViewportSurface& surface, Worksta
     return;
   }
   if (snapshot) {
-    for (const std::string_view id : {"viewport.banner", "viewport.labels.none"}) {
+    for (const std::string_view id : {ids::viewport_banner, ids::viewport_labels_none}) {
       if (const Node* banner = node_named(snapshot->root, id)) draw_banner(*banner);
     }
   }

@@ -17,18 +17,23 @@
 namespace orvel::shell::desktop::detail {
 namespace {
 
-constexpr std::array<std::string_view, 8> toolbar_order{
-    "viewport.view.three-quarter", "viewport.view.crown", "viewport.view.pavilion", "viewport.view.profile",
-    "viewport.view.side",          ids::viewport_projection, ids::viewport_labels,  "viewport.render"};
+// After the standard views, in their own order, come these.
+constexpr std::array<std::string_view, 3> after_views{ids::viewport_projection, ids::viewport_labels,
+                                                      ids::viewport_render};
 
 bool toolbar_candidate(std::string_view id) {
   return ids::parse_viewport_view(id).has_value() || id == ids::viewport_projection || id == ids::viewport_labels ||
-         id == "viewport.render";
+         id == ids::viewport_render;
 }
 
 std::size_t order_of(std::string_view id) {
-  return static_cast<std::size_t>(std::find(toolbar_order.begin(), toolbar_order.end(), id) -
-                                  toolbar_order.begin());
+  const auto& views = ids::viewport_view_names;
+  if (const std::optional<std::string_view> view = ids::parse_viewport_view(id)) {
+    const auto found = std::find(views.begin(), views.end(), *view);
+    if (found != views.end()) return static_cast<std::size_t>(found - views.begin());
+  }
+  return views.size() +
+         static_cast<std::size_t>(std::find(after_views.begin(), after_views.end(), id) - after_views.begin());
 }
 
 float text_width(std::string_view text) {
@@ -79,19 +84,19 @@ void draw_body_colour(WorkstationModel& model, const Node& node) {
 
 void draw_render_setting(WorkstationModel& model, const Node& child) {
   const std::string_view id = child.id;
-  if (id == "viewport.render.lighting") return draw_choice(model, child, 170.0f);
-  if (id == "viewport.render.material") return draw_choice(model, child, 210.0f);
-  if (id == "viewport.render.head-shadow") return draw_choice(model, child, 120.0f);
-  if (id == "viewport.render.exposure") return draw_number(model, child, 0.01f, 0.25f, 4.0f);
-  if (id == "viewport.render.dispersion") return draw_number(model, child, 0.0005f, 0.0f, 0.2f);
-  if (id == "viewport.render.refractive-index") return draw_number(model, child, 0.002f, 1.3f, 3.0f);
-  if (id == "viewport.render.size") return draw_number(model, child, 0.1f, 1.0f, 40.0f);
-  if (id == "viewport.render.body-color") return draw_body_colour(model, child);
+  if (id == ids::viewport_render_lighting) return draw_choice(model, child, 170.0f);
+  if (id == ids::viewport_render_material) return draw_choice(model, child, 210.0f);
+  if (id == ids::viewport_render_head_shadow) return draw_choice(model, child, 120.0f);
+  if (id == ids::viewport_render_exposure) return draw_number(model, child, 0.01f, 0.25f, 4.0f);
+  if (id == ids::viewport_render_dispersion) return draw_number(model, child, 0.0005f, 0.0f, 0.2f);
+  if (id == ids::viewport_render_refractive_index) return draw_number(model, child, 0.002f, 1.3f, 3.0f);
+  if (id == ids::viewport_render_size) return draw_number(model, child, 0.1f, 1.0f, 40.0f);
+  if (id == ids::viewport_render_body_color) return draw_body_colour(model, child);
   draw_button(model, child, true, true);
 }
 
 void draw_toolbar_item(WorkstationModel& model, const Node& node) {
-  if (node.id == "viewport.render") {
+  if (node.id == ids::viewport_render) {
     const std::string label = display(node) + "##" + node.id;
     if (ImGui::Button(label.c_str())) ImGui::OpenPopup("##render-settings");
     tooltip(node);
@@ -150,7 +155,7 @@ ToolbarFit fit_toolbar(std::span<const ToolbarFitItem> items, float x, float rig
 void draw_viewport_toolbar(WorkstationModel& model) {
   const std::shared_ptr<const TreeSnapshot>& snapshot = cached_snapshot();
   if (!snapshot) return;
-  const Node* bar = node_named(snapshot->root, "viewport");
+  const Node* bar = node_named(snapshot->root, ids::viewport);
   if (bar == nullptr) return;
 
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(9.0f, 4.0f));
@@ -169,7 +174,7 @@ void draw_viewport_toolbar(WorkstationModel& model) {
                    [](const Node* a, const Node* b) { return order_of(a->id) < order_of(b->id); });
 
   for (const Node& child : bar->children) {
-    if (child.id == "viewport.mode") draw_choices(model, child);
+    if (child.id == ids::viewport_mode) draw_choices(model, child);
   }
 
   std::vector<ToolbarFitItem> items;
