@@ -184,16 +184,11 @@ bool transform_data_id(std::string_view id) {
       ids::transform_line,     ids::transform_policy,   ids::transform_half,      ids::transform_keep_outline,
       ids::transform_center_x, ids::transform_center_y, ids::transform_center_z, ids::transform_center_on,
       ids::transform_mirror,   ids::transform_image,    ids::transform_keep,      ids::transform_reason};
-  const auto all_of = [](std::string_view text, auto wanted) {
-    return std::all_of(text.begin(), text.end(), wanted);
-  };
   for (const std::string_view group : worded) {
-    if (const std::optional<std::string_view> key = ids::parse_transform_choice(group, id)) {
-      return all_of(*key, [](char c) { return c >= 'a' && c <= 'z'; });
-    }
+    if (const std::optional<std::string_view> key = ids::parse_transform_choice(group, id)) return made_of(*key, lower);
   }
   if (const std::optional<std::string_view> step = ids::parse_transform_choice(ids::transform_step, id)) {
-    return all_of(*step, [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    return made_of(*step, [](char c) { return digit(c) || c == '.'; });
   }
   for (const std::string_view group : {ids::transform_crown_reference, ids::transform_pavilion_reference}) {
     if (const std::optional<std::string_view> key = ids::parse_transform_choice(group, id)) {
