@@ -327,20 +327,35 @@ fn fs_gem(input : VertexOutput) -> @location(0) vec4f {
   }
   let point = input.world + view * entry;
   let plane = u32(entry_plane);
+  // Without dispersion every wavelength sees the same index and so follows
+  // the same path: one trace stands for all three.
+  let one_path = !(gem.material.y > 0.0);
   var rgb = vec3f(0.0);
   if (gem.wavelengths.w < 0.5) {
-    rgb = vec3f(trace(point, view, plane, gem.wavelengths.x).x,
-                trace(point, view, plane, gem.wavelengths.y).y,
-                trace(point, view, plane, gem.wavelengths.z).z);
+    if (one_path) {
+      rgb = trace(point, view, plane, gem.wavelengths.x);
+    } else {
+      rgb = vec3f(trace(point, view, plane, gem.wavelengths.x).x,
+                  trace(point, view, plane, gem.wavelengths.y).y,
+                  trace(point, view, plane, gem.wavelengths.z).z);
+    }
   } else {
     // The per-pixel rotation of the stratum offset turns a sample's colour
     // error into noise that averages out instead of tinting the frame.
     let pixel = vec2u(input.clip.xy);
     let offset = fract((gem.wavelengths.x - 400.0) / 100.0 +
                        f32(pixel_hash(pixel.x + pixel.y * 65536u)) / 4294967296.0);
+    var one_radiance = vec3f(0.0);
+    if (one_path) {
+      one_radiance = trace(point, view, plane, gem.wavelengths.x);
+    }
     for (var k = 0u; k < 3u; k = k + 1u) {
       let lambda = 400.0 + 100.0 * (f32(k) + offset);
-      rgb = rgb + trace(point, view, plane, lambda) * spectral_rgb(lambda);
+      var traced = one_radiance;
+      if (!one_path) {
+        traced = trace(point, view, plane, lambda);
+      }
+      rgb = rgb + traced * spectral_rgb(lambda);
     }
     rgb = rgb * gem.spectral_norm.xyz;
   }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "renderer/conformance/conformance.hpp"
 #include "renderer/gem/gem.hpp"
@@ -230,22 +232,13 @@ std::shared_ptr<SceneSnapshot> gem_scene(std::uint32_t width, std::uint32_t heig
   return scene;
 }
 
-TEST(WgpuFrame, OneGemSampleMatchesTheReferenceImage) {
-  // Without a selection: the reference image has no selection outline.
-  const auto scene = gem_scene(96, 96, 1);
-  scene->selected.clear();
-  auto backend = ready_backend(96, 96);
-  const ConformanceFrame gpu = capture(*backend, scene);
-  std::vector<int> entries;
-  const ConformanceFrame cpu = gem::reference_frame(*scene, &entries, gem::sample_jitter(0));
-  ASSERT_EQ(gpu.rgba.size(), cpu.rgba.size());
-  keep("gem-webgpu.png", gpu);
-  keep("gem-reference.png", cpu);
-
-  // Pixels whose 3 x 3 neighbourhood is all stone: the edges' coverage is
-  // the GPU's multisampling, which the reference does not have.
-  const int width = 96;
-  const int height = 96;
+// The mean absolute difference, over 255, of the colour channels of the
+// pixels whose 3 x 3 neighbourhood is all stone: the edges' coverage is the
+// GPU's multisampling, which the reference does not have.
+double stone_error(const ConformanceFrame& gpu, const ConformanceFrame& cpu,
+                   const std::vector<int>& entries) {
+  const int width = static_cast<int>(cpu.width);
+  const int height = static_cast<int>(cpu.height);
   double error = 0.0;
   std::size_t pixels = 0;
   for (int y = 1; y + 1 < height; ++y) {
@@ -262,14 +255,65 @@ TEST(WgpuFrame, OneGemSampleMatchesTheReferenceImage) {
       }
     }
   }
-  ASSERT_GT(pixels, 1000u);
-  const double mean = error / (3.0 * pixels) / 255.0;
-  RecordProperty("mean_absolute_error_of_255", std::to_string(mean * 255.0));
-  EXPECT_LE(mean, 3.0 / 255.0) << "mean absolute error " << mean * 255.0 << "/255";
+  EXPECT_GT(pixels, 1000u);
+  return pixels == 0 ? 1.0 : error / (3.0 * pixels) / 255.0;
+}
 
-  // Off the stone both show the same backdrop.
-  EXPECT_EQ(gpu.rgba[0], cpu.rgba[0]);
-  EXPECT_EQ(gpu.rgba[(95 * 96) * 4 + 2], cpu.rgba[(95 * 96) * 4 + 2]);
+// A colourless stone with dispersion, on which each wavelength follows its
+// own path, and a tinted one without, on which one path serves all three.
+struct MaterialCase {
+  std::string name;
+  GemMaterial material;
+};
+
+std::vector<MaterialCase> material_cases() {
+  return {{"gem", {"Diamond", 2.417, 0.044, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0}},
+          {"gem-tinted-no-dispersion", {"Tinted", 1.54, 0.0, {0.95f, 0.2f, 0.3f, 1.0f}, 1.0}}};
+}
+
+TEST(WgpuFrame, OneGemSampleMatchesTheReferenceImage) {
+  for (const MaterialCase& test : material_cases()) {
+    SCOPED_TRACE(test.name);
+    // Without a selection: the reference image has no selection outline.
+    const auto scene = gem_scene(96, 96, 1);
+    scene->selected.clear();
+    scene->gem->material = test.material;
+    auto backend = ready_backend(96, 96);
+    const ConformanceFrame gpu = capture(*backend, scene);
+    std::vector<int> entries;
+    const ConformanceFrame cpu = gem::reference_frame(*scene, &entries, gem::sample_jitter(0));
+    ASSERT_EQ(gpu.rgba.size(), cpu.rgba.size());
+    keep(test.name + "-webgpu.png", gpu);
+    keep(test.name + "-reference.png", cpu);
+
+    const double mean = stone_error(gpu, cpu, entries);
+    RecordProperty(test.name + "_mean_absolute_error_of_255", std::to_string(mean * 255.0));
+    EXPECT_LE(mean, 3.0 / 255.0) << "mean absolute error " << mean * 255.0 << "/255";
+
+    // Off the stone both show the same backdrop.
+    EXPECT_EQ(gpu.rgba[0], cpu.rgba[0]);
+    EXPECT_EQ(gpu.rgba[(95 * 96) * 4 + 2], cpu.rgba[(95 * 96) * 4 + 2]);
+  }
+}
+
+// Without dispersion every sample's wavelengths follow the path of the
+// first sample's, so the settled image is the one-sample reference up to
+// the spectral sampling's colour noise, which the samples average out.
+TEST(WgpuFrame, WithoutDispersionTheSettledImageAgreesWithTheReference) {
+  const auto scene = gem_scene(96, 96, 8);
+  scene->selected.clear();
+  scene->gem->material = material_cases()[1].material;
+  auto backend = ready_backend(96, 96);
+  for (int n = 1; n < 8; ++n) ASSERT_TRUE(backend->render(scene, false).has_value());
+  const ConformanceFrame gpu = capture(*backend, scene);
+  EXPECT_EQ(backend->status().samples_accumulated, 8u);
+  std::vector<int> entries;
+  const ConformanceFrame cpu = gem::reference_frame(*scene, &entries, gem::sample_jitter(0));
+  ASSERT_EQ(gpu.rgba.size(), cpu.rgba.size());
+  keep("gem-tinted-settled-webgpu.png", gpu);
+  const double mean = stone_error(gpu, cpu, entries);
+  RecordProperty("settled_mean_absolute_error_of_255", std::to_string(mean * 255.0));
+  EXPECT_LE(mean, 6.0 / 255.0) << "mean absolute error " << mean * 255.0 << "/255";
 }
 
 TEST(WgpuFrame, EightSamplesAccumulateAndThenTheImageStays) {
