@@ -34,6 +34,44 @@ int shared_corners(const Triangle& a, const Triangle& b) {
   return shared;
 }
 
+// Whether SDL, holding triangle `held` when `next` comes, would try the two
+// as one rectangle: it does when they share two corners, when the corners it
+// picks from them lie on the corners of one upright rectangle and are of
+// one colour. (It may still draw them as triangles.)
+bool sdl_would_pair(const ImDrawVert* vertices, const Triangle& held, const Triangle& next) {
+  if (shared_corners(held, next) != 2) return false;
+  const ImVec2 p0 = vertices[next[0]].pos;
+  const ImVec2 p1 = vertices[next[1]].pos;
+  const ImVec2 p2 = vertices[next[2]].pos;
+  unsigned a = 0;
+  if (p0.x <= p1.x && p0.y <= p1.y) {
+    a = p0.x <= p2.x && p0.y <= p2.y ? next[0] : next[2];
+  } else {
+    a = p1.x <= p2.x && p1.y <= p2.y ? next[1] : next[2];
+  }
+  unsigned b = 0;
+  if (p0.x >= p1.x && p0.y >= p1.y) {
+    b = p0.x >= p2.x && p0.y >= p2.y ? next[0] : next[2];
+  } else {
+    b = p1.x >= p2.x && p1.y >= p2.y ? next[1] : next[2];
+  }
+  const auto other = [a, b](const Triangle& t) {
+    if (t[0] != a && t[0] != b) return t[0];
+    if (t[1] != a && t[1] != b) return t[1];
+    return t[2];
+  };
+  const unsigned c = other(next);
+  const unsigned c2 = other(held);
+  const ImVec2 pa = vertices[a].pos;
+  const ImVec2 pb = vertices[b].pos;
+  const auto cornered = [pa, pb](ImVec2 p) {
+    return (pa.x == p.x && pb.y == p.y) || (pa.y == p.y && pb.x == p.x);
+  };
+  if (!cornered(vertices[c].pos) || !cornered(vertices[c2].pos)) return false;
+  const ImU32 colour = vertices[a].col;
+  return vertices[b].col == colour && vertices[c].col == colour && vertices[c2].col == colour;
+}
+
 bool whole(float value) { return std::floor(value) == value && std::abs(value) <= corner_limit; }
 
 // Whether the texel SDL samples at `uv` of `texture` is opaque white.
@@ -175,8 +213,9 @@ void plain_rectangles(const ImDrawList& list, const ImDrawCmd& command,
   while (t + 1 < count) {
     const Triangle a = triangle(indices, t * 3);
     const Triangle b = triangle(indices, t * 3 + 3);
-    const bool alone_before = t == 0 || shared_corners(triangle(indices, t * 3 - 3), a) < 2;
-    const bool alone_after = t + 2 >= count || shared_corners(b, triangle(indices, t * 3 + 6)) < 2;
+    const bool alone_before = t == 0 || !sdl_would_pair(vertices, triangle(indices, t * 3 - 3), a);
+    const bool alone_after =
+        t + 2 >= count || !sdl_would_pair(vertices, b, triangle(indices, t * 3 + 6));
     if (alone_before && alone_after && plain_rectangle(vertices, a, b, texture)) {
       found.push_back(command.IdxOffset + t * 3);
       t += 2;

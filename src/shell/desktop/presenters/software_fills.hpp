@@ -11,8 +11,8 @@
 // callback in its place, under the command's clip rectangle.
 //
 // A rectangle is only taken out where SDL's pairing of triangles into
-// rectangles cannot change around it: the triangle before it and the one
-// after it share fewer than two corners with the rectangle's own triangles.
+// rectangles cannot change around it: SDL would not try the triangle before
+// it, nor the one after it, as a rectangle with the rectangle's own.
 //
 // UI thread only, between ImGui::Render and the SDL renderer backend's
 // drawing; the callbacks draw through the renderer the backend draws with.

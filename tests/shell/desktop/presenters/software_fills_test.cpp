@@ -197,6 +197,9 @@ TEST(SoftwareFills, OnlyOpaqueRectanglesOnWholePixelsAreFilledPlainlyAndTheBytes
          list.AddRectFilled(ImVec2(30, 20), ImVec2(110, 90), amber, 6.0f);
        },
        -1},
+      {"the middle of a rounded rectangle, its triangles sharing edges with the edges' own",
+       [&](ImDrawList& list) { list.AddRectFilled(ImVec2(30, 20), ImVec2(110, 90), amber, 6.0f); },
+       1},
       {"a translucent rectangle",
        [&](ImDrawList& list) {
          opaque_quad(list, ImVec2(10, 12), ImVec2(90, 70), white, IM_COL32(20, 140, 150, 254));
