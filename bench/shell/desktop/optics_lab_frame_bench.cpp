@@ -22,7 +22,7 @@
 #include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/desktop/frame/workstation_frame.hpp"
 #include "shell/desktop/panes/transform_panel.hpp"
-#include "shell/desktop/presenters/software_fills.hpp"
+#include "shell/desktop/presenters/software_rectangles.hpp"
 #include "shell/desktop/presenters/software_glyphs.hpp"
 #include "shell/desktop/presenters/software_pictures.hpp"
 #include "shell/desktop/studios/optics/optics_lab.hpp"
@@ -115,7 +115,7 @@ void BM_OpticsLabSoftwareFrame193(benchmark::State& state) {
       ImDrawData* data = ImGui::GetDrawData();
       detail::snap_glyphs_to_pixels(*data, ImGui::GetIO().Fonts->TexRef.GetTexID(),
                                     ImGui::GetFontTexUvWhitePixel());
-      detail::fill_opaque_rectangles(*data, renderer);
+      detail::draw_rectangles_plainly(*data, renderer);
       ImGui_ImplSDLRenderer3_RenderDrawData(data, renderer);
       SDL_RenderPresent(renderer);
       rendering = milliseconds(Clock::now() - drawn);

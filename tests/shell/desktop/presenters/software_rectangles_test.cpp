@@ -1,8 +1,9 @@
-// Opaque rectangles filled plainly before SDL's software renderer: the
-// window's bytes stay those SDL leaves from Dear ImGui's triangles, whether
-// SDL would have drawn a rectangle as a blended fill or as two triangles,
-// and only what is opaque, on whole pixels and sampling opaque white is
-// taken out of the triangles.
+// Rectangles drawn plainly before SDL's software renderer: the window's
+// bytes stay those SDL leaves from Dear ImGui's triangles, whether SDL would
+// have drawn a rectangle as a blended fill or copy or as two triangles. Only
+// what is opaque, on whole pixels and sampling opaque white is filled, and
+// only a whole texture without alpha, unblended, at its own size and in
+// opaque white is copied.
 //
 // Which of its two ways SDL takes for a rectangle depends on the bytes it
 // reads near the rectangle's vertices; a run of unused vertices before the
@@ -19,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-#include "shell/desktop/presenters/software_fills.hpp"
+#include "shell/desktop/presenters/software_rectangles.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
@@ -110,7 +111,7 @@ class FillRig {
                  (static_cast<std::uint32_t>(x * 13 + y * 7) & 0xff);
       }
     }
-    filled = plainly ? detail::fill_opaque_rectangles(data, renderer_) : 0;
+    filled = plainly ? detail::draw_rectangles_plainly(data, renderer_) : 0;
     ImGui_ImplSDLRenderer3_RenderDrawData(&data, renderer_);
     SDL_FlushRenderer(renderer_);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(fill_surface_width) *
@@ -154,7 +155,7 @@ std::optional<ImVec2> texel_not_white() {
   return std::nullopt;
 }
 
-TEST(SoftwareFills, OnlyOpaqueRectanglesOnWholePixelsAreFilledPlainlyAndTheBytesStaySdls) {
+TEST(SoftwareRectangles, OnlyOpaqueRectanglesOnWholePixelsAreFilledPlainlyAndTheBytesStaySdls) {
   FillRig rig;
   ASSERT_TRUE(rig.ready()) << SDL_GetError();
   const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
@@ -261,7 +262,7 @@ TEST(SoftwareFills, OnlyOpaqueRectanglesOnWholePixelsAreFilledPlainlyAndTheBytes
   }
 }
 
-TEST(SoftwareFills, NothingIsTakenOutAwayFromTheOriginOrScaleOne) {
+TEST(SoftwareRectangles, NothingIsTakenOutAwayFromTheOriginOrScaleOne) {
   FillRig rig;
   ASSERT_TRUE(rig.ready()) << SDL_GetError();
   const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
@@ -299,13 +300,84 @@ TEST(SoftwareFills, NothingIsTakenOutAwayFromTheOriginOrScaleOne) {
     data.DisplaySize = ImVec2(fill_surface_width, fill_surface_height);
     data.FramebufferScale = c.framebuffer_scale;
     ASSERT_TRUE(SDL_SetRenderScale(rig.renderer(), c.renderer_scale, c.renderer_scale));
-    EXPECT_EQ(detail::fill_opaque_rectangles(data, rig.renderer()), c.filled) << c.what;
+    EXPECT_EQ(detail::draw_rectangles_plainly(data, rig.renderer()), c.filled) << c.what;
     int fills = 0;
     for (const ImDrawCmd& command : copy.CmdBuffer)
       fills += command.UserCallback != nullptr ? 1 : 0;
     EXPECT_EQ(fills, c.filled) << c.what;
   }
   ASSERT_TRUE(SDL_SetRenderScale(rig.renderer(), 1.0f, 1.0f));
+}
+
+
+// A texture of `format` and `blend`, `width` × `height`, of bytes that vary
+// from texel to texel.
+SDL_Texture* patterned_texture(SDL_Renderer* renderer, SDL_PixelFormat format, SDL_BlendMode blend,
+                               int width, int height) {
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, width, height);
+  if (texture == nullptr) return nullptr;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * height * 4);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>((i * 73 + i / 7 * 31) & 0xff);
+  SDL_UpdateTexture(texture, nullptr, bytes.data(), width * 4);
+  SDL_SetTextureBlendMode(texture, blend);
+  return texture;
+}
+
+TEST(SoftwareRectangles, OnlyAWholeUnblendedTextureAtItsOwnSizeIsCopiedPlainlyAndTheBytesStaySdls) {
+  FillRig rig;
+  ASSERT_TRUE(rig.ready()) << SDL_GetError();
+  SDL_Texture* plain =
+      patterned_texture(rig.renderer(), SDL_PIXELFORMAT_XRGB8888, SDL_BLENDMODE_NONE, 50, 40);
+  SDL_Texture* with_alpha =
+      patterned_texture(rig.renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_BLENDMODE_NONE, 50, 40);
+  SDL_Texture* blended =
+      patterned_texture(rig.renderer(), SDL_PIXELFORMAT_XRGB8888, SDL_BLENDMODE_BLEND, 50, 40);
+  ASSERT_TRUE(plain != nullptr && with_alpha != nullptr && blended != nullptr) << SDL_GetError();
+  const auto id = [](SDL_Texture* texture) {
+    return ImTextureRef(static_cast<ImTextureID>(reinterpret_cast<std::intptr_t>(texture)));
+  };
+  constexpr ImU32 white = IM_COL32_WHITE;
+  struct Case {
+    const char* what;
+    SDL_Texture* texture;
+    ImVec2 at;
+    ImVec2 size;
+    ImVec2 uv0;
+    ImVec2 uv1;
+    ImU32 colour;
+    int copied;
+  };
+  const Case cases[] = {
+      {"a texture of the window's format at its own size", plain, {20, 30}, {50, 40}, {0, 0}, {1, 1}, white, 1},
+      {"a texture with alpha, not blended", with_alpha, {90, 10}, {50, 40}, {0, 0}, {1, 1}, white, 0},
+      {"partly past the window's edge", plain, {130, 100}, {50, 40}, {0, 0}, {1, 1}, white, 1},
+      {"a blended texture of the window's format", blended, {20, 30}, {50, 40}, {0, 0}, {1, 1}, white, 0},
+      {"stretched", plain, {20, 30}, {60, 40}, {0, 0}, {1, 1}, white, 0},
+      {"part of the texture", plain, {20, 30}, {50, 40}, {0, 0}, {0.5f, 1}, white, 0},
+      {"mirrored", plain, {20, 30}, {50, 40}, {1, 0}, {0, 1}, white, 0},
+      {"tinted", plain, {20, 30}, {50, 40}, {0, 0}, {1, 1}, IM_COL32(255, 200, 255, 255), 0},
+      {"between whole pixels", plain, {20.5f, 30}, {50, 40}, {0, 0}, {1, 1}, white, 0},
+  };
+
+  for (const Case& c : cases) {
+    const auto shapes = [&](ImDrawList& list) {
+      list.AddImage(id(c.texture), c.at, ImVec2(c.at.x + c.size.x, c.at.y + c.size.y), c.uv0, c.uv1,
+                    c.colour);
+    };
+    for (const float unused : {0.5f, 5.0f}) {
+      int ignored = 0;
+      int copied = 0;
+      const std::vector<std::uint32_t> sdl = rig.drawn(shapes, unused, false, ignored);
+      const std::vector<std::uint32_t> plainly = rig.drawn(shapes, unused, true, copied);
+      EXPECT_TRUE(plainly == sdl) << c.what << ", unused vertices at " << unused;
+      EXPECT_EQ(copied, c.copied) << c.what;
+    }
+  }
+  SDL_DestroyTexture(plain);
+  SDL_DestroyTexture(with_alpha);
+  SDL_DestroyTexture(blended);
 }
 
 }  // namespace

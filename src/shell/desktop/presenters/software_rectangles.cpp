@@ -1,4 +1,4 @@
-#include "shell/desktop/presenters/software_fills.hpp"
+#include "shell/desktop/presenters/software_rectangles.hpp"
 
 #include <SDL3/SDL.h>
 #include <imgui_impl_sdlrenderer3.h>
@@ -93,40 +93,44 @@ bool opaque_white_texel(const ImTextureData& texture, ImVec2 uv) {
          texture.Pixels[at + 2] == 255 && texture.Pixels[at + 3] == 255;
 }
 
-// Whether triangles `a` and `b` (indices into `vertices`) cover one opaque
-// rectangle on whole pixels, split along a diagonal, in one colour and at
-// one opaque white texel of `texture`.
-bool plain_rectangle(const ImDrawVert* vertices, const Triangle& a, const Triangle& b,
-                     const ImTextureData& texture) {
+// An upright rectangle on whole pixels that two triangles cover, split
+// along a diagonal.
+struct Upright {
+  float left = 0.0f;
+  float top = 0.0f;
+  float right = 0.0f;
+  float bottom = 0.0f;
+  std::array<unsigned, 4> corners{};
+};
+
+bool upright_rectangle(const ImDrawVert* vertices, const Triangle& a, const Triangle& b,
+                       Upright& out) {
   if (a[0] == a[1] || a[1] == a[2] || a[0] == a[2] || b[0] == b[1] || b[1] == b[2] || b[0] == b[2])
     return false;
   if (shared_corners(a, b) != 2) return false;
-  std::array<unsigned, 4> corners{a[0], a[1], a[2], 0};
+  out.corners = {a[0], a[1], a[2], 0};
   for (const unsigned corner : b) {
-    if (corner != a[0] && corner != a[1] && corner != a[2]) corners[3] = corner;
+    if (corner != a[0] && corner != a[1] && corner != a[2]) out.corners[3] = corner;
   }
-  const ImDrawVert& first = vertices[corners[0]];
-  float left = first.pos.x;
-  float right = first.pos.x;
-  float top = first.pos.y;
-  float bottom = first.pos.y;
-  for (const unsigned corner : corners) {
-    const ImDrawVert& vertex = vertices[corner];
-    if (vertex.col != first.col || vertex.uv.x != first.uv.x || vertex.uv.y != first.uv.y)
-      return false;
-    if (!whole(vertex.pos.x) || !whole(vertex.pos.y)) return false;
-    left = std::min(left, vertex.pos.x);
-    right = std::max(right, vertex.pos.x);
-    top = std::min(top, vertex.pos.y);
-    bottom = std::max(bottom, vertex.pos.y);
+  const ImVec2 first = vertices[out.corners[0]].pos;
+  out.left = out.right = first.x;
+  out.top = out.bottom = first.y;
+  for (const unsigned corner : out.corners) {
+    const ImVec2 p = vertices[corner].pos;
+    if (!whole(p.x) || !whole(p.y)) return false;
+    out.left = std::min(out.left, p.x);
+    out.right = std::max(out.right, p.x);
+    out.top = std::min(out.top, p.y);
+    out.bottom = std::max(out.bottom, p.y);
   }
-  if (!(left < right && top < bottom)) return false;
+  if (!(out.left < out.right && out.top < out.bottom)) return false;
   // Each corner of the rectangle once; the two triangles share a diagonal.
   int seen = 0;
-  for (const unsigned corner : corners) {
+  for (const unsigned corner : out.corners) {
     const ImVec2 p = vertices[corner].pos;
-    if ((p.x != left && p.x != right) || (p.y != top && p.y != bottom)) return false;
-    seen |= 1 << ((p.x == right ? 1 : 0) + (p.y == bottom ? 2 : 0));
+    if ((p.x != out.left && p.x != out.right) || (p.y != out.top && p.y != out.bottom))
+      return false;
+    seen |= 1 << ((p.x == out.right ? 1 : 0) + (p.y == out.bottom ? 2 : 0));
   }
   if (seen != 0xf) return false;
   std::array<unsigned, 2> diagonal{};
@@ -137,24 +141,74 @@ bool plain_rectangle(const ImDrawVert* vertices, const Triangle& a, const Triang
   }
   const ImVec2 one = vertices[diagonal[0]].pos;
   const ImVec2 two = vertices[diagonal[1]].pos;
-  if (one.x == two.x || one.y == two.y) return false;
+  return one.x != two.x && one.y != two.y;
+}
+
+// Opaque, in one colour, at one opaque white texel of `texture`.
+bool fillable(const ImDrawVert* vertices, const Upright& rectangle, const ImTextureData& texture) {
+  const ImDrawVert& first = vertices[rectangle.corners[0]];
+  for (const unsigned corner : rectangle.corners) {
+    const ImDrawVert& vertex = vertices[corner];
+    if (vertex.col != first.col || vertex.uv.x != first.uv.x || vertex.uv.y != first.uv.y)
+      return false;
+  }
   if ((first.col & IM_COL32_A_MASK) != IM_COL32_A_MASK) return false;
   return opaque_white_texel(texture, first.uv);
 }
 
-// Fills the rectangle whose six indices the command names, under the clip
-// rectangle the command carries in whole framebuffer pixels.
-void fill_plainly(const ImDrawList* list, const ImDrawCmd* command) {
-  const ImGui_ImplSDLRenderer3_RenderState* state = ImGui_ImplSDLRenderer3_GetRenderState();
-  if (state == nullptr || state->Renderer == nullptr) return;
-  SDL_Renderer* renderer = state->Renderer;
+// The whole of `texture`, without alpha and unblended, at its own size and
+// in opaque white.
+bool copyable(const ImDrawVert* vertices, const Upright& rectangle, SDL_Texture* texture) {
+  for (const unsigned corner : rectangle.corners) {
+    const ImDrawVert& vertex = vertices[corner];
+    if (vertex.col != IM_COL32_WHITE) return false;
+    const ImVec2 uv(vertex.pos.x == rectangle.right ? 1.0f : 0.0f,
+                    vertex.pos.y == rectangle.bottom ? 1.0f : 0.0f);
+    if (vertex.uv.x != uv.x || vertex.uv.y != uv.y) return false;
+  }
+  float width = 0.0f;
+  float height = 0.0f;
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  // With alpha, SDL's triangles and its copy part ways.
+  return texture != nullptr && !SDL_ISPIXELFORMAT_ALPHA(texture->format) &&
+         SDL_GetTextureSize(texture, &width, &height) &&
+         width == rectangle.right - rectangle.left && height == rectangle.bottom - rectangle.top &&
+         SDL_GetTextureBlendMode(texture, &blend) && blend == SDL_BLENDMODE_NONE;
+}
+
+// A command's texture: the atlas's pixels, or else an SDL texture of its own.
+struct CommandTexture {
+  const ImTextureData* atlas = nullptr;
+  SDL_Texture* texture = nullptr;
+};
+
+CommandTexture command_texture(const ImDrawCmd& command) {
+  if (command.TexRef._TexData != nullptr) return {command.TexRef._TexData, nullptr};
+  return {nullptr,
+          reinterpret_cast<SDL_Texture*>(static_cast<std::intptr_t>(command.TexRef._TexID))};
+}
+
+// How a rectangle is drawn in place of SDL's triangles.
+enum class Plainly { no, filled, copied };
+
+Plainly plainly(const ImDrawVert* vertices, const Triangle& a, const Triangle& b,
+                const CommandTexture& texture) {
+  Upright rectangle;
+  if (!upright_rectangle(vertices, a, b, rectangle)) return Plainly::no;
+  if (texture.atlas != nullptr)
+    return fillable(vertices, rectangle, *texture.atlas) ? Plainly::filled : Plainly::no;
+  return copyable(vertices, rectangle, texture.texture) ? Plainly::copied : Plainly::no;
+}
+
+// The rectangle whose six indices the command names.
+SDL_FRect named_rectangle(const ImDrawList* list, const ImDrawCmd* command) {
   const ImDrawVert* vertices = list->VtxBuffer.Data + command->VtxOffset;
   const ImDrawIdx* indices = list->IdxBuffer.Data + command->IdxOffset;
-  const ImDrawVert& first = vertices[indices[0]];
-  float left = first.pos.x;
-  float right = first.pos.x;
-  float top = first.pos.y;
-  float bottom = first.pos.y;
+  const ImVec2 first = vertices[indices[0]].pos;
+  float left = first.x;
+  float right = first.x;
+  float top = first.y;
+  float bottom = first.y;
   for (int i = 1; i < 6; ++i) {
     const ImVec2 p = vertices[indices[i]].pos;
     left = std::min(left, p.x);
@@ -162,9 +216,44 @@ void fill_plainly(const ImDrawList* list, const ImDrawCmd* command) {
     top = std::min(top, p.y);
     bottom = std::max(bottom, p.y);
   }
+  return SDL_FRect{left, top, right - left, bottom - top};
+}
+
+// The clip rectangle the command carries in whole framebuffer pixels.
+SDL_Rect carried_clip(const ImDrawCmd* command) {
   const ImVec4 clip = command->ClipRect;
-  const SDL_Rect clip_rect{static_cast<int>(clip.x), static_cast<int>(clip.y),
-                           static_cast<int>(clip.z - clip.x), static_cast<int>(clip.w - clip.y)};
+  return SDL_Rect{static_cast<int>(clip.x), static_cast<int>(clip.y),
+                  static_cast<int>(clip.z - clip.x), static_cast<int>(clip.w - clip.y)};
+}
+
+SDL_Renderer* drawing_renderer() {
+  const ImGui_ImplSDLRenderer3_RenderState* state = ImGui_ImplSDLRenderer3_GetRenderState();
+  return state != nullptr ? state->Renderer : nullptr;
+}
+
+// Copies the command's texture onto the rectangle whose six indices it
+// names, under the clip rectangle it carries.
+void copy_plainly(const ImDrawList* list, const ImDrawCmd* command) {
+  SDL_Renderer* renderer = drawing_renderer();
+  SDL_Texture* texture = command_texture(*command).texture;
+  if (renderer == nullptr || texture == nullptr) return;
+  const SDL_FRect rectangle = named_rectangle(list, command);
+  const SDL_Rect clip = carried_clip(command);
+  SDL_SetRenderClipRect(renderer, &clip);
+  SDL_SetTextureColorModFloat(texture, 1.0f, 1.0f, 1.0f);
+  SDL_SetTextureAlphaModFloat(texture, 1.0f);
+  SDL_RenderTexture(renderer, texture, nullptr, &rectangle);
+}
+
+// Fills the rectangle whose six indices the command names, in their colour,
+// under the clip rectangle the command carries.
+void fill_plainly(const ImDrawList* list, const ImDrawCmd* command) {
+  SDL_Renderer* renderer = drawing_renderer();
+  if (renderer == nullptr) return;
+  const ImU32 c =
+      list->VtxBuffer.Data[command->VtxOffset + list->IdxBuffer.Data[command->IdxOffset]].col;
+  const SDL_FRect rectangle = named_rectangle(list, command);
+  const SDL_Rect clip = carried_clip(command);
   Uint8 r = 0;
   Uint8 g = 0;
   Uint8 b = 0;
@@ -172,9 +261,7 @@ void fill_plainly(const ImDrawList* list, const ImDrawCmd* command) {
   SDL_BlendMode blend = SDL_BLENDMODE_NONE;
   SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
   SDL_GetRenderDrawBlendMode(renderer, &blend);
-  const ImU32 c = first.col;
-  const SDL_FRect rectangle{left, top, right - left, bottom - top};
-  SDL_SetRenderClipRect(renderer, &clip_rect);
+  SDL_SetRenderClipRect(renderer, &clip);
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer, static_cast<Uint8>((c >> IM_COL32_R_SHIFT) & 0xff),
                          static_cast<Uint8>((c >> IM_COL32_G_SHIFT) & 0xff),
@@ -198,9 +285,15 @@ bool backend_clip(const ImDrawCmd& command, ImVec2 framebuffer, ImVec4& clip) {
   return true;
 }
 
-// The first index of each plainly fillable rectangle of `command`, in order.
+// Each rectangle of `command` drawn plainly: its first index and how, in
+// order.
+struct PlainRectangle {
+  unsigned first = 0;
+  Plainly how = Plainly::no;
+};
+
 void plain_rectangles(const ImDrawList& list, const ImDrawCmd& command,
-                      const ImTextureData& texture, std::vector<unsigned>& found) {
+                      const CommandTexture& texture, std::vector<PlainRectangle>& found) {
   found.clear();
   const ImDrawVert* vertices = list.VtxBuffer.Data + command.VtxOffset;
   const ImDrawIdx* indices = list.IdxBuffer.Data + command.IdxOffset;
@@ -216,8 +309,10 @@ void plain_rectangles(const ImDrawList& list, const ImDrawCmd& command,
     const bool alone_before = t == 0 || !sdl_would_pair(vertices, triangle(indices, t * 3 - 3), a);
     const bool alone_after =
         t + 2 >= count || !sdl_would_pair(vertices, b, triangle(indices, t * 3 + 6));
-    if (alone_before && alone_after && plain_rectangle(vertices, a, b, texture)) {
-      found.push_back(command.IdxOffset + t * 3);
+    const Plainly how =
+        alone_before && alone_after ? plainly(vertices, a, b, texture) : Plainly::no;
+    if (how != Plainly::no) {
+      found.push_back({command.IdxOffset + t * 3, how});
       t += 2;
     } else {
       t += 1;
@@ -227,7 +322,7 @@ void plain_rectangles(const ImDrawList& list, const ImDrawCmd& command,
 
 }  // namespace
 
-int fill_opaque_rectangles(ImDrawData& data, SDL_Renderer* renderer) {
+int draw_rectangles_plainly(ImDrawData& data, SDL_Renderer* renderer) {
   float scale_x = 0.0f;
   float scale_y = 0.0f;
   if (renderer == nullptr || !SDL_GetRenderScale(renderer, &scale_x, &scale_y) || scale_x != 1.0f ||
@@ -240,20 +335,21 @@ int fill_opaque_rectangles(ImDrawData& data, SDL_Renderer* renderer) {
   }
   const ImVec2 framebuffer(static_cast<float>(static_cast<int>(data.DisplaySize.x)),
                            static_cast<float>(static_cast<int>(data.DisplaySize.y)));
-  int filled = 0;
-  std::vector<unsigned> found;
+  int taken = 0;
+  std::vector<PlainRectangle> found;
   for (ImDrawList* list : data.CmdLists) {
     ImVector<ImDrawCmd> commands;
     bool changed = false;
     for (const ImDrawCmd& command : list->CmdBuffer) {
-      const ImTextureData* texture = command.TexRef._TexData;
+      const CommandTexture texture = command_texture(command);
       ImVec4 clip;
-      if (command.UserCallback != nullptr || command.ElemCount < 6 || texture == nullptr ||
+      if (command.UserCallback != nullptr || command.ElemCount < 6 ||
+          (texture.atlas == nullptr && texture.texture == nullptr) ||
           !backend_clip(command, framebuffer, clip)) {
         commands.push_back(command);
         continue;
       }
-      plain_rectangles(*list, command, *texture, found);
+      plain_rectangles(*list, command, texture, found);
       if (found.empty()) {
         commands.push_back(command);
         continue;
@@ -268,25 +364,25 @@ int fill_opaque_rectangles(ImDrawData& data, SDL_Renderer* renderer) {
         piece.ElemCount = count;
         commands.push_back(piece);
       };
-      for (const unsigned first : found) {
-        part(from, first - from);
-        ImDrawCmd fill = command;
-        fill.IdxOffset = first;
-        fill.ElemCount = 6;
-        fill.ClipRect = clip;
-        fill.UserCallback = fill_plainly;
-        fill.UserCallbackData = nullptr;
-        fill.UserCallbackDataSize = 0;
-        fill.UserCallbackDataOffset = -1;
-        commands.push_back(fill);
-        from = first + 6;
-        ++filled;
+      for (const PlainRectangle& rectangle : found) {
+        part(from, rectangle.first - from);
+        ImDrawCmd plain = command;
+        plain.IdxOffset = rectangle.first;
+        plain.ElemCount = 6;
+        plain.ClipRect = clip;
+        plain.UserCallback = rectangle.how == Plainly::filled ? fill_plainly : copy_plainly;
+        plain.UserCallbackData = nullptr;
+        plain.UserCallbackDataSize = 0;
+        plain.UserCallbackDataOffset = -1;
+        commands.push_back(plain);
+        from = rectangle.first + 6;
+        ++taken;
       }
       part(from, end - from);
     }
     if (changed) list->CmdBuffer.swap(commands);
   }
-  return filled;
+  return taken;
 }
 
 }  // namespace orvel::shell::desktop::detail
