@@ -61,6 +61,8 @@ void BM_OpticsLabSoftwareFrame193(benchmark::State& state) {
     return;
   }
   SDL_Window* window = SDL_CreateWindow("Korvand", window_width, window_height, 0);
+  // As the desktop's software presenter: into the window's plain framebuffer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, "software") : nullptr;
   if (renderer == nullptr) {
     state.SkipWithError(SDL_GetError());
