@@ -22,6 +22,7 @@
 #include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/desktop/frame/workstation_frame.hpp"
 #include "shell/desktop/panes/transform_panel.hpp"
+#include "shell/desktop/presenters/software_rectangles.hpp"
 #include "shell/desktop/presenters/software_glyphs.hpp"
 #include "shell/desktop/presenters/software_pictures.hpp"
 #include "shell/desktop/studios/optics/optics_lab.hpp"
@@ -60,6 +61,8 @@ void BM_OpticsLabSoftwareFrame193(benchmark::State& state) {
     return;
   }
   SDL_Window* window = SDL_CreateWindow("Korvand", window_width, window_height, 0);
+  // As the desktop's software presenter: into the window's plain framebuffer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, "software") : nullptr;
   if (renderer == nullptr) {
     state.SkipWithError(SDL_GetError());
@@ -114,6 +117,7 @@ void BM_OpticsLabSoftwareFrame193(benchmark::State& state) {
       ImDrawData* data = ImGui::GetDrawData();
       detail::snap_glyphs_to_pixels(*data, ImGui::GetIO().Fonts->TexRef.GetTexID(),
                                     ImGui::GetFontTexUvWhitePixel());
+      detail::draw_rectangles_plainly(*data, renderer);
       ImGui_ImplSDLRenderer3_RenderDrawData(data, renderer);
       SDL_RenderPresent(renderer);
       rendering = milliseconds(Clock::now() - drawn);

@@ -16,6 +16,7 @@
 #include "shell/desktop/frame/drawn_report.hpp"
 #include "shell/desktop/frame/run_state.hpp"
 #include "shell/desktop/presenters/shown_frame.hpp"
+#include "shell/desktop/presenters/software_rectangles.hpp"
 #include "shell/desktop/presenters/software_glyphs.hpp"
 #include "shell/desktop/studios/studio_async_slot.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"
@@ -81,6 +82,7 @@ bool present_frame(const instrumentation::Context& context, SDL_Renderer* render
                                            io.DisplayFramebufferScale.y) &&
                         SDL_SetRenderDrawColor(renderer, 18, 23, 31, 255) &&
                         SDL_RenderClear(renderer);
+  if (ImDrawData* data = ImGui::GetDrawData(); data != nullptr) draw_rectangles_plainly(*data, renderer);
   ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer);
   if (!rendered) diagnostic("software_ui_render_failed", "error", sdl_error());
   if (runner != nullptr && runner->wants_capture()) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "shell/desktop/presenters/software_glyphs.hpp"
+
 namespace orvel::shell::desktop::detail {
 
 namespace {
@@ -88,10 +90,31 @@ std::optional<ImTextureRef> SoftwarePictures::image(const StillPicture& picture,
   ImDrawList shapes(into._Data);
   set_up_like(shapes, into);
   picture.ground(shapes);
+  const int ground_vertices = shapes.VtxBuffer.Size;
   picture.shapes(shapes);
   for (const ImDrawCmd& command : shapes.CmdBuffer) {
     if (command.ElemCount > 0 &&
         (command.UserCallback != nullptr || texture_of(command) == ImTextureID_Invalid)) {
+      return std::nullopt;
+    }
+    // A texture still to be updated would be drawn as it was.
+    if (command.ElemCount > 0 && command.TexRef._TexData != nullptr &&
+        command.TexRef._TexData->Status != ImTextureStatus_OK) {
+      return std::nullopt;
+    }
+  }
+  // The glyphs moved as the presenter moves those of the window.
+  {
+    ImDrawData only;
+    only.CmdLists.push_back(&shapes);
+    snap_glyphs_to_pixels(only, ImGui::GetIO().Fonts->TexRef.GetTexID(),
+                          ImGui::GetFontTexUvWhitePixel());
+  }
+  // A shape outside the image would be cut off by it.
+  for (int i = ground_vertices; i < shapes.VtxBuffer.Size; ++i) {
+    const ImVec2 p = shapes.VtxBuffer[i].pos;
+    if (!(p.x >= picture.min.x && p.x <= picture.max.x && p.y >= picture.min.y &&
+          p.y <= picture.max.y)) {
       return std::nullopt;
     }
   }

@@ -6,7 +6,9 @@
 // hold, so its pixels are those the shapes would leave in the window. The
 // picture is drawn twice, over black and over white; a pixel that differs
 // between the two shows something the ground did not cover, and the picture
-// is then drawn as shapes instead.
+// is then drawn as shapes instead. So is a picture whose shapes reach
+// outside its rectangle, or that samples a texture the renderer has yet to
+// bring up to date. Its glyphs are moved to whole pixels as the window's are.
 //
 // An image named by the draw data of the frame being built is never changed
 // or destroyed in that frame; `begin_frame` destroys the images the last

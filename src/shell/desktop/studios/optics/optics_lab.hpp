@@ -3,7 +3,9 @@
 // The Optical Lab's window: its drawing, from the lab's state and rules
 // (optics_rules), which it forwards the user's choices to.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "shell/semantics/semantics.hpp"
 
@@ -24,5 +26,10 @@ void draw_optics_lab(WorkstationModel& model, OpticsPanelState& state);
 void draw_optimizer_tab(WorkstationModel& model, const LabView& view, OpticsPanelState& state, float width,
                         float height);
 void draw_matrix_tab(const LabView& view, OpticsPanelState& state, float width);
+// The optimizer's heat map of `result` in a frame at (`x`, `y`), `width` ×
+// `height`: the cell `selected` ringed, the cell `hovered` outlined. Draws
+// into the current window and takes no input.
+void draw_merit_map(const authoring::AngleMeritResult& result, float x, float y, float width, float height,
+                    std::optional<std::size_t> selected, std::optional<std::size_t> hovered);
 
 }  // namespace orvel::shell::desktop::detail

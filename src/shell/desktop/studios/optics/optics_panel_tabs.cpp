@@ -1,5 +1,6 @@
 // The Optical Lab's right pane: the crown × pavilion optimizer with its heat
-// map and the chosen candidate, and the eight-material matrix.
+// map (drawn by merit_map.cpp) and the chosen candidate, and the
+// eight-material matrix.
 
 #include <imgui.h>
 
@@ -72,33 +73,10 @@ void draw_cell_tooltip(const authoring::AngleMeritCandidate& c) {
   ImGui::EndTooltip();
 }
 
-void draw_axis_labels(const authoring::AngleMeritResult& result, const HeatGrid& grid, float x) {
-  ImDrawList* draw = ImGui::GetWindowDrawList();
-  ImFont* font = theme::fonts().small != nullptr ? theme::fonts().small : ImGui::GetFont();
-  constexpr std::uint32_t colour = theme::palette::heat_axis_label;
-  const auto text = [&](float tx, float ty, const std::string& words) {
-    draw->AddText(font, 12.0f, ImVec2(tx, ty), colour, words.c_str());
-  };
-  const float below = grid.gy + grid.height + 6.0f;
-  if (!result.pavilion_angles.empty()) {
-    text(grid.gx, below, axis_angle_text(result.pavilion_angles.front()));
-    text(grid.gx + grid.width * 0.5f - 28.0f, below, "Pavilion");
-    text(grid.gx + grid.width - 32.0f, below, axis_angle_text(result.pavilion_angles.back()));
-  }
-  if (!result.crown_angles.empty()) {
-    text(x + 6.0f, grid.gy, axis_angle_text(result.crown_angles.back()));
-    text(x + 6.0f, grid.gy + grid.height * 0.5f - 6.0f, "Crown");
-    text(x + 6.0f, grid.gy + grid.height - 12.0f, axis_angle_text(result.crown_angles.front()));
-  }
-}
-
 void draw_heat_map(OpticsPanelState& state, float w, float h) {
   const authoring::AngleMeritResult& result = *state.sweep;
-  ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float f = heat_frame_height(h);
-  draw->AddRectFilled(at, ImVec2(at.x + w, at.y + f), theme::palette::heat_frame, 6.0f);
-  draw->AddRect(at, ImVec2(at.x + w, at.y + f), theme::palette::card_outline, 6.0f, 0, 1.0f);
   const HeatGrid grid = heat_grid(at.x, at.y, w, f, result.crown_steps, result.pavilion_steps);
   ImGui::SetCursorScreenPos(ImVec2(grid.gx, grid.gy));
   ImGui::InvisibleButton("##merit_heatmap_grid", ImVec2(grid.width, grid.height));
@@ -106,55 +84,7 @@ void draw_heat_map(OpticsPanelState& state, float w, float h) {
   if (ImGui::IsItemHovered()) hovered = cell_at(grid, ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y);
   if (hovered && *hovered >= result.candidates.size()) hovered.reset();
   if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) click_cell(state, hovered);
-
-  const MeritScale scale = merit_scale(result.candidates);
-  for (std::size_t r = 0; r < grid.rows; ++r) {
-    for (std::size_t c = 0; c < grid.columns; ++c) {
-      const std::size_t index = r * grid.columns + c;
-      if (index >= result.candidates.size()) continue;
-      const authoring::AngleMeritCandidate& candidate = result.candidates[index];
-      const CellBox box = cell_box(grid, r, c);
-      const ImVec2 min(box.left + 0.5f, box.top + 0.5f);
-      const ImVec2 max(box.left + grid.cell_w - 0.5f, box.top + grid.cell_h - 0.5f);
-      draw->AddRectFilled(min, max,
-                          candidate.valid ? ramp_colour(merit_position(scale, candidate.merit))
-                                          : theme::palette::heat_cell_invalid,
-                          2.0f);
-      if (candidate.valid && candidate.below_critical) {
-        draw->AddRectFilled(min, max, theme::palette::heat_cell_below_critical, 2.0f);
-        draw->AddLine(ImVec2(box.left + 3.0f, box.top + grid.cell_h - 3.0f),
-                      ImVec2(box.left + grid.cell_w - 3.0f, box.top + 3.0f),
-                      theme::palette::heat_cell_below_critical_strike, 1.0f);
-      }
-      if (candidate.on_pareto_front) {
-        const ImVec2 dot(box.left + grid.cell_w - 5.5f, box.top + 5.5f);
-        draw->AddCircleFilled(dot, 2.6f, theme::palette::pareto_dot);
-        draw->AddCircle(dot, 2.6f, theme::palette::pareto_dot_ring, 10, 1.0f);
-      }
-      const ImVec2 ring_min(box.left + 1.0f, box.top + 1.0f);
-      const ImVec2 ring_max(box.left + grid.cell_w - 1.0f, box.top + grid.cell_h - 1.0f);
-      if (state.selected_candidate == index) {
-        draw->AddRect(ring_min, ring_max, theme::palette::heat_cell_selected, 2.5f, 0, 2.0f);
-      } else if (hovered == index) {
-        draw->AddRect(ring_min, ring_max, theme::palette::heat_cell_hovered, 2.5f, 0, 1.5f);
-      }
-    }
-  }
-  if (const std::optional<float> line = critical_line_x(grid, result)) {
-    const float bottom = grid.gy + grid.height;
-    for (float y = grid.gy; y < bottom; y += 8.0f) {
-      draw->AddLine(ImVec2(*line, y), ImVec2(*line, std::min(y + 4.0f, bottom)), theme::palette::critical_line, 1.5f);
-    }
-    draw->AddText(ImVec2(std::min(grid.gx + grid.width - 24.0f, *line + 3.0f), at.y + 2.0f),
-                  theme::palette::critical_label, "crit");
-  }
-  if (const std::optional<MarkerPoint> marker = base_marker(grid, result)) {
-    const ImVec2 m(marker->x, marker->y);
-    draw->AddCircle(m, 5.0f, theme::palette::base_marker, 16, 1.5f);
-    draw->AddLine(ImVec2(m.x - 7.0f, m.y), ImVec2(m.x + 7.0f, m.y), theme::palette::base_marker_cross, 1.0f);
-    draw->AddLine(ImVec2(m.x, m.y - 7.0f), ImVec2(m.x, m.y + 7.0f), theme::palette::base_marker_cross, 1.0f);
-  }
-  draw_axis_labels(result, grid, at.x);
+  draw_merit_map(result, at.x, at.y, w, f, state.selected_candidate, hovered);
   if (hovered) draw_cell_tooltip(result.candidates[*hovered]);
   ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + f + 4.0f));
 }
