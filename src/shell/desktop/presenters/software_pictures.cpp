@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "shell/desktop/presenters/draw_state_kept.hpp"
 #include "shell/desktop/presenters/software_glyphs.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -178,13 +179,7 @@ std::vector<std::uint8_t> SoftwarePictures::drawn(const ImDrawList& shapes, int 
                                                   int width, int height, std::uint8_t clear) {
   if (!make_target(left + width, top + height)) return {};
   SDL_Texture* const previous = SDL_GetRenderTarget(renderer_);
-  Uint8 r = 0;
-  Uint8 g = 0;
-  Uint8 b = 0;
-  Uint8 a = 0;
-  SDL_BlendMode blend = SDL_BLENDMODE_NONE;
-  SDL_GetRenderDrawColor(renderer_, &r, &g, &b, &a);
-  SDL_GetRenderDrawBlendMode(renderer_, &blend);
+  const DrawStateKept kept(renderer_);
 
   bool ok = SDL_SetRenderTarget(renderer_, target_) && SDL_SetRenderClipRect(renderer_, nullptr) &&
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE) &&
@@ -229,8 +224,6 @@ std::vector<std::uint8_t> SoftwarePictures::drawn(const ImDrawList& shapes, int 
     SDL_DestroySurface(read);
   }
   SDL_SetRenderTarget(renderer_, previous);
-  SDL_SetRenderDrawColor(renderer_, r, g, b, a);
-  SDL_SetRenderDrawBlendMode(renderer_, blend);
   return pixels;
 }
 

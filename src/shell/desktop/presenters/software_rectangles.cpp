@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "shell/desktop/presenters/draw_state_kept.hpp"
+
 namespace orvel::shell::desktop::detail {
 
 namespace {
@@ -253,21 +255,13 @@ void fill_plainly(const ImDrawList* list, const ImDrawCmd* command) {
       list->VtxBuffer.Data[command->VtxOffset + list->IdxBuffer.Data[command->IdxOffset]].col;
   const SDL_FRect rectangle = named_rectangle(list, command);
   const SDL_Rect clip = carried_clip(command);
-  Uint8 r = 0;
-  Uint8 g = 0;
-  Uint8 b = 0;
-  Uint8 a = 0;
-  SDL_BlendMode blend = SDL_BLENDMODE_NONE;
-  SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
-  SDL_GetRenderDrawBlendMode(renderer, &blend);
+  const DrawStateKept kept(renderer);
   SDL_SetRenderClipRect(renderer, &clip);
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer, static_cast<Uint8>((c >> IM_COL32_R_SHIFT) & 0xff),
                          static_cast<Uint8>((c >> IM_COL32_G_SHIFT) & 0xff),
                          static_cast<Uint8>((c >> IM_COL32_B_SHIFT) & 0xff), 255);
   SDL_RenderFillRect(renderer, &rectangle);
-  SDL_SetRenderDrawColor(renderer, r, g, b, a);
-  SDL_SetRenderDrawBlendMode(renderer, blend);
 }
 
 // The command's clip rectangle in framebuffer pixels as the SDL renderer

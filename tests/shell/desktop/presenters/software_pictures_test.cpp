@@ -18,6 +18,7 @@
 
 #include "shell/desktop/presenters/software_glyphs.hpp"
 #include "shell/desktop/presenters/software_pictures.hpp"
+#include "shell/desktop/presenters/software_surface_rig.hpp"
 #include "shell/desktop/studios/optics/optics_lab.hpp"
 #include "shell/desktop/widgets/still_pictures.hpp"
 #include "shell/desktop/widgets/studio_widgets.hpp"
@@ -48,33 +49,19 @@ optics::DiagnosticMap patterned_map(std::size_t side) {
   return map;
 }
 
-// An SDL software renderer over a surface of the window's format, with a
-// Dear ImGui context drawn through the SDL renderer backend.
+// The software presenter's surface with the presenter's images of still
+// pictures.
 class PictureRig {
  public:
-  PictureRig() {
-    surface_ = SDL_CreateSurface(surface_width, surface_height, SDL_PIXELFORMAT_XRGB8888);
-    renderer_ = surface_ != nullptr ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
-    context_ = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(surface_width, surface_height);
-    io.DeltaTime = 1.0f / 60.0f;
-    if (renderer_ != nullptr) backend_ = ImGui_ImplSDLRenderer3_Init(renderer_);
-    pictures_.emplace(renderer_);
-  }
+  PictureRig() { pictures_.emplace(rig_.renderer()); }
   ~PictureRig() {
     detail::still_picture_images() = {};
     pictures_.reset();
-    if (backend_) ImGui_ImplSDLRenderer3_Shutdown();
-    ImGui::DestroyContext(context_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (surface_ != nullptr) SDL_DestroySurface(surface_);
   }
   PictureRig(const PictureRig&) = delete;
   PictureRig& operator=(const PictureRig&) = delete;
 
-  bool ready() const { return backend_; }
+  bool ready() const { return rig_.ready(); }
   detail::SoftwarePictures& pictures() { return *pictures_; }
 
   // Whether the presenter's images are offered to the widgets.
@@ -102,29 +89,19 @@ class PictureRig {
     body();
     ImGui::End();
     ImGui::Render();
-    SDL_SetRenderDrawColor(renderer_, 18, 23, 31, 255);
-    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawColor(rig_.renderer(), 18, 23, 31, 255);
+    SDL_RenderClear(rig_.renderer());
     // As the presenter hands the frame to SDL.
     detail::snap_glyphs_to_pixels(*ImGui::GetDrawData(), ImGui::GetIO().Fonts->TexRef.GetTexID(),
                                   ImGui::GetFontTexUvWhitePixel());
-    ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer_);
-    SDL_FlushRenderer(renderer_);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(surface_width) * surface_height);
-    for (int y = 0; y < surface_height; ++y) {
-      std::memcpy(pixels.data() + static_cast<std::size_t>(y) * surface_width,
-                  static_cast<const std::uint8_t*>(surface_->pixels) +
-                      static_cast<std::ptrdiff_t>(y) * surface_->pitch,
-                  static_cast<std::size_t>(surface_width) * 4);
-    }
+    ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), rig_.renderer());
+    std::vector<std::uint32_t> pixels = rig_.pixels();
     for (std::uint32_t& pixel : pixels) pixel &= 0x00ffffffu;
     return pixels;
   }
 
  private:
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  ImGuiContext* context_ = nullptr;
-  bool backend_ = false;
+  SoftwareSurfaceRig rig_{surface_width, surface_height};
   std::optional<detail::SoftwarePictures> pictures_;
 };
 

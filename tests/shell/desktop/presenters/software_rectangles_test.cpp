@@ -14,6 +14,7 @@
 #include <imgui.h>
 #include <imgui_impl_sdlrenderer3.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "shell/desktop/presenters/software_rectangles.hpp"
+#include "shell/desktop/presenters/software_surface_rig.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
@@ -31,37 +33,21 @@ constexpr int fill_surface_width = 160;
 constexpr int fill_surface_height = 120;
 constexpr int fill_unused_vertices = 40;
 
-// An SDL software renderer over a surface of the window's format, with a
-// Dear ImGui context whose font atlas is a texture of the renderer.
+// The software presenter's surface, its font atlas already a texture of the
+// renderer.
 class FillRig {
  public:
   FillRig() {
-    surface_ = SDL_CreateSurface(fill_surface_width, fill_surface_height, SDL_PIXELFORMAT_XRGB8888);
-    renderer_ = surface_ != nullptr ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
-    context_ = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(fill_surface_width, fill_surface_height);
-    io.DeltaTime = 1.0f / 60.0f;
-    if (renderer_ != nullptr) backend_ = ImGui_ImplSDLRenderer3_Init(renderer_);
-    if (backend_) {
+    if (rig_.ready()) {
       ImGui_ImplSDLRenderer3_NewFrame();
       ImGui::NewFrame();
       ImGui::Render();
-      ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer_);
+      ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), rig_.renderer());
     }
   }
-  ~FillRig() {
-    if (backend_) ImGui_ImplSDLRenderer3_Shutdown();
-    ImGui::DestroyContext(context_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (surface_ != nullptr) SDL_DestroySurface(surface_);
-  }
-  FillRig(const FillRig&) = delete;
-  FillRig& operator=(const FillRig&) = delete;
 
-  bool ready() const { return backend_; }
-  SDL_Renderer* renderer() { return renderer_; }
+  bool ready() const { return rig_.ready(); }
+  SDL_Renderer* renderer() { return rig_.renderer(); }
 
   // The surface after `shapes`, drawn into a list of their own over a
   // patterned ground after the unused vertices (all fields `unused`), and,
@@ -103,33 +89,21 @@ class FillRig {
     // A ground of many colours, so that a blend and a plain fill differ.
     for (int y = 0; y < fill_surface_height; ++y) {
       auto* row =
-          reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface_->pixels) +
-                                           static_cast<std::ptrdiff_t>(y) * surface_->pitch);
+          reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(rig_.surface()->pixels) +
+                                           static_cast<std::ptrdiff_t>(y) * rig_.surface()->pitch);
       for (int x = 0; x < fill_surface_width; ++x) {
         row[x] = (static_cast<std::uint32_t>(x * 37 + y * 11) & 0xff) << 16 |
                  (static_cast<std::uint32_t>(x * 5 + y * 29) & 0xff) << 8 |
                  (static_cast<std::uint32_t>(x * 13 + y * 7) & 0xff);
       }
     }
-    filled = plainly ? detail::draw_rectangles_plainly(data, renderer_) : 0;
-    ImGui_ImplSDLRenderer3_RenderDrawData(&data, renderer_);
-    SDL_FlushRenderer(renderer_);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(fill_surface_width) *
-                                      fill_surface_height);
-    for (int y = 0; y < fill_surface_height; ++y) {
-      std::memcpy(pixels.data() + static_cast<std::size_t>(y) * fill_surface_width,
-                  static_cast<const std::uint8_t*>(surface_->pixels) +
-                      static_cast<std::ptrdiff_t>(y) * surface_->pitch,
-                  static_cast<std::size_t>(fill_surface_width) * 4);
-    }
-    return pixels;
+    filled = plainly ? detail::draw_rectangles_plainly(data, rig_.renderer()) : 0;
+    ImGui_ImplSDLRenderer3_RenderDrawData(&data, rig_.renderer());
+    return rig_.pixels();
   }
 
  private:
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  ImGuiContext* context_ = nullptr;
-  bool backend_ = false;
+  SoftwareSurfaceRig rig_{fill_surface_width, fill_surface_height};
 };
 
 // Four corners and two triangles (0 1 2, 0 2 3) in one colour at one texel.
@@ -260,6 +234,30 @@ TEST(SoftwareRectangles, OnlyOpaqueRectanglesOnWholePixelsAreFilledPlainlyAndThe
       }
     }
   }
+}
+
+// The SDL renderer backend and the frame's clear read the renderer's draw
+// colour and blend mode as they were left; a plain fill puts them back.
+TEST(SoftwareRectangles, APlainFillLeavesTheRenderersDrawColourAndBlendModeAsItFoundThem) {
+  FillRig rig;
+  ASSERT_TRUE(rig.ready()) << SDL_GetError();
+  const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+  ASSERT_TRUE(SDL_SetRenderDrawColor(rig.renderer(), 18, 23, 31, 200));
+  ASSERT_TRUE(SDL_SetRenderDrawBlendMode(rig.renderer(), SDL_BLENDMODE_ADD));
+  int filled = 0;
+  rig.drawn([&](ImDrawList& list) {
+    opaque_quad(list, ImVec2(10, 12), ImVec2(90, 70), white, IM_COL32(230, 160, 20, 255));
+  }, 5.0f, true, filled);
+  ASSERT_EQ(filled, 1);
+  Uint8 r = 0;
+  Uint8 g = 0;
+  Uint8 b = 0;
+  Uint8 a = 0;
+  SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+  ASSERT_TRUE(SDL_GetRenderDrawColor(rig.renderer(), &r, &g, &b, &a));
+  ASSERT_TRUE(SDL_GetRenderDrawBlendMode(rig.renderer(), &blend));
+  EXPECT_EQ((std::array<int, 4>{r, g, b, a}), (std::array<int, 4>{18, 23, 31, 200}));
+  EXPECT_EQ(blend, SDL_BLENDMODE_ADD);
 }
 
 TEST(SoftwareRectangles, NothingIsTakenOutAwayFromTheOriginOrScaleOne) {
