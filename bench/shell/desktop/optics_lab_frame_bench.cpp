@@ -8,6 +8,9 @@
 // frame, in wall time and in this thread's processor time, the software
 // renderer's own share (from the clear to the present)
 // and the images the presenter made of still pictures over the timed frames.
+// With `pointer_moves:1` the pointer crosses the lab a few pixels a frame,
+// so the optimizer's cells it passes over change their hover ring and the
+// merit map's image is made again in those frames.
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -101,7 +104,16 @@ void BM_OpticsLabSoftwareFrame193(benchmark::State& state) {
     detail::PanelMemory panels;
     panels.workspace = orvel::shell::Workspace::optics;
     double rendering = 0.0;
+    const bool pointer_moves = state.range(0) != 0;
+    int pointer_step = 0;
     const auto frame = [&] {
+      if (pointer_moves) {
+        // Across the right half of the window, where the optimizer's map is.
+        const float x = 660.0f + static_cast<float>((pointer_step * 7) % 600);
+        const float y = 150.0f + static_cast<float>((pointer_step * 3) % 180);
+        ++pointer_step;
+        ImGui::GetIO().AddMousePosEvent(x, y);
+      }
       pictures.begin_frame();
       ImGui_ImplSDLRenderer3_NewFrame();
       ImGui::NewFrame();
@@ -158,6 +170,11 @@ void BM_OpticsLabSoftwareFrame193(benchmark::State& state) {
   SDL_DestroyWindow(window);
   SDL_Quit();
 }
-BENCHMARK(BM_OpticsLabSoftwareFrame193)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpticsLabSoftwareFrame193)
+    ->ArgName("pointer_moves")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
