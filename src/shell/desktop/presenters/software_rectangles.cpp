@@ -331,23 +331,30 @@ int draw_rectangles_plainly(ImDrawData& data, SDL_Renderer* renderer) {
   int taken = 0;
   std::vector<PlainRectangle> found;
   for (ImDrawList* list : data.CmdLists) {
+    // A list's commands are copied only once one of them gives up a
+    // rectangle: most lists of most frames keep theirs as they are.
     ImVector<ImDrawCmd> commands;
     bool changed = false;
-    for (const ImDrawCmd& command : list->CmdBuffer) {
+    for (int at = 0; at < list->CmdBuffer.Size; ++at) {
+      const ImDrawCmd& command = list->CmdBuffer[at];
       const CommandTexture texture = command_texture(command);
       ImVec4 clip;
       if (command.UserCallback != nullptr || command.ElemCount < 6 ||
           (texture.atlas == nullptr && texture.texture == nullptr) ||
           !backend_clip(command, framebuffer, clip)) {
-        commands.push_back(command);
+        if (changed) commands.push_back(command);
         continue;
       }
       plain_rectangles(*list, command, texture, found);
       if (found.empty()) {
-        commands.push_back(command);
+        if (changed) commands.push_back(command);
         continue;
       }
-      changed = true;
+      if (!changed) {
+        commands.reserve(list->CmdBuffer.Size + 2 * static_cast<int>(found.size()));
+        for (int before = 0; before < at; ++before) commands.push_back(list->CmdBuffer[before]);
+        changed = true;
+      }
       unsigned from = command.IdxOffset;
       const unsigned end = command.IdxOffset + command.ElemCount;
       const auto part = [&](unsigned first, unsigned count) {

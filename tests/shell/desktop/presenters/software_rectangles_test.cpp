@@ -175,6 +175,15 @@ TEST(SoftwareRectangles, OnlyOpaqueRectanglesOnWholePixelsAreFilledPlainlyAndThe
       {"the middle of a rounded rectangle, its triangles sharing edges with the edges' own",
        [&](ImDrawList& list) { list.AddRectFilled(ImVec2(30, 20), ImVec2(110, 90), amber, 6.0f); },
        1},
+      {"an opaque rectangle in a later command, with drawing in the commands around it",
+       [&](ImDrawList& list) {
+         list.AddCircleFilled(ImVec2(40, 40), 14.0f, amber);
+         list.PushClipRect(ImVec2(0.0f, 0.0f), ImVec2(120.0f, 100.0f));
+         opaque_quad(list, ImVec2(60, 30), ImVec2(110, 80), white, teal);
+         list.PopClipRect();
+         list.AddLine(ImVec2(5, 95), ImVec2(150, 60), amber, 2.0f);
+       },
+       1},
       {"a translucent rectangle",
        [&](ImDrawList& list) {
          opaque_quad(list, ImVec2(10, 12), ImVec2(90, 70), white, IM_COL32(20, 140, 150, 254));
