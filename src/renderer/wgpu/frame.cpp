@@ -64,7 +64,7 @@ Vec4f vec4(Vec3 v, double w) {
 
 struct FrameBlock {
   std::array<float, 16> view_projection;
-  Vec4f light, eye, params, edge_color, jitter;
+  Vec4f light, eye, params, edge_color, jitter, ray_origin, ray_x, ray_y;
 };
 static_assert(sizeof(FrameBlock) == detail::frame_bytes);
 
@@ -99,6 +99,15 @@ FrameBlock frame_block(const SceneSnapshot& scene, const DisplaySettings& displa
   const auto jitter = gem::sample_jitter(sample);
   block.jitter = {static_cast<float>(2.0 * jitter[0] / width),
                   static_cast<float>(-2.0 * jitter[1] / height), 0.0f, 0.0f};
+  // Half the image's height, and width, on the plane through the target.
+  const double half_height =
+      camera.orthographic
+          ? camera.ortho_height / 2.0
+          : geometry::length(subtract(camera.target, camera.eye)) * std::tan(camera.fov_y / 2.0);
+  const double half_width = half_height * width / height;
+  block.ray_origin = vec4(camera.target, 1.0);
+  block.ray_x = vec4({r.x * half_width, r.y * half_width, r.z * half_width}, 0.0);
+  block.ray_y = vec4({u.x * half_height, u.y * half_height, u.z * half_height}, 0.0);
   return block;
 }
 
@@ -444,8 +453,7 @@ bool Backend::Impl::build_mark(const std::shared_ptr<const SceneSnapshot>& scene
   return true;
 }
 
-void Backend::Impl::write_uniforms(const SceneSnapshot& scene, std::uint32_t sample,
-                                   bool draft) {
+void Backend::Impl::write_uniforms(const SceneSnapshot& scene, std::uint32_t sample, bool draft) {
   const FrameBlock frame = frame_block(scene, display, sample);
   wgpuQueueWriteBuffer(queue(), frame_uniforms.get(), 0, &frame, sizeof frame);
   if (scene.mode == ViewMode::gem) {
@@ -467,10 +475,12 @@ void Backend::Impl::encode_gem_sample(WGPUCommandEncoder encoder, std::uint32_t 
     Pass pass(encoder, "orvel-gem-pass", hdr_msaa.view.get(), nullptr, WGPULoadOp_Clear,
               WGPUStoreOp_Store, transparent, msaa_depth.view.get());
     quarter(pass.encoder);
-    wgpuRenderPassEncoderSetPipeline(pass.encoder, gem_pipeline.get());
     wgpuRenderPassEncoderSetBindGroup(pass.encoder, 0, stone_bind_group.get(), 0, nullptr);
+    wgpuRenderPassEncoderSetPipeline(pass.encoder, cover_pipeline.get());
     wgpuRenderPassEncoderSetVertexBuffer(pass.encoder, 0, mesh_vertices.get(), 0, WGPU_WHOLE_SIZE);
     wgpuRenderPassEncoderDraw(pass.encoder, mesh_vertex_count, 1, 0, 0);
+    wgpuRenderPassEncoderSetPipeline(pass.encoder, gem_pipeline.get());
+    wgpuRenderPassEncoderDraw(pass.encoder, 3, 1, 0, 0);
   }
   {
     Pass pass(encoder, "orvel-resolve-pass", hdr.view.get(), nullptr, WGPULoadOp_Clear,

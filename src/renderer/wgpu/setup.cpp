@@ -52,6 +52,7 @@ struct PipelineShape {
   std::uint32_t samples = 1;
   WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm;
   const WGPUBlendState* blend = nullptr;
+  bool color_write = true;
 };
 
 detail::RenderPipeline make_pipeline(WGPUDevice device, const PipelineShape& shape) {
@@ -65,7 +66,7 @@ detail::RenderPipeline make_pipeline(WGPUDevice device, const PipelineShape& sha
   WGPUColorTargetState target = WGPU_COLOR_TARGET_STATE_INIT;
   target.format = shape.format;
   target.blend = shape.blend;
-  target.writeMask = WGPUColorWriteMask_All;
+  target.writeMask = shape.color_write ? WGPUColorWriteMask_All : WGPUColorWriteMask_None;
   WGPUFragmentState fragment = WGPU_FRAGMENT_STATE_INIT;
   fragment.module = shape.module;
   fragment.entryPoint = view_of(shape.fragment_entry);
@@ -437,11 +438,26 @@ bool Backend::Impl::create_pipelines() {
   overlay.depth_compare = WGPUCompareFunction_Always;
   overlay_pipeline = make_pipeline(dev, overlay);
 
-  PipelineShape gem = mesh;
+  // The gem pass: the stone's front faces mark the samples it covers in
+  // depth, then one screen-wide triangle traces just those.
+  PipelineShape cover = mesh;
+  cover.label = "orvel-cover-pipeline";
+  cover.fragment_entry = "fs_cover";
+  cover.cull = WGPUCullMode_Back;
+  cover.format = WGPUTextureFormat_RGBA16Float;
+  cover.color_write = false;
+  cover_pipeline = make_pipeline(dev, cover);
+
+  PipelineShape gem = cover;
   gem.label = "orvel-gem-pipeline";
+  gem.vertex_entry = "vs_gem_screen";
   gem.fragment_entry = "fs_gem";
-  gem.cull = WGPUCullMode_Back;
-  gem.format = WGPUTextureFormat_RGBA16Float;
+  gem.attributes = nullptr;
+  gem.attribute_count = 0;
+  gem.cull = WGPUCullMode_None;
+  gem.depth_write = false;
+  gem.depth_compare = WGPUCompareFunction_Greater;
+  gem.color_write = true;
   gem_pipeline = make_pipeline(dev, gem);
 
   PipelineShape pick = scene;
@@ -495,8 +511,9 @@ bool Backend::Impl::create_pipelines() {
   mark_pipeline = make_pipeline(dev, mark);
 
   return mark_pipeline && stone_shader && post_shader && post_layout && stone_pipeline_layout &&
-         post_pipeline_layout && mesh_pipeline && overlay_pipeline && gem_pipeline &&
-         pick_pipeline && accumulate_pipeline && tonemap_pipeline && resolve_pipeline;
+         post_pipeline_layout && mesh_pipeline && overlay_pipeline && cover_pipeline &&
+         gem_pipeline && pick_pipeline && accumulate_pipeline && tonemap_pipeline &&
+         resolve_pipeline;
 }
 
 bool Backend::Impl::create_bind_group() {
@@ -606,8 +623,8 @@ void Backend::Impl::release_gpu() {
   gem_uniforms.reset();
   frame_uniforms.reset();
   for (detail::RenderPipeline* pipeline :
-       {&mesh_pipeline, &overlay_pipeline, &mark_pipeline, &pick_pipeline, &gem_pipeline,
-        &accumulate_pipeline, &tonemap_pipeline, &resolve_pipeline}) {
+       {&mesh_pipeline, &overlay_pipeline, &mark_pipeline, &pick_pipeline, &cover_pipeline,
+        &gem_pipeline, &accumulate_pipeline, &tonemap_pipeline, &resolve_pipeline}) {
     pipeline->reset();
   }
   for (detail::PipelineLayout* layout : {&stone_pipeline_layout, &post_pipeline_layout,

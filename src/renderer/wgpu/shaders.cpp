@@ -13,6 +13,12 @@ struct Frame {
   params : vec4f,      // x view mode, y edge width in pixels, z 1 when orthographic
   edge_color : vec4f,  // a is the strength
   jitter : vec4f,
+  // The point of the plane through the camera's target, square to its
+  // axis, that the unjittered centre of the image looks at, and its steps
+  // across and up per unit of x and y in clip space.
+  ray_origin : vec4f,
+  ray_x : vec4f,
+  ray_y : vec4f,
 };
 
 struct Gem {
@@ -289,15 +295,44 @@ fn spectral_rgb(lambda : f32) -> vec3f {
   return mix(spectrum[u32(lower)].xyz, spectrum[u32(upper)].xyz, position - lower);
 }
 
+// Marks the samples the stone covers in the depth buffer; no colour.
 @fragment
-fn fs_gem(input : VertexOutput) -> @location(0) vec4f {
+fn fs_cover(input : VertexOutput) -> @location(0) vec4f {
+  return vec4f(0.0);
+}
+
+struct ScreenOutput {
+  @builtin(position) clip : vec4f,
+  @location(0) world : vec3f,
+};
+
+// One triangle over the whole target at the far plane, so that a depth test
+// of "greater" lets through just the samples the stone covered: the trace
+// runs once a pixel, where the stone's own small triangles would run it for
+// every triangle that touches the pixel's block. Each corner carries a point
+// on its pixel's ray; the points are affine in clip space, so plain
+// interpolation keeps every pixel's point on its own ray.
+@vertex
+fn vs_gem_screen(@builtin(vertex_index) i : u32) -> ScreenOutput {
+  let uv = vec2f(f32((i << 1u) & 2u), f32(i & 2u));
+  let corner = uv * 2.0 - 1.0;
+  let unjittered = corner - frame.jitter.xy;
+  var out : ScreenOutput;
+  out.clip = vec4f(corner, 1.0, 1.0);
+  out.world = frame.ray_origin.xyz + unjittered.x * frame.ray_x.xyz +
+              unjittered.y * frame.ray_y.xyz;
+  return out;
+}
+
+@fragment
+fn fs_gem(input : ScreenOutput) -> @location(0) vec4f {
   var view = normalize(input.world - frame.eye.xyz);
   if (frame.params.z > 0.5) {
     view = -normalize(frame.eye.xyz);
   }
-  // Re-enter the convex solid along this pixel's ray: under multisampling an
-  // edge sample can lie outside its triangle, and such a ray that misses
-  // shows the backdrop.
+  // Enter the convex solid along this pixel's ray: under multisampling an
+  // edge sample the stone covers can belong to a pixel whose ray misses it,
+  // and such a ray shows the backdrop.
   var entry = -3.0e38;
   var exit = 3.0e38;
   var entry_plane = -1;

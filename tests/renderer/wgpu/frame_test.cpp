@@ -296,6 +296,68 @@ TEST(WgpuFrame, OneGemSampleMatchesTheReferenceImage) {
   }
 }
 
+// Each pixel of a gem sample traces the ray through its own centre, for a
+// perspective and an orthographic camera, one looking at a point off the
+// stone's centre among them, and the stone's silhouette keeps the coverage
+// of the samples the stone covers: there the pixel blends the stone with
+// the backdrop where the reference, which does not multisample, shows the
+// stone alone.
+TEST(WgpuFrame, EveryPixelTracesItsOwnRayAndTheSilhouetteKeepsItsCoverage) {
+  struct CameraCase {
+    const char* name;
+    bool orthographic;
+    Vec3 target;
+  };
+  const CameraCase cases[] = {{"perspective", false, {0.0, 0.0, 0.0}},
+                              {"perspective-off-centre", false, {0.25, -0.15, 0.1}},
+                              {"orthographic", true, {0.0, 0.0, 0.0}},
+                              {"orthographic-off-centre", true, {-0.2, 0.1, -0.1}}};
+  for (const CameraCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    const auto scene = gem_scene(96, 96, 1);
+    scene->selected.clear();
+    scene->gem->material = material_cases()[1].material;
+    scene->camera.orthographic = test.orthographic;
+    scene->camera.ortho_height = 2.6;
+    scene->camera.target = test.target;
+    auto backend = ready_backend(96, 96);
+    const ConformanceFrame gpu = capture(*backend, scene);
+    std::vector<int> entries;
+    const ConformanceFrame cpu = gem::reference_frame(*scene, &entries, gem::sample_jitter(0));
+    ASSERT_EQ(gpu.rgba.size(), cpu.rgba.size());
+    keep(std::string("gem-camera-") + test.name + "-webgpu.png", gpu);
+    const double mean = stone_error(gpu, cpu, entries);
+    RecordProperty(std::string(test.name) + "_mean_absolute_error_of_255",
+                   std::to_string(mean * 255.0));
+    // Rounding alone parts the two by a hundredth of a level; a ray off by
+    // a fraction of a pixel parts them by whole levels.
+    EXPECT_LE(mean, 0.5 / 255.0) << "mean absolute error " << mean * 255.0 << "/255";
+
+    std::size_t outline = 0;
+    std::size_t blended = 0;
+    for (int y = 1; y + 1 < 96; ++y) {
+      for (int x = 1; x + 1 < 96; ++x) {
+        const auto at = static_cast<std::size_t>(y * 96 + x);
+        if (entries[at] < 0) continue;
+        if (entries[at - 1] >= 0 && entries[at + 1] >= 0 && entries[at - 96] >= 0 &&
+            entries[at + 96] >= 0) {
+          continue;
+        }
+        ++outline;
+        int apart = 0;
+        for (int k = 0; k < 3; ++k) {
+          apart = std::max(apart, std::abs(int(gpu.rgba[at * 4 + k]) - int(cpu.rgba[at * 4 + k])));
+        }
+        blended += apart > 8;
+      }
+    }
+    // About a fifth of the outline's pixels are partly covered; traced
+    // over every sample of the pixel, none would be.
+    EXPECT_GT(outline, 100u);
+    EXPECT_GE(blended * 10, outline) << blended << " of " << outline << " outline pixels blended";
+  }
+}
+
 // Without dispersion every sample's wavelengths follow the path of the
 // first sample's, so the settled image is the one-sample reference up to
 // the spectral sampling's colour noise, which the samples average out.

@@ -57,7 +57,7 @@ using CommandEncoder = Handle<WGPUCommandEncoder, wgpuCommandEncoderRelease>;
 using CommandBuffer = Handle<WGPUCommandBuffer, wgpuCommandBufferRelease>;
 
 // Sizes of the uniform blocks and of one vertex record, in bytes.
-inline constexpr std::uint64_t frame_bytes = 144;
+inline constexpr std::uint64_t frame_bytes = 192;
 inline constexpr std::uint64_t gem_bytes = 1152;
 inline constexpr std::uint64_t post_bytes = 64;
 inline constexpr std::uint64_t plane_bytes = 16;
@@ -170,6 +170,7 @@ class Backend::Impl {
   detail::PipelineLayout mark_pipeline_layout;
   detail::ShaderModule mark_shader;
   detail::RenderPipeline pick_pipeline;
+  detail::RenderPipeline cover_pipeline;
   detail::RenderPipeline gem_pipeline;
   detail::RenderPipeline accumulate_pipeline;
   detail::RenderPipeline tonemap_pipeline;
