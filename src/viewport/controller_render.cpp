@@ -89,7 +89,6 @@ RenderOutcome Controller::render(renderer::Backend& backend, const ViewportFrame
     const std::uint32_t done = fresh ? 0 : preview_samples_;
     const std::uint32_t target = scene->gem->samples;
     passes = target > done ? target - done : 1;
-    if (budget_.passes_per_frame > 0) passes = std::min(passes, budget_.passes_per_frame);
   }
   renderer::Result<renderer::FrameResult> result;
   for (std::uint32_t pass = 1; pass <= passes; ++pass) {

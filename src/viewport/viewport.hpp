@@ -313,17 +313,17 @@ inline constexpr std::uint32_t sample_target = 64;
 // How much gem-preview tracing the controller asks of the device. A device
 // that runs its shaders on the processor (a software adapter) traces each
 // sample in seconds at full size; there the preview traces a quarter of the
-// pixels, settles on fewer samples and adds them one frame at a time, so
-// that the window answers while the stone refines.
+// pixels and settles on fewer samples. As everywhere, a frame someone
+// watches adds one sample, so that the window answers while the stone
+// refines.
 struct PreviewBudget {
   double resolution = 1.0;                // traced pixels per panel pixel, each way
   std::uint32_t samples = sample_target;  // a still scene's sample target
-  std::uint32_t passes_per_frame = 0;     // samples one frame may add; 0: all that are asked for
 
   friend bool operator==(const PreviewBudget&, const PreviewBudget&) = default;
 };
 inline constexpr PreviewBudget full_preview{};
-inline constexpr PreviewBudget processor_preview{0.5, 8, 1};
+inline constexpr PreviewBudget processor_preview{0.5, 8};
 
 class Controller {
  public:
@@ -345,6 +345,9 @@ class Controller {
   void set_hovered(std::optional<std::string> facet_id);
   void set_labels_visible(bool visible) noexcept;
   void set_facet_names(std::unordered_map<std::string, FacetName> names);
+  // On: a render adds every sample the preview still misses, for a capture
+  // that waits for the finished image. Nobody watches such frames, and on a
+  // processor adapter each one shown costs the whole window drawn again.
   void set_whole_refinement(bool whole) noexcept;
   // Points the camera keeps in view with the stone (a rough shown around
   // it); empty: the stone alone. New points drop the scene.

@@ -192,11 +192,11 @@ TEST(ControllerRender, AWholeRefinementRendersEverySampleAndCapturesOnlyTheLast)
   EXPECT_EQ(failing.scene(), nullptr);
 }
 
-// The processor's budget: a smaller target reached one sample a frame,
-// even when the whole refinement is asked for, and a traced image of half
-// the panel's pixels each way in the gem view only. A new budget starts the
-// scene over; the full budget is the unchanged preview.
-TEST(ControllerRender, AReducedBudgetSettlesOnFewerSamplesOneAFrameAtHalfSize) {
+// The processor's budget: a smaller target, reached one sample a frame, or
+// at once when the whole refinement is asked for, and a traced image of
+// half the panel's pixels each way in the gem view only. A new budget
+// starts the scene over; the full budget is the unchanged preview.
+TEST(ControllerRender, AReducedBudgetSettlesOnFewerSamplesAtHalfSize) {
   application::Application app = starter_work();
   Controller controller(true);
   RecordingBackend backend;
@@ -209,7 +209,6 @@ TEST(ControllerRender, AReducedBudgetSettlesOnFewerSamplesOneAFrameAtHalfSize) {
   EXPECT_EQ(controller.scene(), nullptr);
   EXPECT_EQ(controller.invalidated_by(), "budget");
   EXPECT_EQ(controller.image_resolution(), 0.5);
-  controller.set_whole_refinement(true);
   const std::size_t before = backend.renders();
   std::uint32_t frames = 0;
   while (controller.render(backend, frame_of(32, 24)).rendered) {
@@ -221,6 +220,18 @@ TEST(ControllerRender, AReducedBudgetSettlesOnFewerSamplesOneAFrameAtHalfSize) {
   EXPECT_EQ(controller.preview_samples(), processor_preview.samples);
   EXPECT_EQ(controller.preview_target(), processor_preview.samples);
   EXPECT_EQ(controller.scene()->gem->samples, processor_preview.samples);
+
+  // A capture waiting for the finished preview: every sample in one frame.
+  OrbitCamera turned = controller.camera();
+  turned.orbit(0.01, 0.0);
+  controller.set_camera(turned, "orbit");
+  controller.set_whole_refinement(true);
+  const std::size_t waited_from = backend.renders();
+  ASSERT_TRUE(controller.render(backend, frame_of(32, 24)).rendered);
+  EXPECT_EQ(backend.renders(), waited_from + processor_preview.samples);
+  EXPECT_EQ(controller.preview_samples(), processor_preview.samples);
+  EXPECT_FALSE(controller.render(backend, frame_of(32, 24)).rendered);
+  controller.set_whole_refinement(false);
 
   controller.set_mode(ViewMode::engineering);
   EXPECT_EQ(controller.image_resolution(), 1.0);
