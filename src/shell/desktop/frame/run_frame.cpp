@@ -102,11 +102,11 @@ bool present_frame(const instrumentation::Context& context, SDL_Renderer* render
   return rendered && presented;
 }
 
-// The events of a frame: whether the user's arrived, and whether a script
-// fed its own.
+// The events of a frame: whether the user's arrived, and whether one (or
+// one a script fed) asks for the window's picture again.
 struct FrameInput {
   bool had_events = false;
-  bool scripted_input = false;
+  bool window_event = false;
 };
 
 FrameInput take_input(RunState& state) {
@@ -116,6 +116,7 @@ FrameInput take_input(RunState& state) {
     if (state.runner && scripted_drop(event.type)) continue;
     state.events->handle_event(event);
     input.had_events = true;
+    input.window_event = input.window_event || asks_for_present(event.type);
   }
   if (state.runner) {
     GpuPresenter* gpu = state.screen.gpu.get();
@@ -129,7 +130,7 @@ FrameInput take_input(RunState& state) {
     for (SDL_Event& scripted :
          state.runner->begin_frame(state.window_id, *state.model, ready, !job_running(*state.model) && settled)) {
       state.events->handle_event(scripted);
-      input.scripted_input = true;
+      input.window_event = input.window_event || asks_for_present(scripted.type);
     }
     if (gpu != nullptr) set_whole_refinement(*state.viewport_panel, state.runner->awaits_viewport());
   }
@@ -228,7 +229,8 @@ void build_ui(RunState& state) {
 // The software presenter's frame. Drawing the whole window on the processor
 // costs far more than building the UI, so a frame that would leave the same
 // pixels (the same draw data, the same viewport image and still pictures,
-// the same size, no event, no capture) keeps the picture on screen.
+// the same size, no event of the window, no capture) keeps the picture on
+// screen.
 bool show_software(RunState& state, int width, int height, const FrameInput& input) {
   UiScriptRunner* runner = state.runner ? &*state.runner : nullptr;
   ImDrawData* data = ImGui::GetDrawData();
@@ -242,7 +244,7 @@ bool show_software(RunState& state, int width, int height, const FrameInput& inp
   if (state.software_viewport != nullptr && state.viewport_panel) images += state.viewport_panel->renders;
   describe_draw_data(data, state.next_software_draw);
   const NextFrame next{&state.next_software_draw, images, width, height,
-                       input.had_events || input.scripted_input, runner != nullptr && runner->wants_capture(),
+                       input.window_event, runner != nullptr && runner->wants_capture(),
                        textures_pending(data)};
   if (keeps_shown_frame(state.software_shown, next)) return true;
   state.software_shown.valid = false;
@@ -259,7 +261,7 @@ bool show(RunState& state, int width, int height, const FrameInput& input) {
   if (gpu == nullptr) return show_software(state, width, height, input);
   const bool capture = runner != nullptr && runner->wants_capture();
   if (capture) gpu->request_capture();
-  const bool shown = gpu->present(ImGui::GetDrawData(), width, height, input.had_events || input.scripted_input,
+  const bool shown = gpu->present(ImGui::GetDrawData(), width, height, input.window_event,
                                   state.viewport_panel ? state.viewport_panel->renders : 0);
   if (!shown) diagnostic("gpu_present_failed", "error", first_message(gpu->status(), "GPU present failed."));
   if (capture) {

@@ -53,16 +53,17 @@ class GpuPresenter {
   // false once the presenter has failed for good.
   bool new_frame();
   // Renders the UI into the window surface; width and height are the
-  // window's frame pixels. `events`: the frame handled an event (or a
-  // script's input), after which the window is always presented afresh;
-  // without one, a frame that would show just what the window shows is not
-  // presented again (see shown_frame.hpp). `viewport_renders`: how many
+  // window's frame pixels. `window_event`: the frame handled an event of
+  // the window (`asks_for_present`), after which the window is always
+  // presented afresh; without one, a frame that would show just what the
+  // window shows is not presented again (see shown_frame.hpp). `viewport_renders`: how many
   // times the viewport has rendered its image so far, for the window shows
   // a new picture after a render even when its UI did not change. True
   // when nothing went wrong this frame, also when nothing was presented;
   // false when an error was recorded in `status` or the presenter has
   // failed.
-  bool present(ImDrawData* draw_data, int width, int height, bool events, std::uint64_t viewport_renders);
+  bool present(ImDrawData* draw_data, int width, int height, bool window_event,
+               std::uint64_t viewport_renders);
   void request_capture();
   // The capture the last `present` made, once; none when there is none.
   std::optional<Capture> take_capture();

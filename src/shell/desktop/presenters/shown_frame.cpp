@@ -1,5 +1,6 @@
 #include "shell/desktop/presenters/shown_frame.hpp"
 
+#include <SDL3/SDL_events.h>
 #include <imgui.h>
 
 #include <cstdint>
@@ -68,6 +69,13 @@ void describe_draw_data(const ImDrawData* draw_data, std::vector<std::byte>& out
   }
 }
 
+bool asks_for_present(std::uint32_t event_type) noexcept {
+  return (event_type >= SDL_EVENT_DISPLAY_FIRST && event_type <= SDL_EVENT_DISPLAY_LAST) ||
+         (event_type >= SDL_EVENT_WINDOW_FIRST && event_type <= SDL_EVENT_WINDOW_LAST) ||
+         event_type == SDL_EVENT_RENDER_TARGETS_RESET ||
+         event_type == SDL_EVENT_RENDER_DEVICE_RESET || event_type == SDL_EVENT_RENDER_DEVICE_LOST;
+}
+
 bool textures_pending(const ImDrawData* draw_data) noexcept {
   if (draw_data == nullptr || draw_data->Textures == nullptr) return false;
   for (const ImTextureData* texture : *draw_data->Textures) {
@@ -84,7 +92,7 @@ bool textures_pending(const ImDrawData* draw_data) noexcept {
 }
 
 bool keeps_shown_frame(const ShownFrame& shown, const NextFrame& next) noexcept {
-  if (!shown.valid || next.events || next.capture || next.textures_pending) return false;
+  if (!shown.valid || next.window_event || next.capture || next.textures_pending) return false;
   if (next.draw == nullptr || next.draw->empty()) return false;
   return next.viewport_renders == shown.viewport_renders && next.width == shown.width &&
          next.height == shown.height && *next.draw == shown.draw;

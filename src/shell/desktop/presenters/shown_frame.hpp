@@ -9,8 +9,9 @@
 // last presented picture instead when nothing that decides its pixels
 // changed: the UI's draw data byte for byte (vertices, indices, commands,
 // clip rectangles, textures), the viewport image under it, the window's
-// size. An event always gets a fresh present (an exposed window may have
-// lost its picture), and so does a frame that is captured.
+// size. An event of the window itself always gets a fresh present (an
+// exposed window may have lost its picture), and so does a frame that is
+// captured; input shows in the draw data when it changes the picture.
 //
 // Pure: the presenter gathers the facts and carries out the answer.
 
@@ -26,6 +27,12 @@ namespace orvel::shell::desktop::detail {
 // order. Empty for a frame that cannot be compared (none, or one with a
 // callback, whose effect the bytes do not show).
 void describe_draw_data(const ImDrawData* draw_data, std::vector<std::byte>& out);
+
+// True for an event after which the window's picture must be presented
+// again even if the draw data is the same: one of the window, its display
+// or its renderer (exposed, resized, moved to another display, a renderer
+// reset). Not for input (keys, text, the pointer).
+bool asks_for_present(std::uint32_t event_type) noexcept;
 
 // True while a texture the draw data names still waits for the renderer to
 // create, update or destroy it: only a present carries that out.
@@ -46,7 +53,7 @@ struct NextFrame {
   std::uint64_t viewport_renders = 0;            // the viewport's renders so far
   int width = 0;
   int height = 0;
-  bool events = false;            // the frame handled an event or scripted input
+  bool window_event = false;      // see `asks_for_present`
   bool capture = false;           // the frame is to be captured
   bool textures_pending = false;  // see `textures_pending`
 };

@@ -3,11 +3,13 @@
 // that decides a pixel, alone, makes a difference), the textures still
 // waiting for the renderer, and the decision itself (an event, a capture, a
 // new viewport image, a new size each force a present).
+#include <SDL3/SDL_events.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <functional>
+#include <ios>
 #include <memory>
 #include <vector>
 
@@ -166,7 +168,8 @@ TEST(ShownFrame, ATextureWaitingForTheRendererIsPending) {
 }
 
 // The frame kept is the one presented last; anything else that decides the
-// window's pixels, and an event or a capture, forces a present.
+// window's pixels, and an event of the window or a capture, forces a
+// present.
 TEST(ShownFrame, OnlyAQuietFrameShowingTheSamePictureIsKept) {
   Atlas atlas;
   const std::vector<std::byte> drawn = Drawn(atlas).described();
@@ -187,7 +190,7 @@ TEST(ShownFrame, OnlyAQuietFrameShowingTheSamePictureIsKept) {
     std::function<void(ShownFrame&, NextFrame&)> change;
   };
   const std::vector<Case> cases{
-      {"an event", [](ShownFrame&, NextFrame& n) { n.events = true; }},
+      {"an event of the window", [](ShownFrame&, NextFrame& n) { n.window_event = true; }},
       {"a capture", [](ShownFrame&, NextFrame& n) { n.capture = true; }},
       {"a texture pending", [](ShownFrame&, NextFrame& n) { n.textures_pending = true; }},
       {"the viewport rendered", [](ShownFrame&, NextFrame& n) { n.viewport_renders = 13; }},
@@ -206,6 +209,35 @@ TEST(ShownFrame, OnlyAQuietFrameShowingTheSamePictureIsKept) {
     NextFrame next = same;
     c.change(kept, next);
     EXPECT_FALSE(keeps_shown_frame(kept, next)) << c.name;
+  }
+}
+
+// Only the window's own events ask for its picture again: input shows in
+// the draw data when it changes anything.
+TEST(ShownFrame, OnlyEventsOfTheWindowItsDisplayOrItsRendererAskForAPresent) {
+  const struct {
+    SDL_EventType type;
+    bool asks;
+  } cases[] = {
+      {SDL_EVENT_WINDOW_EXPOSED, true},
+      {SDL_EVENT_WINDOW_RESIZED, true},
+      {SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED, true},
+      {SDL_EVENT_WINDOW_RESTORED, true},
+      {SDL_EVENT_WINDOW_DISPLAY_CHANGED, true},
+      {SDL_EVENT_DISPLAY_CONTENT_SCALE_CHANGED, true},
+      {SDL_EVENT_RENDER_TARGETS_RESET, true},
+      {SDL_EVENT_RENDER_DEVICE_RESET, true},
+      {SDL_EVENT_RENDER_DEVICE_LOST, true},
+      {SDL_EVENT_KEY_DOWN, false},
+      {SDL_EVENT_KEY_UP, false},
+      {SDL_EVENT_TEXT_INPUT, false},
+      {SDL_EVENT_MOUSE_MOTION, false},
+      {SDL_EVENT_MOUSE_BUTTON_DOWN, false},
+      {SDL_EVENT_MOUSE_WHEEL, false},
+      {SDL_EVENT_USER, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(asks_for_present(c.type), c.asks) << "event 0x" << std::hex << c.type;
   }
 }
 
