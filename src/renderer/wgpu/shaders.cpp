@@ -365,33 +365,46 @@ fn fs_gem(input : ScreenOutput) -> @location(0) vec4f {
   // Without dispersion every wavelength sees the same index and so follows
   // the same path: one trace stands for all three.
   let one_path = !(gem.material.y > 0.0);
-  var rgb = vec3f(0.0);
-  if (gem.wavelengths.w < 0.5) {
-    if (one_path) {
-      rgb = trace(point, view, plane, gem.wavelengths.x);
-    } else {
-      rgb = vec3f(trace(point, view, plane, gem.wavelengths.x).x,
-                  trace(point, view, plane, gem.wavelengths.y).y,
-                  trace(point, view, plane, gem.wavelengths.z).z);
-    }
-  } else {
-    // The per-pixel rotation of the stratum offset turns a sample's colour
-    // error into noise that averages out instead of tinting the frame.
+  let spectral = gem.wavelengths.w >= 0.5;
+  // The per-pixel rotation of the stratum offset turns a sample's colour
+  // error into noise that averages out instead of tinting the frame.
+  var offset = 0.0;
+  if (spectral) {
     let pixel = vec2u(input.clip.xy);
-    let offset = fract((gem.wavelengths.x - 400.0) / 100.0 +
-                       f32(pixel_hash(pixel.x + pixel.y * 65536u)) / 4294967296.0);
-    var one_radiance = vec3f(0.0);
-    if (one_path) {
-      one_radiance = trace(point, view, plane, gem.wavelengths.x);
+    offset = fract((gem.wavelengths.x - 400.0) / 100.0 +
+                   f32(pixel_hash(pixel.x + pixel.y * 65536u)) / 4294967296.0);
+  }
+  // The trace is called from this one place: each call is compiled in
+  // full, and on a processor driver compiling costs as much as tracing.
+  var rgb = vec3f(0.0);
+  var one_radiance = vec3f(0.0);
+  let paths = select(3u, 1u, one_path);
+  for (var k = 0u; k < paths; k = k + 1u) {
+    var lambda = gem.wavelengths[k];
+    if (spectral) {
+      lambda = 400.0 + 100.0 * (f32(k) + offset);
     }
+    if (one_path) {
+      lambda = gem.wavelengths.x;
+    }
+    let traced = trace(point, view, plane, lambda);
+    if (one_path) {
+      one_radiance = traced;
+    } else if (spectral) {
+      rgb = rgb + traced * spectral_rgb(lambda);
+    } else {
+      rgb[k] = traced[k];
+    }
+  }
+  if (one_path && spectral) {
     for (var k = 0u; k < 3u; k = k + 1u) {
       let lambda = 400.0 + 100.0 * (f32(k) + offset);
-      var traced = one_radiance;
-      if (!one_path) {
-        traced = trace(point, view, plane, lambda);
-      }
-      rgb = rgb + traced * spectral_rgb(lambda);
+      rgb = rgb + one_radiance * spectral_rgb(lambda);
     }
+  } else if (one_path) {
+    rgb = one_radiance;
+  }
+  if (spectral) {
     rgb = rgb * gem.spectral_norm.xyz;
   }
   return vec4f(rgb, 1.0);
