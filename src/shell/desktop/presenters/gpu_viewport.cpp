@@ -84,11 +84,22 @@ class GpuPresenter::Impl {
     capture_ready = true;
   }
 
+  // The frame drawn once more into a texture of its own and read back: for
+  // a surface that cannot be copied from, or a frame without a surface
+  // texture.
+  void capture_aside(ImDrawData* draw_data, int width, int height) {
+    store_capture(capture_frame(context->instance(), context->device(), context->queue(),
+                                surface_format, draw_data, static_cast<std::uint32_t>(width),
+                                static_cast<std::uint32_t>(height), background));
+  }
+
   SDL_Window* window;
   std::shared_ptr<renderer::wgpu::Context> context;
   WGPUSurface surface = nullptr;
   WGPUTextureFormat surface_format = WGPUTextureFormat_Undefined;
   WGPUCompositeAlphaMode alpha_mode = WGPUCompositeAlphaMode_Auto;
+  // With CopySrc among them, a capture reads the surface's own texture.
+  WGPUTextureUsage surface_usage = WGPUTextureUsage_RenderAttachment;
   std::int32_t configured_width = 0;
   std::int32_t configured_height = 0;
   // The largest surface side the device takes; a larger one aborts the
@@ -172,6 +183,7 @@ bool GpuPresenter::Impl::choose_format(StartFailure& failure) {
   if (known && capabilities.formatCount > 0) {
     surface_format = choose_surface_format({capabilities.formats, capabilities.formatCount});
     alpha_mode = choose_alpha_mode({capabilities.alphaModes, capabilities.alphaModeCount});
+    surface_usage = choose_surface_usage(capabilities.usages, surface_format);
   }
   if (known) wgpuSurfaceCapabilitiesFreeMembers(capabilities);
   if (!known || surface_format == WGPUTextureFormat_Undefined) {
@@ -281,7 +293,7 @@ void GpuPresenter::Impl::configure(std::int32_t width, std::int32_t height) {
   WGPUSurfaceConfiguration configuration = WGPU_SURFACE_CONFIGURATION_INIT;
   configuration.device = context->device();
   configuration.format = surface_format;
-  configuration.usage = WGPUTextureUsage_RenderAttachment;
+  configuration.usage = surface_usage;
   configuration.width = static_cast<std::uint32_t>(width);
   configuration.height = static_cast<std::uint32_t>(height);
   configuration.viewFormatCount = 0;
@@ -378,14 +390,18 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, b
                                 textures_pending(draw_data)})) {
     return true;
   }
-  if (capture_wanted) {
-    store_capture(capture_frame(context->instance(), context->device(), context->queue(),
-                                surface_format, draw_data, static_cast<std::uint32_t>(width),
-                                static_cast<std::uint32_t>(height), background));
-  }
+  // A surface that can be copied from gives the capture the very frame
+  // presented below, drawn once; any other surface, and a frame that gets
+  // no surface texture, draws the frame once more for the capture.
+  const bool capture_from_surface =
+      capture_wanted && (surface_usage & WGPUTextureUsage_CopySrc) != 0;
+  if (capture_wanted && !capture_from_surface) capture_aside(draw_data, width, height);
   // A window larger than the device can present (spanning displays) shows
   // its last frame until it is small enough again.
-  if (width > largest_side || height > largest_side) return true;
+  if (width > largest_side || height > largest_side) {
+    if (capture_from_surface) capture_aside(draw_data, width, height);
+    return true;
+  }
   if (width != configured_width || height != configured_height) configure(width, height);
 
   WGPUSurfaceTexture current = WGPU_SURFACE_TEXTURE_INIT;
@@ -398,17 +414,35 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, b
     case WGPUSurfaceGetCurrentTextureStatus_Outdated:
     case WGPUSurfaceGetCurrentTextureStatus_Lost:
       if (current.texture != nullptr) wgpuTextureRelease(current.texture);
+      if (capture_from_surface) capture_aside(draw_data, width, height);
       configure(width, height);
       return true;
     default:
       if (current.texture != nullptr) wgpuTextureRelease(current.texture);
+      if (capture_from_surface) capture_aside(draw_data, width, height);
       loss_pending = true;
       return true;
   }
 
+  // The copy needs a texture of the frame's own size; the surface was
+  // configured to it, so another size is only guarded against.
+  const bool copy_surface =
+      capture_from_surface &&
+      wgpuTextureGetWidth(current.texture) == static_cast<std::uint32_t>(width) &&
+      wgpuTextureGetHeight(current.texture) == static_cast<std::uint32_t>(height);
+  if (capture_from_surface && !copy_surface) capture_aside(draw_data, width, height);
+
   WGPUTextureView view = wgpuTextureCreateView(current.texture, nullptr);
   WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(context->device(), nullptr);
   record_ui_pass(encoder, view, "orvel-ui-pass", background, draw_data);
+  // The copy follows the pass in the same encoder, so the capture holds
+  // exactly the texels presented.
+  std::optional<CaptureReadback> readback;
+  if (copy_surface) {
+    readback.emplace(context->device(), surface_format, static_cast<std::uint32_t>(width),
+                     static_cast<std::uint32_t>(height));
+    readback->record_copy(encoder, current.texture);
+  }
   WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
   wgpuCommandEncoderRelease(encoder);
   wgpuQueueSubmit(context->queue(), 1, &commands);
@@ -416,6 +450,7 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, b
   presented = wgpuSurfacePresent(surface) == WGPUStatus_Success;
   wgpuTextureViewRelease(view);
   wgpuTextureRelease(current.texture);
+  if (readback) store_capture(readback->take(context->instance()));
 
   std::string error = context->take_error();
   shown.valid = presented && error.empty();
@@ -476,6 +511,12 @@ bool GpuPresenter::processor_adapter() const noexcept { return impl_->processor;
 
 std::uint32_t GpuPresenter::recoveries() const noexcept { return impl_->recoveries; }
 bool GpuPresenter::presented_last_frame() const noexcept { return impl_->presented; }
+
+void GpuPresenter::withhold_surface_copy() {
+  Impl& impl = *impl_;
+  impl.surface_usage &= ~WGPUTextureUsage_CopySrc;
+  if (impl.configured_width > 0) impl.configure(impl.configured_width, impl.configured_height);
+}
 
 void GpuPresenter::inject_device_loss(bool recoverable) noexcept {
   impl_->loss_pending = true;

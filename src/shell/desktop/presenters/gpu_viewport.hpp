@@ -78,6 +78,10 @@ class GpuPresenter {
   // kept as it was, or could not be presented to): then no swap chain paces
   // the frame loop.
   bool presented_last_frame() const noexcept;
+  // Until the presenter starts over, the surface counts as one that cannot
+  // be copied from, as some platforms' surfaces are: each capture then
+  // draws its frame once more into a texture of its own.
+  void withhold_surface_copy();
   // The next `new_frame` starts over; with `recoverable` false that attempt
   // fails as a real unrecoverable loss would.
   void inject_device_loss(bool recoverable) noexcept;

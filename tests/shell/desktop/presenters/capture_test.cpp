@@ -1,5 +1,5 @@
-// The GPU presenter's device-free pieces: which surface format and alpha
-// mode it takes, how a captured frame is laid out in its read-back buffer
+// The GPU presenter's device-free pieces: which surface format, alpha mode
+// and usage it takes, how a captured frame is laid out in its read-back buffer
 // and turned into RGBA, and how the read-back is waited for.
 #include <gtest/gtest.h>
 
@@ -46,6 +46,32 @@ TEST(SurfaceFormat, AlphaModeIsTheFirstOfferedElseAutomatic) {
                                                     WGPUCompositeAlphaMode_Opaque};
   EXPECT_EQ(choose_alpha_mode(offered), WGPUCompositeAlphaMode_Inherit);
   EXPECT_EQ(choose_alpha_mode({}), WGPUCompositeAlphaMode_Auto);
+}
+
+// The surface is always drawn into, and copied from only when it offers
+// that and a capture can read its format.
+TEST(SurfaceUsage, CopiesFromTheSurfaceOnlyWhenOfferedAndCapturable) {
+  constexpr WGPUTextureUsage draw = WGPUTextureUsage_RenderAttachment;
+  constexpr WGPUTextureUsage copy = WGPUTextureUsage_CopySrc;
+  const struct {
+    const char* name;
+    WGPUTextureUsage offered;
+    WGPUTextureFormat format;
+    WGPUTextureUsage chosen;
+  } cases[] = {
+      // Mesa's X11 surface offers copying, sampling and drawing.
+      {"copy offered", copy | WGPUTextureUsage_TextureBinding | draw, WGPUTextureFormat_BGRA8Unorm,
+       draw | copy},
+      {"copy offered, rgba", copy | draw, WGPUTextureFormat_RGBA8Unorm, draw | copy},
+      {"copy offered, srgb", copy | draw, WGPUTextureFormat_BGRA8UnormSrgb, draw | copy},
+      {"drawing alone", draw, WGPUTextureFormat_BGRA8Unorm, draw},
+      {"copying to, not from", WGPUTextureUsage_CopyDst | draw, WGPUTextureFormat_RGBA8Unorm, draw},
+      {"format a capture cannot read", copy | draw, WGPUTextureFormat_RGB10A2Unorm, draw},
+      {"nothing offered", WGPUTextureUsage_None, WGPUTextureFormat_BGRA8Unorm, draw},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(choose_surface_usage(c.offered, c.format), c.chosen) << c.name;
+  }
 }
 
 TEST(CaptureLayout, RowsArePaddedTo256Bytes) {

@@ -1,11 +1,14 @@
 // Captures of the whole window through the GPU presenter on a real X11
 // window: the layout and colour order of the bytes, when there is no
-// capture, and the starter window written as PNG for a person to look at.
+// capture, how often a capture frame draws the UI, and the starter window
+// written as PNG for a person to look at.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "renderer/wgpu/wgpu.hpp"
@@ -94,6 +97,52 @@ TEST_F(WindowCapture, AnUntakenCaptureIsReplaced) {
   const std::uint8_t* corner = capture->rgba.data() + 4 * (5 * capture->width + 5);
   EXPECT_NE((std::array<std::uint8_t, 3>{corner[0], corner[1], corner[2]}), window_background);
   EXPECT_EQ(presenter.take_capture(), std::nullopt);
+}
+
+// Counts the times the UI's draw data is drawn: once per UI pass recorded.
+void count_pass(const ImDrawList*, const ImDrawCmd* command) {
+  ++*static_cast<int*>(command->UserCallbackData);
+}
+
+// A capture frame draws the UI once when the surface can be copied from (the
+// capture reads the frame presented) and once more into a texture of its own
+// when it cannot; either way the capture holds the same bytes.
+TEST_F(WindowCapture, DrawsTheUiOnceWhenTheSurfaceCanBeCopiedFromElseTwice) {
+  GpuPresenter& presenter = start();
+  struct Case {
+    const char* name;
+    bool copy_withheld;
+    int passes;
+  };
+  const Case cases[] = {{"surface copied from", false, 1}, {"surface not copied from", true, 2}};
+  std::vector<std::vector<std::uint8_t>> captured;
+  for (const Case& c : cases) {
+    if (c.copy_withheld) presenter.withhold_surface_copy();
+    int passes = 0;
+    const auto build = [&] {
+      orvel::test_support::starter_window_ui(1280, 800, std::nullopt);
+      ImGui::Begin("Viewport");
+      ImGui::GetWindowDrawList()->AddCallback(count_pass, &passes);
+      ImGui::End();
+    };
+    // The UI's windows take a few frames to size themselves.
+    for (int settle = 0; settle < 3; ++settle) ASSERT_TRUE(frame(build)) << c.name;
+    passes = 0;
+    ASSERT_TRUE(frame(build, true)) << c.name;
+    EXPECT_TRUE(presenter.presented_last_frame()) << c.name;
+    EXPECT_EQ(passes, c.passes) << c.name;
+    std::optional<Capture> capture = presenter.take_capture();
+    ASSERT_TRUE(capture.has_value()) << c.name;
+    EXPECT_EQ(capture->error, "") << c.name;
+    ASSERT_EQ(capture->rgba.size(), std::size_t{1280} * 800 * 4) << c.name;
+    // The menu bar, not the bare background.
+    const std::uint8_t* corner = capture->rgba.data() + 4 * (5 * capture->width + 5);
+    EXPECT_NE((std::array<std::uint8_t, 3>{corner[0], corner[1], corner[2]}), window_background)
+        << c.name;
+    captured.push_back(std::move(capture->rgba));
+  }
+  ASSERT_EQ(captured.size(), 2u);
+  EXPECT_TRUE(captured[0] == captured[1]) << "the two ways of capturing differ";
 }
 
 // The starter window at 1280 x 800 with the starter stone in its viewport,
