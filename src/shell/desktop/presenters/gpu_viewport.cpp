@@ -71,7 +71,8 @@ class GpuPresenter::Impl {
   void release();
   bool recover();
   bool new_frame();
-  bool present(ImDrawData* draw_data, int width, int height, bool events, std::uint64_t viewport_renders);
+  bool present(ImDrawData* draw_data, int width, int height, bool window_event,
+               std::uint64_t viewport_renders);
   ViewportImage frame_image();
 
   void release_frame_views() {
@@ -87,6 +88,10 @@ class GpuPresenter::Impl {
   // The frame drawn once more into a texture of its own and read back: for
   // a surface that cannot be copied from, or a frame without a surface
   // texture.
+  WGPUTextureUsage wanted_usage() const noexcept {
+    return captures_asked ? surface_usage : WGPUTextureUsage_RenderAttachment;
+  }
+
   void capture_aside(ImDrawData* draw_data, int width, int height) {
     store_capture(capture_frame(context->instance(), context->device(), context->queue(),
                                 surface_format, draw_data, static_cast<std::uint32_t>(width),
@@ -99,7 +104,11 @@ class GpuPresenter::Impl {
   WGPUTextureFormat surface_format = WGPUTextureFormat_Undefined;
   WGPUCompositeAlphaMode alpha_mode = WGPUCompositeAlphaMode_Auto;
   // With CopySrc among them, a capture reads the surface's own texture.
+  // The surface asks for it only once a capture was asked for: on some
+  // platforms a texture that can be copied from costs every frame a little.
   WGPUTextureUsage surface_usage = WGPUTextureUsage_RenderAttachment;
+  bool captures_asked = false;
+  WGPUTextureUsage configured_usage = WGPUTextureUsage_None;
   std::int32_t configured_width = 0;
   std::int32_t configured_height = 0;
   // The largest surface side the device takes; a larger one aborts the
@@ -293,13 +302,14 @@ void GpuPresenter::Impl::configure(std::int32_t width, std::int32_t height) {
   WGPUSurfaceConfiguration configuration = WGPU_SURFACE_CONFIGURATION_INIT;
   configuration.device = context->device();
   configuration.format = surface_format;
-  configuration.usage = surface_usage;
+  configuration.usage = wanted_usage();
   configuration.width = static_cast<std::uint32_t>(width);
   configuration.height = static_cast<std::uint32_t>(height);
   configuration.viewFormatCount = 0;
   configuration.alphaMode = alpha_mode;
   configuration.presentMode = WGPUPresentMode_Fifo;
   wgpuSurfaceConfigure(surface, &configuration);
+  configured_usage = configuration.usage;
   configured_width = width;
   configured_height = height;
   // A surface configured anew has shown nothing yet.
@@ -363,7 +373,7 @@ bool GpuPresenter::Impl::new_frame() {
   return true;
 }
 
-bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, bool events,
+bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, bool window_event,
                                  std::uint64_t viewport_renders) {
   // The UI drawn this frame may name the viewport's colour view; whatever
   // happens below, this frame's references go.
@@ -386,15 +396,15 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, b
   if (width < 1 || height < 1) return true;
   // The same picture again: the window keeps the one it shows.
   describe_draw_data(draw_data, next_draw);
-  if (keeps_shown_frame(shown, {&next_draw, viewport_renders, width, height, events, capture_wanted,
-                                textures_pending(draw_data)})) {
+  if (keeps_shown_frame(shown, {&next_draw, viewport_renders, width, height, window_event,
+                                capture_wanted, textures_pending(draw_data)})) {
     return true;
   }
   // A surface that can be copied from gives the capture the very frame
   // presented below, drawn once; any other surface, and a frame that gets
   // no surface texture, draws the frame once more for the capture.
   const bool capture_from_surface =
-      capture_wanted && (surface_usage & WGPUTextureUsage_CopySrc) != 0;
+      capture_wanted && (wanted_usage() & WGPUTextureUsage_CopySrc) != 0;
   if (capture_wanted && !capture_from_surface) capture_aside(draw_data, width, height);
   // A window larger than the device can present (spanning displays) shows
   // its last frame until it is small enough again.
@@ -402,7 +412,10 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, b
     if (capture_from_surface) capture_aside(draw_data, width, height);
     return true;
   }
-  if (width != configured_width || height != configured_height) configure(width, height);
+  if (width != configured_width || height != configured_height ||
+      configured_usage != wanted_usage()) {
+    configure(width, height);
+  }
 
   WGPUSurfaceTexture current = WGPU_SURFACE_TEXTURE_INIT;
   wgpuSurfaceGetCurrentTexture(surface, &current);
@@ -491,12 +504,15 @@ std::unique_ptr<GpuPresenter> GpuPresenter::create(SDL_Window* window, StartFail
 
 bool GpuPresenter::new_frame() { return impl_->new_frame(); }
 
-bool GpuPresenter::present(ImDrawData* draw_data, int width, int height, bool events,
+bool GpuPresenter::present(ImDrawData* draw_data, int width, int height, bool window_event,
                            std::uint64_t viewport_renders) {
-  return impl_->present(draw_data, width, height, events, viewport_renders);
+  return impl_->present(draw_data, width, height, window_event, viewport_renders);
 }
 
-void GpuPresenter::request_capture() { impl_->capture_requested = true; }
+void GpuPresenter::request_capture() {
+  impl_->capture_requested = true;
+  impl_->captures_asked = true;
+}
 
 std::optional<Capture> GpuPresenter::take_capture() {
   if (!impl_->capture_ready) return std::nullopt;
@@ -515,7 +531,6 @@ bool GpuPresenter::presented_last_frame() const noexcept { return impl_->present
 void GpuPresenter::withhold_surface_copy() {
   Impl& impl = *impl_;
   impl.surface_usage &= ~WGPUTextureUsage_CopySrc;
-  if (impl.configured_width > 0) impl.configure(impl.configured_width, impl.configured_height);
 }
 
 void GpuPresenter::inject_device_loss(bool recoverable) noexcept {
