@@ -25,7 +25,8 @@ std::shared_ptr<const renderer::SceneSnapshot> Controller::make_scene(const View
   auto scene = std::make_shared<renderer::SceneSnapshot>();
   scene->sequence = ++scene_counter_;
   scene->mesh = stone_->mesh;
-  const double aspect = frame.height > 0 ? static_cast<double>(frame.width) / static_cast<double>(frame.height) : 1.0;
+  const double aspect =
+      frame.height > 0 ? static_cast<double>(frame.width) / static_cast<double>(frame.height) : 1.0;
   scene->camera = camera_for(camera, framing_keeping(framing_, kept_in_view_, aspect));
   scene->display = {frame.width, frame.height, frame.scale, viewport_background};
   scene->selected = selected_ids_;
@@ -70,8 +71,8 @@ RenderOutcome Controller::render(renderer::Backend& backend, const ViewportFrame
 
   const renderer::SceneSnapshot* held = scene_.get();
   const bool refining = gem && held != nullptr && preview_samples_ < preview_target_;
-  const bool resized =
-      held != nullptr && (held->display.width != frame.width || held->display.height != frame.height);
+  const bool resized = held != nullptr &&
+                       (held->display.width != frame.width || held->display.height != frame.height);
   const bool held_back = held == nullptr && !render_failure_.empty() &&
                          failed_width_ == frame.width && failed_height_ == frame.height;
   if (!resized && !refining && !(held == nullptr && !held_back)) return outcome;
@@ -94,6 +95,13 @@ RenderOutcome Controller::render(renderer::Backend& backend, const ViewportFrame
   for (std::uint32_t pass = 1; pass <= passes; ++pass) {
     result = backend.render(scene, frame.capture && pass == passes);
     if (!result) break;
+    // A backend goes on from the samples of a scene that traced just what
+    // this one traces (another selection): finished early, it is asked
+    // only for the frame wanted.
+    if (pass < passes && result->status.samples_accumulated >= result->status.samples_target) {
+      if (frame.capture) result = backend.render(scene, true);
+      break;
+    }
   }
   outcome.rendered = true;
 
@@ -107,8 +115,9 @@ RenderOutcome Controller::render(renderer::Backend& backend, const ViewportFrame
   } else {
     scene_.reset();
     const std::vector<renderer::Diagnostic>& found = result.error();
-    render_failure_ = !found.empty() && !found.front().reason.empty() ? found.front().reason
-                                                                       : std::string("unknown error");
+    render_failure_ = !found.empty() && !found.front().reason.empty()
+                          ? found.front().reason
+                          : std::string("unknown error");
     failed_width_ = frame.width;
     failed_height_ = frame.height;
     outcome.diagnostics = std::move(result.error());
@@ -134,7 +143,8 @@ std::string Controller::summary() const {
   const renderer::GemMaterial& material = preview_.material;
   std::string line = "Gem \u00b7 ";
   line += renderer::name(preview_.lighting);
-  line += " \u00b7 " + material.key + " " + shown(Quantity::refractive_index, material.refractive_index);
+  line += " \u00b7 " + material.key + " " +
+          shown(Quantity::refractive_index, material.refractive_index);
   line += " \u00b7 dispersion " + shown(Quantity::refractive_index, material.dispersion);
   line += " \u00b7 " + shown(Quantity::millimetres, stone_width_mm());
   line += planning_width() ? " mm, the planning size" : " mm preview";

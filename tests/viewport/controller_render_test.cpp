@@ -192,6 +192,35 @@ TEST(ControllerRender, AWholeRefinementRendersEverySampleAndCapturesOnlyTheLast)
   EXPECT_EQ(failing.scene(), nullptr);
 }
 
+// A scene made again after another selection traces what the last one
+// traced: a backend that went on from its samples is finished at once, and
+// the whole refinement asks it only for the frame wanted.
+TEST(ControllerRender, AWholeRefinementEndsOnceTheBackendHasEverySample) {
+  application::Application app = starter_work();
+  Controller controller(true);
+  RecordingBackend backend;
+  backend.keeps_samples = true;
+  controller.sync(app);
+  controller.set_whole_refinement(true);
+  ASSERT_TRUE(controller.render(backend, frame_of(64, 48)).rendered);
+  ASSERT_EQ(backend.renders(), 64u);
+
+  controller.set_shown_selection(std::vector<std::string>{"facet.table"});
+  EXPECT_EQ(controller.scene(), nullptr);
+  const RenderOutcome outcome = controller.render(backend, frame_of(64, 48, 0.0, true));
+  EXPECT_TRUE(outcome.rendered);
+  ASSERT_EQ(backend.renders(), 66u);  // one render, and one more for the frame
+  EXPECT_FALSE(backend.captures[64]);
+  EXPECT_TRUE(backend.captures[65]);
+  EXPECT_TRUE(outcome.frame.has_value());
+  EXPECT_EQ(controller.preview_samples(), 64u);
+  EXPECT_FALSE(controller.render(backend, frame_of(64, 48)).rendered);  // settled
+
+  controller.set_shown_selection(std::vector<std::string>{});
+  ASSERT_TRUE(controller.render(backend, frame_of(64, 48)).rendered);
+  EXPECT_EQ(backend.renders(), 67u);
+}
+
 // The processor's budget: a smaller target, reached one sample a frame, or
 // at once when the whole refinement is asked for, and a traced image of
 // half the panel's pixels each way in the gem view only. A new budget

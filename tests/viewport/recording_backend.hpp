@@ -4,6 +4,7 @@
 // every scene it was handed and the capture flag of each call, accumulates
 // one gem sample per render of the same scene, and fails or picks on demand.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,10 @@ class RecordingBackend final : public renderer::Backend {
   std::vector<bool> captures;
   // Renders fail from this call on (counted from 1); none: never.
   std::optional<std::size_t> fail_from;
+  // On: a new scene goes on from the last one's samples, and no scene
+  // counts past its target, as a backend does for a scene that traces just
+  // what the last one traced.
+  bool keeps_samples = false;
   std::string failure_reason = "device lost";
   // What `pick` answers.
   std::optional<std::string> picked_facet;
@@ -45,8 +50,13 @@ class RecordingBackend final : public renderer::Backend {
       d.reason = failure_reason;
       return std::unexpected(std::vector<renderer::Diagnostic>{d});
     }
-    status_.samples_accumulated = same ? status_.samples_accumulated + 1 : 1;
-    status_.samples_target = scene->gem ? scene->gem->samples : 0;
+    const std::uint32_t target = scene->gem ? scene->gem->samples : 0;
+    if (keeps_samples) {
+      status_.samples_accumulated = std::min(status_.samples_accumulated + 1, target);
+    } else {
+      status_.samples_accumulated = same ? status_.samples_accumulated + 1 : 1;
+    }
+    status_.samples_target = target;
     renderer::FrameResult result{status_, std::nullopt};
     if (capture) {
       renderer::ConformanceFrame frame;

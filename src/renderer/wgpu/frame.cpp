@@ -150,6 +150,19 @@ PostBlock post_block(const SceneSnapshot& scene, const DisplaySettings& display,
   return block;
 }
 
+// True when the two scenes' gem samples are the same: the same stone seen
+// the same way in the same image, lit and traced alike. The selection, the
+// hovered facet, the facet styles and the overlays are no part of it.
+bool traces_alike(const SceneSnapshot& a, const SceneSnapshot& b) {
+  if (a.mode != ViewMode::gem || b.mode != ViewMode::gem || !a.gem || !b.gem) return false;
+  const GemPreview& x = *a.gem;
+  const GemPreview& y = *b.gem;
+  return a.mesh == b.mesh && a.camera == b.camera && a.display == b.display &&
+         x.planes == y.planes && x.material == y.material && x.lighting == y.lighting &&
+         x.head_shadow == y.head_shadow && x.bounce_cap == y.bounce_cap &&
+         x.exposure == y.exposure && x.samples == y.samples;
+}
+
 // A pass over one colour attachment and an optional depth attachment.
 struct Pass {
   WGPURenderPassEncoder encoder = nullptr;
@@ -576,7 +589,9 @@ Result<FrameResult> Backend::Impl::render(std::shared_ptr<const SceneSnapshot> s
   }
   const std::uint32_t target = gem_mode ? scene->gem->samples : 1;
   const bool new_scene = scene != last_scene;
-  if (new_scene) {
+  // A new scene that traces just what the last one did (another selection,
+  // which only the mark shows) keeps the samples traced so far.
+  if (new_scene && !(last_scene && traces_alike(*scene, *last_scene))) {
     sample_count = 0;
     drafted = false;
   }

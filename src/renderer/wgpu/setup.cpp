@@ -608,7 +608,6 @@ void Backend::Impl::release_scene() {
   mark_scene.reset();
   mark_sequence = 0;
   vertex_key.reset();
-  sample_count = 0;
 }
 
 void Backend::Impl::release_gpu() {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -398,7 +399,11 @@ TEST(WgpuFrame, EightSamplesAccumulateAndThenTheImageStays) {
   keep("gem-8-samples.png", settled);
 }
 
-TEST(WgpuFrame, ANewSceneSharingEverythingUploadsNothingButRestartsAndRepicks) {
+// A new scene object that traces what the last one traced (the same stone,
+// camera, image and light) keeps its samples and uploads nothing, even
+// with another selection, which only the mark and the vertex colours show;
+// another camera starts the samples over.
+TEST(WgpuFrame, ANewSceneTracedAlikeKeepsItsSamplesAndRepicks) {
   const auto scene = gem_scene(48, 48, 4);
   auto backend = ready_backend(48, 48);
   ASSERT_TRUE(backend->render(scene, false).has_value());
@@ -412,28 +417,73 @@ TEST(WgpuFrame, ANewSceneSharingEverythingUploadsNothingButRestartsAndRepicks) {
 
   auto again = std::make_shared<SceneSnapshot>(*scene);  // shares mesh, styles and planes
   again->sequence = scene->sequence + 1;
-  const auto restarted = backend->render(again, false);
-  ASSERT_TRUE(restarted.has_value());
-  EXPECT_EQ(restarted->status.samples_accumulated, 1u);
+  const auto kept = backend->render(again, false);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->status.samples_accumulated, 3u);
   const UploadCounts after = backend->upload_counts();
   EXPECT_EQ(after.planes, before.planes);
   EXPECT_EQ(after.vertices, before.vertices);
   EXPECT_EQ(after.picks, before.picks + 1);
   EXPECT_EQ(after.marks, before.marks + 1);
 
-  // Another selection is another set of vertex colours.
+  // Another selection is another set of vertex colours, and the same trace.
   auto selected = std::make_shared<SceneSnapshot>(*again);
   selected->sequence = again->sequence + 1;
   selected->selected.clear();
-  ASSERT_TRUE(backend->render(selected, false).has_value());
+  const auto reselected = backend->render(selected, false);
+  ASSERT_TRUE(reselected.has_value());
+  EXPECT_EQ(reselected->status.samples_accumulated, 4u);
   EXPECT_EQ(backend->upload_counts().vertices, before.vertices + 1);
   EXPECT_EQ(backend->upload_counts().planes, before.planes);
+
+  auto turned = std::make_shared<SceneSnapshot>(*selected);
+  turned->sequence = selected->sequence + 1;
+  turned->camera.eye.x += 0.1;
+  const auto restarted = backend->render(turned, false);
+  ASSERT_TRUE(restarted.has_value());
+  EXPECT_EQ(restarted->status.samples_accumulated, 1u);
+}
+
+// Only what the samples depend on starts them over: each change below, made
+// to a settled scene, traces from sample 0 again.
+TEST(WgpuFrame, EveryInputOfTheTraceStartsTheSamplesOver) {
+  const auto scene = gem_scene(32, 32, 2);
+  const struct {
+    const char* name;
+    std::function<void(SceneSnapshot&)> change;
+  } cases[] = {
+      {"camera", [](SceneSnapshot& s) { s.camera.fov_y += 0.01; }},
+      {"stone", [](SceneSnapshot& s) {
+         s.gem->planes = std::make_shared<std::vector<FacetPlane>>(*s.gem->planes);
+       }},
+      {"mesh", [](SceneSnapshot& s) { s.mesh = std::make_shared<MeshSnapshot>(*s.mesh); }},
+      {"material", [](SceneSnapshot& s) { s.gem->material.refractive_index += 0.01; }},
+      {"lighting", [](SceneSnapshot& s) { s.gem->lighting = LightingModel::iso_preview; }},
+      {"head shadow", [](SceneSnapshot& s) { s.gem->head_shadow += 0.1; }},
+      {"bounce cap", [](SceneSnapshot& s) { s.gem->bounce_cap += 1; }},
+      {"exposure", [](SceneSnapshot& s) { s.gem->exposure *= 1.5; }},
+      {"sample target", [](SceneSnapshot& s) { s.gem->samples += 1; }},
+      {"background", [](SceneSnapshot& s) { s.display.clear.r += 0.1f; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto backend = ready_backend(32, 32);
+    for (int n = 0; n < 2; ++n) ASSERT_TRUE(backend->render(scene, false).has_value());
+    ASSERT_EQ(backend->status().samples_accumulated, 2u);
+    auto changed = std::make_shared<SceneSnapshot>(*scene);
+    changed->sequence = scene->sequence + 1;
+    c.change(*changed);
+    const auto rendered = backend->render(changed, false);
+    ASSERT_TRUE(rendered.has_value());
+    EXPECT_EQ(rendered->status.samples_accumulated, 1u);
+  }
 }
 
 // With drafts on, a new scene object first shows the stone traced at half
 // size, counting no sample; the samples then refine to the image a backend
-// without drafts shows. Every new scene object drafts again and restarts at
-// sample 0, even one that traces the same stone the same way.
+// without drafts shows. A new scene object that traces the same stone the
+// same way keeps the samples; one seen otherwise drafts again and restarts
+// at sample 0.
 TEST(WgpuFrame, ADraftCountsNoSampleAndRefinesToTheSameImage) {
   const auto scene = gem_scene(48, 48, 4);
   auto plain = ready_backend(48, 48);
@@ -470,10 +520,17 @@ TEST(WgpuFrame, ADraftCountsNoSampleAndRefinesToTheSameImage) {
 
   auto again = std::make_shared<SceneSnapshot>(*scene);  // the same stone, traced the same way
   again->sequence = scene->sequence + 1;
-  ASSERT_TRUE(drafting->render(again, false).has_value());
+  EXPECT_EQ(capture(*drafting, again).hash(), expected.hash());
+  EXPECT_EQ(drafting->upload_counts().drafts, 1u);
+  EXPECT_EQ(drafting->upload_counts().samples, 4u);
+
+  auto turned = std::make_shared<SceneSnapshot>(*again);
+  turned->sequence = again->sequence + 1;
+  turned->camera.eye.x += 0.1;
+  ASSERT_TRUE(drafting->render(turned, false).has_value());
   EXPECT_EQ(drafting->upload_counts().drafts, 2u);
   EXPECT_EQ(drafting->status().samples_accumulated, 0u);
-  ASSERT_TRUE(drafting->render(again, false).has_value());
+  ASSERT_TRUE(drafting->render(turned, false).has_value());
   EXPECT_EQ(drafting->upload_counts().drafts, 2u);
   EXPECT_EQ(drafting->status().samples_accumulated, 1u);
 }
