@@ -380,12 +380,10 @@ fn fs_gem(input : ScreenOutput) -> @location(0) vec4f {
   var one_radiance = vec3f(0.0);
   let paths = select(3u, 1u, one_path);
   for (var k = 0u; k < paths; k = k + 1u) {
+    // One path traces at the first wavelength, spectral or not.
     var lambda = gem.wavelengths[k];
-    if (spectral) {
+    if (spectral && !one_path) {
       lambda = 400.0 + 100.0 * (f32(k) + offset);
-    }
-    if (one_path) {
-      lambda = gem.wavelengths.x;
     }
     let traced = trace(point, view, plane, lambda);
     if (one_path) {

@@ -85,13 +85,14 @@ class GpuPresenter::Impl {
     capture_ready = true;
   }
 
-  // The frame drawn once more into a texture of its own and read back: for
-  // a surface that cannot be copied from, or a frame without a surface
-  // texture.
+  // The usage the surface should be configured with now.
   WGPUTextureUsage wanted_usage() const noexcept {
     return captures_asked ? surface_usage : WGPUTextureUsage_RenderAttachment;
   }
 
+  // The frame drawn once more into a texture of its own and read back: for
+  // a surface that cannot be copied from, or a frame without a surface
+  // texture.
   void capture_aside(ImDrawData* draw_data, int width, int height) {
     store_capture(capture_frame(context->instance(), context->device(), context->queue(),
                                 surface_format, draw_data, static_cast<std::uint32_t>(width),
