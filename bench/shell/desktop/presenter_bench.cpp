@@ -86,7 +86,8 @@ struct GpuRig {
   }
 
   // One frame; the seconds spent in present are added to `present_seconds`.
-  bool frame(bool capture, double& present_seconds, bool with_ui = true) {
+  // `line`, when not negative, is shown in a small window of its own.
+  bool frame(bool capture, double& present_seconds, bool with_ui = true, int line = -1) {
     if (!presenter->new_frame()) return false;
     std::optional<ImTextureRef> texture;
     if (std::optional<ViewportSurface> surface = presenter->viewport_surface()) {
@@ -94,6 +95,13 @@ struct GpuRig {
     }
     ImDrawData* draw_data = ui->frame(window_width, window_height, [&] {
       if (with_ui) test_support::starter_window_ui(window_width, window_height, texture);
+      if (line >= 0) {
+        ImGui::SetNextWindowPos(ImVec2(900, 620));
+        ImGui::SetNextWindowSize(ImVec2(220, 60));
+        ImGui::Begin("Line");
+        ImGui::Text("Frame %d", line);
+        ImGui::End();
+      }
     });
     if (capture) presenter->request_capture();
     const auto start = std::chrono::steady_clock::now();
@@ -135,12 +143,17 @@ void GpuFrameStarterWindow1280x800(benchmark::State& state) {
   if (!ready(rig, state)) return;
   const bool capture = state.range(0) != 0;
   const bool with_ui = state.range(1) != 0;
+  const std::int64_t drawn = state.range(2);
+  if (drawn == 0) rig.presenter->draw_whole_frames();
+  // With a line that changes, every frame shows "Frame 10" or "Frame 11".
+  int line = drawn == 2 ? 10 : -1;
   double present_seconds = 0.0;
   // The first frames create the UI's textures and pipelines.
-  for (int i = 0; i < 3; ++i) rig.frame(false, present_seconds);
+  for (int i = 0; i < 3; ++i) rig.frame(false, present_seconds, with_ui, line);
   present_seconds = 0.0;
   for (auto _ : state) {
-    if (!rig.frame(capture, present_seconds, with_ui)) {
+    if (line >= 0) line = line == 10 ? 11 : 10;
+    if (!rig.frame(capture, present_seconds, with_ui, line)) {
       state.SkipWithError("the frame failed");
       break;
     }
@@ -150,11 +163,17 @@ void GpuFrameStarterWindow1280x800(benchmark::State& state) {
   state.SetLabel(rig.presenter->status().adapter);
 }
 // ui:0 presents the bare background: the cost of the surface alone.
+// drawn:0 draws every frame whole into the surface, as on a graphics card;
+// drawn:1 keeps the window's picture and shows it again unchanged; drawn:2
+// keeps it and draws again the line that changed. Every frame is presented.
 BENCHMARK(GpuFrameStarterWindow1280x800)
-    ->ArgNames({"capture", "ui"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({0, 0})
+    ->ArgNames({"capture", "ui", "drawn"})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({0, 1, 2})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 2})
+    ->Args({0, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -132,7 +132,16 @@ FrameInput take_input(RunState& state) {
       state.events->handle_event(scripted);
       input.window_event = input.window_event || asks_for_present(scripted.type);
     }
-    if (gpu != nullptr) set_whole_refinement(*state.viewport_panel, state.runner->awaits_viewport());
+    // Nobody watches a scripted run's frames refine, and the step waits for
+    // the finished preview before its capture: once the step has sent its
+    // input and the stone is rebuilt, the preview is finished in the frame
+    // it changes, and the frames after it show one picture instead of a
+    // sample more each.
+    if (gpu != nullptr) {
+      set_whole_refinement(*state.viewport_panel,
+                           state.runner->awaits_viewport() ||
+                               (state.runner->input_sent() && !job_running(*state.model)));
+    }
   }
   return input;
 }

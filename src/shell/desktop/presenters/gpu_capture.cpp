@@ -35,11 +35,11 @@ WGPUTextureUsage choose_surface_usage(WGPUTextureUsage offered, WGPUTextureForma
 }
 
 void record_ui_pass(WGPUCommandEncoder encoder, WGPUTextureView target, std::string_view label,
-                    WGPUColor clear, ImDrawData* draw_data) {
+                    UiPassStart start, WGPUColor clear, ImDrawData* draw_data) {
   WGPURenderPassColorAttachment color = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
   color.view = target;
   color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-  color.loadOp = WGPULoadOp_Clear;
+  color.loadOp = start == UiPassStart::cleared ? WGPULoadOp_Clear : WGPULoadOp_Load;
   color.storeOp = WGPUStoreOp_Store;
   color.clearValue = clear;
   WGPURenderPassDescriptor pass_descriptor = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
@@ -71,7 +71,7 @@ Capture capture_frame(WGPUInstance instance, WGPUDevice device, WGPUQueue queue,
 
   WGPUTextureView view = wgpuTextureCreateView(texture, nullptr);
   WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(device, nullptr);
-  record_ui_pass(encoder, view, "orvel-ui-capture-pass", clear, draw_data);
+  record_ui_pass(encoder, view, "orvel-ui-capture-pass", UiPassStart::cleared, clear, draw_data);
   readback.record_copy(encoder, texture);
   WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
   wgpuCommandEncoderRelease(encoder);

@@ -27,10 +27,14 @@ WGPUCompositeAlphaMode choose_alpha_mode(std::span<const WGPUCompositeAlphaMode>
 // that a capture reads the very frame presented.
 WGPUTextureUsage choose_surface_usage(WGPUTextureUsage offered, WGPUTextureFormat format) noexcept;
 
-// Records one pass labelled `label` that clears `target` to `clear` and
-// draws the UI's draw data into it (none: only the clear).
+// How a UI pass begins: with its target cleared, or with what it holds.
+enum class UiPassStart { cleared, kept };
+
+// Records one pass labelled `label` that clears `target` to `clear` (or
+// keeps what it holds) and draws the UI's draw data into it (none: nothing
+// more).
 void record_ui_pass(WGPUCommandEncoder encoder, WGPUTextureView target, std::string_view label,
-                    WGPUColor clear, ImDrawData* draw_data);
+                    UiPassStart start, WGPUColor clear, ImDrawData* draw_data);
 
 // Renders the draw data (none: only the clear colour) once more into a
 // texture of the window surface's format, cleared to `clear`, and reads it

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "renderer/wgpu/wgpu.hpp"
+#include "shell/desktop/presenters/gpu_kept_picture.hpp"
 #include "shell/desktop/presenters/shown_frame.hpp"
 
 // Dear ImGui's WebGPU backend is written for several dialects of webgpu.h;
@@ -85,8 +86,13 @@ class GpuPresenter::Impl {
     capture_ready = true;
   }
 
+  // Whether frames are drawn into the kept picture and shown from it,
+  // rather than drawn whole into the surface.
+  bool keeping() const noexcept { return processor && !whole_frames; }
+
   // The usage the surface should be configured with now.
   WGPUTextureUsage wanted_usage() const noexcept {
+    if (keeping()) return WGPUTextureUsage_RenderAttachment;
     return captures_asked ? surface_usage : WGPUTextureUsage_RenderAttachment;
   }
 
@@ -109,6 +115,9 @@ class GpuPresenter::Impl {
   // platforms a texture that can be copied from costs every frame a little.
   WGPUTextureUsage surface_usage = WGPUTextureUsage_RenderAttachment;
   bool captures_asked = false;
+  // Every frame is drawn whole into the surface, as on a graphics card.
+  bool whole_frames = false;
+  KeptPicture kept;
   WGPUTextureUsage configured_usage = WGPUTextureUsage_None;
   std::int32_t configured_width = 0;
   std::int32_t configured_height = 0;
@@ -243,6 +252,11 @@ bool GpuPresenter::Impl::initialize(StartFailure& failure, const StartFaults& fa
   status = std::move(*requested);
   if (injected_at(failure, faults, StartStage::gpu_device)) return false;
 
+  // On an adapter that traces on the processor the gem preview is kept to
+  // what a frame can afford there, and a changed view first shows a draft;
+  // the window keeps its picture and draws only what changed.
+  processor = renderer::wgpu::processor_adapter(context->adapter_type(), context->adapter_name());
+
   enter_stage(StartStage::gpu_surface_format);
   if (!choose_format(failure)) return false;
   if (injected_at(failure, faults, StartStage::gpu_surface_format)) return false;
@@ -287,9 +301,6 @@ bool GpuPresenter::Impl::initialize(StartFailure& failure, const StartFaults& fa
   }
   if (injected_at(failure, faults, StartStage::gpu_viewport)) return false;
 
-  // On an adapter that traces on the processor the gem preview is kept to
-  // what a frame can afford there, and a changed view first shows a draft.
-  processor = renderer::wgpu::processor_adapter(context->adapter_type(), context->adapter_name());
   backend->set_first_frame_draft(processor);
 
   // A backend stands behind the status, and it is not the fallback.
@@ -319,6 +330,7 @@ void GpuPresenter::Impl::configure(std::int32_t width, std::int32_t height) {
 
 void GpuPresenter::Impl::release() {
   release_frame_views();
+  kept.release();
   backend.reset();
   // The UI backend lives in the Dear ImGui context; a context already gone
   // took it along.
@@ -401,16 +413,18 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, b
                                 capture_wanted, textures_pending(draw_data)})) {
     return true;
   }
-  // A surface that can be copied from gives the capture the very frame
-  // presented below, drawn once; any other surface, and a frame that gets
-  // no surface texture, draws the frame once more for the capture.
-  const bool capture_from_surface =
-      capture_wanted && (wanted_usage() & WGPUTextureUsage_CopySrc) != 0;
-  if (capture_wanted && !capture_from_surface) capture_aside(draw_data, width, height);
+  // With a kept picture, or a surface that can be copied from, the capture
+  // reads the very frame presented below, drawn once; any other surface,
+  // and a frame that gets no surface texture, draws the frame once more
+  // for the capture.
+  const bool keep = keeping();
+  const bool capture_from_frame =
+      capture_wanted && (keep || (wanted_usage() & WGPUTextureUsage_CopySrc) != 0);
+  if (capture_wanted && !capture_from_frame) capture_aside(draw_data, width, height);
   // A window larger than the device can present (spanning displays) shows
   // its last frame until it is small enough again.
   if (width > largest_side || height > largest_side) {
-    if (capture_from_surface) capture_aside(draw_data, width, height);
+    if (capture_from_frame) capture_aside(draw_data, width, height);
     return true;
   }
   if (width != configured_width || height != configured_height ||
@@ -428,34 +442,44 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, b
     case WGPUSurfaceGetCurrentTextureStatus_Outdated:
     case WGPUSurfaceGetCurrentTextureStatus_Lost:
       if (current.texture != nullptr) wgpuTextureRelease(current.texture);
-      if (capture_from_surface) capture_aside(draw_data, width, height);
+      if (capture_from_frame) capture_aside(draw_data, width, height);
       configure(width, height);
       return true;
     default:
       if (current.texture != nullptr) wgpuTextureRelease(current.texture);
-      if (capture_from_surface) capture_aside(draw_data, width, height);
+      if (capture_from_frame) capture_aside(draw_data, width, height);
       loss_pending = true;
       return true;
   }
 
-  // The copy needs a texture of the frame's own size; the surface was
-  // configured to it, so another size is only guarded against.
-  const bool copy_surface =
-      capture_from_surface &&
+  // The frame is drawn into the kept picture and shown from it, or drawn
+  // whole into the surface's texture; the kept picture and the capture's
+  // copy need a texture of the frame's own size, which the surface was
+  // configured to, so another size is only guarded against.
+  const bool frame_sized =
       wgpuTextureGetWidth(current.texture) == static_cast<std::uint32_t>(width) &&
       wgpuTextureGetHeight(current.texture) == static_cast<std::uint32_t>(height);
-  if (capture_from_surface && !copy_surface) capture_aside(draw_data, width, height);
-
   WGPUTextureView view = wgpuTextureCreateView(current.texture, nullptr);
   WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(context->device(), nullptr);
-  record_ui_pass(encoder, view, "orvel-ui-pass", background, draw_data);
-  // The copy follows the pass in the same encoder, so the capture holds
+  const bool kept_frame =
+      keep && frame_sized &&
+      kept.record(context->device(), encoder, view, surface_format, background, draw_data,
+                  viewport_renders, width, height);
+  if (!kept_frame) {
+    record_ui_pass(encoder, view, "orvel-ui-pass", UiPassStart::cleared, background, draw_data);
+  }
+  // The copy follows the drawing in the same encoder, so the capture holds
   // exactly the texels presented.
+  WGPUTexture captured = kept_frame ? kept.texture()
+                         : (configured_usage & WGPUTextureUsage_CopySrc) != 0 && frame_sized
+                             ? current.texture
+                             : nullptr;
+  if (capture_from_frame && captured == nullptr) capture_aside(draw_data, width, height);
   std::optional<CaptureReadback> readback;
-  if (copy_surface) {
+  if (capture_from_frame && captured != nullptr) {
     readback.emplace(context->device(), surface_format, static_cast<std::uint32_t>(width),
                      static_cast<std::uint32_t>(height));
-    readback->record_copy(encoder, current.texture);
+    readback->record_copy(encoder, captured);
   }
   WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
   wgpuCommandEncoderRelease(encoder);
@@ -467,6 +491,13 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, b
   if (readback) store_capture(readback->take(context->instance()));
 
   std::string error = context->take_error();
+  // What the kept picture holds was drawn unless the device reported an
+  // error; presenting it is another matter.
+  if (kept_frame && error.empty()) {
+    kept.keep();
+  } else {
+    kept.forget();
+  }
   shown.valid = presented && error.empty();
   if (shown.valid) {
     shown.draw.swap(next_draw);
@@ -532,6 +563,12 @@ bool GpuPresenter::presented_last_frame() const noexcept { return impl_->present
 void GpuPresenter::withhold_surface_copy() {
   Impl& impl = *impl_;
   impl.surface_usage &= ~WGPUTextureUsage_CopySrc;
+}
+
+void GpuPresenter::draw_whole_frames() { impl_->whole_frames = true; }
+
+std::vector<PixelRect> GpuPresenter::drawn_parts() const {
+  return impl_->keeping() ? impl_->kept.drawn() : std::vector<PixelRect>{};
 }
 
 void GpuPresenter::inject_device_loss(bool recoverable) noexcept {

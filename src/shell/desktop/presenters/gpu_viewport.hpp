@@ -26,10 +26,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "renderer/api/renderer.hpp"
 #include "shell/desktop/platform/start_stage.hpp"
 #include "shell/desktop/presenters/gpu_capture.hpp"
+#include "shell/desktop/presenters/ui_damage.hpp"
 #include "shell/desktop/presenters/viewport_surface.hpp"
 
 struct SDL_Window;
@@ -79,9 +81,18 @@ class GpuPresenter {
   // the frame loop.
   bool presented_last_frame() const noexcept;
   // Until the presenter starts over, the surface counts as one that cannot
-  // be copied from, as some platforms' surfaces are: each capture then
-  // draws its frame once more into a texture of its own.
+  // be copied from or into, as some platforms' surfaces are: each frame is
+  // drawn whole into it, and each capture draws its frame once more into a
+  // texture of its own.
   void withhold_surface_copy();
+  // Until the presenter starts over, each frame is drawn whole into the
+  // surface, as on a graphics card, instead of only what changed into the
+  // kept picture.
+  void draw_whole_frames();
+  // The parts of the window the last frame presented drew into the kept
+  // picture; none when the presenter does not keep one, or that frame
+  // changed nothing.
+  std::vector<PixelRect> drawn_parts() const;
   // The next `new_frame` starts over; with `recoverable` false that attempt
   // fails as a real unrecoverable loss would.
   void inject_device_loss(bool recoverable) noexcept;

@@ -172,6 +172,8 @@ class UiScriptRunner {
   void hold_pointer(ImGuiIO& io) const;
   bool wants_capture() const { return capture_wanted; }
   bool awaits_viewport() const { return awaiting_viewport; }
+  // This frame sends the step's last input, or the step has no more to send.
+  bool input_sent() const { return step_input_sent; }
   std::string in_capture(std::string_view text) const;
 
   void captured(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> pixels,
@@ -215,6 +217,7 @@ class UiScriptRunner {
   std::uint32_t step_frames = 0;
   bool capture_wanted = false;
   bool awaiting_viewport = false;
+  bool step_input_sent = false;
   // The most negative float: what the UI reads as "no mouse".
   UiPoint pointer{-3.4028235e38f, -3.4028235e38f};
   std::int32_t button_held = 0;

@@ -129,6 +129,7 @@ std::vector<SDL_Event> UiScriptRunner::begin_frame(std::uint32_t window, Worksta
                                                    bool ready, bool viewport_settled) {
   capture_wanted = false;
   awaiting_viewport = false;
+  step_input_sent = false;
   window_id = window;
   std::vector<SDL_Event> events;
   if (!ready || done()) return events;
@@ -146,6 +147,7 @@ std::vector<SDL_Event> UiScriptRunner::begin_frame(std::uint32_t window, Worksta
     length = run_step(current, n, model, events);
   }
 
+  step_input_sent = n + 1 >= length;
   const std::int32_t settle = current.settle >= 0 ? current.settle : script.settle;
   const std::uint64_t due = std::uint64_t{length} + static_cast<std::uint64_t>(settle);
   const bool timed_out = n >= due + viewport_patience;

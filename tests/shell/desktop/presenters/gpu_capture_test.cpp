@@ -1,8 +1,10 @@
 // Captures of the whole window through the GPU presenter on a real X11
 // window: the layout and colour order of the bytes, when there is no
-// capture, how often a capture frame draws the UI, and the starter window
-// written as PNG for a person to look at.
+// capture, how often a capture frame draws the UI, the kept picture against
+// frames drawn whole, and the starter window written as PNG for a person to
+// look at.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <array>
 #include <cstdint>
@@ -104,19 +106,27 @@ void count_pass(const ImDrawList*, const ImDrawCmd* command) {
   ++*static_cast<int*>(command->UserCallbackData);
 }
 
-// A capture frame draws the UI once when the surface can be copied from (the
-// capture reads the frame presented) and once more into a texture of its own
-// when it cannot; either way the capture holds the same bytes.
-TEST_F(WindowCapture, DrawsTheUiOnceWhenTheSurfaceCanBeCopiedFromElseTwice) {
-  GpuPresenter& presenter = start();
+// A capture frame draws the UI once when the presenter keeps the window's
+// picture (the capture reads it) or draws whole frames into a surface that
+// can be copied from (the capture reads the frame presented), and once more
+// into a texture of its own otherwise; every way, the capture holds the
+// same bytes.
+TEST_F(WindowCapture, DrawsTheUiOnceWhenTheFrameCanBeReadElseTwice) {
   struct Case {
     const char* name;
+    bool whole_frames;
     bool copy_withheld;
     int passes;
   };
-  const Case cases[] = {{"surface copied from", false, 1}, {"surface not copied from", true, 2}};
+  const Case cases[] = {{"picture kept", false, false, 1},
+                        {"whole frames, surface copied from", true, false, 1},
+                        {"whole frames, surface not copied from", true, true, 2}};
   std::vector<std::vector<std::uint8_t>> captured;
   for (const Case& c : cases) {
+    // One presenter at a time: each registers the UI's backend anew.
+    presenter_.reset();
+    GpuPresenter& presenter = start();
+    if (c.whole_frames) presenter.draw_whole_frames();
     if (c.copy_withheld) presenter.withhold_surface_copy();
     int passes = 0;
     const auto build = [&] {
@@ -141,8 +151,100 @@ TEST_F(WindowCapture, DrawsTheUiOnceWhenTheSurfaceCanBeCopiedFromElseTwice) {
         << c.name;
     captured.push_back(std::move(capture->rgba));
   }
-  ASSERT_EQ(captured.size(), 2u);
-  EXPECT_TRUE(captured[0] == captured[1]) << "the two ways of capturing differ";
+  ASSERT_EQ(captured.size(), 3u);
+  EXPECT_TRUE(captured[0] == captured[1]) << "the kept picture differs from the frame drawn whole";
+  EXPECT_TRUE(captured[1] == captured[2]) << "the two ways of capturing a whole frame differ";
+}
+
+// Over frames that change a little (a line of text, a window moved, the
+// viewport's image rendered anew) and frames that change nothing, the kept
+// picture shows exactly what each frame drawn whole shows, while drawing
+// only a small part of the window again.
+TEST_F(WindowCapture, TheKeptPictureShowsWhatEachFrameDrawnWholeShows) {
+  struct Step {
+    const char* name;
+    int count;                // the line of text, in glyphs the font already has
+    float probe_x;            // where its window stands
+    orvel::renderer::ViewMode view;  // the viewport's image
+    double most_drawn;        // of the window's pixels drawn again, at most
+    double least_drawn;       // and at least
+  };
+  using orvel::renderer::ViewMode;
+  const std::vector<Step> steps{
+      {"first", 10, 900, ViewMode::engineering, 1.0, 1.0},
+      {"windows sizing themselves", 10, 900, ViewMode::engineering, 1.0, 0.0},
+      {"settled", 10, 900, ViewMode::engineering, 1.0, 0.0},
+      {"the same again", 10, 900, ViewMode::engineering, 0.0, 0.0},
+      {"another line of text", 11, 900, ViewMode::engineering, 0.05, 0.0001},
+      {"its window moved", 11, 300, ViewMode::engineering, 0.6, 0.001},
+      {"the viewport's image rendered anew", 11, 300, ViewMode::semantic, 0.6, 0.05},
+      {"the same again", 11, 300, ViewMode::semantic, 0.0, 0.0},
+  };
+  constexpr std::uint32_t image_width = 740;
+  constexpr std::uint32_t image_height = 560;
+  const auto stone = orvel::test_support::stone_scene(orvel::test_support::starter_design());
+
+  // Each step's capture, and the share of the window it drew again.
+  const auto run = [&](bool whole_frames, std::vector<double>* drawn) {
+    presenter_.reset();
+    ui_.reset();
+    ui_.emplace();
+    viewport_renders_ = 0;
+    GpuPresenter& presenter = start();
+    if (whole_frames) presenter.draw_whole_frames();
+    std::vector<std::vector<std::uint8_t>> captures;
+    std::optional<ViewMode> rendered;
+    for (const Step& step : steps) {
+      EXPECT_TRUE(presenter.new_frame()) << step.name;
+      auto surface = presenter.viewport_surface();
+      EXPECT_TRUE(surface.has_value()) << step.name;
+      if (!surface) return captures;
+      if (rendered != step.view) {
+        const orvel::renderer::DisplaySettings display{image_width, image_height, 1.0,
+                                                       {0.035f, 0.045f, 0.06f, 1.0f}};
+        EXPECT_TRUE(surface->backend.resize(display));
+        EXPECT_TRUE(surface->backend.render(
+            orvel::test_support::stone_view(stone, image_width, image_height, step.view), false));
+        rendered = step.view;
+        ++viewport_renders_;
+      }
+      const auto texture = surface->present(nullptr).texture;
+      ImDrawData* draw_data = ui_->frame(width_, height_, [&] {
+        orvel::test_support::starter_window_ui(1280, 800, texture);
+        ImGui::SetNextWindowPos(ImVec2(step.probe_x, 620));
+        ImGui::SetNextWindowSize(ImVec2(220, 60));
+        ImGui::Begin("Probe");
+        ImGui::Text("Count %d", step.count);
+        ImGui::End();
+      });
+      presenter.request_capture();
+      EXPECT_TRUE(presenter.present(draw_data, width_, height_, true, viewport_renders_)) << step.name;
+      std::optional<Capture> capture = presenter.take_capture();
+      EXPECT_TRUE(capture.has_value() && capture->error.empty()) << step.name;
+      captures.push_back(capture ? std::move(capture->rgba) : std::vector<std::uint8_t>{});
+      if (drawn != nullptr) {
+        double pixels = 0;
+        for (const PixelRect& part : presenter.drawn_parts()) pixels += double(part.width) * part.height;
+        drawn->push_back(pixels / (double(width_) * height_));
+      }
+    }
+    return captures;
+  };
+  std::vector<double> drawn;
+  const std::vector<std::vector<std::uint8_t>> kept = run(false, &drawn);
+  const std::vector<std::vector<std::uint8_t>> whole = run(true, nullptr);
+  ASSERT_EQ(kept.size(), steps.size());
+  ASSERT_EQ(whole.size(), steps.size());
+  ASSERT_EQ(drawn.size(), steps.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_FALSE(kept[i].empty()) << steps[i].name;
+    EXPECT_TRUE(kept[i] == whole[i]) << steps[i].name << ": the kept picture differs";
+    EXPECT_LE(drawn[i], steps[i].most_drawn) << steps[i].name;
+    EXPECT_GE(drawn[i], steps[i].least_drawn) << steps[i].name;
+  }
+  // The text and the image did change what the window shows.
+  EXPECT_FALSE(whole[3] == whole[4]);
+  EXPECT_FALSE(whole[5] == whole[6]);
 }
 
 // The starter window at 1280 x 800 with the starter stone in its viewport,

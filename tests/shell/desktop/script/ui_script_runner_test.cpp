@@ -256,6 +256,34 @@ TEST_F(RunnerTest, NothingAdvancesBeforeReadyAndALateViewportIsStillRefining) {
   EXPECT_EQ(r.closed_steps()[0].note, "viewport_still_refining");
 }
 
+// A step's input is sent once its last input frame has come: a key
+// repeated three times sends over six frames; a wait, at once. From then
+// on, through the settle frames and the wait for the viewport, until the
+// capture closes the step.
+TEST_F(RunnerTest, TheInputIsSentFromTheStepsLastInputFrameOn) {
+  UiStep key = runner_step(UiStepKind::key);
+  key.key = "Z";
+  key.repeat = 3;
+  key.settle = 2;
+  UiScriptRunner r = runner({key, runner_step(UiStepKind::wait)});
+  EXPECT_FALSE(r.input_sent());
+  r.begin_frame(7, work.model, false, true);
+  EXPECT_FALSE(r.input_sent()) << "before the window is ready";
+  // Six input frames and two to settle; the viewport is awaited from then.
+  for (int frame = 0; frame < 9; ++frame) {
+    r.begin_frame(7, work.model, true, false);
+    EXPECT_EQ(r.input_sent(), frame >= 5) << frame;
+    EXPECT_FALSE(r.wants_capture()) << frame;
+  }
+  EXPECT_TRUE(r.awaits_viewport());
+  r.begin_frame(7, work.model, true, true);
+  EXPECT_TRUE(r.input_sent());
+  ASSERT_TRUE(r.wants_capture());
+  capture(r);
+  r.begin_frame(7, work.model, true, false);
+  EXPECT_TRUE(r.input_sent()) << "a wait has nothing more to send";
+}
+
 TEST_F(RunnerTest, StaleCapturesGoAndOtherFilesStay) {
   for (const char* name : {"01-old.png", "12-old.semantics.txt", "manifest.json", "handoff.log", "plan.asc",
                            "1-x.png", "ab-x.png", "03-.semantics.txt", "04-x.pngs"}) {
