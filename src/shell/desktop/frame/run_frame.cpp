@@ -138,9 +138,10 @@ FrameInput take_input(RunState& state) {
     // it changes, and the frames after it show one picture instead of a
     // sample more each.
     if (gpu != nullptr) {
-      set_whole_refinement(*state.viewport_panel,
-                           state.runner->awaits_viewport() ||
-                               (state.runner->input_sent() && !job_running(*state.model)));
+      const bool whole = state.runner->awaits_viewport() ||
+                         (state.runner->input_sent() && !job_running(*state.model));
+      set_whole_refinement(*state.viewport_panel, whole);
+      gpu->draft_changed_views(!whole);
     }
   }
   return input;

@@ -34,8 +34,9 @@ WGPUTextureUsage choose_surface_usage(WGPUTextureUsage offered, WGPUTextureForma
          (copied ? WGPUTextureUsage_CopySrc : WGPUTextureUsage_None);
 }
 
-void record_ui_pass(WGPUCommandEncoder encoder, WGPUTextureView target, std::string_view label,
-                    UiPassStart start, WGPUColor clear, ImDrawData* draw_data) {
+WGPURenderPassEncoder begin_window_pass(WGPUCommandEncoder encoder, WGPUTextureView target,
+                                        std::string_view label, UiPassStart start,
+                                        WGPUColor clear) {
   WGPURenderPassColorAttachment color = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
   color.view = target;
   color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
@@ -46,7 +47,12 @@ void record_ui_pass(WGPUCommandEncoder encoder, WGPUTextureView target, std::str
   pass_descriptor.label = text_view(label);
   pass_descriptor.colorAttachmentCount = 1;
   pass_descriptor.colorAttachments = &color;
-  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor);
+  return wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor);
+}
+
+void record_ui_pass(WGPUCommandEncoder encoder, WGPUTextureView target, std::string_view label,
+                    UiPassStart start, WGPUColor clear, ImDrawData* draw_data) {
+  WGPURenderPassEncoder pass = begin_window_pass(encoder, target, label, start, clear);
   if (draw_data != nullptr) ImGui_ImplWGPU_RenderDrawData(draw_data, pass);
   wgpuRenderPassEncoderEnd(pass);
   wgpuRenderPassEncoderRelease(pass);

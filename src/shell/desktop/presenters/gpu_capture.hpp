@@ -30,6 +30,13 @@ WGPUTextureUsage choose_surface_usage(WGPUTextureUsage offered, WGPUTextureForma
 // How a UI pass begins: with its target cleared, or with what it holds.
 enum class UiPassStart { cleared, kept };
 
+// Begins a pass labelled `label` with `target` as its one colour attachment,
+// cleared to `clear` or keeping what it holds; the caller ends and releases
+// the pass.
+WGPURenderPassEncoder begin_window_pass(WGPUCommandEncoder encoder, WGPUTextureView target,
+                                        std::string_view label, UiPassStart start,
+                                        WGPUColor clear);
+
 // Records one pass labelled `label` that clears `target` to `clear` (or
 // keeps what it holds) and draws the UI's draw data into it (none: nothing
 // more).

@@ -181,17 +181,8 @@ bool KeptPicture::record(WGPUDevice device, WGPUCommandEncoder encoder, WGPUText
   }
   // The surface's textures can only be drawn into (a copy into them is not
   // offered everywhere): a pass shows the picture.
-  WGPURenderPassColorAttachment color = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
-  color.view = target;
-  color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-  color.loadOp = WGPULoadOp_Clear;
-  color.storeOp = WGPUStoreOp_Store;
-  color.clearValue = background;
-  WGPURenderPassDescriptor pass_descriptor = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-  pass_descriptor.label = text_view("orvel-ui-kept-show");
-  pass_descriptor.colorAttachmentCount = 1;
-  pass_descriptor.colorAttachments = &color;
-  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor);
+  WGPURenderPassEncoder pass =
+      begin_window_pass(encoder, target, "orvel-ui-kept-show", UiPassStart::cleared, background);
   wgpuRenderPassEncoderSetPipeline(pass, show_);
   wgpuRenderPassEncoderSetBindGroup(pass, 0, shown_with_, 0, nullptr);
   wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);

@@ -134,6 +134,7 @@ class GpuPresenter::Impl {
   std::unique_ptr<renderer::wgpu::Backend> backend;
   renderer::RenderStatus status;
   bool processor = false;  // the adapter traces on the processor
+  bool drafts = true;      // a changed view first shows a draft there
   std::vector<WGPUTextureView> frame_views;
   bool capture_requested = false;
   Capture capture;
@@ -253,8 +254,9 @@ bool GpuPresenter::Impl::initialize(StartFailure& failure, const StartFaults& fa
   if (injected_at(failure, faults, StartStage::gpu_device)) return false;
 
   // On an adapter that traces on the processor the gem preview is kept to
-  // what a frame can afford there, and a changed view first shows a draft;
-  // the window keeps its picture and draws only what changed.
+  // what a frame can afford there, and a changed view first shows a draft
+  // (unless `draft_changed_views` turned drafts off); the window keeps its
+  // picture and draws only what changed.
   processor = renderer::wgpu::processor_adapter(context->adapter_type(), context->adapter_name());
 
   enter_stage(StartStage::gpu_surface_format);
@@ -301,7 +303,7 @@ bool GpuPresenter::Impl::initialize(StartFailure& failure, const StartFaults& fa
   }
   if (injected_at(failure, faults, StartStage::gpu_viewport)) return false;
 
-  backend->set_first_frame_draft(processor);
+  backend->set_first_frame_draft(processor && drafts);
 
   // A backend stands behind the status, and it is not the fallback.
   status.state = renderer::DeviceState::ready;
@@ -566,6 +568,11 @@ void GpuPresenter::withhold_surface_copy() {
 }
 
 void GpuPresenter::draw_whole_frames() { impl_->whole_frames = true; }
+
+void GpuPresenter::draft_changed_views(bool on) {
+  impl_->drafts = on;
+  if (impl_->backend) impl_->backend->set_first_frame_draft(impl_->processor && on);
+}
 
 std::vector<PixelRect> GpuPresenter::drawn_parts() const {
   return impl_->keeping() ? impl_->kept.drawn() : std::vector<PixelRect>{};

@@ -89,6 +89,11 @@ class GpuPresenter {
   // surface, as on a graphics card, instead of only what changed into the
   // kept picture.
   void draw_whole_frames();
+  // Whether a changed view first shows a draft of the gem preview on an
+  // adapter that traces on the processor (on at first, and kept across a
+  // recovery). Off while the preview is finished in the frame it changes:
+  // nobody sees the draft then, and it costs a quarter of a sample.
+  void draft_changed_views(bool on);
   // The parts of the window the last frame presented drew into the kept
   // picture; none when the presenter does not keep one, or that frame
   // changed nothing.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,52 @@ std::optional<ImTextureRef> render_starter(ViewportSurface& surface, std::uint32
   EXPECT_TRUE(surface.backend.render(orvel::test_support::stone_view(stone, width, height, mode),
                                      false));
   return surface.present(nullptr).texture;
+}
+
+// How many gem drafts and samples the presenter's backend has traced.
+orvel::renderer::wgpu::UploadCounts traced(ViewportSurface& surface) {
+  auto* backend = dynamic_cast<orvel::renderer::wgpu::Backend*>(&surface.backend);
+  EXPECT_NE(backend, nullptr);
+  return backend != nullptr ? backend->upload_counts() : orvel::renderer::wgpu::UploadCounts{};
+}
+
+// A scripted run turns drafts off while it finishes the preview in the
+// frame that changes it; a recovery makes a new backend, which must keep
+// that choice rather than fall back to drafting.
+TEST_F(GpuPresenterLoss, DraftsOfChangedViewsFollowTheChoiceAcrossARecovery) {
+  GpuPresenter& presenter = start();
+  ASSERT_TRUE(presenter.processor_adapter()) << "the test runs on Mesa's CPU driver";
+  struct Step {
+    const char* name;
+    std::optional<bool> drafts;  // none: left as it was
+    bool recover_first;
+    std::uint64_t drafts_traced;   // by this backend, after the step's render
+    std::uint64_t samples_traced;
+  };
+  // Each step renders at another size, so that each starts a new trace.
+  const std::vector<Step> steps{
+      {"drafts on at first", std::nullopt, false, 1, 0},
+      {"turned off", false, false, 1, 1},
+      {"still off after a recovery", std::nullopt, true, 0, 1},
+      {"turned on again", true, false, 1, 1},
+  };
+  std::uint32_t side = 48;
+  for (const Step& step : steps) {
+    if (step.recover_first) presenter.inject_device_loss(true);
+    ASSERT_TRUE(presenter.new_frame()) << step.name;
+    if (step.drafts) presenter.draft_changed_views(*step.drafts);
+    auto surface = presenter.viewport_surface();
+    ASSERT_TRUE(surface.has_value()) << step.name;
+    side += 8;
+    ASSERT_TRUE(render_starter(*surface, side, side, orvel::renderer::ViewMode::gem).has_value())
+        << step.name;
+    const auto counts = traced(*surface);
+    EXPECT_EQ(counts.drafts, step.drafts_traced) << step.name;
+    EXPECT_EQ(counts.samples, step.samples_traced) << step.name;
+    EXPECT_TRUE(presenter.present(ui_->frame(width_, height_, nullptr), width_, height_, true, 0))
+        << step.name;
+  }
+  EXPECT_EQ(presenter.recoveries(), 1u);
 }
 
 TEST_F(GpuPresenterViews, FrameTextureIsTheBackendsColourView) {
