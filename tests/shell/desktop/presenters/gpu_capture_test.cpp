@@ -157,28 +157,32 @@ TEST_F(WindowCapture, DrawsTheUiOnceWhenTheFrameCanBeReadElseTwice) {
 }
 
 // Over frames that change a little (a line of text, a window moved, the
-// viewport's image rendered anew) and frames that change nothing, the kept
-// picture shows exactly what each frame drawn whole shows, while drawing
-// only a small part of the window again.
+// viewport's image rendered anew, a window moved where nothing else is
+// drawn, so that only the window's background must come back) and frames
+// that change nothing, the kept picture shows exactly what each frame drawn
+// whole shows, while drawing only a small part of the window again.
 TEST_F(WindowCapture, TheKeptPictureShowsWhatEachFrameDrawnWholeShows) {
   struct Step {
     const char* name;
     int count;                // the line of text, in glyphs the font already has
     float probe_x;            // where its window stands
+    bool panes;               // the starter's panes are drawn, under the line's window
     orvel::renderer::ViewMode view;  // the viewport's image
     double most_drawn;        // of the window's pixels drawn again, at most
     double least_drawn;       // and at least
   };
   using orvel::renderer::ViewMode;
   const std::vector<Step> steps{
-      {"first", 10, 900, ViewMode::engineering, 1.0, 1.0},
-      {"windows sizing themselves", 10, 900, ViewMode::engineering, 1.0, 0.0},
-      {"settled", 10, 900, ViewMode::engineering, 1.0, 0.0},
-      {"the same again", 10, 900, ViewMode::engineering, 0.0, 0.0},
-      {"another line of text", 11, 900, ViewMode::engineering, 0.05, 0.0001},
-      {"its window moved", 11, 300, ViewMode::engineering, 0.6, 0.001},
-      {"the viewport's image rendered anew", 11, 300, ViewMode::semantic, 0.6, 0.05},
-      {"the same again", 11, 300, ViewMode::semantic, 0.0, 0.0},
+      {"first", 10, 900, true, ViewMode::engineering, 1.0, 1.0},
+      {"windows sizing themselves", 10, 900, true, ViewMode::engineering, 1.0, 0.0},
+      {"settled", 10, 900, true, ViewMode::engineering, 1.0, 0.0},
+      {"the same again", 10, 900, true, ViewMode::engineering, 0.0, 0.0},
+      {"another line of text", 11, 900, true, ViewMode::engineering, 0.05, 0.0001},
+      {"its window moved", 11, 300, true, ViewMode::engineering, 0.6, 0.001},
+      {"the viewport's image rendered anew", 11, 300, true, ViewMode::semantic, 0.6, 0.05},
+      {"the same again", 11, 300, true, ViewMode::semantic, 0.0, 0.0},
+      {"the panes gone", 11, 300, false, ViewMode::semantic, 1.0, 0.0},
+      {"its window moved over the bare background", 11, 900, false, ViewMode::semantic, 0.1, 0.001},
   };
   constexpr std::uint32_t image_width = 740;
   constexpr std::uint32_t image_height = 560;
@@ -210,7 +214,7 @@ TEST_F(WindowCapture, TheKeptPictureShowsWhatEachFrameDrawnWholeShows) {
       }
       const auto texture = surface->present(nullptr).texture;
       ImDrawData* draw_data = ui_->frame(width_, height_, [&] {
-        orvel::test_support::starter_window_ui(1280, 800, texture);
+        if (step.panes) orvel::test_support::starter_window_ui(1280, 800, texture);
         ImGui::SetNextWindowPos(ImVec2(step.probe_x, 620));
         ImGui::SetNextWindowSize(ImVec2(220, 60));
         ImGui::Begin("Probe");
@@ -245,6 +249,7 @@ TEST_F(WindowCapture, TheKeptPictureShowsWhatEachFrameDrawnWholeShows) {
   // The text and the image did change what the window shows.
   EXPECT_FALSE(whole[3] == whole[4]);
   EXPECT_FALSE(whole[5] == whole[6]);
+  EXPECT_FALSE(whole[8] == whole[9]);
 }
 
 // The starter window at 1280 x 800 with the starter stone in its viewport,
