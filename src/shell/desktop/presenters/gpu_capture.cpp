@@ -9,11 +9,6 @@
 #include "shell/desktop/presenters/gpu_capture.hpp"
 
 namespace orvel::shell::desktop::detail {
-namespace {
-
-WGPUStringView text_view(std::string_view text) { return {text.data(), text.size()}; }
-
-}  // namespace
 
 WGPUTextureFormat choose_surface_format(std::span<const WGPUTextureFormat> offered) noexcept {
   for (const WGPUTextureFormat format : offered) {

@@ -17,6 +17,9 @@ struct ImDrawData;
 
 namespace orvel::shell::desktop::detail {
 
+// A label or shader text as WebGPU takes it; the text must outlive the call.
+inline WGPUStringView text_view(std::string_view text) { return {text.data(), text.size()}; }
+
 // The first offered format that is BGRA8Unorm or RGBA8Unorm, else the first
 // offered; Undefined when nothing is offered.
 WGPUTextureFormat choose_surface_format(std::span<const WGPUTextureFormat> offered) noexcept;

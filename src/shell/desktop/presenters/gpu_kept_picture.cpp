@@ -11,8 +11,6 @@
 namespace orvel::shell::desktop::detail {
 namespace {
 
-WGPUStringView text_view(std::string_view text) { return {text.data(), text.size()}; }
-
 WGPUTexture make_texture(WGPUDevice device, std::string_view label, WGPUTextureFormat format,
                          WGPUTextureUsage usage, int width, int height) {
   WGPUTextureDescriptor descriptor = WGPU_TEXTURE_DESCRIPTOR_INIT;

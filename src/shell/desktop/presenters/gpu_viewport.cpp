@@ -35,8 +35,6 @@ constexpr renderer::DisplaySettings viewport_start{64, 64, 1.0, {0.035f, 0.045f,
 
 std::atomic<std::uint64_t> device_request_count{0};
 
-WGPUStringView text_view(std::string_view text) { return {text.data(), text.size()}; }
-
 // The detail text of the first diagnostic, or `otherwise` without one.
 std::string first_detail(const std::vector<renderer::Diagnostic>& diagnostics,
                          std::string_view otherwise) {
