@@ -345,9 +345,10 @@ class Controller {
   void set_hovered(std::optional<std::string> facet_id);
   void set_labels_visible(bool visible) noexcept;
   void set_facet_names(std::unordered_map<std::string, FacetName> names);
-  // On: a render adds every sample the preview still misses, for a capture
-  // that waits for the finished image. Nobody watches such frames, and on a
-  // processor adapter each one shown costs the whole window drawn again.
+  // On: a render adds every sample the preview still misses, for a scripted
+  // run, whose frames nobody watches and whose captures wait for the
+  // finished image; on a processor adapter every frame of refining costs a
+  // frame of the window presented again.
   void set_whole_refinement(bool whole) noexcept;
   // Points the camera keeps in view with the stone (a rough shown around
   // it); empty: the stone alone. New points drop the scene.

@@ -116,6 +116,7 @@ class GpuPresenter::Impl {
   // Every frame is drawn whole into the surface, as on a graphics card.
   bool whole_frames = false;
   KeptPicture kept;
+  bool kept_drawn = false;  // the last `present` drew into the kept picture
   WGPUTextureUsage configured_usage = WGPUTextureUsage_None;
   std::int32_t configured_width = 0;
   std::int32_t configured_height = 0;
@@ -396,6 +397,7 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, b
   } view_release{*this};
 
   presented = false;
+  kept_drawn = false;
   const bool capture_wanted = std::exchange(capture_requested, false);
   if (failed) {
     if (capture_wanted) store_capture(Capture{0, 0, {}, std::string(capture_presenter_failed)});
@@ -493,6 +495,7 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, b
   std::string error = context->take_error();
   // What the kept picture holds was drawn unless the device reported an
   // error; presenting it is another matter.
+  kept_drawn = kept_frame;
   if (kept_frame && error.empty()) {
     kept.keep();
   } else {
@@ -573,7 +576,7 @@ void GpuPresenter::draft_changed_views(bool on) {
 }
 
 std::vector<PixelRect> GpuPresenter::drawn_parts() const {
-  return impl_->keeping() ? impl_->kept.drawn() : std::vector<PixelRect>{};
+  return impl_->kept_drawn ? impl_->kept.drawn() : std::vector<PixelRect>{};
 }
 
 void GpuPresenter::inject_device_loss(bool recoverable) noexcept {

@@ -94,9 +94,9 @@ class GpuPresenter {
   // recovery). Off while the preview is finished in the frame it changes:
   // nobody sees the draft then, and it costs a quarter of a sample.
   void draft_changed_views(bool on);
-  // The parts of the window the last frame presented drew into the kept
-  // picture; none when the presenter does not keep one, or that frame
-  // changed nothing.
+  // The parts of the window the last `present` drew again into the kept
+  // picture; none when it drew none there (no kept picture, nothing
+  // changed, nothing presented).
   std::vector<PixelRect> drawn_parts() const;
   // The next `new_frame` starts over; with `recoverable` false that attempt
   // fails as a real unrecoverable loss would.

@@ -106,6 +106,8 @@ TEST_F(GpuPresenterStart, AQuietFrameShowingTheSamePictureIsNotPresentedAgain) {
     EXPECT_EQ(presenter.presented_last_frame(), step.presents) << step.name;
     EXPECT_EQ(presenter.take_capture().has_value(), step.capture) << step.name;
     EXPECT_EQ(presenter.frame_views(), 0u) << step.name;
+    // A frame not presented drew nothing, whatever the one before drew.
+    if (!step.presents) EXPECT_TRUE(presenter.drawn_parts().empty()) << step.name;
   }
   presenter.inject_device_loss(true);
   EXPECT_TRUE(frame(nullptr, false, false));
