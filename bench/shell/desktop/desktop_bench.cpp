@@ -3,10 +3,7 @@
 // bundle of a collector filled to its 65,536 records.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop_process.hpp"
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/frame/desktop.hpp"
 #include "shell/desktop/frame/hub_palette_actions.hpp"
@@ -37,19 +35,9 @@ namespace fs = std::filesystem;
 namespace instr = orvel::instrumentation;
 
 void run_desktop(const char* argument) {
-  std::string program = ORVEL_DESKTOP_EXECUTABLE;
-  std::string option = argument;
-  char* argv[] = {program.data(), option.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) != 0)
-    throw std::runtime_error("spawn failed");
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("not 0");
+  orvel::bench::DesktopProcess process = orvel::bench::start_desktop({argument}, false);
+  if (!process.error.empty()) throw std::runtime_error(process.error);
+  if (!orvel::bench::finish(process).error.empty()) throw std::runtime_error("not 0");
 }
 
 void BM_ImmediateAnswer(benchmark::State& state, const char* option) {

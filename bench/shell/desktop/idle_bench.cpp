@@ -11,25 +11,21 @@
 //     build/release/bench/shell/desktop/orvel_bench_shell_desktop --benchmark_filter=Idle
 // and is skipped without a display.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "desktop_process.hpp"
+
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // User and system time of a running process, in seconds.
@@ -55,49 +51,22 @@ struct IdleRun {
 // Starts the program, waits `settle`, measures over `watched`, then ends it
 // with SIGTERM (which SDL makes a quit) and waits for it.
 IdleRun idle_run(bool gpu, std::chrono::milliseconds settle, std::chrono::milliseconds watched) {
-  char pattern[] = "/tmp/orvel-idle-bench-XXXXXX";
-  const fs::path home = mkdtemp(pattern);
-  fs::create_directories(home / "data");
-  std::vector<std::string> arguments{ORVEL_DESKTOP_EXECUTABLE};
+  std::vector<std::string> arguments;
   if (!gpu) arguments.emplace_back("--software-renderer");
-  std::vector<std::string> environment{"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
-                                       "PATH=/usr/bin:/bin",
-                                       std::string("SDL_VIDEO_DRIVER=") + (gpu ? "x11" : "offscreen")};
-  for (const char* name : {"DISPLAY", "XAUTHORITY", "VK_ICD_FILENAMES", "WGPU_BACKEND"}) {
-    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
-  }
-  std::vector<char*> argv;
-  for (std::string& text : arguments) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& text : environment) envp.push_back(text.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  orvel::bench::DesktopProcess process = orvel::bench::start_desktop(arguments, gpu);
   IdleRun run;
-  if (spawned != 0) {
-    run.error = "spawn failed";
-    fs::remove_all(home);
+  if (!process.error.empty()) {
+    run.error = process.error;
     return run;
   }
   std::this_thread::sleep_for(settle);
   const auto start = std::chrono::steady_clock::now();
-  const double cpu_start = process_seconds(child);
+  const double cpu_start = process_seconds(process.pid);
   std::this_thread::sleep_for(watched);
-  const double cpu_end = process_seconds(child);
+  const double cpu_end = process_seconds(process.pid);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  kill(child, SIGTERM);
-  int status = 0;
-  waitpid(child, &status, 0);
-  fs::remove_all(home);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) run.error = "the program did not end cleanly";
+  kill(process.pid, SIGTERM);
+  run.error = orvel::bench::finish(process).error;
   run.cpu_per_second = (cpu_end - cpu_start) / wall;
   return run;
 }

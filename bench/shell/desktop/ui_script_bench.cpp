@@ -3,10 +3,6 @@
 // presenter (each step captured at 1280 by 800).
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -15,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop_process.hpp"
 #include "shell/desktop/platform/png_writer.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -50,25 +45,12 @@ void BM_ScriptedRun100Steps(benchmark::State& state) {
     for (int i = 0; i < 99; ++i) out << R"({"kind":"text","text":"1"},)";
     out << R"({"kind":"expect","name":"End","node":"inspector"}]})";
   }
-  std::string program = ORVEL_DESKTOP_EXECUTABLE;
-  std::vector<std::string> arguments{program, "--software-renderer", "--ui-script", script.string(),
-                                     "--capture-dir", (folder / "capture").string()};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
+  const std::vector<std::string> arguments{"--software-renderer", "--ui-script", script.string(),
+                                           "--capture-dir", (folder / "capture").string()};
   for (auto _ : state) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-      throw std::runtime_error("spawn failed");
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    orvel::bench::DesktopProcess process = orvel::bench::start_desktop(arguments, false);
+    if (!process.error.empty()) throw std::runtime_error(process.error);
+    if (!orvel::bench::finish(process).error.empty()) {
       state.SkipWithError("the scripted run failed");
       break;
     }
