@@ -54,6 +54,11 @@ DesktopProcess start_desktop(const std::vector<std::string>& arguments, bool gpu
 
 DesktopExit finish(DesktopProcess& process) {
   DesktopExit exit;
+  if (process.pid <= 0) {
+    // Waiting for pid 0 would wait for any child of the benchmark.
+    exit.error = "the program was not started";
+    return exit;
+  }
   int status = 0;
   rusage usage{};
   if (wait4(process.pid, &status, 0, &usage) != process.pid) {
