@@ -232,21 +232,46 @@ Context::~Context() {
   impl_->instance = nullptr;
 }
 
-Result<std::shared_ptr<Context>> Context::create(std::uint64_t backends) {
-  auto context = std::make_shared<Context>();
+namespace {
+
+// An instance on `backends`, 0 for every backend the implementation has.
+WGPUInstance instance_on(std::uint64_t backends) {
   WGPUInstanceExtras extras{};
   extras.chain.sType = static_cast<WGPUSType>(WGPUSType_InstanceExtras);
   extras.backends = static_cast<WGPUInstanceBackend>(backends);
   WGPUInstanceDescriptor descriptor = WGPU_INSTANCE_DESCRIPTOR_INIT;
   descriptor.nextInChain = &extras.chain;
-  context->impl_->instance = wgpuCreateInstance(backends != 0 ? &descriptor : nullptr);
-  if (context->impl_->instance == nullptr) {
+  return wgpuCreateInstance(backends != 0 ? &descriptor : nullptr);
+}
+
+bool has_adapter(WGPUInstance instance) {
+  return wgpuInstanceEnumerateAdapters(instance, nullptr, nullptr) > 0;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Context>> Context::create(std::uint64_t backends) {
+  auto context = std::make_shared<Context>();
+  Impl& self = *context->impl_;
+  if (backends == 0) {
+    // OpenGL is asked for only where no other backend has an adapter: the
+    // OpenGL backend starts EGL, which loads the system's GL driver even when
+    // Vulkan or Metal will serve, and Mesa's driver leaves an allocation
+    // behind once it is unloaded again, which a leak check then blames on us.
+    self.instance = instance_on(default_backends);
+    if (self.instance != nullptr && !has_adapter(self.instance)) {
+      wgpuInstanceRelease(self.instance);
+      self.instance = instance_on(0);
+    }
+  } else {
+    self.instance = instance_on(backends);
+  }
+  if (self.instance == nullptr) {
     return fail<std::shared_ptr<Context>>(failure(DiagnosticCode::initialization_failed,
                                                   BackendKind::unknown,
                                                   "wgpuCreateInstance returned null"));
   }
-  if (backends != 0 &&
-      wgpuInstanceEnumerateAdapters(context->impl_->instance, nullptr, nullptr) == 0) {
+  if (backends != 0 && !has_adapter(self.instance)) {
     return fail<std::shared_ptr<Context>>(failure(DiagnosticCode::adapter_not_found,
                                                   BackendKind::unknown,
                                                   "no WebGPU adapter on the backends named"));

@@ -43,6 +43,9 @@ inline constexpr std::uint64_t backend_vulkan = 1;
 inline constexpr std::uint64_t backend_gl = 2;
 inline constexpr std::uint64_t backend_metal = 4;
 inline constexpr std::uint64_t backend_dx12 = 8;
+// What an instance asks for when no backend is named: every backend but
+// OpenGL, which serves only where none of these has an adapter.
+inline constexpr std::uint64_t default_backends = backend_vulkan | backend_metal | backend_dx12;
 
 // A comma-separated list of back-end words ("vulkan" or "vk", "dx12" or
 // "d3d12", "metal" or "mtl", "gl", "gles" or "opengl"); case, spaces and tabs
@@ -62,8 +65,10 @@ class Context {
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
-  // A new instance restricted to `backends` (0: the implementation's
-  // default set; otherwise at least one adapter must exist on them).
+  // A new instance restricted to `backends`, on which at least one adapter
+  // must exist. 0 asks for `default_backends`, or, where those have no
+  // adapter, for every backend the implementation has (an adapter is then
+  // looked for only when a device is requested).
   static Result<std::shared_ptr<Context>> create(std::uint64_t backends);
 
   // Drops any earlier device, then chooses an adapter able to present to

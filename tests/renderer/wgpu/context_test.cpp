@@ -4,6 +4,9 @@
 #include <webgpu/webgpu.h>
 #include <webgpu/wgpu.h>
 
+#include <link.h>
+
+#include <set>
 #include <string>
 
 #include "renderer/wgpu/gpu.hpp"
@@ -136,6 +139,37 @@ TEST(Context, RequestsTheCpuVulkanDeviceAndReplacesItOnASecondRequest) {
   EXPECT_EQ(context.adapter(), nullptr);
   EXPECT_NE(context.instance(), nullptr);
   EXPECT_EQ(context.adapter_name(), first->adapter);  // the texts stay
+}
+
+// The names of the shared objects loaded into this process.
+std::set<std::string> loaded_objects() {
+  std::set<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* found) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+          static_cast<std::set<std::string>*>(found)->insert(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  return names;
+}
+
+// A GL driver loaded for nothing leaves Mesa's allocations behind once it is
+// unloaded, and the leak check of every run then fails; where Vulkan serves,
+// the default instance must not start EGL at all.
+TEST(Context, TheDefaultBackendsLoadNoGlDriverWhereVulkanServes) {
+  const std::set<std::string> before = loaded_objects();
+  const auto created = Context::create(0);
+  ASSERT_TRUE(created.has_value()) << created.error().front().reason;
+  const auto device = (*created)->request_device(nullptr);
+  ASSERT_TRUE(device.has_value()) << device.error().front().reason;
+  EXPECT_EQ(device->backend, BackendKind::vulkan);
+  for (const std::string& name : loaded_objects()) {
+    if (before.contains(name)) continue;
+    EXPECT_EQ(name.find("libEGL"), std::string::npos) << name;
+    EXPECT_EQ(name.find("_dri.so"), std::string::npos) << name;
+    EXPECT_EQ(name.find("libGL"), std::string::npos) << name;
+  }
 }
 
 // Makes a buffer that validation refuses, so the device reports an

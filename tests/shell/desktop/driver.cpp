@@ -1,5 +1,7 @@
 #include "shell/desktop/driver.hpp"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -123,7 +125,50 @@ void split_lines(Ended& ended) {
     ended.lines.push_back(nlohmann::json::parse(line, nullptr, false));
 }
 
+// True when some stack of a leak report has a frame in a loaded module,
+// that is in code that can still be named: ours or a library still loaded.
+bool leak_has_a_named_frame(std::string_view report) {
+  std::size_t at = 0;
+  while ((at = report.find("\n    #", at)) != std::string_view::npos) {
+    ++at;
+    const std::size_t end = std::min(report.find('\n', at), report.size());
+    const std::string_view frame = report.substr(at, end - at);
+    const bool allocator = frame.find("__interceptor_") != std::string_view::npos ||
+                           frame.find("in malloc") != std::string_view::npos ||
+                           frame.find("in calloc") != std::string_view::npos ||
+                           frame.find("in realloc") != std::string_view::npos;
+    if (!allocator && frame.find("<unknown module>") == std::string_view::npos) return true;
+  }
+  return false;
+}
+
+bool wants_x_display(const Launch& launch) {
+  return std::ranges::find(launch.environment, std::string("SDL_VIDEO_DRIVER=x11")) !=
+         launch.environment.end();
+}
+
 }  // namespace
+
+std::string outside_cause(const Ended& ended, bool x_display) {
+  const std::size_t leak = ended.err.find("ERROR: LeakSanitizer: detected memory leaks");
+  if (leak != std::string::npos) {
+    if (!leak_has_a_named_frame(std::string_view(ended.err).substr(leak))) {
+      return "The program ran, but LeakSanitizer reported memory allocated only by a library "
+             "that was unloaded before the report (its frames read \"<unknown module>\"): a "
+             "system library's leak, such as a GL or Vulkan driver's, not the program's.";
+    }
+    return "LeakSanitizer reported a leak in the program (its standard error names the "
+           "allocation).";
+  }
+  if (x_display && ended.exit_code != 0 &&
+      (ended.out.find("No available video device") != std::string::npos ||
+       (ended.out.find("X11") != std::string::npos &&
+        ended.out.find("display") != std::string::npos))) {
+    return "The program could not open the X display: is Xvfb running, and is DISPLAY "
+           "passed on?";
+  }
+  return {};
+}
 
 Driver::Driver() : home_("orvel-desktop-home") {
   std::filesystem::create_directories(data_home());
@@ -210,6 +255,8 @@ Ended Driver::run(const Launch& launch) const {
   if (WIFEXITED(status)) ended.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
   split_lines(ended);
+  if (const std::string cause = outside_cause(ended, wants_x_display(launch)); !cause.empty())
+    ADD_FAILURE() << launch.program << ": " << cause;
   return ended;
 }
 

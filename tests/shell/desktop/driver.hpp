@@ -74,6 +74,13 @@ class Driver {
   test_support::TemporaryFolder home_;
 };
 
+// What made a run fail for a reason outside the program, read from what it
+// wrote: a leak report whose every allocation a library unloaded before the
+// report made (a system driver's), or an X display it could not open. Empty
+// when neither is seen. Driver::run adds it to the test's failures, so the
+// cause is the first thing the next person reads.
+std::string outside_cause(const Ended& ended, bool wants_x_display);
+
 // The sanitizer options of this process with the fatal-signal handling
 // turned off, for a child whose crash report is to be tested.
 std::vector<std::string> crash_environment();
