@@ -364,6 +364,24 @@ class Writer {
     return std::round(distance * unit) / unit;
   }
 
+  // A place half-way between two notches reads back on the lower one: a
+  // facet listed on the upper one (an older listing, or a fraction of half
+  // a notch or more) reads back on another notch, and two facets of a tier
+  // may then share one, so the tier does not read back as it is.
+  void note_other_notch(const plan::CutStep& step, const plan::StepFacet& facet,
+                        const std::string& written) {
+    const std::uint32_t gear = plan_.gear;
+    if (gear == 0 || (facet.position.gear != 0 && facet.position.gear != gear)) return;
+    double value = 0.0;
+    if (!detail::parse_decimal(written, value)) return;
+    const std::uint32_t read = domain::listed_index(value, gear).index;
+    const std::uint32_t listed = facet.position.index % gear == 0 ? gear : facet.position.index % gear;
+    if (read != listed) {
+      add_once(outcome_.changed_tiers,
+               step.label + ": index " + written + " reads back on notch " + decimal(read));
+    }
+  }
+
   TierNumbers tier_numbers(const plan::CutStep& step, double scale) const {
     TierNumbers numbers;
     const double distance = distance_of(step, scale);
@@ -427,8 +445,10 @@ class Writer {
                     [](const plan::StepFacet& f) { return !f.file_name.empty(); });
     for (std::size_t i = 0; i < step.facets.size(); ++i) {
       const plan::StepFacet& facet = step.facets[i];
-      pieces.push_back(
-          {with_places(index_of(facet), kept_.index.places, whole_indexes_carry_), true});
+      const std::string index =
+          with_places(index_of(facet), kept_.index.places, whole_indexes_carry_);
+      pieces.push_back({index, true});
+      note_other_notch(step, facet, index);
       const std::string name = plan::written_name(step, static_cast<unsigned>(i));
       if (name.empty()) continue;
       std::string token = name_token(name);
