@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -123,19 +124,22 @@ domain::Design written_back(const domain::Design& design) {
 
 // The proportions the inspector shows, to the width: a stone written at a
 // scale is the same stone.
-void expect_same_stone(const StoneFacts& was, const StoneFacts& is, const std::string& name) {
+// `near` is how far a proportion may move: a scaled distance is written to
+// the design's places, so within its precision.
+void expect_same_stone(const StoneFacts& was, const StoneFacts& is, const std::string& name,
+                       double near = 1e-9) {
   EXPECT_EQ(is.meet_points, was.meet_points) << name;
   EXPECT_EQ(is.faces, was.faces) << name;
   const geometry::Ratios a = geometry::ratios(was.dimensions);
   const geometry::Ratios b = geometry::ratios(is.dimensions);
   ASSERT_GT(a.lw, 0.0) << name;
-  EXPECT_NEAR(b.lw, a.lw, 1e-9) << name;
-  EXPECT_NEAR(b.crown, a.crown, 1e-9) << name;
-  EXPECT_NEAR(b.pavilion, a.pavilion, 1e-9) << name;
-  EXPECT_NEAR(b.girdle, a.girdle, 1e-9) << name;
-  EXPECT_NEAR(b.volume, a.volume, 1e-9) << name;
+  EXPECT_NEAR(b.lw, a.lw, near) << name;
+  EXPECT_NEAR(b.crown, a.crown, near) << name;
+  EXPECT_NEAR(b.pavilion, a.pavilion, near) << name;
+  EXPECT_NEAR(b.girdle, a.girdle, near) << name;
+  EXPECT_NEAR(b.volume, a.volume, near) << name;
   EXPECT_EQ(b.table.has_value(), a.table.has_value()) << name;
-  EXPECT_NEAR(b.table.value_or(0.0), a.table.value_or(0.0), 1e-9) << name;
+  EXPECT_NEAR(b.table.value_or(0.0), a.table.value_or(0.0), near) << name;
 }
 
 TEST(GemcadWriteBack, RealShapedFilesKeepTheirPrecisionAndStone) {
@@ -175,6 +179,77 @@ TEST(GemcadWriteBack, ADesignMadeHereKeepsItsFacts) {
     const StoneFacts is = facts_of(again);
     EXPECT_LE(is.precision, 1e-10);
     expect_same_stone(was, is, design.name);
+  }
+}
+
+// Every distance of a design times `factor`: the same stone, larger.
+domain::Design enlarged(domain::Design design, double factor) {
+  for (domain::Tier& tier : design.tiers) tier.generator.offset *= factor;
+  return design;
+}
+
+// A stone too large for GemCad's starting block is written at a scale below
+// 1, which gives its distances more decimals than the design wrote them
+// with. It reads back at the design's precision and as the same stone.
+TEST(GemcadWriteBack, AStoneWrittenAtAScaleKeepsItsPrecisionAndStone) {
+  // Distances to four places carry the precision of 1e-4; the angles are
+  // written finer. No distance keeps four decimals once scaled.
+  const importing::DesignImportOutcome large_file = import_text(
+      "GemCad 5.0\n"
+      "g 96 0.0\n"
+      "y 8 y\n"
+      "a -41.0000 1.1153 96 12 24 36 48 60 72 84\n"
+      "a -64.0000 1.5301 6 18 30 42 54 66 78 90\n"
+      "a 90.0000 1.7003 3 9 15 21 27 33 39 45 51 57 63 69 75 81 87 93\n"
+      "a 35.0000 1.0031 96 12 24 36 48 60 72 84\n"
+      "a 0.0000 0.5613 96\n",
+      "large");
+  // Four pavilion mains miss the culet by a little under a thousandth: one
+  // meet point at the file's precision, several at a finer one.
+  const importing::DesignImportOutcome culet_file = import_text(
+      "GemCad 5.0\n"
+      "g 96 0.0\n"
+      "y 4 y\n"
+      "a -41.0000 1.2466 96 n P1 24 48 72\n"
+      "a -41.0000 1.2475 12 n P2 36 60 84\n"
+      "a -42.3000 1.2787 6 18 30 42 54 66 78 90\n"
+      "a 90.0000 1.9003 3 9 15 21 27 33 39 45 51 57 63 69 75 81 87 93\n"
+      "a 35.0000 1.1210 96 12 24 36 48 60 72 84\n"
+      "a 0.0000 0.6270 96 n T\n",
+      "culet");
+  ASSERT_TRUE(large_file.design);
+  ASSERT_TRUE(culet_file.design);
+  ASSERT_DOUBLE_EQ(large_file.design->precision, 1e-4);
+  ASSERT_DOUBLE_EQ(culet_file.design->precision, 1e-4);
+
+  struct Case {
+    std::string name;
+    domain::Design design;
+  };
+  const std::vector<Case> cases{
+      {"a file at four places, too large", *large_file.design},
+      {"a culet that misses, too large", *culet_file.design},
+      {"the large file's design at 2.3 times its size", enlarged(*large_file.design, 2.3)},
+      {"a brilliant made here, 1.7 times its size", enlarged(test_support::brilliant_design(), 1.7)},
+      {"a brilliant made here, 2.9 times its size",
+       enlarged(test_support::brilliant_design(41.2, 33.7), 2.9)},
+  };
+  for (const Case& c : cases) {
+    const plan::CutPlan plan = assemble_cut_plan(c.design, PlanContext{});
+    ASSERT_LT(plan.written_scale, 1.0) << c.name;
+    const StoneFacts was = facts_of(c.design);
+    ASSERT_GT(was.meet_points, 0U) << c.name;
+    const domain::Design again = written_back(c.design);
+    const StoneFacts is = facts_of(again);
+    if (c.design.precision > 1e-10) {
+      EXPECT_EQ(is.precision, c.design.precision)
+          << c.name << "\n" << compatibility::asc::write(plan).text;
+    } else {
+      // Made here at the finest precision: as fine as twelve digits hold,
+      // as when it is written unscaled.
+      EXPECT_LE(is.precision, 1e-10) << c.name;
+    }
+    expect_same_stone(was, is, c.name, std::max(1e-9, 10.0 * c.design.precision));
   }
 }
 

@@ -360,6 +360,42 @@ TEST_F(DurableFile, WriteExactRefusesATemporaryThatDoesNotHoldTheText) {
   EXPECT_THAT(names(), ElementsAre("work.korvand"));
 }
 
+TEST_F(DurableFile, WriteExactRefusesATemporaryThatKeptOnlyTheStartOfTheText) {
+  const std::string text = "never saved, cut short by the disk";
+  const std::string temporary_prefix = target.filename().string() + ".tmp-";
+
+  // The disk keeps the first bytes of the temporary and reports them all
+  // written: a writer that trusts the count alone puts the start in place.
+  fault::keep_only_start_of_next_write(temporary_prefix, 11);
+  ASSERT_TRUE(write_atomic(target, text_bytes(text), write_options()).has_value());
+  fault::clear();
+  ASSERT_EQ(content_of(target), "never saved");
+
+  put(target, "saved before");
+  fault::keep_only_start_of_next_write(temporary_prefix, 11);
+  const auto result = write_atomic_exact(target, text, project_context);
+  fault::clear();
+  ASSERT_FALSE(result.has_value());
+  ASSERT_EQ(result.error().size(), 1u);
+  EXPECT_EQ(result.error().front().code, "temporary_file_write_failed");
+  EXPECT_EQ(content_of(target), "saved before");
+  EXPECT_THAT(names(), ElementsAre("work.korvand"));
+}
+
+TEST_F(DurableFile, WriteExactSavesATextLargerThanTheDefaultReadLimit) {
+  // The temporary is read back under a limit of exactly the text's size, not
+  // the default limit for reading a file.
+  const std::string large(static_cast<std::size_t>(Limits{}.max_total_bytes) + 1, 'k');
+  const auto saved = write_atomic_exact(target, large, project_context);
+  ASSERT_TRUE(saved.has_value()) << saved.error().front().code.string();
+  EXPECT_TRUE(saved->flushed);
+  ASSERT_EQ(fs::file_size(target), large.size());
+  std::string saved_text(large.size(), '\0');
+  std::ifstream(target, std::ios::binary).read(saved_text.data(), saved_text.size());
+  EXPECT_TRUE(saved_text == large);
+  EXPECT_THAT(names(), ElementsAre("work.korvand"));
+}
+
 TEST_F(DurableFile, RenameMovesAFileToAFreeName) {
   put(folder / "a.tmp", "content");
   fs::create_directory(folder / "other");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -81,6 +82,27 @@ TEST(ModelLineage, StageValueTakesTheFirstPairOrTheFallback) {
   EXPECT_EQ(stage_value(stage, "angle", -1.0), 0.25);
   EXPECT_EQ(stage_value(stage, "Factor", -1.0), -1.0);
   EXPECT_EQ(stage_value(LineageStage{}, "factor", 7.0), 7.0);
+}
+
+TEST(ModelRefractiveIndex, OnlyAFiniteIndexAboveOneIsUsable) {
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    bool usable;
+  } cases[] = {
+      {1.0, false},
+      {std::nextafter(1.0, 2.0), true},
+      {0.5, false},
+      {0.0, false},
+      {-1.54, false},
+      {infinity, false},
+      {-infinity, false},
+      {std::numeric_limits<double>::quiet_NaN(), false},
+      {2.417, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(usable_refractive_index(c.value), c.usable) << c.value;
+  }
 }
 
 TEST(ModelDefaults, ADefaultDesignHoldsTheDocumentedValues) {

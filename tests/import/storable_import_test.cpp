@@ -275,5 +275,48 @@ TEST(GemcadWriteBack, MutatedFilesThatImportWriteBack) {
   EXPECT_GT(imported, runs / 20);
 }
 
+// Facets half-way between notches of the 90 gear, given by their normals.
+std::string half_notch_girdle(const std::string& facets, const std::string& gear = "90") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GemCutStudio version=\"1\">"
+         "<index gear=\"" +
+         gear + "\"/><tier angle=\"90\" depth=\"1\" name=\"Girdle\">" + facets +
+         "</tier></GemCutStudio>\n";
+}
+
+// A place half-way between two notches is listed on the same notch coming in
+// from Gem Cut Studio as going out to GemCad and back: one facet stated twice
+// there is refused as a repeated notch on either gear, never let through to
+// come back from GemCad as a tier split in two; facets that differ write
+// back as they were read, and so do the files made from these by mutation.
+TEST(GemcadWriteBack, AHalfNotchIsListedOnOneNotchWhicheverWayItComes) {
+  const std::string twice =
+      "<facet nx=\"0\" ny=\"1\" nz=\"0\"/><facet nx=\"1e-9\" ny=\"1\" nz=\"0\"/>";
+  for (const std::string gear : {"90", "96"}) {
+    const DesignImportOutcome outcome =
+        fixture::import_file({"twice.gcs", half_notch_girdle(twice, gear)});
+    EXPECT_EQ(outcome.status, 2) << "gear " << gear;
+    EXPECT_NE(base::find_diagnostic(outcome.diagnostics, "duplicate_tier_index"), nullptr)
+        << "gear " << gear;
+  }
+
+  const std::string apart =
+      "<facet nx=\"0\" ny=\"1\" nz=\"0\"/><facet nx=\"0\" ny=\"-1\" nz=\"0\"/>";
+  const DesignImportOutcome halves = fixture::import_file({"apart.gcs", half_notch_girdle(apart)});
+  ASSERT_TRUE(halves.design);
+  EXPECT_EQ(check_written_back(*halves.design), 1U);
+
+  const std::vector<std::string> texts{half_notch_girdle(twice), half_notch_girdle(apart)};
+  const std::size_t runs = test_support::mutation_runs(1000);
+  const std::size_t seen =
+      test_support::run_mutations(texts, 0x68616c66, runs, [&](std::string_view input) {
+        if (::testing::Test::HasFailure()) return;  // the first failing input says enough
+        const DesignImportOutcome outcome = fixture::import_file({"half.gcs", std::string(input)});
+        if (!outcome.design) return;
+        check_written_back(*outcome.design);
+        ASSERT_FALSE(::testing::Test::HasFailure()) << "input:\n" << input;
+      });
+  EXPECT_EQ(seen, runs);
+}
+
 }  // namespace
 }  // namespace orvel::importing

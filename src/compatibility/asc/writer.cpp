@@ -198,12 +198,12 @@ std::string index_of(const plan::StepFacet& facet) {
   return domain::index_text(facet.position, domain::IndexForm::precise, '.');
 }
 
-// The key GemCad tells tiers apart by: angle to six and distance to eight
-// places.
-std::string join_key(const plan::CutStep& step, double scale) {
+// The key GemCad tells tiers apart by: angle to six and distance (as
+// written) to eight places.
+std::string join_key(const plan::CutStep& step, double distance) {
   const GemcadDialect& dialect = gemcad_dialect();
   std::string key = fixed(written_angle(step), static_cast<int>(dialect.angle_places)) + " " +
-                    fixed(written_distance(step, scale), static_cast<int>(dialect.distance_places));
+                    fixed(distance, static_cast<int>(dialect.distance_places));
   if (key.starts_with("-0.")) {
     const std::string_view first = std::string_view(key).substr(0, key.find(' '));
     if (first.find_first_not_of("-0.") == std::string_view::npos) key.erase(0, 1);
@@ -352,9 +352,39 @@ class Writer {
     }
   }
 
+  // The distance the file states. Scaling gives a distance more decimals
+  // than the design wrote it with; where the distances carry the design's
+  // precision the file would then read back finer, with other meet points.
+  // So a scaled distance keeps the design's places: within half the
+  // precision of the exact one.
+  double distance_of(const plan::CutStep& step, double scale) const {
+    const double distance = written_distance(step, scale);
+    if (scale == 1.0 || !kept_.distance.carries) return distance;
+    const double unit = std::pow(10.0, static_cast<double>(kept_.distance.places));
+    return std::round(distance * unit) / unit;
+  }
+
+  // A place half-way between two notches reads back on the lower one: a
+  // facet listed on the upper one (an older listing, or a fraction of half
+  // a notch or more) reads back on another notch, and two facets of a tier
+  // may then share one, so the tier does not read back as it is.
+  void note_other_notch(const plan::CutStep& step, const plan::StepFacet& facet,
+                        const std::string& written) {
+    const std::uint32_t gear = plan_.gear;
+    if (gear == 0 || (facet.position.gear != 0 && facet.position.gear != gear)) return;
+    double value = 0.0;
+    if (!detail::parse_decimal(written, value)) return;
+    const std::uint32_t read = domain::listed_index(value, gear).index;
+    const std::uint32_t listed = facet.position.index % gear == 0 ? gear : facet.position.index % gear;
+    if (read != listed) {
+      add_once(outcome_.changed_tiers,
+               step.label + ": index " + written + " reads back on notch " + decimal(read));
+    }
+  }
+
   TierNumbers tier_numbers(const plan::CutStep& step, double scale) const {
     TierNumbers numbers;
-    const double distance = written_distance(step, scale);
+    const double distance = distance_of(step, scale);
     numbers.distance = general(distance);
     double read_distance = 0.0;
     if (!detail::parse_decimal(numbers.distance, read_distance)) {
@@ -415,8 +445,10 @@ class Writer {
                     [](const plan::StepFacet& f) { return !f.file_name.empty(); });
     for (std::size_t i = 0; i < step.facets.size(); ++i) {
       const plan::StepFacet& facet = step.facets[i];
-      pieces.push_back(
-          {with_places(index_of(facet), kept_.index.places, whole_indexes_carry_), true});
+      const std::string index =
+          with_places(index_of(facet), kept_.index.places, whole_indexes_carry_);
+      pieces.push_back({index, true});
+      note_other_notch(step, facet, index);
       const std::string name = plan::written_name(step, static_cast<unsigned>(i));
       if (name.empty()) continue;
       std::string token = name_token(name);
@@ -570,10 +602,10 @@ class Writer {
     for (std::size_t i = 0; i < steps_.size(); ++i) {
       if (grouped[i]) continue;
       grouped[i] = true;
-      const std::string key = join_key(*steps_[i], scale);
+      const std::string key = join_key(*steps_[i], distance_of(*steps_[i], scale));
       std::vector<std::string> labels{steps_[i]->label};
       for (std::size_t j = i + 1; j < steps_.size(); ++j) {
-        if (!grouped[j] && join_key(*steps_[j], scale) == key) {
+        if (!grouped[j] && join_key(*steps_[j], distance_of(*steps_[j], scale)) == key) {
           grouped[j] = true;
           labels.push_back(steps_[j]->label);
         }

@@ -270,15 +270,14 @@ domain::ListedIndex listing_entry(const PlaneIr& plane, std::uint32_t gear) {
   const double two_pi = 2.0 * std::numbers::pi;
   double z = std::atan2(plane.ny, plane.nx);
   if (z < 0.0) z += two_pi;
-  const double g = static_cast<double>(gear);
-  const double rounded = std::round(z * g / two_pi);  // halves away from zero
-  const auto p = static_cast<std::uint64_t>(rounded) % gear;
-  double r = z - static_cast<double>(p) * two_pi / g;
-  if (r > std::numbers::pi) r -= two_pi;
-  if (r < -std::numbers::pi) r += two_pi;
-  double fraction = r / (two_pi / g);
-  if (std::fabs(fraction) < 1e-12) fraction = 0.0;
-  return {p == 0 ? gear : static_cast<std::uint32_t>(p), fraction};
+  // The one listing every reader and writer shares: a place half-way between
+  // two notches lists the lower one with +0.5. Rounding it up instead would
+  // put two copies of one facet on neighbouring notches, where the check for
+  // a repeated notch cannot see them and a written file lists them apart.
+  domain::ListedIndex listed =
+      domain::listed_index(z * static_cast<double>(gear) / two_pi, gear);
+  if (std::fabs(listed.fraction) < 1e-12) listed.fraction = 0.0;
+  return listed;
 }
 
 ImportOutcome refused(Found found) {

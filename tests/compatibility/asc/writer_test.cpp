@@ -510,6 +510,29 @@ TEST(AscWriterMends, EveryTierReadsBackOnItsSideOrIsListed) {
   }
 }
 
+// A place half-way between notches reads back on the lower notch. A facet
+// listed on the upper one reads back elsewhere, and the account says so: on
+// the 90 gear, one facet listed as 23 less half a notch and once more a hair
+// short of that, as 22 and nearly half, would read back as a tier listing
+// notch 22 twice.
+TEST(AscWriterMends, AnIndexThatReadsBackOnAnotherNotchIsNamed) {
+  const WriteOutcome twice = write(plan_of(
+      {step(1, "Girdle", FacetSide::girdle).gear(90).angle(std::numbers::pi / 2).at(23, -0.5).at(
+          22, 0.4999999857)},
+      90));
+  EXPECT_NE(twice.text.find("a 90 1 22.5000000000 n Girdle 22.4999999857\n"), std::string::npos)
+      << twice.text;
+  EXPECT_EQ(twice.changed_tiers,
+            std::vector<std::string>{"Girdle: index 22.5000000000 reads back on notch 22"});
+
+  // Listed as the reader lists them, nothing is named.
+  const WriteOutcome lower = write(plan_of(
+      {step(1, "Girdle", FacetSide::girdle).gear(90).angle(std::numbers::pi / 2).at(22, 0.5).at(
+          67, 0.5).at(90, -0.25).at(45, 0.4999999)},
+      90));
+  EXPECT_TRUE(lower.changed_tiers.empty()) << lower.text;
+}
+
 // The reader takes a design's precision from the fewest decimals written;
 // the writer adds the zeros that give the plan's precision back: to every
 // number of the kind that carries it (whole ones too), and to every number

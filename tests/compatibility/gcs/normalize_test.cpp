@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -121,6 +122,42 @@ TEST(GcsImport, ListingFractions) {
   EXPECT_NEAR(design.tiers[0].generator.listing[0].fraction, 0.25, 1e-9);
   EXPECT_EQ(design.tiers[1].generator.listing[0].index, 96U);
   EXPECT_LT(design.tiers[1].generator.listing[0].fraction, 0.0);
+}
+
+// A place half-way between two notches lists the lower notch with +0.5, as
+// the GemCad reader and every other listing do.
+TEST(GcsImport, AHalfNotchListsTheLowerNotch) {
+  const ImportOutcome outcome = import_text(
+      document("<tier angle=\"90\" depth=\"1\"><facet nx=\"0\" ny=\"1\" nz=\"0\"/>"
+               "<facet nx=\"0\" ny=\"-1\" nz=\"0\"/></tier>",
+               "<index gear=\"90\"/>"));
+  ASSERT_EQ(outcome.status, 0);
+  const auto& listing = outcome.design->tiers[0].generator.listing;
+  ASSERT_EQ(listing.size(), 2U);
+  EXPECT_EQ(listing[0].index, 22U);
+  EXPECT_EQ(listing[0].fraction, 0.5);
+  EXPECT_EQ(listing[1].index, 67U);
+  EXPECT_EQ(listing[1].fraction, 0.5);
+}
+
+// One facet stated twice, the second a billionth of a radian short of the
+// first: on a gear where the first lies half-way between notches, both list
+// the same notch and the tier is refused as listing it twice, on every gear.
+TEST(GcsImport, OneFacetTwiceIsRefusedOnEveryGear) {
+  const std::string girdle =
+      "<tier angle=\"90\" depth=\"1\" name=\"Girdle\"><facet nx=\"0\" ny=\"1\" nz=\"0\"/>"
+      "<facet nx=\"1e-9\" ny=\"1\" nz=\"0\"/></tier>";
+  std::vector<std::uint32_t> gears;
+  for (std::uint32_t gear = 1; gear <= 400; ++gear) gears.push_back(gear);
+  for (const std::uint32_t gear : {1022U, 65534U, 1000002U}) gears.push_back(gear);
+  for (const std::uint32_t gear : gears) {
+    const ImportOutcome outcome =
+        import_text(document(girdle, "<index gear=\"" + std::to_string(gear) + "\"/>"));
+    EXPECT_EQ(outcome.status, 2) << "gear " << gear;
+    const base::Diagnostic* twice = find(outcome, "duplicate_tier_index");
+    ASSERT_NE(twice, nullptr) << "gear " << gear;
+    EXPECT_EQ(twice->subject, "girdle") << "gear " << gear;
+  }
 }
 
 // A corner of a crown facet at 30 degrees pointing along +X at offset 1,

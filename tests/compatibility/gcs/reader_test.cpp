@@ -420,7 +420,11 @@ TEST(GcsReaderMutation, SurvivesMutatedFiles) {
           "<vertex x=\"1\" y=\"-1\" z=\"0\"/><vertex x=\"0\" y=\"-1\" z=\"1\"/></facet></tier>"
           "<tier angle=\"139\" name=\"P\"><facet><vertex x=\"1.5243\" y=\"0\" z=\"0\"/><vertex "
           "x=\"1.5243\" y=\"1\" z=\"0\"/><vertex x=\"1.1928\" y=\"0\" z=\"-0.5\"/></facet>"
-          "<facet index_angle=\"15\"><vertex x=\"0\" y=\"-1\" z=\"0\"/></facet></tier>")};
+          "<facet index_angle=\"15\"><vertex x=\"0\" y=\"-1\" z=\"0\"/></facet></tier>"),
+      // One facet twice, half-way between notches of the 90 gear.
+      document("<tier angle=\"90\" depth=\"1\"><facet nx=\"0\" ny=\"1\" nz=\"0\"/><facet "
+               "nx=\"1e-9\" ny=\"1\" nz=\"0\"/></tier>",
+               "<index gear=\"90\"/>")};
   const std::size_t seen = test_support::run_mutations(
       fixtures, 0x67637301, test_support::mutation_runs(4000), [](std::string_view input) {
         const ParseOutcome outcome = read(input);
