@@ -172,6 +172,8 @@ std::string outside_cause(const Ended& ended, bool x_display) {
 
 Driver::Driver() : home_("orvel-desktop-home") {
   std::filesystem::create_directories(data_home());
+  std::filesystem::create_directories(runtime_home());
+  std::filesystem::permissions(runtime_home(), std::filesystem::perms::owner_all);
 }
 
 Ended Driver::run(std::vector<std::string> arguments) const {
@@ -190,8 +192,12 @@ Ended Driver::run(const Launch& launch) const {
   // A small, known environment: no settings of the tester's, and SDL's
   // offscreen video driver, which makes real windows and the software
   // renderer without a display server.
+  // A desktop session always has a runtime folder; without one the
+  // system's Wayland client, which the Vulkan driver asks about
+  // presentation, writes an error of its own to standard error.
   std::vector<std::string> environment{"HOME=" + home().string(),
                                        "XDG_DATA_HOME=" + data_home().string(),
+                                       "XDG_RUNTIME_DIR=" + runtime_home().string(),
                                        "PATH=/usr/bin:/bin", "SDL_VIDEO_DRIVER=offscreen"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);

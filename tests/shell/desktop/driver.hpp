@@ -2,8 +2,9 @@
 
 // Runs a program of the desktop (the real orvel_desktop, or the crash child)
 // as a child process from an argument vector, never through a shell, in a
-// fresh HOME and XDG_DATA_HOME of its own, and hands back how it ended, what
-// it wrote to standard error, and its standard output as JSON lines.
+// fresh HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR of its own, and hands back
+// how it ended, what it wrote to standard error, and its standard output as
+// JSON lines.
 
 #include <chrono>
 #include <filesystem>
@@ -66,6 +67,8 @@ class Driver {
   // The fresh HOME; XDG_DATA_HOME is its "data" folder.
   const std::filesystem::path& home() const { return home_.path(); }
   std::filesystem::path data_home() const { return home() / "data"; }
+  // XDG_RUNTIME_DIR, owned by this user alone as a session's is.
+  std::filesystem::path runtime_home() const { return home() / "run"; }
 
   Ended run(const Launch& launch) const;
   Ended run(std::vector<std::string> arguments) const;

@@ -42,14 +42,14 @@ ImTextureData& atlas() {
 }
 
 // A panel of three quads over the atlas, and the viewport's image.
-struct Drawn {
+struct DamageFrame {
   ImDrawListSharedData shared;
   ImDrawList panel{&shared};
   ImDrawList viewport{&shared};
   ImVector<ImTextureData*> textures;
   ImDrawData data;
 
-  Drawn() {
+  DamageFrame() {
     textures.push_back(&atlas());
     ImDrawCmd over_atlas;
     over_atlas.ClipRect = ImVec4(0, 0, window_width, window_height);
@@ -73,8 +73,8 @@ struct Drawn {
     data.FramebufferScale = ImVec2(1, 1);
     data.Textures = &textures;
   }
-  Drawn(const Drawn&) = delete;
-  Drawn& operator=(const Drawn&) = delete;
+  DamageFrame(const DamageFrame&) = delete;
+  DamageFrame& operator=(const DamageFrame&) = delete;
 
   std::optional<TileSigns> signed_tiles(std::uint64_t viewport_renders = 1) const {
     return sign_tiles(&data, viewport_renders, window_width, window_height);
@@ -93,8 +93,8 @@ bool covers(const std::vector<PixelRect>& parts, int x, int y) {
 const PixelRect whole_window{0, 0, window_width, window_height};
 
 TEST(UiDamage, TheSameUiDrawnAgainDamagesNothing) {
-  const Drawn once;
-  const Drawn again;
+  const DamageFrame once;
+  const DamageFrame again;
   ASSERT_TRUE(once.signed_tiles().has_value());
   EXPECT_EQ(damage_between(once.signed_tiles(), again.signed_tiles(), 4), std::vector<PixelRect>{});
 }
@@ -104,7 +104,7 @@ void called_back(const ImDrawList*, const ImDrawCmd*) {}
 // Without a frame to compare with, or with one of another size, or with a
 // frame that cannot be signed, the whole window is drawn.
 TEST(UiDamage, WhatCannotBeComparedIsTheWholeWindow) {
-  const Drawn drawn;
+  const DamageFrame drawn;
   EXPECT_EQ(damage_between(std::nullopt, drawn.signed_tiles(), 4),
             std::vector<PixelRect>{whole_window});
   const std::optional<TileSigns> smaller = sign_tiles(&drawn.data, 1, 320, 480);
@@ -112,17 +112,17 @@ TEST(UiDamage, WhatCannotBeComparedIsTheWholeWindow) {
 
   struct Case {
     const char* name;
-    std::function<void(Drawn&)> change;
+    std::function<void(DamageFrame&)> change;
   };
   const std::vector<Case> unsignable{
-      {"a callback", [](Drawn& d) { d.viewport.CmdBuffer.back().UserCallback = called_back; }},
-      {"a display position off the origin", [](Drawn& d) { d.data.DisplayPos = ImVec2(0, 1); }},
-      {"a framebuffer scale", [](Drawn& d) { d.data.FramebufferScale = ImVec2(2, 2); }},
-      {"indices beyond the list", [](Drawn& d) { d.panel.CmdBuffer.back().ElemCount += 3; }},
-      {"a vertex beyond the list", [](Drawn& d) { d.panel.IdxBuffer.back() = 99; }},
+      {"a callback", [](DamageFrame& d) { d.viewport.CmdBuffer.back().UserCallback = called_back; }},
+      {"a display position off the origin", [](DamageFrame& d) { d.data.DisplayPos = ImVec2(0, 1); }},
+      {"a framebuffer scale", [](DamageFrame& d) { d.data.FramebufferScale = ImVec2(2, 2); }},
+      {"indices beyond the list", [](DamageFrame& d) { d.panel.CmdBuffer.back().ElemCount += 3; }},
+      {"a vertex beyond the list", [](DamageFrame& d) { d.panel.IdxBuffer.back() = 99; }},
   };
   for (const Case& c : unsignable) {
-    Drawn changed;
+    DamageFrame changed;
     c.change(changed);
     EXPECT_FALSE(changed.signed_tiles().has_value()) << c.name;
   }
@@ -138,33 +138,33 @@ TEST(UiDamage, AChangeDamagesWhatItReachesAndNothingFarFromIt) {
   };
   struct Case {
     const char* name;
-    std::function<void(Drawn&)> change;
+    std::function<void(DamageFrame&)> change;
     std::uint64_t viewport_renders;
     std::vector<Point> damaged;
     bool image_unchanged = true;
   };
   const std::vector<Case> cases{
       {"a colour",
-       [](Drawn& d) { d.panel.VtxBuffer[0].col = IM_COL32(201, 0, 0, 255); },
+       [](DamageFrame& d) { d.panel.VtxBuffer[0].col = IM_COL32(201, 0, 0, 255); },
        1,
        {{10, 10}, {19, 19}}},
-      {"a texture coordinate", [](Drawn& d) { d.panel.VtxBuffer[9].uv.x = 0.5f; }, 1, {{320, 25}}},
+      {"a texture coordinate", [](DamageFrame& d) { d.panel.VtxBuffer[9].uv.x = 0.5f; }, 1, {{320, 25}}},
       {"a quad moved: where it was and where it is",
-       [](Drawn& d) {
+       [](DamageFrame& d) {
          for (int v = 8; v < 12; ++v) d.panel.VtxBuffer[v].pos.y += 100;
        },
        1,
        {{300, 20}, {339, 29}, {300, 120}, {339, 129}}},
       {"a scissor",
-       [](Drawn& d) { d.viewport.CmdBuffer[0].ClipRect.z = 390; },
+       [](DamageFrame& d) { d.viewport.CmdBuffer[0].ClipRect.z = 390; },
        1,
        {{395, 300}},
        false},
-      {"the viewport rendered again", [](Drawn&) {}, 2, {{200, 200}, {399, 399}}, false},
+      {"the viewport rendered again", [](DamageFrame&) {}, 2, {{200, 200}, {399, 399}}, false},
   };
-  const Drawn before;
+  const DamageFrame before;
   for (const Case& c : cases) {
-    Drawn changed;
+    DamageFrame changed;
     c.change(changed);
     const std::vector<PixelRect> parts =
         damage_between(before.signed_tiles(), changed.signed_tiles(c.viewport_renders), 4);
@@ -177,16 +177,16 @@ TEST(UiDamage, AChangeDamagesWhatItReachesAndNothingFarFromIt) {
   }
 
   // The same triangles in another order: a quad over the image, then under.
-  const auto over_the_image = [](Drawn& d) {
+  const auto over_the_image = [](DamageFrame& d) {
     for (int v = 8; v < 12; ++v) {
       d.panel.VtxBuffer[v].pos.x -= 100;
       d.panel.VtxBuffer[v].pos.y += 190;
     }
   };
-  Drawn over;
+  DamageFrame over;
   over_the_image(over);
   std::swap(over.data.CmdLists[0], over.data.CmdLists[1]);
-  Drawn under;
+  DamageFrame under;
   over_the_image(under);
   const std::vector<PixelRect> parts = damage_between(over.signed_tiles(), under.signed_tiles(), 4);
   EXPECT_TRUE(covers(parts, 210, 215));
@@ -198,8 +198,8 @@ TEST(UiDamage, AChangeDamagesWhatItReachesAndNothingFarFromIt) {
 // both; damage spread all over is joined into at most the parts allowed,
 // still covering every changed tile.
 TEST(UiDamage, PartsStayFewAndCoverEveryChange) {
-  const Drawn before;
-  Drawn corners;
+  const DamageFrame before;
+  DamageFrame corners;
   corners.panel.VtxBuffer[0].col = IM_COL32(201, 0, 0, 255);
   corners.panel.VtxBuffer[4].col = IM_COL32(0, 201, 0, 255);
   const std::vector<PixelRect> two =
@@ -251,7 +251,7 @@ TEST(UiDamage, PartsStayFewAndCoverEveryChange) {
 // backend's, which truncates a fractional clip rectangle) inside the part;
 // one reaching no part is left out; afterwards the commands are as before.
 TEST(UiDamage, APartIsDrawnWithEachCommandInItsOwnPixels) {
-  Drawn drawn;
+  DamageFrame drawn;
   drawn.viewport.CmdBuffer[0].ClipRect = ImVec4(200.5f, 199.75f, 400.3f, 400.9f);
   const PixelRect own = scissor_of(drawn.data, drawn.viewport.CmdBuffer[0]);
   EXPECT_EQ(own, (PixelRect{200, 199, 199, 201}));
