@@ -41,14 +41,24 @@ StoneFacts Application::Impl::reconstructed_facts(const domain::Design& design) 
   return application::reconstructed_facts(design);
 }
 
+namespace {
+
+// The facts of the design as it was read, from the cache when it holds them
+// for that revision, else reconstructed now and stored.
+StoneFacts facts_as_read(const Application::Impl& work, const base::DesignId& id, const Stamped& read) {
+  if (std::optional<StoneFacts> cached = work.cached_facts(id, read.stamp)) return std::move(*cached);
+  StoneFacts facts = work.reconstructed_facts(*read.design);
+  std::lock_guard lock(work.cache_mutex);
+  work.facts_cache.insert_or_assign(id, std::pair{read.stamp, facts});
+  return facts;
+}
+
+}  // namespace
+
 StoneFacts Application::Impl::stone_facts_of(const base::DesignId& id) const {
   const Stamped read = read_design(*this, id);
   if (!read.design) return StoneFacts{};
-  if (std::optional<StoneFacts> cached = cached_facts(id, read.stamp)) return std::move(*cached);
-  StoneFacts facts = reconstructed_facts(*read.design);
-  std::lock_guard lock(cache_mutex);
-  facts_cache.insert_or_assign(id, std::pair{read.stamp, facts});
-  return facts;
+  return facts_as_read(*this, id, read);
 }
 
 std::optional<StoneFacts> Application::Impl::cached_facts(const base::DesignId& id,
@@ -134,7 +144,9 @@ std::vector<base::TierId> Application::tiers_in_order(const base::DesignId& id) 
 std::vector<LineageChange> Application::lineage_changes(const base::DesignId& id) const {
   const Stamped read = read_design(*impl_, id);
   if (!read.design) return {};
-  return lineage_changes_of(*read.design, impl_->as_cut_of(*read.design));
+  // The workstation reads the changes on every frame the tree is built: the
+  // facts come from the cache, read with the same copy of the design.
+  return lineage_changes_of(*read.design, application::as_cut(*read.design, facts_as_read(*impl_, id, read)));
 }
 
 namespace detail {

@@ -187,7 +187,9 @@ TEST(WorkReads, AsCutTiersInOrderAndLineageChangesComeFromTheCaches) {
   const std::vector<LineageChange> changes = work.lineage_changes(id);
   ASSERT_FALSE(changes.empty());
   for (const LineageChange& change : changes) EXPECT_EQ(change.label, "lost");
-  EXPECT_EQ(reconstructions(work), 2u) << "facts once through the cache, once for the lineage";
+  EXPECT_EQ(reconstructions(work), 1u) << "the lineage reads the cached facts";
+  EXPECT_EQ(work.lineage_changes(id).size(), changes.size());
+  EXPECT_EQ(reconstructions(work), 1u) << "a second read reconstructs nothing";
 
   const base::DesignId unknown = design_id_of("unknown");
   EXPECT_EQ(work.as_cut(unknown).design, domain::Design{});

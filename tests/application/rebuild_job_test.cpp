@@ -18,13 +18,14 @@
 #include "support/temporary_folder.hpp"
 #include "work_fixture.hpp"
 #include "workflow_fixture.hpp"
+#include "support/hang_limit.hpp"
 
 namespace orvel::application::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto long_wait = 60s;
+constexpr auto long_wait = test_support::hang_limit;
 
 // Waits until the worker has reached its hold (phase reconstructing).
 void until_reconstructing(const Application& work) {

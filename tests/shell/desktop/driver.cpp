@@ -19,11 +19,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/hang_limit.hpp"
+
 namespace orvel::shell::desktop::testing {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto time_limit = 60s;
+constexpr auto time_limit = test_support::hang_limit;
 
 void close_both(int (&pipe)[2]) {
   for (int& fd : pipe) {

@@ -19,6 +19,7 @@
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/design_builder.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/hang_limit.hpp"
 
 namespace orvel::shell {
 namespace {
@@ -171,7 +172,7 @@ TEST(LibraryScanInBackground, ASecondScanSupersedesAFirstStillRunning) {
   ASSERT_TRUE(start_pending_scan(state));
   state.pending_folder = second.path();
   ASSERT_TRUE(start_pending_scan(state));
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto end = std::chrono::steady_clock::now() + test_support::hang_limit;
   while (state.scan.busy() && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -181,7 +182,7 @@ TEST(LibraryScanInBackground, ASecondScanSupersedesAFirstStillRunning) {
   EXPECT_FALSE(take_scan_result(state));
   // The superseded worker may still be scanning; the process's statics
   // must outlive it.
-  EXPECT_TRUE(workers->wait(std::chrono::seconds(60)));
+  EXPECT_TRUE(workers->wait(test_support::hang_limit));
 }
 
 TEST_F(LibraryPanel, OpenInProjectTwiceAddsTwoDesigns) {
@@ -411,7 +412,7 @@ TEST(LibraryScanInBackground, AScanArrivesOnceOnALaterPoll) {
   ASSERT_TRUE(start_pending_scan(state));
   EXPECT_EQ(state.status, "Indexing " + designs.path().string() + "...");
   EXPECT_EQ(state.entries.size(), 10u) << "nothing arrives inside the submission";
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto end = std::chrono::steady_clock::now() + test_support::hang_limit;
   bool arrived = false;
   while (!arrived && std::chrono::steady_clock::now() < end) {
     arrived = take_scan_result(state);
@@ -423,7 +424,7 @@ TEST(LibraryScanInBackground, AScanArrivesOnceOnALaterPoll) {
   EXPECT_EQ(state.status, "Indexed 3 local design(s) from " + designs.path().string());
   EXPECT_FALSE(take_scan_result(state));
   EXPECT_FALSE(state.scan.busy());
-  EXPECT_TRUE(workers->wait(std::chrono::seconds(60)));
+  EXPECT_TRUE(workers->wait(test_support::hang_limit));
 }
 
 TEST(CompareEvaluations, AMaterialRowOutsideTheTableEvaluatesInTheNearestRow) {

@@ -14,6 +14,7 @@
 #include "shell/semantics/studios/optics_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"
+#include "support/hang_limit.hpp"
 
 namespace orvel::shell {
 namespace {
@@ -321,7 +322,7 @@ TEST(OpticsInteractive, CancelStopsTheFirstSweepForGood) {
     cancel_sweep(view, state);
     EXPECT_FALSE(state.sweep_slot.busy());
     EXPECT_FALSE(auto_start_sweep(view, state));
-    ASSERT_TRUE(workers->wait(std::chrono::seconds(60)));
+    ASSERT_TRUE(workers->wait(test_support::hang_limit));
     EXPECT_FALSE(take_sweep(state));
     EXPECT_FALSE(auto_start_sweep(view, state));
     EXPECT_FALSE(state.sweep);

@@ -18,6 +18,7 @@
 #include "shell/semantics/semantics.hpp"
 #include "shell/semantics/studios/optics_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
+#include "support/hang_limit.hpp"
 
 namespace orvel::shell {
 namespace {
@@ -241,7 +242,7 @@ TEST_F(RoughStudio, TwoQuickPressesShowOnlyTheSecondRanking) {
   EXPECT_FALSE(take_ranking(state));  // the first never arrives later
   // The superseded ranking may still be running: it must end before the
   // process's statics go.
-  EXPECT_TRUE(workers->wait(std::chrono::seconds(60)));
+  EXPECT_TRUE(workers->wait(test_support::hang_limit));
 }
 
 TEST_F(RoughStudio, CancelKeepsTheOldTable) {
@@ -501,7 +502,7 @@ TEST_F(RoughStudio, ACancelledRankingRunningInTheBackgroundNeverArrives) {
   run_wizard(state);
   cancel_ranking(state);
   EXPECT_FALSE(state.ranking.busy());
-  ASSERT_TRUE(workers->wait(std::chrono::seconds(60)));
+  ASSERT_TRUE(workers->wait(test_support::hang_limit));
   EXPECT_FALSE(take_ranking(state));
   EXPECT_EQ(names(state.candidates), std::vector<std::string>{"old"});
 }

@@ -17,6 +17,7 @@
 #include "shell/desktop/widgets_fixture.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"
+#include "support/hang_limit.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
@@ -123,7 +124,7 @@ class OpticsPanelOnWorkers : public ::testing::Test {
   // minute passes first.
   template <class Done>
   bool frames_until(WorkstationModel& model, Done&& done) {
-    const auto end = std::chrono::steady_clock::now() + 60s;
+    const auto end = std::chrono::steady_clock::now() + test_support::hang_limit;
     while (std::chrono::steady_clock::now() < end) {
       frame(model);
       if (done()) return true;
@@ -176,7 +177,7 @@ TEST_F(OpticsPanelOnWorkers, ResultsArriveOnLaterFramesAndAnApplyUnderWorkIsAnal
   // store into and ends.
   run_sweep(*lab_view(station.model).design, state);
   state = OpticsPanelState{detail::studio_workers()};
-  EXPECT_TRUE(detail::studio_workers()->wait(std::chrono::seconds(60)));
+  EXPECT_TRUE(detail::studio_workers()->wait(test_support::hang_limit));
 }
 
 }  // namespace

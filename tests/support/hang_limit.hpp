@@ -1,0 +1,18 @@
+#pragma once
+// How long a test waits for work that is sure to end before it calls the
+// wait a hang. The limit ends a hung test; it never times a healthy one.
+// ThreadSanitizer runs code several times slower than the other builds (a
+// scripted run on the 193-facet brilliant takes about a minute there on an
+// idle machine, and a loaded two-core machine takes longer still), so its
+// limit is longer.
+#include <chrono>
+
+namespace orvel::test_support {
+
+#if defined(__SANITIZE_THREAD__)
+inline constexpr std::chrono::seconds hang_limit{300};
+#else
+inline constexpr std::chrono::seconds hang_limit{60};
+#endif
+
+}  // namespace orvel::test_support
