@@ -1,11 +1,14 @@
 // Following a transform: which facet and which tiers an old one became, and
 // the selection carried through.
 #include <algorithm>
+#include <atomic>
 
 #include "application/transform_report.hpp"
 
 namespace orvel::application {
 namespace {
+
+std::atomic<bool> keep_old_ids{false};
 
 bool listed(const std::vector<base::TierId>& ids, const base::TierId& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -39,7 +42,10 @@ std::vector<base::TierId> tiers_after(const TransformReport& report, const base:
   return {tier};
 }
 
+void probe_selection_keeps_old_ids(bool keep) { keep_old_ids.store(keep, std::memory_order_release); }
+
 SelectionPassage selection_after(const TransformReport& report, const SelectionModel& selection) {
+  const bool keep_old = keep_old_ids.load(std::memory_order_acquire);
   const auto carried = [&](const SelectionObject& object) {
     std::vector<SelectionObject> out;
     if (const auto* tier = std::get_if<base::TierId>(&object)) {
@@ -47,6 +53,7 @@ SelectionPassage selection_after(const TransformReport& report, const SelectionM
     } else if (const auto* facet = std::get_if<domain::FacetSemanticId>(&object)) {
       if (std::optional<domain::FacetSemanticId> after = facet_after(report, *facet)) {
         out.emplace_back(std::move(*after));
+        if (keep_old) out.push_back(object);
       } else if (report.facet_map.empty()) {
         out.push_back(object);
       }

@@ -137,4 +137,10 @@ struct SelectionPassage {
 
 SelectionPassage selection_after(const TransformReport& report, const SelectionModel& selection);
 
+// A test switch of the whole process: while set, a facet carried through a
+// transform keeps its old id beside the new one (the desktop sets it from
+// its drawing probe, so that the screen audit can be seen to catch a stale
+// selection).
+void probe_selection_keeps_old_ids(bool keep);
+
 }  // namespace orvel::application

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "domain/domain.hpp"
 #include "plan/detail/wording.hpp"
@@ -55,6 +56,28 @@ std::string row_code(const CutPlan& plan, const base::TierId& tier) {
 
 std::string row_code(const CutPlan& plan, const CutStep& step) {
   return row_code(plan, step.tier_id);
+}
+
+bool labels_shared(const domain::Design& design) {
+  std::set<std::string> seen;
+  for (const domain::Tier& tier : design.tiers) {
+    if (tier.kind == domain::TierKind::preform) continue;
+    if (!seen.insert(domain::tier_label(tier)).second) return true;
+  }
+  return false;
+}
+
+std::map<base::TierId, std::string> shared_label_codes(const CutPlan& plan, const domain::Design& design) {
+  std::map<std::string, std::uint64_t> carriers;
+  for (const domain::Tier& tier : design.tiers) {
+    if (tier.kind != domain::TierKind::preform) ++carriers[domain::tier_label(tier)];
+  }
+  std::map<base::TierId, std::string> codes;
+  for (const domain::Tier& tier : design.tiers) {
+    if (tier.kind == domain::TierKind::preform || carriers[domain::tier_label(tier)] < 2) continue;
+    if (std::string code = row_code(plan, tier.id); !code.empty()) codes.emplace(tier.id, std::move(code));
+  }
+  return codes;
 }
 
 std::string provenance_opening(bool created, bool adapted, std::string_view source,

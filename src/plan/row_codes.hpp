@@ -7,6 +7,7 @@
 // All texts are UTF-8 and every length here counts bytes.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,16 @@ struct MarkMeets {
 // empty when no step cuts it.
 std::string row_code(const CutPlan& plan, const base::TierId& tier);
 std::string row_code(const CutPlan& plan, const CutStep& step);
+
+// Whether two tiers of the design (blank faces aside) carry one label.
+bool labels_shared(const domain::Design& design);
+
+// The tiers of `design` whose label another tier shares, each with the row
+// code by which the plan tells it apart (C1, C2...): the one name of such a
+// tier wherever its facets are labelled, so that one label names one facet.
+// A tier the plan does not cut has no entry; with no shared label the map
+// is empty.
+std::map<base::TierId, std::string> shared_label_codes(const CutPlan& plan, const domain::Design& design);
 
 // The opening words of a provenance sentence; every opening but that of a
 // plain copy ends in a blank, ready for the change words.

@@ -194,6 +194,20 @@ TEST(SelectionAfterTransform, TiersFollowTheirSplitsAndDroppedOnesAreListed) {
   ASSERT_EQ(passage.dropped.size(), 2u);
   EXPECT_FALSE(passage.dropped[0].second);
   EXPECT_FALSE(passage.dropped[1].second);
+
+  // While the probe is set a carried facet keeps its old id beside the new
+  // one, after it; a facet the transform removed stays dropped, and tiers
+  // are carried as before.
+  probe_selection_keeps_old_ids(true);
+  const SelectionPassage probed = selection_after(report, selection);
+  probe_selection_keeps_old_ids(false);
+  ASSERT_EQ(probed.entries.size(), 4u);
+  EXPECT_EQ(std::get<domain::FacetSemanticId>(probed.entries[0]).to_string(), landed.to_string());
+  EXPECT_EQ(std::get<domain::FacetSemanticId>(probed.entries[1]).to_string(), moved.to_string());
+  EXPECT_EQ(std::get<base::TierId>(probed.entries[2]), c);
+  EXPECT_EQ(probed.dropped, passage.dropped);
+  // Cleared, the next passage is the plain one again.
+  EXPECT_EQ(selection_after(report, selection), passage);
 }
 
 }  // namespace

@@ -57,6 +57,37 @@ TEST(RowCode, NamesTheFirstStepOfARepeatedTier) {
   EXPECT_EQ(row_code(plan, tier(1)), "P1");
 }
 
+// Two tiers called "C" are told apart by their row codes; a unique label,
+// and a tier no step cuts, get none.
+TEST(SharedLabelCodes, NameOnlyTiersThatShareALabelByTheirRowCodes) {
+  domain::Design design;
+  const auto add = [&](std::uint64_t n, std::string name, std::string original = {}) {
+    domain::Tier t;
+    t.id = tier(n);
+    t.name = std::move(name);
+    t.original_name = std::move(original);
+    design.tiers.push_back(std::move(t));
+  };
+  add(1, "C");
+  add(2, "C");
+  add(3, "P");
+  add(4, "", "G");  // labelled by the file's name
+  add(5, "C");      // no step cuts it
+  const CutPlan plan = fixture::plan_of({step(3, "P", FacetSide::pavilion), step(1, "C", FacetSide::table),
+                                         step(4, "G", FacetSide::girdle), step(2, "C", FacetSide::crown)});
+  EXPECT_TRUE(labels_shared(design));
+  const std::map<base::TierId, std::string> expected = {{tier(1), "C1"}, {tier(2), "C2"}};
+  EXPECT_EQ(shared_label_codes(plan, design), expected);
+
+  design.tiers[1].name = "M";
+  design.tiers[4].name = "T";
+  EXPECT_FALSE(labels_shared(design));
+  EXPECT_TRUE(shared_label_codes(plan, design).empty());
+  design.tiers[4].name = "G";  // the same label as tier 4's file name
+  EXPECT_TRUE(labels_shared(design));
+  EXPECT_EQ(shared_label_codes(plan, design), (std::map<base::TierId, std::string>{{tier(4), "G"}}));
+}
+
 TEST(ProvenanceOpening, FirstRuleThatApplies) {
   struct Case {
     bool created;

@@ -91,14 +91,9 @@ bool panes_ready(const std::array<PaneBounds, 5>& panes, float frame_height) {
 
 void draw_gem_view(WorkstationModel& model, application::Application& app, const GemView& view) {
   if (view.gpu != nullptr && view.panel != nullptr) {
-    // A presenter that failed to recover has no surface: it draws nothing
-    // until the software presenter takes over.
-    if (std::optional<ViewportSurface> surface = view.gpu->viewport_surface()) {
-      draw_viewport_panel(*view.panel, *surface, model, app);
-    }
+    view.gpu->draw_viewport(model, app);
   } else if (view.software != nullptr && view.panel != nullptr) {
-    ViewportSurface surface = view.software->viewport_surface();
-    draw_viewport_panel(*view.panel, surface, model, app);
+    view.software->draw(model, app);
   } else {
     ImGui::TextColored(theme::palette::degraded_text, "DEGRADED - NO RENDERER AVAILABLE");
     ImGui::TextWrapped("The viewport cannot draw. Geometry and reports remain CPU authoritative.");

@@ -193,13 +193,17 @@ void draw_inspector(WorkstationModel& model, const Node& root, std::uint64_t& li
     }
   } else {
     const bool outcome = draw_inspector_outcome(model);
-    const bool in_child = outcome || replay;
-    if (!in_child || ImGui::BeginChild("##inspector.body", ImVec2(0.0f, body_height))) {
+    // The body scrolls in a child of its own, whether or not an outcome
+    // stands above it: a reveal of a field near the bottom scrolls the body,
+    // never the pane, whose header stays where the pane is docked. Alone in
+    // the pane, the body's fields keep the pane's keyboard walk.
+    const ImGuiChildFlags flags = outcome || replay ? ImGuiChildFlags_None : ImGuiChildFlags_NavFlattened;
+    if (ImGui::BeginChild("##inspector.body", ImVec2(0.0f, body_height), flags)) {
       if (reset) ImGui::SetScrollY(0.0f);
       draw_selected_tier(model);
       draw_work_status(model, status, replay);
     }
-    if (in_child) ImGui::EndChild();
+    ImGui::EndChild();
   }
   if (replay) draw_replay_footer(model, status);
   if (ui_probes().offscreen) {

@@ -198,6 +198,7 @@ bool begin_presenter_frame(RunState& state) {
         state.running = false;
         return false;
       }
+      if (state.runner) state.runner->set_presenter("software");
     } else if (screen.gpu->recoveries() != state.recoveries_seen) {
       state.recoveries_seen = screen.gpu->recoveries();
       presenter_recovered(*state.viewport_panel, screen.gpu->processor_adapter());

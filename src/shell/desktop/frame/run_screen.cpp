@@ -113,9 +113,10 @@ bool load_fonts() {
 // line naming the renderer.
 void start_gpu_view(const Options& options, GpuPresenter& gpu, ViewportPanel& panel, WorkstationModel& model,
                     std::string& adapter_type) {
+  gpu.attach_viewport(viewport_pane(panel));
   presenter_started(panel, gpu.processor_adapter());
   if (options.viewport_mode == "engineering") {
-    panel.controller.set_mode(renderer::ViewMode::engineering);
+    gpu.set_view_mode(renderer::ViewMode::engineering);
   } else if (!options.viewport_mode.empty() && options.viewport_mode != "gem") {
     diagnostic("viewport_mode_unknown", "warning", "Unknown viewport mode; the gem preview is used.");
   }
@@ -149,7 +150,7 @@ int fall_back(const StartContext& start, Screen& screen, WorkstationModel& model
   if (const int code = software_path(start, screen, model, reason); code != 0) return code;
   if (backend.initialize(reference_display)) {
     software_viewport = std::make_unique<SoftwareViewport>(screen.renderer, backend);
-    panel.emplace(false);
+    software_viewport->attach_viewport(viewport_pane(panel.emplace(false)));
   } else {
     diagnostic("reference_renderer_failed", "error", "Neutral reference renderer initialization failed.");
   }

@@ -337,7 +337,7 @@ void prepare_frames(RunState& state) {
   if (screen.gpu == nullptr) {
     if (backend.initialize(reference_display)) {
       state.software_viewport = std::make_unique<SoftwareViewport>(screen.renderer, backend);
-      state.viewport_panel.emplace(false);
+      state.software_viewport->attach_viewport(viewport_pane(state.viewport_panel.emplace(false)));
     } else {
       model.degrade_renderer("Neutral reference renderer initialization failed.");
     }

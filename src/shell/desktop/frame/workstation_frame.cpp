@@ -28,6 +28,7 @@
 #include "shell/desktop/panes/viewport/viewport_panel.hpp"
 #include "shell/desktop/studios/rough/rough_studio.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"
+#include "shell/desktop/widgets/item_regions.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
 #include "shell/desktop/widgets/theme.hpp"
 
@@ -117,6 +118,7 @@ ShortcutKeys shortcut_keys(const WorkstationModel& model) {
 
 void draw_menu_bar(WorkstationModel& model, const Node* bar, const MenuIntercept& intercept) {
   if (!ImGui::BeginMenuBar()) return;
+  const EnforcedRegion region;
   renew_menu_keys(model, alt_held());
   const bool keys_active = menu_keys_frame().underline_keys && model.menu_keys().has_value();
   std::string open_menu;
@@ -192,6 +194,7 @@ void draw_plain_button(WorkstationModel& model, const Node& child) {
 }
 
 void draw_strip_buttons(WorkstationModel& model, const Node* strip, const MenuIntercept& intercept) {
+  const EnforcedRegion region;
   ImGui::PushStyleColor(ImGuiCol_Button, theme::palette::clear);
   ImGui::PushStyleColor(ImGuiCol_Border, theme::palette::clear);
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::palette::strip_button_hovered);

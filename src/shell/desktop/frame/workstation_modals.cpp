@@ -1,5 +1,5 @@
-// The overlays: the background job's window in the display's corner and the
-// modal dialogs. A modal stays open exactly as long as its node stands in the
+// The overlays: the background job's window in the display's corner, the
+// notice of the autosave found at start and the modal dialogs. A modal stays open exactly as long as its node stands in the
 // tree; Escape never closes one itself, it asks the model, which removes the
 // node, and the next frame closes the popup that lost its node.
 #include "shell/desktop/frame/workstation_modals.hpp"
@@ -15,8 +15,10 @@
 #include <system_error>
 #include <vector>
 
+#include "shell/desktop/frame/imgui_docking.hpp"
 #include "shell/desktop/panes/transform_panel.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"
+#include "shell/desktop/widgets/item_regions.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
 #include "shell/desktop/widgets/theme.hpp"
 
@@ -160,6 +162,7 @@ void draw_overlays(WorkstationModel& model) {
   const std::shared_ptr<const TreeSnapshot> snapshot = frame_snapshot(model);
   if (const Node* window = node_named(snapshot->root, ids::window_project); window != nullptr) {
     for (const Node* overlay : overlays(*window)) {
+      const EnforcedRegion region;
       if (overlay->id == ids::job) {
         draw_job_window(model, *overlay);
         continue;

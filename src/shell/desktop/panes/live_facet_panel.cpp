@@ -320,6 +320,23 @@ void draw_live_facet_body(WorkstationModel& model, std::uint64_t& last_revealed)
   if (reveal(ids, by_command) && !focus_pending()) last_revealed = request->sequence;
 }
 
+namespace {
+
+// The autosave found at start: its words, in the warning colour when it is
+// damaged, and the button that takes the recovery it offers.
+void draw_recovery_notice(WorkstationModel& model, const Node& notice) {
+  const bool damaged = notice.value == "damaged";
+  if (damaged) ImGui::PushStyleColor(ImGuiCol_Text, theme::palette::caution_text);
+  ImGui::TextUnformatted(notice.name.c_str());
+  text_wrapped(notice.description, ImGui::GetContentRegionAvail().x);
+  if (damaged) ImGui::PopStyleColor();
+  record(notice, display(notice), true);
+  for (const Node& child : notice.children) draw_node(model, child);
+  ImGui::Separator();
+}
+
+}  // namespace
+
 bool draw_inspector_outcome(WorkstationModel& model) {
   const std::shared_ptr<const TreeSnapshot> snapshot = frame_snapshot(model);
   if (snapshot == nullptr) return false;
@@ -328,6 +345,11 @@ bool draw_inspector_outcome(WorkstationModel& model) {
   const bool field_owns = field_owns_refusal(model, *inspector);
   bool drew = false;
   for (const Node& child : inspector->children) {
+    if (child.id == ids::recovery_notice) {
+      draw_recovery_notice(model, child);
+      drew = true;
+      continue;
+    }
     if (child.id == ids::inspector_export || (child.id == ids::inspector_refusal && !field_owns)) {
       draw_node(model, child);
       drew = true;

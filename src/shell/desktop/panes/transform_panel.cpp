@@ -166,7 +166,7 @@ void draw_ranking(WorkstationModel& model, const Node& table, BelowCounts& count
     ImGui::SetCursorScreenPos(ImVec2(value_x, top.y));
     const float rest_width = std::max(content - value_column, 0.0f);
     if (!head.empty()) {
-      text_wrapped(head, window_right() - value_x);
+      text_wrapped_flowing(head, window_right() - value_x, rest_width);
       bottom = std::max(bottom, ImGui::GetItemRectMax().y);
     }
     for (const Node& button : row.children) {
@@ -176,7 +176,7 @@ void draw_ranking(WorkstationModel& model, const Node& table, BelowCounts& count
     }
     if (!rest.empty()) {
       ImGui::SetCursorScreenPos(ImVec2(value_x, ImGui::GetCursorScreenPos().y));
-      text_wrapped(rest, rest_width);
+      text_wrapped_flowing(rest, rest_width, rest_width);
       bottom = std::max(bottom, ImGui::GetItemRectMax().y);
     }
     ImGui::PopID();
@@ -284,7 +284,7 @@ void draw_transform_header(WorkstationModel& model) {
   }
   if (const Node* status = child_named(*panel, ids::transform_status)) {
     const bool plain = status->code.has_value() && starts_with(status->code->string(), "status.");
-    draw_status(*status, plain ? plain_colour : refusal_colour);
+    draw_status_flowing(*status, plain ? plain_colour : refusal_colour);
   }
   if (const Node* refusal = child_named(*panel, ids::transform_refusal)) {
     if (!field_owns_refusal(model, *panel)) draw_status(*refusal, refusal_colour);

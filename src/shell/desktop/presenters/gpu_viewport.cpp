@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "renderer/wgpu/wgpu.hpp"
-#include "shell/desktop/presenters/gpu_kept_picture.hpp"
-#include "shell/desktop/presenters/shown_frame.hpp"
+#include "shell/desktop/presenters/gpu_presenter_impl.hpp"
 
 // Dear ImGui's WebGPU backend is written for several dialects of webgpu.h;
 // the imgui target pins wgpu-native's, the implementation linked here.
@@ -58,94 +57,6 @@ renderer::Diagnostic present_failure(renderer::DiagnosticCode code, std::string 
 
 }  // namespace
 
-class GpuPresenter::Impl {
- public:
-  explicit Impl(SDL_Window* window) : window(window) {}
-  ~Impl() { release(); }
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
-
-  bool initialize(StartFailure& failure, const StartFaults& faults);
-  void configure(std::int32_t width, std::int32_t height);
-  void release();
-  bool recover();
-  bool new_frame();
-  bool present(ImDrawData* draw_data, int width, int height, bool window_event,
-               std::uint64_t viewport_renders);
-  ViewportImage frame_image();
-
-  void release_frame_views() {
-    for (WGPUTextureView view : frame_views) wgpuTextureViewRelease(view);
-    frame_views.clear();
-  }
-
-  void store_capture(Capture taken) {
-    capture = std::move(taken);
-    capture_ready = true;
-  }
-
-  // Whether frames are drawn into the kept picture and shown from it,
-  // rather than drawn whole into the surface.
-  bool keeping() const noexcept { return processor && !whole_frames; }
-
-  // The usage the surface should be configured with now.
-  WGPUTextureUsage wanted_usage() const noexcept {
-    if (keeping()) return WGPUTextureUsage_RenderAttachment;
-    return captures_asked ? surface_usage : WGPUTextureUsage_RenderAttachment;
-  }
-
-  // The frame drawn once more into a texture of its own and read back: for
-  // a surface that cannot be copied from, or a frame without a surface
-  // texture.
-  void capture_aside(ImDrawData* draw_data, int width, int height) {
-    store_capture(capture_frame(context->instance(), context->device(), context->queue(),
-                                surface_format, draw_data, static_cast<std::uint32_t>(width),
-                                static_cast<std::uint32_t>(height), background));
-  }
-
-  SDL_Window* window;
-  std::shared_ptr<renderer::wgpu::Context> context;
-  WGPUSurface surface = nullptr;
-  WGPUTextureFormat surface_format = WGPUTextureFormat_Undefined;
-  WGPUCompositeAlphaMode alpha_mode = WGPUCompositeAlphaMode_Auto;
-  // With CopySrc among them, a capture reads the surface's own texture.
-  // The surface asks for it only once a capture was asked for: on some
-  // platforms a texture that can be copied from costs every frame a little.
-  WGPUTextureUsage surface_usage = WGPUTextureUsage_RenderAttachment;
-  bool captures_asked = false;
-  // Every frame is drawn whole into the surface, as on a graphics card.
-  bool whole_frames = false;
-  KeptPicture kept;
-  bool kept_drawn = false;  // the last `present` drew into the kept picture
-  WGPUTextureUsage configured_usage = WGPUTextureUsage_None;
-  std::int32_t configured_width = 0;
-  std::int32_t configured_height = 0;
-  // The largest surface side the device takes; a larger one aborts the
-  // process inside the implementation rather than failing.
-  std::int32_t largest_side = 0;
-  bool ui_backend_ready = false;
-  SDL_MetalView metal_view = nullptr;  // macOS only; the X11 window is SDL's own
-  bool loss_pending = false;
-  bool failed = false;
-  bool loss_unrecoverable = false;
-  std::uint32_t recoveries = 0;
-  bool presented = true;
-  std::unique_ptr<renderer::wgpu::Backend> backend;
-  renderer::RenderStatus status;
-  bool processor = false;  // the adapter traces on the processor
-  bool drafts = true;      // a changed view first shows a draft there
-  std::vector<WGPUTextureView> frame_views;
-  bool capture_requested = false;
-  Capture capture;
-  bool capture_ready = false;
-  // The picture on the window, and this frame's draw data to compare with it.
-  ShownFrame shown;
-  std::vector<std::byte> next_draw;
-
- private:
-  bool create_surface(StartFailure& failure);
-  bool choose_format(StartFailure& failure);
-};
 
 namespace {
 
@@ -373,6 +284,12 @@ bool GpuPresenter::Impl::recover() {
   return false;
 }
 
+void GpuPresenter::Impl::capture_aside(ImDrawData* draw_data, int width, int height) {
+  store_capture(capture_frame(context->instance(), context->device(), context->queue(),
+                              surface_format, draw_data, static_cast<std::uint32_t>(width),
+                              static_cast<std::uint32_t>(height), background));
+}
+
 bool GpuPresenter::Impl::new_frame() {
   release_frame_views();
   if (failed) return false;
@@ -526,81 +443,6 @@ ViewportImage GpuPresenter::Impl::frame_image() {
   frame_views.push_back(view);
   return {ImTextureRef(static_cast<ImTextureID>(reinterpret_cast<std::uintptr_t>(view)))};
 }
-
-GpuPresenter::GpuPresenter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-GpuPresenter::~GpuPresenter() = default;
-
-std::unique_ptr<GpuPresenter> GpuPresenter::create(SDL_Window* window, StartFailure& failure,
-                                                   const StartFaults& faults) {
-  auto impl = std::make_unique<Impl>(window);
-  if (!impl->initialize(failure, faults)) return nullptr;
-  return std::unique_ptr<GpuPresenter>(new GpuPresenter(std::move(impl)));
-}
-
-bool GpuPresenter::new_frame() { return impl_->new_frame(); }
-
-bool GpuPresenter::present(ImDrawData* draw_data, int width, int height, bool window_event,
-                           std::uint64_t viewport_renders) {
-  return impl_->present(draw_data, width, height, window_event, viewport_renders);
-}
-
-void GpuPresenter::request_capture() {
-  impl_->capture_requested = true;
-  impl_->captures_asked = true;
-}
-
-std::optional<Capture> GpuPresenter::take_capture() {
-  if (!impl_->capture_ready) return std::nullopt;
-  impl_->capture_ready = false;
-  return std::exchange(impl_->capture, Capture{});
-}
-
-const renderer::RenderStatus& GpuPresenter::status() const noexcept { return impl_->status; }
-bool GpuPresenter::failed() const noexcept { return impl_->failed; }
-
-bool GpuPresenter::processor_adapter() const noexcept { return impl_->processor; }
-
-std::uint32_t GpuPresenter::recoveries() const noexcept { return impl_->recoveries; }
-bool GpuPresenter::presented_last_frame() const noexcept { return impl_->presented; }
-
-void GpuPresenter::withhold_surface_copy() {
-  Impl& impl = *impl_;
-  impl.surface_usage &= ~WGPUTextureUsage_CopySrc;
-}
-
-void GpuPresenter::draw_whole_frames() { impl_->whole_frames = true; }
-
-void GpuPresenter::draft_changed_views(bool on) {
-  impl_->drafts = on;
-  if (impl_->backend) impl_->backend->set_first_frame_draft(impl_->processor && on);
-}
-
-std::vector<PixelRect> GpuPresenter::drawn_parts() const {
-  return impl_->kept_drawn ? impl_->kept.drawn() : std::vector<PixelRect>{};
-}
-
-void GpuPresenter::inject_device_loss(bool recoverable) noexcept {
-  impl_->loss_pending = true;
-  impl_->loss_unrecoverable = !recoverable;
-}
-
-std::optional<ViewportSurface> GpuPresenter::viewport_surface() {
-  if (!impl_->backend) return std::nullopt;
-  const renderer::RenderStatus& status = impl_->status;
-  return ViewportSurface{*impl_->backend,
-                         "PREVIEW",
-                         {0.55f, 0.8f, 1.0f, 1.0f},
-                         status.backend_name + " \xC2\xB7 " + status.adapter,
-                         "",
-                         &impl_->status,
-                         false,
-                         [impl = impl_.get()](const renderer::ConformanceFrame*) {
-                           return impl->frame_image();
-                         }};
-}
-
-std::size_t GpuPresenter::frame_views() const noexcept { return impl_->frame_views.size(); }
-WGPUTextureFormat GpuPresenter::surface_format() const noexcept { return impl_->surface_format; }
 
 std::uint64_t gpu_device_requests() noexcept {
   return device_request_count.load(std::memory_order_relaxed);

@@ -105,6 +105,16 @@ class GpuPresenter {
   // What the viewport pane draws with this frame; none while no renderer
   // backend exists (a presenter that failed to recover).
   std::optional<ViewportSurface> viewport_surface();
+  // The pane `draw_viewport` draws and `set_view_mode` switches; the run
+  // attaches it with the pane it made for this presenter.
+  void attach_viewport(ViewportPane pane);
+  // Draws the attached viewport pane through this presenter, at most once a
+  // frame; nothing while no renderer backend exists.
+  void draw_viewport(WorkstationModel& model, application::Application& app);
+  // `draw_viewport` ran in the current frame (cleared by `new_frame`).
+  bool viewport_drawn() const noexcept;
+  // The attached pane's view: the gem preview or the engineering view.
+  void set_view_mode(renderer::ViewMode mode);
   // View references taken for the UI this frame, all released by `present`.
   std::size_t frame_views() const noexcept;
   WGPUTextureFormat surface_format() const noexcept;

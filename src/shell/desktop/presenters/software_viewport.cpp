@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <utility>
 
 namespace orvel::shell::desktop::detail {
 namespace {
@@ -83,6 +84,14 @@ ViewportImage SoftwareViewport::upload(const renderer::ConformanceFrame* frame) 
     image.texture = ImTextureRef(static_cast<ImTextureID>(reinterpret_cast<std::uintptr_t>(texture_)));
   }
   return image;
+}
+
+void SoftwareViewport::attach_viewport(ViewportPane pane) { pane_ = std::move(pane); }
+
+void SoftwareViewport::draw(WorkstationModel& model, application::Application& app) {
+  if (!pane_.draw) return;
+  ViewportSurface surface = viewport_surface();
+  pane_.draw(surface, model, app);
 }
 
 }  // namespace orvel::shell::desktop::detail

@@ -44,6 +44,11 @@ class SoftwareViewport {
 
   // What the viewport pane draws with this frame.
   ViewportSurface viewport_surface();
+  // The pane `draw` draws; the run attaches the pane it made for this
+  // presenter.
+  void attach_viewport(ViewportPane pane);
+  // Draws the attached viewport pane through this presenter.
+  void draw(WorkstationModel& model, application::Application& app);
   SDL_Texture* texture() const noexcept { return texture_; }
   const std::vector<SDL_Texture*>& retired() const noexcept { return retired_; }
   std::uint32_t texture_width() const noexcept { return texture_width_; }
@@ -55,6 +60,7 @@ class SoftwareViewport {
 
   SDL_Renderer* renderer_;
   renderer::Backend& backend_;
+  ViewportPane pane_;
   SDL_Texture* texture_ = nullptr;
   std::vector<SDL_Texture*> retired_;
   std::uint32_t texture_width_ = 0;

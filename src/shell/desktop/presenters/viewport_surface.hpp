@@ -15,6 +15,13 @@
 
 #include "renderer/api/renderer.hpp"
 
+namespace orvel::application {
+class Application;
+}
+namespace orvel::shell {
+class WorkstationModel;
+}
+
 namespace orvel::shell::desktop::detail {
 
 // The image a presenter made of the frame just rendered.
@@ -41,6 +48,14 @@ struct ViewportSurface {
   // Turns the frame just rendered (null when it has no CPU copy) into the
   // image the pane draws.
   std::function<ViewportImage(const renderer::ConformanceFrame*)> present;
+};
+
+// The viewport pane as a presenter reaches it. The run owns the pane, which
+// stands above the presenters, so it hands each presenter the pane's
+// drawing and its switch of view mode instead of the pane itself.
+struct ViewportPane {
+  std::function<void(ViewportSurface&, WorkstationModel&, application::Application&)> draw;
+  std::function<void(renderer::ViewMode)> set_mode;
 };
 
 }  // namespace orvel::shell::desktop::detail

@@ -112,9 +112,10 @@ enum class Finding : std::uint8_t {
   viewport_scrolls,
   row_out_of_table,
   mast_out_of_view,
+  pane_parted,
 };
 
-inline constexpr std::array<std::string_view, 76> finding_patterns{
+inline constexpr std::array<std::string_view, 77> finding_patterns{
     "{} (not in the tree)",
     "{} (cut off at the panel's edge)",
     "{} (covered by {})",
@@ -191,6 +192,7 @@ inline constexpr std::array<std::string_view, 76> finding_patterns{
     "{} (the viewport scrolls)",
     "{} (a {} row, out of the table's view)",
     "{} (the mast's values, out of view)",
+    "{} (its pane drawn from y = {}, the node at y = {})",
 };
 
 // The finding's pattern with its "{}" filled in order by `pieces`.
@@ -201,6 +203,15 @@ std::string finding_text(Finding finding, std::initializer_list<std::string_view
 std::string whole_pixels(float value);
 
 // Everything the audit reads of one rendered frame.
+// A docked pane as drawn: the node of its region, the y its content (its
+// header first) is drawn from, its top less its scroll, and how far below
+// that its region may begin (the pane's padding).
+struct PaneDrawn {
+  std::string node;
+  float content_top = 0.0f;
+  float inset = 0.0f;
+};
+
 struct AuditView {
   const TreeSnapshot* tree = nullptr;
   std::string_view window_title;
@@ -224,6 +235,8 @@ struct AuditView {
   const std::optional<std::set<std::string>>* selection_expected = nullptr;
   // The outline the viewport draws around a selected facet's label.
   ImU32 label_outline = 0;
+  // The docked panes that recorded a region this frame.
+  std::vector<PaneDrawn> panes;
   // Where the list of hooked items goes when asked for; null: nowhere.
   std::ostream* ledger_debug = nullptr;
 };

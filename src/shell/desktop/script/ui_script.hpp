@@ -165,6 +165,9 @@ class UiScriptRunner {
                  std::string tree, std::filesystem::path script_dir = {});
 
   void answer_dialogs_with(DialogAnswerer answerer) { dialog_answerer = std::move(answerer); }
+  // The presenter the steps from now on are drawn by ("gpu" or "software"),
+  // as the manifest and each later step's record name it.
+  void set_presenter(std::string name) { presenter = std::move(name); }
 
   std::vector<SDL_Event> begin_frame(std::uint32_t window, WorkstationModel& model, bool ready,
                                      bool viewport_settled);

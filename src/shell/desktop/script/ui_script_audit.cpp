@@ -108,7 +108,8 @@ class Audit {
     if (view_.items != nullptr) {
       if (auto found = item_without_node(item_ids_, *view_.items); !found.empty()) return found;
     }
-    return offered_not_drawn();
+    if (auto found = offered_not_drawn(); !found.empty()) return found;
+    return panes_parted();
   }
 
  private:
@@ -316,7 +317,7 @@ class Audit {
         }
       } else if (view_.items != nullptr && !item_ids_.contains(view_.nav_focus)) {
         for (const DrawnItem& item : *view_.items) {
-          if (item.id != view_.nav_focus || item.label.empty() || item.in_combo || item.exempt) continue;
+          if (item.id != view_.nav_focus || item.label.empty() || item.in_combo || item.legacy || item.exempt) continue;
           return finding_text(Finding::focus_without_node, {item.label});
         }
       }
@@ -397,6 +398,21 @@ class Audit {
     return offered_below(view_.tree->root, drawn);
   }
 
+  // A docked pane draws from where its node stands: a pane scrolled as a
+  // whole draws its header above its dock, over the strip, while the tree
+  // still places it at the dock.
+  std::string panes_parted() const {
+    for (const PaneDrawn& pane : view_.panes) {
+      const Node* node = lookup(nodes_, pane.node);
+      if (node == nullptr || (node->bounds.w <= 0.0 && node->bounds.h <= 0.0)) continue;
+      const auto top = static_cast<float>(node->bounds.y);
+      if (top - pane.content_top > pane.inset + 1.0f) {
+        return finding_text(Finding::pane_parted, {pane.node, whole_pixels(pane.content_top), whole_pixels(top)});
+      }
+    }
+    return {};
+  }
+
   static std::string offered_below(const Node& node, const std::set<std::string_view>& drawn) {
     if (has(node, State::collapsed) || node.role == Role::menu) return {};
     const bool node_drawn = drawn.contains(node.id);
@@ -419,7 +435,7 @@ class Audit {
 
 std::string item_without_node(const std::set<std::uint32_t>& ledger_item_ids, const std::vector<DrawnItem>& items) {
   for (const DrawnItem& item : items) {
-    if (item.in_combo || item.exempt || ledger_item_ids.contains(item.id)) continue;
+    if (item.in_combo || item.legacy || item.exempt || ledger_item_ids.contains(item.id)) continue;
     if (!item.clipped && !item.label.empty()) {
       return finding_text(Finding::drawn_without_node, {item.label, item.window});
     }

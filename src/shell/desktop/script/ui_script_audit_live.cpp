@@ -1,6 +1,7 @@
 // The audit of the frame just rendered: the view gathered from the live
 // Dear ImGui context and the widgets' per-frame collections.
 #include <cfloat>
+#include <cmath>
 #include <iostream>
 
 #include "shell/desktop/panes/viewport/viewport_overlays.hpp"
@@ -47,6 +48,16 @@ std::optional<AuditView> live_audit_view(const TreeSnapshot& tree, std::string_v
   // The viewport outlines a selected facet's label in this colour; the
   // audit looks for exactly it among the label's vertices.
   view.label_outline = selected_label_outline_colour();
+  for (const ImGuiWindow* window : g.Windows) {
+    if (window == nullptr || !window->Active || !window->DockIsActive) continue;
+    // The pane's region: the marker it recorded over its inner clip.
+    for (const LedgerEntry& entry : frame_ledger()) {
+      if (!entry.marker || entry.part || entry.draw_list != window->DrawList) continue;
+      if (std::abs(entry.y - window->InnerClipRect.Min.y) > 0.5f) continue;
+      view.panes.push_back({entry.id, window->Pos.y - window->Scroll.y, window->WindowPadding.y});
+      break;
+    }
+  }
   if (ledger_debug_requested()) view.ledger_debug = &std::cerr;
   return view;
 }

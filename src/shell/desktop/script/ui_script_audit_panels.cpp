@@ -386,7 +386,8 @@ class PanelAudit {
     out << "ledger " << number(static_cast<int>(ledger().size())) << " items " << number(static_cast<int>(items)) << '\n';
     if (view_.items == nullptr) return {};
     for (const DrawnItem& item : *view_.items) {
-      out << "  " << item.window << " | " << item.label << '\n';
+      out << "  " << item.window << " | " << item.label << (item.legacy ? " | legacy, " : "") << item.legacy_item
+          << '\n';
     }
     return {};
   }

@@ -29,6 +29,7 @@ constexpr std::pair<std::string_view, ProbeField> probe_words[] = {
     {"focus-as-chosen", &UiProbes::focus_as_chosen},
     {"underline-undrawn", &UiProbes::underline_undrawn},
     {"presentation-ring-edge", &UiProbes::presentation_ring_edge},
+    {"kept-old-id", &UiProbes::kept_old_id},
     {"staged-selection", &UiProbes::staged_selection},
     {"header-reordered", &UiProbes::header_reordered},
     {"ranking-row-height", &UiProbes::ranking_row_height},
@@ -74,6 +75,13 @@ void read_ui_probes() { frame_context().probes = probes_of_environment(); }
 const UiProbes& ui_probes() {
   if (ImGui::GetCurrentContext() == nullptr) read_ui_probes();
   return frame_context().probes;
+}
+
+bool ledger_probe(std::string_view word) {
+  for (const auto& [name, field] : probe_words) {
+    if (name == word) return ui_probes().*field;
+  }
+  return false;
 }
 
 FrameContextHold::FrameContextHold(FrameContext& context) : previous_(held) { held = &context; }

@@ -50,6 +50,7 @@ struct UiProbes {
   bool focus_as_chosen = false;           // "focus-as-chosen"
   bool underline_undrawn = false;         // "underline-undrawn"
   bool presentation_ring_edge = false;    // "presentation-ring-edge"
+  bool kept_old_id = false;               // "kept-old-id"
   bool staged_selection = false;          // "staged-selection"
   bool header_reordered = false;          // "header-reordered"
   bool ranking_row_height = false;        // "ranking-row-height"
@@ -86,6 +87,8 @@ struct WidgetsMemory {
   float pending_label_top = -1.0f;
   MenuKeysFrame menu_keys;
   bool item_hooks = false;
+  // The open legacy and enforced regions, innermost last (item_regions.hpp).
+  std::vector<std::string_view> region_marks;
   // Per field id, kept for the whole run: the box's text (grown as needed,
   // so a long value is never cut) and the node text the box last showed.
   std::map<std::string, std::string, std::less<>> edit_buffers;
@@ -145,6 +148,9 @@ void read_ui_probes();
 // The probes of this frame; outside any UI context (helpers tried without
 // a frame) read from the environment as it is now.
 const UiProbes& ui_probes();
+// Whether ORVEL_UI_LEDGER_PROBE names exactly `word` this frame (read as
+// `ui_probes` reads it); false for a word that names no probe.
+bool ledger_probe(std::string_view word);
 
 // Makes `context` the one the drawing reaches for the hold's life.
 class FrameContextHold {

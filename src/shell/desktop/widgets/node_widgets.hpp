@@ -85,6 +85,8 @@ struct DrawnItem {
   std::string label;
   std::string window;
   bool in_combo = false;
+  bool legacy = false;       // drawn inside a legacy region
+  std::string legacy_item;   // that region's ledger item
   bool exempt = false;
   bool clipped = false;
   bool navigable = true;
@@ -203,6 +205,10 @@ ImGuiID details_popup_id();
 // ---- Text wrapping and tooltips --------------------------------------------
 
 void text_wrapped(std::string_view text, float width);
+// Continues on the current line: the first line at most `first_width`
+// wide, the lines after it drawn under the first, reaching at most as far
+// right as `rest_width` from the line's left edge.
+void text_wrapped_flowing(std::string_view text, float first_width, float rest_width);
 void show_tooltip(const Node& node);
 void tooltip(const Node& node);
 
@@ -229,6 +235,8 @@ void draw_choices(WorkstationModel& model, const Node& node);
 void draw_choice(WorkstationModel& model, const Node& node, float width);
 void draw_choice_name(const Node& node);
 void draw_status(const Node& node, ImVec4 colour);
+// A status whose value continues on the current line after what precedes it.
+void draw_status_flowing(const Node& node, ImVec4 colour);
 float status_height(const Node& node, float width);
 bool draw_tree_selectable(std::string_view node_id, std::string_view label, bool selected, ImVec2 size);
 // A button's label broken greedily at blanks into lines no wider than `width`.

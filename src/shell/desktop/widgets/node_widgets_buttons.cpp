@@ -345,6 +345,22 @@ void draw_status(const Node& node, ImVec4 colour) {
   record_status(node, start, std::max(value.GetWidth(), value.Max.x - start.x), value.Max.y);
 }
 
+void draw_status_flowing(const Node& node, ImVec4 colour) {
+  pass_focus_to_button(node);
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float right = GImGui->CurrentWindow->Pos.x + ImGui::GetContentRegionMax().x;
+  status_name(node, colour);
+  const float least = 4.0f * text_width("M");
+  const float first = std::max(right - ImGui::GetCursorScreenPos().x - 4.0f, least);
+  const float rest = std::max(right - start.x - 4.0f, least);
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  text_wrapped_flowing(field_text(node), first, rest);
+  ImGui::PopStyleColor();
+  tooltip(node);
+  const WrapEntry& wrapped = frame_wraps().back();
+  record_status(node, start, wrapped.x + wrapped.w - start.x, GImGui->LastItemData.Rect.Max.y);
+}
+
 float status_height(const Node& node, float width) {
   const ImGuiStyle& style = ImGui::GetStyle();
   if (!node.name.empty()) width -= text_width(node.name + ":") + style.ItemSpacing.x;

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "shell/desktop/widgets/frame_context.hpp"
+#include "shell/desktop/widgets/item_regions.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
 
 namespace orvel::shell::desktop::detail {
@@ -102,6 +103,8 @@ void ImGuiTestEngineHook_ItemAdd(ImGuiContext* ctx, ImGuiID id, const ImRect& bb
   drawn.id = id;
   drawn.window = std::string(host_name);
   drawn.in_combo = std::string_view(window->Name).starts_with("##Combo_");
+  drawn.legacy = in_legacy_region();
+  drawn.legacy_item = legacy_region_item();
   drawn.clipped = true;
   drawn.navigable = (item->ItemFlags & ImGuiItemFlags_NoNav) == 0;
   drawn.x = bb.Min.x;
@@ -119,6 +122,8 @@ void ImGuiTestEngineHook_ItemInfo(ImGuiContext* ctx, ImGuiID id, const char* lab
   drawn.label = label != nullptr ? label : "";
   drawn.window = host != nullptr ? std::string(host->Name) : std::string();
   drawn.in_combo = window != nullptr && std::string_view(window->Name).starts_with("##Combo_");
+  drawn.legacy = in_legacy_region();
+  drawn.legacy_item = legacy_region_item();
   drawn.exempt = chrome_label(drawn.label) || studio_window(drawn.window);
   frame_items().push_back(std::move(drawn));
 }

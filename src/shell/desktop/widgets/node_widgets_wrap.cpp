@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 
 #include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
@@ -33,11 +34,13 @@ float room_to_wrap_position() {
 
 // The lines joined by line breaks, in one buffer kept between calls so that
 // steady frames allocate nothing for it.
-const std::string& joined(std::string_view text, const std::vector<TextLine>& lines) {
+const std::string& joined(std::string_view text, const std::vector<TextLine>& lines, std::size_t first = 0,
+                          std::size_t count = SIZE_MAX) {
   std::string& out = frame_context().widgets.joined_lines;
   out.clear();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out.push_back('\n');
+  const std::size_t end = std::min(lines.size(), count == SIZE_MAX ? lines.size() : first + count);
+  for (std::size_t i = first; i < end; ++i) {
+    if (i > first) out.push_back('\n');
     out.append(text.substr(lines[i].first, lines[i].second - lines[i].first));
   }
   return out;
@@ -72,6 +75,56 @@ void text_wrapped(std::string_view text, float width) {
   entry.h = item.GetHeight();
   entry.line_height = line_height;
   entry.window = window;
+  frame_wraps().push_back(std::move(entry));
+}
+
+void text_wrapped_flowing(std::string_view text, float first_width, float rest_width) {
+  const float room = room_to_wrap_position();
+  const float first_limit = std::max(std::min(first_width, room), least_width());
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const ImGuiWindow* window = GImGui->CurrentWindow;
+  // The lines after the first start under it, not back at the line's left:
+  // they keep the right edge `rest_width` gives them from the line's left,
+  // so their room is that less how far in the first line starts.
+  const float line_left = window->Pos.x + window->DC.Indent.x + window->DC.ColumnsOffset.x;
+  const float indent = std::max(start.x - line_left, 0.0f);
+  const float rest_limit = std::max(std::min(rest_width - indent, room), first_limit);
+
+  WrapEntry entry;
+  entry.text = std::string(text);
+  entry.line_height = ImGui::GetTextLineHeight();
+  entry.window = window->ID;
+  std::vector<TextLine> first = wrap_text(text, first_limit, measured);
+  entry.lines.push_back(first.front());
+  entry.widths.push_back(first_limit);
+  if (first.size() > 1) {
+    const std::size_t from = first[1].first;
+    for (const TextLine& line : wrap_text(text.substr(from), rest_limit, measured)) {
+      entry.lines.emplace_back(line.first + from, line.second + from);
+      entry.widths.push_back(rest_limit);
+    }
+  }
+  // Lines of one limit are one run; a wider rest is a second run placed
+  // under the first line.
+  const std::size_t first_run = rest_limit > first_limit ? 1 : entry.lines.size();
+  draw_lines(joined(text, entry.lines, 0, first_run));
+  ImRect item = GImGui->LastItemData.Rect;
+  entry.pieces.push_back(WrapPiece{0, first_run, item.Min.x, item.Min.y, item.GetWidth(), item.GetHeight()});
+  float left = item.Min.x;
+  float right = item.Max.x;
+  if (first_run < entry.lines.size()) {
+    ImGui::SetCursorScreenPos(ImVec2(item.Min.x, item.Max.y));
+    draw_lines(joined(text, entry.lines, first_run));
+    item = GImGui->LastItemData.Rect;
+    entry.pieces.push_back(WrapPiece{first_run, entry.lines.size() - first_run, item.Min.x, item.Min.y,
+                                     item.GetWidth(), item.GetHeight()});
+    left = std::min(left, item.Min.x);
+    right = std::max(right, item.Max.x);
+  }
+  entry.x = left;
+  entry.y = entry.pieces.front().y;
+  entry.w = right - left;
+  entry.h = item.Max.y - entry.y;
   frame_wraps().push_back(std::move(entry));
 }
 

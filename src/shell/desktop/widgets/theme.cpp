@@ -282,7 +282,12 @@ void draw_pane_header(std::string_view title, bool active) {
   const ImVec2 min(left, top);
   const ImVec2 max(right, top + height);
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->PushClipRect(min, max, false);
+  // Over the window's padding, outside its inner clip, but never outside
+  // the pane itself: a pane scrolled by mistake must not draw its header
+  // over the strip above it.
+  ImRect band(min, max);
+  band.ClipWithFull(window->Rect());
+  draw->PushClipRect(band.Min, band.Max, false);
   draw->AddRectFilled(min, max, rgba(18, 21, 28, 255));
   if (active) draw->AddRectFilled(min, ImVec2(right, top + 2.0f), rgba(66, 142, 232, 255));
   draw->AddRectFilled(ImVec2(left, max.y - 1.0f), max, rgba(36, 42, 54, 255));

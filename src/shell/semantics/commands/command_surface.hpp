@@ -16,36 +16,9 @@
 
 #include "application/application.hpp"
 #include "base/base.hpp"
+#include "shell/semantics/words/command_keys.hpp"
 
 namespace orvel::shell {
-
-// The situation a row or a binding belongs to. A `window` row is a key the
-// window answers itself when no chord of the model took the press: the
-// model's own lookups pass over it, and the desktop asks `window_key`.
-enum class KeyContext : std::uint32_t { global = 0, session = 1, menu = 2, window = 3 };
-
-// A further condition on a chord.
-enum class BindingCondition : std::uint32_t {
-  any = 0,
-  live_facet = 1,
-  transform = 2,
-  plain_transform = 3,
-  adaptation = 4,
-  presentation = 5,
-  enabled = 6,  // only while the application enables the command
-};
-
-struct CommandSurfaceRow {
-  std::string_view command;
-  std::string_view argument;
-  std::string_view menu;  // "menu" for the bar's menus, empty when on no menu
-  char access_key = 0;
-  std::string_view key;  // chord label such as "Ctrl+Shift+D", or empty
-  KeyContext context = KeyContext::global;
-  bool skip_in_number = false;
-  bool skip_in_text = false;
-  BindingCondition when = BindingCondition::any;
-};
 
 // The situation of one key press, as the desktop sees it.
 struct InputContext {
@@ -74,7 +47,6 @@ enum class CommandEffect : std::uint32_t {
   session = 6,
 };
 
-std::span<const CommandSurfaceRow> command_surface();
 // The window's own key for a chord, as the desktop builds its label; none
 // when no `window` row has that chord.
 std::optional<KeyBinding> window_key(std::string_view chord);

@@ -122,6 +122,10 @@ std::string_view command_description(std::string_view command) {
   return lookup(descriptions, command);
 }
 
+std::string not_applied(std::string_view command, std::string_view reason) {
+  return refused(command_label(command), reason);
+}
+
 std::string action_name(std::string_view action) {
   const std::size_t bar = action.find('|');
   const std::string_view id = action.substr(0, bar);

@@ -27,6 +27,9 @@ extern const std::string_view distance;
 // else its entry in the label table, else empty.
 std::string_view command_label(std::string_view command);
 std::string_view command_description(std::string_view command);
+// The sentence for a command that was not carried out: `refused` with the
+// command's label, "Cut tier refused: the tier cuts nothing yet.".
+std::string not_applied(std::string_view command, std::string_view reason);
 // The name of an undoable step from its action key: a command id, optionally
 // "|" and the name of the tier or design it acted on.
 std::string action_name(std::string_view action);

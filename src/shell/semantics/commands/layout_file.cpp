@@ -60,13 +60,9 @@ std::optional<base::Code> read_line(std::string_view line, Reading& reading) {
   WorkstationLayout& layout = reading.layout;
   if (line.empty()) return std::nullopt;
   if (const auto value = value_of(line, "preset=")) {
-    if (*value == "plan") {
-      layout.preset = LayoutPreset::plan;
-    } else if (*value == "rearranged") {
-      layout.preset = LayoutPreset::rearranged;
-    } else {
-      return base::Code("invalid_layout_preset");
-    }
+    const std::optional<LayoutPreset> preset = detail::parse_layout(*value);
+    if (!preset) return base::Code("invalid_layout_preset");
+    layout.preset = *preset;
     reading.preset_seen = true;
     return std::nullopt;
   }
@@ -106,7 +102,7 @@ base::Expected<std::string> layout_text(const WorkstationLayout& layout) {
   std::string out;
   out += format_tag;
   out += "\npreset=";
-  out += layout.preset == LayoutPreset::plan ? "plan" : "rearranged";
+  out += layout_name(layout.preset);
   out += "\nuser_scale=" + base::stable_double(layout.user_scale);
   out += "\nexplain_terms=";
   out += layout.explain_terms ? "1" : "0";

@@ -1,8 +1,11 @@
 // Layouts, workspaces and menus. The menu rows are generated from the data
 // folder (scripts/gen_terms.py); the workspaces are assembled from them once.
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -115,6 +118,12 @@ namespace detail {
 
 std::string layout_name(LayoutPreset preset) { return preset == LayoutPreset::plan ? "plan" : "rearranged"; }
 
+std::optional<LayoutPreset> parse_layout(std::string_view text) {
+  if (text == "plan") return LayoutPreset::plan;
+  if (text == "rearranged") return LayoutPreset::rearranged;
+  return std::nullopt;
+}
+
 }  // namespace detail
 
 const std::vector<WorkspaceSpec>& workspaces() {
@@ -142,6 +151,30 @@ const WorkspaceSpec& workspace_spec(Workspace workspace) {
     }
   }
   return workspaces().front();
+}
+
+const WorkspaceSpec& workspace_spec_offering_recovery(Workspace workspace) {
+  static const std::vector<WorkspaceSpec> offering = [] {
+    static constexpr MenuItemSpec accept{
+        "command.recovery.accept", "recovery.accept", "", "Accept recovery",
+        "Opens the newer work kept in the autosave beside the project file and saves it over that file; the "
+        "undo history starts afresh.",
+        ""};
+    std::vector<WorkspaceSpec> specs = workspaces();
+    for (WorkspaceSpec& spec : specs) {
+      for (MenuSpec& menu : spec.menus) {
+        if (menu.id != "menu.file") continue;
+        auto save = std::find_if(menu.items.begin(), menu.items.end(),
+                                 [](const MenuItemSpec& item) { return item.command == "project.save"; });
+        menu.items.insert(save == menu.items.end() ? menu.items.end() : save + 1, accept);
+      }
+    }
+    return specs;
+  }();
+  for (const WorkspaceSpec& spec : offering) {
+    if (spec.workspace == workspace) return spec;
+  }
+  return offering.front();
 }
 
 std::string menu_item_node_id(const MenuItemSpec& item) {
@@ -181,10 +214,28 @@ const std::vector<std::string_view>& not_on_a_menu() {
   return list;
 }
 
+std::vector<std::string> unplaced_commands(const std::vector<std::string>& commands, const Node& root) {
+  std::set<std::string, std::less<>> reached;
+  std::vector<const Node*> pending{&root};
+  while (!pending.empty()) {
+    const Node* node = pending.back();
+    pending.pop_back();
+    for (const Binding& binding : node->bindings) reached.insert(binding.command);
+    for (const Node& child : node->children) pending.push_back(&child);
+  }
+  for (const WorkspaceSpec& spec : workspaces()) reached.insert(spec.commands.begin(), spec.commands.end());
+  reached.insert(not_on_a_menu().begin(), not_on_a_menu().end());
+  std::vector<std::string> out;
+  for (const std::string& command : commands) {
+    if (!reached.contains(command)) out.push_back(command);
+  }
+  return out;
+}
+
 std::vector<const Node*> overlays(const Node& window) {
   static constexpr std::array<std::string_view, 6> drawn_above{
-      ids::job, ids::modal_close, ids::modal_copy_name, ids::modal_new_design, ids::modal_validation,
-      ids::modal_export_replace};
+      ids::job, ids::modal_close, ids::modal_copy_name, ids::modal_new_design,
+      ids::modal_validation, ids::modal_export_replace};
   std::vector<const Node*> out;
   for (const Node& child : window.children) {
     for (std::string_view id : drawn_above) {

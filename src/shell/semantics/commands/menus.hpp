@@ -66,15 +66,26 @@ WorkstationLayout rearranged_layout();
 
 namespace detail {
 std::string layout_name(LayoutPreset preset);
+// The preset a layout name names: exactly "plan" or "rearranged", nothing
+// for any other text (another case, surrounding spaces).
+std::optional<LayoutPreset> parse_layout(std::string_view text);
 }  // namespace detail
 
 const std::vector<WorkspaceSpec>& workspaces();
 const WorkspaceSpec& workspace_spec(Workspace workspace);
+// The workspace's menus while the autosave offers a recovery: the File menu
+// also holds "Accept recovery", after Save.
+const WorkspaceSpec& workspace_spec_offering_recovery(Workspace workspace);
 std::string menu_item_node_id(const MenuItemSpec& item);
 // The name of a command as the user sees it: its menu item's label for that
 // argument, else the command's label.
 std::string command_name(std::string_view command, std::string_view argument);
 const std::vector<std::string_view>& not_on_a_menu();
+// The commands of the list nothing in the window reaches, in list order with
+// repeats kept: not bound by a node of the tree, not placed on a workspace's
+// own panels, not on the not-on-a-menu list. For callers outside the window
+// that check every command stays reachable.
+std::vector<std::string> unplaced_commands(const std::vector<std::string>& commands, const Node& root);
 // The children of the window drawn above the docked panels.
 std::vector<const Node*> overlays(const Node& window);
 application::MoveTier move_request(const base::TierId& tier, std::string_view argument);

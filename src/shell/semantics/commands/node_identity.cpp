@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,7 +18,6 @@
 #include "shell/semantics/commands/command_surface.hpp"
 #include "shell/semantics/commands/material_commands.hpp"
 #include "shell/semantics/commands/menus.hpp"
-#include "shell/semantics/sessions/live_facet_session.hpp"
 #include "shell/semantics/tree/node_ids.hpp"
 
 namespace orvel::shell::detail {
@@ -27,7 +27,7 @@ namespace {
 // Every node id that carries no data, in the order of the tree that shows
 // them; the diagnostics panel's presenter and no-GPU rows come last. The
 // standard views' buttons are made from their names below.
-constexpr std::array<std::string_view, 214> fixed_ids{{
+constexpr std::array<std::string_view, 216> fixed_ids{{
     // clang-format off
     ids::application, ids::window_project, ids::menu_bar, ids::command_strip, ids::project_tree,
     ids::project_tree_empty, ids::facet_table, ids::facet_table_header_angle, ids::facet_table_header_index,
@@ -60,7 +60,8 @@ constexpr std::array<std::string_view, 214> fixed_ids{{
     ids::live_facet_gloss_landing, ids::live_facet_offered, ids::live_facet_two_point, ids::modal_close,
     ids::modal_close_cut, ids::modal_close_discard, ids::modal_close_keep, ids::modal_validation,
     ids::modal_export_replace, ids::modal_export_replace_replace, ids::modal_export_replace_cancel,
-    ids::modal_validation_dismiss, ids::diagnostics, ids::job, ids::job_cancel, ids::job_progress, ids::work_status,
+    ids::modal_validation_dismiss, ids::diagnostics, ids::job, ids::job_cancel, ids::job_progress, ids::recovery_notice,
+    ids::recovery_notice_accept, ids::work_status,
     ids::work_envelope, ids::work_machine_pin, ids::work_machine_link, ids::work_replay, ids::work_export,
     ids::inspector_export, ids::inspector_tier_tangent_ratio, ids::diagnostics_renderer,
     ids::work_instruction_package, ids::work_instruction_sequence, ids::work_instruction_exact_angle,
@@ -97,108 +98,68 @@ bool made_of(std::string_view text, Wanted wanted) {
   return !text.empty() && std::all_of(text.begin(), text.end(), wanted);
 }
 
-bool lower(char c) { return c >= 'a' && c <= 'z'; }
-bool upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool digit(char c) { return c >= '0' && c <= '9'; }
-bool letter(char c) { return lower(c) || upper(c); }
 // A catalogue material's key: "cubic_zirconia".
-bool key_char(char c) { return lower(c) || digit(c) || c == '_' || c == '-'; }
-// A design's stable key may hold capitals: "Girdle_1".
-bool stable_key_char(char c) { return letter(c) || digit(c) || c == '_' || c == '-'; }
-// A diagnostic's code may hold digits and dots ("renderer.fallback_active").
-bool code_char(char c) { return lower(c) || digit(c) || c == '_' || c == '.'; }
+bool key_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'; }
 
-// A command that menus, the strip and diagnostics run: two words of letters
-// joined by a dot ("project.open").
-bool plain_command(std::string_view command) {
-  const std::size_t dot = command.find('.');
-  return dot != std::string_view::npos && made_of(command.substr(0, dot), letter) &&
-         made_of(command.substr(dot + 1), letter);
+// The forms of the ids that carry data (a row number, a 32-digit id, a
+// facet's text, a key, a code), each matched against the whole id. They are
+// deliberately wider than the makers' parsers: a row number may be 0 or have
+// any number of digits, so a script that names any row of a list is checked
+// for its form, not for whether that row exists now.
+const std::vector<std::regex>& id_patterns() {
+  static const std::vector<std::regex> patterns = [] {
+    constexpr std::array<const char*, 21> forms{{
+        R"(viewport\.lost-meet\.[0-9]+)",
+        R"(transform\.(line|policy|half|keep-outline|center-[xyz]|center-on|mirror|image|keep|reason)\.[a-z]+)",
+        R"(transform\.(crown|pavilion)\.reference\.[0-9a-f]{32})",
+        R"(transform\.step\.[0-9.]+)",
+        R"(transform\.(warning|margin|rounding)\.[0-9]+)",
+        R"(inspector\.design\.ri\.material\.[a-z0-9_-]+)",
+        R"(transform\.split\.[0-9a-f]{32})",
+        R"(transform\.change\.[0-9]+)",
+        R"(transform\.ranking\.[0-9]+(\.use)?)",
+        R"(command\.[a-zA-Z]+\.[A-Za-z]+)",
+        R"(strip\.command\.[a-zA-Z]+\.[A-Za-z]+)",
+        R"((design|tier)\.[0-9a-f]{32})",
+        R"(facet\.[^/\s]+/[^/\s]+/[^/\s]+/[^/\s]+)",
+        R"(facet\.table\.blank-cut\.[A-Za-z0-9_-]+)",
+        R"(inspector\.tier\.point\.[0-9]+)",
+        R"(live-facet\.(lock|meet|unlock|candidate|offer)\.[0-9]+)",
+        R"(live-facet\.note\.[a-z_]+)",
+        R"(live-facet\.side\.(Crown|Pavilion|Girdle|Table))",
+        R"(live-facet\.edge-ratio\.preset\.[0-9]-[0-9])",
+        R"(diagnostic\.[a-z_.]+\.[0-9]+)",
+        R"(modal\.[a-z]+\.[a-z]+)",
+    }};
+    std::vector<std::regex> compiled;
+    compiled.reserve(forms.size());
+    for (const char* form : forms) compiled.emplace_back(form, std::regex::ECMAScript | std::regex::optimize);
+    return compiled;
+  }();
+  return patterns;
 }
 
-// A facet's semantic id: four parts joined by slashes, none holding
-// white space.
-bool facet_path(std::string_view facet) {
-  const auto part_char = [](char c) {
-    return c != '/' && c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r';
-  };
-  for (int part = 0; part < 4; ++part) {
-    const std::size_t slash = part < 3 ? facet.find('/') : std::string_view::npos;
-    if (part < 3 && slash == std::string_view::npos) return false;
-    if (!made_of(facet.substr(0, slash), part_char)) return false;
-    if (part < 3) facet.remove_prefix(slash + 1);
-  }
-  return true;
-}
-
-// The ids that carry data (an index, a 32-digit id, a facet's text, a code),
-// each read back by its parser and its data checked for the form the
-// workstation writes.
 bool patterned_id(std::string_view id) {
-  if (ids::parse_viewport_lost_meet(id) || ids::parse_viewport_render_choice(ids::viewport_render_lighting, id) ||
+  for (const std::regex& pattern : id_patterns()) {
+    if (std::regex_match(id.begin(), id.end(), pattern)) return true;
+  }
+  return false;
+}
+
+// The ids the tree writes with data that no pattern above covers: the
+// viewport's numbered lighting and head-shadow choices, the material menu's
+// options, and the diagnostics panel's rows of a code that holds digits
+// ("project_migrated_v1_0_to_v1_1"), which the diagnostic pattern's letters
+// leave out.
+bool unpatterned_data_id(std::string_view id) {
+  if (ids::parse_viewport_render_choice(ids::viewport_render_lighting, id) ||
       ids::parse_viewport_render_choice(ids::viewport_render_head_shadow, id)) {
     return true;
   }
-  if (ids::parse_live_facet_lock_row(id) || ids::parse_live_facet_meet(id) || ids::parse_live_facet_unlock(id) ||
-      ids::parse_live_facet_candidate(id) || ids::parse_live_facet_offer(id)) {
-    return true;
-  }
-  const auto keyed = [](std::optional<std::string_view> key, auto wanted) { return key && made_of(*key, wanted); };
-  if (keyed(ids::parse_viewport_material_option(id), key_char) ||
-      keyed(ids::parse_inspector_design_ri_material(id), key_char) ||
-      keyed(ids::parse_facet_table_blank_cut(id), stable_key_char) ||
-      keyed(ids::parse_live_facet_note(id), [](char c) { return lower(c) || c == '_'; })) {
-    return true;
-  }
-  const std::optional<std::string_view> command = ids::parse_command_item(id);
-  const std::optional<std::string_view> strip = ids::parse_strip_command(id);
-  if ((command && plain_command(*command)) || (strip && plain_command(*strip))) return true;
-  if (const std::optional<std::string_view> design = ids::parse_design_row(id)) {
-    const auto parsed = base::DesignId::parse(*design);
-    if (parsed && ids::design_row(*parsed) == id) return true;
-  }
-  if (const std::optional<base::TierId> tier = ids::parse_tier_row(id); tier && ids::tier_row(*tier) == id) {
-    return true;
-  }
-  if (const std::optional<std::string_view> facet = ids::parse_facet_row(id); facet && facet_path(*facet)) {
-    return true;
-  }
-  if (const std::optional<std::string_view> side = ids::parse_live_facet_side_choice(id)) {
-    for (const domain::FacetSide choice : {domain::FacetSide::pavilion, domain::FacetSide::crown,
-                                           domain::FacetSide::girdle, domain::FacetSide::table}) {
-      if (*side == side_label(choice)) return true;
-    }
-  }
-  if (const std::optional<std::string_view> key = ids::parse_live_facet_preset(id)) {
-    if (key->size() == 3 && digit((*key)[0]) && (*key)[1] == '-' && digit((*key)[2])) return true;
-  }
+  const std::optional<std::string_view> option = ids::parse_viewport_material_option(id);
+  if (option && made_of(*option, key_char)) return true;
   const std::optional<ids::DiagnosticRow> row = ids::parse_diagnostic_row(id);
-  return row && made_of(row->code, code_char);
-}
-
-// The transform panel's ids that carry data, read back by their parsers. A
-// choice's key is a lower-case word, a rounding step's a number of degrees
-// and a reference's the tier's id.
-bool transform_data_id(std::string_view id) {
-  constexpr std::array<std::string_view, 12> worded{
-      ids::transform_line,     ids::transform_policy,   ids::transform_half,      ids::transform_keep_outline,
-      ids::transform_center_x, ids::transform_center_y, ids::transform_center_z, ids::transform_center_on,
-      ids::transform_mirror,   ids::transform_image,    ids::transform_keep,      ids::transform_reason};
-  for (const std::string_view group : worded) {
-    if (const std::optional<std::string_view> key = ids::parse_transform_choice(group, id)) return made_of(*key, lower);
-  }
-  if (const std::optional<std::string_view> step = ids::parse_transform_choice(ids::transform_step, id)) {
-    return made_of(*step, [](char c) { return digit(c) || c == '.'; });
-  }
-  for (const std::string_view group : {ids::transform_crown_reference, ids::transform_pavilion_reference}) {
-    if (const std::optional<std::string_view> key = ids::parse_transform_choice(group, id)) {
-      const auto tier = base::TierId::parse(*key);
-      return tier && tier->to_string() == *key;
-    }
-  }
-  return ids::parse_transform_warning(id) || ids::parse_transform_margin(id) || ids::parse_transform_rounding(id) ||
-         ids::parse_transform_change(id) || ids::parse_transform_split(id) || ids::parse_transform_ranking_row(id) ||
-         ids::parse_transform_ranking_use(id);
+  return row && made_of(row->code, [](char c) { return (key_char(c) && c != '-') || c == '.'; });
 }
 
 // The ids the makers write from a fixed set of names: the buttons beside a
@@ -220,11 +181,6 @@ std::set<std::string, std::less<>> made_ids() {
   for (const SizeFieldSpec& spec : size_field_specs()) made.insert(ids::inspector_design_size_field(spec.key));
   for (const std::string_view view : ids::viewport_view_names) made.insert(ids::viewport_view(view));
   return made;
-}
-
-// The ids that carry data and have a parser of their own.
-bool parsed_id(std::string_view id) {
-  return ids::parse_inspector_tier_point(id).has_value() || ids::is_plain_modal_part(id);
 }
 
 struct NodeIds {
@@ -265,16 +221,14 @@ bool begins_with_any(std::string_view command, std::initializer_list<std::string
 
 bool known_node_id(std::string_view id) {
   const NodeIds& known = node_ids();
-  if (known.menus.contains(id) || known.made.contains(id) || known.fixed.contains(id) || parsed_id(id)) {
-    return true;
-  }
+  if (known.menus.contains(id) || known.made.contains(id) || known.fixed.contains(id)) return true;
   // No id the workstation makes with data in it comes near this length; a
   // script's longer id is a damaged one.
   constexpr std::size_t longest_patterned_id = 4096;
   if (id.size() > longest_patterned_id) {
     return false;
   }
-  return transform_data_id(id) || patterned_id(id);
+  return patterned_id(id) || unpatterned_data_id(id);
 }
 
 int picking_role(std::string_view command) {

@@ -193,6 +193,11 @@ void CommandRoutes::record_failure(std::string_view command, const std::string& 
   }
 }
 
+void WorkstationModel::name_latest_change() {
+  const std::string undo_label = application.undo_label();
+  notices.change_words = undo_label.empty() ? std::string("a change") : terms::action_name(undo_label);
+}
+
 base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::string argument) {
   // The diagnostics panel's details.
   if (command == "diagnostics.details" && argument == "off") {
@@ -269,7 +274,7 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
         notices.change_words += " (" + detail::path_text(std::filesystem::path(kept).filename()) + ")";
       }
     } else {
-      notices.change_words = terms::action_name(undo_label);
+      name_latest_change();
     }
   }
   // A failed command keeps the notice that was shown.

@@ -113,6 +113,8 @@ base::Expected<void> CommandRoutes::notice_files(std::string_view command, const
   return opened;
 }
 
+void WorkstationModel::set_export_path(std::filesystem::path path) { export_path = std::move(path); }
+
 base::Expected<void> CommandRoutes::export_artifact(const std::string& argument) {
   const fs::path path = argument.empty() ? model.export_path : fs::path(argument);
   if (path.empty()) return fail("export_path_required");

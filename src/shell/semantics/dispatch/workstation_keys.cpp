@@ -90,7 +90,7 @@ std::optional<KeyBinding> WorkstationModel::chord_binding(std::string_view key, 
 }
 
 std::optional<KeyBinding> WorkstationModel::binding_for(std::string_view key, InputContext context) const {
-  const WorkspaceSpec& spec = workspace_spec(workstation_layout.workspace);
+  const WorkspaceSpec& spec = menus_shown();
   if (focus_graph.domain() != FocusDomain::menu) {
     if (context.menu_or_dialog_open != 0) return std::nullopt;
     if (diagnostics_details && key == esc) {
@@ -153,7 +153,7 @@ std::string WorkstationModel::key_for(std::string_view command, std::string_view
 
 std::vector<std::string> WorkstationModel::menu_keys_open() const {
   if (focus_graph.domain() != FocusDomain::menu) return {};
-  const detail::MenuWalk walk(workspace_spec(workstation_layout.workspace));
+  const detail::MenuWalk walk(menus_shown());
   std::vector<std::string> chain;
   for (std::string p = walk.parent(focus_graph.focused()); !p.empty() && p != "menu"; p = walk.parent(p)) {
     chain.insert(chain.begin(), p);

@@ -26,7 +26,7 @@ std::string bar_neighbour(const std::vector<std::string_view>& bar, std::string_
 }  // namespace
 
 base::Expected<void> WorkstationModel::menu_command(std::string_view command, std::string_view argument) {
-  const WorkspaceSpec& spec = workspace_spec(workstation_layout.workspace);
+  const WorkspaceSpec& spec = menus_shown();
   std::vector<std::string_view> bar;
   for (const MenuSpec& menu : spec.menus) bar.push_back(menu.id);
   if (bar.empty() || window_mode.presentation) return {};

@@ -177,6 +177,7 @@ std::optional<base::Expected<void>> CommandRoutes::project_command(std::string_v
       if (saved) {
         model.project_path = path;
         model.saved_token = model.application.history_token();
+        model.settle_recovery();
       }
       return saved;
     }
@@ -197,6 +198,7 @@ std::optional<base::Expected<void>> CommandRoutes::project_command(std::string_v
       detail::append_application_diagnostics(model.application, model.shell_diagnostics);
       model.project_path = path;
       model.saved_token = model.application.history_token();
+      model.settle_recovery();
       model.rebuild_focus_graph();
     }
     return accepted;
@@ -223,6 +225,7 @@ std::optional<base::Expected<void>> CommandRoutes::project_command(std::string_v
 // that pointed into it goes.
 void CommandRoutes::replace_work_done(std::filesystem::path path) {
   model.install_ports();
+  model.settle_recovery();
   model.project_path = std::move(path);
   model.saved_token = model.application.history_token();
   model.angle_control.reset();

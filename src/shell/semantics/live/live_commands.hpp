@@ -23,6 +23,9 @@ struct LiveCommands {
   std::optional<base::Expected<void>> mast_verb(std::string_view verb, const std::string& value);
   std::optional<base::Expected<void>> lock_verb(std::string_view verb, const std::string& value);
   std::optional<base::Expected<void>> picking_verb(std::string_view verb, const std::string& value);
+  // Hands the mast to the session, which evaluates it; a failed evaluation
+  // shows in the session, so this always succeeds.
+  base::Expected<void> apply_mast(authoring::Mast mast);
   // Typed indexes drop the points after the first when the locks let them.
   void apply_index_change(authoring::Mast mast, authoring::Hold index_hold);
 };

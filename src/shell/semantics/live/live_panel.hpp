@@ -22,12 +22,14 @@ struct LivePanel {
   std::string freedom_words(authoring::Hold hold, std::string_view phrase) const;
   // The node with one more binding to the live facet command `verb`.
   static Node bound_live(Node node, ActionKind kind, std::string_view verb, std::string argument, bool typed);
-  // A field typed through `set` and stepped through `step` by `up` and
-  // `down`.
-  static Node stepped_live(Node node, std::string_view set, std::string_view step, std::string up, std::string down);
   // A number as a live facet command takes it, in the model's locale.
   std::string command_number(double value) const;
   static int panel_rank(const Node& child);
+  // Attaches the bindings of the panel's binding table to the node and to
+  // every node below it, depth first in child order: the fields, the
+  // choices, the presets, the locked points' rows and the meet rows. The
+  // buttons `live_button` makes are bound where they are built.
+  void bind_live_actions(Node& node) const;
   // The groups of the live facet panel, in its build order.
   // Each reads what Cut would do from `outcome`, worked out once per build.
   Node live_status_node(const LiveFacetSession& live, const CommitOutcome& outcome) const;

@@ -178,12 +178,16 @@ Result LiveCommands::commit_live() {
   return {};
 }
 
+Result LiveCommands::apply_mast(authoring::Mast mast) {
+  model.editable_live_facet()->set_mast(model.application, std::move(mast));
+  return {};
+}
+
 void LiveCommands::apply_index_change(authoring::Mast mast, authoring::Hold index_hold) {
   const std::size_t dropped =
       index_hold == authoring::Hold::typing_discards ? detail::discard_solving_points(mast) : 0;
-  LiveFacetSession& live = *model.editable_live_facet();
-  live.set_mast(model.application, authoring::moved(std::move(mast)));
-  if (dropped > 0) model.slot.point_dropped = PointDropped{dropped, "index", live.mast()};
+  apply_mast(authoring::moved(std::move(mast)));
+  if (dropped > 0) model.slot.point_dropped = PointDropped{dropped, "index", model.live_facet()->mast()};
 }
 
 std::optional<Result> LiveCommands::mast_verb(std::string_view verb, const std::string& value) {
@@ -194,10 +198,6 @@ std::optional<Result> LiveCommands::mast_verb(std::string_view verb, const std::
   const authoring::Hold index_hold = freedom ? freedom->index : authoring::Hold::free;
   const bool depth_held = freedom.has_value();
   const std::uint32_t gear = mast.gear;
-  const auto apply = [&](authoring::Mast changed) -> Result {
-    live.set_mast(model.application, std::move(changed));
-    return {};
-  };
 
   if (verb == "setName") {
     if (value.empty()) return refuse("invalid_tier_name");
@@ -209,7 +209,7 @@ std::optional<Result> LiveCommands::mast_verb(std::string_view verb, const std::
     if (!side) return refuse("invalid_live_facet_side", value);
     mast.side = *side;
     model.show_side(*side);
-    return apply(authoring::moved(std::move(mast)));
+    return apply_mast(authoring::moved(std::move(mast)));
   }
   if (verb == "setAngle" || verb == "stepAngle") {
     if (angle_hold == authoring::Hold::set_by_points) {
@@ -223,7 +223,7 @@ std::optional<Result> LiveCommands::mast_verb(std::string_view verb, const std::
     live.note(domain::ConstructionEvent::angle_set);
     const std::size_t dropped =
         angle_hold == authoring::Hold::typing_discards ? detail::discard_solving_points(mast) : 0;
-    live.set_mast(model.application, authoring::moved(std::move(mast)));
+    apply_mast(authoring::moved(std::move(mast)));
     if (dropped > 0) model.slot.point_dropped = PointDropped{dropped, "angle", live.mast()};
     return Result{};
   }
@@ -286,7 +286,7 @@ std::optional<Result> LiveCommands::mast_verb(std::string_view verb, const std::
     if (!(depth > 0.0) || !std::isfinite(depth)) return refuse("invalid_live_facet_depth", value);
     mast.depth = depth;
     live.note(domain::ConstructionEvent::offset_set);
-    return apply(authoring::moved(std::move(mast)));
+    return apply_mast(authoring::moved(std::move(mast)));
   }
   if (verb == "jump" || verb == "jumpOut") {
     if (depth_held) return refuse("live_facet_depth_locked");
@@ -294,7 +294,7 @@ std::optional<Result> LiveCommands::mast_verb(std::string_view verb, const std::
     const std::optional<double> depth = live.stone().jump(mast, outward);
     if (!depth) return outward ? refuse("live_facet_no_meet_outward") : refuse("live_facet_no_meet_inward");
     mast.depth = *depth;
-    live.set_mast(model.application, live.stone().land(mast).mast);
+    apply_mast(live.stone().land(mast).mast);
     model.request_scroll(std::string(ids::live_facet_targets));
     return Result{};
   }
@@ -303,13 +303,13 @@ std::optional<Result> LiveCommands::mast_verb(std::string_view verb, const std::
     const std::optional<std::uint32_t> n = detail::parse_count(value);
     if (!n || *n < 1 || *n > gear) return refuse("invalid_live_facet_fold", value, "gear", base::decimal(gear));
     const bool mirror = mast.mirror;
-    return apply(authoring::with_symmetry(std::move(mast), *n, mirror));
+    return apply_mast(authoring::with_symmetry(std::move(mast), *n, mirror));
   }
   if (verb == "setMirror") {
     const bool mirror = value == "true" || value == "on";
     const bool orbit = mast.representation == domain::IndexRepresentation::orbit;
     const std::uint32_t fold = mast.nearest_fold != 0 ? mast.nearest_fold : orbit ? mast.fold : 1;
-    return apply(authoring::with_symmetry(std::move(mast), fold, mirror));
+    return apply_mast(authoring::with_symmetry(std::move(mast), fold, mirror));
   }
   if (verb == "setTwoPointSolve") {
     if (value == "angle") {
@@ -319,7 +319,7 @@ std::optional<Result> LiveCommands::mast_verb(std::string_view verb, const std::
     } else {
       return refuse("invalid_live_facet_two_point_solve", value);
     }
-    return apply(std::move(mast));
+    return apply_mast(std::move(mast));
   }
   return std::nullopt;
 }

@@ -112,17 +112,17 @@ std::optional<Result> LiveCommands::lock_verb(std::string_view verb, const std::
       at = *n - 1;
     }
     mast.locks.erase(mast.locks.begin() + static_cast<std::ptrdiff_t>(at));
-    live.set_mast(model.application, std::move(mast));
+    apply_mast(std::move(mast));
     return Result{};
   }
   if (verb == "clearLocks") {
     mast.locks.clear();
-    live.set_mast(model.application, std::move(mast));
+    apply_mast(std::move(mast));
     return Result{};
   }
   if (verb == "keepLanding") {
     if (!authoring::landing(mast)) return refuse("live_facet_nothing_locked");
-    live.set_mast(model.application, authoring::kept(std::move(mast)));
+    apply_mast(authoring::kept(std::move(mast)));
     model.rebuild_focus_graph();
     model.focus_graph.activate(FocusDomain::panels, ids::live_facet_lock_row(live.mast().locks.size()));
     return Result{};

@@ -22,8 +22,7 @@ void WorkstationModel::start_picking(std::uint64_t key) {
   const geometry::Vec3 view{drawn.view_eye.x - drawn.view_target.x, drawn.view_eye.y - drawn.view_target.y, drawn.view_eye.z - drawn.view_target.z};
   authoring::PickCandidates found = stone.pick_candidates(live->mast(), view);
   for (authoring::PickCandidate& candidate : found.candidates) {
-    const geometry::Vec3 from = drawn.view_perspective ? candidate.position : drawn.view_target;
-    candidate.behind = stone.behind(candidate.meet, {drawn.view_eye.x - from.x, drawn.view_eye.y - from.y, drawn.view_eye.z - from.z});
+    candidate.behind = stone.behind(candidate.meet, toward_viewer(candidate.position));
   }
   slot.picking->candidates = std::move(found);
   slot.picking->cursor = 0;

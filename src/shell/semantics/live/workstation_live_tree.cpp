@@ -3,7 +3,7 @@
 // and the focus walk share, the codes of fields the locked points set, the
 // words a refused field adds, and the makers of the bindings that turn acts
 // on its nodes into live facet commands. The groups themselves live in the
-// workstation_live_tree_*.cpp files.
+// workstation_live_tree_*.cpp files, the binding pass in live_bindings.cpp.
 
 #include <algorithm>
 #include <string>
@@ -37,13 +37,6 @@ Node* child_with(Node& root, std::string_view id) {
 
 Node LivePanel::bound_live(Node node, ActionKind kind, std::string_view verb, std::string argument, bool typed) {
   return detail::bound(std::move(node), kind, live_command(verb), std::move(argument), typed);
-}
-
-Node LivePanel::stepped_live(Node node, std::string_view set, std::string_view step, std::string up,
-                             std::string down) {
-  node = bound_live(std::move(node), ActionKind::set_value, set, "", true);
-  node = bound_live(std::move(node), ActionKind::increment, step, std::move(up), false);
-  return bound_live(std::move(node), ActionKind::decrement, step, std::move(down), false);
 }
 
 std::string LivePanel::command_number(double value) const { return detail::decimal_text(value, model.locale, 1e-9); }
@@ -149,6 +142,7 @@ Node WorkstationModel::live_facet_node() const {
     }
   }
 
+  LivePanel{*this}.bind_live_actions(root);
   return root;
 }
 

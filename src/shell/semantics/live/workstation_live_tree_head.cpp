@@ -161,16 +161,13 @@ void LivePanel::live_head_nodes(const LiveFacetSession& live, const CommitOutcom
                               "distance lets it go.";
     node.states = {State::read_only, State::focusable};
     node.actions = {ActionKind::focus};
-    node.children.push_back(bound_live(detail::button_node(std::string(ids::live_facet_landing_unlock), "Let go",
-                                                           "Lets the landing go; the facet stays where it is.",
-                                                           true, ""),
-                                       ActionKind::invoke, "unlock", "1", false));
-    node.children.push_back(bound_live(
+    node.children.push_back(detail::button_node(std::string(ids::live_facet_landing_unlock), "Let go",
+                                                "Lets the landing go; the facet stays where it is.", true, ""));
+    node.children.push_back(
         detail::button_node(std::string(ids::live_facet_landing_keep), "Keep as a locked point",
                             "Locks it now (Gem Cut Studio's +meet), so the next point you lock is added instead of "
                             "replacing it.",
-                            true, ""),
-        ActionKind::invoke, "keepLanding", "", false));
+                            true, ""));
     out.push_back(std::move(node));
     if (model.workstation_layout.explain_terms) {
       out.push_back(detail::status_node(std::string(ids::live_facet_gloss_landing), "",

@@ -63,7 +63,7 @@ void LivePanel::live_mast_nodes(const LiveFacetSession& live, std::vector<Node>&
   name.value = live.name();
   name.states = {State::enabled, State::focusable};
   name.actions = {ActionKind::focus, ActionKind::set_value};
-  out.push_back(bound_live(std::move(name), ActionKind::set_value, "setName", "", true));
+  out.push_back(std::move(name));
 
   Node side;
   side.id = ids::live_facet_side;
@@ -79,44 +79,40 @@ void LivePanel::live_mast_nodes(const LiveFacetSession& live, std::vector<Node>&
     Node button = detail::button_node(ids::live_facet_side_choice(label), label,
                                       "Makes this a " + lower(label) + " tier.", true, "");
     if (choice == mast.side) button.states.push_back(State::selected);
-    side.children.push_back(bound_live(std::move(button), ActionKind::invoke, "setSide", label, false));
+    side.children.push_back(std::move(button));
   }
-  out.push_back(bound_live(std::move(side), ActionKind::set_value, "setSide", "", true));
+  out.push_back(std::move(side));
 
   const double angle = state != nullptr ? state->tier().generator.mast_angle_radians : mast.angle;
   const quantities::Shown angle_shown = quantities::show(Quantity::angle, angle / radians_per_degree, model.locale);
-  out.push_back(stepped_live(detail::field_node(std::string(ids::live_facet_angle), "Angle (degrees)", angle_shown.text,
-                                                "Degrees from the girdle plane." +
-                                                    freedom_words(angle_hold, "an angle") +
-                                                    quantities::exactly(angle_shown),
-                                                angle_hold == authoring::Hold::set_by_points, true),
-                             "setAngle", "stepAngle", command_number(0.1), command_number(-0.1)));
+  out.push_back(detail::field_node(std::string(ids::live_facet_angle), "Angle (degrees)", angle_shown.text,
+                                   "Degrees from the girdle plane." + freedom_words(angle_hold, "an angle") +
+                                       quantities::exactly(angle_shown),
+                                   angle_hold == authoring::Hold::set_by_points, true));
 
   const std::uint32_t gear = mast.gear;
   std::uint32_t index = mast.indexes.empty() ? gear : mast.indexes.front();
   if (state != nullptr && !state->tier().generator.listing.empty()) index = state->tier().generator.listing.front().index;
   const double fraction = state != nullptr ? state->assessment.turn_notches : 0.0;
   const std::string g = base::decimal(gear);
-  out.push_back(stepped_live(detail::field_node(
+  out.push_back(detail::field_node(
       std::string(ids::live_facet_index), "Base index", terms::index_text(index, fraction, gear, model.locale),
       "Index of the tier's first facet, on the " + g + " gear (" + g +
           " is also 0). The other facets follow from Symmetry and Mirror. Indexes count up counterclockwise seen "
           "from the crown." +
           freedom_words(index_hold, "an index") +
           quantities::exactly(quantities::show_index(index, fraction, gear, model.locale)),
-      index_hold == authoring::Hold::set_by_points, true), "setIndex", "stepIndex", "1", "-1"));
+      index_hold == authoring::Hold::set_by_points, true));
 
   if (state != nullptr) {
     out.push_back(detail::status_node(std::string(ids::live_facet_indexes), "Facets at indexes",
                                       quantities::index_list(state->tier(), model.locale)));
   }
 
-  out.push_back(bound_live(detail::field_node(std::string(ids::live_facet_fold), "Symmetry", detail::fold_text(mast),
-                                              "Facets evenly spaced around the gear from the base index. A fold "
-                                              "that does not divide the gear puts the facets at the nearest "
-                                              "notches, with a warning.",
-                                              false, false),
-                           ActionKind::set_value, "setFold", "", true));
+  out.push_back(detail::field_node(std::string(ids::live_facet_fold), "Symmetry", detail::fold_text(mast),
+                                   "Facets evenly spaced around the gear from the base index. A fold that does not "
+                                   "divide the gear puts the facets at the nearest notches, with a warning.",
+                                   false, false));
 
   Node mirror = detail::button_node(std::string(ids::live_facet_mirror), "Mirror",
                                     "Adds the mirror image of every facet about the line through index 0 and the "
@@ -125,20 +121,18 @@ void LivePanel::live_mast_nodes(const LiveFacetSession& live, std::vector<Node>&
                                     true, "");
   mirror.value = mast.mirror ? "on" : "off";
   if (mast.mirror) mirror.states.push_back(State::selected);
-  out.push_back(bound_live(std::move(mirror), ActionKind::invoke, "setMirror", mast.mirror ? "false" : "true", false));
+  out.push_back(std::move(mirror));
 
   const double depth = state != nullptr ? state->assessment.depth : mast.depth;
   const quantities::Shown depth_shown = quantities::show(Quantity::depth, depth, model.locale);
-  const double depth_step = live.stone().scale() * 0.005;
-  out.push_back(stepped_live(detail::field_node(
+  out.push_back(detail::field_node(
       std::string(ids::live_facet_depth), "Center-to-facet distance", depth_shown.text,
       "Distance of the facet plane from the stone's center, in the design's design units. GemCad gives the same "
       "distance as a fraction of the stone's width, so values compare only after dividing by the width. Smaller "
       "cuts deeper." +
           (state != nullptr ? freedom_words(depth_hold, "a distance") : std::string()) +
           quantities::exactly(depth_shown),
-      depth_hold == authoring::Hold::set_by_points, true),
-      "setDepth", "stepDepth", command_number(depth_step), command_number(-depth_step)));
+      depth_hold == authoring::Hold::set_by_points, true));
 
   if (const std::optional<domain::Tier>& edited = live.stone().edited();
       edited && std::abs(edited->generator.offset - depth) > 1e-12) {
@@ -164,7 +158,7 @@ Node LivePanel::live_two_point_node(const LiveFacetSession& live) const {
                                   true, "");
   const bool by_index = live.mast().two_point_solve == authoring::TwoPointSolve::index;
   node.value = by_index ? "index (angle kept)" : "angle (index kept)";
-  return bound_live(std::move(node), ActionKind::invoke, "setTwoPointSolve", by_index ? "angle" : "index", false);
+  return node;
 }
 
 }  // namespace orvel::shell

@@ -119,6 +119,9 @@ void LivePanel::live_meet_nodes(const LiveFacetSession& live, std::vector<Node>&
     Node node = detail::status_node(std::string(ids::live_facet_targets), "Meets on the facets",
                                     targets.empty() ? std::string("none") : base::decimal(targets.size()));
     node.description = meet_gloss;
+    // An act on the list steps through it as "Next meet" does; the list
+    // itself offers only what it was built with.
+    node = detail::bound_as_built(std::move(node), ActionKind::invoke, "liveFacet.nextMeet", "", false);
     const std::optional<authoring::MeetTarget> target = live.target();
     const std::uint32_t gear = mast.gear;
     const std::uint32_t first_copy = mast.indexes.empty() ? gear : mast.indexes.front();
@@ -170,8 +173,6 @@ void LivePanel::live_meet_nodes(const LiveFacetSession& live, std::vector<Node>&
         row.actions.push_back(ActionKind::invoke);
       }
       if (selected == k) row.states.push_back(State::selected);
-      row = bound_live(std::move(row), ActionKind::select, "selectMeet", base::decimal(k), false);
-      row = bound_live(std::move(row), ActionKind::invoke, "lockMeet", base::decimal(meet.meet), false);
       node.children.push_back(std::move(row));
     }
     if (targets.size() >= 4) {
@@ -218,11 +219,9 @@ void LivePanel::live_meet_nodes(const LiveFacetSession& live, std::vector<Node>&
     }
     node.states = {State::read_only, State::focusable};
     node.actions = {ActionKind::focus, ActionKind::dismiss};
-    node.children.push_back(bound_live(detail::button_node(ids::live_facet_unlock(i + 1), "Unlock",
-                                                           "Unlocks this point; the facet stays where it is.", true,
-                                                           ""),
-                                       ActionKind::invoke, "unlock", n, false));
-    out.push_back(bound_live(std::move(node), ActionKind::dismiss, "unlock", n, false));
+    node.children.push_back(detail::button_node(ids::live_facet_unlock(i + 1), "Unlock",
+                                                "Unlocks this point; the facet stays where it is.", true, ""));
+    out.push_back(std::move(node));
   }
 }
 
@@ -242,10 +241,9 @@ void LivePanel::live_edge_nodes(const LiveFacetSession& live, std::vector<Node>&
                                       std::string(preset.label), "Sets the ratio to " + std::string(preset.label) + ".",
                                       true, "");
     if (std::abs(preset.ratio - ratio) <= 0.001) button.states.push_back(State::selected);
-    field.children.push_back(
-        bound_live(std::move(button), ActionKind::invoke, "setEdgeRatio", command_number(preset.ratio), false));
+    field.children.push_back(std::move(button));
   }
-  out.push_back(bound_live(std::move(field), ActionKind::set_value, "setEdgeRatio", "", true));
+  out.push_back(std::move(field));
 
   out.push_back(live_button(std::string(ids::live_facet_lock_edge), with_key("Lock edge point", "liveFacet.lockEdge", ""),
                             "Holds the facet to the point at the ratio along the picked edge.", "lockEdge", ""));
@@ -262,7 +260,7 @@ void LivePanel::live_edge_nodes(const LiveFacetSession& live, std::vector<Node>&
                       "other tiers change, as in GemCad; a GemCad point's x and y go in the other order.";
   point.states = {State::enabled, State::focusable};
   point.actions = {ActionKind::focus};
-  out.push_back(bound_live(std::move(point), ActionKind::set_value, "lockPoint", "", true));
+  out.push_back(std::move(point));
 }
 
 }  // namespace orvel::shell

@@ -4,7 +4,9 @@
 // the current design.
 
 #include <algorithm>
+#include <map>
 
+#include "plan/row_codes.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/tree/node_ids.hpp"
 
@@ -17,10 +19,13 @@ void WorkstationModel::view_observed(geometry::Vec3 eye, geometry::Vec3 target, 
   const LiveFacetSession* live = live_facet();
   if (live == nullptr || !slot.picking) return;
   for (authoring::PickCandidate& candidate : slot.picking->candidates.candidates) {
-    const geometry::Vec3 from = perspective ? candidate.position : target;
-    const geometry::Vec3 direction{eye.x - from.x, eye.y - from.y, eye.z - from.z};
-    candidate.behind = live->stone().behind(candidate.meet, direction);
+    candidate.behind = live->stone().behind(candidate.meet, toward_viewer(candidate.position));
   }
+}
+
+geometry::Vec3 WorkstationModel::toward_viewer(geometry::Vec3 point) const {
+  const geometry::Vec3 from = drawn.view_perspective ? point : drawn.view_target;
+  return {drawn.view_eye.x - from.x, drawn.view_eye.y - from.y, drawn.view_eye.z - from.z};
 }
 
 void WorkstationModel::toolbar_overflow_observed(std::vector<std::string> ids) { drawn.toolbar_overflow = std::move(ids); }
@@ -77,9 +82,17 @@ std::unordered_map<std::string, terms::FacetLabelParts> WorkstationModel::facet_
   std::unordered_map<std::string, terms::FacetLabelParts> out;
   const domain::Design* design = shown_design();
   if (design == nullptr) return out;
+  // Tiers that share one label are named as the printed plan tells them
+  // apart, so one label names one facet; the plan is asked only then.
+  std::map<base::TierId, std::string> apart;
+  if (const domain::Design* current = application.current_design(); current != nullptr && plan::labels_shared(*design)) {
+    apart = plan::shared_label_codes(application.cut_plan(current->id), *design);
+  }
   const std::shared_ptr<const domain::Expansion> expansion = domain::expanded(*design);
   for (const domain::FacetInstance& facet : expansion->facets) {
-    out.try_emplace(facet.semantic_id.to_string(), terms::facet_label_parts(*design, facet));
+    const auto named = apart.find(facet.semantic_id.tier_id);
+    out.try_emplace(facet.semantic_id.to_string(),
+                    terms::facet_label_parts(*design, facet, named == apart.end() ? std::string_view() : named->second));
   }
   return out;
 }

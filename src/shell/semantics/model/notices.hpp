@@ -26,6 +26,15 @@ struct Refusal {
   std::vector<std::filesystem::path> paths;  // files a refused print names
 };
 
+// What the autosave beside the project file held at start: newer work to
+// recover, or a file that cannot be read. Shown until the recovery is
+// taken, the project is saved or another Work replaces this one.
+struct RecoveryNotice {
+  bool damaged = false;
+  std::filesystem::path project;
+  std::filesystem::path autosave;
+};
+
 // What the live facet panel says after meet picking stopped or missed.
 struct PickingNotice {
   base::Code code = "notice.picking_stopped";
@@ -44,6 +53,7 @@ struct Notices {
   bool copied_from_refusal = false;
   bool save_notice = false;
   std::string command_notice;
+  std::optional<RecoveryNotice> recovery;
 };
 
 }  // namespace orvel::shell

@@ -120,6 +120,26 @@ void WorkstationModel::set_project_path(std::filesystem::path path) {
     add_diagnostic({"recovery.available", "warning", "A newer validated recovery generation is available.",
                     "recovery.accept"});
   }
+  notices.recovery.reset();
+  if (recovery.state != project::RecoveryState::none) {
+    notices.recovery = RecoveryNotice{recovery.state == project::RecoveryState::corrupt, project_path,
+                                      recovery.autosave_path};
+  }
+}
+
+const WorkspaceSpec& WorkstationModel::menus_shown() const {
+  const bool offered = notices.recovery && !notices.recovery->damaged;
+  return offered ? workspace_spec_offering_recovery(workstation_layout.workspace)
+                 : workspace_spec(workstation_layout.workspace);
+}
+
+void WorkstationModel::settle_recovery() {
+  if (!notices.recovery) return;
+  notices.recovery.reset();
+  // The offer's row would run a recovery that no longer stands; a damaged
+  // autosave's row stays, as the file is still there and still damaged.
+  std::erase_if(shell_diagnostics,
+                [](const ShellDiagnostic& diagnostic) { return diagnostic.code == "recovery.available"; });
 }
 
 void WorkstationModel::add_diagnostic(ShellDiagnostic diagnostic) {

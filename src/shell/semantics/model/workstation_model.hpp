@@ -82,6 +82,8 @@ class WorkstationModel {
   void set_numeric_locale(NumericLocale locale);
   void set_text_input_area(TextInputArea area);
   void set_project_path(std::filesystem::path path);
+  // Where "project.exportArtifact" without a path writes next.
+  void set_export_path(std::filesystem::path path);
   void add_diagnostic(ShellDiagnostic diagnostic);
   void refresh_job();
   void set_layout(WorkstationLayout layout);
@@ -126,6 +128,8 @@ class WorkstationModel {
   // for the Work as it is now.
   void see_work();
   std::vector<std::filesystem::path> notice_paths() const;
+  // The first of `notice_paths`, or empty.
+  std::filesystem::path notice_path() const;
   // ---- Key bindings ----
   bool session_owns(std::string_view command) const;
   std::optional<KeyBinding> chord_binding(std::string_view key, InputContext context) const;
@@ -244,6 +248,9 @@ class WorkstationModel {
   // What a highlighted reference and an edge are called in the panel.
   std::string offered_name(const PointRef& reference) const;
   std::string edge_name(const LiveEdge& edge) const;
+  // The direction from the point toward the viewer of the camera last
+  // reported: toward the eye in perspective, along the view otherwise.
+  geometry::Vec3 toward_viewer(geometry::Vec3 point) const;
   void offer_bound_actions(Node& window) const;
   std::optional<base::Diagnostic> transform_block(std::string_view rest, std::string_view argument) const;
   Node transform_node() const;
@@ -335,6 +342,17 @@ class WorkstationModel {
   WorkAnswers::Stamp answers_stamp() const;
   // Keeps the answers the menus of the workspace ask for.
   void keep_answers();
+  // The menus of the workspace as shown: with "Accept recovery" on the File
+  // menu while the autosave offers a recovery.
+  const WorkspaceSpec& menus_shown() const;
+  // The recovery the autosave offered is settled: taken, or the Work saved
+  // or replaced. Its notice and its diagnostics row go.
+  void settle_recovery();
+  // After a studio panel changed the Work: the change is named as the
+  // latest, as a command's is, and the focus and selection catch up.
+  void studio_change_made(std::uint64_t token_before);
+  // The latest change named by the step it left on top of the history.
+  void name_latest_change();
 
   // The angle field names the project tree's item of its tier; while the
   // tree does not list that item the link is left out, so the frame still

@@ -150,4 +150,9 @@ std::vector<std::filesystem::path> WorkstationModel::notice_paths() const {
   return outcome->written;
 }
 
+std::filesystem::path WorkstationModel::notice_path() const {
+  std::vector<std::filesystem::path> paths = notice_paths();
+  return paths.empty() ? std::filesystem::path{} : std::move(paths.front());
+}
+
 }  // namespace orvel::shell

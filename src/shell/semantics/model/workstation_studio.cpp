@@ -1,8 +1,9 @@
 // What the studio panels hand back to the Work: an optimizer's crown and
 // pavilion angles, a design made elsewhere, and a planning width fitted to a
-// rough. Each becomes one undoable change; the model then catches up its
-// focus graph and selection with the changed Work. The optical lab's mesh
-// export goes through here too, and changes nothing.
+// rough. Each becomes one undoable change, named in the window as the latest
+// like a command's; the model then catches up its focus graph and selection
+// with the changed Work. The optical lab's mesh export goes through here too,
+// and changes nothing.
 
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/words/shell_error.hpp"
@@ -40,6 +41,7 @@ base::Expected<void> WorkstationModel::apply_angle_optimization(base::TierId cro
       design->id, application::HalfAsk{crown_tier, crown_angle},
       application::HalfAsk{pavilion_tier, pavilion_angle},
       application::TangentRatioRequest::proportions, std::nullopt};
+  const std::uint64_t token = application.history_token();
   base::Expected<void> applied =
       as_copy ? application.dispatch(
                     {"design.fork",
@@ -47,28 +49,33 @@ base::Expected<void> WorkstationModel::apply_angle_optimization(base::TierId cro
                          design->id, optimized_copy_name(application.project(), *design), request}})
               : application.dispatch({"design.tangentRatio", request});
   if (!applied) return applied;
-  rebuild_focus_graph();
-  follow_selection();
+  studio_change_made(token);
   return {};
 }
 
 base::Expected<base::DesignId> WorkstationModel::add_generated_design(domain::Design design) {
+  const std::uint64_t token = application.history_token();
   base::Expected<base::DesignId> added = application.add_generated_design(std::move(design));
   if (!added) return added;
-  rebuild_focus_graph();
-  follow_selection();
+  studio_change_made(token);
   return added;
 }
 
 base::Expected<void> WorkstationModel::set_planning_width(double width) {
   const domain::Design* design = shown_design();
   // Without a design the empty id goes through, and the application says why.
+  const std::uint64_t token = application.history_token();
   base::Expected<application::AuthoringReport> set = application.set_dimensions(
       {design != nullptr ? design->id : base::DesignId{}, application::SizeField::width, width});
   if (!set) return std::unexpected(std::move(set.error()));
+  studio_change_made(token);
+  return {};
+}
+
+void WorkstationModel::studio_change_made(std::uint64_t token_before) {
+  if (application.history_token() != token_before) name_latest_change();
   rebuild_focus_graph();
   follow_selection();
-  return {};
 }
 
 base::Expected<report::MeshExportStats> WorkstationModel::export_stone_mesh(

@@ -105,4 +105,31 @@ Node DialogNodes::copy_name_dialog_node() const {
   return root;
 }
 
+Node DialogNodes::recovery_notice_node() const {
+  const RecoveryNotice& found = *model.notices.recovery;
+  const std::string project = "“" + detail::path_text(found.project.filename()) + "”";
+  Node notice;
+  notice.id = std::string(ids::recovery_notice);
+  notice.role = Role::status;
+  notice.states = {State::enabled};
+  if (found.damaged) {
+    notice.name = "Damaged autosave";
+    notice.value = "damaged";
+    notice.description = "The autosave of " + project + " cannot be read, so nothing can be recovered from it: " +
+                         detail::path_text(found.autosave) + ". " + project + " is open as it was last saved.";
+    return notice;
+  }
+  notice.name = "Recovery available";
+  notice.value = "available";
+  notice.description = "The autosave “" + detail::path_text(found.autosave.filename()) +
+                       "” holds newer work than " + project +
+                       ". Accept recovery opens that work and saves it over " + project +
+                       "; saving the work open now keeps it instead.";
+  notice.children.push_back(button(std::string(ids::recovery_notice_accept), "Accept recovery",
+                                   "Opens the newer work kept in the autosave and saves it over the project "
+                                   "file; the undo history starts afresh.",
+                                   "recovery.accept", false));
+  return notice;
+}
+
 }  // namespace orvel::shell

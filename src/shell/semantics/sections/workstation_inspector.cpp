@@ -13,6 +13,7 @@
 #include "shell/semantics/commands/command_words.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/cutting_steps.hpp"
+#include "shell/semantics/sections/dialog_nodes.hpp"
 #include "shell/semantics/sections/inspector_section.hpp"
 #include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/tree/node_makers.hpp"
@@ -100,6 +101,9 @@ Node InspectorSection::inspector_section() const {
   Node panel = detail::panel_node("inspector", "Inspector", Role::inspector);
   std::vector<Node>& rows = panel.children;
   if (model.refusal && !model.in_session()) rows.push_back(model.refusal_node(std::string(ids::inspector_refusal)));
+  // The autosave found at start is told at the top of the Inspector, where
+  // the outcome of every act is told, until the offer is settled.
+  if (model.notices.recovery && !model.in_session()) rows.push_back(DialogNodes{model}.recovery_notice_node());
   if (std::optional<Node> notice = export_notice_node()) rows.push_back(std::move(*notice));
   if (std::optional<Node> name = design_name_node()) rows.push_back(std::move(*name));
 

@@ -4,6 +4,9 @@
 // bound to the design commands that change what they show.
 
 #include <cmath>
+#include <map>
+#include <set>
+#include <vector>
 
 #include "application/lineage_words.hpp"
 #include "optics/materials.hpp"
@@ -36,6 +39,29 @@ std::string header_description(std::string_view key, const plan::CutPlan& plan, 
   if (key == "header.ri") return "The Designed RI, as GemCad's header says it.";
   if (key == "header.symmetry") return plan::symmetry_description(plan.header, decimal);
   return {};
+}
+
+// The file's tiers that share a name, each name once, with the row codes
+// that tell them apart in the plan and on the stone's labels.
+std::string shared_name_notes(const domain::Design& design, const plan::CutPlan& plan, terms::Code code) {
+  std::string out;
+  std::set<std::string> named;
+  const std::map<base::TierId, std::string> apart = plan::shared_label_codes(plan, design);
+  for (const base::Diagnostic& loss : design.provenance.losses) {
+    if (loss.code != "gcs_duplicate_tier_name" || !named.insert(loss.subject).second) continue;
+    std::vector<std::string> codes;
+    for (const domain::Tier& tier : design.tiers) {
+      const auto found = apart.find(tier.id);
+      if (found != apart.end() && domain::tier_label(tier) == loss.subject) codes.push_back(found->second);
+    }
+    out += "; " + terms::text(code, loss) + " (\"" + loss.subject + "\")";
+    if (codes.size() < 2) continue;
+    out += ", told apart as ";
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      out += (i == 0 ? "" : i + 1 == codes.size() ? " and " : ", ") + codes[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -233,6 +259,9 @@ Node InspectorSection::lineage_node(const domain::Design& design, const plan::Cu
     for (const base::Diagnostic& loss : design.provenance.losses) {
       if (loss.code == "mirror_field_not_gemcad") value += "; " + terms::text(*mirror, loss);
     }
+  }
+  if (const std::optional<terms::Code> shared = terms::code_of("gcs_duplicate_tier_name")) {
+    value += shared_name_notes(design, plan, *shared);
   }
   Node row = detail::status_node(std::string(ids::inspector_design_lineage), "Design lineage", std::move(value));
   row.description = std::move(description);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <numbers>
 
 #include "base/base.hpp"
+#include "plan/row_codes.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/project_tree_section.hpp"
 #include "shell/semantics/tree/node_ids.hpp"
@@ -184,6 +186,9 @@ Node ProjectTreeSection::facet_table_section() const {
   const std::vector<domain::FacetInstance>& facets = expansion->facets;
   const application::AsCut cut = model.application.as_cut(design->id);
   const plan::CutPlan plan = model.application.cut_plan(design->id);
+  // Tiers that share a label are named by their row codes, as on the
+  // stone's labels and in the printed plan.
+  const std::map<base::TierId, std::string> apart = plan::shared_label_codes(plan, *design);
   // Only a design with a lineage has changes to name, and asking the
   // application for them measures the stone anew.
   const std::vector<application::LineageChange> changes =
@@ -232,8 +237,10 @@ Node ProjectTreeSection::facet_table_section() const {
     std::optional<domain::IndexPosition> position;
     if (tier != nullptr && facet.index)
       position = positions.position(*tier, *facet.index, design->gear.count);
-    row.name = position ? terms::facet_label(*design, facet, *position)
-                        : terms::facet_label(*design, facet);
+    const auto named = apart.find(facet.semantic_id.tier_id);
+    const std::string_view tier_name = named == apart.end() ? std::string_view() : named->second;
+    row.name = position ? terms::facet_label(*design, facet, *position, tier_name)
+                        : terms::facet_label_parts(*design, facet, tier_name).label;
     row.description = "Row " + std::to_string(i + 1) + of_rows;
     row.states = {State::enabled, State::focusable};
     if (std::find(selection.facets.begin(), selection.facets.end(), facet_text) != selection.facets.end()) {

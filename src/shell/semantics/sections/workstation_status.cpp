@@ -21,9 +21,9 @@ bool shows_rows(Workspace workspace, std::int32_t row) {
 }
 
 // Whether the menu item with this node id sits directly in a top-level menu
-// of the workspace (not inside a submenu), so a diagnostic may point at it.
-bool directly_in_a_menu(Workspace workspace, std::string_view node_id) {
-  for (const MenuSpec& menu : workspace_spec(workspace).menus) {
+// of the menus shown (not inside a submenu), so a diagnostic may point at it.
+bool directly_in_a_menu(const WorkspaceSpec& shown, std::string_view node_id) {
+  for (const MenuSpec& menu : shown.menus) {
     std::vector<std::string> submenus;
     for (const MenuItemSpec& item : menu.items) {
       if (item.command.empty()) submenus.push_back(menu_item_node_id(item));
@@ -110,7 +110,7 @@ Node StatusSections::diagnostics_section() const {
       row.actions = {ActionKind::invoke};
       row = detail::bound_as_built(std::move(row), ActionKind::invoke, diagnostic.action, "", false);
       std::string item = ids::command_item(diagnostic.action);
-      if (directly_in_a_menu(model.workstation_layout.workspace, item)) {
+      if (directly_in_a_menu(model.menus_shown(), item)) {
         row.relations.push_back({RelationKind::controls, std::move(item)});
       }
     }

@@ -161,7 +161,7 @@ Node WindowHead::menu_bar_node() const {
   const std::string undo_label = model.application.undo_label();
   const std::string redo_label = model.application.redo_label();
 
-  for (const MenuSpec& menu : workspace_spec(model.workstation_layout.workspace).menus) {
+  for (const MenuSpec& menu : model.menus_shown().menus) {
     Node menu_node;
     menu_node.id = std::string(menu.id);
     menu_node.role = Role::menu;

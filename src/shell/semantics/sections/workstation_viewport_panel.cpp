@@ -3,8 +3,10 @@
 // the gem preview's caption and lists the tiers the stone shows, so the
 // harness and assistive readers can check what the picture claims.
 
+#include <map>
 #include <set>
 
+#include "plan/row_codes.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/viewport_layout.hpp"
 #include "shell/semantics/sections/viewport_section.hpp"
@@ -104,11 +106,15 @@ std::optional<Node> ViewportSection::tiers_shown_node() const {
     }
   }
 
+  // Tiers that share a label are named as the stone's labels name them.
+  std::map<base::TierId, std::string> apart;
+  if (plan::labels_shared(looked_at)) apart = plan::shared_label_codes(model.application.cut_plan(current->id), looked_at);
   std::string labels;
   for (const domain::Tier& tier : looked_at.tiers) {
     if (tier.kind == domain::TierKind::preform || !on_stone.contains(tier.id)) continue;
     if (!labels.empty()) labels += ", ";
-    labels += domain::tier_label(tier);
+    const auto named = apart.find(tier.id);
+    labels += named == apart.end() ? domain::tier_label(tier) : named->second;
   }
   Node node = detail::status_node(std::string(ids::viewport_tiers), "Tiers shown", labels.empty() ? "none" : labels);
   node.description = "The tiers with facets on the stone the viewport draws.";

@@ -348,4 +348,6 @@ bool LiveFacetSession::untouched() const {
   return opening_mast_ && mast_ == *opening_mast_ && name_ == opening_name_;
 }
 
+bool LiveFacetSession::cuttable() const { return live_ && live_->assessment.cuts && !name_.empty(); }
+
 }  // namespace orvel::shell

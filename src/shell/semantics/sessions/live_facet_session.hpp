@@ -117,6 +117,8 @@ class LiveFacetSession {
 
   // The mast and name are those the session opened with.
   bool untouched() const;
+  // The evaluation stands, cuts the stone, and the tier has a name.
+  bool cuttable() const;
 
   const authoring::LiveStone& stone() const noexcept { return stone_; }
   const authoring::Mast& mast() const noexcept { return mast_; }

@@ -312,6 +312,20 @@ std::string winner_optics_text(const authoring::RoughCutCandidate& winner) {
          rough_pct_text(100.0 * winner.leakage) + "  •  Fire: " + rough_pct_text(100.0 * winner.fire);
 }
 
+std::vector<bool> corners_outside(const RoughStudioState& state) {
+  const authoring::RoughFitEvaluation& e = state.evaluation;
+  if (!e.evaluated || !state.solid || !state.rough) return {};
+  std::vector<bool> outside(e.placed_vertices.size(), false);
+  if (e.inside) return outside;
+  // The same fit with no margin keeps exactly the corners inside the rough,
+  // so each corner is judged as the Clearance tile's verdict judges it.
+  authoring::RoughPlacement bare = state.placement;
+  bare.clearance_mm = 0.0;
+  const std::vector<bool> kept = authoring::evaluate_rough_fit(*state.rough, *state.solid, bare, 0.0).vertex_clear;
+  for (std::size_t i = 0; i < outside.size(); ++i) outside[i] = i >= kept.size() || !kept[i];
+  return outside;
+}
+
 bool fill_rough_overlay(RoughStudioState& state) {
   RoughViewportOverlay& overlay = state.overlay;
   overlay = RoughViewportOverlay{};
@@ -325,16 +339,19 @@ bool fill_rough_overlay(RoughStudioState& state) {
   overlay.cut_weight_ct = e.stone_carats;
   overlay.rough_weight_ct = e.rough_carats;
   overlay.weight_yield_percent = e.yield_percent;
-  overlay.protruding_count = e.vertices_below_clearance;
   overlay.vertices = authoring::rough_in_stone_model_space(*state.rough, *state.solid, state.placement);
   overlay.triangles = state.rough->triangles;
   // The stone's own corners that come closer to the rough's skin than the
-  // margin: inside but too tight, and outside alike.
+  // margin, those outside the rough apart from those inside it.
+  const std::vector<bool> outside = corners_outside(state);
   const std::vector<geometry::Vertex>& corners = state.solid->vertices;
-  const std::size_t flagged = std::min(corners.size(), e.vertex_clear.size());
+  const std::size_t flagged = std::min({corners.size(), e.vertex_clear.size(), outside.size()});
   for (std::size_t i = 0; i < flagged; ++i) {
-    if (!e.vertex_clear[i]) overlay.protruding_points.push_back(corners[i].position);
+    if (e.vertex_clear[i]) continue;
+    (outside[i] ? overlay.protruding_points : overlay.tight_points).push_back(corners[i].position);
   }
+  overlay.protruding_count = overlay.protruding_points.size();
+  overlay.tight_count = overlay.tight_points.size();
   return true;
 }
 

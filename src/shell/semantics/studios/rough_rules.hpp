@@ -31,17 +31,22 @@ namespace orvel::shell {
 
 // The rough drawn around the stone in the 3-D view: filled from the fit
 // into the Rough Studio's state, and shown from there while the desktop
-// publishes it.
+// publishes it. The stone's corners that come closer to the rough's skin
+// than the margin are of two kinds, kept apart so the view says what the
+// Clearance tile says: those outside the rough (protruding) and those
+// inside it but within the margin (tight).
 struct RoughViewportOverlay {
   bool visible = false;
   bool safe_fit = false;
   double cut_weight_ct = 0.0;
   double rough_weight_ct = 0.0;
   double weight_yield_percent = 0.0;
-  std::uint64_t protruding_count = 0;
+  std::uint64_t protruding_count = 0;  // corners outside the rough
   std::vector<geometry::Vec3> vertices;
   std::vector<std::array<std::uint64_t, 3>> triangles;
-  std::vector<geometry::Vec3> protruding_points;
+  std::vector<geometry::Vec3> protruding_points;  // in the stone's model space
+  std::uint64_t tight_count = 0;  // corners inside the rough but within the margin
+  std::vector<geometry::Vec3> tight_points;
 };
 
 struct RoughStudioState : StudioWindow {
@@ -183,9 +188,14 @@ std::string winner_optics_text(const authoring::RoughCutCandidate& winner);
 
 // ---- The overlay -------------------------------------------------------------------------
 
+// Per vertex of the shown solid, whether the fit places it outside the
+// rough (its clearance below 0), judged as the fit judges every corner;
+// all false when the stone lies wholly inside, empty without a fit.
+std::vector<bool> corners_outside(const RoughStudioState& state);
+
 // Fills `state.overlay` from the fit (the solid's vertices below the margin
-// marked); false, with the overlay not visible, when there is no fit to
-// show.
+// marked, those outside the rough apart from those inside it); false, with
+// the overlay not visible, when there is no fit to show.
 bool fill_rough_overlay(RoughStudioState& state);
 // Refreshes the overlay while "3D Envelope" is on and there is a rough (or
 // the studio is open): true when it is to be shown. Otherwise, and when

@@ -246,7 +246,8 @@ void explanation_rows(const WorkstationModel& model, const TransformSession& ses
   }
   for (std::size_t i = 0; i < report.rounding_rows.size(); ++i) {
     const application::TransformReport::RoundingRow& row = report.rounding_rows[i];
-    const auto clause = [&](const domain::ConstructionPoint& point) {
+    // ", " and the point in words, naming its facets from the row's tier.
+    const auto point_clause = [&](const domain::ConstructionPoint& point) {
       return design == nullptr ? std::string()
                                : ", " + terms::with_article(terms::point_text(*design, point, locale, &row.tier));
     };
@@ -255,13 +256,13 @@ void explanation_rows(const WorkstationModel& model, const TransformSession& ses
                         degrees_text(std::abs(row.angle_after - row.angle_before), locale) + "); ";
     if (staged::keeps_meet(row)) {
       value += "keeps its meet through its first locked point";
-      if (row.kept_point) value += clause(*row.kept_point);
+      if (row.kept_point) value += point_clause(*row.kept_point);
     } else {
       value += "keeps its depth";
     }
     for (std::size_t j = 0; j < row.released_points.size(); ++j) {
       value += (j == 0 ? "; lets go of " : ", and ") + std::string("point ") +
-               count_text(j + (row.kept_point ? 2 : 1)) + clause(row.released_points[j]);
+               count_text(j + (row.kept_point ? 2 : 1)) + point_clause(row.released_points[j]);
     }
     out.push_back(detail::status_line(ids::transform_rounding(i), i == 0 ? "Largest change" : "Rounded",
                                       value + "."));

@@ -386,6 +386,9 @@ inline constexpr std::string_view diagnostics_presenter = "diagnostics.presenter
 inline constexpr std::string_view diagnostics_no_gpu = "diagnostics.no-gpu";
 inline constexpr std::string_view job = "job";
 inline constexpr std::string_view job_progress = "job.progress";
+// The notice of a recovery the autosave offers, or of a damaged autosave.
+inline constexpr std::string_view recovery_notice = "notice.recovery";
+inline constexpr std::string_view recovery_notice_accept = "notice.recovery.accept";
 // A diagnostics row read back: its code and its position.
 struct DiagnosticRow {
   std::string_view code;

@@ -114,16 +114,18 @@ std::string point_text(double x, double y, double z, unsigned gear, NumericLocal
 
 namespace {
 
-// `position` is asked only when the label shows the index.
+// `position` is asked only when the label shows the index; `tier_name`,
+// when not empty, names the tier in place of its label.
 template <typename Position>
-std::string label_of(const domain::Design& design, const domain::FacetInstance& facet, Position position) {
+std::string label_of(const domain::Design& design, const domain::FacetInstance& facet, Position position,
+                     std::string_view tier_name = {}) {
   const domain::Tier* tier = detail::find_tier(design, facet.semantic_id.tier_id);
   if (!facet.file_name.empty() &&
       !(tier != nullptr && facet.index && automatic_name(design, *tier, *facet.index, facet.file_name))) {
     return facet.file_name;
   }
   if (tier != nullptr) {
-    std::string out = domain::tier_label(*tier);
+    std::string out = tier_name.empty() ? domain::tier_label(*tier) : std::string(tier_name);
     if (facet.index) {
       out += std::string(label_separator) +
              domain::index_text(position(*tier, *facet.index), domain::IndexForm::plain, '.');
@@ -142,14 +144,22 @@ std::string facet_label(const domain::Design& design, const domain::FacetInstanc
 }
 
 std::string facet_label(const domain::Design& design, const domain::FacetInstance& facet,
-                        const domain::IndexPosition& position) {
-  return label_of(design, facet, [&](const domain::Tier&, std::uint32_t) { return position; });
+                        const domain::IndexPosition& position, std::string_view tier_name) {
+  return label_of(design, facet, [&](const domain::Tier&, std::uint32_t) { return position; }, tier_name);
 }
 
 FacetLabelParts facet_label_parts(const domain::Design& design, const domain::FacetInstance& facet) {
-  FacetLabelParts parts{facet_label(design, facet), {}, {}, {}};
+  return facet_label_parts(design, facet, {});
+}
+
+FacetLabelParts facet_label_parts(const domain::Design& design, const domain::FacetInstance& facet,
+                                  std::string_view tier_name) {
+  const auto at = [&](const domain::Tier& tier, std::uint32_t index) {
+    return domain::index_position(tier, index, design.gear.count);
+  };
+  FacetLabelParts parts{label_of(design, facet, at, tier_name), {}, {}, {}};
   if (const domain::Tier* tier = detail::find_tier(design, facet.semantic_id.tier_id); tier != nullptr) {
-    parts.tier_label = domain::tier_label(*tier);
+    parts.tier_label = tier_name.empty() ? domain::tier_label(*tier) : std::string(tier_name);
     parts.tier_id = tier->id.to_string();
     if (facet.index) {
       parts.index_text = detail::plain_index(*tier, *facet.index, design);

@@ -56,6 +56,10 @@ std::string decimal_text(double value, NumericLocale locale, double tolerance) {
   return text;
 }
 
+std::string angle_degrees_text(double radians, NumericLocale locale) {
+  return decimal_text(base::degrees(radians), locale, 1e-9);
+}
+
 bool parse_ascii_double(std::string_view text, double& out) {
   std::size_t i = 0;
   const std::size_t n = text.size();

@@ -30,6 +30,10 @@ namespace detail {
 // included; a non-finite value gives the empty text.
 std::string decimal_text(double value, NumericLocale locale, double tolerance);
 
+// An angle in radians as degrees, to a billionth: `decimal_text` of the
+// degrees, without a degree sign.
+std::string angle_degrees_text(double radians, NumericLocale locale);
+
 // A typed number: ASCII whitespace anywhere is dropped, the locale's own
 // separator may stand once and the other locale's never, one leading "+"
 // is allowed. No value for anything else or a non-finite result.

@@ -35,10 +35,15 @@ std::string point_text(double x, double y, double z, unsigned gear, NumericLocal
 std::string facet_label(const domain::Design& design, const domain::FacetInstance& facet);
 // The same label when the caller already knows where the facet's index lies
 // on its tier (`domain::index_position`): a table of many facets lays each
-// tier out once instead of once per facet.
+// tier out once instead of once per facet. `tier_name`, when not empty,
+// names the tier in place of its label.
 std::string facet_label(const domain::Design& design, const domain::FacetInstance& facet,
-                        const domain::IndexPosition& position);
+                        const domain::IndexPosition& position, std::string_view tier_name = {});
 FacetLabelParts facet_label_parts(const domain::Design& design, const domain::FacetInstance& facet);
+// The same parts with the tier called `tier_name` (its label when empty):
+// the name that tells it apart from another tier of the same label.
+FacetLabelParts facet_label_parts(const domain::Design& design, const domain::FacetInstance& facet,
+                                  std::string_view tier_name);
 std::string facet_tooltip(const domain::Design& design, const domain::FacetInstance& facet, NumericLocale locale);
 std::string index_text(unsigned index, double fraction, unsigned gear, NumericLocale locale);
 std::string tier_kind(const domain::Tier& tier);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "shell/semantics/words/command_keys.hpp"
 #include "shell/semantics/words/terms.hpp"
 #include "shell/semantics/words/terms_rules.hpp"
 
@@ -178,10 +179,6 @@ std::string same_facet(Reader& read) {
 
 using Rule = std::string (*)(Reader&);
 
-// The chords of the two "New tier" commands as the command surface binds them.
-constexpr std::string_view new_crown_keys = "Ctrl+Shift+C";
-constexpr std::string_view new_pavilion_keys = "Ctrl+Shift+P";
-
 const std::array<std::pair<std::string_view, Rule>, 26> rules{{
     {"design_source_read_failed", unreadable_file},
     {"design_source_unreadable", unreadable_file},
@@ -283,7 +280,8 @@ const std::array<std::pair<std::string_view, Rule>, 26> rules{{
      }},
     {"no_live_facet",
      [](Reader&) {
-       return cat({"no tier is on the mast; ", new_crown_keys, " or ", new_pavilion_keys, " starts one"});
+       return cat({"no tier is on the mast; ", key_label("liveFacet.new", "crown"), " or ",
+                   key_label("liveFacet.new", "pavilion"), " starts one"});
      }},
     {"os_handoff_failed", handoff_failed},
     {"os_handoff_unavailable", handoff_unavailable},

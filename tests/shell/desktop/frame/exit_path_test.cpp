@@ -81,7 +81,7 @@ TEST_P(BundleForm, PutsBothFilesWhereTheTargetSays) {
   EXPECT_EQ(read_file(trace_folder / trace_name_of(fixed_trace)), fixed_trace);
   EXPECT_EQ(read_file(folder.path() / GetParam().manifest), golden("bundle_manifest.json"));
   for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
-    EXPECT_EQ(entry.path().string().find(".tmp."), std::string::npos) << entry.path();
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -265,6 +265,44 @@ TEST(GpuScriptGem, TheFirstSceneHasTheDockedSize) {
   for (const std::string& size : sizes) EXPECT_EQ(size, sizes.front()) << ended.err;
 }
 
+// A scripted run that leaves the GPU presenter, at start or after a lost
+// device it cannot recover, is drawn by the software presenter from then
+// on, and its manifest and every step captured after that say so.
+struct FallbackCase {
+  const char* name;
+  std::vector<std::string> faults;
+};
+
+class GpuScriptFallback : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(GpuScriptFallback, TheManifestNamesTheSoftwarePresenter) {
+  const Driver driver;
+  const std::filesystem::path script = driver.home() / "waits.json";
+  write_file(script, R"({"schema":"orvel-ui-script-v1","settle":2,"steps":[{"kind":"wait"},)"
+                     R"js({"kind":"expect","name":"The reference view draws","node":"viewport","value":"Reference view (no GPU)"}]})js");
+  const std::filesystem::path capture = driver.home() / "capture";
+  std::vector<std::string> arguments{"--ui-script", script.string(), "--capture-dir", capture.string()};
+  arguments.insert(arguments.end(), GetParam().faults.begin(), GetParam().faults.end());
+  const Ended ended = driver.run(gpu_launch(arguments));
+  EXPECT_EQ(ended.signal, 0) << ended.err;
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+  EXPECT_EQ(manifest.value("presenter", ""), "software");
+  ASSERT_EQ(manifest["steps"].size(), 2u);
+  for (const nlohmann::json& step : manifest["steps"]) {
+    EXPECT_EQ(step.value("presenter", ""), "software") << step.value("name", "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GpuScriptFallback,
+                         ::testing::Values(FallbackCase{"gpu_device_fails", {"--inject-start-failure", "gpu_device"}},
+                                           FallbackCase{"device_lost_for_good",
+                                                        {"--inject-gpu-loss", "1",
+                                                         "--inject-gpu-loss-unrecoverable"}}),
+                         [](const ::testing::TestParamInfo<FallbackCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Table, GpuScript,
                          ::testing::Values(GpuScriptCase{"starter", {}}, GpuScriptCase{"workstation", {}},
                                            GpuScriptCase{"workstation_brilliant",

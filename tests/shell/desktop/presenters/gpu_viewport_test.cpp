@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "renderer/wgpu/wgpu.hpp"
+#include "shell/semantics/workstation_fixture.hpp"
 #include "shell/desktop/presenters/gpu_fixture.hpp"
 #include "support/starter_project.hpp"
 #include "support/stone_scene.hpp"
@@ -383,6 +384,32 @@ TEST_F(GpuPresenterViews, ReportedErrorFailsThePresent) {
   EXPECT_FALSE(d.recoverable);
   // The error was taken: the next frame presents cleanly.
   EXPECT_TRUE(frame(nullptr));
+}
+
+// The presenter draws the pane the run attached, through its own surface,
+// notes that it did until the next frame starts, and switches that pane's
+// view.
+TEST_F(GpuPresenterViews, DrawViewportDrawsTheAttachedPaneAndIsNotedForTheFrame) {
+  GpuPresenter& presenter = start();
+  orvel::shell::testing::Workstation station;
+  std::vector<std::string> labels;
+  std::vector<orvel::renderer::ViewMode> modes;
+  presenter.set_view_mode(orvel::renderer::ViewMode::engineering);  // nothing attached yet: no effect
+  presenter.attach_viewport(ViewportPane{
+      [&](ViewportSurface& surface, orvel::shell::WorkstationModel&, orvel::application::Application&) {
+        labels.push_back(surface.renderer_label);
+      },
+      [&](orvel::renderer::ViewMode mode) { modes.push_back(mode); }});
+  ASSERT_TRUE(presenter.new_frame());
+  EXPECT_FALSE(presenter.viewport_drawn());
+  presenter.draw_viewport(station.model, station.application);
+  EXPECT_TRUE(presenter.viewport_drawn());
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels.front(), presenter.viewport_surface()->renderer_label);
+  presenter.set_view_mode(orvel::renderer::ViewMode::engineering);
+  EXPECT_EQ(modes, std::vector<orvel::renderer::ViewMode>{orvel::renderer::ViewMode::engineering});
+  ASSERT_TRUE(presenter.new_frame());
+  EXPECT_FALSE(presenter.viewport_drawn()) << "a new frame has not drawn the viewport yet";
 }
 
 }  // namespace

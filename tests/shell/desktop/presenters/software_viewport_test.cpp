@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "renderer/conformance/conformance.hpp"
+#include "shell/semantics/workstation_fixture.hpp"
 #include "shell/desktop/presenters/presenter_support.hpp"
 #include "shell/desktop/presenters/software_viewport.hpp"
 #include "shell/desktop/presenters/viewport_surface.hpp"
@@ -234,6 +235,27 @@ TEST_F(SoftwarePresenter, ShowsTheReferenceBackendsFrame) {
   SDL_Texture* shown = texture_of(show(&*rendered->frame));
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(drawn(shown, width, height), rendered->frame->rgba);
+}
+
+// The presenter draws the pane the run attached, with its own surface; with
+// none attached it draws nothing.
+TEST_F(SoftwarePresenter, DrawHandsTheAttachedPaneThisPresentersSurface) {
+  orvel::shell::testing::Workstation station;
+  presenter_->draw(station.model, station.application);  // nothing attached: nothing drawn, no crash
+  std::vector<std::string> drawn_titles;
+  std::vector<orvel::renderer::ViewMode> modes;
+  presenter_->attach_viewport(orvel::shell::desktop::detail::ViewportPane{
+      [&](ViewportSurface& surface, orvel::shell::WorkstationModel& model,
+          orvel::application::Application& app) {
+        EXPECT_EQ(&surface.backend, &backend_);
+        EXPECT_EQ(&model, &station.model);
+        EXPECT_EQ(&app, &station.application);
+        drawn_titles.emplace_back(surface.title);
+      },
+      [&](orvel::renderer::ViewMode mode) { modes.push_back(mode); }});
+  presenter_->draw(station.model, station.application);
+  EXPECT_EQ(drawn_titles, std::vector<std::string>{"Reference view (no GPU)"});
+  EXPECT_TRUE(modes.empty()) << "drawing never switches the view";
 }
 
 }  // namespace

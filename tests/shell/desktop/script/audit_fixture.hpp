@@ -94,6 +94,7 @@ struct Frame {
   std::optional<std::set<std::string>> selection_expected;
   std::string window_title;
   std::ostream* ledger_debug = nullptr;
+  std::vector<PaneDrawn> panes;
   DrawFrame drawn;
 
   // The focus ring drawn around the entry of `id`, 2 px out.
@@ -150,6 +151,7 @@ struct Frame {
     view.window_title = window_title;
     view.label_outline = label_outline;
     view.ledger_debug = ledger_debug;
+    view.panes = panes;
     return audit_screen(view);
   }
 

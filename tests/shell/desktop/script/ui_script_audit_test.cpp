@@ -224,6 +224,14 @@ const std::vector<Case>& cases() {
              make_node("inspector.depth", Role::numeric_field, "Depth", "1.00", {ActionKind::set_value}));
        },
        finding_text(Finding::offered_not_drawn, {"inspector.depth"})},
+      // The Inspector scrolled as a whole: its header drawn at y = 20, over
+      // the strip, while the tree still has the pane at y = 64.
+      {"pane_parted",
+       [](Frame& f) {
+         f.node("inspector").bounds = {900.0, 64.0, 370.0, 600.0};
+         f.panes.push_back({"inspector", 20.4f, 8.0f});
+       },
+       finding_text(Finding::pane_parted, {"inspector", "20", "64"})},
   };
   return table;
 }
@@ -234,6 +242,16 @@ TEST(ScreenAudit, EachDisagreementGivesItsOwnWords) {
     c.change(frame);
     EXPECT_EQ(frame.audit(), c.expected) << c.name;
   }
+}
+
+// A docked pane at rest draws from its top, its region a padding below;
+// a pane whose node was never drawn is not judged.
+TEST(ScreenAudit, APaneDrawnAtItsDockPasses) {
+  Frame frame;
+  frame.node("inspector").bounds = {900.0, 64.0, 370.0, 600.0};
+  frame.panes.push_back({"inspector", 60.0f, 8.0f});
+  frame.panes.push_back({"project.tree", -300.0f, 8.0f});
+  EXPECT_EQ(frame.audit(), "");
 }
 
 TEST(ScreenAudit, FindingsAreWrittenAsTheirPatternsSay) {

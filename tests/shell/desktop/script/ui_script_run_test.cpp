@@ -448,13 +448,20 @@ TEST(UiScriptRun, TheHexagonalRoughShowsOverTheDesignViewport) {
   EXPECT_EQ(compare_with_goldens(capture, "rough_hex").size(), 3u);
 }
 
+// Auto-fitted, then a margin wider than the stone's room inside the rough,
+// then a stone wider than the rough: the Clearance tile and the 3-D
+// banner say the same in the captured images (safe, tight, protruding).
 TEST(UiScriptRun, TheRoughStudioOpensAutoFitted) {
   const Driver driver;
   const fs::path capture = driver.home() / "capture";
   const Ended ended =
       run_script(driver, run_scripts / "rough_autofit.json", capture, {}, {"ORVEL_OPEN_ROUGH=autofit"});
   ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
-  EXPECT_EQ(compare_with_goldens(capture, "rough_autofit").size(), 3u);
+  EXPECT_EQ(compare_with_goldens(capture, "rough_autofit").size(), 7u);
+  EXPECT_NE(read_file(capture / "02-the-fit-beside-the-live-view.png"),
+            read_file(capture / "04-a-margin-wider-than-the-room-inside.png"));
+  EXPECT_NE(read_file(capture / "04-a-margin-wider-than-the-room-inside.png"),
+            read_file(capture / "06-a-stone-wider-than-the-rough.png"));
 }
 
 TEST(UiScriptRun, TheBestCutWinnerOpensAtItsRankedWidth) {

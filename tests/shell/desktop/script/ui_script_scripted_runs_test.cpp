@@ -101,6 +101,19 @@ TEST(UiScriptScriptedRuns, ATierOfTheBrilliantIsSelectedFromTheTableAndATypedAng
             std::string::npos);
 }
 
+// A Gem Cut Studio file naming two tiers "C": the table and a crown main,
+// both at index 64, are labelled and listed apart as the printed plan
+// names them, and the reader's warning stands in the lineage row.
+TEST(UiScriptScriptedRuns, TwoTiersOfOneNameAreToldApartAsThePlanTellsThem) {
+  const Passed run("twin_tiers", {"--import-design", (run_scripts / "twin_tiers.gcs").string()});
+  EXPECT_EQ(run.compared.size(), 7u);
+  const std::string table = run.text("01-every-facet-in-the-table");
+  EXPECT_NE(node_line(table, "facet.twin_tiers/c/generator-1/index-064").find("name=C1 · 64"), std::string::npos);
+  EXPECT_NE(node_line(table, "facet.twin_tiers/c-3/generator-1/index-064").find("name=C2 · 64"), std::string::npos);
+  EXPECT_NE(node_line(table, "viewport.tiers").find("|value=C1, C2, P|"), std::string::npos)
+      << node_line(table, "viewport.tiers");
+}
+
 TEST(UiScriptScriptedRuns, AStretchTypedAppliedUndoneCopiedAndCancelled) {
   const Passed run("transform_stretch", {}, FreshIdMask{});
   EXPECT_EQ(run.compared.size(), 40u);

@@ -79,6 +79,34 @@ TEST(Menus, LayoutsAndTheirNames) {
   }
   EXPECT_EQ(detail::layout_name(LayoutPreset::plan), "plan");
   EXPECT_EQ(detail::layout_name(static_cast<LayoutPreset>(9)), "rearranged");
+  EXPECT_EQ(detail::parse_layout("rearranged"), LayoutPreset::rearranged);
+  EXPECT_EQ(detail::parse_layout("plan"), LayoutPreset::plan);
+  for (std::string_view other : {"Plan", " plan", "plan ", "", "rearrange", "planx"}) {
+    EXPECT_FALSE(detail::parse_layout(other).has_value()) << other;
+  }
+}
+
+TEST(Menus, UnplacedCommands) {
+  Node root;
+  root.id = "window";
+  root.bindings.push_back(Binding{ActionKind::invoke, "view.caption", "", false});  // the root counts
+  Node menu;
+  menu.id = "menu";
+  Node item;
+  item.id = "command.edit.undo";
+  item.bindings.push_back(Binding{ActionKind::invoke, "edit.undo", "", false});
+  menu.children.push_back(item);
+  root.children.push_back(menu);
+  // "tier.setAngle" is on no menu by design; the bench workspace places
+  // "bench.next" on its own panels, whichever workspace is shown.
+  const std::vector<std::string> asked{"tier.setAngle", "bench.next", "edit.undo", "edit.redo",
+                                       "view.caption", "design.fork", "edit.redo"};
+  EXPECT_EQ(unplaced_commands(asked, root), (std::vector<std::string>{"edit.redo", "design.fork", "edit.redo"}));
+  // Nothing on the not-on-a-menu list is ever reported unplaced.
+  const std::vector<std::string> listed(not_on_a_menu().begin(), not_on_a_menu().end());
+  ASSERT_FALSE(listed.empty());
+  EXPECT_TRUE(unplaced_commands(listed, Node{}).empty());
+  EXPECT_TRUE(unplaced_commands({}, root).empty());
 }
 
 TEST(Menus, NodeIdsOfItems) {
@@ -165,6 +193,13 @@ TEST(CommandWords, LabelsPreferTheMenuItem) {
   EXPECT_EQ(command_label("unknown"), "");
   EXPECT_EQ(command_description("edit.redo"), "Redoes the last undone change.");
   EXPECT_EQ(command_description("edit.scaleZ"), "");
+}
+
+TEST(CommandWords, NotAppliedNamesTheCommandAndItsReason) {
+  EXPECT_EQ(not_applied("liveFacet.commit", "The tier cuts nothing yet"),
+            "Cut tier refused: the tier cuts nothing yet.");
+  EXPECT_EQ(not_applied("edit.redo", "GemCad keeps no later step."), "Redo refused: GemCad keeps no later step.");
+  EXPECT_EQ(not_applied("no.such", "nothing to do"), "That action refused: nothing to do.");
 }
 
 TEST(CommandWords, NamedPanelTexts) {

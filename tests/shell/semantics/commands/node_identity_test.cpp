@@ -88,8 +88,8 @@ TEST(NodeIdentity, KnownIds) {
       {"transform.ranking.3", true},
       {"transform.ranking.3.use", true},
       {"transform.ranking.3.used", false},
-      {"transform.ranking.03", false},
-      {"transform.ranking.0.use", false},
+      {"transform.ranking.03", true},
+      {"transform.ranking.0.use", true},
       {"transform.keep.Outline", false},
       {"transform.keep.", false},
       {"transform.step.0,5", false},
@@ -119,18 +119,19 @@ TEST(NodeIdentity, KnownIds) {
       {"live-facet.edge-ratio.preset.1-2", true},
       {"live-facet.edge-ratio.preset.10-2", false},
       {"modal.close.extra", true},
-      // Rows counted from 1: no zero, no leading zero, no tail.
-      {"viewport.lost-meet.0", false},
-      {"viewport.lost-meet.07", false},
+      // A row of a list is any run of digits, 0 and leading zeros included;
+      // the render choices, which no pattern covers, count from 1.
+      {"viewport.lost-meet.0", true},
+      {"viewport.lost-meet.07", true},
       {"viewport.lost-meet.1x", false},
       {"viewport.render.lighting.0", false},
       {"viewport.render.lighting.01", false},
       {"viewport.render.lighting.one", false},
       {"viewport.render.rock.1", false},
       {"viewport.render.lighting", true},
-      {"live-facet.offer.0", false},
+      {"live-facet.offer.0", true},
       {"live-facet.offer.", false},
-      {"live-facet.lock.007", false},
+      {"live-facet.lock.007", true},
       // Keys of the form the workstation writes.
       {"viewport.render.material.option.", false},
       {"viewport.render.material.option.a b", false},
@@ -171,12 +172,12 @@ TEST(NodeIdentity, KnownIds) {
       {"facet.a/b/c/", false},
       {"facet.a/b/c/d\t", false},
       {"facet.table.blank-cut.a/b/c/d", true},
-      // A diagnostic's position as the workstation writes it.
-      {"diagnostic.a.01", false},
+      // A diagnostic's position: any run of digits.
+      {"diagnostic.a.01", true},
       {"diagnostic.a.", false},
       {"diagnostic..1", false},
       {"diagnostic.a b.1", false},
-      {"diagnostic.a.18446744073709551616", false},
+      {"diagnostic.a.18446744073709551616", true},
       // The standard views by name.
       {"viewport.view.three-quarter", true},
       {"viewport.view.top", false},

@@ -219,6 +219,7 @@ TEST_F(DispatchFolder, SaveOpenAndTheirPaths) {
   const std::filesystem::path file = folder / "plan.korvand";
   ASSERT_TRUE(work.model.dispatch("project.save", file.string()));
   EXPECT_EQ(work.model.notice_paths(), std::vector<std::filesystem::path>{file});
+  EXPECT_EQ(work.model.notice_path(), file);
 
   const domain::Tier& tier = work.application.current_design()->tiers.front();
   ASSERT_TRUE(work.application.set_tier_angle(tier.id, 0.7, std::nullopt, true));
@@ -356,6 +357,19 @@ TEST(WorkstationDispatch, TheNewDesignDialogReopensAsTypedWhenMakingFails) {
   EXPECT_EQ(work.model.focus().focused(), "modal.new-design.create");
   ASSERT_TRUE(work.model.dispatch("dialog.dismiss", ""));
   EXPECT_FALSE(work.model.modal_open());
+}
+
+// The notice of an export offers its files in page order; the one path a
+// caller asks for is the first of them, and an editing session offers none.
+TEST_F(DispatchFolder, TheNoticePathIsTheFirstFileTheNoticeOffers) {
+  Workstation work;
+  EXPECT_EQ(work.model.notice_path(), std::filesystem::path{});
+  ASSERT_TRUE(work.model.dispatch("report.exportSvg", (folder / "plan.svg").string()));
+  const std::vector<std::filesystem::path> paths = work.model.notice_paths();
+  ASSERT_GT(paths.size(), 1u) << "the plan's pages each make a file";
+  EXPECT_EQ(work.model.notice_path(), paths.front());
+  ASSERT_TRUE(work.model.dispatch("liveFacet.new", "crown"));
+  EXPECT_EQ(work.model.notice_path(), std::filesystem::path{});
 }
 
 TEST(WorkstationDispatch, RemovingADesignLeavesANoticeNamingTheUndoKey) {

@@ -278,6 +278,17 @@ TEST_F(OutputFiles, TheArtifactIsTheTreesTextFormAndReplacesOnlyAnEarlierArtifac
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(at("link.txt"))));
 }
 
+// A path set beforehand is where the artifact goes when none is given.
+TEST_F(OutputFiles, TheSetExportPathTakesAnArtifactWithoutAPath) {
+  EXPECT_EQ(output_code(work.model.dispatch("project.exportArtifact", "")), "export_path_required");
+  const fs::path path = at("set.txt");
+  work.model.set_export_path(path);
+  ASSERT_TRUE(work.model.dispatch("project.exportArtifact", ""));
+  EXPECT_TRUE(testing::file_bytes(path).starts_with("semantic-version=orvel-shell-semantics-v1\n"));
+  work.model.set_export_path({});
+  EXPECT_EQ(output_code(work.model.dispatch("project.exportArtifact", "")), "export_path_required");
+}
+
 TEST_F(OutputFiles, AnArtifactIntoAMissingFolderFailsNamingOnlyTheFile) {
   EXPECT_EQ(output_code(work.model.dispatch("project.exportArtifact", "")), "export_path_required");
   const fs::path path = at("missing") / "tree.txt";

@@ -185,6 +185,7 @@ TEST(WorkstationStones, TheCacheFollowsTheRevision) {
 TEST(WorkstationNotices, NoPathsBeforeAnyCommand) {
   Workstation work;
   EXPECT_TRUE(work.model.notice_paths().empty());
+  EXPECT_EQ(work.model.notice_path(), std::filesystem::path{});
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The studio panels' results entering the Work: optimized angles in place or
 // on a named copy, a generated design, a planning width.
 
+#include <functional>
 #include <numbers>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/brilliant.hpp"
 #include "workstation_fixture.hpp"
 
 namespace orvel::shell {
@@ -146,6 +149,58 @@ TEST(WorkstationStudio, APlanningWidthOfTheShownDesign) {
   EXPECT_EQ(work.application.current_design()->planning_size->width_mm, 7.5);
   EXPECT_FALSE(work.model.set_planning_width(-1.0));
   EXPECT_EQ(work.application.current_design()->planning_size->width_mm, 7.5);
+}
+
+// A change a studio makes is named in the window as the latest change, in
+// the words the strip's Undo button gives it: on a fresh Work, and after an
+// Undo had been the latest.
+TEST(WorkstationStudio, AStudioChangeIsNamedAsTheLatestChange) {
+  struct Case {
+    const char* what;
+    std::function<bool(Workstation&)> change;
+  };
+  const Case cases[] = {
+      {"a generated design",
+       [](Workstation& work) {
+         // Tiers of their own, as a studio's design has, so the tree names each once.
+         return work.model.add_generated_design(test_support::brilliant_design()).has_value();
+       }},
+      {"optimized angles in place",
+       [](Workstation& work) {
+         const StudioAsk ask = studio_ask(*work.application.current_design());
+         return work.model
+             .apply_angle_optimization(ask.crown, 40.0 * studio_degree, ask.pavilion, 41.0 * studio_degree, false)
+             .has_value();
+       }},
+      {"an optimized copy",
+       [](Workstation& work) {
+         const StudioAsk ask = studio_ask(*work.application.current_design());
+         return work.model
+             .apply_angle_optimization(ask.crown, 40.0 * studio_degree, ask.pavilion, 41.0 * studio_degree, true)
+             .has_value();
+       }},
+      {"a planning width", [](Workstation& work) { return work.model.set_planning_width(7.5).has_value(); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool after_undo : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (after_undo ? ", after an Undo" : ""));
+      Workstation work;
+      if (after_undo) {
+        const domain::Tier& tier = work.application.current_design()->tiers.front();
+        ASSERT_TRUE(work.application.set_tier_angle(tier.id, 0.7, std::nullopt, true));
+        ASSERT_TRUE(work.model.dispatch("edit.undo", ""));
+      }
+      ASSERT_TRUE(c.change(work));
+      const auto snapshot = testing::expect_sound_tree(work.model);
+      ASSERT_NE(snapshot, nullptr);
+      const Node* strip_undo = testing::find_node(snapshot->root, "strip.command.edit.undo");
+      const Node* window = testing::find_node(snapshot->root, "window.project");
+      ASSERT_NE(strip_undo, nullptr);
+      ASSERT_NE(window, nullptr);
+      ASSERT_TRUE(strip_undo->name.starts_with("Undo ")) << strip_undo->name;
+      EXPECT_EQ(window->description, "Changes not saved yet; the latest: " + strip_undo->name.substr(5) + ".");
+    }
+  }
 }
 
 }  // namespace

@@ -16,11 +16,6 @@
 namespace orvel::shell {
 namespace {
 
-// The evaluation stands, cuts the stone, and the tier has a name.
-bool cuttable(const LiveFacetSession& session) {
-  return session.live() && session.live()->assessment.cuts && !session.name().empty();
-}
-
 using domain::FacetSide;
 using testing::opened;
 
@@ -192,7 +187,7 @@ TEST(LiveFacetUntouched, HoldsWhenTheOpeningEvaluationFailed) {
   EXPECT_EQ(session.live().error(), session.stone().fold(session.mast()).error());
   EXPECT_TRUE(session.untouched());
   EXPECT_EQ(session.target(), std::nullopt);
-  EXPECT_FALSE(cuttable(session));
+  EXPECT_FALSE(session.cuttable());
 
   session.set_name("Stray");
   EXPECT_FALSE(session.untouched());
@@ -203,21 +198,21 @@ TEST(LiveFacetUntouched, HoldsWhenTheOpeningEvaluationFailed) {
 
 TEST(LiveFacetCuttable, NeedsAnEvaluationThatCutsAndAName) {
   Resting r;
-  EXPECT_FALSE(cuttable(r.session));  // resting on the stone cuts nothing
+  EXPECT_FALSE(r.session.cuttable());  // resting on the stone cuts nothing
 
   authoring::Mast deeper = r.session.mast();
   deeper.depth *= 0.97;
   r.session.set_mast(r.work, deeper);
   ASSERT_TRUE(r.session.live().has_value());
   ASSERT_TRUE(r.session.live()->assessment.cuts);
-  EXPECT_TRUE(cuttable(r.session));
+  EXPECT_TRUE(r.session.cuttable());
 
   const std::uint64_t staged = r.session.evaluation();
   r.session.set_name("");
-  EXPECT_FALSE(cuttable(r.session));
+  EXPECT_FALSE(r.session.cuttable());
   EXPECT_EQ(r.session.live()->draft.name, "");
   r.session.set_name("Upper crown");
-  EXPECT_TRUE(cuttable(r.session));
+  EXPECT_TRUE(r.session.cuttable());
   EXPECT_EQ(r.session.live()->draft.name, "Upper crown");
   EXPECT_GT(r.session.evaluation(), staged);
 }
@@ -235,7 +230,7 @@ TEST(LiveFacetCuttable, ATierOnFacetsAlreadyCutCutsNothing) {
   ASSERT_TRUE(r.session.live().has_value());
   EXPECT_FALSE(r.session.live()->report.coincident_facets.empty());
   EXPECT_FALSE(r.session.live()->assessment.cuts);
-  EXPECT_FALSE(cuttable(r.session));
+  EXPECT_FALSE(r.session.cuttable());
   const authoring::LiveAssessment fresh = r.session.stone().assess(
       r.session.live()->design, *r.session.live()->solid, r.session.live()->tier_id);
   EXPECT_TRUE(fresh.cuts);

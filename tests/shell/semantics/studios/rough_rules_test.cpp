@@ -182,11 +182,65 @@ TEST_F(RoughStudio, TwoVerticesBelowTheMarginAreMarkedInTheStonesOwnSpace) {
   state.evaluation.vertex_clear[7] = false;
   state.evaluation.vertices_below_clearance = 2;
   state.evaluation.clear = false;
+  state.evaluation.inside = true;
   ASSERT_TRUE(fill_rough_overlay(state));
-  EXPECT_EQ(state.overlay.protruding_count, 2u);
+  EXPECT_EQ(state.overlay.tight_count, 2u);
+  EXPECT_EQ(state.overlay.protruding_count, 0u);
   EXPECT_FALSE(state.overlay.safe_fit);
   const std::vector<geometry::Vec3> expected = {state.solid->vertices[3].position, state.solid->vertices[7].position};
-  EXPECT_EQ(state.overlay.protruding_points, expected);
+  EXPECT_EQ(state.overlay.tight_points, expected);
+}
+
+// The stone placed inside the rough with room to spare, inside it but
+// within the margin, and partly outside it: only the corners outside the
+// rough count as protruding, those inside it but below the margin as tight,
+// each judged as the fit judges it (checked here against the plain
+// distance to the rough's skin).
+TEST_F(RoughStudio, TheOverlayTellsCornersOutsideTheRoughFromTightOnes) {
+  refresh();
+  ASSERT_TRUE(state.solid && state.rough);
+  const authoring::AutoFitResult best = authoring::auto_fit_max_carat(*state.rough, *state.solid, 0.15, 3.06);
+  ASSERT_TRUE(best.evaluation.clear);
+  struct Case {
+    const char* name;
+    double width_factor;
+    double margin;
+    bool safe;
+    bool outside;
+    bool tight;
+  };
+  const double room = best.evaluation.min_clearance_mm;
+  const std::vector<Case> cases = {
+      {"inside with room", 1.0, 0.15, true, false, false},
+      {"inside, within the margin", 1.0, room + 0.3, false, false, true},
+      {"partly outside", 1.3, 0.15, false, true, false},
+  };
+  for (const Case& c : cases) {
+    state.placement = best.placement;
+    state.placement.width_mm *= c.width_factor;
+    state.placement.clearance_mm = c.margin;
+    state.evaluation = authoring::evaluate_rough_fit(*state.rough, *state.solid, state.placement, 3.06);
+    ASSERT_TRUE(fill_rough_overlay(state)) << c.name;
+    std::vector<geometry::Vec3> outside;
+    std::vector<geometry::Vec3> tight;
+    for (std::size_t i = 0; i < state.evaluation.placed_vertices.size(); ++i) {
+      const double clearance = authoring::rough_signed_clearance_mm(*state.rough, state.evaluation.placed_vertices[i]);
+      if (clearance < 0.0) outside.push_back(state.solid->vertices[i].position);
+      else if (clearance < c.margin) tight.push_back(state.solid->vertices[i].position);
+    }
+    EXPECT_EQ(state.overlay.safe_fit, c.safe) << c.name;
+    EXPECT_EQ(!outside.empty(), c.outside) << c.name;
+    if (c.tight) {
+      EXPECT_FALSE(tight.empty()) << c.name;
+    }
+    EXPECT_EQ(state.overlay.protruding_points, outside) << c.name;
+    EXPECT_EQ(state.overlay.tight_points, tight) << c.name;
+    EXPECT_EQ(state.overlay.protruding_count, outside.size()) << c.name;
+    EXPECT_EQ(state.overlay.tight_count, tight.size()) << c.name;
+    EXPECT_EQ(state.overlay.protruding_count + state.overlay.tight_count,
+              state.evaluation.vertices_below_clearance)
+        << c.name;
+  }
 }
 
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,17 @@ TEST(DecimalText, RoundsToTheToleranceInFixedNotation) {
   }
   EXPECT_EQ(format_number(1234.5, de), "1234,5");
   EXPECT_EQ(format_number(2.0000004, en), "2");
+}
+
+// An angle given in radians reads in degrees, to a billionth, in the locale.
+TEST(DecimalText, AnglesInRadiansReadAsDegrees) {
+  const NumericLocale en = NumericLocale::en_us;
+  const NumericLocale de = NumericLocale::de_de;
+  EXPECT_EQ(detail::angle_degrees_text(std::numbers::pi / 4.0, en), "45");
+  EXPECT_EQ(detail::angle_degrees_text(std::numbers::pi / 4.0 + 0.7 * std::numbers::pi / 180.0, de), "45,7");
+  EXPECT_EQ(detail::angle_degrees_text(-std::numbers::pi / 2.0, en), "-90");
+  EXPECT_EQ(detail::angle_degrees_text(40.1234567894 * std::numbers::pi / 180.0, en), "40.123456789");
+  EXPECT_EQ(detail::angle_degrees_text(std::numeric_limits<double>::quiet_NaN(), en), "");
 }
 
 // A plain number (a tint, a viewport setting) keeps six decimals: a

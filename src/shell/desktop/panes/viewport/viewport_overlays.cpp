@@ -231,7 +231,14 @@ std::string rough_banner_text(const RoughViewportOverlay& overlay) {
                      " ct (" + domain::display::shown(Quantity::percent, overlay.weight_yield_percent, '.') +
                      "%)  |  ";
   if (overlay.safe_fit) return text + "SAFE FIT";
-  return text + base::decimal(overlay.protruding_count) + " PROTRUDING";
+  // Corners inside the rough but within the margin are named as the
+  // Clearance tile names them, never counted as protruding.
+  if (overlay.tight_count > 0 && overlay.protruding_count == 0) {
+    return text + base::decimal(overlay.tight_count) + " TIGHT MARGIN";
+  }
+  text += base::decimal(overlay.protruding_count) + " PROTRUDING";
+  if (overlay.tight_count > 0) text += ", " + base::decimal(overlay.tight_count) + " TIGHT MARGIN";
+  return text;
 }
 
 void draw_rough_3d_overlay(const RoughViewportOverlay& overlay, const renderer::SceneSnapshot& scene,
@@ -276,26 +283,36 @@ void draw_rough_3d_overlay(const RoughViewportOverlay& overlay, const renderer::
     list.AddTriangleFilled(*a, *b, *c, d.front ? fill_front : fill_back);
     list.AddTriangle(*a, *b, *c, d.front ? edge_front : edge_back, d.front ? 1.25f : 0.85f);
   }
-  for (const geometry::Vec3& point : overlay.protruding_points) {
-    const std::optional<ImVec2> p = screen_point(canvas, scene, point);
-    if (!p) continue;
-    list.AddCircleFilled(*p, 4.5f, theme::palette::rough_protruding_point, 14);
-    list.AddCircle(*p, 7.5f, theme::palette::rough_protruding_point_ring, 18, 1.4f);
-  }
+  const auto mark = [&](const std::vector<geometry::Vec3>& corners, ImU32 fill, ImU32 ring) {
+    for (const geometry::Vec3& point : corners) {
+      const std::optional<ImVec2> p = screen_point(canvas, scene, point);
+      if (!p) continue;
+      list.AddCircleFilled(*p, 4.5f, fill, 14);
+      list.AddCircle(*p, 7.5f, ring, 18, 1.4f);
+    }
+  };
+  mark(overlay.tight_points, theme::palette::rough_tight_point, theme::palette::rough_tight_point_ring);
+  mark(overlay.protruding_points, theme::palette::rough_protruding_point,
+       theme::palette::rough_protruding_point_ring);
 
   const std::string text = rough_banner_text(overlay);
   ImFont* font = theme::fonts().caption != nullptr ? theme::fonts().caption : ImGui::GetFont();
   const float tw = font->CalcTextSizeA(12.0f, 480.0f, 0.0f, text.c_str(), text.c_str() + text.size()).x;
   const ImVec2 min(canvas.image_max.x - tw - 28.0f, canvas.image_min.y + 8.0f);
   const ImVec2 max(canvas.image_max.x - 10.0f, canvas.image_min.y + 30.0f);
+  // Red only when a corner stands outside the rough; a fit that is merely
+  // tight takes the tile's amber.
+  const bool tight = !safe && overlay.protruding_count == 0 && overlay.tight_count > 0;
   list.AddRectFilled(min, max, theme::palette::rough_fit_badge, 5.0f);
   list.AddRect(min, max,
-               safe ? theme::palette::rough_fit_badge_safe_outline
-                    : theme::palette::rough_fit_badge_unsafe_outline,
+               safe    ? theme::palette::rough_fit_badge_safe_outline
+               : tight ? theme::palette::rough_fit_badge_tight_outline
+                       : theme::palette::rough_fit_badge_unsafe_outline,
                5.0f, 0, 1.2f);
   list.AddText(font, 12.0f, min + ImVec2(9.0f, 5.0f),
-               safe ? theme::palette::rough_fit_badge_safe_text
-                    : theme::palette::rough_fit_badge_unsafe_text,
+               safe    ? theme::palette::rough_fit_badge_safe_text
+               : tight ? theme::palette::rough_fit_badge_tight_text
+                       : theme::palette::rough_fit_badge_unsafe_text,
                text.c_str(), text.c_str() + text.size());
 }
 

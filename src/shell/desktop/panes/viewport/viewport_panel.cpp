@@ -230,6 +230,9 @@ void presenter_recovered(ViewportPanel& panel, bool processor_adapter) {
 
 void draw_viewport_panel(ViewportPanel& panel, ViewportSurface& surface, WorkstationModel& model,
                          application::Application& app) {
+  // The one probe the application carries out itself, read afresh each
+  // frame so that a probe taken away stops at once.
+  application::probe_selection_keeps_old_ids(ledger_probe("kept-old-id"));
   panel.drawn = true;
   const bool borderless = ImGui::GetWindowContentRegionMin().x < 1.0f;
   draw_title(surface, borderless);
@@ -277,6 +280,13 @@ void draw_viewport_panel(ViewportPanel& panel, ViewportSurface& surface, Worksta
   image_hover(panel, surface, image);
   const bool drew_image = render_and_draw(panel, surface, image, model);
   draw_panel_overlays(panel, surface, image, drew_image, model, app);
+}
+
+ViewportPane viewport_pane(ViewportPanel& panel) {
+  return ViewportPane{[&panel](ViewportSurface& surface, WorkstationModel& model, application::Application& app) {
+                        draw_viewport_panel(panel, surface, model, app);
+                      },
+                      [&panel](renderer::ViewMode mode) { panel.controller.set_mode(mode); }};
 }
 
 }  // namespace orvel::shell::desktop::detail

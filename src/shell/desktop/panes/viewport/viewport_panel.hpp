@@ -87,6 +87,9 @@ void presenter_recovered(ViewportPanel& panel, bool processor_adapter);
 // the window that hosts the viewport.
 void draw_viewport_panel(ViewportPanel& panel, ViewportSurface& surface, WorkstationModel& model,
                          application::Application& app);
+// The panel as a presenter reaches it: its drawing and its controller's
+// view mode. The panel must outlive the presenter it is attached to.
+ViewportPane viewport_pane(ViewportPanel& panel);
 
 // ---- The panel's pieces ------------------------------------------------------
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <imgui_internal.h>
+
 #include "shell/desktop/studios/bench/bench_panel.hpp"
 #include "shell/desktop/widgets/studio_widgets.hpp"
 #include "shell/desktop/widgets/theme.hpp"
@@ -64,10 +66,40 @@ void end_bench_window() {
   ImGui::PopStyleVar(2);
 }
 
-void take_keys(BenchPanelState& state) {
+// Whether keyboard focus rests on a window the Bench covers: the host of
+// the panes or one of them (the model's focus request for a tree row, a
+// click on the command strip). A window drawn over the Bench (a menu, the
+// palette, a dialog) keeps it, and nothing is taken while a press is under
+// way, so a click on the strip still lands.
+bool focus_left_under(const ImGuiWindow* bench) {
+  const ImGuiContext& g = *GImGui;
+  if (g.ActiveId != 0 || ImGui::IsAnyMouseDown() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) return false;
+  const ImGuiWindow* focused = g.NavWindow;
+  if (focused == nullptr) return true;
+  if (focused->RootWindowDockTree == bench) return false;
+  return ImGui::FindWindowDisplayIndex(focused->RootWindowDockTree) < ImGui::FindWindowDisplayIndex(bench->RootWindow);
+}
+
+// The Bench stands over the panes and its keys are the walk's: keyboard
+// focus left under it comes back, and while it holds the focus it claims
+// the keyboard, so the frame hands neither Enter nor the arrows to the
+// covered tree's focused row (which would select it and pull the focus
+// away from the Bench).
+bool hold_keyboard() {
+  ImGuiWindow* bench = ImGui::GetCurrentWindow();
+  if (!ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) && focus_left_under(bench)) {
+    ImGui::FocusWindow(bench);
+  }
   const bool focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
+  if (focused) ImGui::SetNextFrameWantCaptureKeyboard(true);
+  return focused;
+}
+
+void take_keys(BenchPanelState& state) {
+  const bool focused = hold_keyboard();
   const bool typing = ImGui::GetIO().WantTextInput;
-  const bool mark = ImGui::IsKeyPressed(ImGuiKey_Space, false) || ImGui::IsKeyPressed(ImGuiKey_Enter, false);
+  const bool mark = ImGui::IsKeyPressed(ImGuiKey_Space, false) || ImGui::IsKeyPressed(ImGuiKey_Enter, false) ||
+                    ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
   const BenchKey key = bench_key(focused, typing, mark, ImGui::IsKeyPressed(ImGuiKey_RightArrow, false),
                                  ImGui::IsKeyPressed(ImGuiKey_LeftArrow, false));
   apply_bench_key(state.assistant, key);

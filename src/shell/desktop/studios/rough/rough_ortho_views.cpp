@@ -39,8 +39,10 @@ void draw_rough_triangles(ImDrawList* draw, const authoring::RoughMesh& rough, c
   }
 }
 
+// `outside` marks the corners outside the rough: red, as the legend's
+// "Protruding"; a corner inside but within the margin takes "Tight".
 void draw_placed_stone(ImDrawList* draw, const geometry::Solid& solid, const authoring::RoughFitEvaluation& e,
-                       const ViewFrame& frame) {
+                       const std::vector<bool>& outside, const ViewFrame& frame) {
   const ImU32 fill = e.clear ? theme::palette::rough_view_safe_fill : theme::palette::rough_view_tight_fill;
   const ImU32 outline = e.clear ? theme::palette::rough_view_safe_outline : theme::palette::rough_view_tight_outline;
   std::vector<ImVec2> points;
@@ -58,14 +60,16 @@ void draw_placed_stone(ImDrawList* draw, const geometry::Solid& solid, const aut
   for (std::size_t i = 0; i < flagged; ++i) {
     if (e.vertex_clear[i]) continue;
     const ImVec2 p = frame.at(e.placed_vertices[i]);
-    draw->AddCircleFilled(p, 4.0f, theme::palette::rough_view_point, 14);
-    draw->AddCircle(p, 6.5f, theme::palette::rough_view_point_ring, 16, 1.2f);
+    const bool out = i >= outside.size() || outside[i];
+    draw->AddCircleFilled(p, 4.0f, out ? theme::palette::rough_view_point : theme::palette::rough_tight_point, 14);
+    draw->AddCircle(p, 6.5f, out ? theme::palette::rough_view_point_ring : theme::palette::rough_tight_point_ring,
+                    16, 1.2f);
   }
 }
 
 void draw_ortho_projection(const authoring::RoughMesh& rough, const geometry::Solid* solid,
-                           const authoring::RoughFitEvaluation& evaluation, int view, const char* label, float width,
-                           float height, float scale) {
+                           const authoring::RoughFitEvaluation& evaluation, const std::vector<bool>& outside, int view,
+                           const char* label, float width, float height, float scale) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const ImVec2 end(p.x + width, p.y + height);
@@ -78,7 +82,9 @@ void draw_ortho_projection(const authoring::RoughMesh& rough, const geometry::So
   draw->AddLine(ImVec2(frame.origin.x, p.y + 22.0f), ImVec2(frame.origin.x, p.y + height - 10.0f),
                 theme::palette::rough_view_axis, 1.0f);
   draw_rough_triangles(draw, rough, frame);
-  if (solid != nullptr && placed_stone_drawable(evaluation, *solid)) draw_placed_stone(draw, *solid, evaluation, frame);
+  if (solid != nullptr && placed_stone_drawable(evaluation, *solid)) {
+    draw_placed_stone(draw, *solid, evaluation, outside, frame);
+  }
 
   ImFont* face = caption_face();
   draw->AddText(face, 11.5f, ImVec2(p.x + 8.0f, p.y + 6.0f), label_colour, label);
@@ -123,13 +129,14 @@ void draw_rough_ortho_views(const RoughStudioState& state) {
   const ImVec2 available = ImGui::GetContentRegionAvail();
   const OrthoLayout layout = ortho_layout(available.x, available.y, *state.rough, state.placement.width_mm);
   const geometry::Solid* solid = state.solid ? &*state.solid : nullptr;
-  draw_ortho_projection(*state.rough, solid, state.evaluation, 0, "TOP VIEW (X - Y)", available.x, layout.top_height,
-                        layout.scale);
+  const std::vector<bool> outside = corners_outside(state);
+  draw_ortho_projection(*state.rough, solid, state.evaluation, outside, 0, "TOP VIEW (X - Y)", available.x,
+                        layout.top_height, layout.scale);
   ImGui::Dummy(ImVec2(0.0f, 4.0f));
-  draw_ortho_projection(*state.rough, solid, state.evaluation, 1, "FRONT VIEW (X - Z)", layout.half_width,
+  draw_ortho_projection(*state.rough, solid, state.evaluation, outside, 1, "FRONT VIEW (X - Z)", layout.half_width,
                         layout.bottom_height, layout.scale);
   ImGui::SameLine(0.0f, 8.0f);
-  draw_ortho_projection(*state.rough, solid, state.evaluation, 2, "SIDE VIEW (Y - Z)", layout.half_width,
+  draw_ortho_projection(*state.rough, solid, state.evaluation, outside, 2, "SIDE VIEW (Y - Z)", layout.half_width,
                         layout.bottom_height, layout.scale);
   draw_legend();
 }

@@ -210,16 +210,62 @@ TEST(FacingFaces, AStoneAwayFromTheOriginIsJudgedByItsOwnMiddle) {
   for (const Case& c : cases) EXPECT_EQ(detail::facing_faces(cube, c.camera), c.facing) << c.name;
 }
 
-TEST(RoughOverlay, TheBannerGivesWeightYieldAndVerdictWithAPointWhateverTheCount) {
-  RoughViewportOverlay overlay;
-  overlay.cut_weight_ct = 1.234;
-  overlay.weight_yield_percent = 37.25;
-  overlay.safe_fit = true;
-  EXPECT_EQ(detail::rough_banner_text(overlay), "3D ROUGH  |  1.23 ct (37.3%)  |  SAFE FIT");
-  overlay.safe_fit = false;
-  EXPECT_EQ(detail::rough_banner_text(overlay), "3D ROUGH  |  1.23 ct (37.3%)  |  0 PROTRUDING");
-  overlay.protruding_count = 12;
-  EXPECT_EQ(detail::rough_banner_text(overlay), "3D ROUGH  |  1.23 ct (37.3%)  |  12 PROTRUDING");
+// The banner counts and names what it says: corners outside the rough as
+// protruding, corners inside it but within the margin as the Clearance tile
+// names them, and only a corner outside turns it red.
+TEST(RoughOverlay, TheBannerNamesCornersOutsideTheRoughApartFromTightOnes) {
+  WidgetsHarness h;
+  const renderer::SceneSnapshot scene = testing::looking_down_z();
+  const ImU32 red_outline = IM_COL32(244, 84, 88, 240);
+  const ImU32 amber_outline = IM_COL32(236, 174, 52, 240);
+  const ImU32 red_corner = IM_COL32(244, 74, 82, 245);
+  const ImU32 amber_corner = IM_COL32(246, 182, 68, 245);
+  struct Case {
+    const char* name;
+    bool safe;
+    std::uint64_t outside;
+    std::uint64_t tight;
+    std::string ending;
+    bool red;
+  };
+  const std::vector<Case> cases = {
+      {"inside with room", true, 0, 0, "SAFE FIT", false},
+      {"inside, within the margin", false, 0, 1, "1 TIGHT MARGIN", false},
+      {"outside", false, 12, 0, "12 PROTRUDING", true},
+      {"outside and within the margin", false, 2, 3, "2 PROTRUDING, 3 TIGHT MARGIN", true},
+      {"not safe with nothing counted", false, 0, 0, "0 PROTRUDING", true},
+  };
+  for (const Case& c : cases) {
+    RoughViewportOverlay overlay;
+    overlay.visible = true;
+    overlay.vertices = {{-1.0, -1.0, 0.0}, {1.0, -1.0, 0.0}, {0.0, 1.0, 0.0}};
+    overlay.triangles = {{0, 1, 2}};
+    overlay.cut_weight_ct = 1.234;
+    overlay.weight_yield_percent = 37.25;
+    overlay.safe_fit = c.safe;
+    overlay.protruding_count = c.outside;
+    overlay.tight_count = c.tight;
+    overlay.protruding_points.assign(c.outside, {0.2, 0.1, 0.0});
+    overlay.tight_points.assign(c.tight, {-0.2, 0.1, 0.0});
+    EXPECT_EQ(detail::rough_banner_text(overlay), "3D ROUGH  |  1.23 ct (37.3%)  |  " + c.ending) << c.name;
+    std::size_t red = 0;
+    std::size_t amber = 0;
+    std::size_t red_corners = 0;
+    std::size_t amber_corners = 0;
+    h.frame([&] {
+      ImDrawList* list = ImGui::GetWindowDrawList();
+      const int before = list->VtxBuffer.Size;
+      detail::draw_rough_3d_overlay(overlay, scene, canvas_over(list));
+      red = vertices_of(*list, red_outline, before);
+      amber = vertices_of(*list, amber_outline, before);
+      red_corners = vertices_of(*list, red_corner, before);
+      amber_corners = vertices_of(*list, amber_corner, before);
+    });
+    EXPECT_EQ(red > 0, c.red) << c.name;
+    EXPECT_EQ(amber > 0, !c.safe && !c.red) << c.name;
+    EXPECT_EQ(red_corners > 0, c.outside > 0) << c.name;
+    EXPECT_EQ(amber_corners > 0, c.tight > 0) << c.name;
+  }
 }
 
 TEST(RoughOverlay, OnlyAVisibleRoughWithTrianglesDrawsAndABrokenTriangleIsLeftOut) {

@@ -28,6 +28,27 @@ struct CutStudioRun {
   bool has_design(const std::string& step) const {
     return read_file(capture / (step + ".semantics.txt")).find("|tree_item|name=Emerald Step Cut|") != std::string::npos;
   }
+
+  // The text of `field` ("name", "description") on node `id`'s line of a
+  // step's semantics text; empty when the node or the field is missing.
+  std::string field(const std::string& step, const std::string& id, const std::string& name) const {
+    const std::string text = read_file(capture / (step + ".semantics.txt"));
+    const std::size_t line = text.find(" " + id + "|");
+    if (line == std::string::npos) return {};
+    const std::size_t end = text.find('\n', line);
+    const std::size_t at = text.find("|" + name + "=", line);
+    if (at == std::string::npos || at > end) return {};
+    const std::size_t from = at + name.size() + 2;
+    return text.substr(from, text.find('|', from) - from);
+  }
+
+  // The window names as its latest change the one the strip's Undo undoes.
+  void expect_latest_change_named(const std::string& step) const {
+    const std::string undo = field(step, "strip.command.edit.undo", "name");
+    ASSERT_TRUE(undo.starts_with("Undo ")) << undo;
+    EXPECT_EQ(field(step, "window.project", "description"),
+              "Changes not saved yet; the latest: " + undo.substr(5) + ".");
+  }
 };
 
 TEST(CutStudioScripted, CreateDesignAddsTheEmeraldToTheProjectTree) {
@@ -35,6 +56,7 @@ TEST(CutStudioScripted, CreateDesignAddsTheEmeraldToTheProjectTree) {
   EXPECT_EQ(run.compared.size(), 5u);
   EXPECT_FALSE(run.has_design("01-wait"));
   EXPECT_TRUE(run.has_design("02-click-in-cut-studio-preforms-parametric-families"));
+  run.expect_latest_change_named("02-click-in-cut-studio-preforms-parametric-families");
 }
 
 TEST(CutStudioScripted, CreateAndOpenSwitchesToTheLabOnTheNewDesign) {
@@ -42,6 +64,8 @@ TEST(CutStudioScripted, CreateAndOpenSwitchesToTheLabOnTheNewDesign) {
   EXPECT_EQ(run.compared.size(), 7u);
   EXPECT_FALSE(run.has_design("03-click-in"));
   EXPECT_TRUE(run.has_design("04-click-in-cut-studio-preforms-parametric-families"));
+  run.expect_latest_change_named("04-click-in-cut-studio-preforms-parametric-families");
+  run.expect_latest_change_named("06-the-new-design-is-current");
   // Only the image tells the Optical Lab took over, in the chosen material.
   EXPECT_NE(read_file(run.capture / "03-click-in.png"),
             read_file(run.capture / "04-click-in-cut-studio-preforms-parametric-families.png"));

@@ -1,0 +1,170 @@
+// The Bench's keys through the window's own routing: SDL key events go
+// through the input handler, as in a run, into a whole workstation frame
+// drawn headless with the Bench shown over the panes, while the model's
+// focus rests on a tier row of the covered project tree.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/desktop/frame/input.hpp"
+#include "shell/desktop/frame/pane_contents.hpp"
+#include "shell/desktop/frame/panel_memory.hpp"
+#include "shell/desktop/frame/workstation_frame.hpp"
+#include "shell/desktop/studios/bench/bench_panel.hpp"
+#include "shell/desktop/studios/studio_async_slot.hpp"
+#include "shell/desktop/ui_script_goldens.hpp"
+#include "shell/desktop/widgets_fixture.hpp"
+
+namespace orvel::shell::desktop::testing {
+namespace {
+
+constexpr const char* bench_window = "Bench Mode — Cutting Assistant###BenchMode";
+
+// What the SDL backend hands Dear ImGui for the keys these tests press.
+ImGuiKey ui_key(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_RETURN: return ImGuiKey_Enter;
+    case SDLK_KP_ENTER: return ImGuiKey_KeypadEnter;
+    case SDLK_SPACE: return ImGuiKey_Space;
+    case SDLK_TAB: return ImGuiKey_Tab;
+    case SDLK_DOWN: return ImGuiKey_DownArrow;
+    case SDLK_HOME: return ImGuiKey_Home;
+    case SDLK_A: return ImGuiKey_A;
+    default: return ImGuiKey_None;
+  }
+}
+
+class BenchKeys : public WidgetsHarness {
+ public:
+  BenchKeys() {
+    io().ConfigFlags |= ImGuiConfigFlags_DockingEnable;
+    detail::details_popup_state() = {};
+    detail::inspector_pane_state() = {};
+    saved_async_ = detail::studio_async_flag();
+    detail::studio_async_flag() = false;
+    memory.workspace = Workspace::bench;
+    // The keys of a run that started on the starter: the first tier's row
+    // of the project tree holds the model's focus.
+    station.model.select_tier(station.application.project().designs.front().tiers.front().id,
+                              application::SelectionSource::tree);
+  }
+  ~BenchKeys() { detail::studio_async_flag() = saved_async_; }
+
+  void frame() {
+    ImGui::NewFrame();
+    detail::begin_frame();
+    detail::build_imgui_workstation(station.model, station.application, dialogs, window, layout, {}, memory);
+    detail::mark_covered();
+    ImGui::Render();
+  }
+  void frames(int count) {
+    for (int i = 0; i < count; ++i) frame();
+  }
+  void press(SDL_Keycode key) {
+    for (const bool down : {true, false}) {
+      SDL_Event event{};
+      const SDL_EventType type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+      event.type = type;
+      event.key.type = type;
+      event.key.key = key;
+      event.key.down = down;
+      handler.handle_event(event);
+      frame();
+    }
+  }
+  void click_in_bench() {
+    const ImGuiWindow* bench = ImGui::FindWindowByName(bench_window);
+    ASSERT_NE(bench, nullptr);
+    // The margin at the right edge, where no control stands.
+    const ImVec2 at(bench->Pos.x + bench->Size.x - 4.0f, bench->Pos.y + bench->Size.y * 0.5f);
+    io().AddMousePosEvent(at.x, at.y);
+    frame();
+    io().AddMouseButtonEvent(0, true);
+    frame();
+    io().AddMouseButtonEvent(0, false);
+    frames(2);
+  }
+  std::uint64_t cut() const { return bench_cut_notches(memory.bench.assistant); }
+
+  detail::DialogRequestQueue dialogs;
+  detail::DesktopLayoutState layout;
+  detail::PanelMemory memory;
+  SDL_Window* window = nullptr;
+  bool running = true;
+  detail::EventHandler handler{{station.model, station.application, dialogs, window, running, memory,
+                                [this](const SDL_Event& event) {
+                                  if (event.type != SDL_EVENT_KEY_DOWN && event.type != SDL_EVENT_KEY_UP) return;
+                                  const ImGuiKey key = ui_key(event.key.key);
+                                  if (key != ImGuiKey_None) io().AddKeyEvent(key, event.type == SDL_EVENT_KEY_DOWN);
+                                }}};
+
+ private:
+  bool saved_async_ = true;
+};
+
+// Each of the three keys cuts one notch and steps on, as the Bench's hint
+// says, from the moment the Bench is shown and again after a click in it;
+// Enter must not go to the covered tree's row and take the focus away.
+TEST(BenchKeys, EnterKeypadEnterAndSpaceEachCutOneNotchBeforeAndAfterAClick) {
+  BenchKeys b;
+  b.frames(4);
+  const std::string focused(b.station.model.focus().focused());
+  ASSERT_TRUE(focused.starts_with("tier.")) << focused;
+  ASSERT_GT(bench_total_notches(b.memory.bench.assistant), 6u);
+  std::uint64_t expected = 0;
+  for (const bool clicked : {false, true}) {
+    SCOPED_TRACE(clicked ? "after a click in the Bench" : "before any click");
+    if (clicked) b.click_in_bench();
+    for (const SDL_Keycode key : {SDLK_RETURN, SDLK_RETURN, SDLK_KP_ENTER, SDLK_SPACE}) {
+      b.press(key);
+      EXPECT_EQ(b.cut(), ++expected) << SDL_GetKeyName(key);
+    }
+  }
+  // The covered tree's row was never activated through the Bench's keys.
+  EXPECT_EQ(std::string(b.station.model.focus().focused()), focused);
+}
+
+// Keys the Bench has no use for leave it holding its keys: the next Space
+// still cuts.
+TEST(BenchKeys, AKeyTheBenchDoesNotUseLeavesItsKeysWithIt) {
+  BenchKeys b;
+  b.frames(4);
+  for (const SDL_Keycode other : {SDLK_TAB, SDLK_DOWN, SDLK_HOME, SDLK_A}) {
+    SCOPED_TRACE(SDL_GetKeyName(other));
+    const std::uint64_t before = b.cut();
+    b.press(other);
+    EXPECT_EQ(b.cut(), before);
+    b.press(SDLK_SPACE);
+    EXPECT_EQ(b.cut(), before + 1);
+  }
+}
+
+// The same keys through the real program, the Bench opened at start over
+// the starter: the progress drawn moves on with every Enter, keypad Enter
+// and Space, before any click, after a Tab and after a click in the Bench.
+TEST(BenchKeysScript, EveryCuttingKeyMovesTheProgressOnScreen) {
+  const Driver driver;
+  const std::filesystem::path capture = driver.home() / "bench_keys";
+  const Ended ended =
+      run_script(driver, run_scripts / "bench_keys.json", capture, {}, {"ORVEL_OPEN_BENCH=1"});
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u);
+  const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+  const nlohmann::json& steps = manifest.at("steps");
+  ASSERT_EQ(steps.size(), 11u);
+  const auto image = [&](std::size_t index) {
+    return read_file(capture / steps.at(index - 1).at("image").get<std::string>());
+  };
+  // Steps 2, 3, 4, 6, 8, 9 and 10 are the cutting keys.
+  for (const std::size_t pressed : {2u, 3u, 4u, 6u, 8u, 9u, 10u}) {
+    EXPECT_NE(image(pressed), image(pressed - 1)) << steps.at(pressed - 1).at("name");
+  }
+}
+
+}  // namespace
+}  // namespace orvel::shell::desktop::testing
