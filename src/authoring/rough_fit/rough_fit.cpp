@@ -182,6 +182,7 @@ RoughFitEvaluation evaluate_with(const RoughMesh& rough, const detail::TriangleI
   double lowest = std::numeric_limits<double>::infinity();
   fit.placed_vertices.reserve(stone.vertices.size());
   fit.vertex_clear.reserve(stone.vertices.size());
+  fit.vertex_inside.reserve(stone.vertices.size());
   for (const geometry::Vec3 v : stone.vertices) {
     const geometry::Vec3 scaled{w * v.x, w * v.y, w * v.z};
     const geometry::Vec3 p{
@@ -192,6 +193,7 @@ RoughFitEvaluation evaluate_with(const RoughMesh& rough, const detail::TriangleI
     const double clearance = index.signed_clearance(p);
     const bool clear = clearance >= placement.clearance_mm;
     fit.vertex_clear.push_back(clear);
+    fit.vertex_inside.push_back(clearance >= 0.0);
     if (clearance < placement.clearance_mm) ++fit.vertices_below_clearance;
     lowest = std::min(lowest, clearance);
   }

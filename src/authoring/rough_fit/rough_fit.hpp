@@ -132,6 +132,7 @@ struct RoughFitEvaluation {
   double stone_depth_mm = 0.0;
   std::vector<geometry::Vec3> placed_vertices;
   std::vector<bool> vertex_clear;
+  std::vector<bool> vertex_inside;  // per vertex: inside the rough, margin aside
 
   friend bool operator==(const RoughFitEvaluation&, const RoughFitEvaluation&) = default;
 };

@@ -107,6 +107,7 @@ TEST(RoughFit, InsideButShortOfTheMargin) {
   EXPECT_NEAR(fit.shortfall_mm, 0.3, 1e-12);
   EXPECT_EQ(fit.vertices_below_clearance, 8u);
   EXPECT_EQ(fit.vertex_clear, std::vector<bool>(8, false));
+  EXPECT_EQ(fit.vertex_inside, std::vector<bool>(8, true)) << "short of the margin, yet inside the rough";
   EXPECT_EQ(fit.placed_vertices.size(), 8u);
   EXPECT_NEAR(fit.rough_volume_mm3, 1000.0, 1e-9);
   EXPECT_NEAR(fit.stone_volume_mm3, 729.0, 1e-9);

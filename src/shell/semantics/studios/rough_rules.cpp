@@ -317,12 +317,9 @@ std::vector<bool> corners_outside(const RoughStudioState& state) {
   if (!e.evaluated || !state.solid || !state.rough) return {};
   std::vector<bool> outside(e.placed_vertices.size(), false);
   if (e.inside) return outside;
-  // The same fit with no margin keeps exactly the corners inside the rough,
-  // so each corner is judged as the Clearance tile's verdict judges it.
-  authoring::RoughPlacement bare = state.placement;
-  bare.clearance_mm = 0.0;
-  const std::vector<bool> kept = authoring::evaluate_rough_fit(*state.rough, *state.solid, bare, 0.0).vertex_clear;
-  for (std::size_t i = 0; i < outside.size(); ++i) outside[i] = i >= kept.size() || !kept[i];
+  // The fit judged each corner against the rough's skin as well as against
+  // the margin: the same verdict the Clearance tile gives.
+  for (std::size_t i = 0; i < outside.size(); ++i) outside[i] = i >= e.vertex_inside.size() || !e.vertex_inside[i];
   return outside;
 }
 
