@@ -26,7 +26,7 @@
 #include "shell/desktop/frame/workstation_frame.hpp"
 #include "shell/desktop/panes/transform_panel.hpp"
 #include "shell/desktop/presenters/software_rectangles.hpp"
-#include "shell/desktop/presenters/software_glyphs.hpp"
+#include "shell/desktop/presenters/glyph_pixels.hpp"
 #include "shell/desktop/presenters/software_pictures.hpp"
 #include "shell/desktop/studios/optics/optics_lab.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"

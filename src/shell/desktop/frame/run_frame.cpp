@@ -17,7 +17,7 @@
 #include "shell/desktop/frame/run_state.hpp"
 #include "shell/desktop/presenters/shown_frame.hpp"
 #include "shell/desktop/presenters/software_rectangles.hpp"
-#include "shell/desktop/presenters/software_glyphs.hpp"
+#include "shell/desktop/presenters/glyph_pixels.hpp"
 #include "shell/desktop/studios/studio_async_slot.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "renderer/wgpu/wgpu.hpp"
+#include "shell/desktop/presenters/glyph_pixels.hpp"
 #include "shell/desktop/presenters/gpu_presenter_impl.hpp"
 
 // Dear ImGui's WebGPU backend is written for several dialects of webgpu.h;
@@ -326,6 +327,9 @@ bool GpuPresenter::Impl::present(ImDrawData* draw_data, int width, int height, b
     return true;
   }
   if (width < 1 || height < 1) return true;
+  if (draw_data != nullptr) {
+    snap_glyphs_to_pixels(*draw_data, ImGui::GetIO().Fonts->TexRef.GetTexID(), ImGui::GetFontTexUvWhitePixel());
+  }
   // The same picture again: the window keeps the one it shows.
   describe_draw_data(draw_data, next_draw);
   if (keeps_shown_frame(shown, {&next_draw, viewport_renders, width, height, window_event,

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "shell/desktop/presenters/draw_state_kept.hpp"
-#include "shell/desktop/presenters/software_glyphs.hpp"
+#include "shell/desktop/presenters/glyph_pixels.hpp"
 
 namespace orvel::shell::desktop::detail {
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -303,6 +304,37 @@ TEST_F(WindowCapture, StarterWindowAt1280By800) {
   bool opaque = true;
   for (std::size_t i = 3; i < capture->rgba.size(); i += 4) opaque = opaque && capture->rgba[i] == 255;
   EXPECT_TRUE(opaque);
+}
+
+// A glyph narrower than a pixel lying between two pixel centres covers no
+// centre, so the rasterizer drew nothing of it: the "I" of small capitals
+// vanished from a studio's tile. Moved to whole pixels it shows, whichever
+// side of a centre it fell.
+TEST_F(WindowCapture, AGlyphNarrowerThanAPixelBetweenPixelCentresIsDrawn) {
+  start();
+  for (const float left : {100.6f, 200.1f}) {
+    SCOPED_TRACE(left);
+    ASSERT_TRUE(frame([&] {
+      const ImFontGlyph* glyph = ImGui::GetFontBaked()->FindGlyph('I');
+      ASSERT_NE(glyph, nullptr);
+      ImDrawList* list = ImGui::GetForegroundDrawList();
+      list->PrimReserve(6, 4);
+      list->PrimRectUV(ImVec2(left, 100.0f), ImVec2(left + 0.8f, 130.0f), ImVec2(glyph->U0, glyph->V0),
+                       ImVec2(glyph->U1, glyph->V1), IM_COL32_WHITE);
+    }, true));
+    const std::optional<Capture> capture = presenter_->take_capture();
+    ASSERT_TRUE(capture.has_value());
+    ASSERT_EQ(capture->rgba.size(), std::size_t{1280} * 800 * 4);
+    const auto column = static_cast<std::uint32_t>(left);
+    int brightest = 0;
+    for (std::uint32_t y = 100; y < 130; ++y) {
+      for (std::uint32_t x = column - 1; x <= column + 2; ++x) {
+        const std::uint8_t* p = capture->rgba.data() + 4 * (std::size_t{y} * 1280 + x);
+        brightest = std::max(brightest, p[0] + p[1] + p[2]);
+      }
+    }
+    EXPECT_GT(brightest, 3 * 60) << "the glyph's stroke stands out from the dark clear colour";
+  }
 }
 
 // The capture itself on a device without a window: both byte orders come

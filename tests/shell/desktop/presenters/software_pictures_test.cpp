@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/desktop/presenters/software_glyphs.hpp"
+#include "shell/desktop/presenters/glyph_pixels.hpp"
 #include "shell/desktop/presenters/software_pictures.hpp"
 #include "shell/desktop/presenters/software_surface_rig.hpp"
 #include "shell/desktop/studios/optics/optics_lab.hpp"

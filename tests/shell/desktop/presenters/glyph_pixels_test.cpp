@@ -1,6 +1,7 @@
-// Glyph rectangles moved to whole pixels before SDL's software renderer,
-// which cuts each textured rectangle to whole pixels and so dropped glyphs
-// under a pixel wide or tall.
+// Glyph rectangles moved to whole pixels before a presenter draws them: SDL's
+// software renderer cuts each textured rectangle to whole pixels, and a GPU
+// covers only pixel centres, so both dropped glyphs under a pixel wide or
+// tall.
 
 #include <imgui.h>
 
@@ -8,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/desktop/presenters/software_glyphs.hpp"
+#include "shell/desktop/presenters/glyph_pixels.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 
 namespace orvel::shell::desktop {

@@ -1,4 +1,4 @@
-#include "shell/desktop/presenters/software_glyphs.hpp"
+#include "shell/desktop/presenters/glyph_pixels.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,11 @@
 #pragma once
 
-// SDL's software renderer draws each textured rectangle as a blit whose
-// destination is cut to whole pixels, so a glyph less than a pixel wide or
-// tall (the stroke of an "I" or an "l", a "-" in small text) came out empty.
-// Before the software presenter hands a frame to SDL, the corners of every
-// glyph rectangle are moved to whole pixels, never less than one apart.
+// A glyph less than a pixel wide or tall (the stroke of an "I" or an "l", a
+// "-" in small text) can come out empty: SDL's software renderer cuts each
+// textured rectangle to whole pixels, and a GPU draws only the pixels whose
+// centres a triangle covers, none for a glyph that falls between two. Before
+// either presenter draws a frame, the corners of every glyph rectangle are
+// moved to whole pixels, never less than one apart.
 
 #include <imgui.h>
 
