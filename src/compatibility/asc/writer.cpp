@@ -598,14 +598,16 @@ class Writer {
       }
     }
 
+    std::vector<std::string> keys;
+    keys.reserve(steps_.size());
+    for (const plan::CutStep* step : steps_) keys.push_back(join_key(*step, distance_of(*step, scale)));
     std::vector<bool> grouped(steps_.size(), false);
     for (std::size_t i = 0; i < steps_.size(); ++i) {
       if (grouped[i]) continue;
       grouped[i] = true;
-      const std::string key = join_key(*steps_[i], distance_of(*steps_[i], scale));
       std::vector<std::string> labels{steps_[i]->label};
       for (std::size_t j = i + 1; j < steps_.size(); ++j) {
-        if (!grouped[j] && join_key(*steps_[j], distance_of(*steps_[j], scale)) == key) {
+        if (!grouped[j] && keys[j] == keys[i]) {
           grouped[j] = true;
           labels.push_back(steps_[j]->label);
         }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -111,5 +112,15 @@ class WidgetsHarness {
   bool hooks = false;
   std::function<void()> after;  // drawn after the main window, before covering
 };
+
+// The work panel's status line, named and valued as given.
+inline Node work_status_node(std::string name, std::string value) {
+  Node node;
+  node.id = "work.status";
+  node.role = Role::status;
+  node.name = std::move(name);
+  node.value = std::move(value);
+  return node;
+}
 
 }  // namespace orvel::shell::desktop::testing

@@ -24,12 +24,9 @@ constexpr ImU32 heading_colour = theme::palette::inspector_heading;
 const ImVec4 outside_colour = theme::palette::caution_text;
 const ImVec4 inspector_status_colour = theme::palette::plain_text;
 
-// Drawn by other parts of the pane: the refusal, the export section and the
-// recovery notice above the body, and the live facet panel.
-bool drawn_elsewhere(std::string_view id) {
-  return id == ids::inspector_refusal || id == ids::inspector_export || id == ids::recovery_notice ||
-         id == ids::live_facet;
-}
+// Drawn by other parts of the pane: the outcomes above the body, and the
+// live facet panel.
+bool drawn_elsewhere(std::string_view id) { return ids::is_inspector_outcome(id) || id == ids::live_facet; }
 
 bool is_field(const Node& node) { return node.role == Role::numeric_field || node.role == Role::text_field; }
 

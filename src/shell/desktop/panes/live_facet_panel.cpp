@@ -345,15 +345,15 @@ bool draw_inspector_outcome(WorkstationModel& model) {
   const bool field_owns = field_owns_refusal(model, *inspector);
   bool drew = false;
   for (const Node& child : inspector->children) {
+    if (!ids::is_inspector_outcome(child.id)) continue;
+    // A refusal of a typed value stands beside the field that was refused.
+    if (child.id == ids::inspector_refusal && field_owns) continue;
     if (child.id == ids::recovery_notice) {
       draw_recovery_notice(model, child);
-      drew = true;
-      continue;
-    }
-    if (child.id == ids::inspector_export || (child.id == ids::inspector_refusal && !field_owns)) {
+    } else {
       draw_node(model, child);
-      drew = true;
     }
+    drew = true;
   }
   return drew;
 }

@@ -144,14 +144,18 @@ const std::vector<WorkspaceSpec>& workspaces() {
   return table;
 }
 
-const WorkspaceSpec& workspace_spec(Workspace workspace) {
-  for (const WorkspaceSpec& spec : workspaces()) {
-    if (spec.workspace == workspace) {
-      return spec;
-    }
+namespace {
+
+const WorkspaceSpec& spec_of(const std::vector<WorkspaceSpec>& specs, Workspace workspace) {
+  for (const WorkspaceSpec& spec : specs) {
+    if (spec.workspace == workspace) return spec;
   }
-  return workspaces().front();
+  return specs.front();
 }
+
+}  // namespace
+
+const WorkspaceSpec& workspace_spec(Workspace workspace) { return spec_of(workspaces(), workspace); }
 
 const WorkspaceSpec& workspace_spec_offering_recovery(Workspace workspace) {
   static const std::vector<WorkspaceSpec> offering = [] {
@@ -171,10 +175,7 @@ const WorkspaceSpec& workspace_spec_offering_recovery(Workspace workspace) {
     }
     return specs;
   }();
-  for (const WorkspaceSpec& spec : offering) {
-    if (spec.workspace == workspace) return spec;
-  }
-  return offering.front();
+  return spec_of(offering, workspace);
 }
 
 std::string menu_item_node_id(const MenuItemSpec& item) {

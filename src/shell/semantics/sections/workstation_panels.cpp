@@ -51,15 +51,12 @@ const Node* first_with_id(const Node& node, std::string_view id) {
   return nullptr;
 }
 
-// The inspector's own stops for the panel keys: the buttons of an export
-// notice, a refusal or the recovery notice, and every field the user types
-// into. The tier's
-// angle field has a domain of its own.
+// The inspector's own stops for the panel keys: the buttons of its outcomes
+// (an export notice, a refusal, the recovery notice) and every field the user
+// types into. The tier's angle field has a domain of its own.
 void collect_inspector_stops(const Node& node, std::vector<std::string>& out) {
   if (is_focusable(node) && node.id != ids::inspector_tier_angle) {
-    const bool button = node.role == Role::button &&
-                        (ids::within(node.id, ids::inspector_export) || ids::within(node.id, ids::inspector_refusal) ||
-                         ids::within(node.id, ids::recovery_notice));
+    const bool button = node.role == Role::button && ids::within_inspector_outcome(node.id);
     const bool typed = std::any_of(node.bindings.begin(), node.bindings.end(), [](const Binding& binding) {
       return binding.kind == ActionKind::set_value && binding.typed;
     });

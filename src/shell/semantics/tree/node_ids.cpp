@@ -213,6 +213,14 @@ bool within(std::string_view id, std::string_view owner) {
   return id.size() > owner.size() + 1 && id.starts_with(owner) && id[owner.size()] == '.';
 }
 
+bool is_inspector_outcome(std::string_view id) {
+  return id == inspector_refusal || id == inspector_export || id == recovery_notice;
+}
+
+bool within_inspector_outcome(std::string_view id) {
+  return within(id, inspector_refusal) || within(id, inspector_export) || within(id, recovery_notice);
+}
+
 std::string path_copy(std::string_view owner) { return joined(owner, ".copy-path"); }
 
 std::string path_open_folder(std::string_view owner) { return joined(owner, ".open-folder"); }

@@ -389,6 +389,12 @@ inline constexpr std::string_view job_progress = "job.progress";
 // The notice of a recovery the autosave offers, or of a damaged autosave.
 inline constexpr std::string_view recovery_notice = "notice.recovery";
 inline constexpr std::string_view recovery_notice_accept = "notice.recovery.accept";
+// The outcomes the Inspector shows above its body: the refusal, the export
+// notice and the recovery notice. One list, so what the pane draws there,
+// what its body leaves out and what its panel keys reach cannot disagree.
+bool is_inspector_outcome(std::string_view id);
+// Whether `id` is an outcome or a node inside one.
+bool within_inspector_outcome(std::string_view id);
 // A diagnostics row read back: its code and its position.
 struct DiagnosticRow {
   std::string_view code;

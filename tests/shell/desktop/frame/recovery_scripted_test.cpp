@@ -3,7 +3,6 @@
 // and taken by a click, and a damaged autosave is named on screen.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "project/project.hpp"
 #include "shell/desktop/ui_script_goldens.hpp"
 #include "shell/semantics/workstation_fixture.hpp"
+#include "support/damaged_autosave.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
@@ -49,10 +49,7 @@ struct RecoveryRun {
       ASSERT_TRUE(work.application.autosave(project, {}));
       return;
     }
-    std::FILE* broken = std::fopen(project::autosave_path(project).c_str(), "wb");
-    ASSERT_NE(broken, nullptr);
-    std::fputs("not an archive", broken);
-    std::fclose(broken);
+    test_support::write_damaged_autosave(project);
   }
 
   void run(const std::string& name) {

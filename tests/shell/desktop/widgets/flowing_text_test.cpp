@@ -124,22 +124,14 @@ TEST(FlowingText, LimitsOfTheFirstLine) {
   }
 }
 
-Node flowing_status(std::string name, std::string value) {
-  Node node;
-  node.id = "work.status";
-  node.role = Role::status;
-  node.name = std::move(name);
-  node.value = std::move(value);
-  return node;
-}
-
 // A long status after a lead text: its value continues on the line after
 // its name, every later line starts under the value's first line, and its
 // entry spans the name and every line.
 TEST(FlowingStatus, ContinuesOnTheLineUnderItsFirstLineAndItsEntrySpansTheText) {
   WidgetsHarness ui;
-  const Node node = flowing_status("Status", "the tier on the mast cuts nothing yet; type an angle or lock a point "
-                                             "to place it, then cut it to keep it in the design");
+  const Node node = testing::work_status_node(
+      "Status", "the tier on the mast cuts nothing yet; type an angle or lock a point "
+                "to place it, then cut it to keep it in the design");
   float line = 0.0f;
   ImVec2 start;
   ui.frame([&] {

@@ -305,22 +305,14 @@ TEST(NodeWidgetsDraw, RowsSelectAndADoubleClickWithoutInvokeOnlySelects) {
 namespace orvel::shell::desktop {
 namespace {
 
-Node draw_status_of(std::string name, std::string value) {
-  Node node;
-  node.id = "work.status";
-  node.role = Role::status;
-  node.name = std::move(name);
-  node.value = std::move(value);
-  return node;
-}
-
 // A long status wraps beside its name: every continuation line starts
 // under the value's first line, none under the name, and its entry spans
 // the name and every line.
 TEST(NodeWidgetsStatus, AWrappedStatusContinuesUnderItsFirstLineAndItsEntrySpansTheText) {
   testing::WidgetsHarness ui;
-  const Node node = draw_status_of("Status", "the tier on the mast cuts nothing yet; type an angle or lock a point "
-                                             "to place it, then cut it to keep it in the design");
+  const Node node = testing::work_status_node(
+      "Status", "the tier on the mast cuts nothing yet; type an angle or lock a point "
+                "to place it, then cut it to keep it in the design");
   float line = 0.0f;
   ui.frame([&] {
     line = ImGui::GetTextLineHeight();
@@ -351,7 +343,7 @@ TEST(NodeWidgetsStatus, StatusHeightIsTheDrawnHeight) {
                        Case{"A long name", "a value that wraps once the name took its room", 200.0f},
                        Case{"", "tiny width", 1.0f}}) {
     testing::WidgetsHarness ui;
-    const Node node = draw_status_of(c.name, c.value);
+    const Node node = testing::work_status_node(c.name, c.value);
     float predicted = 0.0f;
     float drawn = 0.0f;
     ui.frame([&] {

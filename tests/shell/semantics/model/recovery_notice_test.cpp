@@ -4,7 +4,6 @@
 // recovery is taken, the work is saved or another Work replaces it.
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "project/project.hpp"
 #include "shell/semantics/sections/panel_steps.hpp"
 #include "shell/semantics/tree/node_ids.hpp"
+#include "support/damaged_autosave.hpp"
 #include "support/temporary_folder.hpp"
 #include "workstation_fixture.hpp"
 
@@ -47,10 +47,7 @@ struct RecoveryStart {
   void damage() {
     set_angle(saved_angle);
     ASSERT_TRUE(work.application.save(file, {}));
-    std::FILE* broken = std::fopen(project::autosave_path(file).c_str(), "wb");
-    ASSERT_NE(broken, nullptr);
-    std::fputs("not an archive", broken);
-    std::fclose(broken);
+    test_support::write_damaged_autosave(file);
     work.model.set_project_path(file);
   }
   double angle() const { return work.application.current_design()->tiers.front().generator.mast_angle_radians; }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "project/project.hpp"
+#include "support/damaged_autosave.hpp"
 #include "workstation_fixture.hpp"
 
 namespace orvel::shell {
@@ -198,12 +199,7 @@ TEST_F(RecoveryFolder, ABrokenRecoveryIsAnError) {
   Workstation work;
   const std::filesystem::path file = folder / "plan.korvand";
   ASSERT_TRUE(work.application.save(file, {}));
-  {
-    std::FILE* broken = std::fopen(project::autosave_path(file).c_str(), "wb");
-    ASSERT_NE(broken, nullptr);
-    std::fputs("not an archive", broken);
-    std::fclose(broken);
-  }
+  test_support::write_damaged_autosave(file);
   work.model.set_project_path(file);
   EXPECT_EQ(work.model.diagnostics().back().code, "recovery.corrupt");
   EXPECT_EQ(work.model.diagnostics().back().message, "A recovery generation exists but is invalid.");
