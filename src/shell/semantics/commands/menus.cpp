@@ -88,6 +88,13 @@ std::string_view without_dots(std::string_view label) {
   return label;
 }
 
+const WorkspaceSpec& spec_of(const std::vector<WorkspaceSpec>& specs, Workspace workspace) {
+  for (const WorkspaceSpec& spec : specs) {
+    if (spec.workspace == workspace) return spec;
+  }
+  return specs.front();
+}
+
 }  // namespace
 
 WorkstationLayout plan_layout() {
@@ -143,17 +150,6 @@ const std::vector<WorkspaceSpec>& workspaces() {
   }();
   return table;
 }
-
-namespace {
-
-const WorkspaceSpec& spec_of(const std::vector<WorkspaceSpec>& specs, Workspace workspace) {
-  for (const WorkspaceSpec& spec : specs) {
-    if (spec.workspace == workspace) return spec;
-  }
-  return specs.front();
-}
-
-}  // namespace
 
 const WorkspaceSpec& workspace_spec(Workspace workspace) { return spec_of(workspaces(), workspace); }
 

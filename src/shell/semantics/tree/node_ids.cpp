@@ -2,7 +2,9 @@
 // exactly what its maker writes: the same prefix and a rest of the form the
 // maker gives, nothing before or after.
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -213,12 +215,18 @@ bool within(std::string_view id, std::string_view owner) {
   return id.size() > owner.size() + 1 && id.starts_with(owner) && id[owner.size()] == '.';
 }
 
+namespace {
+
+constexpr std::string_view inspector_outcomes[] = {inspector_refusal, inspector_export, recovery_notice};
+
+}  // namespace
+
 bool is_inspector_outcome(std::string_view id) {
-  return id == inspector_refusal || id == inspector_export || id == recovery_notice;
+  return std::ranges::find(inspector_outcomes, id) != std::end(inspector_outcomes);
 }
 
 bool within_inspector_outcome(std::string_view id) {
-  return within(id, inspector_refusal) || within(id, inspector_export) || within(id, recovery_notice);
+  return std::ranges::any_of(inspector_outcomes, [id](std::string_view outcome) { return within(id, outcome); });
 }
 
 std::string path_copy(std::string_view owner) { return joined(owner, ".copy-path"); }

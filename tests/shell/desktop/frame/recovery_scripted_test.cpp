@@ -49,7 +49,7 @@ struct RecoveryRun {
       ASSERT_TRUE(work.application.autosave(project, {}));
       return;
     }
-    test_support::write_damaged_autosave(project);
+    ASSERT_NO_FATAL_FAILURE(test_support::write_damaged_autosave(project));
   }
 
   void run(const std::string& name) {

@@ -47,7 +47,7 @@ struct RecoveryStart {
   void damage() {
     set_angle(saved_angle);
     ASSERT_TRUE(work.application.save(file, {}));
-    test_support::write_damaged_autosave(file);
+    ASSERT_NO_FATAL_FAILURE(test_support::write_damaged_autosave(file));
     work.model.set_project_path(file);
   }
   double angle() const { return work.application.current_design()->tiers.front().generator.mast_angle_radians; }

@@ -199,7 +199,7 @@ TEST_F(RecoveryFolder, ABrokenRecoveryIsAnError) {
   Workstation work;
   const std::filesystem::path file = folder / "plan.korvand";
   ASSERT_TRUE(work.application.save(file, {}));
-  test_support::write_damaged_autosave(file);
+  ASSERT_NO_FATAL_FAILURE(test_support::write_damaged_autosave(file));
   work.model.set_project_path(file);
   EXPECT_EQ(work.model.diagnostics().back().code, "recovery.corrupt");
   EXPECT_EQ(work.model.diagnostics().back().message, "A recovery generation exists but is invalid.");
