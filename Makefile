@@ -5,6 +5,9 @@
 #                        (make test-tsan alone runs only those)
 # make format            format every tracked C++ file with .clang-format (CI never checks it)
 JOBS  ?= $(shell nproc)
+# Tests run two to a processor: most of them start the program and wait
+# for its frames and its output, and would leave a processor idle.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 ARGS  ?=
 RELEASE := build/release
 CHECK   := build/asan
@@ -15,7 +18,7 @@ export ORVEL_DEPS_PREFIX ?= /opt/orvel-deps
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_DEPS_PREFIX=$(ORVEL_DEPS_PREFIX) \
   -DORVEL_IMGUI_DIR=$(ORVEL_DEPS_PREFIX)/src/imgui -DORVEL_FONT_DIR=$(ORVEL_DEPS_PREFIX)/share/fonts/inter
 
-.PHONY: setup build run test test-tsan bench format clean
+.PHONY: setup build run test test-tsan tsan-tests bench format clean
 setup:
 	@scripts/setup
 
@@ -30,16 +33,23 @@ run: build
 	  echo "Built everything in $(RELEASE); the orvel_desktop executable does not exist yet."; \
 	fi
 
+# The ThreadSanitizer tree is built at the lowest priority while the
+# sanitizer tree's tests run (scripts/run_while_building), then its tests run.
 test: setup
 	@$(CONFIGURE) -B $(CHECK) -DORVEL_SANITIZE=ON -DORVEL_BUILD_BENCHMARKS=OFF >/dev/null
+	@$(CONFIGURE) -B $(TSAN) -DORVEL_TSAN=ON -DORVEL_BUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(CHECK) -j $(JOBS) --target orvel_test_programs
-	@ctest --test-dir $(CHECK) -j $(JOBS) --output-on-failure --no-tests=error
-	@$(MAKE) --no-print-directory test-tsan
+	@scripts/run_while_building $(TSAN) $(JOBS) -- \
+	  ctest --test-dir $(CHECK) -j $(TEST_JOBS) --output-on-failure --no-tests=error
+	@$(MAKE) --no-print-directory tsan-tests
 
 test-tsan: setup
 	@$(CONFIGURE) -B $(TSAN) -DORVEL_TSAN=ON -DORVEL_BUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(TSAN) -j $(JOBS) --target orvel_test_programs
-	@TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure --no-tests=error
+	@$(MAKE) --no-print-directory tsan-tests
+
+tsan-tests:
+	@TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --test-dir $(TSAN) -j $(TEST_JOBS) --output-on-failure --no-tests=error
 	@TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/support/tsan.supp" ctest --test-dir $(TSAN) -R 'RebuildJob' --repeat until-fail:20 --output-on-failure --no-tests=error
 
 bench: build

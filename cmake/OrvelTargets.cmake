@@ -82,7 +82,10 @@ endfunction()
 # the files of one executable; a build with ORVEL_UNITY_TESTS=OFF compiles
 # file by file.
 option(ORVEL_UNITY_TESTS "Compile each test executable's files in batches" ON)
-set(ORVEL_UNITY_TEST_BATCH 8 CACHE STRING "Test files compiled together in one batch")
+# Sixteen files a batch: each batch compiles again the templates its files
+# share (GoogleTest's, the JSON library's, the standard library's), so twice
+# the files a batch takes about a third less time than two batches of eight.
+set(ORVEL_UNITY_TEST_BATCH 16 CACHE STRING "Test files compiled together in one batch")
 
 # orvel_test(<name> [THREADED] SOURCES <files...> LIBS <targets...>
 #            [PROPERTIES <ctest properties...>] [EXECUTOR <command...>])

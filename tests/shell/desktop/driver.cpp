@@ -127,21 +127,51 @@ void split_lines(Ended& ended) {
     ended.lines.push_back(nlohmann::json::parse(line, nullptr, false));
 }
 
-// True when some stack of a leak report has a frame in a loaded module,
-// that is in code that can still be named: ours or a library still loaded.
+// True when some leak of a report was allocated by code that can still be
+// named: ours, or a library still loaded. Each leak's stack starts with the
+// allocator; the frame below it is the code that asked for the block. A
+// library unloaded before the report reads "<unknown module>" there.
 bool leak_has_a_named_frame(std::string_view report) {
+  constexpr std::string_view leak_start = "leak of ";
   std::size_t at = 0;
-  while ((at = report.find("\n    #", at)) != std::string_view::npos) {
-    ++at;
-    const std::size_t end = std::min(report.find('\n', at), report.size());
-    const std::string_view frame = report.substr(at, end - at);
-    const bool allocator = frame.find("__interceptor_") != std::string_view::npos ||
-                           frame.find("in malloc") != std::string_view::npos ||
-                           frame.find("in calloc") != std::string_view::npos ||
-                           frame.find("in realloc") != std::string_view::npos;
-    if (!allocator && frame.find("<unknown module>") == std::string_view::npos) return true;
+  while ((at = report.find(leak_start, at)) != std::string_view::npos) {
+    at += leak_start.size();
+    const std::size_t next = std::min(report.find(leak_start, at), report.size());
+    const std::string_view leak = report.substr(at, next - at);
+    std::size_t line = 0;
+    while ((line = leak.find("\n    #", line)) != std::string_view::npos) {
+      ++line;
+      const std::size_t end = std::min(leak.find('\n', line), leak.size());
+      const std::string_view frame = leak.substr(line, end - line);
+      const bool allocator = frame.find("__interceptor_") != std::string_view::npos ||
+                             frame.find("in malloc") != std::string_view::npos ||
+                             frame.find("in calloc") != std::string_view::npos ||
+                             frame.find("in realloc") != std::string_view::npos ||
+                             frame.find("in operator new") != std::string_view::npos;
+      if (allocator) continue;
+      if (frame.find("<unknown module>") == std::string_view::npos) return true;
+      break;
+    }
   }
   return false;
+}
+
+// Preloads the library that keeps what the program unloads loaded. The
+// sanitizer's check that its runtime comes first among the libraries is
+// turned off: it guards the allocator's interception, and the preload
+// defines no allocation function. The variables a launch set are kept.
+void keep_unloaded_libraries_loaded(std::vector<std::string>& environment) {
+  std::erase_if(environment, [](const std::string& e) { return e.starts_with("LD_PRELOAD="); });
+  environment.push_back(std::string("LD_PRELOAD=") + keep_libraries_loaded_preload);
+  const auto asan = std::ranges::find_if(
+      environment, [](const std::string& e) { return e.starts_with("ASAN_OPTIONS="); });
+  constexpr std::string_view order_unchecked = "verify_asan_link_order=0";
+  if (asan == environment.end()) {
+    environment.push_back("ASAN_OPTIONS=" + std::string(order_unchecked));
+  } else {
+    const bool empty = asan->size() == std::string_view("ASAN_OPTIONS=").size();
+    *asan += (empty ? "" : ":") + std::string(order_unchecked);
+  }
 }
 
 bool wants_x_display(const Launch& launch) {
@@ -210,6 +240,7 @@ Ended Driver::run(const Launch& launch) const {
     std::erase_if(environment, [&](const std::string& e) { return e.starts_with(name); });
     environment.push_back(extra);
   }
+  if (launch.keep_libraries_loaded) keep_unloaded_libraries_loaded(environment);
   std::vector<char*> envp;
   for (std::string& text : environment) envp.push_back(text.data());
   envp.push_back(nullptr);

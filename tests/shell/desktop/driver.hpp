@@ -20,6 +20,9 @@ namespace orvel::shell::desktop::testing {
 
 inline constexpr const char* desktop_executable = ORVEL_DESKTOP_EXECUTABLE;
 inline constexpr const char* crash_child_executable = ORVEL_CRASH_CHILD;
+// The preload that keeps every library a started program unloads mapped to
+// the end of the process (see unloading/keep_libraries_loaded.c).
+inline constexpr const char* keep_libraries_loaded_preload = ORVEL_KEEP_LIBRARIES_LOADED;
 
 // The sanitizer's own handlers for the fatal signals, off, so that the
 // crash report is the one installed (it only takes a signal's default
@@ -58,6 +61,10 @@ struct Launch {
   // waits for its layout and then lets them pass.
   std::string close_on = "accessibility_backend";
   std::chrono::milliseconds close_after{0};
+  // What the program unloads stays loaded to its end, so that a system
+  // library's block left at its unload is not taken for the program's leak.
+  // Off only to show what a run would report without it.
+  bool keep_libraries_loaded = true;
 };
 
 class Driver {

@@ -19,6 +19,18 @@ constexpr const char* unloaded_driver_leak =
     "\n"
     "SUMMARY: AddressSanitizer: 128 byte(s) leaked in 1 allocation(s).\n";
 
+// A library's leak whose stack reaches the program through the call that
+// loaded the library: the block is still the library's.
+constexpr const char* unloaded_library_leak_below_the_program =
+    "==4242==ERROR: LeakSanitizer: detected memory leaks\n"
+    "\n"
+    "Direct leak of 128 byte(s) in 1 object(s) allocated from:\n"
+    "    #0 0x7f10 in __interceptor_malloc ../../src/libsanitizer/asan/asan_malloc_linux.cpp:69\n"
+    "    #1 0x7f2a  (<unknown module>)\n"
+    "    #2 0x7f3b in call_init elf/dl-init.c:70\n"
+    "    #3 0x7f4c in dlopen (/lib/x86_64-linux-gnu/libc.so.6+0x8a1e2)\n"
+    "    #4 0x55aa in main unloading_child.cpp:40\n";
+
 constexpr const char* program_leak =
     "==4242==ERROR: LeakSanitizer: detected memory leaks\n"
     "\n"
@@ -38,6 +50,9 @@ TEST(OutsideCause, NamesWhatFailedTheRunOutsideTheProgram) {
   } cases[] = {
       {"a clean run", 0, "{}\n", "", false, ""},
       {"a leak only an unloaded library made", 1, "{}\n", unloaded_driver_leak, false,
+       "The program ran, but LeakSanitizer reported memory allocated only by a library"},
+      {"a leak an unloaded library made while the program loaded it", 1, "{}\n",
+       unloaded_library_leak_below_the_program, false,
        "The program ran, but LeakSanitizer reported memory allocated only by a library"},
       {"a leak in the program", 1, "{}\n", program_leak, false,
        "LeakSanitizer reported a leak in the program"},
