@@ -573,6 +573,44 @@ TEST(AscWriterMends, NumbersKeepTheDesignsPrecision) {
   }
 }
 
+// A distance scaled to fit the starting block is written at the design's
+// precision, rounded to the nearest place: kept whole, the file would read
+// back finer than the design; cut short, it would lie up to a whole place off.
+TEST(AscWriterMends, ScaledDistancesAreRoundedToTheDesignsPrecision) {
+  struct Case {
+    double precision;
+    double scale;
+    double offset;
+    const char* line;  // exact: 0.62 x 1.2467 = 0.772954, 0.8 x 1.1111 = 0.88888 ...
+  };
+  for (const Case& c : {Case{1e-4, 0.62, 1.2467, "a 40 0.7730 96 n C96\n"},
+                        Case{1e-3, 0.8, 1.1111, "a 40 0.889 96 n C96\n"},
+                        Case{1e-3, 0.8, 1.2341, "a 40 0.987 96 n C96\n"},
+                        Case{1e-2, 0.3, 1.2467, "a 40 0.37 96 n C96\n"}}) {
+    plan::CutPlan plan =
+        plan_of({step(1, "C", FacetSide::crown).angle(deg(40)).offset(c.offset).at({96})});
+    plan.precision = c.precision;
+    plan.written_scale = c.scale;
+    const WriteOutcome outcome = write(plan);
+    EXPECT_NE(outcome.text.find(c.line), std::string::npos)
+        << c.precision << " at " << c.scale << "\n" << outcome.text;
+  }
+}
+
+// Two tiers a tenth of a place apart at the fit scale are written with the
+// same figures, so GemCad opens them as one tier: they are named as joined.
+TEST(AscWriterMends, TiersThatRoundToOneDistanceAreJoined) {
+  plan::CutPlan plan =
+      plan_of({step(1, "Crown A", FacetSide::crown).angle(deg(40)).offset(1.2466).at({3}),
+               step(2, "Crown B", FacetSide::crown).angle(deg(40)).offset(1.2467).at({9})});
+  plan.precision = 1e-4;
+  plan.written_scale = 0.3;
+  const WriteOutcome outcome = write(plan);
+  EXPECT_NE(outcome.text.find("a 40 0.3740 3 n CrownA3\n"), std::string::npos) << outcome.text;
+  EXPECT_NE(outcome.text.find("a 40 0.3740 9 n CrownB9\n"), std::string::npos) << outcome.text;
+  EXPECT_EQ(outcome.view.joined, std::vector<std::string>{"Crown A and Crown B"});
+}
+
 // The places each kind needs for a precision, and whether the kind carries it.
 TEST(AscWriterMends, KeptPlacesAreTheInverseOfTheWrittenPrecision) {
   constexpr double degree = 0.017453292519943295;

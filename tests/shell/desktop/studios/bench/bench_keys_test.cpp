@@ -144,6 +144,33 @@ TEST(BenchKeys, AKeyTheBenchDoesNotUseLeavesItsKeysWithIt) {
   }
 }
 
+// With the first tier selected and the model's focus moved on to the
+// second tier's row of the covered tree, Tab and Enter stay with the Bench:
+// a Tab reaching the tree would walk its focus on, an Enter would select the
+// focused row. Each Enter still cuts one notch.
+TEST(BenchKeys, TabAndEnterLeaveTheTreesFocusAndTheSelectedTierAsTheyWere) {
+  BenchKeys b;
+  const std::vector<domain::Tier>& tiers = b.station.application.project().designs.front().tiers;
+  ASSERT_GE(tiers.size(), 2u);
+  const std::string selected = tiers.front().id.to_string();
+  const std::string second_row = ids::tier_row(tiers[1].id);
+  ASSERT_TRUE(b.station.model.focus().activate(FocusDomain::panels, second_row));
+  b.frames(4);
+  ASSERT_EQ(std::string(b.station.model.focus().focused()), second_row);
+  ASSERT_NE(b.station.model.selected_tier(), nullptr);
+  ASSERT_EQ(b.station.model.selected_tier()->id.to_string(), selected);
+  std::uint64_t expected = 0;
+  for (const SDL_Keycode key : {SDLK_TAB, SDLK_RETURN, SDLK_TAB, SDLK_RETURN}) {
+    SCOPED_TRACE(SDL_GetKeyName(key));
+    b.press(key);
+    if (key == SDLK_RETURN) ++expected;
+    EXPECT_EQ(b.cut(), expected);
+    EXPECT_EQ(std::string(b.station.model.focus().focused()), second_row);
+    ASSERT_NE(b.station.model.selected_tier(), nullptr);
+    EXPECT_EQ(b.station.model.selected_tier()->id.to_string(), selected);
+  }
+}
+
 // The same keys through the real program, the Bench opened at start over
 // the starter: the progress drawn moves on with every Enter, keypad Enter
 // and Space, before any click, after a Tab and after a click in the Bench.
