@@ -114,4 +114,9 @@ base::Expected<void> Application::import_design(const ImportDesignBytes& payload
   return dispatch(CommandRequest{"project.importDesign", payload});
 }
 
+base::Expected<void> internal::AbiCompatibilityAccess::import_asc(Application& application,
+                                                                  ImportDesignBytes payload) {
+  return detail::ImplAccess::of(application).import_bytes(payload, true);
+}
+
 }  // namespace orvel::application
