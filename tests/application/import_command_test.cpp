@@ -197,6 +197,15 @@ TEST(ImportCommand, TheGemCadEntryReadsOnlyGemCadAndLeavesTheHistoryAsItWas) {
   EXPECT_EQ(fresh.project().designs.front().stable_key, "desktop-starter");
 }
 
+// A reader that refuses without a word still gives a refusal that names
+// the file, never an empty one the workstation could not word.
+TEST(ImportCommand, ARefusalWithoutFindingsNamesTheFile) {
+  EXPECT_EQ(detail::import_refusal({}, "rough.gem"),
+            base::Diagnostics{detail::error("unsupported_design_media_type", "rough.gem")});
+  const base::Diagnostics findings{detail::error("missing_import_design_key", "")};
+  EXPECT_EQ(detail::import_refusal(findings, "rough.gem"), findings);
+}
+
 TEST(ImportCommand, RefusalsLeaveTheWorkAsItWas) {
   test_support::TemporaryFolder folder("application-import");
   Application work = starter_work();

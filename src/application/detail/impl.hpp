@@ -657,6 +657,12 @@ struct IndexedFacets {
 };
 IndexedFacets indexed_facets_on_stone(const domain::Design& design, const geometry::Solid* solid);
 
+// Why an import gave no design: the reader's findings, or, from a reader
+// that gave none, "unsupported_design_media_type" naming the file, so that
+// a refused import always says why.
+base::Diagnostics import_refusal(std::vector<base::Diagnostic> findings,
+                                 const std::string& file_name);
+
 // ---- Authoring helpers --------------------------------------------------------
 
 // Whether the reference names a facet the design has: a tier of that id on
