@@ -119,7 +119,10 @@ class Application {
   // then the handler's own codes ("invalid_command_payload" first). An
   // authoring command's report is read afterwards with
   // `last_authoring_report`. A design import into an empty or untouched
-  // starter Work leaves no history behind.
+  // starter Work leaves no history behind. The calls below for the machine
+  // binding, instruction package, bench, frost, recovery and report-file
+  // commands each run their command this way, so an unavailable one is
+  // refused here before its handler.
   base::Expected<void> dispatch(CommandRequest request);
 
   // ---- Designs made and removed ---------------------------------------------
