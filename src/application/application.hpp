@@ -119,7 +119,10 @@ class Application {
   // then the handler's own codes ("invalid_command_payload" first). An
   // authoring command's report is read afterwards with
   // `last_authoring_report`. A design import into an empty or untouched
-  // starter Work leaves no history behind.
+  // starter Work leaves no history behind. The calls below for the machine
+  // binding, instruction package, bench, frost, recovery and report-file
+  // commands each run their command this way, so an unavailable one is
+  // refused here before its handler.
   base::Expected<void> dispatch(CommandRequest request);
 
   // ---- Designs made and removed ---------------------------------------------
@@ -264,8 +267,9 @@ class Application {
   base::Expected<AuthoringReport> fork_design(ForkDesign request);
   // A new name for a copy, checked as a fork's name is; an original keeps
   // its name and is refused with "design_rename_not_copy". The same name
-  // again succeeds and records nothing.
-  base::Expected<void> rename_design(RenameDesign request);
+  // again succeeds and records nothing. The report is empty: a rename moves
+  // no facet.
+  base::Expected<AuthoringReport> rename_design(RenameDesign request);
 
   // ---- Whole-design commands -------------------------------------------------
   // Each is one undoable step; the step's report (with its transform
@@ -425,5 +429,18 @@ class Application {
 
   std::unique_ptr<Impl> impl_;
 };
+
+namespace internal {
+
+// Kept for callers built against the earlier library. Nothing in the
+// workstation calls it.
+struct AbiCompatibilityAccess {
+  // Reads the bytes as GemCad ASCII whatever they hold, and adds the design
+  // as `import_design` does, but past the command registry: no availability
+  // check, and a first import leaves the history as it was.
+  static base::Expected<void> import_asc(Application& application, ImportDesignBytes payload);
+};
+
+}  // namespace internal
 
 }  // namespace orvel::application

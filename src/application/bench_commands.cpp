@@ -222,27 +222,31 @@ base::Expected<void> Application::Impl::handle_bench_set_paper_channel(
 // ---- Facade ------------------------------------------------------------------
 
 base::Expected<void> Application::start_bench(StartBench request) {
-  return impl_->handle_bench_start(request);
+  return dispatch(CommandRequest{"bench.start", std::move(request)});
 }
 base::Expected<void> Application::set_current_bench_row(SetCurrentBench request) {
-  return impl_->handle_bench_set_current(request);
+  return dispatch(CommandRequest{"bench.setCurrent", std::move(request)});
 }
-base::Expected<void> Application::next_bench_row() { return impl_->handle_bench_next(); }
-base::Expected<void> Application::previous_bench_row() { return impl_->handle_bench_previous(); }
+base::Expected<void> Application::next_bench_row() {
+  return dispatch(CommandRequest{"bench.next", {}});
+}
+base::Expected<void> Application::previous_bench_row() {
+  return dispatch(CommandRequest{"bench.previous", {}});
+}
 base::Expected<void> Application::record_bench_cheater(RecordBenchCheater request) {
-  return impl_->handle_bench_record_cheater(request);
+  return dispatch(CommandRequest{"bench.recordCheater", std::move(request)});
 }
 base::Expected<void> Application::record_bench_grit(RecordBenchGrit request) {
-  return impl_->handle_bench_record_grit(request);
+  return dispatch(CommandRequest{"bench.recordGrit", std::move(request)});
 }
 base::Expected<void> Application::record_bench_transfer(RecordBenchTransfer request) {
-  return impl_->handle_bench_record_transfer(request);
+  return dispatch(CommandRequest{"bench.recordTransfer", std::move(request)});
 }
-base::Expected<void> Application::checkoff_bench(CheckoffBench) {
-  return impl_->handle_bench_checkoff();
+base::Expected<void> Application::checkoff_bench(CheckoffBench request) {
+  return dispatch(CommandRequest{"bench.checkoff", std::move(request)});
 }
 base::Expected<void> Application::set_paper_channel(SetPaperChannel request) {
-  return impl_->handle_bench_set_paper_channel(request);
+  return dispatch(CommandRequest{"bench.setPaperChannel", std::move(request)});
 }
 
 const bench::BenchDocument& Application::bench() const { return impl_->project.bench; }

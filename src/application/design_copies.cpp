@@ -167,6 +167,15 @@ std::optional<std::string_view> detail::transform_command_of(
 
 std::string_view detail::change_command(const CopyChange& change) {
   if (const auto* whole = std::get_if<TransformDesign>(&change)) {
+    // The changes with requests of their own are named by their command
+    // also when a transform request carries them.
+    if (std::holds_alternative<authoring::Stretch>(whole->transform)) return "design.scaleOutline";
+    if (std::holds_alternative<authoring::TangentRatio>(whole->transform)) {
+      return "design.tangentRatio";
+    }
+    if (std::holds_alternative<authoring::RoundAngles>(whole->transform)) {
+      return "design.roundAngles";
+    }
     return transform_command_of(whole->transform).value_or("design.transform");
   }
   switch (change.index()) {
@@ -197,9 +206,10 @@ CopyChange detail::change_on_copy(const CopyChange& change, const domain::Design
   return restated;
 }
 
-base::Expected<EditFunction> Impl::change_edit(const CopyChange& change) {
+base::Expected<EditFunction> Impl::change_edit(const CopyChange& change,
+                                               std::string_view command) {
   return std::visit(
-      [](const auto& request) -> base::Expected<EditFunction> {
+      [command](const auto& request) -> base::Expected<EditFunction> {
         using Request = std::decay_t<decltype(request)>;
         if constexpr (std::is_same_v<Request, StretchOutline>) {
           const authoring::Stretch along{static_cast<std::uint32_t>(request.line != 0 ? 1 : 0),
@@ -210,7 +220,7 @@ base::Expected<EditFunction> Impl::change_edit(const CopyChange& change) {
           // have requests of their own.
           if (!detail::transform_command_of(request.transform)) {
             return base::failure<EditFunction>(
-                detail::error("invalid_command_payload", "design.transform"));
+                detail::error("invalid_command_payload", std::string(command)));
           }
           return transform_edit(request.transform, request.index_policy, std::nullopt,
                                 std::nullopt);
@@ -225,7 +235,7 @@ base::Expected<EditFunction> Impl::change_edit(const CopyChange& change) {
 
 Impl::CopyEdit Impl::change_on_copy(CopyChange change) {
   return [change = std::move(change)](const domain::Design& source, const domain::Design& copy) {
-    return change_edit(detail::change_on_copy(change, source, copy));
+    return change_edit(detail::change_on_copy(change, source, copy), "design.fork");
   };
 }
 
@@ -304,7 +314,7 @@ base::Expected<AuthoringReport> Application::fork_design(ForkDesign request) {
 // Only a copy may be renamed: an original keeps the name it came with.
 // The name is checked as a fork's is, and checked again under the same
 // lock as the change, since the Work may have moved on meanwhile.
-base::Expected<void> Impl::rename_design(RenameDesign request) {
+base::Expected<AuthoringReport> Impl::rename_design(RenameDesign request) {
   const std::string id_text = request.design.to_string();
   const auto checked = [this, &request,
                         &id_text]() -> base::Expected<std::pair<std::string, bool>> {
@@ -326,10 +336,10 @@ base::Expected<void> Impl::rename_design(RenameDesign request) {
     std::lock_guard lock(document_mutex);
     base::Expected<std::pair<std::string, bool>> first = checked();
     if (!first) return std::unexpected(std::move(first.error()));
-    if (first->second) return {};  // the same name: nothing to record
+    if (first->second) return AuthoringReport{};  // the same name: nothing to record
     name = std::move(first->first);
   }
-  return change_work(
+  base::Expected<void> renamed = change_work(
       HistoryLabel{"design.rename", name, std::nullopt},
       [&]() -> base::Expected<void> {
         base::Expected<std::pair<std::string, bool>> again = checked();
@@ -346,9 +356,11 @@ base::Expected<void> Impl::rename_design(RenameDesign request) {
         return {};
       },
       false);
+  if (!renamed) return std::unexpected(std::move(renamed.error()));
+  return AuthoringReport{};
 }
 
-base::Expected<void> Application::rename_design(RenameDesign request) {
+base::Expected<AuthoringReport> Application::rename_design(RenameDesign request) {
   return impl_->rename_design(std::move(request));
 }
 

@@ -223,7 +223,7 @@ constexpr std::array<HandlerRow, 62> handlers{{
     {"design.setWorkingRi", typed<&Impl::handle_design_set_working_ri>},
     {"design.setDimensions", typed<&Impl::handle_design_set_dimensions>},
     {"design.fork", authoring<&Impl::fork>},
-    {"design.rename", typed<&Impl::rename_design>},
+    {"design.rename", authoring<&Impl::rename_design>},
     {"design.remove", design_remove},
 }};
 

@@ -77,11 +77,11 @@ base::Expected<void> Application::Impl::take_recovery(const AcceptRecovery& requ
 // ---- Facade ------------------------------------------------------------------
 
 base::Expected<void> Application::set_design_frost(const SetDesignFrost& request) {
-  return impl_->set_frost(request);
+  return dispatch(CommandRequest{"design.setFrost", request});
 }
 
 base::Expected<void> Application::accept_recovery(const AcceptRecovery& request) {
-  return impl_->take_recovery(request);
+  return dispatch(CommandRequest{"recovery.accept", request});
 }
 
 }  // namespace orvel::application

@@ -14,6 +14,12 @@
 
 namespace orvel::application {
 
+base::Diagnostics detail::import_refusal(std::vector<base::Diagnostic> findings,
+                                         const std::string& file_name) {
+  if (findings.empty()) return {error("unsupported_design_media_type", file_name)};
+  return findings;
+}
+
 bool Application::Impl::import_starts_afresh() const {
   return (project.designs.empty() && undo_stack.empty()) || untouched_starter(project);
 }
@@ -32,10 +38,7 @@ base::Expected<void> Application::Impl::import_bytes(const ImportDesignBytes& pa
                                                : importing::import_design(request);
   if (!outcome.design) {
     span.set_outcome(false);
-    if (outcome.diagnostics.empty()) {
-      return base::failure<void>(detail::error("unsupported_design_media_type", payload.file_name));
-    }
-    return std::unexpected(std::move(outcome.diagnostics));
+    return std::unexpected(detail::import_refusal(std::move(outcome.diagnostics), payload.file_name));
   }
   const domain::Design design = std::move(*outcome.design);
   // Beside a design the reader's findings are warnings; they are kept for
@@ -112,6 +115,11 @@ base::Expected<void> Application::Impl::import_file(const ImportDesignFile& payl
 // the Work's history afresh.
 base::Expected<void> Application::import_design(const ImportDesignBytes& payload) {
   return dispatch(CommandRequest{"project.importDesign", payload});
+}
+
+base::Expected<void> internal::AbiCompatibilityAccess::import_asc(Application& application,
+                                                                  ImportDesignBytes payload) {
+  return detail::ImplAccess::of(application).import_bytes(payload, true);
 }
 
 }  // namespace orvel::application

@@ -201,20 +201,20 @@ base::Expected<void> Application::Impl::handle_instruction_bump() {
 
 // ---- Facade ------------------------------------------------------------------
 
-base::Expected<void> Application::build_instruction_package(BuildInstructionPackage) {
-  return impl_->handle_instruction_build();
+base::Expected<void> Application::build_instruction_package(BuildInstructionPackage request) {
+  return dispatch(CommandRequest{"instruction.build", std::move(request)});
 }
 base::Expected<void> Application::apply_gear_projection(ApplyGearProjection request) {
-  return impl_->handle_instruction_apply_gear(request);
+  return dispatch(CommandRequest{"instruction.applyGearProjection", std::move(request)});
 }
 base::Expected<void> Application::reverse_index_print(ReverseIndexPrint request) {
-  return impl_->handle_instruction_reverse_print(request);
+  return dispatch(CommandRequest{"instruction.reverseIndexPrint", std::move(request)});
 }
 base::Expected<void> Application::reorder_instruction(ReorderInstruction request) {
-  return impl_->handle_instruction_reorder(request);
+  return dispatch(CommandRequest{"instruction.reorder", std::move(request)});
 }
-base::Expected<void> Application::bump_instruction_version(BumpInstructionVersion) {
-  return impl_->handle_instruction_bump();
+base::Expected<void> Application::bump_instruction_version(BumpInstructionVersion request) {
+  return dispatch(CommandRequest{"instruction.bumpVersion", std::move(request)});
 }
 base::Expected<void> Application::apply_current_quill_projection(ApplyCurrentQuillProjection) {
   return refuse("current_quill_projection_obsolete");

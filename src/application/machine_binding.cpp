@@ -218,18 +218,20 @@ base::Expected<void> Application::Impl::handle_machine_link_detached(
 
 // ---- Facade ------------------------------------------------------------------
 
-base::Expected<void> Application::unbind_machine() { return impl_->handle_machine_unbind(); }
+base::Expected<void> Application::unbind_machine() {
+  return dispatch(CommandRequest{"machine.unbind", {}});
+}
 base::Expected<void> Application::bind_machine(BindMachine request) {
-  return impl_->handle_machine_bind(request);
+  return dispatch(CommandRequest{"machine.bind", std::move(request)});
 }
 base::Expected<void> Application::adopt_machine_revision(AdoptMachineRevision request) {
-  return impl_->handle_machine_adopt_revision(request);
+  return dispatch(CommandRequest{"machine.adoptRevision", std::move(request)});
 }
 base::Expected<void> Application::rebind_machine(RebindMachine request) {
-  return impl_->handle_machine_rebind(request);
+  return dispatch(CommandRequest{"machine.rebind", std::move(request)});
 }
 base::Expected<void> Application::link_detached_machine(LinkDetachedMachine request) {
-  return impl_->handle_machine_link_detached(request);
+  return dispatch(CommandRequest{"machine.linkDetached", std::move(request)});
 }
 
 }  // namespace orvel::application

@@ -137,14 +137,16 @@ base::Expected<AuthoringPreview> Impl::preview(PreviewRequest request) const {
           made.locate = design_named(alternative.design);
           made.edit = [change = CopyChange(std::move(alternative))](
                           const domain::Design&, const domain::Design&,
-                          base::IdGenerator&) { return change_edit(change); };
+                          base::IdGenerator&) { return change_edit(change, "design.transform"); };
         } else {
           made.locate = design_named(alternative.source);
           made.fork_name = alternative.name;
           made.edit = [change = std::move(alternative.change)](
                           const domain::Design& source, const domain::Design& copy,
                           base::IdGenerator&) -> base::Expected<EditFunction> {
-            if (change) return change_edit(detail::change_on_copy(*change, source, copy));
+            if (change) {
+              return change_edit(detail::change_on_copy(*change, source, copy), "design.fork");
+            }
             return EditFunction(
                 [](domain::Design&, AuthoringReport&,
                    std::vector<base::TierId>&) -> base::Expected<void> { return {}; });

@@ -121,7 +121,7 @@ base::Expected<void> Application::Impl::print(ExportReport request) {
 // ---- Facade ------------------------------------------------------------------
 
 base::Expected<void> Application::print_report(const ExportReport& request) {
-  return impl_->print(request);
+  return dispatch(CommandRequest{"report.print", request});
 }
 
 bool Application::can_open_external() const {

@@ -270,15 +270,15 @@ base::Expected<void> Application::Impl::export_asc(const ExportReport& request) 
 // ---- Facade ------------------------------------------------------------------
 
 base::Expected<void> Application::export_report_svg(const ExportReport& request) {
-  return impl_->export_svg(request);
+  return dispatch(CommandRequest{"report.exportSvg", request});
 }
 
 base::Expected<void> Application::export_report_pdf(const ExportReport& request) {
-  return impl_->export_pdf(request);
+  return dispatch(CommandRequest{"report.exportPdf", request});
 }
 
 base::Expected<void> Application::export_report_asc(const ExportReport& request) {
-  return impl_->export_asc(request);
+  return dispatch(CommandRequest{"report.exportAsc", request});
 }
 
 std::optional<ExportOutcome> Application::last_export() const {

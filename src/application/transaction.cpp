@@ -14,6 +14,7 @@
 #include "application/detail/stones.hpp"
 #include "authoring/kernel/kernel.hpp"
 #include "authoring/live_facet/live_facet.hpp"
+#include "domain/readers.hpp"
 #include "domain/topology.hpp"
 #include "domain/validation.hpp"
 
@@ -162,13 +163,27 @@ base::Expected<Impl::Staged> Impl::stage(const domain::Design& before, const Edi
     design.lineage->stages.push_back(*report.lineage_stage);
   }
 
-  // A tier whose cut changed no longer follows an instruction text written
-  // before some lineage stage: that text now describes this cut.
-  for (domain::Tier& tier : design.tiers) {
-    if (!tier.instruction_predates_stage || !contains(changed, tier.id)) continue;
-    const domain::Tier* previous = tier_in(before, tier.id);
-    if (previous != nullptr && !same_generator(*previous, tier)) {
-      tier.instruction_predates_stage.reset();
+  if (!report.transform) {
+    // A tier whose cut changed no longer follows an instruction text written
+    // before some lineage stage: that text now describes this cut.
+    for (domain::Tier& tier : design.tiers) {
+      if (!tier.instruction_predates_stage || !contains(changed, tier.id)) continue;
+      const domain::Tier* previous = tier_in(before, tier.id);
+      if (previous != nullptr && !same_generator(*previous, tier)) {
+        tier.instruction_predates_stage.reset();
+      }
+    }
+  } else if (report.lineage_stage && design.lineage && !design.lineage->stages.empty()) {
+    // The file's instruction texts were written for the cut before this
+    // transform: each tier it moved is marked as read before the stage just
+    // taken, so its old words are not shown as this cut's.
+    const std::uint64_t stage = design.lineage->stages.size() - 1;
+    for (const TransformReport::TierChange& change : report.transform->tier_changes) {
+      for (domain::Tier& tier : design.tiers) {
+        if (domain::tier_label(tier) != change.label) continue;
+        if (tier.original_instruction.empty() && tier.continuation_instructions.empty()) continue;
+        tier.instruction_predates_stage = stage;
+      }
     }
   }
 
@@ -185,7 +200,11 @@ base::Expected<Impl::Staged> Impl::stage(const domain::Design& before, const Edi
     }
     std::vector<domain::FacetReference> coinciding = authoring::coincidence(design, id);
     if (coinciding.empty()) continue;
-    if (!preview_mode) return base::failure<Staged>(same_facet(design, *tier, coinciding));
+    // A preview shows a tier landing on another's facets while it is still
+    // being placed; a whole-design transform is never placed that way.
+    if (!preview_mode || report.transform) {
+      return base::failure<Staged>(same_facet(design, *tier, coinciding));
+    }
     report.coincident_facets = std::move(coinciding);
   }
   // A tier the re-solve moved for the edit is never left on another's facet.

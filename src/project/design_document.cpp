@@ -172,10 +172,9 @@ std::optional<base::Code> read_optional_facts(const Json& object, domain::Design
     const Json& material = *member(object, "working_material");
     if (!material.is_object()) return base::Code("invalid_working_material");
     domain::WorkingMaterial working;
-    if (const Json* catalog = member(material, "catalog_id"); catalog != nullptr) {
-      if (!catalog->is_string()) return base::Code("invalid_working_material");
-      working.catalog_id = catalog->get<std::string>();
-    }
+    std::optional<std::string> catalog = optional_string(material, "catalog_id");
+    if (!catalog) return base::Code("invalid_working_material");
+    working.catalog_id = std::move(*catalog);
     const Json* index = member(material, "refractive_index");
     if (index == nullptr || !index->is_number()) return base::Code("invalid_working_material");
     working.refractive_index = index->get<double>();

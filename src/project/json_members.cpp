@@ -182,4 +182,11 @@ std::optional<std::uint32_t> unsigned_32(const Json& object, std::string_view ke
   return static_cast<std::uint32_t>(*whole);
 }
 
+std::optional<std::string> optional_string(const Json& object, std::string_view key) {
+  const Json* value = member(object, key);
+  if (value == nullptr) return std::string();
+  if (!value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
 }  // namespace orvel::project::detail

@@ -29,7 +29,11 @@ TEST(BenchCommands, NothingBeforeAPackageOrAStart) {
   EXPECT_EQ(codes_of(bench.work.next_bench_row()), codes({"bench_not_started"}));
   EXPECT_EQ(codes_of(bench.work.record_bench_grit({"600"})), codes({"bench_not_started"}));
   EXPECT_EQ(codes_of(bench.work.checkoff_bench({})), codes({"bench_not_started"}));
+  // A transfer is not offered before the bench starts; its handler, past
+  // the registry, asks for the half.
   EXPECT_EQ(codes_of(bench.work.record_bench_transfer({bench::HalfOnDop::none})),
+            codes({"command_disabled"}));
+  EXPECT_EQ(codes_of(impl(bench.work).handle_bench_record_transfer({bench::HalfOnDop::none})),
             codes({"bench_transfer_attachment_required"}));
 
   impl(bench.work).project.instruction_packages.current->rows.clear();

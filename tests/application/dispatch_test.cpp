@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -168,6 +169,55 @@ TEST(Dispatch, RemoveDesignGoesThroughDispatch) {
   Application work = work_of({});
   EXPECT_EQ(refusals(work.remove_design({design_id_of("a")})),
             (std::vector<Refused>{{"command_disabled", "design.remove"}}));
+}
+
+// The application's own calls for these commands are the commands: in a
+// Work with no design, no store and no pin, each is refused by the registry
+// as dispatching it is, never by its handler.
+TEST(Dispatch, TheWorkflowCallsGoThroughDispatch) {
+  using Call = std::function<base::Expected<void>(Application&)>;
+  const std::vector<std::pair<std::string, Call>> calls{
+      {"machine.unbind", [](Application& w) { return w.unbind_machine(); }},
+      {"machine.bind", [](Application& w) { return w.bind_machine({}); }},
+      {"machine.adoptRevision", [](Application& w) { return w.adopt_machine_revision({}); }},
+      {"machine.rebind", [](Application& w) { return w.rebind_machine({}); }},
+      {"machine.linkDetached", [](Application& w) { return w.link_detached_machine({}); }},
+      {"instruction.build", [](Application& w) { return w.build_instruction_package({}); }},
+      {"instruction.applyGearProjection",
+       [](Application& w) { return w.apply_gear_projection({}); }},
+      {"instruction.reverseIndexPrint", [](Application& w) { return w.reverse_index_print({}); }},
+      {"instruction.reorder", [](Application& w) { return w.reorder_instruction({}); }},
+      {"instruction.bumpVersion", [](Application& w) { return w.bump_instruction_version({}); }},
+      {"bench.start", [](Application& w) { return w.start_bench({}); }},
+      {"bench.setCurrent", [](Application& w) { return w.set_current_bench_row({}); }},
+      {"bench.next", [](Application& w) { return w.next_bench_row(); }},
+      {"bench.previous", [](Application& w) { return w.previous_bench_row(); }},
+      {"bench.recordCheater", [](Application& w) { return w.record_bench_cheater({}); }},
+      {"bench.recordGrit", [](Application& w) { return w.record_bench_grit({}); }},
+      {"bench.recordTransfer", [](Application& w) { return w.record_bench_transfer({}); }},
+      {"bench.checkoff", [](Application& w) { return w.checkoff_bench({}); }},
+      {"bench.setPaperChannel", [](Application& w) { return w.set_paper_channel({}); }},
+      {"design.setFrost", [](Application& w) { return w.set_design_frost({}); }},
+      {"report.exportSvg", [](Application& w) { return w.export_report_svg({}); }},
+      {"report.exportPdf", [](Application& w) { return w.export_report_pdf({}); }},
+      {"report.exportAsc", [](Application& w) { return w.export_report_asc({}); }},
+      {"report.print", [](Application& w) { return w.print_report({}); }},
+  };
+  Application work = work_of({});
+  for (const auto& [command, call] : calls) {
+    ASSERT_FALSE(work.command_enabled(command)) << command;
+    EXPECT_EQ(refusals(call(work)), (std::vector<Refused>{{"command_disabled", command}}))
+        << command;
+  }
+  EXPECT_EQ(work.revision(), 7u);
+  EXPECT_FALSE(work.can_undo());
+
+  // Recovery is always offered: it reaches its handler, which refuses a
+  // path with no autosave beside it as dispatching it does.
+  test_support::TemporaryFolder folder("application-recovery-call");
+  const AcceptRecovery recovery{folder.path() / "none.korvand"};
+  EXPECT_EQ(refusals(work.accept_recovery(recovery)),
+            refusals(work.dispatch({"recovery.accept", recovery})));
 }
 
 // ---- Availability --------------------------------------------------------------------
@@ -387,6 +437,17 @@ TEST(Dispatch, OnlyACopyIsRenamedAndTheRenameIsOneStep) {
   EXPECT_EQ(work.revision(), revision) << "the same name records nothing";
   EXPECT_EQ(impl(work).undo_stack.size(), steps + 1);
   EXPECT_NE(before, "Renamed");
+
+  // The call gives the step's report, empty: a rename moves no facet.
+  const base::Expected<AuthoringReport> same = work.rename_design(RenameDesign{copy, "Renamed"});
+  ASSERT_TRUE(same);
+  EXPECT_EQ(*same, AuthoringReport{});
+  EXPECT_EQ(impl(work).undo_stack.size(), steps + 1);
+  const base::Expected<AuthoringReport> again = work.rename_design(RenameDesign{copy, "Again"});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, AuthoringReport{});
+  EXPECT_EQ(impl(work).project.designs.back().name, "Again");
+  EXPECT_EQ(impl(work).undo_stack.size(), steps + 2);
 }
 
 }  // namespace

@@ -45,7 +45,11 @@ TEST(Frost, MarksTheWholeSequenceAsOneUndoableStep) {
   Application empty = work_of({});
   const auto refused = empty.set_design_frost(SetDesignFrost{true});
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), base::Diagnostics{detail::error("design_required", "")});
+  EXPECT_EQ(refused.error(),
+            base::Diagnostics{detail::error("command_disabled", "design.setFrost")});
+  const auto handled = impl(empty).set_frost(SetDesignFrost{true});
+  ASSERT_FALSE(handled.has_value());
+  EXPECT_EQ(handled.error(), base::Diagnostics{detail::error("design_required", "")});
   EXPECT_EQ(empty.revision(), 7u);
 }
 

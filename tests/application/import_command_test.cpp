@@ -151,6 +151,61 @@ TEST(ImportCommand, ALaterImportIsAStepAndDuplicatesAreRefused) {
   EXPECT_TRUE(work.can_undo()) << "the edit before the import stays";
 }
 
+// The GemCad entry kept for earlier callers reads every file as GemCad and
+// goes past the registry, so a first import through it is an undoable step.
+TEST(ImportCommand, TheGemCadEntryReadsOnlyGemCadAndLeavesTheHistoryAsItWas) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<GemCutStudio version=\"1.0\">\n"
+      "  <index gear=\"64\"/>\n"
+      "  <render refractive_index=\"1.54\"/>\n"
+      "  <tier angle=\"139\" depth=\"1\" name=\"P\">\n"
+      "    <facet index_angle=\"0\"/><facet index_angle=\"90\"/>\n"
+      "    <facet index_angle=\"180\"/><facet index_angle=\"270\"/>\n"
+      "  </tier>\n"
+      "  <tier angle=\"41\" depth=\"1\" name=\"C\">\n"
+      "    <facet index_angle=\"0\"/><facet index_angle=\"90\"/>\n"
+      "    <facet index_angle=\"180\"/><facet index_angle=\"270\"/>\n"
+      "  </tier>\n"
+      "  <tier angle=\"0\" depth=\"0.6\" name=\"T\"><facet index_angle=\"0\"/></tier>\n"
+      "</GemCutStudio>\n";
+  ImportDesignBytes studio = payload_of(xml, "studio");
+  studio.file_name = "studio.gcs";
+
+  Application work = starter_work();
+  commit(work, set_angle(starter_design().tiers.front().id, 0.7));
+  const project::Project before = work.project();
+  const std::string label = work.undo_label();
+  const auto refused = internal::AbiCompatibilityAccess::import_asc(work, studio);
+  ASSERT_FALSE(refused.has_value()) << "Gem Cut Studio XML is not GemCad";
+  EXPECT_FALSE(refused.error().empty());
+  EXPECT_EQ(work.project(), before);
+  EXPECT_EQ(work.undo_label(), label);
+  // The same bytes through the command are read as what they are.
+  ASSERT_TRUE(work.import_design(studio));
+  EXPECT_EQ(work.project().designs.size(), 2u);
+
+  // Into the untouched starter: the starter design makes way, but the
+  // import is a step that undo takes back.
+  Application fresh = starter_work();
+  ASSERT_TRUE(internal::AbiCompatibilityAccess::import_asc(fresh,
+                                                           payload_of(clockwise_1252(), "clockwise")));
+  ASSERT_EQ(fresh.project().designs.size(), 1u);
+  EXPECT_EQ(fresh.current_design()->stable_key, "clockwise");
+  ASSERT_TRUE(fresh.can_undo());
+  ASSERT_TRUE(fresh.undo());
+  EXPECT_EQ(fresh.project().designs.front().stable_key, "desktop-starter");
+}
+
+// A reader that refuses without a word still gives a refusal that names
+// the file, never an empty one the workstation could not word.
+TEST(ImportCommand, ARefusalWithoutFindingsNamesTheFile) {
+  EXPECT_EQ(detail::import_refusal({}, "rough.gem"),
+            base::Diagnostics{detail::error("unsupported_design_media_type", "rough.gem")});
+  const base::Diagnostics findings{detail::error("missing_import_design_key", "")};
+  EXPECT_EQ(detail::import_refusal(findings, "rough.gem"), findings);
+}
+
 TEST(ImportCommand, RefusalsLeaveTheWorkAsItWas) {
   test_support::TemporaryFolder folder("application-import");
   Application work = starter_work();

@@ -100,8 +100,11 @@ TEST(InstructionCommands, BuildingTwiceSupersedesTheFirstAndUndoBringsItBack) {
 
 TEST(InstructionCommands, Refusals) {
   Application empty = work_of({});
-  EXPECT_EQ(codes_of(empty.build_instruction_package({})), codes({"design_required"}));
-  EXPECT_EQ(codes_of(empty.reorder_instruction({0, 0})), codes({"design_required"}));
+  // Not available without a design; past the registry the handlers say why.
+  EXPECT_EQ(codes_of(empty.build_instruction_package({})), codes({"command_disabled"}));
+  EXPECT_EQ(codes_of(empty.reorder_instruction({0, 0})), codes({"command_disabled"}));
+  EXPECT_EQ(codes_of(impl(empty).handle_instruction_build()), codes({"design_required"}));
+  EXPECT_EQ(codes_of(impl(empty).handle_instruction_reorder({0, 0})), codes({"design_required"}));
   Application work = work_of({round_named("a")});
   EXPECT_EQ(codes_of(work.apply_gear_projection({0, false})), codes({"invalid_target_gear"}));
   EXPECT_EQ(codes_of(work.bump_instruction_version({})), codes({"instruction_package_absent"}));

@@ -32,7 +32,10 @@ TEST(MachineCommands, AFacetersSessionWithAMachineStore) {
   ASSERT_EQ(codes_of(work.bind_machine({first.machine, first.revision})), codes({}));
   EXPECT_EQ(work.undo_label(), "machine.bind");
   EXPECT_EQ(work.machine_link_state(), machine::LinkState::present_matching);
+  // A pinned Work offers no binding; the handler, past the registry, says why.
   EXPECT_EQ(codes_of(work.bind_machine({first.machine, first.revision})),
+            codes({"command_disabled"}));
+  EXPECT_EQ(codes_of(impl(work).handle_machine_bind({first.machine, first.revision})),
             codes({"machine_pin_already_bound"}));
 
   ASSERT_EQ(codes_of(work.build_instruction_package({})), codes({}));
@@ -64,7 +67,8 @@ TEST(MachineCommands, AFacetersSessionWithAMachineStore) {
   const WorkProjectionStates stale{machine::ProjectionState::stale, machine::ProjectionState::stale,
                                    machine::ProjectionState::stale};
   EXPECT_EQ(work.work_projection_states(), stale);
-  EXPECT_EQ(codes_of(work.adopt_machine_revision({second})),
+  EXPECT_EQ(codes_of(work.adopt_machine_revision({second})), codes({"command_disabled"}));
+  EXPECT_EQ(codes_of(impl(work).handle_machine_adopt_revision({second})),
             codes({"machine_revision_not_newer_available"}));
 
   ASSERT_EQ(codes_of(work.apply_gear_projection({})), codes({}));
@@ -116,14 +120,23 @@ TEST(MachineCommands, TheSameSessionWithoutAStore) {
 
   const base::MachineId machine{};
   const base::MachineConfigurationRevisionId revision{};
-  EXPECT_EQ(codes_of(work.bind_machine({machine, revision})), unavailable);
-  EXPECT_EQ(codes_of(work.adopt_machine_revision({revision})), unavailable);
-  EXPECT_EQ(codes_of(work.rebind_machine({machine, revision})), unavailable);
-  EXPECT_EQ(codes_of(work.link_detached_machine({})), unavailable);
+  // Without a store no binding is offered; the handlers, past the registry,
+  // name the missing store.
+  const auto disabled = codes({"command_disabled"});
+  EXPECT_EQ(codes_of(work.bind_machine({machine, revision})), disabled);
+  EXPECT_EQ(codes_of(work.adopt_machine_revision({revision})), disabled);
+  EXPECT_EQ(codes_of(work.rebind_machine({machine, revision})), disabled);
+  EXPECT_EQ(codes_of(work.link_detached_machine({})), disabled);
+  Impl& handlers = impl(work);
+  EXPECT_EQ(codes_of(handlers.handle_machine_bind({machine, revision})), unavailable);
+  EXPECT_EQ(codes_of(handlers.handle_machine_adopt_revision({revision})), unavailable);
+  EXPECT_EQ(codes_of(handlers.handle_machine_rebind({machine, revision})), unavailable);
+  EXPECT_EQ(codes_of(handlers.handle_machine_link_detached({})), unavailable);
   EXPECT_EQ(codes_of(work.import_machine({"m.kormachine", 1, "t"})), unavailable);
   EXPECT_EQ(codes_of(work.export_machine({machine, "m.kormachine", false})), unavailable);
   EXPECT_EQ(codes_of(work.record_machine_alignment({machine, {}})), unavailable);
-  EXPECT_EQ(codes_of(work.unbind_machine()), codes({"machine_pin_absent"}));
+  EXPECT_EQ(codes_of(work.unbind_machine()), disabled);
+  EXPECT_EQ(codes_of(handlers.handle_machine_unbind()), codes({"machine_pin_absent"}));
   EXPECT_FALSE(work.can_undo()) << "no refusal records a step";
 
   // Without a machine the package is built on the design's own gear.
@@ -168,6 +181,8 @@ TEST(MachineCommands, RebindingAndLinking) {
   const SavedMachineIds other = save_new_machine(work, "Other", 80);
 
   EXPECT_EQ(codes_of(work.rebind_machine({other.machine, other.revision})),
+            codes({"command_disabled"}));
+  EXPECT_EQ(codes_of(impl(work).handle_machine_rebind({other.machine, other.revision})),
             codes({"machine_pin_not_saved"}));
   ASSERT_TRUE(work.bind_machine({first.machine, first.revision}));
   EXPECT_EQ(codes_of(work.rebind_machine({first.machine, first.revision})),

@@ -518,6 +518,46 @@ TEST(Copies, TransformsAreRestatedOnTheCopyAndNamed) {
   EXPECT_EQ(detail::transform_command_of(round), std::nullopt);
 }
 
+// A change is named by the command that makes it, whichever request
+// carries it; a fork refuses a change it cannot make in its own name.
+TEST(Copies, AChangeIsNamedByItsCommandAndAForkRefusesInItsOwnName) {
+  const base::DesignId a = design_id_of("a");
+  const auto carried = [&](authoring::TransformRequest transform) {
+    return CopyChange(TransformDesign{a, std::move(transform), authoring::IndexPolicy::between});
+  };
+  const std::vector<std::pair<CopyChange, std::string_view>> names{
+      {StretchOutline{a, 1.2, 0, authoring::IndexPolicy::between}, "design.scaleOutline"},
+      {TangentRatioRequest{}, "design.tangentRatio"},
+      {RoundAnglesRequest{}, "design.roundAngles"},
+      {carried(authoring::Stretch{0, 1.2}), "design.scaleOutline"},
+      {carried(authoring::TangentRatio{}), "design.tangentRatio"},
+      {carried(authoring::RoundAngles{}), "design.roundAngles"},
+      {carried(authoring::Rotate{1.0}), "design.rotate"},
+      {carried(authoring::Center{}), "design.center"},
+      {carried(authoring::Reflect{}), "design.reflect"},
+      {carried(authoring::Flip{}), "design.flipModel"},
+      {carried(authoring::Regear{}), "design.setGear"},
+  };
+  for (const auto& [change, command] : names) {
+    EXPECT_EQ(detail::change_command(change), command) << command;
+  }
+
+  Application work = work_of({round_named("a")});
+  const project::Project before = work.project();
+  const CopyChange stretch = carried(authoring::Stretch{0, 1.2});
+  const ForkDesign fork{a, "Longer", stretch};
+  const auto forked = work.fork_design(fork);
+  ASSERT_EQ(refusal_code(forked), "invalid_command_payload");
+  EXPECT_EQ(forked.error().front().subject, "design.fork");
+  const auto fork_previewed = work.preview(fork);
+  ASSERT_EQ(refusal_code(fork_previewed), "invalid_command_payload");
+  EXPECT_EQ(fork_previewed.error().front().subject, "design.fork");
+  const auto direct = work.preview(std::get<TransformDesign>(stretch));
+  ASSERT_EQ(refusal_code(direct), "invalid_command_payload");
+  EXPECT_EQ(direct.error().front().subject, "design.transform");
+  EXPECT_EQ(work.project(), before);
+}
+
 TEST(Copies, AnImportedDesignsCopyIsReangledFromIt) {
   domain::Design imported = round_named("a");
   imported.provenance.source_hash = "sha256:abc";

@@ -199,10 +199,13 @@ TEST(Printing, RefusalsWriteNothingAndTheOpenersAnswersPassOn) {
   ASSERT_TRUE(work.print_report(requested));
   EXPECT_EQ(port->opened, std::vector<fs::path>{kept});
 
-  // Without a design nothing is printed.
+  // Without a design nothing is printed: the command is not available, and
+  // its handler, reached past the registry, says why.
   Application empty = work_of({});
   empty.set_open_external(port);
-  EXPECT_EQ(only(empty.print_report(ExportReport{})).code, base::Code("design_required"));
+  EXPECT_EQ(only(empty.print_report(ExportReport{})).code, base::Code("command_disabled"));
+  EXPECT_EQ(only(impl(empty).print(ExportReport{})).code, base::Code("design_required"));
+  EXPECT_EQ(port->opened, std::vector<fs::path>{kept}) << "nothing more was handed off";
 }
 
 TEST(Printing, FolderDiagnosticsNeverNameTheFolder) {

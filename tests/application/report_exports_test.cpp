@@ -308,11 +308,17 @@ TEST(ReportExports, RefusalsComeInTheirOrder) {
   Application empty = work_of({});
   ExportReport stale = request_to(folder.path() / "plan.pdf");
   stale.expected_revision = 3;
-  // Reports check the revision first, the GemCad export the design first.
-  EXPECT_EQ(only_refusal(empty.export_report_pdf(stale)).code, base::Code("export_mutated_work"));
-  EXPECT_EQ(only_refusal(empty.export_report_svg(stale)).code, base::Code("export_mutated_work"));
-  EXPECT_EQ(only_refusal(empty.export_report_asc(stale)).code, base::Code("design_required"));
-  EXPECT_EQ(only_refusal(empty.export_report_pdf(request_to(folder.path() / "p.pdf"))).code,
+  // Without a design the exports are not available at all.
+  EXPECT_EQ(only_refusal(empty.export_report_pdf(stale)).code, base::Code("command_disabled"));
+  EXPECT_EQ(only_refusal(empty.export_report_svg(stale)).code, base::Code("command_disabled"));
+  EXPECT_EQ(only_refusal(empty.export_report_asc(stale)).code, base::Code("command_disabled"));
+  // Past the registry, reports check the revision first, the GemCad export
+  // the design first.
+  Impl& handlers = impl(empty);
+  EXPECT_EQ(only_refusal(handlers.export_pdf(stale)).code, base::Code("export_mutated_work"));
+  EXPECT_EQ(only_refusal(handlers.export_svg(stale)).code, base::Code("export_mutated_work"));
+  EXPECT_EQ(only_refusal(handlers.export_asc(stale)).code, base::Code("design_required"));
+  EXPECT_EQ(only_refusal(handlers.export_pdf(request_to(folder.path() / "p.pdf"))).code,
             base::Code("design_required"));
 
   Application work = starter_work();

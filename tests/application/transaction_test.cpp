@@ -212,6 +212,18 @@ TEST(Transaction, CoincidingFacetsAreRefusedCommittedAndListedInPreview) {
   ASSERT_TRUE(previewed);
   ASSERT_EQ(previewed->report.coincident_facets.size(), 1u);
   EXPECT_EQ(previewed->report.coincident_facets.front().tier_id, tier_id_for("upper-girdle"));
+
+  // A whole-design transform is shown as it would land, never placed on:
+  // its preview refuses the same facets.
+  const auto transformed_to_42 = [&](domain::Design& design, AuthoringReport& report,
+                                     std::vector<base::TierId>& changed) {
+    report.transform = TransformReport{};
+    return to_42(design, report, changed);
+  };
+  const auto transform_previewed =
+      Impl::stage(work.project().designs.front(), transformed_to_42, true);
+  ASSERT_EQ(refusal_code(transform_previewed), "tier_same_facet");
+  EXPECT_EQ(transform_previewed.error().front().subject, "upper");
 }
 
 TEST(Transaction, AReSolvedTierLandingOnAnotherFacetIsRefusedInPreviewToo) {
@@ -479,6 +491,50 @@ TEST(Transaction, ATierWhoseCutChangesNoLongerFollowsAnOlderInstruction) {
       {"tier.rename", "", tier_of("a-table")}, Impl::design_holding(tier_of("a-table")),
       Impl::rename_edit({tier_of("a-table"), "Top"}), false, std::nullopt, true));
   EXPECT_TRUE(tier_named(work, "a-table").instruction_predates_stage) << "a rename cuts nothing";
+}
+
+// A whole-design transform re-cuts tiers whose file words were written for
+// the cut before it: those words are marked as read before the stage it
+// takes. The marks of tiers without words are neither set nor cleared.
+TEST(Transaction, AWholeDesignTransformMarksTheWordsItOutdates) {
+  domain::Design design = round_named("a");
+  design.lineage = domain::Lineage{};
+  design.lineage->stages.push_back(domain::LineageStage{});
+  for (domain::Tier& tier : design.tiers) tier.instruction_predates_stage = 0;
+  test_support::tier_by_key(design, "a-crown").original_instruction = "Cut to the girdle";
+  test_support::tier_by_key(design, "a-pavilion").continuation_instructions = {"Then polish"};
+  test_support::tier_by_key(design, "a-girdle").instruction_predates_stage.reset();
+  test_support::tier_by_key(design, "a-girdle").original_instruction = "Even all round";
+
+  const auto transformed = [](bool whole_design) {
+    return [whole_design](domain::Design& d, AuthoringReport& report,
+                          std::vector<base::TierId>& changed) {
+      if (whole_design) report.transform = TransformReport{};
+      test_support::tier_by_key(d, "a-crown").generator.mast_angle_radians = degrees(36.0);
+      test_support::tier_by_key(d, "a-table").generator.offset = 0.58;
+      changed = {tier_of("a-crown"), tier_of("a-table")};
+      return base::Expected<void>{};
+    };
+  };
+  const auto mark = [](const domain::Design& d, const std::string& key) {
+    return test_support::tier_by_key(d, key).instruction_predates_stage;
+  };
+
+  const auto staged = Impl::stage(design, transformed(true), false);
+  ASSERT_TRUE(staged) << staged.error().front().code.string();
+  const domain::Design& after = staged->design;
+  ASSERT_EQ(after.lineage->stages.size(), 2u);
+  EXPECT_EQ(mark(after, "a-crown"), 1u) << "re-cut, with words: the stage just taken";
+  EXPECT_EQ(mark(after, "a-table"), 0u) << "re-cut, no words: the mark stays as it was";
+  EXPECT_EQ(mark(after, "a-pavilion"), 0u) << "words, but not re-cut";
+  EXPECT_FALSE(mark(after, "a-girdle")) << "words, but not re-cut";
+
+  // The same re-cut as a tier edit clears the marks of the tiers it changed.
+  const auto edited = Impl::stage(design, transformed(false), false);
+  ASSERT_TRUE(edited) << edited.error().front().code.string();
+  EXPECT_FALSE(mark(edited->design, "a-crown"));
+  EXPECT_FALSE(mark(edited->design, "a-table"));
+  EXPECT_EQ(mark(edited->design, "a-pavilion"), 0u);
 }
 
 TEST(Transaction, TheSelectionIsSettledAfterAStep) {

@@ -1,9 +1,11 @@
 // The project file's shared readers: identifiers, side tokens, member JSON.
 
 #include "project/detail/field_readers.hpp"
+#include "project/detail/json_members.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace orvel::project {
@@ -32,6 +34,29 @@ TEST(ParseId, RefusesAnythingElseWithTheCallersSubject) {
     EXPECT_EQ(id.error()[0].message_key, "project.invalid_identifier");
     EXPECT_EQ(id.error()[0].subject, "tier.id");
     EXPECT_EQ(id.error()[0].component_version, "orvel-project-schema-v1.7");
+  }
+}
+
+// A text member that may be left out: only an absent member or a string
+// is read; null and every other kind are refused for the caller to word.
+TEST(OptionalString, AbsentIsEmptyAStringIsItselfAnythingElseIsRefused) {
+  struct Case {
+    const char* object;
+    std::optional<std::string> read;
+  };
+  const Case cases[] = {
+      {R"({})", std::string()},
+      {R"({"other": "x"})", std::string()},
+      {R"({"key": "silk"})", std::string("silk")},
+      {R"({"key": ""})", std::string()},
+      {R"({"key": null})", std::nullopt},
+      {R"({"key": 7})", std::nullopt},
+      {R"({"key": false})", std::nullopt},
+      {R"({"key": ["silk"]})", std::nullopt},
+      {R"({"key": {"silk": 1}})", std::nullopt},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(detail::optional_string(Json::parse(row.object), "key"), row.read) << row.object;
   }
 }
 

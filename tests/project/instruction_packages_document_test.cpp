@@ -109,7 +109,7 @@ TEST(InstructionPackagesDocument, Refusals) {
     const char* code;
     const char* subject;
   };
-  const std::vector<Case> cases{
+  std::vector<Case> cases{
       {R"({})", "unsupported_instruction_packages_document", ""},
       {R"({"schema":"instruction-packages-v1.1"})", "unsupported_instruction_packages_document",
        ""},
@@ -140,6 +140,20 @@ TEST(InstructionPackagesDocument, Refusals) {
        "invalid_instruction_row_side", ""},
       {R"({"schema":"instruction-packages-v1.0","current":7})", "invalid_project_schema", ""},
   };
+  // A count or index that a 32-bit field cannot hold as written is refused,
+  // never read as another number (-1 as gear 4294967295, 2.5 as 2).
+  for (const char* number : {"-1", "2.5", "4294967296"}) {
+    const std::string n = number;
+    cases.push_back({R"({"schema":"instruction-packages-v1.0","current":)" + package +
+                         R"(,"version":)" + n + "}}",
+                     "invalid_project_schema", ""});
+    cases.push_back({R"({"schema":"instruction-packages-v1.0","current":)" + package +
+                         R"(,"projection":{"target_gear_count":)" + n + "}}}",
+                     "invalid_project_schema", ""});
+    cases.push_back({with_row(R"(,"side":"crown","kind":"meet","published_indexes":[3,)" + n +
+                              "]"),
+                     "invalid_project_schema", ""});
+  }
   for (const Case& c : cases) {
     const auto read = parse_instruction_packages(Json::parse(c.text));
     ASSERT_FALSE(read.has_value()) << c.text;

@@ -371,6 +371,17 @@ TEST(EncodePdf, IllFormedTextStillMakesADocument) {
   report.elements.push_back(text_element("report.note.2", "\xed\xa0\x80\xf8\x88\x80\x80\x80 x"));
   const auto bytes = encode_pdf(report);
   ASSERT_TRUE(bytes.has_value()) << bytes.error()[0].code.text();
+
+  // A reader finds the replacement character where the bytes were, as on
+  // the SVG page, and the text around them as written.
+  const fixture::ScratchFolder scratch;
+  const auto file = write_pdf(scratch, "ill-formed.pdf", *bytes);
+  const auto text_file = scratch.path() / "ill-formed.txt";
+  ASSERT_EQ(fixture::run_tool("pdftotext -enc UTF-8 '" + file.string() + "' '" +
+                              text_file.string() + "'"),
+            0);
+  const std::string shown = squeezed(read_file(text_file));
+  EXPECT_THAT(shown, HasSubstr("Bad \ufffd name \ufffd\ufffd("));
 }
 
 // libharu cannot write the embedded font where its data fills whole

@@ -337,8 +337,10 @@ struct Application::Impl {
   // Makes the copy right after its source as one undoable step and enters it.
   base::Expected<AuthoringReport> fork(ForkDesign request);
   // The edit of a whole-design change on its own design, and the same change
-  // restated for a copy and run on it.
-  static base::Expected<EditFunction> change_edit(const CopyChange& change);
+  // restated for a copy and run on it. `command` is the subject of a
+  // refusal: the command the change arrived with.
+  static base::Expected<EditFunction> change_edit(const CopyChange& change,
+                                                  std::string_view command);
   static CopyEdit change_on_copy(CopyChange change);
   // The same with a change staged on the copy; `change_command` names the
   // change in the history label. A change that leaves the copy as it is
@@ -347,7 +349,8 @@ struct Application::Impl {
                                             const CopyEdit& change);
   // Renames a copy as one undoable step; refused with
   // "design_rename_not_copy" for an original. The same name records nothing.
-  base::Expected<void> rename_design(RenameDesign request);
+  // A rename moves no facet: its report is empty.
+  base::Expected<AuthoringReport> rename_design(RenameDesign request);
 
   // ---- Tier commands (each one authoring step) ---------------------------------
 
@@ -653,6 +656,12 @@ struct IndexedFacets {
   std::vector<std::int32_t> folds;
 };
 IndexedFacets indexed_facets_on_stone(const domain::Design& design, const geometry::Solid* solid);
+
+// Why an import gave no design: the reader's findings, or, from a reader
+// that gave none, "unsupported_design_media_type" naming the file, so that
+// a refused import always says why.
+base::Diagnostics import_refusal(std::vector<base::Diagnostic> findings,
+                                 const std::string& file_name);
 
 // ---- Authoring helpers --------------------------------------------------------
 

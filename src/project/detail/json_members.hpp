@@ -61,6 +61,11 @@ std::optional<std::int64_t> whole_in(const Json& value, std::int64_t low, std::i
 // a decimal point) below 2^32; no value for anything else.
 std::optional<std::uint32_t> unsigned_32(const Json& object, std::string_view key);
 
+// A text member that may be left out: absent reads as empty; present, it
+// must be a string (null is not one). No value for anything else, so the
+// caller raises its own code.
+std::optional<std::string> optional_string(const Json& object, std::string_view key);
+
 // A JSON array of numbers, each read as a double.
 std::vector<double> as_numbers(const Json& value);
 

@@ -217,6 +217,9 @@ TEST(LiveCommands, TheMastVerbsSetOrRefuseExactly) {
       {"true mirrors", en, {}, "setMirror", "true", "", "", "", [](const Mast& mast) { EXPECT_TRUE(mast.mirror); }},
       {"a depth of 0", en, {}, "setDepth", "0", "invalid_live_facet_depth", "0", "", {}},
       {"a step to below 0", en, {}, "stepDepth", "-100", "invalid_live_facet_depth", "-100", "", {}},
+      // A depth no number can hold is refused, never set to infinity.
+      {"a depth too large to hold", en, {}, "setDepth", "1e400", "invalid_live_facet_depth", "1e400", "", {}},
+      {"a step too large to hold", en, {}, "stepDepth", "1e400", "invalid_live_facet_depth", "1e400", "", {}},
       {"a depth typed", en, {}, "setDepth", "0.75", "", "", "",
        [](const Mast& mast) { EXPECT_DOUBLE_EQ(mast.depth, 0.75); }},
       {"a side", en, {}, "setSide", "girdle", "", "", "",
