@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,8 +100,9 @@ void draw_bar(const LedgerEntry& row, ImU32 colour) {
 bool hidden_below(float bottom) { return bottom > GImGui->CurrentWindow->ClipRect.Max.y + below_tolerance; }
 
 std::vector<std::string_view> header_order() {
-  std::vector<std::string_view> ids = transform_header_controls();
-  if (ids.size() == 3 && ui_probes().header_reordered) std::swap(ids[1], ids[2]);
+  const std::span<const std::string_view, 3> controls = transform_header_controls();
+  std::vector<std::string_view> ids(controls.begin(), controls.end());
+  if (ui_probes().header_reordered) std::swap(ids[1], ids[2]);
   return ids;
 }
 

@@ -1,7 +1,7 @@
-// Acts on nodes of the tree and the activation key. A node says itself what
-// an act on it runs: the command of its binding of the act's kind, the one
-// route from an act to a command; the activation key runs the focused
-// node's binding for that key.
+// Acts on nodes of the tree and the activation key. A node with bindings
+// says itself what an act on it runs: the command of its binding of the
+// act's kind; an id no such node has is read by the fixed rules of ids. The
+// activation key runs the focused node's binding for that key.
 
 #include <algorithm>
 #include <string>
@@ -52,17 +52,26 @@ base::Expected<void> WorkstationModel::dispatch_action(const ActionRequest& requ
     return refused("semantic_focus_failed", id);
   }
 
-  // The node answers for itself through its binding of the act's kind.
+  // A node with bindings answers for itself through its binding of the
+  // act's kind, and only through it; the ids of no such node are read by
+  // the fixed rules.
   const Node root = build_tree();
   const Node* node = detail::find_node(root, id);
-  if (node == nullptr) return refused("unsupported_semantic_action", id);
+  const bool bound = node != nullptr && std::any_of(node->bindings.begin(), node->bindings.end(),
+                                                     [](const Binding& each) { return each.route == BindingRoute::act; });
+  if (!bound) return act_by_id(request);
   const Binding* binding = detail::act_binding(*node, kind);
   if (binding == nullptr) return refused("unsupported_semantic_action", id);
-  const std::string argument = binding->typed ? value : binding->argument;
-  const bool typed_value = kind == ActionKind::set_value && binding->typed;
+  return run_binding(id, kind, *binding, value);
+}
+
+base::Expected<void> WorkstationModel::run_binding(std::string_view id, ActionKind kind, const Binding& binding,
+                                                   const std::string& value) {
+  const std::string argument = binding.typed ? value : binding.argument;
+  const bool typed_value = kind == ActionKind::set_value && binding.typed;
   if (kind == ActionKind::set_value) {
     if (typed_value) {
-      acting_field = id;
+      acting_field = std::string(id);
       acting_value = argument;
     }
     focus_graph.activate(FocusDomain::panels, id);
@@ -73,9 +82,9 @@ base::Expected<void> WorkstationModel::dispatch_action(const ActionRequest& requ
     // are gone once it returned, whatever it returned.
     const Emptied field_kept(acting_field);
     const Emptied value_kept(acting_value);
-    result = dispatch(binding->command, argument);
+    result = dispatch(binding.command, argument);
   } else {
-    result = dispatch(binding->command, argument);
+    result = dispatch(binding.command, argument);
   }
   if (typed_value && ids::within(id, ids::inspector_design_size)) reveal_focused(id);
   return result;

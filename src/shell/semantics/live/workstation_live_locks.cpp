@@ -257,7 +257,7 @@ std::optional<Result> LiveCommands::picking_verb(std::string_view verb, const st
   base::Expected<authoring::LockPlacement> placed =
       std::holds_alternative<MeetRef>(*shown)
           ? stone.place_meet(live.mast(), std::get<MeetRef>(*shown).meet, true)
-          : stone.place_edge(live.mast(), std::get<EdgeRef>(*shown).from, std::get<EdgeRef>(*shown).to,
+          : stone.place_edge(live.mast(), std::get<EdgeRef>(*shown).a, std::get<EdgeRef>(*shown).b,
                              std::get<EdgeRef>(*shown).ratio);
   if (Result refused = placed_or_refused(placed); !refused) return refused;
   PickingSteps{model}.leave_adding();

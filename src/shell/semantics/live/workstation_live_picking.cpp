@@ -92,7 +92,7 @@ std::string WorkstationModel::point_name(const PointRef& reference) const {
   const domain::Tier* own = own_tier();
   const base::TierId* own_id = own != nullptr ? &own->id : nullptr;
   if (const EdgeRef* edge = std::get_if<EdgeRef>(&reference)) {
-    const base::Expected<domain::ConstructionPoint> point = stone.between(edge->from, edge->to, edge->ratio);
+    const base::Expected<domain::ConstructionPoint> point = stone.between(edge->a, edge->b, edge->ratio);
     if (!point) return "a point on an edge";
     return terms::point_text(stone.design(), *point, locale, own_id);
   }

@@ -58,7 +58,7 @@ std::string WorkstationModel::offered_name(const PointRef& reference) const {
   std::optional<authoring::CutOutcome> outcome;
   if (const EdgeRef* edge = std::get_if<EdgeRef>(&reference)) {
     const base::Expected<authoring::LockPlacement> placed =
-        stone.place_edge(live->mast(), edge->from, edge->to, edge->ratio);
+        stone.place_edge(live->mast(), edge->a, edge->b, edge->ratio);
     if (placed) outcome = stone.outcome(placed->mast);
   } else if (slot.picking) {
     const std::uint64_t meet = std::get<MeetRef>(reference).meet;

@@ -39,17 +39,10 @@ struct Picking {
 };
 
 // What the viewport and the live facet panel highlight: a meet of the
-// live stone, or a point on an edge (the ratio measured from `from`).
-struct MeetRef {
-  std::uint64_t meet = 0;
-  friend bool operator==(const MeetRef&, const MeetRef&) = default;
-};
-struct EdgeRef {
-  std::uint64_t from = 0;
-  std::uint64_t to = 0;
-  double ratio = 0.5;
-  friend bool operator==(const EdgeRef&, const EdgeRef&) = default;
-};
+// live stone, or a point on an edge; the kernel's references, by the names
+// the workstation's callers know.
+using MeetRef = authoring::MeetRef;
+using EdgeRef = authoring::EdgeRef;
 using PointRef = std::variant<MeetRef, EdgeRef>;
 
 // What Cut would do with the tier on the mast.

@@ -101,6 +101,8 @@ class WorkstationModel {
   const renderer::RenderStatus& renderer_status() const { return render_status; }
   application::JobStatus job_status() const;
   const std::vector<ShellDiagnostic>& diagnostics() const { return shell_diagnostics; }
+  // Where the desktop last said it takes typed text; none before it said.
+  const std::optional<TextInputArea>& text_input_area() const { return drawn.text_input; }
   std::uint64_t focus_rebuilds() const { return focus_rebuild_count; }
   NumericLocale numeric_locale() const { return locale; }
   const DisplayScale& scale() const { return display_scale; }
@@ -111,6 +113,11 @@ class WorkstationModel {
   // ---- Snapshot, journal and node identity ----
   // Taking a snapshot journals what it newly shows and the focus it moved.
   std::shared_ptr<const TreeSnapshot> snapshot();
+  // The gate the window's own tree passes: `freeze`, and before it every
+  // enabled act the tree offers has a binding, since an act on this tree
+  // runs only its node's binding of that kind or the fixed rules of ids
+  // that have no node.
+  static base::Expected<std::shared_ptr<const TreeSnapshot>> freeze_window(TreeSnapshot snapshot);
   void journal(JournalEntry::Kind kind, std::string subject, std::string words);
   // Both take a snapshot first, so the journal holds what is shown now.
   std::uint64_t journal_sequence();
@@ -353,6 +360,18 @@ class WorkstationModel {
   void studio_change_made(std::uint64_t token_before);
   // The latest change named by the step it left on top of the history.
   void name_latest_change();
+
+  // An act on a node runs its binding of the act's kind; a typed value
+  // names the field while the command runs.
+  base::Expected<void> run_binding(std::string_view id, ActionKind kind, const Binding& binding,
+                                   const std::string& value);
+  // The fixed rules of ids that have no node with bindings: the acts on
+  // items not shown now, data rows, the viewport's own buttons, the
+  // diagnostics' rows and the live facet panel's controls.
+  base::Expected<void> act_by_id(const ActionRequest& request);
+  // The live facet panel's controls acted on by id while a session is
+  // open; none when no rule of the panel takes the act.
+  std::optional<base::Expected<void>> live_act_by_id(const ActionRequest& request);
 
   // The angle field names the project tree's item of its tier; while the
   // tree does not list that item the link is left out, so the frame still

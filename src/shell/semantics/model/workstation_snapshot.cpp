@@ -4,6 +4,7 @@
 // last notice offers.
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -67,10 +68,21 @@ std::shared_ptr<const TreeSnapshot> WorkstationModel::snapshot() {
     if (!present.contains(focus)) focus.clear();
   }
   generation += 1;  // consumed also when freezing fails
-  auto frozen = freeze(TreeSnapshot{generation, std::move(focus), std::move(root)});
+  auto frozen = freeze_window(TreeSnapshot{generation, std::move(focus), std::move(root)});
   span.set_outcome(frozen.has_value());
   if (!frozen) return nullptr;
   return std::move(*frozen);
+}
+
+base::Expected<std::shared_ptr<const TreeSnapshot>> WorkstationModel::freeze_window(TreeSnapshot snapshot) {
+  std::vector<base::Diagnostic> unbound;
+  detail::validate_bindings(snapshot.root, unbound);
+  base::Expected<std::shared_ptr<const TreeSnapshot>> frozen = freeze(std::move(snapshot));
+  if (unbound.empty()) return frozen;
+  // Every fault at once: the gate's own first, then the unbound acts.
+  std::vector<base::Diagnostic> faults = frozen ? std::vector<base::Diagnostic>{} : std::move(frozen.error());
+  faults.insert(faults.end(), std::make_move_iterator(unbound.begin()), std::make_move_iterator(unbound.end()));
+  return base::Expected<std::shared_ptr<const TreeSnapshot>>(std::unexpect, std::move(faults));
 }
 
 void WorkstationModel::journal(JournalEntry::Kind kind, std::string subject, std::string words) {

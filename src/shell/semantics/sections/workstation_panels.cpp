@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/sections/inspector_section.hpp"
 #include "shell/semantics/sections/panel_steps.hpp"
+#include "shell/semantics/transform/transform_words.hpp"
 #include "shell/semantics/tree/node_ids.hpp"
 
 namespace orvel::shell {
@@ -138,7 +140,7 @@ std::vector<std::string> WorkstationModel::session_focus_order() const {
   collect_focusable(live_facet() != nullptr ? live_facet_node() : transform_node(), taken);
   // The transform panel's header controls come after its settings.
   std::vector<std::string> order;
-  const std::vector<std::string_view> header = transform_header_controls();
+  const std::span<const std::string_view, 3> header = transform_header_controls();
   for (std::string& id : taken) {
     if (std::find(header.begin(), header.end(), id) == header.end()) order.push_back(std::move(id));
   }

@@ -14,7 +14,6 @@
 #include "application/design_facts.hpp"
 #include "domain/display.hpp"
 #include "shell/semantics/sessions/live_facet_session.hpp"
-#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/shell_error.hpp"
 #include "viewport/viewport.hpp"
 
@@ -347,10 +346,6 @@ bool stale(const TransformSession& session, const application::Application& appl
   return work_generation != session.work_generation() ||
          detail::design_in(application.project(), session.design_id()) == nullptr ||
          application.revision() != session.revision();
-}
-
-std::vector<std::string_view> transform_header_controls() {
-  return {ids::transform_apply, ids::transform_apply_copy, ids::transform_cancel};
 }
 
 }  // namespace orvel::shell

@@ -56,8 +56,6 @@ std::string_view transform_starter(TransformKind kind) noexcept;
 std::string_view transform_command(TransformKind kind) noexcept;
 // The kind whose starter command is exactly this text (letter case counts).
 std::optional<TransformKind> transform_of_starter(std::string_view starter) noexcept;
-// The transform panel's header controls, in focus order after its settings.
-std::vector<std::string_view> transform_header_controls();
 
 // The tangent-ratio setting of one half: the tier whose angle is typed and
 // the angle (radians) that tier is to reach.

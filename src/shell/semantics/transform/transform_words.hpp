@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,5 +99,8 @@ std::string selection_note(const std::vector<std::string>& dropped,
 // " for RI " and the RI, numbered on until no design has or shows it.
 std::string default_copy_name(const project::Project& project, const domain::Design& design,
                               std::optional<double> ri);
+// The transform panel's header controls, in focus order after its settings:
+// apply, apply to a copy, cancel.
+std::span<const std::string_view, 3> transform_header_controls() noexcept;
 
 }  // namespace orvel::shell

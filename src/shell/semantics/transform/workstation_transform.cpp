@@ -2,6 +2,8 @@
 // command, the panel's nodes and the name of a copy made by applying.
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,7 @@
 #include "shell/semantics/model/workstation_model.hpp"
 #include "shell/semantics/transform/transform_settings.hpp"
 #include "shell/semantics/transform/transform_words.hpp"
+#include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/quantities.hpp"
 
 namespace orvel::shell {
@@ -49,6 +52,12 @@ std::optional<base::Diagnostic> apply_check(const TransformSession& session) {
 }
 
 }  // namespace
+
+std::span<const std::string_view, 3> transform_header_controls() noexcept {
+  static constexpr std::array<std::string_view, 3> controls{ids::transform_apply, ids::transform_apply_copy,
+                                                            ids::transform_cancel};
+  return controls;
+}
 
 std::string default_copy_name(const project::Project& project, const domain::Design& design,
                               std::optional<double> ri) {

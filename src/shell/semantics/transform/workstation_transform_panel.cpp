@@ -26,6 +26,11 @@ using quantities::Quantity;
 using detail::count_text;
 using detail::degrees_text;
 
+// A face of the temporary blank a design starts from: a tier of the
+// preform kind, whatever side it is filed under. Counts of the design's
+// tiers leave them out.
+bool blank_face(const domain::Tier& tier) { return tier.kind == domain::TierKind::preform; }
+
 std::string_view kind_title(TransformKind kind) {
   switch (kind) {
     case TransformKind::stretch: return "Stretch to L/W";
@@ -98,7 +103,7 @@ std::string motion_clauses(const TransformSession& session, const staged::Report
     // Centering cannot join what an earlier change split; say so rather
     // than let the count look like a fault.
     const auto tiers = std::count_if(design->tiers.begin(), design->tiers.end(), [](const domain::Tier& tier) {
-      return tier.side != domain::FacetSide::temporary;
+      return !blank_face(tier);
     });
     const std::string n = count_text(static_cast<std::uint64_t>(tiers));
     text += "; the " + n + " tiers stay " + n +
@@ -305,7 +310,7 @@ void explanation_rows(const WorkstationModel& model, const TransformSession& ses
     };
     std::uint64_t n = 0;
     for (const domain::Tier& tier : design->tiers) {
-      if (tier.side == domain::FacetSide::temporary || !on_step(tier)) continue;
+      if (blank_face(tier) || !on_step(tier)) continue;
       const auto after = std::find_if(preview->tiers.begin(), preview->tiers.end(),
                                       [&](const domain::Tier& candidate) { return candidate.id == tier.id; });
       if (after != preview->tiers.end() && !on_step(*after)) ++n;

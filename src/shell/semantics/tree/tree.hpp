@@ -90,12 +90,12 @@ struct ActionRequest {
   std::string value;
 };
 
-// Checks every id, relation target, the acts offered and the focus,
-// reporting every fault in the order met ("empty_semantic_id",
-// "duplicate_semantic_id", "semantic_relation_target_missing",
-// "unsupported_semantic_action" for an enabled node offering an act other
-// than focus without a binding of its kind, "semantic_focus_target_missing");
-// a sound snapshot is moved, not copied, into one shared allocation.
+// Checks every id, relation target and the focus, reporting every fault in
+// the order met ("empty_semantic_id", "duplicate_semantic_id",
+// "semantic_relation_target_missing", "semantic_focus_target_missing"); a
+// sound snapshot is moved, not copied, into one shared allocation. Whether
+// an act has a binding is not asked here: a host that carries acts out by
+// its own means offers acts without bindings.
 base::Expected<std::shared_ptr<const TreeSnapshot>> freeze(TreeSnapshot snapshot);
 
 // The text form: a version line, the generation, the focus, then one line
@@ -135,7 +135,8 @@ void validate_relations(const Node& node, const IdIndex& ids,
                         std::vector<base::Diagnostic>& diagnostics);
 
 // Pre-order: every node not disabled that offers an act other than focus
-// with no binding of that act's kind, once with its id as subject.
+// with no binding of that act's kind, once with its id as subject. The
+// workstation asks it of its own tree.
 void validate_bindings(const Node& node, std::vector<base::Diagnostic>& diagnostics);
 
 // One line for the node, then its children one level deeper.

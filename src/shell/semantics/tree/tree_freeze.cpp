@@ -76,9 +76,11 @@ void validate_relations(const Node& node, const IdIndex& ids,
   for (const Node& child : node.children) validate_relations(child, ids, diagnostics);
 }
 
-// An act runs the command of the node's binding of the act's kind, and
-// nothing else: an enabled node that offers an act with no such binding
-// would offer what no click, key or script could carry out.
+// On the workstation's own tree an act runs the command of the node's
+// binding of the act's kind: an enabled node that offers an act with no such
+// binding there would offer what no click, key or script could carry out.
+// A host of its own may carry acts out by other means, so the gate every
+// tree passes does not ask this.
 void validate_bindings(const Node& node, std::vector<base::Diagnostic>& diagnostics) {
   const bool disabled = std::ranges::find(node.states, State::disabled) != node.states.end();
   if (!disabled) {
@@ -101,7 +103,6 @@ base::Expected<std::shared_ptr<const TreeSnapshot>> freeze(TreeSnapshot snapshot
     detail::IdIndex ids;
     detail::collect_ids(snapshot.root, ids, diagnostics);
     detail::validate_relations(snapshot.root, ids, diagnostics);
-    detail::validate_bindings(snapshot.root, diagnostics);
     if (!snapshot.focus.empty() && !ids.contains(snapshot.focus)) {
       diagnostics.push_back(detail::shell_error("semantic_focus_target_missing", snapshot.focus));
     }

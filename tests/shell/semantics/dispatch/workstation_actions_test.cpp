@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temporary_folder.hpp"
+#include "live_facet_fixture.hpp"
 #include "workstation_fixture.hpp"
 
 namespace orvel::shell {
@@ -69,14 +70,16 @@ std::optional<std::string> actions_draft_of(WorkstationModel& model, std::string
 
 constexpr double actions_hundredth = 0.01 * std::numbers::pi / 180.0;
 
-TEST(WorkstationActions, ANodeRunsItsOwnBindingAndAnIdWithoutOneRunsNothing) {
+// A node with bindings answers only through them: its binding of the act's
+// kind runs, with the binding's own argument; an act it has no binding for
+// is refused, though the id rules would read its id.
+TEST(WorkstationActions, ANodeWithBindingsRunsOnlyItsOwnBinding) {
   Workstation work;
   const auto snapshot = testing::expect_sound_tree(work.model);
   ASSERT_NE(snapshot, nullptr);
   const Node* crown = testing::find_node(snapshot->root, "command.view.stone.crown");
   ASSERT_NE(crown, nullptr);
   ASSERT_FALSE(crown->bindings.empty());
-  ASSERT_EQ(testing::find_node(snapshot->root, "command.viewport.view"), nullptr);
   work.model.take_viewport_requests();
 
   struct Case {
@@ -87,17 +90,13 @@ TEST(WorkstationActions, ANodeRunsItsOwnBindingAndAnIdWithoutOneRunsNothing) {
     std::vector<ViewportRequest> requested;
   };
   const std::vector<Case> cases = {
-      // The item's own argument, not the request's value.
+      // The item's own argument, not the request's value, and not the
+      // command its id names.
       {"command.view.stone.crown", ActionKind::invoke, "Pavilion", "", {{"view", "Crown"}}},
       // No binding of that kind: refused.
       {"command.view.stone.crown", ActionKind::dismiss, "", "unsupported_semantic_action", {}},
       {"command.view.stone.crown", ActionKind::cancel, "", "unsupported_semantic_action", {}},
       {"viewport.view.pavilion", ActionKind::invoke, "", "", {{"view", "Pavilion"}}},
-      // No node of that id, or none bound to invoke: the id is no command
-      // and its rest no argument.
-      {"command.viewport.view", ActionKind::invoke, "Pavilion", "unsupported_semantic_action", {}},
-      {"viewport.more", ActionKind::invoke, "", "unsupported_semantic_action", {}},
-      {"viewport.render.head-shadow", ActionKind::invoke, "15", "unsupported_semantic_action", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -107,6 +106,157 @@ TEST(WorkstationActions, ANodeRunsItsOwnBindingAndAnIdWithoutOneRunsNothing) {
       EXPECT_EQ(actions_subject(result), c.id);
     }
     EXPECT_EQ(work.model.take_viewport_requests(), c.requested);
+  }
+}
+
+// Whether the tree as shown now holds a node of this id that answers acts
+// through bindings: an act on such a node never reaches the id rules.
+bool actions_bound_node(WorkstationModel& model, std::string_view id) {
+  const auto snapshot = testing::expect_sound_tree(model);
+  const Node* node = snapshot ? testing::find_node(snapshot->root, id) : nullptr;
+  return node != nullptr && std::any_of(node->bindings.begin(), node->bindings.end(),
+                                        [](const Binding& binding) { return binding.route == BindingRoute::act; });
+}
+
+// An id that no node with bindings has is read by the fixed rules of ids,
+// one row per rule: what it runs is seen in the viewport's requests, in the
+// command a refusal names, or in what changed.
+TEST(WorkstationActions, AnIdWithoutABoundNodeFollowsTheIdRules) {
+  const domain::Design other = test_support::round_design();
+  const base::TierId other_tier = other.tiers.front().id;
+  const std::string other_facet = domain::expanded(other)->facets.front().semantic_id.to_string();
+  struct Case {
+    std::string name;
+    std::function<void(Workstation&)> before;  // may be empty
+    std::string id;
+    ActionKind kind;
+    std::string value;
+    std::string code;     // empty: success
+    std::string subject;  // of the failure
+    std::vector<ViewportRequest> requested;
+    std::vector<std::string> refused;  // the commands a refusal names
+    std::function<void(Workstation&)> after;  // may be empty
+    bool no_designs = false;
+  };
+  // The command the rule ran refused in its own words.
+  const std::string refused_by_command = "(the command's own)";
+  const auto open_live = [](Workstation& work) {
+    work.model.open_session(testing::opened(
+        LiveFacetSession::begin_new(work.application, domain::FacetSide::crown, 0)));
+  };
+  // The presentation view shows the stone alone: no panel, no toolbar.
+  const auto present = [](Workstation& work) { ASSERT_TRUE(work.model.dispatch("view.presentation", "on")); };
+  const auto hide_diagnostics = [present](Workstation& work) {
+    work.model.add_diagnostic(ShellDiagnostic{"renderer.fallback_active", "warning", "Drawn in software.",
+                                              "nowhere.evidence"});
+    present(work);
+  };
+  const auto present_a_tier = [present](Workstation& work) {
+    ASSERT_TRUE(work.model.dispatch("selection.tier", actions_free_tier(work.application)->id.to_string()));
+    ASSERT_NE(work.model.active_angle(), nullptr);
+    present(work);
+  };
+  const std::vector<Case> cases = {
+      {"a command not shown, with the act's value", {}, "command.viewport.view", ActionKind::invoke, "Pavilion",
+       "", "", {{"view", "Pavilion"}}, {}, {}},
+      {"a strip button not shown", {}, "strip.command.viewport.view", ActionKind::invoke, "Crown", "", "",
+       {{"view", "Crown"}}, {}, {}},
+      {"a strip button of no command", {}, "strip.command.nowhere.toBeFound", ActionKind::invoke, "", refused_by_command, "",
+       {}, {"nowhere.toBeFound"}, {}},
+      {"the tier's edit button", {}, "inspector.tier.edit", ActionKind::invoke, "", refused_by_command, "", {}, {"liveFacet.edit"}, {}},
+      {"the job's cancel button", {}, "job.cancel", ActionKind::invoke, "", refused_by_command, "", {}, {"job.cancel"}, {}},
+      {"follow the points again", {}, "inspector.tier.follow-again", ActionKind::invoke, "", refused_by_command, "", {},
+       {"tier.followAgain"}, {}},
+      // A new tier on the crown turns the view onto the crown.
+      {"a new tier of a side", {}, "menu.design.new-tier.Crown", ActionKind::invoke, "", "", "", {{"view", "3/4"}}, {},
+       [](Workstation& work) {
+         ASSERT_NE(work.model.live_facet(), nullptr);
+         EXPECT_EQ(work.model.live_facet()->mast().side, domain::FacetSide::crown);
+       }},
+      {"the viewport's More", {}, "viewport.more", ActionKind::invoke, "", "", "", {{"more", ""}}, {}, {}},
+      {"a diagnostic's row not shown", hide_diagnostics, "", ActionKind::invoke, "", refused_by_command, "", {},
+       {"nowhere.evidence"}, {}},
+      {"the rock not shown", present, "viewport.render.rock", ActionKind::invoke, "", "", "", {{"rock", "on"}}, {},
+       {}},
+      // With no question open there is nothing to keep; the act still runs.
+      {"keep editing, no question open", {}, "modal.close.keep", ActionKind::invoke, "", "", "", {}, {}, {}},
+      {"cut and close, no question open", {}, "modal.close.cut", ActionKind::invoke, "", refused_by_command, "", {},
+       {"window.cutAndClose"}, {}},
+      {"discard and close, no question open", {}, "modal.close.discard", ActionKind::invoke, "", "", "", {}, {},
+       [](Workstation& work) { EXPECT_TRUE(work.model.close_ready()); }},
+      {"the angle field not shown, a step up", present_a_tier, "inspector.tier.angle", ActionKind::increment, "", "",
+       "", {}, {}, [](Workstation& work) {
+         const domain::Tier* tier = work.model.selected_tier();
+         ASSERT_NE(tier, nullptr);
+         // A hundredth of a degree up from the angle the design was made with.
+         const domain::Design made = test_support::starter_design();
+         const auto before = std::find_if(made.tiers.begin(), made.tiers.end(),
+                                          [tier](const domain::Tier& each) { return each.id == tier->id; });
+         ASSERT_NE(before, made.tiers.end());
+         EXPECT_NEAR(base::degrees(tier->generator.mast_angle_radians),
+                     base::degrees(before->generator.mast_angle_radians) + 0.01, 1e-9);
+       }},
+      // With no design the standard views are shown without bindings.
+      {"a standard view with no design", {}, "viewport.view.pavilion", ActionKind::invoke, "", "", "",
+       {{"view", "Pavilion"}}, {}, {}, true},
+      {"a standard view of no name", {}, "viewport.view.top", ActionKind::invoke, "", "invalid_viewport_view",
+       "viewport.view.top", {}, {}, {}},
+      {"a render setting not shown, with a value", present, "viewport.render.head-shadow", ActionKind::invoke, "15",
+       "", "", {{"head_shadow", "15"}}, {}, {}},
+      {"a render setting without a value", {}, "viewport.render.nowhere-at-all", ActionKind::invoke, "",
+       "unsupported_semantic_action", "viewport.render.nowhere-at-all", {}, {}, {}},
+      {"a tier not listed", present, "tier." + other_tier.to_string(), ActionKind::select, "", "", "", {}, {},
+       [other_tier](Workstation& work) {
+         EXPECT_EQ(work.application.selection().source, application::SelectionSource::accessibility);
+         EXPECT_EQ(work.application.selection().primary, application::SelectionObject(other_tier));
+       }},
+      {"a design not listed", present, "design." + other.id.to_string(), ActionKind::select, "", "", "", {}, {},
+       [&other](Workstation& work) {
+         EXPECT_EQ(work.application.selection().source, application::SelectionSource::accessibility);
+         EXPECT_EQ(work.application.selection().primary, application::SelectionObject(other.id));
+       }},
+      {"a facet not listed", present, "facet." + other_facet, ActionKind::select, "", "", "", {}, {},
+       [](Workstation& work) {
+         EXPECT_EQ(work.application.selection().source, application::SelectionSource::accessibility);
+       }},
+      {"a tier of no identifier", {}, "tier.nothex", ActionKind::select, "", "invalid_semantic_tier", "tier.nothex",
+       {}, {}, {}},
+      {"a design of no identifier", {}, "design.nowhere", ActionKind::select, "", refused_by_command, "", {}, {"selection.design"},
+       {}},
+      {"a facet of no identifier", {}, "facet.nowhere", ActionKind::select, "", "semantic_facet_not_found",
+       "accessibility:nowhere", {}, {"selection.facet"}, {}},
+      {"Escape on a live facet id", open_live, "live-facet.nowhere", ActionKind::cancel, "", "", "", {}, {},
+       [](Workstation& work) { EXPECT_EQ(work.model.live_facet(), nullptr); }},
+      {"a live facet id without a session", {}, "live-facet.nowhere", ActionKind::cancel, "",
+       "unsupported_semantic_action", "live-facet.nowhere", {}, {}, {}},
+      {"Escape on the job", {}, "job.cancel", ActionKind::cancel, "", refused_by_command, "", {}, {"job.cancel"}, {}},
+      {"anything else", {}, "nowhere.at.all", ActionKind::invoke, "", "unsupported_semantic_action",
+       "nowhere.at.all", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workstation work(c.no_designs ? testing::project_with({})
+                                  : testing::project_with({test_support::starter_design(), other}));
+    if (c.before) c.before(work);
+    std::string id = c.id;
+    if (id.empty()) id = "diagnostic.renderer.fallback_active." + std::to_string(work.model.diagnostics().size() - 1);
+    if (actions_bound_node(work.model, id)) {
+      ADD_FAILURE() << "a node with bindings answers " << id;
+      continue;
+    }
+    work.model.take_viewport_requests();
+    const std::uint64_t seen = work.model.journal_sequence();
+    const base::Expected<void> result = work.model.dispatch_action(actions_request(id, c.kind, c.value));
+    if (c.code == refused_by_command) {
+      // The command ran and was refused in its own words.
+      EXPECT_FALSE(result);
+    } else {
+      EXPECT_EQ(actions_code(result), c.code);
+      if (!result) EXPECT_EQ(actions_subject(result), c.subject);
+    }
+    EXPECT_EQ(work.model.take_viewport_requests(), c.requested);
+    EXPECT_EQ(actions_refused_commands(work.model, seen), c.refused);
+    if (c.after) c.after(work);
   }
 }
 
@@ -138,31 +288,6 @@ TEST(WorkstationActions, ATypedBindingRunsWithTheValueAndNamesItsFieldOnlyMeanwh
   EXPECT_EQ(actions_draft_of(work.model, field_id), "no such stone");
   ASSERT_FALSE(work.model.dispatch("nowhere.toBeFound", ""));
   EXPECT_TRUE(work.model.refused_field().empty());
-}
-
-TEST(WorkstationActions, AnUnknownViewIsRefusedByName) {
-  Workstation work;
-  // The view buttons carry their bindings; no node answers for this id.
-  const auto snapshot = testing::expect_sound_tree(work.model);
-  ASSERT_NE(snapshot, nullptr);
-  ASSERT_EQ(testing::find_node(snapshot->root, "viewport.view.top"), nullptr);
-  const base::Expected<void> result =
-      work.model.dispatch_action(actions_request("viewport.view.top", ActionKind::invoke));
-  EXPECT_EQ(actions_code(result), "unsupported_semantic_action");
-  EXPECT_EQ(actions_subject(result), "viewport.view.top");
-  EXPECT_TRUE(work.model.take_viewport_requests().empty());
-}
-
-TEST(WorkstationActions, AnInvokeOnAnIdNoNodeHasRunsNoCommand) {
-  Workstation work;
-  const std::uint64_t seen = work.model.journal_sequence();
-  const base::Expected<void> result =
-      work.model.dispatch_action(actions_request("strip.command.nowhere.toBeFound", ActionKind::invoke));
-  ASSERT_FALSE(result);
-  // The id is not read as a command: nothing ran, nothing was refused by name.
-  EXPECT_EQ(actions_code(result), "unsupported_semantic_action");
-  EXPECT_EQ(actions_subject(result), "strip.command.nowhere.toBeFound");
-  EXPECT_TRUE(actions_refused_commands(work.model, seen).empty());
 }
 
 // A tier whose angle may be typed, selected, so that its angle field exists.
@@ -340,7 +465,7 @@ TEST(WorkstationActions, SelectOnDataIds) {
   EXPECT_EQ(work.model.selected_tier()->id, id);
 
   const base::Expected<void> bad = work.model.dispatch_action(actions_request("tier.nothex", ActionKind::select));
-  EXPECT_EQ(actions_code(bad), "unsupported_semantic_action");
+  EXPECT_EQ(actions_code(bad), "invalid_semantic_tier");
   EXPECT_EQ(actions_subject(bad), "tier.nothex");
   EXPECT_EQ(work.model.selected_tier()->id, id);
 }

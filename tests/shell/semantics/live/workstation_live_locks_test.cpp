@@ -271,8 +271,8 @@ TEST(LiveLocks, WhilePickingTheCursorAndEdgesMoveAndOnlyOfferedMeetsLock) {
     ASSERT_TRUE(shown.has_value());
     const auto* edge = std::get_if<WorkstationModel::EdgeRef>(&*shown);
     ASSERT_NE(edge, nullptr);
-    EXPECT_EQ(edge->from, v);
-    EXPECT_EQ(edge->to, named[step % named.size()]);
+    EXPECT_EQ(edge->a, v);
+    EXPECT_EQ(edge->b, named[step % named.size()]);
   }
   // Back on a meet, a meet nobody offers is refused and picking stays.
   testing::live_run(w, {{"liveFacet.nextMeet", ""}, {"liveFacet.nextMeet", "-1"}});

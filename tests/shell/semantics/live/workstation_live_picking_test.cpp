@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -31,6 +33,12 @@ std::optional<std::uint64_t> live4_meet(const WorkstationModel& model) {
   if (meet == nullptr) return std::nullopt;
   return meet->meet;
 }
+
+// What the viewport and the panel highlight is the kernel's own reference:
+// a meet, or the point a ratio of the way along the edge from a to b.
+static_assert(std::is_same_v<decltype(std::declval<const WorkstationModel&>().highlighted()),
+                             std::optional<std::variant<authoring::MeetRef, authoring::EdgeRef>>>);
+static_assert(std::is_same_v<WorkstationModel::EdgeRef, authoring::EdgeRef>);
 
 TEST(LivePicking, TheHighlightFollowsTheTargetThenTheCandidates) {
   Workstation w;

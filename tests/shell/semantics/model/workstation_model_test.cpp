@@ -123,6 +123,19 @@ TEST(WorkstationModelSetup, SetLayoutCarriesItsUserScale) {
   EXPECT_EQ(work.model.scale().user_scale, 1.5);
 }
 
+// Where typed text goes is unknown until the desktop says; then it is the
+// latest area the desktop gave.
+TEST(WorkstationModelSetup, TextInputAreaIsTheLastOneSet) {
+  Workstation work;
+  EXPECT_FALSE(work.model.text_input_area().has_value());
+  const TextInputArea first{10.0, 20.0, 300.0, 24.0, 2.0, 1.25};
+  const TextInputArea second{4.5, 8.0, 120.0, 18.0, 1.0, 1.0};
+  work.model.set_text_input_area(first);
+  EXPECT_EQ(work.model.text_input_area(), first);
+  work.model.set_text_input_area(second);
+  EXPECT_EQ(work.model.text_input_area(), second);
+}
+
 TEST(WorkstationModelSetup, PortsAreComposedIntoTheApplication) {
   Workstation work;
   ASSERT_FALSE(work.application.unset_ports().empty());

@@ -89,6 +89,72 @@ TEST(WorkstationSnapshot, TheTreeIsSoundInEveryStateThisModelReaches) {
   }
 }
 
+// An act on the window's tree runs the node's binding of its kind: an
+// enabled node offering an act it has no binding for is refused, a disabled
+// one or a focus act is not. The same tree passes the gate every tree
+// passes.
+TEST(WorkstationSnapshot, TheWindowsGateRefusesAnEnabledActWithoutItsBinding) {
+  struct Case {
+    const char* name;
+    std::vector<State> states;
+    std::vector<ActionKind> actions;
+    std::vector<Binding> bindings;
+    bool refused;
+  };
+  const Binding invoke{ActionKind::invoke, "project.open", "", false};
+  const Binding typed{ActionKind::set_value, "tier.setAngle", "", true};
+  const Binding key{ActionKind::invoke, "project.open", "", false, false, BindingRoute::activation_key};
+  const std::vector<Case> cases{
+      {"invoke without binding", {State::enabled}, {ActionKind::focus, ActionKind::invoke}, {}, true},
+      {"no state, select without binding", {}, {ActionKind::select}, {}, true},
+      {"a binding of another kind", {State::enabled}, {ActionKind::set_value}, {invoke}, true},
+      {"one of two acts unbound", {State::enabled}, {ActionKind::invoke, ActionKind::set_value}, {invoke}, true},
+      {"only the activation key bound", {State::enabled}, {ActionKind::invoke}, {key}, true},
+      {"bound", {State::enabled}, {ActionKind::focus, ActionKind::invoke}, {invoke}, false},
+      {"both bound", {State::enabled}, {ActionKind::invoke, ActionKind::set_value}, {typed, invoke}, false},
+      {"disabled", {State::disabled, State::focusable}, {ActionKind::invoke}, {}, false},
+      {"focus only", {State::enabled}, {ActionKind::focus}, {}, false},
+      {"a binding without its act", {State::enabled}, {}, {invoke}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TreeSnapshot snapshot;
+    snapshot.root.id = "application";
+    Node panel;
+    panel.id = "panel";
+    Node button;
+    button.id = "panel.button";
+    button.role = Role::button;
+    button.states = c.states;
+    button.actions = c.actions;
+    button.bindings = c.bindings;
+    panel.children.push_back(button);
+    snapshot.root.children.push_back(panel);
+    EXPECT_TRUE(freeze(snapshot).has_value());
+    auto frozen = WorkstationModel::freeze_window(snapshot);
+    ASSERT_EQ(!frozen.has_value(), c.refused);
+    if (!c.refused) continue;
+    // Reported once for the node, however many of its acts are unbound.
+    ASSERT_EQ(frozen.error().size(), 1u);
+    EXPECT_EQ(frozen.error()[0].code.text(), "unsupported_semantic_action");
+    EXPECT_EQ(frozen.error()[0].subject, "panel.button");
+  }
+  // With the gate's own faults, all of them come back, the gate's first.
+  TreeSnapshot both;
+  both.root.id = "application";
+  both.focus = "nowhere";
+  Node button;
+  button.id = "panel.button";
+  button.states = {State::enabled};
+  button.actions = {ActionKind::invoke};
+  both.root.children.push_back(button);
+  auto frozen = WorkstationModel::freeze_window(both);
+  ASSERT_FALSE(frozen.has_value());
+  ASSERT_EQ(frozen.error().size(), 2u);
+  EXPECT_EQ(frozen.error()[0].code.text(), "semantic_focus_target_missing");
+  EXPECT_EQ(frozen.error()[1].code.text(), "unsupported_semantic_action");
+}
+
 TEST(WorkstationJournal, AShownMessageIsJournaledOnceUntilItReturns) {
   Journal journal;
   const auto shown = [&](std::vector<std::pair<std::string, std::string>> nodes) {

@@ -2,6 +2,7 @@
 // by applying is offered.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -209,10 +210,13 @@ TEST(TransformBlock, UseGearTakesOnlyARankedGearOtherThanTheDesigns) {
   }
 }
 
+// One list, kept for the program's life: every caller reads the same ids.
 TEST(TransformHeader, TheHeaderControlsAreApplyApplyToACopyAndCancel) {
   const std::vector<std::string_view> expected{"transform.apply", "transform.apply-copy",
                                                "transform.cancel"};
-  EXPECT_EQ(transform_header_controls(), expected);
+  const std::span<const std::string_view, 3> controls = transform_header_controls();
+  EXPECT_EQ(std::vector<std::string_view>(controls.begin(), controls.end()), expected);
+  EXPECT_EQ(transform_header_controls().data(), controls.data());
 }
 
 // ---- Copy names --------------------------------------------------------------

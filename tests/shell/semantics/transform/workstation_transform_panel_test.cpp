@@ -408,6 +408,46 @@ TEST(TransformPanel, CenteringAfterASplitSaysThePartsStay) {
       << status;
 }
 
+// The starter design with one tier made a face of the temporary blank by
+// its kind alone: it stays filed under its side.
+domain::Design xpanel_with_blank_face(const char* key) {
+  domain::Design design = test_support::starter_design();
+  design.designed_refractive_index = 1.54;
+  const base::TierId blank = testing::starter_tier(key);
+  for (domain::Tier& tier : design.tiers) {
+    if (tier.id == blank) tier.kind = domain::TierKind::preform;
+  }
+  for (domain::CuttingSequenceEntry& entry : design.cutting_sequence.entries) {
+    if (entry.tier_id == blank) entry.kind = domain::TierKind::preform;
+  }
+  return design;
+}
+
+bool xpanel_blank(const domain::Tier& tier) { return tier.kind == domain::TierKind::preform; }
+
+// The faces of the blank are no tiers of the design: the centre clause
+// counts the others, whatever side a face is filed under.
+TEST(TransformPanel, CenteringAfterASplitCountsNoFaceOfTheBlank) {
+  Workstation w{testing::project_with({xpanel_with_blank_face("tier-2")})};
+  xpanel_run(w, "transform.stretch");
+  xpanel_run(w, "transform.setRatio", "1.5");
+  xpanel_run(w, "transform.applyToCopy");
+  ASSERT_EQ(w.application.project().designs.size(), 2u);
+  const domain::Design& copy = w.application.project().designs[1];
+  const auto tiers = static_cast<std::size_t>(std::count_if(copy.tiers.begin(), copy.tiers.end(),
+                                                            [](const domain::Tier& tier) { return !xpanel_blank(tier); }));
+  ASSERT_TRUE(std::any_of(copy.tiers.begin(), copy.tiers.end(), [](const domain::Tier& tier) {
+    return xpanel_blank(tier) && tier.side != domain::FacetSide::temporary;
+  }));
+  w.model.select_design(copy.id, application::SelectionSource::tree);
+  xpanel_run(w, "transform.center");
+  xpanel_run(w, "transform.setCenterOn", "bounds");
+  xpanel_run(w, "transform.centerZ", "on");
+  const std::string n = std::to_string(tiers);
+  const std::string status = xpanel_row(w.model.transform_node(), "transform.status").value;
+  EXPECT_NE(status.find("; the " + n + " tiers stay " + n + " ("), std::string::npos) << status;
+}
+
 TEST(TransformPanel, AFailedValueForTheRefusedSettingBecomesTheStatus) {
   Workstation w;
   xpanel_run(w, "transform.stretch");

@@ -75,6 +75,35 @@ TEST(SnapshotBackend, AcceptsOnlyOfferedActsOnTheLatestGeneration) {
   EXPECT_TRUE(backend.drain_actions().empty());
 }
 
+// A host that carries acts out itself, by the dispatcher's handlers,
+// publishes a tree whose nodes offer acts without bindings.
+TEST(SnapshotBackend, PublishesATreeWhoseActsHaveNoBindings) {
+  TreeSnapshot snapshot;
+  snapshot.generation = 3;
+  snapshot.root.id = "application";
+  Node button;
+  button.id = "host.apply";
+  button.role = Role::button;
+  button.states = {State::enabled};
+  button.actions = {ActionKind::focus, ActionKind::invoke};
+  snapshot.root.children.push_back(button);
+  auto frozen = freeze(std::move(snapshot));
+  ASSERT_TRUE(frozen.has_value());
+
+  SnapshotBackend backend;
+  backend.publish(*frozen);
+  ASSERT_NE(backend.latest(), nullptr);
+  ActionDispatcher dispatcher;
+  int applied = 0;
+  ASSERT_TRUE(dispatcher.bind("host.apply", ActionKind::invoke, [&applied](const ActionRequest&) {
+    ++applied;
+    return base::Expected<void>{};
+  }));
+  ASSERT_TRUE(backend.request(act(3, "host.apply", ActionKind::invoke)));
+  for (const ActionRequest& request : backend.drain_actions()) ASSERT_TRUE(dispatcher.dispatch(request));
+  EXPECT_EQ(applied, 1);
+}
+
 TEST(SnapshotBackend, PublishingDropsPendingActsOfOtherGenerations) {
   SnapshotBackend backend;
   backend.publish(snapshot_of(5));

@@ -111,48 +111,19 @@ TEST(SemanticTreeGate, ReportsEveryFaultAtOnceInCollectionOrder) {
   }
 }
 
-// An act runs the node's binding of its kind: an enabled node offering an
-// act it has no binding for is refused, a disabled one or a focus act is not.
-TEST(SemanticTreeGate, AnEnabledNodeOfferingAnActWithoutItsBindingIsRefused) {
-  struct Case {
-    const char* name;
-    std::vector<State> states;
-    std::vector<ActionKind> actions;
-    std::vector<Binding> bindings;
-    bool refused;
-  };
-  const Binding invoke{ActionKind::invoke, "project.open", "", false};
-  const Binding typed{ActionKind::set_value, "tier.setAngle", "", true};
-  const std::vector<Case> cases{
-      {"invoke without binding", {State::enabled}, {ActionKind::focus, ActionKind::invoke}, {}, true},
-      {"no state, select without binding", {}, {ActionKind::select}, {}, true},
-      {"a binding of another kind", {State::enabled}, {ActionKind::set_value}, {invoke}, true},
-      {"one of two acts unbound", {State::enabled}, {ActionKind::invoke, ActionKind::set_value}, {invoke}, true},
-      {"bound", {State::enabled}, {ActionKind::focus, ActionKind::invoke}, {invoke}, false},
-      {"both bound", {State::enabled}, {ActionKind::invoke, ActionKind::set_value}, {typed, invoke}, false},
-      {"disabled", {State::disabled, State::focusable}, {ActionKind::invoke}, {}, false},
-      {"focus only", {State::enabled}, {ActionKind::focus}, {}, false},
-      {"a binding without its act", {State::enabled}, {}, {invoke}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TreeSnapshot snapshot;
-    snapshot.root = node("application", Role::application);
-    Node panel = node("panel");
-    Node button = node("panel.button", Role::button);
-    button.states = c.states;
-    button.actions = c.actions;
-    button.bindings = c.bindings;
-    panel.children.push_back(button);
-    snapshot.root.children.push_back(panel);
-    auto frozen = freeze(snapshot);
-    ASSERT_EQ(!frozen.has_value(), c.refused);
-    if (!c.refused) continue;
-    // Reported once for the node, however many of its acts are unbound.
-    ASSERT_EQ(frozen.error().size(), 1u);
-    EXPECT_EQ(frozen.error()[0].code.text(), "unsupported_semantic_action");
-    EXPECT_EQ(frozen.error()[0].subject, "panel.button");
-  }
+// The gate asks nothing of acts and bindings: a host of its own may carry
+// an act out by other means than a binding.
+TEST(SemanticTreeGate, AnActWithoutABindingStillFreezes) {
+  TreeSnapshot snapshot;
+  snapshot.root = node("application", Role::application);
+  Node button = node("panel.button", Role::button);
+  button.states = {State::enabled};
+  button.actions = {ActionKind::focus, ActionKind::invoke, ActionKind::set_value};
+  button.bindings = {Binding{ActionKind::invoke, "project.open", "", false}};
+  snapshot.root.children.push_back(button);
+  auto frozen = freeze(snapshot);
+  ASSERT_TRUE(frozen.has_value());
+  EXPECT_EQ((*frozen)->root.children.front().actions, button.actions);
 }
 
 TEST(SemanticTreeGate, RelationsToAnyNodeAndAnEmptyFocusPass) {

@@ -49,10 +49,10 @@ void marker_over(const Node* node, ImVec2 p, float r) {
 void edge_step(const WorkstationModel::EdgeRef& edge, const std::vector<authoring::StoneMeet>& meets,
                const TreeSnapshot* snapshot, const renderer::SceneSnapshot& scene, const OverlayCanvas& canvas,
                Callout& callout) {
-  if (edge.from >= meets.size() || edge.to >= meets.size()) return;
+  if (edge.a >= meets.size() || edge.b >= meets.size()) return;
   ImDrawList& list = *canvas.list;
-  const geometry::Vec3& from = meets[edge.from].position;
-  const geometry::Vec3& to = meets[edge.to].position;
+  const geometry::Vec3& from = meets[edge.a].position;
+  const geometry::Vec3& to = meets[edge.b].position;
   const auto a = screen_point(canvas, scene, from);
   const auto b = screen_point(canvas, scene, to);
   const auto m = screen_point(canvas, scene,
