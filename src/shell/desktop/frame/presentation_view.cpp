@@ -50,11 +50,15 @@ constexpr ImU32 chip_colour = theme::palette::presentation_chip;
 constexpr ImU32 title_colour = theme::palette::presentation_title;
 constexpr ImVec4 caption_colour = theme::palette::plain_text;
 
+// The stone's image, or without a stone the view's whole region.
 std::optional<ImVec4> drawn_viewport() {
+  std::optional<ImVec4> region;
   for (const LedgerEntry& entry : frame_ledger()) {
-    if (entry.id == ids::viewport && !entry.marker && !entry.part) return ImVec4(entry.x, entry.y, entry.w, entry.h);
+    if (entry.id != ids::viewport || entry.part) continue;
+    if (!entry.marker) return ImVec4(entry.x, entry.y, entry.w, entry.h);
+    if (!region) region = ImVec4(entry.x, entry.y, entry.w, entry.h);
   }
-  return std::nullopt;
+  return region;
 }
 
 void draw_title_and_caption(const Node& presentation, const Node* caption_node, ImVec4 view) {
