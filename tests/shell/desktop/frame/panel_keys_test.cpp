@@ -1,6 +1,7 @@
 // The panel keys through the real program: Shift+F6 from each panel lands
 // where View › Previous panel lands from the same place, the project tree
-// (whose rows hold ImGui's keyboard once clicked) among them.
+// (whose rows hold ImGui's keyboard once clicked) among them; Up and Down
+// walk the facet table's rows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,6 +82,46 @@ INSTANTIATE_TEST_SUITE_P(Cycle, PreviousPanelKey,
                          [](const ::testing::TestParamInfo<FromPanel>& info) {
                            return std::string(info.param.panel);
                          });
+
+// The rows of a facet line in a semantics capture that are selected.
+std::vector<std::string> selected_rows(const std::string& text) {
+  std::vector<std::string> rows;
+  std::size_t at = 0;
+  while ((at = text.find("\n      facet.", at)) != std::string::npos) {
+    const std::size_t end = text.find('\n', at + 1);
+    const std::string line = text.substr(at + 7, end - at - 7);
+    at = end;
+    if (line.find("|row|") == std::string::npos) continue;
+    const std::size_t states = line.find("|states=");
+    if (line.find("selected", states) < line.find('|', states + 1)) rows.push_back(line.substr(0, line.find('|')));
+  }
+  return rows;
+}
+
+// F6 onto the table, then Down three times and Up once: each key selects one
+// row, the next or the one before, the keyboard stays on the table (ImGui's
+// as the model's: no column header takes it) and every step passes the
+// screen audit.
+TEST(FacetTableKeys, DownAndUpWalkTheRowsAndTheKeyboardStaysOnTheTable) {
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, run_scripts / "facet_table_keys.json", capture,
+                                 {"--import-design", (run_scripts / "brilliant-193.asc").string()});
+  ASSERT_EQ(ended.exit_code, 0) << ended.out;
+  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u) << ended.out;
+  const std::string row = "facet.brilliant-193/brilliant-193-pavilion-mains/generator-1/index-0";
+  const std::vector<std::pair<std::string, std::string>> walked{
+      {"04-press-down.semantics.txt", row + "03"},
+      {"07-press-down.semantics.txt", row + "09"},
+      {"09-press-down.semantics.txt", row + "15"},
+      {"11-press-up.semantics.txt", row + "09"},
+  };
+  for (const auto& [step, expected] : walked) {
+    const std::string text = read_file(capture / step);
+    EXPECT_EQ(selected_rows(text), std::vector<std::string>{expected}) << step;
+    EXPECT_EQ(focus_in(capture / step), "facet.table") << step;
+  }
+}
 
 }  // namespace
 }  // namespace orvel::shell::desktop::testing
