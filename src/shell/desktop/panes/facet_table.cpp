@@ -196,6 +196,13 @@ void draw_row(WorkstationModel& model, const Node& row, TableState& state, float
         seen.cut = true;
       }
     }
+    // A row the table's bottom edge cuts shows none of its letters until
+    // about half its first line is inside: until then it is reported off
+    // screen, as it looks.
+    if (!entry.clipped && entry.y + 0.5f * ImGui::GetTextLineHeight() > entry.clip_bottom) {
+      entry.clipped = true;
+      entry.visible_fraction = 0.0f;
+    }
     if (tinted) entry.mark = !marked ? "hue-only" : replay ? "replay" : "selected-tier";
   }
 
