@@ -95,15 +95,6 @@ void refresh_facet_names(ViewportPanel& panel, const WorkstationModel& model, co
   panel.names_key = std::move(key);
 }
 
-// A marker over the whole content region: the window shows the viewport.
-void record_view_region(const Node& node) {
-  const ImVec2 window = ImGui::GetWindowPos();
-  const ImVec2 content_min = ImGui::GetWindowContentRegionMin();
-  const ImVec2 content_max = ImGui::GetWindowContentRegionMax();
-  record_marker(node, ImVec2(window.x + content_min.x, window.y + content_min.y),
-                ImVec2(window.x + content_max.x, window.y + content_max.y));
-}
-
 // The image rectangle under the banners, the caption's room kept below it,
 // and the button that takes the pointer over it.
 ImageFrame image_area(const TreeSnapshot* snapshot, bool borderless) {
@@ -139,7 +130,12 @@ ImageFrame image_area(const TreeSnapshot* snapshot, bool borderless) {
                              ImGuiButtonFlags_MouseButtonMiddle);
   if (const Node* node = snapshot != nullptr ? node_named(snapshot->root, ids::viewport) : nullptr) {
     record(*node, display(*node), true);
-    record_view_region(*node);
+    const ImVec2 window = ImGui::GetWindowPos();
+    const ImVec2 content_min = ImGui::GetWindowContentRegionMin();
+    const ImVec2 content_max = ImGui::GetWindowContentRegionMax();
+    // A marker over the whole content region: the window shows the viewport.
+    record_marker(*node, ImVec2(window.x + content_min.x, window.y + content_min.y),
+                ImVec2(window.x + content_max.x, window.y + content_max.y));
   }
   return image;
 }
@@ -260,16 +256,12 @@ void draw_viewport_panel(ViewportPanel& panel, ViewportSurface& surface, Worksta
   record_expected_selection(panel.controller, model, app);
 
   if (!panel.controller.stone()) {
-    // Without a stone the view still fills its pane or window, as the
-    // tree's viewport says; its words keep the title's margin.
+    // The words keep the title's margin.
     ImGui::Spacing();
     const std::string& failure = panel.controller.stone_failure();
     text_wrapped(failure.empty() ? "No design. Open or import a design to see it here." : failure,
                  ImGui::GetContentRegionAvail().x);
     if (borderless) ImGui::Unindent(8.0f);
-    if (const Node* node = snapshot != nullptr ? node_named(snapshot->root, ids::viewport) : nullptr) {
-      record_view_region(*node);
-    }
     return;
   }
   if (snapshot) {
