@@ -13,6 +13,7 @@
 
 #include "shell/desktop/desktop.hpp"
 #include "shell/desktop/frame/input.hpp"
+#include "shell/desktop/panes/facet_table.hpp"
 #include "shell/desktop/panes/viewport/viewport_panel.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
@@ -202,6 +203,7 @@ void EventHandler::handle_event(const SDL_Event& event) {
       return;
     }
   }
+  if (event.type == SDL_EVENT_KEY_DOWN && !composing_ && !model.modal_open() && facet_table_key(event.key)) return;
   if (targets_.to_ui) targets_.to_ui(event);
 
   switch (event.type) {
@@ -260,6 +262,16 @@ void EventHandler::handle_event(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+// Up and Down with no modifier walk the facet table's rows while the
+// keyboard is on it; ImGui never sees them, so its own walk cannot land on
+// a column header. True when the key was taken.
+bool EventHandler::facet_table_key(const SDL_KeyboardEvent& key) {
+  if (key.key != SDLK_UP && key.key != SDLK_DOWN) return false;
+  if ((key.mod & (SDL_KMOD_CTRL | SDL_KMOD_GUI | SDL_KMOD_ALT | SDL_KMOD_SHIFT)) != 0) return false;
+  if (menu_or_dialog_open()) return false;
+  return walk_facet_table(targets_.model, key.key == SDLK_UP);
 }
 
 // Ctrl+K (Cmd+K) opens the palette while no text field wants the keys and

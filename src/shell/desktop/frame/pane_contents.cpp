@@ -86,7 +86,6 @@ void draw_design_row(WorkstationModel& model, const Node& row) {
 
 void draw_project_tree(WorkstationModel& model, const Node* tree) {
   if (tree == nullptr) return;
-  record_region(*tree);
   for (const Node& child : tree->children) {
     if (child.role == Role::status) {
       draw_status(child, status_colour);
@@ -133,7 +132,6 @@ void draw_replay_footer(WorkstationModel& model, const Node* status) {
 void draw_inspector(WorkstationModel& model, const Node& root, std::uint64_t& live_facet_revealed) {
   const Node* inspector = node_named(root, "inspector");
   if (inspector == nullptr) return;
-  record_region(*inspector);
   InspectorPaneState& state = inspector_pane_state();
   const application::Application& app = model.work();
   const domain::Design* current = app.current_design();
@@ -305,6 +303,46 @@ bool begin_pane(std::string_view title, ImGuiWindowFlags flags) {
   return ImGui::Begin(name.c_str(), nullptr, flags);
 }
 
+// A pane that can grow: its region and header where it is docked, and what
+// follows the header in a child of its own that fills the rest of the pane,
+// so that only the body scrolls. The pane's own content never outgrows it,
+// so no reveal, wheel or keyboard walk can scroll the header away.
+template <class Body>
+void draw_growing_pane(std::string_view title, std::string_view header, bool focused, const Node* region,
+                       Body&& body) {
+  if (begin_pane(title, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
+    theme::draw_pane_header(header, focused);
+    if (region != nullptr) record_region(*region);
+    const std::string child = "##" + std::string(title) + ".body";
+    // The body spans the pane's padding at either side and keeps it as its
+    // own, so its rows stand, and are clipped, where the pane's stood; the
+    // pane counts only its own width, or that overhang would let it scroll.
+    ImGuiWindow* pane = ImGui::GetCurrentWindow();
+    const float side = pane->WindowPadding.x;
+    const float reach = pane->DC.CursorMaxPos.x;
+    const float width = ImGui::GetContentRegionAvail().x + 2.0f * side;
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() - side);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(side, 0.0f));
+    // Flattened: the body's items are the pane's own to the keyboard.
+    const bool shown = ImGui::BeginChild(child.c_str(), ImVec2(width, 0.0f),
+                                         ImGuiChildFlags_NavFlattened | ImGuiChildFlags_AlwaysUseWindowPadding);
+    ImGui::PopStyleVar();
+    if (shown) {
+      body();
+      // Scrolled to its end, a body longer than the pane keeps the pane's
+      // margin below its last row, as the pane itself did; one that fits is
+      // left as it is.
+      ImGuiWindow* inner = ImGui::GetCurrentWindow();
+      if (inner->DC.CursorMaxPos.y + inner->Scroll.y > inner->InnerRect.Max.y + 0.5f) {
+        inner->DC.CursorMaxPos.y += pane->WindowPadding.y;
+      }
+    }
+    ImGui::EndChild();
+    pane->DC.CursorMaxPos.x = std::max(reach, pane->WorkRect.Max.x);
+  }
+  ImGui::End();
+}
+
 void draw_covering_probe() {
   if (!ui_probes().covered || !window_active("Inspector")) return;
   const std::optional<ImVec4> inspector = window_rect("Inspector");
@@ -329,11 +367,9 @@ void draw_panes(WorkstationModel& model, application::Application& app, const Ge
   const Node& root = snapshot->root;
   const std::string focused(model.focus().focused());
 
-  if (begin_pane("Project Tree", ImGuiWindowFlags_None)) {
-    theme::draw_pane_header("Project", begins_with_any(focused, {"project.", "design.", "tier."}));
-    draw_project_tree(model, node_named(root, ids::project_tree));
-  }
-  ImGui::End();
+  const Node* tree = node_named(root, ids::project_tree);
+  draw_growing_pane("Project Tree", "Project", begins_with_any(focused, {"project.", "design.", "tier."}), tree,
+                    [&] { draw_project_tree(model, tree); });
 
   if (begin_pane("Viewport", ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
     theme::draw_pane_header("Viewport", focused.starts_with(ids::viewport));
@@ -341,19 +377,14 @@ void draw_panes(WorkstationModel& model, application::Application& app, const Ge
   }
   ImGui::End();
 
-  if (begin_pane("Tier and facet table", ImGuiWindowFlags_None)) {
-    theme::draw_pane_header("Facets", ids::parse_facet_row(focused).has_value());
-    draw_facet_table(model, memory.table);
-  }
-  ImGui::End();
+  // The table records its own region inside its scrolling rows.
+  draw_growing_pane("Tier and facet table", "Facets", ids::parse_facet_row(focused).has_value(), nullptr,
+                    [&] { draw_facet_table(model, memory.table); });
 
-  if (begin_pane("Inspector", ImGuiWindowFlags_None)) {
-    const bool inside = ids::within(focused, ids::inspector) || ids::within(focused, ids::live_facet) ||
-                        ids::in_transform_panel(focused) || begins_with_any(focused, {"work."});
-    theme::draw_pane_header("Inspector", inside);
-    draw_inspector(model, root, memory.live_facet_body);
-  }
-  ImGui::End();
+  const bool in_inspector = ids::within(focused, ids::inspector) || ids::within(focused, ids::live_facet) ||
+                            ids::in_transform_panel(focused) || begins_with_any(focused, {"work."});
+  draw_growing_pane("Inspector", "Inspector", in_inspector, node_named(root, "inspector"),
+                    [&] { draw_inspector(model, root, memory.live_facet_body); });
 
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10.0f, 3.0f));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(theme::palette::diagnostics_window));

@@ -50,11 +50,15 @@ constexpr ImU32 chip_colour = theme::palette::presentation_chip;
 constexpr ImU32 title_colour = theme::palette::presentation_title;
 constexpr ImVec4 caption_colour = theme::palette::plain_text;
 
+// The stone's image, or without a stone the view's whole region.
 std::optional<ImVec4> drawn_viewport() {
+  std::optional<ImVec4> region;
   for (const LedgerEntry& entry : frame_ledger()) {
-    if (entry.id == ids::viewport && !entry.marker && !entry.part) return ImVec4(entry.x, entry.y, entry.w, entry.h);
+    if (entry.id != ids::viewport || entry.part) continue;
+    if (!entry.marker) return ImVec4(entry.x, entry.y, entry.w, entry.h);
+    if (!region) region = ImVec4(entry.x, entry.y, entry.w, entry.h);
   }
-  return std::nullopt;
+  return region;
 }
 
 void draw_title_and_caption(const Node& presentation, const Node* caption_node, ImVec4 view) {
@@ -106,6 +110,15 @@ void draw_presentation_view(WorkstationModel& model, application::Application& a
   draw_gem_view(model, app, view);
   const auto& snapshot = cached_snapshot();
   const Node* presentation = snapshot != nullptr ? node_named(snapshot->root, ids::window_presentation) : nullptr;
+  // Without a stone a presenter's Gem view still fills the window, as the
+  // tree's viewport says, with its words and the way back over it.
+  const bool presented = view.panel != nullptr && (view.gpu != nullptr || view.software != nullptr);
+  const Node* gem = snapshot != nullptr ? node_named(snapshot->root, ids::viewport) : nullptr;
+  if (presented && presentation != nullptr && gem != nullptr && !drawn_viewport()) {
+    const ImVec2 at = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    record_marker(*gem, at, ImVec2(at.x + size.x, at.y + size.y));
+  }
   if (presentation != nullptr) {
     if (const std::optional<ImVec4> view = drawn_viewport()) {
       draw_title_and_caption(*presentation, node_named(snapshot->root, ids::window_presentation_caption), *view);

@@ -258,7 +258,10 @@ std::optional<int> open_window(RunState& state, bool sdl_started) {
     diagnostic("window_creation_failed", "error", failure.words());
     tell_user(start, failure, nullptr);
     state.model->degrade_renderer("No display was available; headless model passed.");
-    if (!state.options.smoke) {
+    // A scripted smoke run checks its script on the window; without one
+    // nothing was checked, so only a smoke run without a script may pass on
+    // the model alone.
+    if (!state.options.smoke || state.script.has_value()) {
       SDL_Quit();
       return 4;
     }

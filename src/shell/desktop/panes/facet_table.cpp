@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
@@ -71,6 +73,39 @@ TableAnchor facet_table_anchor(const Node& table, const std::string& tier) {
   if (anchor.id.empty()) anchor = find([](const Node& row) { return has(row, State::selected); });
   if (anchor.id.empty() && !tier.empty()) anchor = find([&tier](const Node& row) { return controlled_by(row, tier); });
   return anchor;
+}
+
+bool walk_facet_table(WorkstationModel& model, bool backward) {
+  FocusGraph& focus = model.focus();
+  if (focus.domain() != FocusDomain::panels || focus.focused() != ids::facet_table) return false;
+  const std::shared_ptr<const TreeSnapshot> snapshot = model.snapshot();
+  const Node* table = snapshot != nullptr ? node_named(snapshot->root, ids::facet_table) : nullptr;
+  if (table == nullptr) return false;
+  std::vector<const Node*> rows;
+  for (const Node& child : table->children) {
+    if (child.role == Role::row) rows.push_back(&child);
+  }
+  if (rows.empty()) return false;
+  const application::SelectionObject& selected = model.work().selection().primary;
+  std::optional<std::size_t> at;
+  if (const auto* facet = std::get_if<domain::FacetSemanticId>(&selected)) {
+    const std::string id = "facet." + facet->to_string();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i]->id == id) at = backward ? (i == 0 ? 0 : i - 1) : std::min(i + 1, rows.size() - 1);
+    }
+  }
+  if (!at) {
+    const TableAnchor anchor = facet_table_anchor(*table, selected_tier(*snapshot));
+    at = anchor.id.empty() ? 0 : std::min<std::size_t>(anchor.index, rows.size() - 1);
+  }
+  if (const Binding* binding = shell::detail::route_binding(*rows[*at], BindingRoute::row_click)) {
+    // A refusal is worded by the model, not here.
+    (void)model.dispatch(binding->command, binding->argument);
+  }
+  // Selecting a facet shows its tier in the project tree; the keyboard
+  // walking the table stays on it.
+  focus.activate(FocusDomain::panels, ids::facet_table);
+  return true;
 }
 
 namespace {
@@ -161,6 +196,13 @@ void draw_row(WorkstationModel& model, const Node& row, TableState& state, float
         seen.cut = true;
       }
     }
+    // A row the table's bottom edge cuts shows none of its letters until
+    // about half its first line is inside: until then it is reported off
+    // screen, as it looks.
+    if (!entry.clipped && entry.y + 0.5f * ImGui::GetTextLineHeight() > entry.clip_bottom) {
+      entry.clipped = true;
+      entry.visible_fraction = 0.0f;
+    }
     if (tinted) entry.mark = !marked ? "hue-only" : replay ? "replay" : "selected-tier";
   }
 
@@ -233,7 +275,10 @@ void draw_facet_table(WorkstationModel& model, TableState& state) {
       if (header.role != Role::column_header) continue;
       if (!ImGui::TableSetColumnIndex(column++)) continue;
       const ImVec2 at = ImGui::GetCursorScreenPos();
+      // The rows are walked by the model's keys; a header is never a stop.
+      ImGui::PushItemFlag(row_item_flags, true);
       ImGui::TableHeader(header.name.c_str());
+      ImGui::PopItemFlag();
       record_text(header, header.name, at);
       header_bottom = std::max(header_bottom, ImGui::GetItemRectMax().y);
     }

@@ -36,4 +36,11 @@ struct TableAnchor {
 };
 TableAnchor facet_table_anchor(const Node& table, const std::string& selected_tier);
 
+// Up and Down while the keyboard is on the table: the facet of the row
+// before or after the current one (the selected facet's row, else the
+// anchor's, which the first key selects) is selected, as in a list, and the
+// keyboard stays on the table. False when the keyboard is elsewhere or the
+// table has no row.
+bool walk_facet_table(WorkstationModel& model, bool backward);
+
 }  // namespace orvel::shell::desktop::detail

@@ -224,6 +224,9 @@ struct AuditView {
   float line_height = 0.0f;
   // The drawn width of a text in the frame's font.
   std::function<float(std::string_view)> measure;
+  // The drawn width of a text in the face and size a wrapped text was
+  // broken and drawn in; without it, `measure`.
+  std::function<float(const WrapEntry&, std::string_view)> measure_wrapped;
   ImGuiID nav_focus = 0;
   ImGuiID active_item = 0;
   std::vector<ImRect> tooltip_windows;

@@ -182,8 +182,12 @@ class Audit {
 
   std::string wrapped_lines() const {
     if (view_.wraps == nullptr) return {};
-    const float w_width = measure("W");
     for (const WrapEntry& wrap : *view_.wraps) {
+      // Each text is judged in the face it was drawn in.
+      const auto measure = [&](std::string_view piece) {
+        return view_.measure_wrapped ? view_.measure_wrapped(wrap, piece) : this->measure(piece);
+      };
+      const float w_width = measure("W");
       const std::string_view text = wrap.text;
       for (std::size_t i = 0; i < wrap.lines.size(); ++i) {
         const std::size_t start = wrap.lines[i].first;
@@ -199,7 +203,7 @@ class Audit {
         }
         if (i == 0 || start == 0 || start >= text.size()) continue;
         const float previous = i - 1 < wrap.widths.size() ? wrap.widths[i - 1] : limit;
-        if (auto found = bad_break(text, wrap.lines[i - 1].second, start, std::max(limit, previous) + 0.5f);
+        if (auto found = bad_break(text, wrap.lines[i - 1].second, start, std::max(limit, previous) + 0.5f, measure);
             !found.empty()) {
           return found;
         }
@@ -257,7 +261,9 @@ class Audit {
     return std::string_view(wrap.text).substr(start, end - start);
   }
 
-  std::string bad_break(std::string_view text, std::size_t previous_end, std::size_t start, float limit) const {
+  template <class Measure>
+  std::string bad_break(std::string_view text, std::size_t previous_end, std::size_t start, float limit,
+                        const Measure& measure) const {
     const std::size_t gap_from = std::min(previous_end, start);
     for (std::size_t k = gap_from; k < start; ++k) {
       if (is_blank(text[k])) return {};

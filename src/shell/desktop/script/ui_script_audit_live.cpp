@@ -31,6 +31,11 @@ std::optional<AuditView> live_audit_view(const TreeSnapshot& tree, std::string_v
   view.measure = [font, size](std::string_view text) {
     return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
   };
+  view.measure_wrapped = [font, size](const WrapEntry& wrap, std::string_view text) {
+    ImFont* face = wrap.font != nullptr ? wrap.font : font;
+    const float at = wrap.font != nullptr && wrap.font_size > 0.0f ? wrap.font_size : size;
+    return face->CalcTextSizeA(at, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+  };
   view.em = view.measure("abcdefghij") / 10.0f;
   view.line_height = size + g.Style.ItemSpacing.y;
   view.nav_focus = g.NavId;

@@ -118,6 +118,9 @@ struct WrapEntry {
   std::vector<WrapPiece> pieces;
   float line_height = 0.0f;   // of the font it was drawn in
   std::uint32_t window = 0;   // the window it was drawn in
+  // The face and size it was broken and drawn in; null: the frame's own.
+  ImFont* font = nullptr;
+  float font_size = 0.0f;
 };
 
 struct TooltipEntry {

@@ -40,6 +40,11 @@ void focus_after_item(std::string_view node_id) {
   if (focus.id == node_id) focus.seen = true;
   ImGuiContext& g = *GImGui;
   if (g.LastItemData.ID == 0 || g.NavId != g.LastItemData.ID || !ImGui::IsItemFocused()) return;
+  // A move the model asked for and the widgets have yet to carry out
+  // outranks ImGui's focus, which still holds the item the keyboard left: a
+  // panel drawn before the one asked for would otherwise pull the focus
+  // back to itself.
+  if (focus.pending > 0 && focus.id != node_id) return;
   if (focus.id == node_id && focus.pending > 0) {
     focus.pending = 0;
     if (focus.has_rect && g.CurrentWindow != nullptr) {

@@ -75,6 +75,8 @@ void text_wrapped(std::string_view text, float width) {
   entry.h = item.GetHeight();
   entry.line_height = line_height;
   entry.window = window;
+  entry.font = ImGui::GetFont();
+  entry.font_size = ImGui::GetFontSize();
   frame_wraps().push_back(std::move(entry));
 }
 
@@ -94,6 +96,8 @@ void text_wrapped_flowing(std::string_view text, float first_width, float rest_w
   entry.text = std::string(text);
   entry.line_height = ImGui::GetTextLineHeight();
   entry.window = window->ID;
+  entry.font = ImGui::GetFont();
+  entry.font_size = ImGui::GetFontSize();
   std::vector<TextLine> first = wrap_text(text, first_limit, measured);
   entry.lines.push_back(first.front());
   entry.widths.push_back(first_limit);

@@ -113,6 +113,32 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   then(healthy_start, {"imgui_layout_ready", "desktop_smoke_passed"})}));
 
+// A scripted smoke run checks its script on the window; without one nothing
+// was checked, so it must fail rather than pass on the headless path.
+class ScriptedSmokeWithoutWindow : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ScriptedSmokeWithoutWindow, EndsWith4AndNeverMakesItsCaptures) {
+  const Driver driver;
+  std::vector<std::string> arguments{"--smoke", "--ui-script", std::string(ORVEL_UI_SCRIPTS) + "/starter.json",
+                                     "--capture-dir", "cap"};
+  arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  const Ended ended = driver.run(arguments);
+  EXPECT_EQ(ended.signal, 0);
+  EXPECT_EQ(ended.exit_code, GetParam().exit_code) << ended.out << ended.err;
+  EXPECT_EQ(codes_of(ended), GetParam().codes) << ended.out;
+  EXPECT_FALSE(std::filesystem::exists(driver.home() / "cap"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptedSmokeWithoutWindow,
+    ::testing::Values(FaultCase{{"--inject-start-failure", "window"}, 4, {"window_creation_failed", "dialog_words"}},
+                      // No display at all: SDL's video does not start, so
+                      // neither does the window.
+                      FaultCase{{"--inject-start-failure", "sdl_init"},
+                                4,
+                                {"sdl_initialization_failed", "dialog_words", "window_creation_failed",
+                                 "dialog_words"}}));
+
 TEST(StartFault, FailedStageWordsNameTheStageAndTheInjection) {
   const Driver driver;
   const Ended ended =

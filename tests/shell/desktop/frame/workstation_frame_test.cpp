@@ -573,9 +573,12 @@ TEST(InspectorPane, TheReplayFooterHeightIsCarriedToTheNextFrame) {
   // The body child leaves exactly the footer's height below it.
   const ImGuiWindow* inspector = ImGui::FindWindowByName("Inspector");
   ASSERT_NE(inspector, nullptr);
+  // The body sits inside the child that holds all of the pane below its
+  // header.
   const ImGuiWindow* body = nullptr;
-  for (const ImGuiWindow* child : inspector->DC.ChildWindows) {
-    if (std::string_view(child->Name).find("##inspector.body") != std::string_view::npos) body = child;
+  for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    if (window->RootWindow != inspector->RootWindow) continue;
+    if (std::string_view(window->Name).find("##inspector.body") != std::string_view::npos) body = window;
   }
   ASSERT_NE(body, nullptr);
   EXPECT_NEAR(inspector->InnerRect.Max.y - (body->Pos.y + body->Size.y), detail::inspector_pane_state().footer_height,
@@ -694,10 +697,17 @@ TEST(FrameProbes, OffTreeOffScreenAndCoveringProbes) {
     const Probe probe("offscreen");
     Workstation w;
     w.frames(2);
-    // The button lies 4000 below the rest, far past the pane's bottom.
+    // The button lies 4000 below the rest, far past the pane's bottom, in
+    // the body that holds all of the pane below its header.
     const ImGuiWindow* inspector = ImGui::FindWindowByName("Inspector");
-    EXPECT_GT(inspector->ContentSize.y, 4000.0f);
-    EXPECT_GT(inspector->ContentSize.y, inspector->Size.y + 3000.0f);
+    ASSERT_NE(inspector, nullptr);
+    const ImGuiWindow* body = nullptr;
+    for (const ImGuiWindow* child : inspector->DC.ChildWindows) {
+      if (std::string_view(child->Name).find("##Inspector.body") != std::string_view::npos) body = child;
+    }
+    ASSERT_NE(body, nullptr);
+    EXPECT_GT(body->ContentSize.y, 4000.0f);
+    EXPECT_GT(body->ContentSize.y, inspector->Size.y + 3000.0f);
   }
   {
     const Probe probe("covered");

@@ -140,6 +140,10 @@ struct Frame {
     view.em = 7.0f;
     view.line_height = 20.0f;
     view.measure = [](std::string_view text) { return 7.0f * static_cast<float>(text.size()); };
+    // A wrap drawn in a face of its own measures half its size a byte.
+    view.measure_wrapped = [](const WrapEntry& wrap, std::string_view text) {
+      return (wrap.font_size > 0.0f ? 0.5f * wrap.font_size : 7.0f) * static_cast<float>(text.size());
+    };
     view.nav_focus = nav_focus;
     view.active_item = active_item;
     view.tooltip_windows = tooltip_windows;

@@ -396,6 +396,29 @@ TEST(ScreenAudit, AShortLineMayRunAsWideAsOneW) {
   EXPECT_EQ(frame.audit(), finding_text(Finding::wrapped_wider, {"abcde", "5"}));
 }
 
+// A caption drawn in a smaller face is broken by that face's widths: judged
+// in the frame's own face its lines would look too wide, and a line too wide
+// in its own face is still found.
+TEST(ScreenAudit, AWrappedTextIsJudgedInTheFaceItWasDrawnIn) {
+  struct Row {
+    float font_size;  // 0: the frame's own face, 7 px a byte
+    float limit;
+    std::string expected;
+  };
+  const std::vector<Row> table{
+      {0.0f, 60.0f, finding_text(Finding::wrapped_wider, {"alpha beta", "60"})},
+      {10.0f, 60.0f, ""},
+      {10.0f, 45.0f, finding_text(Finding::wrapped_wider, {"alpha beta", "45"})},
+  };
+  for (const Row& row : table) {
+    Frame frame;
+    WrapEntry wrap{"alpha beta", {{0, 10}}, {row.limit}};
+    wrap.font_size = row.font_size;
+    frame.wraps.push_back(wrap);
+    EXPECT_EQ(frame.audit(), row.expected) << row.font_size << " " << row.limit;
+  }
+}
+
 TEST(ScreenAudit, ALineStartingPastItsTextIsLeftAlone) {
   Frame frame;
   frame.wraps.push_back(WrapEntry{"ab", {{0, 2}, {9, 12}}, {100.0f, 100.0f}});

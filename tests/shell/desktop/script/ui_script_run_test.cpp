@@ -149,6 +149,49 @@ TEST(UiScriptRun, ASmokeRunWithAScriptStopsWhenTheScriptEnds) {
   EXPECT_EQ(names_in(capture), (std::vector<std::string>{"01-up.png", "01-up.semantics.txt", "manifest.json"}));
 }
 
+// The presentation view of a project with no design: the view still fills
+// the window, as the tree's viewport says, and the title with the way back
+// is drawn over it; every step passes the screen audit.
+TEST(UiScriptRun, ThePresentationViewOfAnEmptyProjectIsDrawnAsTheTreeSays) {
+  const Driver driver;
+  const fs::path script = write_script(
+      driver.home(), "empty_presentation",
+      R"({"kind":"command","command":"project.new","value":""},)"
+      R"({"kind":"expect","name":"Empty","node":"project.tree","state":"enabled"},)"
+      R"({"kind":"key","key":"F11"},)"
+      R"({"kind":"expect","name":"Presented","node":"window.presentation","value":"Esc returns to the panels."})");
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, script, capture);
+  EXPECT_EQ(ended.exit_code, 0) << ended.out;
+  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u) << ended.out;
+  const std::string shown = read_file(capture / "04-presented.semantics.txt");
+  EXPECT_NE(shown.find("\n    viewport|viewport|name=Gemstone viewport|value=Reference view (no GPU)|"), std::string::npos);
+  EXPECT_NE(shown.find("|bounds=0,0,1280,800|"), std::string::npos) << shown.substr(0, 2000);
+}
+
+// A stretch staged at 1024 x 700: the table, shorter by the staged caption,
+// ends a few pixels into a row whose letters it does not yet show; that row
+// is reported off screen, as it looks, and every step passes the audit.
+TEST(UiScriptRun, AStagedTransformInASmallWindowReportsTheTableAsDrawn) {
+  const Driver driver;
+  const fs::path script = write_script(
+      driver.home(), "staged_small",
+      R"({"kind":"key","key":"L","modifiers":["ctrl","shift"]},)"
+      R"({"kind":"action","node":"transform.ratio","action":"set_value","value":"1.5"},)"
+      R"({"kind":"expect","name":"Staged","node":"transform.apply","state":"enabled"},)"
+      R"({"kind":"wait"},{"kind":"expect","name":"Table","node":"facet.table","state":"enabled"})");
+  for (const std::vector<std::string>& design :
+       {std::vector<std::string>{}, std::vector<std::string>{"--import-design", (run_scripts / "many_tiers.asc").string()}}) {
+    SCOPED_TRACE(design.empty() ? "the starter" : "many tiers");
+    const fs::path capture = driver.home() / (design.empty() ? "starter" : "many");
+    std::vector<std::string> more{"--window-size", "1024x700"};
+    more.insert(more.end(), design.begin(), design.end());
+    const Ended ended = run_script(driver, script, capture, more);
+    EXPECT_EQ(ended.exit_code, 0) << ended.out;
+    EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u) << ended.out;
+  }
+}
+
 TEST(UiScriptRun, TheScriptNameCannotMoveTheDefaultCaptureFolder) {
   const Driver driver;
   const fs::path work = driver.home() / "work";

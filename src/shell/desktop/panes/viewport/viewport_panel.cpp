@@ -256,11 +256,12 @@ void draw_viewport_panel(ViewportPanel& panel, ViewportSurface& surface, Worksta
   record_expected_selection(panel.controller, model, app);
 
   if (!panel.controller.stone()) {
-    if (borderless) ImGui::Unindent(8.0f);
+    // The words keep the title's margin.
     ImGui::Spacing();
     const std::string& failure = panel.controller.stone_failure();
     text_wrapped(failure.empty() ? "No design. Open or import a design to see it here." : failure,
                  ImGui::GetContentRegionAvail().x);
+    if (borderless) ImGui::Unindent(8.0f);
     return;
   }
   if (snapshot) {
