@@ -6,67 +6,22 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <filesystem>
 #include <string>
 
-#include "shell/desktop/frame/desktop.hpp"
-#include "shell/desktop/frame/pane_contents.hpp"
-#include "shell/desktop/frame/panel_memory.hpp"
-#include "shell/desktop/frame/workstation_frame.hpp"
-#include "shell/desktop/studios/studio_async_slot.hpp"
 #include "shell/desktop/ui_script_goldens.hpp"
-#include "shell/desktop/widgets_fixture.hpp"
+#include "shell/desktop/docked_workstation.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
 
 // A whole workstation drawn headless in a window short enough that the
 // planning fields lie below the Inspector's fold.
-class InspectorDock : public WidgetsHarness {
+class InspectorDock : public DockedWorkstation {
  public:
-  InspectorDock() : WidgetsHarness(ImVec2(1280.0f, 560.0f)) {
-    io().ConfigFlags |= ImGuiConfigFlags_DockingEnable;
-    detail::details_popup_state() = {};
-    detail::inspector_pane_state() = {};
-    saved_async_ = detail::studio_async_flag();
-    detail::studio_async_flag() = false;
+  InspectorDock() : DockedWorkstation(ImVec2(1280.0f, 560.0f)) {
     station.model.set_numeric_locale(NumericLocale::de_de);
   }
-  ~InspectorDock() { detail::studio_async_flag() = saved_async_; }
-
-  void frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      ImGui::NewFrame();
-      detail::begin_frame();
-      detail::build_imgui_workstation(station.model, station.application, dialogs, nullptr, layout, {}, memory);
-      detail::mark_covered();
-      ImGui::Render();
-    }
-  }
-
-  // The topmost point the pane's own draw list puts on screen: each
-  // command's vertices as far as its clip lets them show.
-  static float topmost_drawn(const ImGuiWindow& pane) {
-    const ImDrawList& list = *pane.DrawList;
-    float top = FLT_MAX;
-    for (const ImDrawCmd& cmd : list.CmdBuffer) {
-      for (unsigned i = 0; i < cmd.ElemCount; ++i) {
-        const ImDrawVert& vertex = list.VtxBuffer[list.IdxBuffer[cmd.IdxOffset + i] + cmd.VtxOffset];
-        if (cmd.ClipRect.y >= cmd.ClipRect.w || cmd.ClipRect.x >= cmd.ClipRect.z) continue;
-        if (vertex.pos.y > cmd.ClipRect.w) continue;
-        top = std::min(top, std::max(vertex.pos.y, cmd.ClipRect.y));
-      }
-    }
-    return top;
-  }
-
-  detail::DialogRequestQueue dialogs;
-  detail::DesktopLayoutState layout;
-  detail::PanelMemory memory;
-
- private:
-  bool saved_async_ = true;
 };
 
 TEST(InspectorDock, AWidthTypedNearTheBottomScrollsTheBodyAndLeavesThePaneAtItsDock) {

@@ -8,20 +8,14 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "shell/desktop/frame/desktop.hpp"
-#include "shell/desktop/frame/pane_contents.hpp"
-#include "shell/desktop/frame/panel_memory.hpp"
-#include "shell/desktop/frame/workstation_frame.hpp"
-#include "shell/desktop/studios/studio_async_slot.hpp"
 #include "shell/desktop/ui_script_goldens.hpp"
-#include "shell/desktop/widgets_fixture.hpp"
+#include "shell/desktop/docked_workstation.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
@@ -31,42 +25,9 @@ namespace fs = std::filesystem;
 // The whole workstation drawn headless, docked, over the design of 37 thin
 // tiers beside the scripts: its tree, its 149-row table and its Inspector
 // are each longer than their panes in a 1280 x 560 window.
-class DockedPanes : public WidgetsHarness {
+class DockedPanes : public DockedWorkstation {
  public:
-  DockedPanes() : WidgetsHarness(ImVec2(1280.0f, 560.0f)) {
-    io().ConfigFlags |= ImGuiConfigFlags_DockingEnable;
-    detail::details_popup_state() = {};
-    detail::inspector_pane_state() = {};
-    saved_async_ = detail::studio_async_flag();
-    detail::studio_async_flag() = false;
-  }
-  ~DockedPanes() { detail::studio_async_flag() = saved_async_; }
-
-  void frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      ImGui::NewFrame();
-      detail::begin_frame();
-      detail::build_imgui_workstation(station.model, station.application, dialogs, nullptr, layout, {}, memory);
-      detail::mark_covered();
-      ImGui::Render();
-    }
-  }
-
-  // The topmost point a window's own draw list puts on screen, each
-  // command's vertices as far as its clip lets them show.
-  static float topmost_drawn(const ImGuiWindow& window) {
-    const ImDrawList& list = *window.DrawList;
-    float top = FLT_MAX;
-    for (const ImDrawCmd& cmd : list.CmdBuffer) {
-      if (cmd.ClipRect.y >= cmd.ClipRect.w || cmd.ClipRect.x >= cmd.ClipRect.z) continue;
-      for (unsigned i = 0; i < cmd.ElemCount; ++i) {
-        const ImDrawVert& vertex = list.VtxBuffer[list.IdxBuffer[cmd.IdxOffset + i] + cmd.VtxOffset];
-        if (vertex.pos.y > cmd.ClipRect.w) continue;
-        top = std::min(top, std::max(vertex.pos.y, cmd.ClipRect.y));
-      }
-    }
-    return top;
-  }
+  DockedPanes() : DockedWorkstation(ImVec2(1280.0f, 560.0f)) {}
 
   // The deepest scroll of any window inside `pane`.
   static float body_scroll(const ImGuiWindow& pane) {
@@ -101,13 +62,6 @@ class DockedPanes : public WidgetsHarness {
     if (under != nullptr) walk(*under);
     return found;
   }
-
-  detail::DialogRequestQueue dialogs;
-  detail::DesktopLayoutState layout;
-  detail::PanelMemory memory;
-
- private:
-  bool saved_async_ = true;
 };
 
 struct PaneCase {
