@@ -6,12 +6,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "shell/semantics/live/live_panel.hpp"
@@ -25,8 +23,6 @@ namespace {
 
 constexpr std::string_view new_tier_prefix = "menu.design.new-tier.";
 constexpr std::string_view render_prefix = "viewport.render.";
-constexpr std::string_view candidate_prefix = "live-facet.candidate.";
-constexpr std::string_view meet_prefix = "live-facet.meet.";
 constexpr std::string_view accessibility = "accessibility:";
 
 // The standard views by the name their ids carry, and the view's label the
@@ -59,14 +55,6 @@ base::Expected<void> refused(base::Code code, std::string_view subject) {
 std::optional<std::string_view> rest_after(std::string_view id, std::string_view prefix) {
   if (!id.starts_with(prefix)) return std::nullopt;
   return id.substr(prefix.size());
-}
-
-// The unsigned decimal number at the start of a text; 0 when it starts
-// with no digit or the number does not fit.
-std::uint64_t leading_number(std::string_view text) {
-  std::uint64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return error == std::errc() ? number : 0;
 }
 
 }  // namespace
@@ -186,19 +174,16 @@ std::optional<base::Expected<void>> WorkstationModel::live_act_by_id(const Actio
     }
     if (slot.picking) {
       if (id == ids::live_facet_candidate_edge) return dispatch("liveFacet.lockEdge", "");
-      if (const std::optional<std::string_view> rest = rest_after(id, candidate_prefix)) {
-        const std::uint64_t n = leading_number(*rest);
+      if (const std::optional<std::uint64_t> n = ids::parse_live_facet_candidate(id)) {
         const auto& offered = slot.picking->candidates.candidates;
-        if (n < 1 || n > offered.size()) return refused("live_facet_meet_not_offered", id);
-        return dispatch("liveFacet.lockMeet", base::decimal(offered[n - 1].meet));
+        if (*n > offered.size()) return refused("live_facet_meet_not_offered", id);
+        return dispatch("liveFacet.lockMeet", base::decimal(offered[*n - 1].meet));
       }
     }
   }
   if (kind == ActionKind::select) {
-    if (const std::optional<std::string_view> rest = rest_after(id, meet_prefix)) {
-      const std::uint64_t n = leading_number(*rest);
-      return dispatch("liveFacet.selectMeet", base::decimal(n == 0 ? 0 : n - 1));
-    }
+    if (const std::optional<std::uint64_t> n = ids::parse_live_facet_meet(id))
+      return dispatch("liveFacet.selectMeet", base::decimal(*n - 1));
   }
   if (kind == ActionKind::cancel) return dispatch("liveFacet.cancel", "");
   return std::nullopt;
