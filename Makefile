@@ -1,8 +1,8 @@
 # make run [ARGS="..."]  install what is missing, build, start orvel_desktop
 # make test              install what is missing, build with sanitizers what the tests
-#                        run (no benchmarks), run every test, then the tests of the
-#                        modules that start threads under ThreadSanitizer
-#                        (make test-tsan alone runs only those)
+#                        run (no benchmarks), run every test while the ThreadSanitizer
+#                        tree builds, then the tests of the modules that start threads
+#                        under ThreadSanitizer (make test-tsan alone builds and runs only those)
 # make format            format every tracked C++ file with .clang-format (CI never checks it)
 JOBS  ?= $(shell nproc)
 # Tests run two to a processor: most of them start the program and wait
