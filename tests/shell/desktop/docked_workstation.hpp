@@ -25,6 +25,8 @@ class DockedWorkstation : public WidgetsHarness {
     io().ConfigFlags |= ImGuiConfigFlags_DockingEnable;
     detail::details_popup_state() = {};
     detail::inspector_pane_state() = {};
+    // A studio shown by a test computes in the frame, as in scripted runs:
+    // a worker left running would outlive the test's workstation.
     saved_async_ = detail::studio_async_flag();
     detail::studio_async_flag() = false;
   }

@@ -14,6 +14,7 @@
 
 #include "shell/semantics/live/live_panel.hpp"
 #include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/sections/viewport_section.hpp"
 #include "shell/semantics/tree/node_ids.hpp"
 #include "shell/semantics/words/shell_error.hpp"
 
@@ -22,7 +23,6 @@ namespace orvel::shell {
 namespace {
 
 constexpr std::string_view new_tier_prefix = "menu.design.new-tier.";
-constexpr std::string_view render_prefix = "viewport.render.";
 constexpr std::string_view accessibility = "accessibility:";
 
 // The standard views by the name their ids carry, and the view's label the
@@ -103,9 +103,7 @@ base::Expected<void> WorkstationModel::act_by_id(const ActionRequest& request) {
     if (id == ids::viewport_mode_engineering) return dispatch("viewport.mode", "engineering");
     if (id == ids::viewport_labels) return dispatch("viewport.labels", viewport.labels_visible ? "off" : "on");
     if (id == ids::viewport_render_rock) return dispatch("viewport.rock", viewport.rock ? "off" : "on");
-    if (const std::optional<std::string_view> setting = rest_after(id, render_prefix); setting && !value.empty()) {
-      std::string command = "viewport." + std::string(*setting);
-      std::replace(command.begin(), command.end(), '-', '_');
+    if (const std::string command = render_setting_command(id); !command.empty() && !value.empty()) {
       return dispatch(command, value);
     }
     if (id == ids::modal_close_cut) return dispatch("window.cutAndClose", "");

@@ -27,4 +27,8 @@ struct ViewportSection {
   std::string banner_lock_words(const LiveFacetSession& live) const;
 };
 
+// The command a render setting's id runs with the value typed or chosen;
+// empty for an id that names no setting.
+std::string render_setting_command(std::string_view id);
+
 }  // namespace orvel::shell

@@ -42,14 +42,14 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> render_co
     {ids::viewport_render_size, "viewport.size"},
 }};
 
-std::string render_command(std::string_view id) {
+}  // namespace
+
+std::string render_setting_command(std::string_view id) {
   for (const auto& [setting, command] : render_commands) {
     if (setting == id) return std::string(command);
   }
   return {};
 }
-
-}  // namespace
 
 Node ViewportSection::viewport_render_node() const {
   const domain::Design* shown = model.shown_design();
@@ -183,7 +183,7 @@ Node ViewportSection::viewport_render_node() const {
     if (render_has(node, State::read_only)) continue;
     node.actions = {ActionKind::focus};
     if (render_has(node, State::disabled)) node.code = material.code;
-    std::string command = render_command(node.id);
+    std::string command = render_setting_command(node.id);
     node = detail::bound(std::move(node), ActionKind::set_value, std::move(command), {}, true);
   }
   return panel;

@@ -17,7 +17,7 @@
 #include "shell/desktop/frame/pane_contents.hpp"
 #include "shell/desktop/frame/presentation_view.hpp"
 #include "shell/desktop/frame/workstation_frame.hpp"
-#include "shell/desktop/widgets_fixture.hpp"
+#include "shell/desktop/docked_workstation.hpp"
 #include "support/brilliant.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -28,29 +28,11 @@ using detail::DesktopLayoutState;
 using detail::LedgerEntry;
 
 // A whole workstation over the starter, drawn without a renderer.
-class Workstation : public WidgetsHarness {
+class Workstation : public DockedWorkstation {
  public:
-  explicit Workstation(ImVec2 display = ImVec2(1280.0f, 800.0f)) : WidgetsHarness(display) {
-    io().ConfigFlags |= ImGuiConfigFlags_DockingEnable;
-    detail::details_popup_state() = {};
-    detail::inspector_pane_state() = {};
-    // A studio shown by a test computes in the frame, as in scripted runs:
-    // a worker left running would outlive the test's workstation.
-    saved_async_ = detail::studio_async_flag();
-    detail::studio_async_flag() = false;
-  }
-  ~Workstation() { detail::studio_async_flag() = saved_async_; }
+  explicit Workstation(ImVec2 display = ImVec2(1280.0f, 800.0f)) : DockedWorkstation(display) {}
 
-  void workstation_frame() {
-    ImGui::NewFrame();
-    detail::begin_frame();
-    detail::build_imgui_workstation(station.model, station.application, dialogs, nullptr, layout, {}, memory);
-    detail::mark_covered();
-    ImGui::Render();
-  }
-  void frames(int count) {
-    for (int i = 0; i < count; ++i) workstation_frame();
-  }
+  void workstation_frame() { frames(1); }
 
   // The ledger entry of `id` drawn on the last frame; null when none.
   const LedgerEntry* drawn(std::string_view id) const {
@@ -84,13 +66,6 @@ class Workstation : public WidgetsHarness {
     EXPECT_NE(found, nullptr) << title;
     return found != nullptr ? found->Rect() : ImRect();
   }
-
-  detail::DialogRequestQueue dialogs;
-  DesktopLayoutState layout;
-  detail::PanelMemory memory;
-
- private:
-  bool saved_async_ = true;
 };
 
 // The first refusal's code of a dispatch; empty when it ran.
