@@ -156,9 +156,13 @@ std::optional<base::Expected<void>> WorkstationModel::live_act_by_id(const Actio
 
   // The fields, choices, presets, locked points and meet rows are bound by
   // the panel's own binding pass: a lone node of the id gets the bindings
-  // the panel would give it.
+  // the panel would give it; a meet row named loosely ("live-facet.meet.2x")
+  // gets those of the row it names.
   Node lone;
   lone.id = id;
+  if (const std::optional<std::uint64_t> row = ids::live_facet_meet_named(id); row && *row > 0) {
+    lone.id = ids::live_facet_meet(*row);
+  }
   LivePanel{*this}.bind_live_actions(lone);
   if (const Binding* binding = detail::act_binding(lone, kind)) return run_binding(id, kind, *binding, request.value);
 
@@ -172,16 +176,17 @@ std::optional<base::Expected<void>> WorkstationModel::live_act_by_id(const Actio
     }
     if (slot.picking) {
       if (id == ids::live_facet_candidate_edge) return dispatch("liveFacet.lockEdge", "");
-      if (const std::optional<std::uint64_t> n = ids::parse_live_facet_candidate(id)) {
+      if (const std::optional<std::uint64_t> n = ids::live_facet_candidate_named(id)) {
         const auto& offered = slot.picking->candidates.candidates;
-        if (*n > offered.size()) return refused("live_facet_meet_not_offered", id);
+        if (*n < 1 || *n > offered.size()) return refused("live_facet_meet_not_offered", id);
         return dispatch("liveFacet.lockMeet", base::decimal(offered[*n - 1].meet));
       }
     }
   }
   if (kind == ActionKind::select) {
-    if (const std::optional<std::uint64_t> n = ids::parse_live_facet_meet(id))
-      return dispatch("liveFacet.selectMeet", base::decimal(*n - 1));
+    // Row 0 names no row; it selects as the first does.
+    if (const std::optional<std::uint64_t> n = ids::live_facet_meet_named(id))
+      return dispatch("liveFacet.selectMeet", base::decimal(*n == 0 ? 0 : *n - 1));
   }
   if (kind == ActionKind::cancel) return dispatch("liveFacet.cancel", "");
   return std::nullopt;

@@ -4,12 +4,11 @@
 // show-all buttons carry their one binding from where they are built; every
 // other bound node of the panel is bound here, after the build.
 
-#include <charconv>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -27,15 +26,6 @@ struct BindContext {
   double depth_step = 0.0;
   std::vector<authoring::MeetTarget> targets;
 };
-
-// The unsigned decimal number at the start of a text; none without digits
-// or for a number too large for 64 bits.
-std::optional<std::uint64_t> leading_number(std::string_view text) {
-  std::uint64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc()) return std::nullopt;
-  return number;
-}
 
 void add(Node& node, ActionKind kind, std::string_view verb, std::string argument, bool typed) {
   node = LivePanel::bound_live(std::move(node), kind, verb, std::move(argument), typed);
@@ -75,15 +65,11 @@ void bind_one(Node& node, const BindContext& context) {
   if (const std::optional<std::string_view> side = ids::parse_live_facet_side_choice(id)) {
     return add(node, ActionKind::invoke, "setSide", std::string(*side), false);
   }
-  if (const std::optional<std::string_view> fraction = ids::parse_live_facet_preset(id)) {
-    // "a-b" stands for the fraction a/b.
-    const std::size_t dash = fraction->find('-');
-    const std::optional<std::uint64_t> a = leading_number(fraction->substr(0, dash));
-    const std::optional<std::uint64_t> b =
-        dash == std::string_view::npos ? std::nullopt : leading_number(fraction->substr(dash + 1));
-    if (!a || !b || *b == 0) return;
-    return add(node, ActionKind::invoke, "setEdgeRatio",
-               panel.command_number(static_cast<double>(*a) / static_cast<double>(*b)), false);
+  if (const std::optional<std::string_view> key = ids::parse_live_facet_preset(id)) {
+    const auto preset = std::find_if(edge_ratio_presets.begin(), edge_ratio_presets.end(),
+                                     [&](const EdgeRatioPreset& row) { return row.key == *key; });
+    if (preset == edge_ratio_presets.end()) return;
+    return add(node, ActionKind::invoke, "setEdgeRatio", panel.command_number(preset->ratio), false);
   }
   if (const std::optional<std::uint64_t> lock = ids::parse_live_facet_lock_row(id)) {
     return add(node, ActionKind::dismiss, "unlock", base::decimal(*lock), false);

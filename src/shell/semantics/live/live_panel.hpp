@@ -4,6 +4,7 @@
 // share. Each group reads what Cut would do from the outcome worked out once
 // per build; a panel lives for one build and keeps nothing after it.
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,22 @@
 #include "shell/semantics/model/workstation_model.hpp"
 
 namespace orvel::shell {
+
+// The edge-ratio presets the panel offers, each under the key its id
+// carries. An act on a preset id with any other key sets no ratio.
+struct EdgeRatioPreset {
+  std::string_view label;
+  std::string_view key;
+  double ratio;
+};
+
+inline constexpr std::array<EdgeRatioPreset, 5> edge_ratio_presets{{
+    {"1/4", "1-4", 0.25},
+    {"1/3", "1-3", 1.0 / 3.0},
+    {"1/2", "1-2", 0.5},
+    {"2/3", "2-3", 2.0 / 3.0},
+    {"3/4", "3-4", 0.75},
+}};
 
 struct LivePanel {
   const WorkstationModel& model;

@@ -25,20 +25,6 @@ constexpr std::string_view meet_gloss =
     "A meet is a point where three or more facets meet: a corner of the stone. A facet locked on a meet passes "
     "through it; its symmetric copies pass through the matching corners.";
 
-struct Preset {
-  std::string_view label;
-  std::string_view key;
-  double ratio;
-};
-
-constexpr std::array<Preset, 5> presets{{
-    {"1/4", "1-4", 0.25},
-    {"1/3", "1-3", 1.0 / 3.0},
-    {"1/2", "1-2", 0.5},
-    {"2/3", "2-3", 2.0 / 3.0},
-    {"3/4", "3-4", 0.75},
-}};
-
 // The rows a folded meet list keeps: the first three, or the first two and
 // the selected one when it lies further down.
 std::vector<std::size_t> folded_rows(std::size_t count, std::optional<std::size_t> selected) {
@@ -236,7 +222,7 @@ void LivePanel::live_edge_nodes(const LiveFacetSession& live, std::vector<Node>&
       "2/3, 3/4." +
           (live.edge() ? " Picked: " + model.edge_name(*live.edge()) + "." : std::string(" No edge is picked.")),
       false, false);
-  for (const Preset& preset : presets) {
+  for (const EdgeRatioPreset& preset : edge_ratio_presets) {
     Node button = detail::button_node(ids::live_facet_preset(preset.key),
                                       std::string(preset.label), "Sets the ratio to " + std::string(preset.label) + ".",
                                       true, "");

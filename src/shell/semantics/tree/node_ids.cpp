@@ -89,6 +89,16 @@ std::optional<std::uint64_t> index_after(std::string_view id, std::string_view p
   return whole_number(*rest);
 }
 
+// The unsigned decimal number at the start of the rest after `prefix`; 0
+// when the rest starts with no digit or the number does not fit.
+std::optional<std::uint64_t> leading_row_after(std::string_view id, std::string_view prefix) {
+  const std::optional<std::string_view> rest = rest_after(id, prefix);
+  if (!rest) return std::nullopt;
+  std::uint64_t number = 0;
+  const auto [stop, error] = std::from_chars(rest->data(), rest->data() + rest->size(), number);
+  return error == std::errc() ? number : 0;
+}
+
 // The text after `owner` and `part`, when the id is both and goes on.
 std::optional<std::string_view> rest_after_part(std::string_view id, std::string_view owner, std::string_view part) {
   if (!id.starts_with(owner)) return std::nullopt;
@@ -117,6 +127,12 @@ std::string live_facet_candidate(std::uint64_t row) { return joined(candidate_pr
 
 std::optional<std::uint64_t> parse_live_facet_candidate(std::string_view id) {
   return row_after(id, candidate_prefix);
+}
+
+std::optional<std::uint64_t> live_facet_meet_named(std::string_view id) { return leading_row_after(id, meet_prefix); }
+
+std::optional<std::uint64_t> live_facet_candidate_named(std::string_view id) {
+  return leading_row_after(id, candidate_prefix);
 }
 
 std::string live_facet_offer(std::uint64_t row) { return joined(offer_prefix, base::decimal(row)); }

@@ -74,6 +74,15 @@ std::string live_facet_candidate(std::uint64_t row);
 std::optional<std::uint64_t> parse_live_facet_candidate(std::string_view id);
 std::string live_facet_offer(std::uint64_t row);
 
+// The row an act names on a meet row or a meet candidate. Acts come from
+// scripts and other hosts, not only from the tree, so these read more
+// loosely than the parsers above: the unsigned decimal number at the start
+// of the rest, 0 when the rest starts with no digit or the number does not
+// fit ("live-facet.meet.2x" names row 2). Nothing for an id without the
+// prefix or without a rest.
+std::optional<std::uint64_t> live_facet_meet_named(std::string_view id);
+std::optional<std::uint64_t> live_facet_candidate_named(std::string_view id);
+
 // A note of the live facet panel by its finding's code; the parser answers
 // the code.
 std::string live_facet_note(std::string_view code);

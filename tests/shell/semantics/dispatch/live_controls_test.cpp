@@ -2,6 +2,9 @@
 // typed fields, the plain buttons and the edge-ratio presets each run their
 // live facet command, whichever way the node came to carry its binding.
 
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,81 @@ TEST(LiveControls, InvokingTheMeetListStepsToTheNextMeet) {
   ASSERT_TRUE(w.model.dispatch_action({0, "live-facet.targets", ActionKind::invoke, ""}));
   ASSERT_TRUE(ltree_live(w).target().has_value());
   EXPECT_NE(ltree_live(w).target(), before);
+}
+
+// An act on a meet row, a meet candidate or a preset by its id does what its
+// twin, the command it stands for sent through dispatch, does: the same
+// answer and the same panel afterwards. Ids written by hand name their row
+// by the number they start with, and a preset no button offers sets nothing.
+TEST(LiveControls, ARowActedOnByItsIdDoesWhatItsTwinCommandDoes) {
+  using Twin = std::function<base::Expected<void>(Workstation&)>;
+  const auto command = [](std::string name, std::string argument) -> Twin {
+    return [=](Workstation& w) { return w.model.dispatch(name, argument); };
+  };
+  // Locks the meet of the n-th row the panel lists, or of the n-th
+  // candidate while picking.
+  const auto lock_target = [](std::size_t n) -> Twin {
+    return [=](Workstation& w) {
+      return w.model.dispatch("liveFacet.lockMeet", base::decimal(ltree_live(w).live()->assessment.touched[n - 1].meet));
+    };
+  };
+  const auto lock_candidate = [](std::size_t n) -> Twin {
+    return [=](Workstation& w) {
+      return w.model.dispatch("liveFacet.lockMeet",
+                              base::decimal(w.model.picking_shown()->candidates.candidates[n - 1].meet));
+    };
+  };
+  struct Case {
+    std::string id;
+    ActionKind kind;
+    bool picking;
+    Twin twin;              // empty: the act is refused with `refusal`
+    std::string refusal;
+  };
+  const std::vector<Case> cases{
+      {"live-facet.meet.2", ActionKind::select, false, command("liveFacet.selectMeet", "1"), ""},
+      {"live-facet.meet.0", ActionKind::select, false, command("liveFacet.selectMeet", "0"), ""},
+      {"live-facet.meet.2x", ActionKind::select, false, command("liveFacet.selectMeet", "1"), ""},
+      {"live-facet.meet.x", ActionKind::select, false, command("liveFacet.selectMeet", "0"), ""},
+      {"live-facet.meet.2", ActionKind::invoke, false, lock_target(2), ""},
+      {"live-facet.meet.2x", ActionKind::invoke, false, lock_target(2), ""},
+      {"live-facet.meet.0", ActionKind::invoke, false, {}, "unsupported_semantic_action"},
+      {"live-facet.candidate.2", ActionKind::invoke, true, lock_candidate(2), ""},
+      {"live-facet.candidate.2x", ActionKind::invoke, true, lock_candidate(2), ""},
+      {"live-facet.candidate.0", ActionKind::invoke, true, {}, "live_facet_meet_not_offered"},
+      {"live-facet.candidate.x", ActionKind::invoke, true, {}, "live_facet_meet_not_offered"},
+      {"live-facet.candidate.99999", ActionKind::invoke, true, {}, "live_facet_meet_not_offered"},
+      {"live-facet.edge-ratio.preset.2-3", ActionKind::invoke, false, command("liveFacet.setEdgeRatio", "0.666666667"),
+       ""},
+      {"live-facet.edge-ratio.preset.5-7", ActionKind::invoke, false, {}, "unsupported_semantic_action"},
+      {"live-facet.edge-ratio.preset.1-4x", ActionKind::invoke, false, {}, "unsupported_semantic_action"},
+  };
+  const auto staged = [](Workstation& w, bool picking) {
+    ltree_open_new(w);
+    ASSERT_TRUE(ltree_live(w).live());
+    ASSERT_GE(ltree_live(w).live()->assessment.touched.size(), 2u);
+    if (!picking) return;
+    w.model.start_picking(std::numeric_limits<std::uint64_t>::max());
+    ASSERT_TRUE(w.model.picking_shown().has_value());
+    ASSERT_GE(w.model.picking_shown()->candidates.candidates.size(), 2u);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Workstation acted;
+    staged(acted, c.picking);
+    const std::string before = ltree_text(acted);
+    const base::Expected<void> result = acted.model.dispatch_action({0, c.id, c.kind, ""});
+    if (!c.twin) {
+      EXPECT_EQ(result ? std::string() : result.error().front().code.string(), c.refusal);
+      EXPECT_EQ(ltree_text(acted), before);
+      continue;
+    }
+    Workstation twin;
+    staged(twin, c.picking);
+    ASSERT_TRUE(c.twin(twin));
+    EXPECT_TRUE(result) << result.error().front().code.string();
+    EXPECT_EQ(ltree_text(acted), ltree_text(twin));
+  }
 }
 
 }  // namespace

@@ -203,6 +203,31 @@ TEST(NodeIds, OnlyTheTransformPanelsRowsAreInsideIt) {
   }
 }
 
+// The rows an act names are read by the number the rest starts with, so an
+// id typed into a script by hand still names its row; the strict parsers
+// above take none of these.
+TEST(NodeIds, AnActNamesAMeetRowByTheNumberItsRestStartsWith) {
+  struct Case {
+    std::string_view id;
+    std::optional<std::uint64_t> row;
+  };
+  const Case meets[] = {
+      {"live-facet.meet.2", 2},   {"live-facet.meet.2x", 2}, {"live-facet.meet.02", 2},
+      {"live-facet.meet.0", 0},   {"live-facet.meet.x", 0},  {"live-facet.meet.-1", 0},
+      {"live-facet.meet.18446744073709551616", 0},           {"live-facet.meet.", std::nullopt},
+      {"live-facet.meet", std::nullopt},                     {"live-facet.lock.2", std::nullopt},
+  };
+  for (const Case& c : meets) EXPECT_EQ(ids::live_facet_meet_named(c.id), c.row) << c.id;
+  const Case candidates[] = {
+      {"live-facet.candidate.3", 3},
+      {"live-facet.candidate.3x", 3},
+      {"live-facet.candidate.edge", 0},
+      {"live-facet.candidate.", std::nullopt},
+      {"live-facet.meet.3", std::nullopt},
+  };
+  for (const Case& c : candidates) EXPECT_EQ(ids::live_facet_candidate_named(c.id), c.row) << c.id;
+}
+
 TEST(NodeIds, ANumberedRowParserTakesNoOtherId) {
   // Each id below is close to a row id: another row's prefix, no number, a
   // zero or leading zero, a sign, a tail, or a number past 64 bits.
