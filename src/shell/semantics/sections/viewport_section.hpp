@@ -28,7 +28,7 @@ struct ViewportSection {
 };
 
 // The command a render setting's id runs with the value typed or chosen;
-// empty for an id that names no setting.
+// empty for an id that is no render setting's.
 std::string render_setting_command(std::string_view id);
 
 }  // namespace orvel::shell

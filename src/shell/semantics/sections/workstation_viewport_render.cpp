@@ -30,25 +30,17 @@ std::string head_shadow_text(double degrees, NumericLocale locale) {
   return quantities::text(quantities::Quantity::angle, degrees, locale) + " degrees";
 }
 
-// The command each setting runs with the value typed or chosen.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> render_commands{{
-    {ids::viewport_render_lighting, "viewport.lighting"},
-    {ids::viewport_render_head_shadow, "viewport.head_shadow"},
-    {ids::viewport_render_exposure, "viewport.exposure"},
-    {ids::viewport_render_material, "viewport.material"},
-    {ids::viewport_render_refractive_index, "viewport.refractive_index"},
-    {ids::viewport_render_dispersion, "viewport.dispersion"},
-    {ids::viewport_render_body_color, "viewport.body_color"},
-    {ids::viewport_render_size, "viewport.size"},
-}};
 
 }  // namespace
 
 std::string render_setting_command(std::string_view id) {
-  for (const auto& [setting, command] : render_commands) {
-    if (setting == id) return std::string(command);
-  }
-  return {};
+  // The setting's name in the id, its hyphens made underscores, names the
+  // command: "viewport.render.head-shadow" runs "viewport.head_shadow".
+  constexpr std::string_view prefix = "viewport.render.";
+  if (!id.starts_with(prefix) || id.size() == prefix.size()) return {};
+  std::string command = "viewport." + std::string(id.substr(prefix.size()));
+  std::replace(command.begin(), command.end(), '-', '_');
+  return command;
 }
 
 Node ViewportSection::viewport_render_node() const {

@@ -203,6 +203,9 @@ TEST(WorkstationActions, AnIdWithoutABoundNodeFollowsTheIdRules) {
        "viewport.view.top", {}, {}, {}},
       {"a render setting not shown, with a value", present, "viewport.render.head-shadow", ActionKind::invoke, "15",
        "", "", {{"head_shadow", "15"}}, {}, {}},
+      // Any name after the prefix runs the command it names, listed or not.
+      {"a render name no setting shows, with a value", present, "viewport.render.labels", ActionKind::invoke, "on",
+       "", "", {{"labels", "on"}}, {}, {}},
       {"a render setting without a value", {}, "viewport.render.nowhere-at-all", ActionKind::invoke, "",
        "unsupported_semantic_action", "viewport.render.nowhere-at-all", {}, {}, {}},
       {"a tier not listed", present, "tier." + other_tier.to_string(), ActionKind::select, "", "", "", {}, {},
