@@ -182,11 +182,24 @@ std::optional<base::Expected<void>> WorkstationModel::live_act_by_id(const Actio
         return dispatch("liveFacet.lockMeet", base::decimal(offered[*n - 1].meet));
       }
     }
+    // A side or an unlock named in a way the panel never writes still goes
+    // to its command, which judges the name.
+    if (const std::optional<std::string_view> side = ids::live_facet_side_named(id)) {
+      return dispatch("liveFacet.setSide", std::string(*side));
+    }
+    if (const std::optional<std::string_view> point = ids::live_facet_unlock_named(id)) {
+      return dispatch("liveFacet.unlock", std::string(*point));
+    }
   }
   if (kind == ActionKind::select) {
     // Row 0 names no row; it selects as the first does.
     if (const std::optional<std::uint64_t> n = ids::live_facet_meet_named(id))
       return dispatch("liveFacet.selectMeet", base::decimal(*n == 0 ? 0 : *n - 1));
+  }
+  if (kind == ActionKind::dismiss) {
+    if (const std::optional<std::string_view> point = ids::live_facet_lock_row_named(id)) {
+      return dispatch("liveFacet.unlock", std::string(*point));
+    }
   }
   if (kind == ActionKind::cancel) return dispatch("liveFacet.cancel", "");
   return std::nullopt;

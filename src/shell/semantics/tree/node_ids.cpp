@@ -89,10 +89,16 @@ std::optional<std::uint64_t> index_after(std::string_view id, std::string_view p
   return whole_number(*rest);
 }
 
+// The rest after `prefix`, empty when the id ends there.
+std::optional<std::string_view> named_after(std::string_view id, std::string_view prefix) {
+  if (!id.starts_with(prefix)) return std::nullopt;
+  return id.substr(prefix.size());
+}
+
 // The unsigned decimal number at the start of the rest after `prefix`; 0
 // when the rest starts with no digit or the number does not fit.
 std::optional<std::uint64_t> leading_row_after(std::string_view id, std::string_view prefix) {
-  const std::optional<std::string_view> rest = rest_after(id, prefix);
+  const std::optional<std::string_view> rest = named_after(id, prefix);
   if (!rest) return std::nullopt;
   std::uint64_t number = 0;
   const auto [stop, error] = std::from_chars(rest->data(), rest->data() + rest->size(), number);
@@ -128,6 +134,12 @@ std::string live_facet_candidate(std::uint64_t row) { return joined(candidate_pr
 std::optional<std::uint64_t> parse_live_facet_candidate(std::string_view id) {
   return row_after(id, candidate_prefix);
 }
+
+std::optional<std::string_view> live_facet_side_named(std::string_view id) { return named_after(id, side_prefix); }
+
+std::optional<std::string_view> live_facet_lock_row_named(std::string_view id) { return named_after(id, lock_prefix); }
+
+std::optional<std::string_view> live_facet_unlock_named(std::string_view id) { return named_after(id, unlock_prefix); }
 
 std::optional<std::uint64_t> live_facet_meet_named(std::string_view id) { return leading_row_after(id, meet_prefix); }
 

@@ -74,12 +74,17 @@ std::string live_facet_candidate(std::uint64_t row);
 std::optional<std::uint64_t> parse_live_facet_candidate(std::string_view id);
 std::string live_facet_offer(std::uint64_t row);
 
-// The row an act names on a meet row or a meet candidate. Acts come from
+// What an act names by a live facet id it was sent with. Acts come from
 // scripts and other hosts, not only from the tree, so these read more
-// loosely than the parsers above: the unsigned decimal number at the start
-// of the rest, 0 when the rest starts with no digit or the number does not
-// fit ("live-facet.meet.2x" names row 2). Nothing for an id without the
-// prefix or without a rest.
+// loosely than the parsers above: any id that begins with the prefix, its
+// rest empty or not. A side, a locked point's row or an unlock button gives
+// the rest unread, for the live facet command to judge; a meet row or a
+// meet candidate gives the unsigned decimal number the rest starts with, 0
+// when it starts with no digit or the number does not fit
+// ("live-facet.meet.2x" names row 2).
+std::optional<std::string_view> live_facet_side_named(std::string_view id);
+std::optional<std::string_view> live_facet_lock_row_named(std::string_view id);
+std::optional<std::string_view> live_facet_unlock_named(std::string_view id);
 std::optional<std::uint64_t> live_facet_meet_named(std::string_view id);
 std::optional<std::uint64_t> live_facet_candidate_named(std::string_view id);
 

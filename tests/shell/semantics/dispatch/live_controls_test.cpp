@@ -79,10 +79,15 @@ TEST(LiveControls, InvokingTheMeetListStepsToTheNextMeet) {
   EXPECT_NE(ltree_live(w).target(), before);
 }
 
-// An act on a meet row, a meet candidate or a preset by its id does what its
-// twin, the command it stands for sent through dispatch, does: the same
-// answer and the same panel afterwards. Ids written by hand name their row
-// by the number they start with, and a preset no button offers sets nothing.
+std::string live_controls_code(const base::Expected<void>& result) {
+  return result ? std::string() : result.error().front().code.string();
+}
+
+// An act on a meet row, a meet candidate, a preset, a side or a lock by its
+// id does what its twin, the command it stands for sent through dispatch,
+// does: the same answer and the same panel afterwards. Ids written by hand
+// name their row by the number they start with or hand their rest to the
+// command unread, and a preset no button offers sets nothing.
 TEST(LiveControls, ARowActedOnByItsIdDoesWhatItsTwinCommandDoes) {
   using Twin = std::function<base::Expected<void>(Workstation&)>;
   const auto command = [](std::string name, std::string argument) -> Twin {
@@ -101,36 +106,48 @@ TEST(LiveControls, ARowActedOnByItsIdDoesWhatItsTwinCommandDoes) {
                               base::decimal(w.model.picking_shown()->candidates.candidates[n - 1].meet));
     };
   };
+  enum class Stage { mast, picking, locked };
   struct Case {
     std::string id;
     ActionKind kind;
-    bool picking;
-    Twin twin;              // empty: the act is refused with `refusal`
-    std::string refusal;
+    Stage stage;
+    Twin twin;          // empty: the act is refused and changes nothing
+    std::string code;   // what the act and its twin answer
   };
   const std::vector<Case> cases{
-      {"live-facet.meet.2", ActionKind::select, false, command("liveFacet.selectMeet", "1"), ""},
-      {"live-facet.meet.0", ActionKind::select, false, command("liveFacet.selectMeet", "0"), ""},
-      {"live-facet.meet.2x", ActionKind::select, false, command("liveFacet.selectMeet", "1"), ""},
-      {"live-facet.meet.x", ActionKind::select, false, command("liveFacet.selectMeet", "0"), ""},
-      {"live-facet.meet.2", ActionKind::invoke, false, lock_target(2), ""},
-      {"live-facet.meet.2x", ActionKind::invoke, false, lock_target(2), ""},
-      {"live-facet.meet.0", ActionKind::invoke, false, {}, "unsupported_semantic_action"},
-      {"live-facet.candidate.2", ActionKind::invoke, true, lock_candidate(2), ""},
-      {"live-facet.candidate.2x", ActionKind::invoke, true, lock_candidate(2), ""},
-      {"live-facet.candidate.0", ActionKind::invoke, true, {}, "live_facet_meet_not_offered"},
-      {"live-facet.candidate.x", ActionKind::invoke, true, {}, "live_facet_meet_not_offered"},
-      {"live-facet.candidate.99999", ActionKind::invoke, true, {}, "live_facet_meet_not_offered"},
-      {"live-facet.edge-ratio.preset.2-3", ActionKind::invoke, false, command("liveFacet.setEdgeRatio", "0.666666667"),
-       ""},
-      {"live-facet.edge-ratio.preset.5-7", ActionKind::invoke, false, {}, "unsupported_semantic_action"},
-      {"live-facet.edge-ratio.preset.1-4x", ActionKind::invoke, false, {}, "unsupported_semantic_action"},
+      {"live-facet.meet.2", ActionKind::select, Stage::mast, command("liveFacet.selectMeet", "1"), ""},
+      {"live-facet.meet.0", ActionKind::select, Stage::mast, command("liveFacet.selectMeet", "0"), ""},
+      {"live-facet.meet.2x", ActionKind::select, Stage::mast, command("liveFacet.selectMeet", "1"), ""},
+      {"live-facet.meet.x", ActionKind::select, Stage::mast, command("liveFacet.selectMeet", "0"), ""},
+      {"live-facet.meet.2", ActionKind::invoke, Stage::mast, lock_target(2), ""},
+      {"live-facet.meet.2x", ActionKind::invoke, Stage::mast, lock_target(2), ""},
+      {"live-facet.meet.0", ActionKind::invoke, Stage::mast, {}, "unsupported_semantic_action"},
+      {"live-facet.candidate.2", ActionKind::invoke, Stage::picking, lock_candidate(2), ""},
+      {"live-facet.candidate.2x", ActionKind::invoke, Stage::picking, lock_candidate(2), ""},
+      {"live-facet.candidate.0", ActionKind::invoke, Stage::picking, {}, "live_facet_meet_not_offered"},
+      {"live-facet.candidate.x", ActionKind::invoke, Stage::picking, {}, "live_facet_meet_not_offered"},
+      {"live-facet.candidate.99999", ActionKind::invoke, Stage::picking, {}, "live_facet_meet_not_offered"},
+      {"live-facet.edge-ratio.preset.2-3", ActionKind::invoke, Stage::mast,
+       command("liveFacet.setEdgeRatio", "0.666666667"), ""},
+      {"live-facet.edge-ratio.preset.5-7", ActionKind::invoke, Stage::mast, {}, "unsupported_semantic_action"},
+      {"live-facet.edge-ratio.preset.1-4x", ActionKind::invoke, Stage::mast, {}, "unsupported_semantic_action"},
+      {"live-facet.side.Pavilion", ActionKind::invoke, Stage::mast, command("liveFacet.setSide", "Pavilion"), ""},
+      {"live-facet.side.", ActionKind::invoke, Stage::mast, command("liveFacet.setSide", ""),
+       "invalid_live_facet_side"},
+      {"live-facet.unlock.1", ActionKind::invoke, Stage::locked, command("liveFacet.unlock", "1"), ""},
+      {"live-facet.unlock.01", ActionKind::invoke, Stage::locked, command("liveFacet.unlock", "01"), ""},
+      {"live-facet.unlock.x", ActionKind::invoke, Stage::locked, command("liveFacet.unlock", "x"),
+       "invalid_live_facet_lock"},
+      {"live-facet.lock.01", ActionKind::dismiss, Stage::locked, command("liveFacet.unlock", "01"), ""},
+      {"live-facet.lock.0", ActionKind::dismiss, Stage::locked, command("liveFacet.unlock", "0"),
+       "invalid_live_facet_lock"},
   };
-  const auto staged = [](Workstation& w, bool picking) {
+  const auto staged = [](Workstation& w, Stage stage) {
     ltree_open_new(w);
     ASSERT_TRUE(ltree_live(w).live());
     ASSERT_GE(ltree_live(w).live()->assessment.touched.size(), 2u);
-    if (!picking) return;
+    if (stage == Stage::locked) ASSERT_TRUE(ltree_lock(w, 1));
+    if (stage != Stage::picking) return;
     w.model.start_picking(std::numeric_limits<std::uint64_t>::max());
     ASSERT_TRUE(w.model.picking_shown().has_value());
     ASSERT_GE(w.model.picking_shown()->candidates.candidates.size(), 2u);
@@ -138,18 +155,16 @@ TEST(LiveControls, ARowActedOnByItsIdDoesWhatItsTwinCommandDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     Workstation acted;
-    staged(acted, c.picking);
+    staged(acted, c.stage);
     const std::string before = ltree_text(acted);
-    const base::Expected<void> result = acted.model.dispatch_action({0, c.id, c.kind, ""});
+    EXPECT_EQ(live_controls_code(acted.model.dispatch_action({0, c.id, c.kind, ""})), c.code);
     if (!c.twin) {
-      EXPECT_EQ(result ? std::string() : result.error().front().code.string(), c.refusal);
       EXPECT_EQ(ltree_text(acted), before);
       continue;
     }
     Workstation twin;
-    staged(twin, c.picking);
-    ASSERT_TRUE(c.twin(twin));
-    EXPECT_TRUE(result) << result.error().front().code.string();
+    staged(twin, c.stage);
+    EXPECT_EQ(live_controls_code(c.twin(twin)), c.code);
     EXPECT_EQ(ltree_text(acted), ltree_text(twin));
   }
 }

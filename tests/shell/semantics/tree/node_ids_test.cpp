@@ -205,8 +205,8 @@ TEST(NodeIds, OnlyTheTransformPanelsRowsAreInsideIt) {
 
 // The rows an act names are read by the number the rest starts with, so an
 // id typed into a script by hand still names its row; the strict parsers
-// above take none of these.
-TEST(NodeIds, AnActNamesAMeetRowByTheNumberItsRestStartsWith) {
+// take none of the loose ones.
+TEST(NodeIds, AnActNamesALiveFacetRowMoreLooselyThanTheTreeWritesIt) {
   struct Case {
     std::string_view id;
     std::optional<std::uint64_t> row;
@@ -214,7 +214,7 @@ TEST(NodeIds, AnActNamesAMeetRowByTheNumberItsRestStartsWith) {
   const Case meets[] = {
       {"live-facet.meet.2", 2},   {"live-facet.meet.2x", 2}, {"live-facet.meet.02", 2},
       {"live-facet.meet.0", 0},   {"live-facet.meet.x", 0},  {"live-facet.meet.-1", 0},
-      {"live-facet.meet.18446744073709551616", 0},           {"live-facet.meet.", std::nullopt},
+      {"live-facet.meet.18446744073709551616", 0},           {"live-facet.meet.", 0},
       {"live-facet.meet", std::nullopt},                     {"live-facet.lock.2", std::nullopt},
   };
   for (const Case& c : meets) EXPECT_EQ(ids::live_facet_meet_named(c.id), c.row) << c.id;
@@ -222,10 +222,18 @@ TEST(NodeIds, AnActNamesAMeetRowByTheNumberItsRestStartsWith) {
       {"live-facet.candidate.3", 3},
       {"live-facet.candidate.3x", 3},
       {"live-facet.candidate.edge", 0},
-      {"live-facet.candidate.", std::nullopt},
+      {"live-facet.candidate.", 0},
       {"live-facet.meet.3", std::nullopt},
   };
   for (const Case& c : candidates) EXPECT_EQ(ids::live_facet_candidate_named(c.id), c.row) << c.id;
+  // The rest of a side, a locked point's row or an unlock, unread.
+  EXPECT_EQ(ids::live_facet_side_named("live-facet.side.crown"), "crown");
+  EXPECT_EQ(ids::live_facet_side_named("live-facet.side."), "");
+  EXPECT_EQ(ids::live_facet_side_named("live-facet.side"), std::nullopt);
+  EXPECT_EQ(ids::live_facet_lock_row_named("live-facet.lock.01"), "01");
+  EXPECT_EQ(ids::live_facet_lock_row_named("live-facet.lock-edge"), std::nullopt);
+  EXPECT_EQ(ids::live_facet_unlock_named("live-facet.unlock.x"), "x");
+  EXPECT_EQ(ids::live_facet_unlock_named("live-facet.landing.unlock"), std::nullopt);
 }
 
 TEST(NodeIds, ANumberedRowParserTakesNoOtherId) {
