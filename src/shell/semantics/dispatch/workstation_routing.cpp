@@ -373,9 +373,13 @@ std::optional<base::Expected<void>> CommandRoutes::tier_command(std::string_view
   const domain::Tier* tier = model.selected_tier();
   if (command == "tier.setAngle" || command == "tier.stepAngle") {
     if (!model.angle_control) return fail("no_active_numeric_field");
+    // Text typed into the field is the field's new text, the empty text
+    // too; the command from a menu or key comes with no text and commits
+    // what the field holds.
+    const bool typed =
+        command == "tier.setAngle" && (!argument.empty() || model.acting_field == ids::inspector_tier_angle);
     // A tier whose points solve its angle has no angle to type or step:
     // the refusal stays at the field with what was typed there.
-    const bool typed = command == "tier.setAngle" && !argument.empty();
     if (typed || command == "tier.stepAngle") {
       if (std::optional<base::Diagnostic> locked = angle_locked(tier)) {
         return model.refuse_on(std::move(*locked), std::string(ids::inspector_tier_angle), typed ? argument : "");

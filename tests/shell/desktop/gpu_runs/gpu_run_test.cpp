@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GpuScriptFallback,
 
 INSTANTIATE_TEST_SUITE_P(Table, GpuScript,
                          ::testing::Values(GpuScriptCase{"starter", {}}, GpuScriptCase{"workstation", {}},
-                                           GpuScriptCase{"gem_caption", {}},
+                                           GpuScriptCase{"gem_caption", {}}, GpuScriptCase{"emptied_angle", {}},
                                            GpuScriptCase{"long_tree", {"--import-design", "many_tiers.asc"}},
                                            GpuScriptCase{"facet_table_keys", {"--import-design", "brilliant-193.asc"}},
                                            GpuScriptCase{"workstation_brilliant",

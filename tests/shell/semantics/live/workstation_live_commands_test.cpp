@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -217,9 +218,9 @@ TEST(LiveCommands, TheMastVerbsSetOrRefuseExactly) {
       {"true mirrors", en, {}, "setMirror", "true", "", "", "", [](const Mast& mast) { EXPECT_TRUE(mast.mirror); }},
       {"a depth of 0", en, {}, "setDepth", "0", "invalid_live_facet_depth", "0", "", {}},
       {"a step to below 0", en, {}, "stepDepth", "-100", "invalid_live_facet_depth", "-100", "", {}},
-      // A depth no number can hold is refused, never set to infinity.
-      {"a depth too large to hold", en, {}, "setDepth", "1e400", "invalid_live_facet_depth", "1e400", "", {}},
-      {"a step too large to hold", en, {}, "stepDepth", "1e400", "invalid_live_facet_depth", "1e400", "", {}},
+      // A typed number too large to hold is refused as it is read.
+      {"a depth too large to read", en, {}, "setDepth", "1e400", "invalid_live_facet_depth", "1e400", "", {}},
+      {"a step too large to read", en, {}, "stepDepth", "1e400", "invalid_live_facet_depth", "1e400", "", {}},
       {"a depth typed", en, {}, "setDepth", "0.75", "", "", "",
        [](const Mast& mast) { EXPECT_DOUBLE_EQ(mast.depth, 0.75); }},
       {"a side", en, {}, "setSide", "girdle", "", "", "",
@@ -296,6 +297,26 @@ TEST(LiveCommands, TheShownDepthTypedBackChangesNothing) {
     testing::live_run(w, {{"liveFacet.setDepth", shown + "0"}});
     EXPECT_NE(w.model.live_facet()->evaluation(), evaluation);
   }
+}
+
+// A step that each number holds but their sum does not is refused, never
+// taken as an endless depth. The depth is put at the largest a number holds
+// directly, as a typed depth need not reach it.
+TEST(LiveCommands, AStepPastTheLargestDepthIsRefused) {
+  Workstation w;
+  testing::live_run(w, {{"liveFacet.new", "crown"}});
+  LiveFacetSession& live = *w.model.editable_live_facet();
+  authoring::Mast far = live.mast();
+  far.depth = std::numeric_limits<double>::max();
+  live.set_mast(w.application, far);
+  const authoring::Mast before = live.mast();
+  ASSERT_EQ(before.depth, std::numeric_limits<double>::max());
+  const std::uint64_t evaluation = live.evaluation();
+  const base::Expected<void> done = w.model.dispatch("liveFacet.stepDepth", "1e308");
+  EXPECT_EQ(testing::live_code(done), "invalid_live_facet_depth");
+  ASSERT_NE(w.model.live_facet(), nullptr);
+  EXPECT_EQ(w.model.live_facet()->mast(), before);
+  EXPECT_EQ(w.model.live_facet()->evaluation(), evaluation);
 }
 
 TEST(LiveCommands, JumpRestsOnTheNextMeetAndKeepsALanding) {

@@ -71,7 +71,7 @@ TEST(LiveLocks, TheLockAndTargetVerbsSetOrRefuseExactly) {
       {"the separator named is the locale's", en, {}, "lockPoint", "1;2", "invalid_live_facet_point", "1;2", "commas",
        {}},
       {"de-DE names semicolons", de, {}, "lockPoint", "1;2", "invalid_live_facet_point", "1;2", "semicolons", {}},
-      {"a coordinate too large to hold", en, {}, "lockPoint", "1e400,0,0", "invalid_live_facet_point", "1e400,0,0",
+      {"a coordinate too large to read", en, {}, "lockPoint", "1e400,0,0", "invalid_live_facet_point", "1e400,0,0",
        "commas", {}},
       {"a lock number 0", en, one_lock, "unlock", "0", "invalid_live_facet_lock", "0", "", {}},
       {"a lock number past the last", en, one_lock, "unlock", "3", "invalid_live_facet_lock", "3", "", {}},
