@@ -1,7 +1,7 @@
 // The panel keys through the real program: Shift+F6 from each panel lands
 // where View › Previous panel lands from the same place, the project tree
 // (whose rows hold ImGui's keyboard once clicked) among them; Up and Down
-// walk the facet table's rows.
+// walk the facet table's rows, but not while the palette stands over it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -119,6 +119,28 @@ TEST(FacetTableKeys, DownAndUpWalkTheRowsAndTheKeyboardStaysOnTheTable) {
   for (const auto& [step, expected] : walked) {
     const std::string text = read_file(capture / step);
     EXPECT_EQ(selected_rows(text), std::vector<std::string>{expected}) << step;
+    EXPECT_EQ(focus_in(capture / step), "facet.table") << step;
+  }
+}
+
+// Ctrl+K over the table, then Down twice: the palette walks its own list
+// while the table behind it keeps its one selected row and the keyboard,
+// at every key; Escape gives the table back as it was, and Enter after
+// Down, Down runs the palette's third command. Up on the table's first row
+// and Down on its last keep that row (the script's own expectations).
+TEST(FacetTableKeys, ThePaletteOverTheTableTakesItsOwnKeys) {
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, run_scripts / "palette_over_table.json", capture,
+                                 {"--import-design", (run_scripts / "brilliant-193.asc").string()});
+  ASSERT_EQ(ended.exit_code, 0) << ended.out;
+  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u) << ended.out;
+  const std::string first_row = "facet.brilliant-193/brilliant-193-pavilion-mains/generator-1/index-003";
+  for (const char* step : {"06-press-up.semantics.txt", "09-press-ctrl-k.semantics.txt", "10-press-down.semantics.txt",
+                           "11-press-down.semantics.txt", "14-press-esc.semantics.txt", "18-press-down.semantics.txt",
+                           "19-press-down.semantics.txt", "20-press-enter.semantics.txt"}) {
+    const std::string text = read_file(capture / step);
+    EXPECT_EQ(selected_rows(text), std::vector<std::string>{first_row}) << step;
     EXPECT_EQ(focus_in(capture / step), "facet.table") << step;
   }
 }
