@@ -94,8 +94,8 @@ std::optional<KeyBinding> window_key_of(std::uint32_t code) {
 }
 
 bool overlay_holds_keys(const PanelMemory& panels, const WorkstationModel& model) {
-  return panels.palette.open || panels.welcome.open || model.modal_open() || model.menu_keys().has_value() ||
-         menu_or_dialog_open();
+  return panels.palette.open || panels.welcome.open || panels.workspace != Workspace::design || model.modal_open() ||
+         model.menu_keys().has_value() || menu_or_dialog_open();
 }
 
 bool takes_application_key(std::uint32_t key, bool ui_wants_keyboard, bool ui_wants_text,

@@ -42,7 +42,8 @@ std::optional<std::string> chord_of(const SDL_KeyboardEvent& key);
 // The window's own key a key is, whatever modifier is held, or none.
 std::optional<KeyBinding> window_key_of(std::uint32_t code);
 // Whether an overlay with keys of its own stands over the panes: the
-// command palette, the welcome hub, a modal, the keyboard's walk of the
+// command palette, the welcome hub, a studio's window (every workspace but
+// Design covers the panes with one), a modal, the keyboard's walk of the
 // menus, or a menu or dialog of the UI. While one does, its keys are its
 // own: no pane behind it takes a key.
 bool overlay_holds_keys(const PanelMemory& panels, const WorkstationModel& model);

@@ -591,8 +591,8 @@ TEST(Pinch, OnlyFactorsBetweenTheBoundsGatherForTheViewport) {
   EXPECT_EQ(detail::take_viewport_pinch_scale(), 1.0f) << "taken once";
 }
 
-TEST(KeyChord, AnOpenPopupOfTheUiBlocksTheBindings) {
-  EXPECT_FALSE(detail::menu_or_dialog_open()) << "no UI context";
+// A new UI context, current and in its first frame.
+ImGuiContext* input_ui_frame() {
   ImGuiContext* context = ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
@@ -602,6 +602,12 @@ TEST(KeyChord, AnOpenPopupOfTheUiBlocksTheBindings) {
   int height = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
   ImGui::NewFrame();
+  return context;
+}
+
+TEST(KeyChord, AnOpenPopupOfTheUiBlocksTheBindings) {
+  EXPECT_FALSE(detail::menu_or_dialog_open()) << "no UI context";
+  ImGuiContext* context = input_ui_frame();
   EXPECT_FALSE(detail::menu_or_dialog_open());
   ImGui::OpenPopup("input.popup");
   EXPECT_TRUE(detail::menu_or_dialog_open());
@@ -787,17 +793,7 @@ void keyboard_on_table_row(InputRig& rig, const std::string& row) {
 // A UI context whose menu popup stays open while the case's keys are sent.
 class OpenUiMenu {
  public:
-  OpenUiMenu() : context_(ImGui::CreateContext()) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(640.0f, 480.0f);
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    ImGui::NewFrame();
-    ImGui::OpenPopup("input.menu");
-  }
+  OpenUiMenu() : context_(input_ui_frame()) { ImGui::OpenPopup("input.menu"); }
   ~OpenUiMenu() {
     if (ImGui::BeginPopup("input.menu")) ImGui::EndPopup();
     ImGui::Render();
@@ -815,7 +811,7 @@ class OpenUiMenu {
 // focus stay as they were, and the key goes on to the overlay. With none
 // open, Down walks to the next row.
 TEST(OverlayKeys, BehindAnOverlayWithKeysOfItsOwnNoPaneTakesAKey) {
-  enum class Over { nothing, palette, welcome_hub, modal, keyboard_menu, ui_menu };
+  enum class Over { nothing, palette, welcome_hub, bench, modal, keyboard_menu, ui_menu };
   struct Case {
     const char* name;
     Over over;
@@ -825,6 +821,7 @@ TEST(OverlayKeys, BehindAnOverlayWithKeysOfItsOwnNoPaneTakesAKey) {
       {"nothing", Over::nothing, false},
       {"the command palette", Over::palette, true},
       {"the welcome hub", Over::welcome_hub, true},
+      {"the Bench's window", Over::bench, true},
       {"a modal", Over::modal, true},
       {"the keyboard's walk of the menus", Over::keyboard_menu, false},
       {"a menu of the UI", Over::ui_menu, true},
@@ -841,6 +838,7 @@ TEST(OverlayKeys, BehindAnOverlayWithKeysOfItsOwnNoPaneTakesAKey) {
       case Over::nothing: break;
       case Over::palette: detail::open_palette(rig.panels.palette); break;
       case Over::welcome_hub: rig.panels.welcome.open = true; break;
+      case Over::bench: rig.panels.workspace = Workspace::bench; break;
       case Over::modal: rig.model.show_validation_modal("Something to confirm."); break;
       case Over::keyboard_menu:
         rig.send(input_down(SDLK_LALT));
