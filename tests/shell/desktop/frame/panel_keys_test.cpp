@@ -119,25 +119,29 @@ void expect_table_rows(const std::string& script, const std::vector<std::pair<st
 // F6 onto the table, then Down three times and Up once: each key selects one
 // row, the next or the one before, the keyboard stays on the table (ImGui's
 // as the model's: no column header takes it) and every step passes the
-// screen audit.
+// screen audit. With the table's last tier chosen, Down selects its one row,
+// the table's last, and Down again keeps it.
 TEST(FacetTableKeys, DownAndUpWalkTheRowsAndTheKeyboardStaysOnTheTable) {
   const std::string row = "facet.brilliant-193/brilliant-193-pavilion-mains/generator-1/index-0";
+  const std::string last_row = "facet.brilliant-193/brilliant-193-table/generator-1/index-096";
   expect_table_rows("facet_table_keys.json", {{"04-press-down.semantics.txt", row + "03"},
                                              {"07-press-down.semantics.txt", row + "09"},
                                              {"09-press-down.semantics.txt", row + "15"},
-                                             {"11-press-up.semantics.txt", row + "09"}});
+                                             {"11-press-up.semantics.txt", row + "09"},
+                                             {"18-press-down.semantics.txt", last_row},
+                                             {"20-press-down.semantics.txt", last_row}});
 }
 
 // Ctrl+K over the table, then Down twice: the palette walks its own list
 // while the table behind it keeps its one selected row and the keyboard,
 // at every key; Escape gives the table back as it was, and Enter after
 // Down, Down runs the palette's third command. Up on the table's first row
-// and Down on its last keep that row (the script's own expectations).
+// keeps it.
 TEST(FacetTableKeys, ThePaletteOverTheTableTakesItsOwnKeys) {
   const std::string first_row = "facet.brilliant-193/brilliant-193-pavilion-mains/generator-1/index-003";
   std::vector<std::pair<std::string, std::string>> rows;
-  for (const char* step : {"06-press-up", "09-press-ctrl-k", "10-press-down", "11-press-down", "14-press-esc",
-                           "18-press-down", "19-press-down", "20-press-enter"}) {
+  for (const char* step : {"06-press-up", "09-press-ctrl-k", "10-press-down", "11-press-down", "13-press-esc",
+                           "17-press-down", "18-press-down", "19-press-enter"}) {
     rows.emplace_back(std::string(step) + ".semantics.txt", first_row);
   }
   expect_table_rows("palette_over_table.json", rows);
