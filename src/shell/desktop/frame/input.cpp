@@ -46,6 +46,10 @@ bool environment_is(const char* name, std::string_view value) {
 
 bool is_alt(SDL_Keycode key) { return key == SDLK_LALT || key == SDLK_RALT; }
 
+// The focus domains whose keys the panes take: the panels and the
+// Inspector's tier-angle field.
+bool in_panes(FocusDomain domain) { return domain == FocusDomain::panels || domain == FocusDomain::field; }
+
 ImGuiIO* ui_io() { return ImGui::GetCurrentContext() != nullptr ? &ImGui::GetIO() : nullptr; }
 
 std::string lower_bytes(std::string text) {
@@ -87,6 +91,11 @@ std::optional<KeyBinding> window_key_of(std::uint32_t code) {
   const std::optional<std::string> label = key_label(code);
   if (!label) return std::nullopt;
   return window_key(*label);
+}
+
+bool overlay_holds_keys(const PanelMemory& panels, const WorkstationModel& model) {
+  return panels.palette.open || panels.welcome.open || panels.workspace != Workspace::design || model.modal_open() ||
+         model.menu_keys().has_value() || menu_or_dialog_open();
 }
 
 bool takes_application_key(std::uint32_t key, bool ui_wants_keyboard, bool ui_wants_text,
@@ -203,7 +212,7 @@ void EventHandler::handle_event(const SDL_Event& event) {
       return;
     }
   }
-  if (event.type == SDL_EVENT_KEY_DOWN && !composing_ && !model.modal_open() && facet_table_key(event.key)) return;
+  if (event.type == SDL_EVENT_KEY_DOWN && !composing_ && facet_table_key(event.key)) return;
   if (targets_.to_ui) targets_.to_ui(event);
 
   switch (event.type) {
@@ -265,12 +274,13 @@ void EventHandler::handle_event(const SDL_Event& event) {
 }
 
 // Up and Down with no modifier walk the facet table's rows while the
-// keyboard is on it; ImGui never sees them, so its own walk cannot land on
-// a column header. True when the key was taken.
+// keyboard is on it and no overlay holds the keys; ImGui never sees them,
+// so its own walk cannot land on a column header. True when the key was
+// taken.
 bool EventHandler::facet_table_key(const SDL_KeyboardEvent& key) {
   if (key.key != SDLK_UP && key.key != SDLK_DOWN) return false;
   if ((key.mod & (SDL_KMOD_CTRL | SDL_KMOD_GUI | SDL_KMOD_ALT | SDL_KMOD_SHIFT)) != 0) return false;
-  if (menu_or_dialog_open()) return false;
+  if (overlay_holds_keys(targets_.panels, targets_.model)) return false;
   return walk_facet_table(targets_.model, key.key == SDLK_UP);
 }
 
@@ -296,6 +306,9 @@ bool EventHandler::palette_toggle(const SDL_KeyboardEvent& key) {
 void EventHandler::application_key(const SDL_KeyboardEvent& key) {
   WorkstationModel& model = targets_.model;
   FocusGraph& focus = model.focus();
+  // Behind an overlay the panes take no key; the window's own keys still
+  // work.
+  if (in_panes(focus.domain()) && !window_key_of(key.key) && overlay_holds_keys(targets_.panels, model)) return;
   const bool in_field = focus.domain() == FocusDomain::field;
   const bool in_panels = focus.domain() == FocusDomain::panels;
   NumericControl* angle = model.active_angle();

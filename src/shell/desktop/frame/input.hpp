@@ -41,6 +41,12 @@ std::optional<std::string> key_label(std::uint32_t code);
 std::optional<std::string> chord_of(const SDL_KeyboardEvent& key);
 // The window's own key a key is, whatever modifier is held, or none.
 std::optional<KeyBinding> window_key_of(std::uint32_t code);
+// Whether an overlay with keys of its own stands over the panes: the
+// command palette, the welcome hub, a studio's window (every workspace but
+// Design covers the panes with one), a modal, the keyboard's walk of the
+// menus, or a menu or dialog of the UI. While one does, its keys are its
+// own: no pane behind it takes a key.
+bool overlay_holds_keys(const PanelMemory& panels, const WorkstationModel& model);
 // Whether a key press goes to the workstation while the UI says whether it
 // wants the keyboard and text: every key when it does not, none while it
 // takes text, else the window's own keys unless a modal is open. `key` is

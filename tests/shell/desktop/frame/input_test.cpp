@@ -1,7 +1,7 @@
 // The window's input handler fed synthetic SDL events over a real
 // workstation model: the lone Alt key, file commands that open native
 // dialogs, dropped files, the presentation probe, the fixed keys of the
-// tier-angle field and closing.
+// tier-angle field, the panes' keys behind an overlay and closing.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -590,8 +591,8 @@ TEST(Pinch, OnlyFactorsBetweenTheBoundsGatherForTheViewport) {
   EXPECT_EQ(detail::take_viewport_pinch_scale(), 1.0f) << "taken once";
 }
 
-TEST(KeyChord, AnOpenPopupOfTheUiBlocksTheBindings) {
-  EXPECT_FALSE(detail::menu_or_dialog_open()) << "no UI context";
+// A new UI context, current and in its first frame.
+ImGuiContext* input_ui_frame() {
   ImGuiContext* context = ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
@@ -601,6 +602,12 @@ TEST(KeyChord, AnOpenPopupOfTheUiBlocksTheBindings) {
   int height = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
   ImGui::NewFrame();
+  return context;
+}
+
+TEST(KeyChord, AnOpenPopupOfTheUiBlocksTheBindings) {
+  EXPECT_FALSE(detail::menu_or_dialog_open()) << "no UI context";
+  ImGuiContext* context = input_ui_frame();
   EXPECT_FALSE(detail::menu_or_dialog_open());
   ImGui::OpenPopup("input.popup");
   EXPECT_TRUE(detail::menu_or_dialog_open());
@@ -754,6 +761,151 @@ TEST(KeyChord, KeysWithoutAChordTriggerNoBinding) {
   for (const SDL_Keycode key : {SDLK_TAB, SDLK_SPACE, SDLK_DELETE}) {
     const SDL_Event press = input_down(key, SDL_KMOD_NONE);
     EXPECT_FALSE(detail::take_workstation_key(press.key, rig.model).has_value()) << SDL_GetKeyName(key);
+  }
+}
+
+// ---- The panes' keys behind an overlay -----------------------------------------
+
+// The facet table's rows, in order.
+std::vector<std::string> input_table_rows(WorkstationModel& model) {
+  std::vector<std::string> rows;
+  const auto snapshot = model.snapshot();
+  const Node* table = snapshot != nullptr ? detail::node_named(snapshot->root, ids::facet_table) : nullptr;
+  if (table == nullptr) return rows;
+  for (const Node& child : table->children) {
+    if (child.role == Role::row) rows.push_back(child.id);
+  }
+  return rows;
+}
+
+// The row of the selected facet; empty when no facet is selected.
+std::string input_selected_row(WorkstationModel& model) {
+  const auto* facet = std::get_if<domain::FacetSemanticId>(&model.work().selection().primary);
+  return facet != nullptr ? "facet." + facet->to_string() : std::string();
+}
+
+// The keyboard on the facet table with `row` selected.
+void keyboard_on_table_row(InputRig& rig, const std::string& row) {
+  ASSERT_TRUE(static_cast<bool>(rig.model.dispatch("selection.facet", "table:" + row.substr(6)))) << row;
+  rig.model.focus().activate(FocusDomain::panels, ids::facet_table);
+}
+
+// A UI context whose menu popup stays open while the case's keys are sent.
+class OpenUiMenu {
+ public:
+  OpenUiMenu() : context_(input_ui_frame()) { ImGui::OpenPopup("input.menu"); }
+  ~OpenUiMenu() {
+    if (ImGui::BeginPopup("input.menu")) ImGui::EndPopup();
+    ImGui::Render();
+    ImGui::DestroyContext(context_);
+  }
+  OpenUiMenu(const OpenUiMenu&) = delete;
+  OpenUiMenu& operator=(const OpenUiMenu&) = delete;
+
+ private:
+  ImGuiContext* context_;
+};
+
+// With the keyboard on the facet table, an overlay with keys of its own
+// keeps every key the panes would take: the table's row and the panels'
+// focus stay as they were, and the key goes on to the overlay. With none
+// open, Down walks to the next row.
+TEST(OverlayKeys, BehindAnOverlayWithKeysOfItsOwnNoPaneTakesAKey) {
+  enum class Over { nothing, palette, welcome_hub, bench, modal, keyboard_menu, ui_menu };
+  struct Case {
+    const char* name;
+    Over over;
+    bool reaches_ui;  // the overlay's keys go on to the UI, where it reads them
+  };
+  const Case cases[] = {
+      {"nothing", Over::nothing, false},
+      {"the command palette", Over::palette, true},
+      {"the welcome hub", Over::welcome_hub, true},
+      {"the Bench's window", Over::bench, true},
+      {"a modal", Over::modal, true},
+      {"the keyboard's walk of the menus", Over::keyboard_menu, false},
+      {"a menu of the UI", Over::ui_menu, true},
+  };
+  // The panes' own keys: the table's walk and the panels' focus keys.
+  const SDL_Keycode pane_keys[] = {SDLK_DOWN, SDLK_UP, SDLK_TAB, SDLK_HOME, SDLK_END, SDLK_RETURN};
+  for (const Case& c : cases) {
+    InputRig rig;
+    const std::vector<std::string> rows = input_table_rows(rig.model);
+    ASSERT_GE(rows.size(), 3u) << "the starter's table";
+    keyboard_on_table_row(rig, rows[1]);
+    std::optional<OpenUiMenu> ui_menu;
+    switch (c.over) {
+      case Over::nothing: break;
+      case Over::palette: detail::open_palette(rig.panels.palette); break;
+      case Over::welcome_hub: rig.panels.welcome.open = true; break;
+      case Over::bench: rig.panels.workspace = Workspace::bench; break;
+      case Over::modal: rig.model.show_validation_modal("Something to confirm."); break;
+      case Over::keyboard_menu:
+        rig.send(input_down(SDLK_LALT));
+        rig.send(input_up(SDLK_LALT));
+        ASSERT_TRUE(rig.model.menu_keys().has_value());
+        break;
+      case Over::ui_menu: ui_menu.emplace(); break;
+    }
+    const FocusDomain domain = rig.model.focus().domain();
+    if (c.over == Over::nothing) {
+      rig.send(input_down(SDLK_DOWN));
+      EXPECT_EQ(input_selected_row(rig.model), rows[2]) << c.name;
+      EXPECT_EQ(rig.model.focus().focused(), ids::facet_table) << c.name;
+      EXPECT_TRUE(rig.ui.empty()) << c.name << ": the table took Down";
+      continue;
+    }
+    for (const SDL_Keycode key : pane_keys) {
+      rig.ui.clear();
+      rig.send(input_down(key));
+      const char* name = SDL_GetKeyName(key);
+      EXPECT_EQ(input_selected_row(rig.model), rows[1]) << c.name << ", " << name;
+      if (domain == FocusDomain::panels) {
+        EXPECT_EQ(rig.model.focus().domain(), FocusDomain::panels) << c.name << ", " << name;
+        EXPECT_EQ(rig.model.focus().focused(), ids::facet_table) << c.name << ", " << name;
+      }
+      if (c.reaches_ui) {
+        EXPECT_EQ(rig.ui, std::vector<Uint32>{SDL_EVENT_KEY_DOWN}) << c.name << ", " << name;
+      }
+    }
+  }
+}
+
+// Up on the table's first row and Down on its last keep that row selected
+// and the keyboard on the table; the key is the table's either way.
+TEST(OverlayKeys, UpOnTheFirstRowAndDownOnTheLastKeepThatRow) {
+  struct Case {
+    const char* name;
+    bool last;
+    SDL_Keycode key;
+  };
+  for (const Case& c : {Case{"Up on the first row", false, SDLK_UP}, Case{"Down on the last row", true, SDLK_DOWN}}) {
+    InputRig rig;
+    const std::vector<std::string> rows = input_table_rows(rig.model);
+    ASSERT_GE(rows.size(), 2u) << "the starter's table";
+    const std::string& row = c.last ? rows.back() : rows.front();
+    keyboard_on_table_row(rig, row);
+    rig.send(input_down(c.key));
+    rig.send(input_down(c.key, SDL_KMOD_NONE, true));
+    EXPECT_EQ(input_selected_row(rig.model), row) << c.name;
+    EXPECT_EQ(rig.model.focus().domain(), FocusDomain::panels) << c.name;
+    EXPECT_EQ(rig.model.focus().focused(), ids::facet_table) << c.name;
+    EXPECT_TRUE(rig.ui.empty()) << c.name;
+  }
+}
+
+// The Inspector's angle field being edited under the palette: its keys are
+// the palette's, so the typed angle is neither stepped, set nor cancelled.
+TEST(OverlayKeys, BehindThePaletteTheAngleFieldTakesNoKey) {
+  InputRig rig;
+  input_type_angle(rig, "42");
+  detail::open_palette(rig.panels.palette);
+  for (const SDL_Keycode key : {SDLK_UP, SDLK_DOWN, SDLK_PAGEUP, SDLK_KP_MINUS, SDLK_RETURN, SDLK_ESCAPE}) {
+    rig.send(input_down(key));
+    ASSERT_NE(rig.model.active_angle(), nullptr) << SDL_GetKeyName(key);
+    EXPECT_EQ(rig.model.active_angle()->buffer(), "42") << SDL_GetKeyName(key);
+    EXPECT_TRUE(rig.model.active_angle()->editing()) << SDL_GetKeyName(key);
+    EXPECT_FALSE(rig.model.modal_open()) << SDL_GetKeyName(key);
   }
 }
 

@@ -1,11 +1,12 @@
 // The panel keys through the real program: Shift+F6 from each panel lands
 // where View › Previous panel lands from the same place, the project tree
 // (whose rows hold ImGui's keyboard once clicked) among them; Up and Down
-// walk the facet table's rows.
+// walk the facet table's rows, but not while the palette stands over it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/desktop/ui_script_goldens.hpp"
@@ -98,29 +99,52 @@ std::vector<std::string> selected_rows(const std::string& text) {
   return rows;
 }
 
-// F6 onto the table, then Down three times and Up once: each key selects one
-// row, the next or the one before, the keyboard stays on the table (ImGui's
-// as the model's: no column header takes it) and every step passes the
-// screen audit.
-TEST(FacetTableKeys, DownAndUpWalkTheRowsAndTheKeyboardStaysOnTheTable) {
+// Runs `script` over the imported brilliant, which must pass, and reads
+// at each listed step's capture the one selected row and the keyboard on
+// the table.
+void expect_table_rows(const std::string& script, const std::vector<std::pair<std::string, std::string>>& rows) {
   const Driver driver;
   const fs::path capture = driver.home() / "capture";
-  const Ended ended = run_script(driver, run_scripts / "facet_table_keys.json", capture,
+  const Ended ended = run_script(driver, run_scripts / script, capture,
                                  {"--import-design", (run_scripts / "brilliant-193.asc").string()});
   ASSERT_EQ(ended.exit_code, 0) << ended.out;
   EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u) << ended.out;
-  const std::string row = "facet.brilliant-193/brilliant-193-pavilion-mains/generator-1/index-0";
-  const std::vector<std::pair<std::string, std::string>> walked{
-      {"04-press-down.semantics.txt", row + "03"},
-      {"07-press-down.semantics.txt", row + "09"},
-      {"09-press-down.semantics.txt", row + "15"},
-      {"11-press-up.semantics.txt", row + "09"},
-  };
-  for (const auto& [step, expected] : walked) {
+  for (const auto& [step, expected] : rows) {
     const std::string text = read_file(capture / step);
     EXPECT_EQ(selected_rows(text), std::vector<std::string>{expected}) << step;
     EXPECT_EQ(focus_in(capture / step), "facet.table") << step;
   }
+}
+
+// F6 onto the table, then Down three times and Up once: each key selects one
+// row, the next or the one before, the keyboard stays on the table (ImGui's
+// as the model's: no column header takes it) and every step passes the
+// screen audit. With the table's last tier chosen, Down selects its one row,
+// the table's last, and Down again keeps it.
+TEST(FacetTableKeys, DownAndUpWalkTheRowsAndTheKeyboardStaysOnTheTable) {
+  const std::string row = "facet.brilliant-193/brilliant-193-pavilion-mains/generator-1/index-0";
+  const std::string last_row = "facet.brilliant-193/brilliant-193-table/generator-1/index-096";
+  expect_table_rows("facet_table_keys.json", {{"04-press-down.semantics.txt", row + "03"},
+                                             {"07-press-down.semantics.txt", row + "09"},
+                                             {"09-press-down.semantics.txt", row + "15"},
+                                             {"11-press-up.semantics.txt", row + "09"},
+                                             {"18-press-down.semantics.txt", last_row},
+                                             {"20-press-down.semantics.txt", last_row}});
+}
+
+// Ctrl+K over the table, then Down twice: the palette walks its own list
+// while the table behind it keeps its one selected row and the keyboard,
+// at every key; Escape gives the table back as it was, and Enter after
+// Down, Down runs the palette's third command. Up on the table's first row
+// keeps it.
+TEST(FacetTableKeys, ThePaletteOverTheTableTakesItsOwnKeys) {
+  const std::string first_row = "facet.brilliant-193/brilliant-193-pavilion-mains/generator-1/index-003";
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const char* step : {"06-press-up", "09-press-ctrl-k", "10-press-down", "11-press-down", "13-press-esc",
+                           "17-press-down", "18-press-down", "19-press-enter"}) {
+    rows.emplace_back(std::string(step) + ".semantics.txt", first_row);
+  }
+  expect_table_rows("palette_over_table.json", rows);
 }
 
 }  // namespace
