@@ -17,8 +17,7 @@ namespace {
 
 using Impl = Application::Impl;
 
-// Finite and above 1: a refractive index of 1 bends nothing.
-bool valid_ri(double ri) { return std::isfinite(ri) && ri > 1.0; }
+bool valid_ri(double ri) { return refractive_index_valid(ri); }
 
 base::Expected<void> no_change() {
   return base::failure<void>(detail::error("authoring_no_change", ""));
@@ -158,7 +157,7 @@ EditFunction Impl::dimensions_edit(SetDimensions request,
       } else {
         width = value / ratio.ratio;
       }
-      if (!domain::planning_width_valid(width)) return refused(invalid, design);
+      if (!planning_width_in_bounds(width)) return refused(invalid, design);
       size = domain::PlanningSize{
           width, design.planning_size ? design.planning_size->specific_gravity : std::nullopt};
     }

@@ -308,6 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GpuScript,
                                            GpuScriptCase{"gem_caption", {}},
                                            GpuScriptCase{"long_tree", {"--import-design", "many_tiers.asc"}},
                                            GpuScriptCase{"facet_table_keys", {"--import-design", "brilliant-193.asc"}},
+                                           GpuScriptCase{"huge_numbers", {}},
                                            GpuScriptCase{"workstation_brilliant",
                                                          {"--import-design", "brilliant-193.asc"}}),
                          [](const ::testing::TestParamInfo<GpuScriptCase>& info) {
