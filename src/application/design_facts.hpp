@@ -36,9 +36,9 @@ WorkingRi working_material(const domain::Design& design);
 
 // Bounds no real stone comes near. The highest refractive index of any gem
 // is below 3.3 (diamond's is 2.42) and the largest faceted stones measure a
-// few tens of centimetres. A value past them is a slip of the keys, and the
-// figures computed from it (the plan's girdle, a weight, a file's lines)
-// would be no numbers at all.
+// few tens of centimetres. A value past them is a slip of the keys; far
+// enough past, the figures computed from it (the plan's girdle, a weight, a
+// file's lines) are no numbers at all.
 inline constexpr double highest_refractive_index = 10.0;
 inline constexpr double widest_planning_width_mm = 1000.0;
 
