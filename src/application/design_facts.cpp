@@ -13,6 +13,7 @@
 #include "authoring/transform/transform.hpp"
 #include "domain/expansion.hpp"
 #include "domain/index_class.hpp"
+#include "domain/planning_size.hpp"
 #include "domain/readers.hpp"
 #include "optics/optics.hpp"
 
@@ -22,9 +23,18 @@ namespace {
 // A pavilion needs this much above the critical angle to start from.
 constexpr double pavilion_allowance = 0.02617993877991494;  // 1.5 degrees
 
-bool valid_ri(std::optional<double> ri) { return ri && std::isfinite(*ri) && *ri > 1.0; }
+bool valid_ri(std::optional<double> ri) { return ri && refractive_index_valid(*ri); }
 
 }  // namespace
+
+bool refractive_index_valid(double refractive_index) {
+  return std::isfinite(refractive_index) && refractive_index > 1.0 &&
+         refractive_index <= highest_refractive_index;
+}
+
+bool planning_width_in_bounds(double width_mm) {
+  return domain::planning_width_valid(width_mm) && width_mm <= widest_planning_width_mm;
+}
 
 WorkingRi working_material(const domain::Design& design) {
   if (design.working_material) return {WorkingRi::named, design.working_material};

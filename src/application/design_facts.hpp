@@ -34,6 +34,19 @@ struct WorkingRi {
 
 WorkingRi working_material(const domain::Design& design);
 
+// Bounds no real stone comes near. The highest refractive index of any gem
+// is below 3.3 (diamond's is 2.42) and the largest faceted stones measure a
+// few tens of centimetres. A value past them is a slip of the keys; far
+// enough past, the figures computed from it (the plan's girdle, a weight, a
+// file's lines) are no numbers at all.
+inline constexpr double highest_refractive_index = 10.0;
+inline constexpr double widest_planning_width_mm = 1000.0;
+
+// Finite, above 1 (an index of 1 bends nothing) and at most the highest.
+bool refractive_index_valid(double refractive_index);
+// Finite, above 0 and at most the widest, in millimetres.
+bool planning_width_in_bounds(double width_mm);
+
 // The width the design is planned at.
 struct PhysicalWidth {
   static constexpr std::uint32_t millimetres = 0;

@@ -61,8 +61,9 @@ base::Expected<AuthoringReport> Impl::create_design(NewDesign request) {
     return refuse<AuthoringReport>("starting_block_needs_gear_divisible_by_four",
                                    base::decimal(request.gear));
   }
+  // The blank's sides are sizes in millimetres, held to the planning bound.
   for (const double extent : request.block) {
-    if (!std::isfinite(extent) || !(extent > 0.0)) {
+    if (!planning_width_in_bounds(extent)) {
       return refuse<AuthoringReport>("invalid_starting_block", "");
     }
   }

@@ -17,9 +17,6 @@ namespace {
 
 using Impl = Application::Impl;
 
-// Finite and above 1: a refractive index of 1 bends nothing.
-bool valid_ri(double ri) { return std::isfinite(ri) && ri > 1.0; }
-
 base::Expected<void> no_change() {
   return base::failure<void>(detail::error("authoring_no_change", ""));
 }
@@ -57,7 +54,9 @@ FieldRatio field_ratio(const geometry::Ratios& ratios, SizeField field) {
 EditFunction Impl::designed_ri_edit(std::optional<double> refractive_index) {
   return [refractive_index](domain::Design& design, AuthoringReport& report,
                             std::vector<base::TierId>&) -> base::Expected<void> {
-    if (refractive_index && !valid_ri(*refractive_index)) return refused("ri_invalid", design);
+    if (refractive_index && !refractive_index_valid(*refractive_index)) {
+      return refused("ri_invalid", design);
+    }
     if (design.designed_refractive_index == refractive_index) return no_change();
     const domain::Design before = design;
     domain::LineageStage stage;
@@ -78,10 +77,10 @@ EditFunction Impl::ri_range_edit(std::optional<domain::RiRange> range) {
                  std::vector<base::TierId>&) -> base::Expected<void> {
     std::optional<domain::RiRange> given = range;
     if (given) {
-      const bool valid = given->low ? valid_ri(*given->low) &&
-                                          (!given->high || (valid_ri(*given->high) &&
-                                                            *given->high >= *given->low))
-                                    : !given->high || valid_ri(*given->high);
+      const bool high_valid = !given->high || refractive_index_valid(*given->high);
+      const bool low_valid = !given->low || (refractive_index_valid(*given->low) &&
+                                             (!given->high || *given->high >= *given->low));
+      const bool valid = high_valid && low_valid;
       if (!valid) return refused("ri_range_invalid", design);
       if (!given->low && !given->high) given.reset();
     }
@@ -109,7 +108,7 @@ EditFunction Impl::ri_range_edit(std::optional<domain::RiRange> range) {
 EditFunction Impl::working_ri_edit(std::optional<domain::WorkingMaterial> material) {
   return [material](domain::Design& design, AuthoringReport&,
                     std::vector<base::TierId>&) -> base::Expected<void> {
-    if (material && (!valid_ri(material->refractive_index) ||
+    if (material && (!refractive_index_valid(material->refractive_index) ||
                      (material->dispersion &&
                       (!std::isfinite(*material->dispersion) || *material->dispersion < 0.0)))) {
       return refused("ri_invalid", design);
@@ -158,7 +157,7 @@ EditFunction Impl::dimensions_edit(SetDimensions request,
       } else {
         width = value / ratio.ratio;
       }
-      if (!domain::planning_width_valid(width)) return refused(invalid, design);
+      if (!planning_width_in_bounds(width)) return refused(invalid, design);
       size = domain::PlanningSize{
           width, design.planning_size ? design.planning_size->specific_gravity : std::nullopt};
     }

@@ -569,7 +569,7 @@ EditFunction Impl::tangent_ratio_edit(TangentRatioRequest request) {
     }
     const bool material = request.reason == TangentRatioRequest::material;
     if (material) {
-      if (!request.target_ri || !std::isfinite(*request.target_ri) || !(*request.target_ri > 1.0)) {
+      if (!request.target_ri || !refractive_index_valid(*request.target_ri)) {
         return base::failure<void>(detail::error("ri_invalid", design.stable_key));
       }
     } else if (request.target_ri) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -124,6 +125,55 @@ TEST(SetDimensions, RefusesInOrder) {
     EXPECT_EQ(refusal_code(done), c.code) << c.what;
     EXPECT_EQ(application.revision(), 7u) << c.what;
   }
+}
+
+// An index or a size no real stone comes near is refused whoever sends it
+// (a field, a script, a replay): the bound itself is taken, the next
+// figure past it is not, and 1e308 never is.
+TEST(DesignFacts, RefractiveIndexesAndSizesHaveBoundsNoStoneNears) {
+  using Edit = std::function<base::Expected<AuthoringReport>(Application&, base::DesignId, double)>;
+  const Edit designed = [](Application& a, base::DesignId id, double v) { return a.set_designed_ri({id, v}); };
+  const Edit working = [](Application& a, base::DesignId id, double v) {
+    return a.set_working_ri({id, domain::WorkingMaterial{"", v, std::nullopt}});
+  };
+  const Edit range_high = [](Application& a, base::DesignId id, double v) {
+    return a.set_ri_range({id, domain::RiRange{1.5, v}});
+  };
+  const Edit width = [](Application& a, base::DesignId id, double v) {
+    return a.set_dimensions({id, SizeField::width, v});
+  };
+  struct Case {
+    const char* what;
+    Edit edit;
+    double value;
+    const char* code;  // empty: taken
+  };
+  const std::vector<Case> cases{
+      {"designed RI 10", designed, highest_refractive_index, ""},
+      {"designed RI past 10", designed, std::nextafter(highest_refractive_index, 11.0), "ri_invalid"},
+      {"designed RI 1e308", designed, 1e308, "ri_invalid"},
+      {"working RI 10", working, 10.0, ""},
+      {"working RI 1e308", working, 1e308, "ri_invalid"},
+      {"range up to 10", range_high, 10.0, ""},
+      {"range up to 1e308", range_high, 1e308, "ri_range_invalid"},
+      {"width 1000 mm", width, widest_planning_width_mm, ""},
+      {"width past 1000 mm", width, std::nextafter(widest_planning_width_mm, 2000.0), "planning_size_invalid"},
+      {"width 1e308", width, 1e308, "planning_size_invalid"},
+  };
+  for (const Case& c : cases) {
+    Application application = work_of({crown_stone()});
+    const base::DesignId id = only_design(application).id;
+    const base::Expected<AuthoringReport> done = c.edit(application, id, c.value);
+    EXPECT_EQ(refusal_code(done), c.code) << c.what;
+    EXPECT_EQ(application.revision(), std::string_view(c.code).empty() ? 8u : 7u) << c.what;
+  }
+  // A weight that needs a stone wider than the widest is refused as well.
+  Application application = work_of({crown_stone()});
+  const base::DesignId id = only_design(application).id;
+  ASSERT_TRUE(application.set_dimensions({id, SizeField::width, 8.0}));
+  ASSERT_TRUE(application.set_dimensions({id, SizeField::specific_gravity, 2.65}));
+  EXPECT_EQ(refusal_code(application.set_dimensions({id, SizeField::weight, 1e308})), "planning_weight_invalid");
+  EXPECT_EQ(only_design(application).planning_size->width_mm, 8.0);
 }
 
 TEST(SetDimensions, SizesSetTheWidthAndTypingBackTheShownFigureChangesNothing) {

@@ -42,6 +42,9 @@ TEST(CreateDesign, RefusesBadRequestsAndChangesNothing) {
       {block("k", 96, {2, -1, 2}), "invalid_starting_block:"},
       {block("k", 96, {2, 2, inf}), "invalid_starting_block:"},
       {block("k", 96, {nan, 2, 2}), "invalid_starting_block:"},
+      // A blank no real stone comes near: its sides are held to the widest planning size.
+      {block("k", 96, {2, 1e308, 2}), "invalid_starting_block:"},
+      {block("k", 96, {2, 2, std::nextafter(widest_planning_width_mm, 2000.0)}), "invalid_starting_block:"},
       {block("a"), "duplicate_design_key:a"},
   };
   for (const Case& c : cases) {
@@ -52,6 +55,8 @@ TEST(CreateDesign, RefusesBadRequestsAndChangesNothing) {
     EXPECT_EQ(work.project().designs.size(), 1u);
     EXPECT_EQ(work.revision(), revision);
   }
+  Application work = work_of({round_named("a")});
+  EXPECT_TRUE(work.create_design(block("widest", 96, {widest_planning_width_mm, 2, 2})));
 }
 
 TEST(CreateDesign, MakesFourPreformTiersAndEntersTheDesign) {

@@ -339,6 +339,11 @@ TEST(TangentRatio, ForAMaterialTheDesignTakesTheIndexAndDropsItsRange) {
   TangentRatioRequest request{design.id, std::nullopt, HalfAsk{pavilion->id, asked},
                               TangentRatioRequest::material, 1.0};
   EXPECT_EQ(refusal_code(application.tangent_ratio(request)), "ri_invalid");
+  // A target no stone comes near is refused as a typed RI is.
+  for (const double past : {std::nextafter(highest_refractive_index, 11.0), 1e308}) {
+    request.target_ri = past;
+    EXPECT_EQ(refusal_code(application.tangent_ratio(request)), "ri_invalid") << past;
+  }
   request.target_ri = 1.54 + 0.22;
   ASSERT_TRUE(impl(application).handle_design_tangent_ratio(request));
   const domain::Design& after = first_design(application);

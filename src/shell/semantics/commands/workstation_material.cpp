@@ -39,7 +39,7 @@ base::Code size_refusal(application::SizeField field) {
 }
 
 std::optional<double> read_ri(std::string_view text, NumericLocale locale) {
-  return quantities::parse(trimmed(text), locale);
+  return quantities::read(Quantity::refractive_index, trimmed(text), locale);
 }
 
 // The held value itself when the text is its display text, so an unedited
@@ -245,7 +245,8 @@ base::Expected<void> size_command(application::Application& application, Numeric
 
   std::optional<double> value;
   if (!text.empty()) {
-    value = quantities::parse(text, locale);
+    // Every size row shows two decimals, as the width does.
+    value = quantities::read(Quantity::width, text, locale);
     if (!value) return fail(size_refusal(row->field), text);
   }
   const application::SizeFieldValue current =

@@ -51,6 +51,14 @@ std::optional<std::uint32_t> parse_count(std::string_view text) {
 
 bool valid_gear(std::optional<std::uint32_t> gear) { return gear && *gear > 3 && *gear % 4 == 0; }
 
+// A side of the blank: a number its field can show, held to the bounds the
+// application holds a planning size to.
+std::optional<double> blank_side(std::string_view text, NumericLocale locale) {
+  const std::optional<double> size = quantities::read(quantities::Quantity::depth, text, locale);
+  if (!size || !application::planning_width_in_bounds(*size)) return std::nullopt;
+  return size;
+}
+
 bool key_taken(const project::Project& project, std::string_view key) {
   return std::any_of(project.designs.begin(), project.designs.end(),
                      [&](const domain::Design& design) { return design.stable_key == key; });
@@ -72,8 +80,8 @@ base::Expected<void> CommandRoutes::new_design(std::string sizes_and_gear) {
     const std::vector<std::string_view> parts = fields(sizes_and_gear, ';');
     if (parts.size() != 4) return refuse<void>("invalid_new_design_value", sizes_and_gear);
     for (std::size_t i = 0; i < 3; ++i) {
-      const std::optional<double> size = quantities::parse(parts[i], model.locale);
-      if (!size || !(*size > 0.0)) return refuse<void>("invalid_new_design_value", sizes_and_gear);
+      const std::optional<double> size = blank_side(parts[i], model.locale);
+      if (!size) return refuse<void>("invalid_new_design_value", sizes_and_gear);
       block[i] = *size;
     }
     const std::optional<std::uint32_t> typed_gear = parse_count(parts[3]);
@@ -113,9 +121,8 @@ base::Expected<void> CommandRoutes::new_design_dialog_command(std::string_view c
   constexpr std::array<std::string_view, 3> sizes{"length", "width", "height"};
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     if (field != sizes[i]) continue;
-    const std::optional<double> size = quantities::parse(argument, model.locale);
-    if (!size || !(*size > 0.0))
-      return refuse<void>("invalid_new_design_value", std::move(argument));
+    const std::optional<double> size = blank_side(argument, model.locale);
+    if (!size) return refuse<void>("invalid_new_design_value", std::move(argument));
     dialog.sizes[i] = quantities::text(quantities::Quantity::depth, *size, model.locale);
     return {};
   }

@@ -215,7 +215,7 @@ std::optional<Result> LiveCommands::mast_verb(std::string_view verb, const std::
     if (angle_hold == authoring::Hold::set_by_points) {
       return std::unexpected(std::vector<base::Diagnostic>{detail::angle_locked(authoring::hand_locks(mast))});
     }
-    const std::optional<double> typed = quantities::parse(value, model.locale);
+    const std::optional<double> typed = quantities::read(quantities::Quantity::angle, value, model.locale);
     if (!typed) return refuse("invalid_live_facet_angle", value);
     const double degrees = verb == "setAngle" ? *typed : mast.angle / radians_per_degree + *typed;
     if (!(degrees >= 0.0 && degrees <= 90.0)) return refuse("invalid_live_facet_angle", value);
@@ -280,7 +280,7 @@ std::optional<Result> LiveCommands::mast_verb(std::string_view verb, const std::
       const double shown_depth = live.live() ? live.live()->assessment.depth : mast.depth;
       if (value == quantities::text(quantities::Quantity::depth, shown_depth, model.locale)) return Result{};
     }
-    const std::optional<double> typed = quantities::parse(value, model.locale);
+    const std::optional<double> typed = quantities::read(quantities::Quantity::depth, value, model.locale);
     if (!typed) return refuse("invalid_live_facet_depth", value);
     const double depth = verb == "setDepth" ? *typed : mast.depth + *typed;
     if (!(depth > 0.0) || !std::isfinite(depth)) return refuse("invalid_live_facet_depth", value);

@@ -85,7 +85,8 @@ std::optional<Result> LiveCommands::lock_verb(std::string_view verb, const std::
     if (parts.size() != 3) return refuse("live_facet_invalid_edge_point", value);
     const std::optional<std::uint32_t> from = detail::parse_count(parts[0]);
     const std::optional<std::uint32_t> to = detail::parse_count(parts[1]);
-    const std::optional<double> ratio = quantities::parse(parts[2], model.locale);
+    const std::optional<double> ratio =
+        quantities::read(quantities::Quantity::edge_fraction, parts[2], model.locale);
     if (!from || !to || !ratio) return refuse("live_facet_invalid_edge_point", value);
     return apply_placement(stone.place_edge(mast, *from, *to, *ratio));
   }
@@ -97,8 +98,9 @@ std::optional<Result> LiveCommands::lock_verb(std::string_view verb, const std::
     if (parts.size() != 3) return point_refused(value, model.locale);
     std::array<double, 3> xyz{};
     for (std::size_t i = 0; i < 3; ++i) {
-      const std::optional<double> coordinate = quantities::parse(parts[i], model.locale);
-      if (!coordinate || !std::isfinite(*coordinate)) return point_refused(value, model.locale);
+      const std::optional<double> coordinate =
+          quantities::read(quantities::Quantity::coordinate, parts[i], model.locale);
+      if (!coordinate) return point_refused(value, model.locale);
       xyz[i] = *coordinate;
     }
     return apply_placement(stone.place_point(mast, domain::FixedPoint{xyz[0], xyz[1], xyz[2]}));
@@ -153,7 +155,7 @@ std::optional<Result> LiveCommands::lock_verb(std::string_view verb, const std::
     return Result{};
   }
   if (verb == "setEdgeRatio") {
-    const std::optional<double> ratio = quantities::parse(value, model.locale);
+    const std::optional<double> ratio = quantities::read(quantities::Quantity::edge_fraction, value, model.locale);
     if (!ratio || !(*ratio >= 0.0 && *ratio <= 1.0)) return refuse("invalid_live_facet_edge_ratio", value);
     live.set_edge_ratio(*ratio);
     return Result{};

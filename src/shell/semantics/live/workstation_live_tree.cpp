@@ -131,15 +131,8 @@ Node WorkstationModel::live_facet_node() const {
   // A refused typed value leaves the field as it was; the refusal says
   // what it still is.
   if (refusal && !refusal->field.empty()) {
-    if (Node* field = child_with(root, refusal->field)) {
-      mark_refusal(*field);
-      Node* why = child_with(root, ids::live_facet_refusal);
-      if (why != nullptr && !field->value.empty()) {
-        std::string noun = field->name.substr(0, field->name.find(" ("));
-        if (!noun.empty()) noun.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(noun.front())));
-        why->value += " The " + noun + " stays " + field->value + (field->id == ids::live_facet_angle ? "°." : ".");
-      }
-    }
+    if (Node* field = child_with(root, refusal->field)) mark_refusal(*field);
+    say_what_stays(root, ids::live_facet_refusal);
   }
 
   LivePanel{*this}.bind_live_actions(root);

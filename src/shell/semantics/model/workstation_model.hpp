@@ -233,6 +233,10 @@ class WorkstationModel {
   std::vector<std::filesystem::path> refused_paths() const;
   Node refusal_node(std::string id) const;
   void mark_refusal(Node& node) const;
+  // A refused typed value leaves its field as it was: when the field shows
+  // its refusal from the row `refusal_row` of the tree under `root`, that
+  // row says what the field still holds.
+  void say_what_stays(Node& root, std::string_view refusal_row) const;
   void path_buttons(Node& node, const std::vector<std::filesystem::path>& paths,
                     std::string_view argument, bool show_copied) const;
   Node value_field(std::string command, std::string id, std::string name, std::string value,

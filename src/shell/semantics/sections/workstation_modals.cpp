@@ -3,6 +3,7 @@
 // with its file buttons, how a refused field shows what was typed, value
 // fields bound to a command, and a few renderer and view facts.
 
+#include <cctype>
 #include <string>
 
 #include "application/application.hpp"
@@ -89,6 +90,25 @@ void WorkstationModel::mark_refusal(Node& node) const {
     node.states.push_back(State::invalid);
   }
   node.draft = refusal->retyped.empty() ? refusal->typed : refusal->retyped;
+}
+
+void WorkstationModel::say_what_stays(Node& root, std::string_view refusal_row) const {
+  // The tier's angle has words of its own in the refusal row.
+  if (!refusal || refusal->field.empty() || refusal->field == ids::inspector_tier_angle) return;
+  const std::string_view row = refusal->field.starts_with("live-facet.") ? ids::live_facet_refusal
+                               : ids::in_transform_panel(refusal->field) ? ids::transform_refusal
+                                                                         : ids::inspector_refusal;
+  if (row != refusal_row) return;
+  const Node* field = detail::find_node(root, refusal->field);
+  Node* why = detail::find_node(root, row);
+  if (field == nullptr || why == nullptr || field->value.empty()) return;
+  std::string noun = field->name.substr(0, field->name.find(" ("));
+  // "Depth" reads "depth", while "SG" and "RI range" keep their capitals.
+  if (noun.size() > 1 && std::isupper(static_cast<unsigned char>(noun[0])) &&
+      std::islower(static_cast<unsigned char>(noun[1]))) {
+    noun.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(noun.front())));
+  }
+  why->value += " The " + noun + " stays " + field->value + (field->id == ids::live_facet_angle ? "°." : ".");
 }
 
 Node WorkstationModel::refusal_node(std::string id) const {

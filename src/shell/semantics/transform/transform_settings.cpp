@@ -99,7 +99,8 @@ std::optional<geometry::Vec3> point_of(std::string_view text, NumericLocale loca
     const std::size_t at = text.find(separator);
     if (i < 2 && at == std::string_view::npos) return std::nullopt;
     if (i == 2 && at != std::string_view::npos) return std::nullopt;
-    const std::optional<double> number = quantities::parse(text.substr(0, at), locale);
+    const std::optional<double> number =
+        quantities::read(quantities::Quantity::coordinate, text.substr(0, at), locale);
     if (!number) return std::nullopt;
     xyz[i] = *number;
     if (i < 2) text.remove_prefix(at + 1);
@@ -195,8 +196,9 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
   // unlisted one is read as the user's own number. Any number is taken.
   if (name == "setStep") {
     const std::string key = choice_key(name, value, facts);
-    const std::optional<double> step = key.empty() ? quantities::parse(value, locale)
-                                                   : quantities::parse(key, NumericLocale::en_us);
+    const std::optional<double> step =
+        key.empty() ? quantities::read(quantities::Quantity::angle, value, locale)
+                    : quantities::read(quantities::Quantity::angle, key, NumericLocale::en_us);
     if (!step) return refuse();
     settings.step = *step * degree;
     return settings;
@@ -209,7 +211,7 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
   // The meets are only read, so they are not copied.
   static const std::vector<authoring::StoneMeet> no_meets;
   const std::vector<authoring::StoneMeet>& meets = context.meets != nullptr ? *context.meets : no_meets;
-  const auto number = [&] { return quantities::parse(text, locale); };
+  const auto number = [&](quantities::Quantity kind) { return quantities::read(kind, text, locale); };
   const auto half_of = [](std::string_view word) {
     return word == "crown"      ? authoring::DesignHalf::crown
            : word == "pavilion" ? authoring::DesignHalf::pavilion
@@ -217,7 +219,8 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
   };
 
   if (name == "setRatio" || name == "setNotches") {
-    const std::optional<double> read = number();
+    const std::optional<double> read =
+        number(name == "setRatio" ? quantities::Quantity::ratio : quantities::Quantity::notches);
     if (!read) return refuse();
     (name == "setRatio" ? settings.ratio : settings.notches) = *read;
   } else if (name == "setLine" || name == "setMirror") {
@@ -288,7 +291,7 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
     if (text.empty()) {
       settings.target_ri.reset();
     } else {
-      const std::optional<double> read = number();
+      const std::optional<double> read = number(quantities::Quantity::refractive_index);
       if (!read) return refuse();
       settings.target_ri = *read;
     }
@@ -301,7 +304,7 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
     if (text.empty()) {
       half.angle.reset();
     } else {
-      const std::optional<double> read = number();
+      const std::optional<double> read = number(quantities::Quantity::angle);
       if (!read) return refuse();
       half.angle = *read * degree;
     }

@@ -90,6 +90,14 @@ std::optional<double> parse(std::string_view text, NumericLocale locale) {
   return detail::parse_decimal(text, locale);
 }
 
+std::optional<double> read(Quantity quantity, std::string_view text, NumericLocale locale) {
+  const std::optional<double> value = parse(text, locale);
+  if (!value) return std::nullopt;
+  const std::string shown = display::shown(kind_of(quantity).display, *value, '.');
+  if (shown.empty() || shown.find('e') != std::string::npos) return std::nullopt;
+  return value;
+}
+
 char list_separator(NumericLocale locale) { return locale == NumericLocale::de_de ? ';' : ','; }
 
 bool between_notches(double fraction) {

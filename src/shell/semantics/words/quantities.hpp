@@ -50,6 +50,12 @@ std::string exactly(const Shown& shown);
 // A typed number: leading spaces and one "≈" are skipped, so a shown value
 // copied back into a field reads.
 std::optional<double> parse(std::string_view text, NumericLocale locale);
+// A number typed into a field of the kind: `parse`, and then the field must
+// be able to show the value again, so its text of the kind is not empty and
+// is written in decimals (a value too large for them has no text, or one cut
+// short to an exponent). Anything else gives no value: a number too large
+// for its field is refused like any text that is no number.
+std::optional<double> read(Quantity quantity, std::string_view text, NumericLocale locale);
 
 // An index position wrapped into (0, gear]: notch 0 shows as the gear's
 // count; a gear below 2 counts as 1.

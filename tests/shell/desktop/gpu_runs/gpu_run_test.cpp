@@ -309,6 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GpuScript,
                                            GpuScriptCase{"long_tree", {"--import-design", "many_tiers.asc"}},
                                            GpuScriptCase{"facet_table_keys", {"--import-design", "brilliant-193.asc"}},
                                            GpuScriptCase{"palette_over_table", {"--import-design", "brilliant-193.asc"}},
+                                           GpuScriptCase{"huge_numbers", {}},
                                            GpuScriptCase{"workstation_brilliant",
                                                          {"--import-design", "brilliant-193.asc"}}),
                          [](const ::testing::TestParamInfo<GpuScriptCase>& info) {

@@ -192,3 +192,42 @@ TEST(Quantities, ATiersIndexesGoUpRoundItsGearFromItsFirstFacet) {
 
 }  // namespace
 }  // namespace orvel::shell::quantities
+
+namespace orvel::shell::quantities {
+namespace {
+
+// A number typed into a field reads only when the field can show it again
+// in its own decimals: a value whose text of the kind would pass 64
+// characters has none (or only one cut short to an exponent) and is refused.
+TEST(Quantities, AFieldReadsOnlyANumberItCanShowAgain) {
+  struct Case {
+    Quantity quantity;
+    std::string_view text;
+    NumericLocale locale;
+    std::optional<double> read;
+  };
+  const std::vector<Case> cases{
+      {Quantity::refractive_index, "1e308", en, std::nullopt},
+      {Quantity::refractive_index, "-1e308", en, std::nullopt},
+      {Quantity::refractive_index, "\u2248 1,54", de, 1.54},
+      {Quantity::refractive_index, "1e60", en, 1e60},
+      {Quantity::refractive_index, "1e61", en, std::nullopt},
+      {Quantity::angle, "1e61", en, 1e61},
+      {Quantity::angle, "1e62", en, std::nullopt},
+      {Quantity::depth, "1e58", en, 1e58},
+      {Quantity::depth, "1e60", en, std::nullopt},
+      {Quantity::depth, "-1e58", en, -1e58},
+      {Quantity::depth, "-1e60", en, std::nullopt},
+      {Quantity::width, "-1e308", en, std::nullopt},
+      {Quantity::ratio, "1e70", en, std::nullopt},
+      {Quantity::percent, "1e308", de, std::nullopt},
+      {Quantity::notches, "1e400", en, std::nullopt},
+      {Quantity::edge_fraction, "abc", en, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read(c.quantity, c.text, c.locale), c.read) << c.text << " as kind " << static_cast<int>(c.quantity);
+  }
+}
+
+}  // namespace
+}  // namespace orvel::shell::quantities

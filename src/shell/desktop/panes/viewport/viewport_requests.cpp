@@ -43,15 +43,16 @@ std::optional<double> number(std::string_view text, NumericLocale locale) {
   return value;
 }
 
-// "r;g;b": each component at least 0.01 when it reads, 0 when it does not or
-// is missing; the text is cut into at most three parts.
+// "r;g;b": each component from 0.01 to 1 when it reads (a body passes at
+// most all the light, and a float holds no larger number safely), 0 when it
+// does not or is missing; the text is cut into at most three parts.
 renderer::Color body_colour(std::string_view text, NumericLocale locale) {
   std::array<float, 3> rgb{0.0f, 0.0f, 0.0f};
   for (std::size_t i = 0; i < 3; ++i) {
     const std::size_t cut = i < 2 ? text.find(';') : std::string_view::npos;
     const std::string_view part = text.substr(0, cut);
     if (const std::optional<double> value = number(part, locale)) {
-      rgb[i] = static_cast<float>(std::max(*value, 0.01));
+      rgb[i] = static_cast<float>(std::clamp(*value, 0.01, 1.0));
     }
     if (cut == std::string_view::npos) break;
     text.remove_prefix(cut + 1);

@@ -47,6 +47,8 @@ TEST(ViewportRequests, PreviewSettingsReadTheirArgumentsOrStayAsTheyWere) {
       {"body_color", "0,2; 0,4; 0,6", NumericLocale::de_de, 1.0, 8.0, 10.0,
        renderer::Color{0.2f, 0.4f, 0.6f, 1.0f}},
       {"body_color", "1;1;1;1", NumericLocale::en_us, 1.0, 8.0, 10.0, renderer::Color{1.0f, 1.0f, 0.0f, 1.0f}},
+      {"body_color", "1e308; 2; -1e308", NumericLocale::en_us, 1.0, 8.0, 10.0,
+       renderer::Color{1.0f, 1.0f, 0.01f, 1.0f}},
   };
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.verb + " " + c.argument);
