@@ -58,19 +58,19 @@ TEST(EmptiedFields, AnEmptiedNumberFieldIsRefusedInWordsAndKeepsItsValue) {
     return [command](Workstation& work) { emptied_run(work, command); };
   };
   const std::string size_words =
-      " refused: type a length, width, and height above zero and a gear divisible by 4 (the blank's sides need "
-      "quarter turns).";
+      " refused: type a length, width, and height above zero and at most 1000 mm and a gear divisible by 4 (the "
+      "blank's sides need quarter turns).";
   const std::vector<EmptiedRow> rows{
       {"the tier's angle", crown_mains_selected, "inspector.tier.angle", "invalid_numeric_input",
        "inspector.refusal", "Crown mains angle (degrees) refused: type a number. The angle stays 42.00°."},
       {"the new design's length", dialog, "modal.new-design.length", "invalid_new_design_value",
-       "inspector.refusal", "Length" + size_words},
+       "inspector.refusal", "Length" + size_words + " The length stays 2.0000."},
       {"the new design's width", dialog, "modal.new-design.width", "invalid_new_design_value", "inspector.refusal",
-       "Width" + size_words},
+       "Width" + size_words + " The width stays 2.0000."},
       {"the new design's height", dialog, "modal.new-design.height", "invalid_new_design_value",
-       "inspector.refusal", "Height" + size_words},
+       "inspector.refusal", "Height" + size_words + " The height stays 2.0000."},
       {"the new design's gear", dialog, "modal.new-design.gear", "invalid_new_design_value", "inspector.refusal",
-       "Gear (notches)" + size_words},
+       "Gear (notches)" + size_words + " The gear stays 96."},
       {"a stretch's ratio", session("transform.stretch"), "transform.ratio", "invalid_transform_value",
        "transform.refusal", "L/W refused: that value cannot be read; type a number, such as 1.25."},
       {"a new gear", session("transform.gear"), "transform.gear", "invalid_transform_value", "transform.refusal",

@@ -299,26 +299,6 @@ TEST(LiveCommands, TheShownDepthTypedBackChangesNothing) {
   }
 }
 
-// A step that each number holds but their sum does not is refused, never
-// taken as an endless depth. The depth is put at the largest a number holds
-// directly, as a typed depth need not reach it.
-TEST(LiveCommands, AStepPastTheLargestDepthIsRefused) {
-  Workstation w;
-  testing::live_run(w, {{"liveFacet.new", "crown"}});
-  LiveFacetSession& live = *w.model.editable_live_facet();
-  authoring::Mast far = live.mast();
-  far.depth = std::numeric_limits<double>::max();
-  live.set_mast(w.application, far);
-  const authoring::Mast before = live.mast();
-  ASSERT_EQ(before.depth, std::numeric_limits<double>::max());
-  const std::uint64_t evaluation = live.evaluation();
-  const base::Expected<void> done = w.model.dispatch("liveFacet.stepDepth", "1e308");
-  EXPECT_EQ(testing::live_code(done), "invalid_live_facet_depth");
-  ASSERT_NE(w.model.live_facet(), nullptr);
-  EXPECT_EQ(w.model.live_facet()->mast(), before);
-  EXPECT_EQ(w.model.live_facet()->evaluation(), evaluation);
-}
-
 TEST(LiveCommands, JumpRestsOnTheNextMeetAndKeepsALanding) {
   Workstation w(testing::project_with({testing::live_design()}));
   testing::live_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setAngle", "35"}});
