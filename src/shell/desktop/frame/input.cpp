@@ -213,6 +213,7 @@ void EventHandler::handle_event(const SDL_Event& event) {
     }
   }
   if (event.type == SDL_EVENT_KEY_DOWN && !composing_ && facet_table_key(event.key)) return;
+  if (event.type == SDL_EVENT_KEY_DOWN && !composing_ && angle_field_key(event.key)) return;
   if (targets_.to_ui) targets_.to_ui(event);
 
   switch (event.type) {
@@ -282,6 +283,28 @@ bool EventHandler::facet_table_key(const SDL_KeyboardEvent& key) {
   if ((key.mod & (SDL_KMOD_CTRL | SDL_KMOD_GUI | SDL_KMOD_ALT | SDL_KMOD_SHIFT)) != 0) return false;
   if (overlay_holds_keys(targets_.panels, targets_.model)) return false;
   return walk_facet_table(targets_.model, key.key == SDLK_UP);
+}
+
+// Up and Down step the tier angle by a hundredth of a degree, Page Up and
+// Page Down by a degree, while the keyboard is on its field and no overlay
+// holds the keys, as the field's steppers do. ImGui never sees them: its
+// own walk would carry the keyboard off the text box while the model keeps
+// it on the field. True when the key was taken.
+bool EventHandler::angle_field_key(const SDL_KeyboardEvent& key) {
+  const char* step = nullptr;
+  switch (key.key) {
+    case SDLK_UP: step = "0.01"; break;
+    case SDLK_DOWN: step = "-0.01"; break;
+    case SDLK_PAGEUP: step = "1"; break;
+    case SDLK_PAGEDOWN: step = "-1"; break;
+    default: return false;
+  }
+  if ((key.mod & (SDL_KMOD_CTRL | SDL_KMOD_GUI | SDL_KMOD_ALT | SDL_KMOD_SHIFT)) != 0) return false;
+  WorkstationModel& model = targets_.model;
+  if (model.focus().domain() != FocusDomain::field || model.active_angle() == nullptr) return false;
+  if (overlay_holds_keys(targets_.panels, model)) return false;
+  (void)model.dispatch("tier.stepAngle", step);
+  return true;
 }
 
 // Ctrl+K (Cmd+K) opens the palette while no text field wants the keys and

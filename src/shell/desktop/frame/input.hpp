@@ -94,6 +94,7 @@ class EventHandler {
   bool lone_alt(const SDL_Event& event);
   bool palette_toggle(const SDL_KeyboardEvent& key);
   bool facet_table_key(const SDL_KeyboardEvent& key);
+  bool angle_field_key(const SDL_KeyboardEvent& key);
   void application_key(const SDL_KeyboardEvent& key);
   void drop_file(const char* name);
 
