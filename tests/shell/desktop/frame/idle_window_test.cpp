@@ -43,9 +43,11 @@ TEST(IdleWindow, AWindowLeftAloneDrawsAHandfulOfFramesAndWakesForAnEvent) {
   Launch launch;
   launch.arguments = {"--software-renderer", "--performance-trace", trace.string()};
   // Closed well after the start has settled, so that the last two seconds
-  // before the quit are a window left alone.
+  // before the quit are a window left alone. Under a sanitizer on a busy
+  // machine the start's last frames can come more than a second after the
+  // layout is ready, so it is given three.
   launch.close_on = "imgui_layout_ready";
-  launch.close_after = 3500ms;
+  launch.close_after = 5000ms;
   const Ended ended = driver.run(launch);
   ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
 
