@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_profile_captures.hpp"
 #include "driver.hpp"
 
 namespace orvel::shell::desktop::testing {
@@ -216,6 +217,22 @@ TEST_P(GpuScript, PassesItsExpectationsOnTheGpuPresenter) {
   for (const nlohmann::json& step : manifest["steps"]) {
     EXPECT_EQ(step.value("presenter", ""), "gpu") << step.value("name", "");
   }
+}
+
+// The Bench's machine profile on the GPU presenter: the same keys work its
+// gears and never cut behind it, as the captures show.
+TEST(GpuScriptBench, TheMachineProfileTakesItsKeysAndTheCountStays) {
+  const Driver driver;
+  const std::filesystem::path scripts = ORVEL_UI_SCRIPTS;
+  const std::filesystem::path capture = driver.home() / "capture";
+  const Ended ended = driver.run(gpu_launch({"--viewport-mode", "engineering", "--ui-script",
+                                             (scripts / "bench_profile_keys.json").string(), "--capture-dir",
+                                             capture.string()}));
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(gpu_message(ended, "ui_script_passed"), "Every scripted step ran and was captured.") << ended.out;
+  const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+  EXPECT_EQ(manifest.value("presenter", ""), "gpu");
+  expect_bench_profile_captures(capture);
 }
 
 // A gem-mode capture waits for the preview's whole sample target, which the
