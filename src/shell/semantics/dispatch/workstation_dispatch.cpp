@@ -301,7 +301,8 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
       // had it when the dialog opened: a tree row or the facet table the
       // user was walking, not the row of the selected tier. Only a command
       // that changed what is selected (a new design, a copy) moves it on.
-      const bool handed_back = modal_was_open && !modal_open() && shown().focus == shown_under_dialog;
+      const bool handed_back =
+          modal_was_open && !modal_open() && shown().focus == shown_under_dialog;
       if (!handed_back) follow_shown_focus();
     }
   } else if (recorded_with_paths) {

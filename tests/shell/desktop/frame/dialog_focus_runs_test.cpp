@@ -17,7 +17,8 @@ TEST(DialogFocusRuns, ClosingADialogGivesTheKeyboardBackWhereItWas) {
   const std::filesystem::path capture = driver.home() / "capture";
   const Ended ended = run_script(driver, run_scripts / "dialog_focus_return.json", capture);
   ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
-  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u) << ended.out << read_file(capture / "manifest.json");
+  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u)
+      << ended.out << read_file(capture / "manifest.json");
 }
 
 }  // namespace

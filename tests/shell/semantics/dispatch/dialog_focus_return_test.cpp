@@ -31,7 +31,8 @@ std::string return_tier_row(const char* key) {
 std::vector<std::string> return_table_rows(WorkstationModel& model) {
   std::vector<std::string> rows;
   const auto snapshot = model.snapshot();
-  const Node* table = snapshot != nullptr ? testing::find_node(snapshot->root, ids::facet_table) : nullptr;
+  const Node* table =
+      snapshot != nullptr ? testing::find_node(snapshot->root, ids::facet_table) : nullptr;
   if (table == nullptr) return rows;
   for (const Node& child : table->children) {
     if (child.role == Role::row) rows.push_back(child.id);
@@ -165,21 +166,32 @@ TEST(DialogFocusReturn, ClosingADialogGivesTheKeyboardBackWhereItWas) {
     ASSERT_TRUE(work.model.dispatch("report.exportSvg", pages.string()));
   }
   const std::vector<ReturnDialog> dialogs = {
-      {"the New design dialog", [](Workstation& work) { (void)work.model.dispatch("design.new", ""); },
+      {"the New design dialog",
+       [](Workstation& work) { (void)work.model.dispatch("design.new", ""); },
        ids::modal_new_design_cancel, ids::modal_new_design_create, true, false},
-      {"the copy-name dialog", [](Workstation& work) { (void)work.model.dispatch("design.fork", ""); },
+      {"the copy-name dialog",
+       [](Workstation& work) { (void)work.model.dispatch("design.fork", ""); },
        ids::modal_copy_name_cancel, ids::modal_copy_name_make, true, false},
       {"the validation message",
-       [](Workstation& work) { work.model.show_validation_modal("Angle refused: type degrees from 0 to 90."); },
-       {}, ids::modal_validation_dismiss, false, true},
+       [](Workstation& work) {
+         work.model.show_validation_modal("Angle refused: type degrees from 0 to 90.");
+       },
+       {},
+       ids::modal_validation_dismiss,
+       false,
+       true},
       {"the export question",
-       [&pages](Workstation& work) { EXPECT_FALSE(work.model.dispatch("report.exportSvg", pages.string())); },
+       [&pages](Workstation& work) {
+         EXPECT_FALSE(work.model.dispatch("report.exportSvg", pages.string()));
+       },
        ids::modal_export_replace_cancel, ids::modal_export_replace_replace, false, false},
   };
   for (const ReturnPane& pane : return_panes()) {
     for (const ReturnDialog& dialog : dialogs) {
       for (const ReturnWay way : {ReturnWay::escape, ReturnWay::cancel, ReturnWay::command}) {
-        const char* way_name = way == ReturnWay::escape ? "Escape" : way == ReturnWay::cancel ? "Cancel" : "its command";
+        const char* way_name = way == ReturnWay::escape   ? "Escape"
+                               : way == ReturnWay::cancel ? "Cancel"
+                                                          : "its command";
         if (way == ReturnWay::cancel && dialog.cancel.empty()) continue;
         SCOPED_TRACE(std::string(pane.name) + ", " + dialog.name + ", closed by " + way_name);
         Workstation work;
@@ -202,7 +214,8 @@ TEST(DialogFocusReturn, ClosingADialogGivesTheKeyboardBackWhereItWas) {
         if (way == ReturnWay::escape) {
           // What Escape over the dialog sends.
           const std::string_view dismissed = dialog.cancel.empty() ? dialog.command : dialog.cancel;
-          const ActionRequest escape{work.model.snapshot()->generation, std::string(dismissed), ActionKind::dismiss, ""};
+          const ActionRequest escape{work.model.snapshot()->generation, std::string(dismissed),
+                                     ActionKind::dismiss, ""};
           EXPECT_TRUE(work.model.dispatch_action(escape));
         } else {
           // Tab onto the button, then Enter.
@@ -220,9 +233,11 @@ TEST(DialogFocusReturn, ClosingADialogGivesTheKeyboardBackWhereItWas) {
           // The copy's tier that is selected, or the new design itself.
           const domain::Tier* tier = work.model.selected_tier();
           const bool tier_in_current =
-              tier != nullptr && std::any_of(current->tiers.begin(), current->tiers.end(),
-                                             [&](const domain::Tier& held) { return held.id == tier->id; });
-          const std::string row = tier_in_current ? ids::tier_row(tier->id) : ids::design_row(current->id);
+              tier != nullptr &&
+              std::any_of(current->tiers.begin(), current->tiers.end(),
+                          [&](const domain::Tier& held) { return held.id == tier->id; });
+          const std::string row =
+              tier_in_current ? ids::tier_row(tier->id) : ids::design_row(current->id);
           // The angle box has nothing to edit once no tier is selected.
           if (pane.follows_selection || (was.domain == FocusDomain::field && tier == nullptr)) {
             expected = {FocusDomain::panels, row};
