@@ -312,6 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GpuScript,
                                            GpuScriptCase{"palette_over_table", {"--import-design", "brilliant-193.asc"}},
                                            GpuScriptCase{"huge_numbers", {}},
                                            GpuScriptCase{"transform_center", {}},
+                                           GpuScriptCase{"presenter_steps", {}},
                                            GpuScriptCase{"workstation_brilliant",
                                                          {"--import-design", "brilliant-193.asc"}}),
                          [](const ::testing::TestParamInfo<GpuScriptCase>& info) {
