@@ -330,6 +330,8 @@ INSTANTIATE_TEST_SUITE_P(Table, GpuScript,
                                            GpuScriptCase{"dialog_focus_return", {}},
                                            GpuScriptCase{"huge_numbers", {}},
                                            GpuScriptCase{"viewport_popup_keys", {}},
+                                           GpuScriptCase{"transform_center", {}},
+                                           GpuScriptCase{"presenter_steps", {}},
                                            GpuScriptCase{"workstation_brilliant",
                                                          {"--import-design", "brilliant-193.asc"}}),
                          [](const ::testing::TestParamInfo<GpuScriptCase>& info) {
