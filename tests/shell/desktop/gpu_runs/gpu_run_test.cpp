@@ -311,6 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GpuScript,
                                            GpuScriptCase{"facet_table_keys", {"--import-design", "brilliant-193.asc"}},
                                            GpuScriptCase{"palette_over_table", {"--import-design", "brilliant-193.asc"}},
                                            GpuScriptCase{"huge_numbers", {}},
+                                           GpuScriptCase{"gemcad_stretch_back", {"--import-design", "pc01006.asc"}},
                                            GpuScriptCase{"workstation_brilliant",
                                                          {"--import-design", "brilliant-193.asc"}}),
                          [](const ::testing::TestParamInfo<GpuScriptCase>& info) {
