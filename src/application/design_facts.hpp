@@ -41,11 +41,18 @@ WorkingRi working_material(const domain::Design& design);
 // file's lines) are no numbers at all.
 inline constexpr double highest_refractive_index = 10.0;
 inline constexpr double widest_planning_width_mm = 1000.0;
+// The longest of outlines is a few times its width (a baguette of 4, a
+// needle of 6 or 7); an L/W past 10 is a slip of the keys, and a stretch to
+// it leaves facets no gear lists apart.
+inline constexpr double longest_length_to_width = 10.0;
 
 // Finite, above 1 (an index of 1 bends nothing) and at most the highest.
 bool refractive_index_valid(double refractive_index);
 // Finite, above 0 and at most the widest, in millimetres.
 bool planning_width_in_bounds(double width_mm);
+// Finite, 1 or more (1 keeps the length and width equal) and at most the
+// longest.
+bool length_to_width_in_bounds(double length_to_width);
 
 // The width the design is planned at.
 struct PhysicalWidth {

@@ -102,13 +102,18 @@ void WorkstationModel::say_what_stays(Node& root, std::string_view refusal_row) 
   const Node* field = detail::find_node(root, refusal->field);
   Node* why = detail::find_node(root, row);
   if (field == nullptr || why == nullptr || field->value.empty()) return;
-  std::string noun = field->name.substr(0, field->name.find(" ("));
+  // A rotation's field is named by what it does ("Rotate by"); what it
+  // holds is a turn.
+  std::string noun = field->id == ids::transform_notches ? std::string("turn")
+                                                         : field->name.substr(0, field->name.find(" ("));
   // "Depth" reads "depth", while "SG" and "RI range" keep their capitals.
   if (noun.size() > 1 && std::isupper(static_cast<unsigned char>(noun[0])) &&
       std::islower(static_cast<unsigned char>(noun[1]))) {
     noun.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(noun.front())));
   }
-  why->value += " The " + noun + " stays " + field->value + (field->id == ids::live_facet_angle ? "°." : ".");
+  const bool degrees = field->id == ids::live_facet_angle || field->id == ids::transform_crown_angle ||
+                       field->id == ids::transform_pavilion_angle;
+  why->value += " The " + noun + " stays " + field->value + (degrees ? "°." : ".");
 }
 
 Node WorkstationModel::refusal_node(std::string id) const {

@@ -332,6 +332,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GpuScript,
                                            GpuScriptCase{"viewport_popup_keys", {}},
                                            GpuScriptCase{"transform_center", {}},
                                            GpuScriptCase{"presenter_steps", {}},
+                                           GpuScriptCase{"gemcad_stretch_back", {"--import-design", "pc01006.asc"}},
                                            GpuScriptCase{"workstation_brilliant",
                                                          {"--import-design", "brilliant-193.asc"}}),
                          [](const ::testing::TestParamInfo<GpuScriptCase>& info) {

@@ -166,6 +166,39 @@ std::vector<TypedNumber> typed_numbers() {
       {"pavilion angle -1e308", in_transform("transform.tangentRatio"), std::string(ids::transform_pavilion_angle),
        "-1e308", false, transform},
   };
+  // The transform's own bounds, refused at the field as the numbers too
+  // large are: the field keeps its value and says so.
+  const auto transform_row = [&](std::string name, std::string command, std::string_view field, std::string typed,
+                                 bool taken, std::string reason = "") {
+    rows.push_back({std::move(name), in_transform(std::move(command), std::move(reason)), std::string(field),
+                    std::move(typed), taken, transform});
+  };
+  transform_row("stretch to 10", "transform.stretch", ids::transform_ratio, "10", true);
+  transform_row("stretch past 10", "transform.stretch", ids::transform_ratio, "10.0001", false);
+  transform_row("stretch to 1308", "transform.stretch", ids::transform_ratio, "1308", false);
+  transform_row("stretch to 1", "transform.stretch", ids::transform_ratio, "1", true);
+  transform_row("stretch to 0.999", "transform.stretch", ids::transform_ratio, "0.999", false);
+  transform_row("stretch to -5", "transform.stretch", ids::transform_ratio, "-5", false);
+  transform_row("gear 0", "transform.gear", ids::transform_gear, "0", false);
+  transform_row("gear 000", "transform.gear", ids::transform_gear, "000", false);
+  transform_row("gear 120", "transform.gear", ids::transform_gear, "120", true);
+  transform_row("target RI -5", "transform.tangentRatio", ids::transform_target_ri, "-5", false, "material");
+  transform_row("target RI 1", "transform.tangentRatio", ids::transform_target_ri, "1", false, "material");
+  transform_row("target RI 10.0001", "transform.tangentRatio", ids::transform_target_ri, "10.0001", false,
+                "material");
+  transform_row("target RI 10", "transform.tangentRatio", ids::transform_target_ri, "10", true, "material");
+  transform_row("target RI 1.76", "transform.tangentRatio", ids::transform_target_ri, "1.76", true, "material");
+  transform_row("crown angle 0", "transform.tangentRatio", ids::transform_crown_angle, "0", false);
+  transform_row("crown angle 90", "transform.tangentRatio", ids::transform_crown_angle, "90", false);
+  transform_row("pavilion angle -5", "transform.tangentRatio", ids::transform_pavilion_angle, "-5", false);
+  const auto crown_at_35 = [](Workstation& work) {
+    prepared(work, "transform.tangentRatio", "");
+    prepared(work, "transform.setCrownAngle", "35");
+  };
+  rows.push_back({"crown angle 95 after 35", crown_at_35, std::string(ids::transform_crown_angle), "95", false,
+                  transform});
+  rows.push_back({"crown angle 1e308 after 35", crown_at_35, std::string(ids::transform_crown_angle), "1e308",
+                  false, transform});
   for (const std::string key : {"length", "width", "height"}) {
     const std::string id = "modal.new-design." + key;
     rows.push_back({"blank " + key + " 1e308", dialog_open, id, "1e308", false});
@@ -201,7 +234,7 @@ TEST(TypedNumberBounds, ANumberTooLargeForItsFieldIsRefusedInWordsAndTheFieldKee
     // The words name the field and, where it holds a value, say it stays.
     const std::string words = shown(work, row.refusal_row);
     EXPECT_NE(words.find(" refused: "), std::string::npos) << words;
-    if (row.refusal_row != ids::transform_refusal && !before.empty()) {
+    if (!before.empty()) {
       EXPECT_NE(words.find(" stays " + before), std::string::npos) << words;
     }
   }
