@@ -23,6 +23,13 @@ class FieldDriver {
 
   void frame() {
     ui.frame([&] {
+      if (history) {
+        // Drawn before the field, as the command strip is above the panes.
+        if (ImGui::Button("Undo##history")) (void)ui.station.model.dispatch("edit.undo", "");
+        detail::history_controls()[0] = ImGui::GetItemID();
+        history_at = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2,
+                            (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
+      }
       if (const Node* node = detail::node_named(ui.snapshot->root, id); node != nullptr) {
         detail::draw_field(ui.station.model, *node, 0.0f);
       } else if (synthetic.has_value()) {
@@ -60,6 +67,12 @@ class FieldDriver {
     ui.io().AddKeyEvent(key, false);
     frame();
   }
+  void press_with_ctrl(ImGuiKey key) {
+    ui.io().AddKeyEvent(ImGuiMod_Ctrl, true);
+    press(key);
+    ui.io().AddKeyEvent(ImGuiMod_Ctrl, false);
+    frame();
+  }
   Node node() { return ui.node(id); }
   std::size_t refusals() const {
     std::size_t count = 0;
@@ -73,6 +86,8 @@ class FieldDriver {
   std::string id;
   std::optional<Node> synthetic;
   detail::LedgerEntry box;
+  bool history = false;  // an Undo button that runs the history's undo
+  ImVec2 history_at;
 };
 
 void field_select_crown(WidgetsHarness& ui, NumericLocale locale) {
@@ -227,6 +242,73 @@ TEST(NodeWidgetsField, AModelChangeWhileTypingWinsWithNoCommit) {
   field.press(ImGuiKey_Escape);
   field.frame();
   EXPECT_EQ(field.node().value, stepped);
+}
+
+// The box holds the keyboard while the angle is stepped (as Down does) and
+// takes the stepped value. Ctrl+Z in the box then has no text of its own to
+// undo: the angle it showed before the step is the history's, not the
+// box's, so the box keeps the stepped value and, let go, sends nothing; the
+// history's Undo then takes the step back.
+TEST(NodeWidgetsField, TheBoxNeverSendsBackTheValueItShowedBeforeAStep) {
+  struct Case {
+    const char* what;
+    bool by_history_button;  // let go to the Undo button, else by a click elsewhere
+  };
+  for (const Case c : {Case{"left by a click elsewhere", false}, Case{"left for the Undo button", true}}) {
+    SCOPED_TRACE(c.what);
+    WidgetsHarness ui;
+    field_select_crown(ui, NumericLocale::en_us);
+    FieldDriver field(ui, std::string(field_angle));
+    field.history = c.by_history_button;
+    field.click_box();
+    ASSERT_TRUE(ui.station.model.dispatch("tier.stepAngle", "-0.01"));
+    field.frame();
+    ASSERT_EQ(field.box.shown, "41.99");
+    const std::uint64_t stepped = ui.station.application.history_token();
+    field.press_with_ctrl(ImGuiKey_Z);
+    EXPECT_EQ(field.box.shown, "41.99") << "the box undid the model's step in its text";
+    if (c.by_history_button) {
+      field.click(field.history_at);
+    } else {
+      field.click_away();
+      EXPECT_EQ(ui.station.application.history_token(), stepped) << "leaving sent a text";
+      ASSERT_TRUE(ui.station.model.dispatch("edit.undo", ""));
+    }
+    field.frame();
+    EXPECT_EQ(field.node().value, "42.00");
+    EXPECT_EQ(field.box.shown, "42.00");
+    EXPECT_FALSE(ui.station.application.can_undo());
+    ASSERT_TRUE(ui.station.application.can_redo());
+    ASSERT_TRUE(ui.station.model.dispatch("edit.redo", ""));
+    field.frame();
+    EXPECT_EQ(field.node().value, "41.99");
+  }
+}
+
+// A text typed in the box and not sent goes when the history's Undo button
+// takes the keyboard from it: the button takes one step back, the step the
+// button named, and that step is left to redo. Sent on leaving, the text
+// would have been a step of its own that the button took back instead.
+TEST(NodeWidgetsField, ATypedTextGoesWhenTheUndoButtonTakesTheKeyboard) {
+  WidgetsHarness ui;
+  field_select_crown(ui, NumericLocale::en_us);
+  FieldDriver field(ui, std::string(field_angle));
+  field.history = true;
+  field.click_box();
+  ASSERT_TRUE(ui.station.model.dispatch("tier.stepAngle", "-0.01"));
+  field.frame();
+  field.press_with_ctrl(ImGuiKey_A);
+  field.type("45");
+  ASSERT_EQ(field.box.shown, "45");
+  field.click(field.history_at);
+  field.frame();
+  EXPECT_EQ(field.node().value, "42.00");
+  EXPECT_EQ(field.box.shown, "42.00");
+  EXPECT_FALSE(ui.station.application.can_undo());
+  ASSERT_TRUE(ui.station.model.dispatch("edit.redo", ""));
+  field.frame();
+  EXPECT_EQ(field.node().value, "41.99") << "the redo is the step, not the typed text";
+  EXPECT_EQ(field.refusals(), 0u);
 }
 
 TEST(NodeWidgetsField, ALongValueIsNeverCut) {
