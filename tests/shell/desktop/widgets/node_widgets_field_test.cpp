@@ -244,44 +244,56 @@ TEST(NodeWidgetsField, AModelChangeWhileTypingWinsWithNoCommit) {
   EXPECT_EQ(field.node().value, stepped);
 }
 
-// The box holds the keyboard while the angle is stepped (as Down does) and
-// takes the stepped value. Ctrl+Z in the box then has no text of its own to
-// undo: the angle it showed before the step is the history's, not the
-// box's, so the box keeps the stepped value and, let go, sends nothing; the
-// history's Undo then takes the step back.
-TEST(NodeWidgetsField, TheBoxNeverSendsBackTheValueItShowedBeforeAStep) {
+// The box holds the keyboard while the model changes its value (the angle
+// stepped as Down does, the designed RI set) and takes the new value.
+// Ctrl+Z in the box then has no text of its own to undo: the value it
+// showed before is the history's, not the box's, so the box keeps the new
+// value and, let go, sends nothing; the history's Undo then takes the
+// change back, and Redo brings it again.
+TEST(NodeWidgetsField, TheBoxNeverSendsBackTheValueItShowedBeforeAChange) {
   struct Case {
-    const char* what;
+    const char* field;
+    const char* command;  // changes the value while the box has the keyboard
+    const char* argument;
+    const char* before;
+    const char* after;
     bool by_history_button;  // let go to the Undo button, else by a click elsewhere
   };
-  for (const Case c : {Case{"left by a click elsewhere", false}, Case{"left for the Undo button", true}}) {
-    SCOPED_TRACE(c.what);
+  const Case cases[] = {
+      {"inspector.tier.angle", "tier.stepAngle", "-0.01", "42.00", "41.99", false},
+      {"inspector.tier.angle", "tier.stepAngle", "-0.01", "42.00", "41.99", true},
+      {"inspector.design.ri.designed", "design.setDesignedRi", "2", "", "2.00", false},
+      {"inspector.design.ri.designed", "design.setDesignedRi", "2", "", "2.00", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + (c.by_history_button ? ", left for the Undo button" : ", left by a click"));
     WidgetsHarness ui;
     field_select_crown(ui, NumericLocale::en_us);
-    FieldDriver field(ui, std::string(field_angle));
+    FieldDriver field(ui, c.field);
     field.history = c.by_history_button;
     field.click_box();
-    ASSERT_TRUE(ui.station.model.dispatch("tier.stepAngle", "-0.01"));
+    ASSERT_EQ(field.box.shown, c.before);
+    ASSERT_TRUE(ui.station.model.dispatch(c.command, c.argument));
     field.frame();
-    ASSERT_EQ(field.box.shown, "41.99");
-    const std::uint64_t stepped = ui.station.application.history_token();
+    ASSERT_EQ(field.box.shown, c.after);
+    const std::uint64_t changed = ui.station.application.history_token();
     field.press_with_ctrl(ImGuiKey_Z);
-    EXPECT_EQ(field.box.shown, "41.99") << "the box undid the model's step in its text";
+    EXPECT_EQ(field.box.shown, c.after) << "the box undid the model's change in its text";
     if (c.by_history_button) {
       field.click(field.history_at);
     } else {
       field.click_away();
-      EXPECT_EQ(ui.station.application.history_token(), stepped) << "leaving sent a text";
+      EXPECT_EQ(ui.station.application.history_token(), changed) << "leaving sent a text";
       ASSERT_TRUE(ui.station.model.dispatch("edit.undo", ""));
     }
     field.frame();
-    EXPECT_EQ(field.node().value, "42.00");
-    EXPECT_EQ(field.box.shown, "42.00");
+    EXPECT_EQ(field.node().value, c.before);
+    EXPECT_EQ(field.box.shown, c.before);
     EXPECT_FALSE(ui.station.application.can_undo());
     ASSERT_TRUE(ui.station.application.can_redo());
     ASSERT_TRUE(ui.station.model.dispatch("edit.redo", ""));
     field.frame();
-    EXPECT_EQ(field.node().value, "41.99");
+    EXPECT_EQ(field.node().value, c.after);
   }
 }
 
