@@ -681,7 +681,9 @@ TEST(KeyChord, TypingANumberIsToldApartFromTypingText) {
 // nothing typed over it, take the history's steps: the box has no text of
 // its own to undo. Once something is typed, or while the box shows a
 // refused text, the keys are the box's; every other chord stays the box's
-// throughout, and a text box that is not a field keeps them all.
+// throughout, and a text box that is not a field keeps them all. In the
+// live facet and transform panels Undo from such a box is the panels' own
+// Undo, which the open session answers.
 TEST(KeyChord, UndoAndRedoReachTheHistoryFromABoxShowingTheCommittedValue) {
   struct Case {
     const char* what;
@@ -691,6 +693,8 @@ TEST(KeyChord, UndoAndRedoReachTheHistoryFromABoxShowingTheCommittedValue) {
     SDL_Keycode key;
     SDL_Keymod mod;
     const char* command;
+    const char* session = "";  // a command that opens a session first, with its argument
+    const char* argument = "";
   };
   const auto ctrl = SDL_KMOD_CTRL;
   const auto ctrl_shift = static_cast<SDL_Keymod>(SDL_KMOD_CTRL | SDL_KMOD_SHIFT);
@@ -704,12 +708,19 @@ TEST(KeyChord, UndoAndRedoReachTheHistoryFromABoxShowingTheCommittedValue) {
       {"redo from a text field", "inspector.design.ri.working", "", false, SDLK_Z, ctrl_shift, "edit.redo"},
       {"a text typed over it", "inspector.design.ri.working", "Quartz", false, SDLK_Z, ctrl, "(none)"},
       {"a text box of no field", "", "", false, SDLK_Z, ctrl, "(none)"},
+      {"undo from the transform panel's box", "transform.ratio", "", false, SDLK_Z, ctrl, "edit.undo",
+       "transform.stretch"},
+      {"a number typed in the transform panel", "transform.ratio", "2", false, SDLK_Z, ctrl, "(none)",
+       "transform.stretch"},
+      {"undo from the live facet panel's box", "live-facet.angle", "", false, SDLK_Z, ctrl, "edit.undo",
+       "liveFacet.new", "pavilion"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WidgetsHarness ui;
     ui.station.application.set_selection(base::TierId::from_stable_name("desktop-starter-tier", "tier-1"),
                                          application::SelectionSource::program, false);
+    if (c.session[0] != '\0') ASSERT_TRUE(ui.station.model.dispatch(c.session, c.argument));
     const std::string id = c.box;
     char text[32] = "free text";
     detail::LedgerEntry box;
