@@ -126,7 +126,16 @@ std::optional<KeyBinding> take_workstation_key(const SDL_KeyboardEvent& key,
   // A number being typed lets through the keys that only a text would take.
   if (typing_number_flag()) context.typing = 1;
   else context.typing = io != nullptr && io->WantTextInput ? 2 : 0;
-  return model.binding_for(*chord, context);
+  std::optional<KeyBinding> binding = model.binding_for(*chord, context);
+  if (binding || context.typing == 0 || !box_text_committed_flag()) return binding;
+  // A box that shows the committed value, with nothing typed over it, has
+  // no text of its own to undo: Undo and Redo take the history's steps, and
+  // the box shows the value they leave. Every other key stays the box's.
+  InputContext idle = context;
+  idle.typing = 0;
+  binding = model.binding_for(*chord, idle);
+  if (binding && command_effect(binding->command) == CommandEffect::history) return binding;
+  return std::nullopt;
 }
 
 bool is_file_command(std::string_view command) noexcept {

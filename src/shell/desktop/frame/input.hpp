@@ -53,7 +53,9 @@ bool overlay_holds_keys(const PanelMemory& panels, const WorkstationModel& model
 // an SDL key code.
 bool takes_application_key(std::uint32_t key, bool ui_wants_keyboard, bool ui_wants_text,
                            const WorkstationModel& model);
-// The workstation binding a key press triggers now, or none.
+// The workstation binding a key press triggers now, or none. While a box
+// has the keyboard its keys are its own, except Undo and Redo when it shows
+// the committed value with nothing typed over it.
 std::optional<KeyBinding> take_workstation_key(const SDL_KeyboardEvent& key,
                                                const WorkstationModel& model);
 

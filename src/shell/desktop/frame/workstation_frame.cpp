@@ -184,10 +184,11 @@ void draw_file_button(WorkstationModel& model, const Node& child, const MenuInte
 
 void draw_plain_button(WorkstationModel& model, const Node& child) {
   draw_button(model, child, false, false);
-  if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
   const std::optional<std::string_view> command = ids::parse_strip_command(child.id);
   const bool undo = command == "edit.undo";
   if (!undo && command != "edit.redo") return;
+  history_controls()[undo ? 0 : 1] = ImGui::GetItemID();
+  if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
   const application::Application& app = model.work();
   const std::string label = undo ? app.undo_label() : app.redo_label();
   if (!label.empty()) ImGui::SetTooltip("%s: %s", undo ? "Undo" : "Redo", label.c_str());

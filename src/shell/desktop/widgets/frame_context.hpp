@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -94,6 +95,11 @@ struct WidgetsMemory {
   std::map<std::string, std::string, std::less<>> edit_buffers;
   std::map<std::string, std::string, std::less<>> shown_texts;
   bool typing_number = false;
+  // Set while the box that has the keyboard shows the committed value with
+  // nothing typed over it: it has no text of its own to undo.
+  bool box_text_committed = false;
+  // The ImGui ids of the strip's Undo and Redo buttons as last drawn.
+  std::array<ImGuiID, 2> history_controls{};
   // A wrapped text's lines joined, kept so that steady frames allocate
   // nothing for it.
   std::string joined_lines;

@@ -12,6 +12,7 @@
 
 #include <imgui.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -235,6 +236,12 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column);
 void mark_refused(WorkstationModel& model, const Node& node);
 bool field_owns_refusal(const WorkstationModel& model, const Node& node);
 bool& typing_number_flag();
+// True while the box that has the keyboard shows the committed value and
+// nothing typed over it; cleared at the start of every frame.
+bool& box_text_committed_flag();
+// Where the strip's Undo (0) and Redo (1) buttons were last drawn, as ImGui
+// ids: a box that lets the keyboard go to one of them sends nothing.
+std::array<ImGuiID, 2>& history_controls();
 // The words under a refused field; empty when the node shows a bare mark.
 std::string refusal_words(const WorkstationModel& model, const Node& node, const Node** refusal_node);
 

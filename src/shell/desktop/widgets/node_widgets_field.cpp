@@ -242,6 +242,8 @@ void show_whole_below(const Node& node, std::size_t field_entry, const std::stri
 }  // namespace
 
 bool& typing_number_flag() { return frame_context().widgets.typing_number; }
+bool& box_text_committed_flag() { return frame_context().widgets.box_text_committed; }
+std::array<ImGuiID, 2>& history_controls() { return frame_context().widgets.history_controls; }
 
 void draw_field(WorkstationModel& model, const Node& node, float label_column) {
   ImGuiContext& g = *GImGui;
@@ -288,6 +290,12 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
   }
   ImGuiInputTextFlags flags = ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_CallbackAlways |
                               ImGuiInputTextFlags_CallbackResize;
+  const NumericLocale locale = model.numeric_locale();
+  // The box's own undo walks back only through what was typed over the
+  // value it took from the model, never past it: an older value it once
+  // showed is the history's to bring back, and sent from the box it would
+  // put back a value the user had undone.
+  if (same_text(buffer, shown, numeric, locale)) flags |= ImGuiInputTextFlags_NoUndoRedo;
   const bool live = numeric && node.id.starts_with("live-facet.");
   if (!live) flags |= ImGuiInputTextFlags_EnterReturnsTrue;
   if (numeric) flags |= ImGuiInputTextFlags_CallbackCharFilter;
@@ -332,7 +340,6 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
     model.focus_observed(node.id);
   }
 
-  const NumericLocale locale = model.numeric_locale();
   const bool same = same_text(buffer, shown, numeric, locale);
   frame_ledger()[field_entry].draft_differs = !same;
 
@@ -344,8 +351,15 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
     buffer = node.value;
     shown = node.value;
   }
+  // The strip's Undo and Redo take one step of the history. A text typed
+  // in the box and not yet sent goes with the keyboard, as with Esc: sent
+  // now, it would be a step of its own that Undo took back instead, and
+  // after which there were nothing left to redo.
+  const auto& history = history_controls();
+  const bool to_history = left_after_edit && g.ActiveId != 0 &&
+                          std::find(history.begin(), history.end(), g.ActiveId) != history.end();
   bool commit = false;
-  if (!disabled && !escaped && !box.changed) {
+  if (!disabled && !escaped && !box.changed && !to_history) {
     if (live) {
       commit = edited && !same;
     } else {
@@ -360,6 +374,10 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
       if (const Node* now = node_named(fresh->root, node.id); now != nullptr) shown = field_text(*now);
     }
   }
+
+  // With the committed value in the box and nothing typed over it, the
+  // history's keys reach the workstation: the box has nothing to undo.
+  if (active && text == node.value && same_text(buffer, shown, numeric, locale)) box_text_committed_flag() = true;
 
   if (steppers && !disabled) {
     ImGui::SameLine(0.0f, 2.0f);

@@ -48,6 +48,7 @@ void begin_frame() {
   // Set again by a numeric field that is still being typed into; without
   // this the keys of the next frames would be taken as typing for good.
   typing_number_flag() = false;
+  box_text_committed_flag() = false;
 }
 
 std::shared_ptr<const TreeSnapshot> frame_snapshot(WorkstationModel& model) {

@@ -677,6 +677,99 @@ TEST(KeyChord, TypingANumberIsToldApartFromTypingText) {
   EXPECT_EQ(command_of(SDLK_N, SDL_KMOD_CTRL), "(none)");
 }
 
+// Ctrl+Z and Ctrl+Shift+Z in a box that shows the committed value, with
+// nothing typed over it, take the history's steps: the box has no text of
+// its own to undo. Once something is typed, or while the box shows a
+// refused text, the keys are the box's; every other chord stays the box's
+// throughout, and a text box that is not a field keeps them all. In the
+// live facet and transform panels Undo from such a box is the panels' own
+// Undo, which the open session answers.
+TEST(KeyChord, UndoAndRedoReachTheHistoryFromABoxShowingTheCommittedValue) {
+  struct Case {
+    const char* what;
+    const char* box;    // a field's id; empty: a text box that is not a field
+    const char* typed;  // typed into the box after it took the keyboard
+    bool refused;       // Enter sent the typed text and it was refused
+    SDL_Keycode key;
+    SDL_Keymod mod;
+    const char* command;
+    const char* session = "";  // a command that opens a session first, with its argument
+    const char* argument = "";
+  };
+  const auto ctrl = SDL_KMOD_CTRL;
+  const auto ctrl_shift = static_cast<SDL_Keymod>(SDL_KMOD_CTRL | SDL_KMOD_SHIFT);
+  const Case cases[] = {
+      {"undo from the angle's box", "inspector.tier.angle", "", false, SDLK_Z, ctrl, "edit.undo"},
+      {"redo from the angle's box", "inspector.tier.angle", "", false, SDLK_Z, ctrl_shift, "edit.redo"},
+      {"another chord stays the box's", "inspector.tier.angle", "", false, SDLK_N, ctrl, "(none)"},
+      {"a number typed over it", "inspector.tier.angle", "4", false, SDLK_Z, ctrl, "(none)"},
+      {"a refused number shown", "inspector.tier.angle", "4-4", true, SDLK_Z, ctrl, "(none)"},
+      {"undo from a text field", "inspector.design.ri.working", "", false, SDLK_Z, ctrl, "edit.undo"},
+      {"redo from a text field", "inspector.design.ri.working", "", false, SDLK_Z, ctrl_shift, "edit.redo"},
+      {"a text typed over it", "inspector.design.ri.working", "Quartz", false, SDLK_Z, ctrl, "(none)"},
+      {"a text box of no field", "", "", false, SDLK_Z, ctrl, "(none)"},
+      {"undo from the transform panel's box", "transform.ratio", "", false, SDLK_Z, ctrl, "edit.undo",
+       "transform.stretch"},
+      {"a number typed in the transform panel", "transform.ratio", "2", false, SDLK_Z, ctrl, "(none)",
+       "transform.stretch"},
+      {"undo from the live facet panel's box", "live-facet.angle", "", false, SDLK_Z, ctrl, "edit.undo",
+       "liveFacet.new", "pavilion"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WidgetsHarness ui;
+    ui.station.application.set_selection(base::TierId::from_stable_name("desktop-starter-tier", "tier-1"),
+                                         application::SelectionSource::program, false);
+    if (c.session[0] != '\0') ASSERT_TRUE(ui.station.model.dispatch(c.session, c.argument));
+    const std::string id = c.box;
+    char text[32] = "free text";
+    detail::LedgerEntry box;
+    const auto frame = [&] {
+      ui.frame([&] {
+        if (id.empty()) {
+          ImGui::InputText("##plain", text, sizeof text);
+          box.x = ImGui::GetItemRectMin().x;
+          box.y = ImGui::GetItemRectMin().y;
+          box.w = ImGui::GetItemRectSize().x;
+          box.h = ImGui::GetItemRectSize().y;
+          return;
+        }
+        detail::draw_node(ui.station.model, *detail::node_named(ui.snapshot->root, id));
+        for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
+          if (entry.id == id && !entry.part && entry.item_id != 0) box = entry;
+        }
+      });
+    };
+    const auto click_box = [&] {
+      frame();
+      ui.io().AddMousePosEvent(box.x + box.w / 2.0f, box.y + box.h / 2.0f);
+      frame();
+      ui.io().AddMouseButtonEvent(0, true);
+      frame();
+      ui.io().AddMouseButtonEvent(0, false);
+      frame();
+      frame();
+    };
+    click_box();
+    if (c.typed[0] != '\0') {
+      ui.io().AddInputCharactersUTF8(c.typed);
+      frame();
+    }
+    if (c.refused) {
+      ui.io().AddKeyEvent(ImGuiKey_Enter, true);
+      frame();
+      ui.io().AddKeyEvent(ImGuiKey_Enter, false);
+      frame();
+      ASSERT_EQ(ui.node(id).draft, c.typed);
+      click_box();
+    }
+    ASSERT_TRUE(ui.io().WantTextInput);
+    const SDL_Event press = input_down(c.key, c.mod);
+    const std::optional<KeyBinding> binding = detail::take_workstation_key(press.key, ui.station.model);
+    EXPECT_EQ(binding ? std::string(binding->command) : std::string("(none)"), c.command);
+  }
+}
+
 // ---- The palette key ---------------------------------------------------------
 
 TEST(PaletteKey, CtrlOrCmdKTogglesThePaletteAndOpensItAfresh) {

@@ -23,6 +23,13 @@ class FieldDriver {
 
   void frame() {
     ui.frame([&] {
+      if (history) {
+        // Drawn before the field, as the command strip is above the panes.
+        if (ImGui::Button("Undo##history")) (void)ui.station.model.dispatch("edit.undo", "");
+        detail::history_controls()[0] = ImGui::GetItemID();
+        history_at = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2,
+                            (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
+      }
       if (const Node* node = detail::node_named(ui.snapshot->root, id); node != nullptr) {
         detail::draw_field(ui.station.model, *node, 0.0f);
       } else if (synthetic.has_value()) {
@@ -60,6 +67,12 @@ class FieldDriver {
     ui.io().AddKeyEvent(key, false);
     frame();
   }
+  void press_with_ctrl(ImGuiKey key) {
+    ui.io().AddKeyEvent(ImGuiMod_Ctrl, true);
+    press(key);
+    ui.io().AddKeyEvent(ImGuiMod_Ctrl, false);
+    frame();
+  }
   Node node() { return ui.node(id); }
   std::size_t refusals() const {
     std::size_t count = 0;
@@ -73,6 +86,8 @@ class FieldDriver {
   std::string id;
   std::optional<Node> synthetic;
   detail::LedgerEntry box;
+  bool history = false;  // an Undo button that runs the history's undo
+  ImVec2 history_at;
 };
 
 void field_select_crown(WidgetsHarness& ui, NumericLocale locale) {
@@ -227,6 +242,85 @@ TEST(NodeWidgetsField, AModelChangeWhileTypingWinsWithNoCommit) {
   field.press(ImGuiKey_Escape);
   field.frame();
   EXPECT_EQ(field.node().value, stepped);
+}
+
+// The box holds the keyboard while the model changes its value (the angle
+// stepped as Down does, the designed RI set) and takes the new value.
+// Ctrl+Z in the box then has no text of its own to undo: the value it
+// showed before is the history's, not the box's, so the box keeps the new
+// value and, let go, sends nothing; the history's Undo then takes the
+// change back, and Redo brings it again.
+TEST(NodeWidgetsField, TheBoxNeverSendsBackTheValueItShowedBeforeAChange) {
+  struct Case {
+    const char* field;
+    const char* command;  // changes the value while the box has the keyboard
+    const char* argument;
+    const char* before;
+    const char* after;
+    bool by_history_button;  // let go to the Undo button, else by a click elsewhere
+  };
+  const Case cases[] = {
+      {"inspector.tier.angle", "tier.stepAngle", "-0.01", "42.00", "41.99", false},
+      {"inspector.tier.angle", "tier.stepAngle", "-0.01", "42.00", "41.99", true},
+      {"inspector.design.ri.designed", "design.setDesignedRi", "2", "", "2.00", false},
+      {"inspector.design.ri.designed", "design.setDesignedRi", "2", "", "2.00", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + (c.by_history_button ? ", left for the Undo button" : ", left by a click"));
+    WidgetsHarness ui;
+    field_select_crown(ui, NumericLocale::en_us);
+    FieldDriver field(ui, c.field);
+    field.history = c.by_history_button;
+    field.click_box();
+    ASSERT_EQ(field.box.shown, c.before);
+    ASSERT_TRUE(ui.station.model.dispatch(c.command, c.argument));
+    field.frame();
+    ASSERT_EQ(field.box.shown, c.after);
+    const std::uint64_t changed = ui.station.application.history_token();
+    field.press_with_ctrl(ImGuiKey_Z);
+    EXPECT_EQ(field.box.shown, c.after) << "the box undid the model's change in its text";
+    if (c.by_history_button) {
+      field.click(field.history_at);
+    } else {
+      field.click_away();
+      EXPECT_EQ(ui.station.application.history_token(), changed) << "leaving sent a text";
+      ASSERT_TRUE(ui.station.model.dispatch("edit.undo", ""));
+    }
+    field.frame();
+    EXPECT_EQ(field.node().value, c.before);
+    EXPECT_EQ(field.box.shown, c.before);
+    EXPECT_FALSE(ui.station.application.can_undo());
+    ASSERT_TRUE(ui.station.application.can_redo());
+    ASSERT_TRUE(ui.station.model.dispatch("edit.redo", ""));
+    field.frame();
+    EXPECT_EQ(field.node().value, c.after);
+  }
+}
+
+// A text typed in the box and not sent goes when the history's Undo button
+// takes the keyboard from it: the button takes one step back, the step the
+// button named, and that step is left to redo. Sent on leaving, the text
+// would have been a step of its own that the button took back instead.
+TEST(NodeWidgetsField, ATypedTextGoesWhenTheUndoButtonTakesTheKeyboard) {
+  WidgetsHarness ui;
+  field_select_crown(ui, NumericLocale::en_us);
+  FieldDriver field(ui, std::string(field_angle));
+  field.history = true;
+  field.click_box();
+  ASSERT_TRUE(ui.station.model.dispatch("tier.stepAngle", "-0.01"));
+  field.frame();
+  field.press_with_ctrl(ImGuiKey_A);
+  field.type("45");
+  ASSERT_EQ(field.box.shown, "45");
+  field.click(field.history_at);
+  field.frame();
+  EXPECT_EQ(field.node().value, "42.00");
+  EXPECT_EQ(field.box.shown, "42.00");
+  EXPECT_FALSE(ui.station.application.can_undo());
+  ASSERT_TRUE(ui.station.model.dispatch("edit.redo", ""));
+  field.frame();
+  EXPECT_EQ(field.node().value, "41.99") << "the redo is the step, not the typed text";
+  EXPECT_EQ(field.refusals(), 0u);
 }
 
 TEST(NodeWidgetsField, ALongValueIsNeverCut) {
