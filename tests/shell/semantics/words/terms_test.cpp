@@ -292,12 +292,13 @@ TEST(Terms, SentenceHelpers) {
 
 TEST(Terms, RegistryListsTheWordedRows) {
   const std::vector<RegisteredText> entries = registry();
-  // The worded rows of the first 681, the appended notes, and the refusals
-  // of reading and writing files.
-  ASSERT_EQ(entries.size(), 228u + 7u + 203u);
+  // The worded rows of the first 681, the appended notes, the preview's two
+  // refusals, and the refusals of reading and writing files.
+  ASSERT_EQ(entries.size(), 228u + 7u + 2u + 203u);
   EXPECT_EQ(entries.front(), (RegisteredText{"construction_facet_not_found", "refusal"}));
   EXPECT_EQ(entries[227], (RegisteredText{"point_not_on_surface", "note"}));
-  EXPECT_EQ(entries.back(), (RegisteredText{"refractive_index_out_of_range", "note"}));
+  EXPECT_EQ(entries[entries.size() - 3], (RegisteredText{"refractive_index_out_of_range", "note"}));
+  EXPECT_EQ(entries.back(), (RegisteredText{"head_shadow_invalid", "refusal"}));
 }
 
 TEST(Terms, ListingMarksEveryVaryingPhrase) {
