@@ -128,6 +128,10 @@ void WorkstationModel::say_what_stays(Node& root, std::string_view refusal_row) 
     kept = working.material ? "the design's, " + ri : ri + ", a default";
   } else if (kept.empty()) {
     kept = "empty";
+  } else if (kept.starts_with(noun + ": ")) {
+    // A value worded as a sentence about the field ("dispersion: none
+    // given") names it once.
+    kept.erase(0, noun.size() + 2);
   } else if (field->id == ids::live_facet_angle) {
     kept += "\u00b0";
   }

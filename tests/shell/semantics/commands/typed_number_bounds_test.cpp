@@ -358,6 +358,25 @@ TEST(TypedNumberBounds, ThePreviewsMaterialCommandsRefuseTheSameNumbers) {
   }
 }
 
+// The dispersion field refuses what the preview cannot draw and says what
+// it keeps, its "none given" too.
+TEST(TypedNumberBounds, TheDispersionFieldSaysWhatItKeeps) {
+  Workstation work;
+  work.model.set_viewport_state(testing::reported_viewport(true, true));
+  const std::string words = " refused: a dispersion is a number from 0 to 0.5, such as 0.044; type one, or choose a "
+                            "material. The dispersion stays ";
+  const base::Expected<void> none = work.model.dispatch_action(
+      ActionRequest{0, std::string(ids::viewport_render_dispersion), ActionKind::set_value, "1e50"});
+  ASSERT_FALSE(none);
+  EXPECT_EQ(shown(work, ids::inspector_refusal),
+            "Dispersion (B-G)" + words + "none given (the preview shows no fire).");
+  ASSERT_TRUE(work.model.dispatch_action(
+      ActionRequest{0, std::string(ids::viewport_render_dispersion), ActionKind::set_value, "0.044"}));
+  ASSERT_FALSE(work.model.dispatch_action(
+      ActionRequest{0, std::string(ids::viewport_render_dispersion), ActionKind::set_value, "0.6"}));
+  EXPECT_EQ(shown(work, ids::inspector_refusal), "Dispersion (B-G)" + words + "0.044.");
+}
+
 // The head shadow takes an angle of its list's range, 0 to 15 degrees, and
 // no other: a refused one queues nothing for the viewport.
 TEST(TypedNumberBounds, TheHeadShadowTakesOnlyAnAngleOfItsList) {
