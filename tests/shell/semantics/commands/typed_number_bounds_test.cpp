@@ -257,7 +257,9 @@ std::string example_in(const std::string& words) {
   for (const std::string_view stop : {"; type", ": type", ", for ", ". "}) {
     end = std::min(end, words.find(stop, from));
   }
-  return words.substr(from, end - from);
+  std::string example = words.substr(from, end - from);
+  if (example.ends_with('.')) example.pop_back();  // the sentence's own stop
+  return example;
 }
 
 TEST(TypedNumberBounds, ANumberTooLargeForItsFieldIsRefusedInWordsAndTheFieldKeepsItsValue) {
@@ -297,7 +299,7 @@ TEST(TypedNumberBounds, ANumberTooLargeForItsFieldIsRefusedInWordsAndTheFieldKee
       // The example the words offer is written as the field reads it, so
       // typing it is not refused for the same reason.
       const std::string example = example_in(words);
-      if (example.empty() || row.refusal_row == ids::transform_refusal) continue;
+      if (example.empty()) continue;
       SCOPED_TRACE("the example " + example);
       Workstation again;
       row.setup(again);
