@@ -40,6 +40,11 @@ bool planning_width_in_bounds(double width_mm) {
   return domain::planning_width_valid(width_mm) && width_mm <= widest_planning_width_mm;
 }
 
+bool length_to_width_in_bounds(double length_to_width) {
+  return std::isfinite(length_to_width) && length_to_width >= 1.0 &&
+         length_to_width <= longest_length_to_width;
+}
+
 WorkingRi working_material(const domain::Design& design) {
   if (design.working_material) return {WorkingRi::named, design.working_material};
   if (design.designed_refractive_index) {

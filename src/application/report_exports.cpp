@@ -213,6 +213,18 @@ base::Expected<void> Application::Impl::export_asc(const ExportReport& request) 
   const plan::CutPlan& plan = subject->plan;
   const domain::Design& design = subject->design;
   compatibility::asc::WriteOutcome written = compatibility::asc::write(plan);
+  // A file whose tiers read back as other tiers is another design to whoever
+  // opens it: nothing is written, and the refusal names the tiers.
+  if (!written.split_tiers.empty()) {
+    base::Diagnostic refusal = detail::error("asc_tiers_not_held", design.stable_key);
+    std::string tiers;
+    for (std::size_t i = 0; i < written.split_tiers.size(); ++i) {
+      if (i > 0) tiers += i + 1 == written.split_tiers.size() ? " and " : ", ";
+      tiers += written.split_tiers[i];
+    }
+    refusal.parameters.push_back({"tiers", std::move(tiers)});
+    return base::failure<void>(std::move(refusal));
+  }
 
   // GemCad's starting block can be checked only against a closed stone
   // free of the virtual blank; otherwise no finding on it stands.

@@ -120,6 +120,9 @@ EditFunction Impl::transform_edit(authoring::TransformRequest transform,
       if (*first < 1.0) {
         return base::failure<void>(detail::error("transform_lw_below_one", design.stable_key));
       }
+      if (!length_to_width_in_bounds(*first)) {
+        return base::failure<void>(detail::error("transform_lw_too_long", design.stable_key));
+      }
       const double factor = *first * across / along;
       if (!std::isfinite(factor) || !(factor > 0.0) || factor > largest_factor) {
         return base::failure<void>(detail::error("transform_factor_invalid", design.stable_key));

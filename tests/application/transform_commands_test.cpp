@@ -148,7 +148,9 @@ TEST(ScaleOutline, RefusalsNameTheirComponentByMessageKey) {
   for (const Case& c : {
            Case{{0, 1.0}, 0.99, "application.transform_lw_below_one"},
            Case{{0, 1.0}, infinity, "application.transform_factor_invalid"},
-           Case{{0, 1.0}, 2e6, "application.transform_factor_invalid"},
+           // Past the longest outline, before the factor is worked out.
+           Case{{0, 1.0}, 2e6, "application.transform_lw_too_long"},
+           Case{{0, 1.0}, 10.0001, "application.transform_lw_too_long"},
            // Without a target the factor goes to the kernel, which refuses it itself.
            Case{{0, -1.0}, std::nullopt, "authoring.transform_factor_invalid"},
        }) {

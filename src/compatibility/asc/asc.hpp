@@ -225,6 +225,11 @@ struct WriteOutcome {
   // angle and distance cannot state, or a negative depth GemCad writes as its
   // magnitude).
   std::vector<std::string> changed_tiers;
+  // Labels of the steps the file cannot carry: read back, the tier comes
+  // back as more tiers than one, or with other facets (three facets of it
+  // within one notch, which no listing on the gear holds apart). A file with
+  // any is not one to hand on.
+  std::vector<std::string> split_tiers;
   plan::GemcadView view;
 };
 

@@ -350,6 +350,7 @@ class Reader {
       return true;
     }
     tier.side = side_word(angle, distance);
+    apart_on_neighbour_notches(tier, ir_.gear);
     std::vector<ParsedTier> pieces = split_on_shared_notches(std::move(tier));
     if (pieces.size() > 1) {
       raise("asc_tier_split", line, "tiers", decimal(static_cast<std::int64_t>(pieces.size())),
@@ -375,9 +376,37 @@ class Reader {
   }
 
   // GemCad cuts two facets either side of one notch (48.2 and 47.8) in one
-  // tier, but a tier lays at most one facet per notch: each further position
-  // on a notch goes to a further tier of the same angle and depth, in the
-  // order listed. The first piece keeps the tier's instruction.
+  // tier, but a tier lays at most one facet per notch. Such a tier is listed
+  // as the workstation lists the facets of a stretched or regeared tier: each
+  // position on its nearest notch while that is free, else on the notch on
+  // its other side, so 47.8 and 48.2 become 48 less 0.2 and 49 less 0.8, one
+  // tier as the file wrote it (and as a stretched design's file reads back).
+  // Only a tier crowded past that is left as it was read, for the split.
+  static void apart_on_neighbour_notches(ParsedTier& tier, std::uint32_t gear) {
+    std::set<std::uint32_t> notches;
+    for (const domain::ListedIndex& listed : tier.listing) notches.insert(listed.index);
+    if (notches.size() == tier.listing.size()) return;
+    std::vector<double> positions;
+    positions.reserve(tier.listing.size());
+    for (const domain::ListedIndex& listed : tier.listing) {
+      positions.push_back(static_cast<double>(listed.index) + listed.fraction);
+    }
+    const domain::GroupListing apart = domain::list_group(positions, gear, false);
+    // A place a whole notch from its notch is no listing; such a tier is
+    // crowded too.
+    if (apart.crowded || apart.listing.size() != tier.listing.size() ||
+        std::any_of(apart.listing.begin(), apart.listing.end(),
+                    [](const domain::ListedIndex& listed) { return !(std::fabs(listed.fraction) < 1.0); })) {
+      return;
+    }
+    for (std::size_t k = 0; k < tier.listing.size(); ++k) {
+      tier.listing[k] = apart.listing[apart.slots[k]];
+    }
+  }
+
+  // A tier crowded past its neighbour notches: each further position on a
+  // notch goes to a further tier of the same angle and depth, in the order
+  // listed. The first piece keeps the tier's instruction.
   static std::vector<ParsedTier> split_on_shared_notches(ParsedTier tier) {
     std::vector<ParsedTier> pieces;
     std::vector<std::set<std::uint32_t>> notches;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <numbers>
+#include <span>
 #include <utility>
 
 #include "base/base.hpp"
@@ -262,6 +263,7 @@ class Writer {
     for (const std::string& footnote : account.lines) text_record("F", footnote, false);
     account_provenance(account);
     leave_out(account);
+    read_back();
     view(dialect, scale);
     return std::move(outcome_);
   }
@@ -364,24 +366,6 @@ class Writer {
     return std::round(distance * unit) / unit;
   }
 
-  // A place half-way between two notches reads back on the lower one: a
-  // facet listed on the upper one (an older listing, or a fraction of half
-  // a notch or more) reads back on another notch, and two facets of a tier
-  // may then share one, so the tier does not read back as it is.
-  void note_other_notch(const plan::CutStep& step, const plan::StepFacet& facet,
-                        const std::string& written) {
-    const std::uint32_t gear = plan_.gear;
-    if (gear == 0 || (facet.position.gear != 0 && facet.position.gear != gear)) return;
-    double value = 0.0;
-    if (!detail::parse_decimal(written, value)) return;
-    const std::uint32_t read = domain::listed_index(value, gear).index;
-    const std::uint32_t listed = facet.position.index % gear == 0 ? gear : facet.position.index % gear;
-    if (read != listed) {
-      add_once(outcome_.changed_tiers,
-               step.label + ": index " + written + " reads back on notch " + decimal(read));
-    }
-  }
-
   TierNumbers tier_numbers(const plan::CutStep& step, double scale) const {
     TierNumbers numbers;
     const double distance = distance_of(step, scale);
@@ -439,6 +423,10 @@ class Writer {
     const GemcadDialect& dialect = gemcad_dialect();
     TierNumbers numbers = tier_numbers(step, scale);
     for (std::string& change : numbers.changes) add_once(outcome_.changed_tiers, change);
+    WrittenStep& written = written_steps_.emplace_back();
+    written.step = &step;
+    written.line = 1 + static_cast<std::uint64_t>(
+                           std::count(outcome_.text.begin(), outcome_.text.end(), '\n'));
     std::vector<Piece> pieces{{"a"}, {numbers.angle}, {numbers.distance}};
     const bool file_names =
         std::any_of(step.facets.begin(), step.facets.end(),
@@ -448,7 +436,7 @@ class Writer {
       const std::string index =
           with_places(index_of(facet), kept_.index.places, whole_indexes_carry_);
       pieces.push_back({index, true});
-      note_other_notch(step, facet, index);
+      written.indexes.push_back(index);
       const std::string name = plan::written_name(step, static_cast<unsigned>(i));
       if (name.empty()) continue;
       std::string token = name_token(name);
@@ -485,6 +473,40 @@ class Writer {
     }
     record(pieces);
     for (const std::string& more : step.continuation_instructions) text_record("G", more);
+  }
+
+  // The file read back as the reader reads it, tier record by tier record.
+  // A step the reader lists otherwise, as more tiers than one or with other
+  // facets, is a step this file cannot carry; a facet that comes back on
+  // another notch (a place half-way between two notches reads back on the
+  // lower one) is the same facet, named in the account.
+  void read_back() {
+    const ParseOutcome read = parse(
+        std::span(reinterpret_cast<const std::uint8_t*>(outcome_.text.data()), outcome_.text.size()),
+        read_limits());
+    if (!read.ir) return;
+    const std::uint32_t gear = plan_.gear;
+    for (const WrittenStep& written : written_steps_) {
+      const plan::CutStep& step = *written.step;
+      std::vector<const ParsedTier*> tiers;
+      for (const ParsedTier& tier : read.ir->tiers) {
+        if (tier.line == written.line) tiers.push_back(&tier);
+      }
+      if (tiers.size() != 1 || tiers.front()->listing.size() != step.facets.size()) {
+        add_once(outcome_.split_tiers, step.label);
+        continue;
+      }
+      for (std::size_t i = 0; i < step.facets.size(); ++i) {
+        const domain::IndexPosition& position = step.facets[i].position;
+        if (gear == 0 || (position.gear != 0 && position.gear != gear)) continue;
+        const std::uint32_t listed = position.index % gear == 0 ? gear : position.index % gear;
+        const std::uint32_t read_notch = tiers.front()->listing[i].index;
+        if (read_notch != listed) {
+          add_once(outcome_.changed_tiers, step.label + ": index " + written.indexes[i] +
+                                               " reads back on notch " + decimal(read_notch));
+        }
+      }
+    }
   }
 
   void account_provenance(const plan::WrittenAccount& account) {
@@ -681,6 +703,14 @@ class Writer {
   const plan::CutPlan& plan_;
   KeptPlaces kept_;  // the places that keep the plan's precision
   bool whole_indexes_carry_ = false;
+  // A tier record as written: its step, the line it starts on and its
+  // index texts.
+  struct WrittenStep {
+    const plan::CutStep* step = nullptr;
+    std::uint64_t line = 0;
+    std::vector<std::string> indexes;
+  };
+  std::vector<WrittenStep> written_steps_;
   WriteOutcome outcome_;
   std::vector<const plan::CutStep*> steps_;  // the steps written: those with facets
   std::vector<std::string> empty_steps_;

@@ -77,26 +77,30 @@ TEST(AscImportMends, TwoFacetsEitherSideOfOneNotchBothCut) {
       "a 90 1.0 6 12 18 24 30 36 42 48 54 60 66 72 78 84 90 96\n"
       "a 35 1.0 96 12 24 36 48 60 72 84\n"
       "a 0 0.6 96\n");
-  ASSERT_EQ(outcome.status, 1);
+  ASSERT_EQ(outcome.status, 0);
   ASSERT_TRUE(outcome.design.has_value());
-  EXPECT_NE(base::find_diagnostic(outcome.diagnostics, "asc_tier_split"), nullptr);
-  ASSERT_EQ(outcome.design->tiers.size(), 5U);
+  // One tier, as written: 48.2 is listed on notch 49, 0.8 below it.
+  EXPECT_EQ(base::find_diagnostic(outcome.diagnostics, "asc_tier_split"), nullptr);
+  ASSERT_EQ(outcome.design->tiers.size(), 4U);
   const geometry::DesignReconstruction built = geometry::reconstruct_design(*outcome.design);
   ASSERT_EQ(built.reconstruction.status, geometry::ReconstructionStatus::closed);
   const geometry::Solid& solid = *built.reconstruction.solid;
   EXPECT_EQ(test_support::manifold_fault(solid), "");
-  // Nine pavilion facets, two of them on notch 48.
+  // Nine pavilion facets, the two about notch 48 on notches 48 and 49.
   std::size_t pavilion = 0;
   std::size_t on_48 = 0;
+  std::size_t on_49 = 0;
   for (const geometry::Face& face : solid.faces) {
     for (const geometry::Plane& plane : built.expansion.planes) {
       if (plane.id.to_string() != face.id || !(plane.normal.z < -0.5)) continue;
       ++pavilion;
       on_48 += face.id.ends_with("index-048") ? 1 : 0;
+      on_49 += face.id.ends_with("index-049") ? 1 : 0;
     }
   }
   EXPECT_EQ(pavilion, 9U);
-  EXPECT_EQ(on_48, 2U);
+  EXPECT_EQ(on_48, 1U);
+  EXPECT_EQ(on_49, 1U);
 }
 
 // The SHA-256 of "GemCad 5.0\ng 96 0.0\ny 1 n\na 0 1 96\n" with and without a

@@ -349,12 +349,41 @@ TEST(AscReaderMends, NegativeGearNumbersIndexesTheOtherWay) {
   EXPECT_EQ(read("GemCad 5.0\ng - 0\ny 8 y\na 30 1 3\n").status, 2);
 }
 
-TEST(AscReaderMends, TwoPositionsOnOneNotchSplitTheTier) {
+TEST(AscReaderMends, TwoPositionsEitherSideOfOneNotchStayOneTier) {
   // 48.2 and 47.8 are two facets either side of notch 48; a tier lays one
-  // facet per notch, so the second goes to a tier of its own.
+  // facet per notch, so the higher one is listed on notch 49, 0.8 below it,
+  // as a stretched tier lists them: one tier, as the file wrote it.
   const ParseOutcome outcome = read(file("a -41.5 1 12 48.2 n L 47.8 n R 60 G Cut\nG Evenly.\n"));
+  ASSERT_EQ(outcome.status, 0);
+  ASSERT_EQ(outcome.ir->tiers.size(), 1U);
+  const ParsedTier& tier = outcome.ir->tiers[0];
+  ASSERT_EQ(tier.listing.size(), 4U);
+  EXPECT_EQ(tier.listing[0], (domain::ListedIndex{12, 0.0}));
+  EXPECT_EQ(tier.listing[1].index, 49U);
+  EXPECT_NEAR(tier.listing[1].fraction, -0.8, 1e-12);
+  EXPECT_EQ(tier.listing[2].index, 48U);
+  EXPECT_NEAR(tier.listing[2].fraction, -0.2, 1e-12);
+  EXPECT_EQ(tier.listing[3], (domain::ListedIndex{60, 0.0}));
+  EXPECT_EQ(tier.index_names, (std::vector<std::string>{"", "L", "R", ""}));
+  EXPECT_EQ(tier.instruction, "Cut");
+  EXPECT_EQ(tier.continuation_instructions, std::vector<std::string>{"Evenly."});
+  EXPECT_EQ(find(outcome, "asc_tier_split"), nullptr);
+  // Across notch 0: 95.7 and 0.3 share notch 96; going round from 0, 0.3
+  // takes it and 95.7 is listed on 95.
+  const ParseOutcome wrapped = read(file("a 30 1 95.7 0.3 48\n"));
+  ASSERT_EQ(wrapped.ir->tiers.size(), 1U);
+  EXPECT_EQ(wrapped.ir->tiers[0].listing[0].index, 95U);
+  EXPECT_NEAR(wrapped.ir->tiers[0].listing[0].fraction, 0.7, 1e-12);
+  EXPECT_EQ(wrapped.ir->tiers[0].listing[1].index, 96U);
+  EXPECT_NEAR(wrapped.ir->tiers[0].listing[1].fraction, 0.3, 1e-12);
+}
+
+TEST(AscReaderMends, ThreePositionsAboutOneNotchSplitTheTier) {
+  // 48.2, 47.8 and 48.4 cannot each take notch 48 or a neighbour of it: the
+  // positions beyond the first on notch 48 go to tiers of their own.
+  const ParseOutcome outcome = read(file("a -41.5 1 12 48.2 n L 47.8 n R 60 48.4 G Cut\nG Evenly.\n"));
   ASSERT_EQ(outcome.status, 1);
-  ASSERT_EQ(outcome.ir->tiers.size(), 2U);
+  ASSERT_EQ(outcome.ir->tiers.size(), 3U);
   const ParsedTier& first = outcome.ir->tiers[0];
   const ParsedTier& second = outcome.ir->tiers[1];
   ASSERT_EQ(first.listing.size(), 3U);
@@ -371,6 +400,9 @@ TEST(AscReaderMends, TwoPositionsOnOneNotchSplitTheTier) {
   EXPECT_EQ(second.distance, 1.0);
   EXPECT_TRUE(second.instruction.empty());
   EXPECT_TRUE(second.continuation_instructions.empty());
+  ASSERT_EQ(outcome.ir->tiers[2].listing.size(), 1U);
+  EXPECT_EQ(outcome.ir->tiers[2].listing[0].index, 48U);
+  EXPECT_NEAR(outcome.ir->tiers[2].listing[0].fraction, 0.4, 1e-12);
   const base::Diagnostic* split = find(outcome, "asc_tier_split");
   ASSERT_NE(split, nullptr);
   EXPECT_EQ(split->severity, base::Severity::warning);

@@ -511,19 +511,24 @@ TEST(AscWriterMends, EveryTierReadsBackOnItsSideOrIsListed) {
 }
 
 // A place half-way between notches reads back on the lower notch. A facet
-// listed on the upper one reads back elsewhere, and the account says so: on
-// the 90 gear, one facet listed as 23 less half a notch and once more a hair
-// short of that, as 22 and nearly half, would read back as a tier listing
-// notch 22 twice.
+// listed on the upper one reads back elsewhere, and the account says so.
+// Two facets of a tier that the reader finds on one notch are listed apart
+// again, as a stretched tier lists them: on the 90 gear, one facet listed as
+// 23 less half a notch and one a hair short of that, as 22 and nearly half,
+// read back as they are.
 TEST(AscWriterMends, AnIndexThatReadsBackOnAnotherNotchIsNamed) {
+  const WriteOutcome alone = write(plan_of(
+      {step(1, "Girdle", FacetSide::girdle).gear(90).angle(std::numbers::pi / 2).at(23, -0.5)}, 90));
+  EXPECT_EQ(alone.changed_tiers, std::vector<std::string>{"Girdle: index 22.5000000000 reads back on notch 22"});
+
   const WriteOutcome twice = write(plan_of(
       {step(1, "Girdle", FacetSide::girdle).gear(90).angle(std::numbers::pi / 2).at(23, -0.5).at(
           22, 0.4999999857)},
       90));
   EXPECT_NE(twice.text.find("a 90 1 22.5000000000 n Girdle 22.4999999857\n"), std::string::npos)
       << twice.text;
-  EXPECT_EQ(twice.changed_tiers,
-            std::vector<std::string>{"Girdle: index 22.5000000000 reads back on notch 22"});
+  EXPECT_TRUE(twice.changed_tiers.empty()) << twice.text;
+  EXPECT_TRUE(twice.split_tiers.empty()) << twice.text;
 
   // Listed as the reader lists them, nothing is named.
   const WriteOutcome lower = write(plan_of(
@@ -531,6 +536,25 @@ TEST(AscWriterMends, AnIndexThatReadsBackOnAnotherNotchIsNamed) {
           67, 0.5).at(90, -0.25).at(45, 0.4999999)},
       90));
   EXPECT_TRUE(lower.changed_tiers.empty()) << lower.text;
+}
+
+// Three facets about two notches, listed 46.6, 47.4 and 47.6: read back,
+// the first two share notch 47 and the third takes 48, the only neighbour
+// left, so the tier comes back as two tiers. The account names the step
+// the file cannot carry; the other steps are whole.
+TEST(AscWriterMends, AStepThatReadsBackAsMoreTiersIsNamed) {
+  const WriteOutcome crowded = write(plan_of(
+      {step(1, "Mains", FacetSide::pavilion).angle(0.7).at(46, 0.6).at(47, 0.4).at(48, -0.4),
+       step(2, "Table", FacetSide::table).angle(0.0).at({96})}));
+  EXPECT_EQ(crowded.split_tiers, std::vector<std::string>{"Mains"}) << crowded.text;
+  const ParseOutcome read = parse(fixture::bytes_of(crowded.text), ParseLimits{});
+  ASSERT_TRUE(read.ir) << crowded.text;
+  EXPECT_EQ(read.ir->tiers.size(), 3U) << crowded.text;
+
+  const WriteOutcome apart = write(plan_of(
+      {step(1, "Mains", FacetSide::pavilion).angle(0.7).at(46, 0.6).at(48, -0.4),
+       step(2, "Table", FacetSide::table).angle(0.0).at({96})}));
+  EXPECT_TRUE(apart.split_tiers.empty()) << apart.text;
 }
 
 // The reader takes a design's precision from the fewest decimals written;

@@ -192,6 +192,9 @@ class UiScriptRunner {
 
  private:
   void start_step(const UiStep& current, WorkstationModel& model);
+  // Why `current` does not run here ("not_on_this_presenter" or
+  // "not_on_this_platform"), or empty when it does.
+  std::string_view skipped_here(const UiStep& current) const;
   std::uint32_t run_step(const UiStep& kind_of, std::uint32_t n, WorkstationModel& model,
                          std::vector<SDL_Event>& events);
   // The expectations of an "expect" or "file" step.

@@ -181,8 +181,14 @@ bool choice_marked(const ImDrawData* data, const LedgerEntry& entry) {
   std::optional<ImRect> box;
   bool cut = false;
   const ImU32 underline = choice_underline_colour();
+  // A choice that noted the vertices it drew is marked by those alone: the
+  // mark of a chosen pill beside or below it reaches into its margin.
+  const bool own_range = entry.draw_list != nullptr && entry.first_vertex >= 0;
+  const auto first = static_cast<unsigned>(std::max(entry.first_vertex, 0));
+  const auto end = static_cast<unsigned>(std::max(entry.end_vertex, entry.first_vertex));
   each_list(data, entry.draw_list, [&](const ImDrawList& list) {
-    each_vertex(list, [&](const ImDrawCmd& command, const ImDrawVert& v, unsigned) {
+    each_vertex(list, [&](const ImDrawCmd& command, const ImDrawVert& v, unsigned number) {
+      if (own_range && (number < first || number >= end)) return;
       if (v.col != underline || !within(entry, v.pos, 1.5f) || !in_clip(command, v.pos)) return;
       grow(box, v.pos);
       const ImVec4& c = command.ClipRect;

@@ -65,17 +65,25 @@ void UiScriptRunner::captured(std::uint32_t width, std::uint32_t height,
   }
 
   const std::vector<JournalEntry> journal = model.journal_since(journal_mark);
-  if (current.kind != UiStepKind::expect && current.kind != UiStepKind::file) {
+  // A step that did not run here only let frames pass: it is judged as a
+  // wait, and none of its own expectations are asked of it.
+  const bool skipped = !skipped_here(current).empty();
+  const UiStepKind judged = skipped ? UiStepKind::wait : current.kind;
+  const bool refusal_expected = !skipped && current.expect_refusal;
+  if (judged != UiStepKind::expect && judged != UiStepKind::file) {
     const bool refused = std::any_of(journal.begin(), journal.end(), [](const JournalEntry& entry) {
       return entry.kind == JournalEntry::Kind::refusal;
     });
-    if (refused && !current.expect_refusal) append(working, "ui_script_unexpected_refusal");
-    if (!refused && current.expect_refusal) append(working, "ui_script_refusal_expected");
+    if (refused && !refusal_expected) append(working, "ui_script_unexpected_refusal");
+    if (!refused && refusal_expected) append(working, "ui_script_refusal_expected");
 
-    // A warning the next expectations look at is what the step was for.
+    // A warning the next expectations look at is what the step was for. A
+    // later step that does not run here looks at nothing and sends nothing:
+    // it is passed over.
     std::set<std::string> expected;
     for (std::size_t next = step + 1; next < script.steps.size(); ++next) {
       const UiStep& later = script.steps[next];
+      if (!skipped_here(later).empty()) continue;
       if (later.kind == UiStepKind::expect) expected.insert(later.node);
       else if (later.kind == UiStepKind::action && later.node == ids::live_facet_more) continue;
       else break;

@@ -113,10 +113,18 @@ std::string UiScriptRunner::confinement_error(const UiStep& current, const std::
   return "ui_script_path_outside:" + current.value;
 }
 
+std::string_view UiScriptRunner::skipped_here(const UiStep& current) const {
+  if (!current.presenter.empty() && current.presenter != presenter) return "not_on_this_presenter";
+  if (!current.platform.empty() && current.platform != "linux") return "not_on_this_platform";
+  return {};
+}
+
 void UiScriptRunner::start_step(const UiStep& current, WorkstationModel& model) {
   input_failed = false;
   journal_mark = model.journal_sequence();
-  if (is_input(current.kind)) {
+  // A step that sends nothing here is not the input "unchanged" looks back
+  // past: the texts before the last input that did run stay.
+  if (is_input(current.kind) && skipped_here(current).empty()) {
     before.clear();
     if (const std::shared_ptr<const TreeSnapshot> snapshot = model.snapshot()) {
       record_shown(snapshot->root, before);
@@ -138,11 +146,9 @@ std::vector<SDL_Event> UiScriptRunner::begin_frame(std::uint32_t window, Worksta
   if (n == 0) start_step(current, model);
   event_time = SDL_GetTicksNS();
 
-  const bool other_presenter = !current.presenter.empty() && current.presenter != presenter;
-  const bool other_platform = !current.platform.empty() && current.platform != "linux";
   std::uint32_t length = 1;
-  if (other_presenter || other_platform) {
-    if (n == 0) step_note = other_presenter ? "not_on_this_presenter" : "not_on_this_platform";
+  if (const std::string_view skipped = skipped_here(current); !skipped.empty()) {
+    if (n == 0) step_note = skipped;
   } else {
     length = run_step(current, n, model, events);
   }

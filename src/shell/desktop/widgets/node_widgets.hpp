@@ -90,8 +90,12 @@ struct DrawnItem {
   bool exempt = false;
   bool clipped = false;
   bool navigable = true;
+  // Where it stands on the screen: its top-left corner, and its size when
+  // Dear ImGui reported it with its label.
   float x = 0.0f;
   float y = 0.0f;
+  float w = 0.0f;
+  float h = 0.0f;
 };
 
 // A run of a wrapped text's lines drawn as one item, where Dear ImGui put
@@ -204,6 +208,11 @@ void open_menu_by_keys(const Node& menu);
 bool closed_by_keys(const Node& menu);
 bool menu_or_dialog_open();
 ImGuiID details_popup_id();
+// Whether the window being drawn, or one of its child windows, holds the
+// keyboard itself: while a popup, menu or combo it opened is open, that
+// holds the keyboard and its keys are its own, so the window behind reads
+// none of them. Every window that reads keys of its own asks this first.
+bool window_holds_keys();
 
 // ---- Text wrapping and tooltips --------------------------------------------
 

@@ -211,17 +211,24 @@ void draw_choices(WorkstationModel& model, const Node& node) {
     ImGui::PushStyleColor(ImGuiCol_Text, selected ? pill_text_selected : pill_text);
     ImGui::PushStyleColor(ImGuiCol_Border,
                           !selected && !segmented ? style.Colors[ImGuiCol_Border] : theme::palette::clear);
+    // The vertices this choice draws, its mark included: pills stand 2 px
+    // apart, so a chosen neighbour's mark reaches this one's edges.
+    const std::int32_t first_vertex = window->DrawList->VtxBuffer.Size;
     draw_button(model, choice, true, true);
     ImGui::PopStyleColor(5);
     const ImRect item = GImGui->LastItemData.Rect;
     far_corner = ImMax(far_corner, item.Max);
     if (frame_ledger().empty() || frame_ledger().back().id != choice.id) continue;
-    frame_ledger().back().mark = "choice";
+    LedgerEntry& entry = frame_ledger().back();
+    entry.mark = "choice";
+    entry.draw_list = window->DrawList;
+    entry.first_vertex = first_vertex;
     const bool chosen = (selected && !ui_probes().no_underline) || (ui_probes().focus_as_chosen && has(choice, State::focused));
-    if (!chosen) continue;
-    if (!ui_probes().underline_undrawn) {
+    if (chosen && !ui_probes().underline_undrawn) {
       window->DrawList->AddRect(item.Min, item.Max, choice_underline_colour(), 4.0f, 0, 1.25f);
     }
+    entry.end_vertex = window->DrawList->VtxBuffer.Size;
+    if (!chosen) continue;
     LedgerEntry copy = frame_ledger().back();
     copy.part = true;
     copy.action = can(choice, ActionKind::invoke) ? ActionKind::invoke : ActionKind::focus;

@@ -172,6 +172,12 @@ bool closed_by_keys(const Node& menu) {
 
 ImGuiID details_popup_id() { return ImHashStr("##orvel.diagnostics.details", 0, 0); }
 
+bool window_holds_keys() {
+  // Without the popup flag a popup would count as a part of the window
+  // that opened it, and the window would read the popup's keys too.
+  return ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows | ImGuiFocusedFlags_NoPopupHierarchy);
+}
+
 bool menu_or_dialog_open() {
   if (GImGui == nullptr || GImGui->OpenPopupStack.Size == 0) return false;
   for (const ImGuiPopupData& popup : GImGui->OpenPopupStack) {

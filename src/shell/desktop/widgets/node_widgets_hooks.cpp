@@ -125,5 +125,12 @@ void ImGuiTestEngineHook_ItemInfo(ImGuiContext* ctx, ImGuiID id, const char* lab
   drawn.legacy = in_legacy_region();
   drawn.legacy_item = legacy_region_item();
   drawn.exempt = chrome_label(drawn.label) || studio_window(drawn.window);
+  if (ctx->LastItemData.ID == id) {
+    const ImRect& rect = ctx->LastItemData.Rect;
+    drawn.x = rect.Min.x;
+    drawn.y = rect.Min.y;
+    drawn.w = rect.GetWidth();
+    drawn.h = rect.GetHeight();
+  }
   frame_items().push_back(std::move(drawn));
 }

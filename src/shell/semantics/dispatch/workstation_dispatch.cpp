@@ -234,7 +234,8 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
   // The gate: a command that is not the open session's own, or one that a
   // dialog holds, must be available now.
   const bool session_command = is_session_command(command);
-  const bool modal = modal_open() || opens_modal(command, argument);
+  const bool modal_was_open = modal_open();
+  const bool modal = modal_was_open || opens_modal(command, argument);
   if (!session_command || modal) {
     const CommandAvailability availability = command_availability(command, "");
     if (!availability.available && (in_session() || starts_live_command(command) || modal)) {
@@ -254,6 +255,10 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
   // Panel moves keep the bookkeeping as it is.
   if (command == "view.previousPanel") return move_panel(true);
   if (command == "view.nextPanel") return move_panel(false);
+
+  // What the selection showed while a dialog stood over the window; see the
+  // focus below.
+  const std::string shown_under_dialog = modal_was_open ? shown().focus : std::string();
 
   // What the previous command left behind.
   angle_edit.consequence_tier.reset();
@@ -295,7 +300,13 @@ base::Expected<void> WorkstationModel::dispatch(std::string_view command, std::s
   if (result) {
     if (command_effect(command) != CommandEffect::start) {
       rebuild_focus_graph();
-      follow_shown_focus();
+      // A dialog that closed has handed the keyboard back to the node that
+      // had it when the dialog opened: a tree row or the facet table the
+      // user was walking, not the row of the selected tier. Only a command
+      // that changed what is selected (a new design, a copy) moves it on.
+      const bool handed_back =
+          modal_was_open && !modal_open() && shown().focus == shown_under_dialog;
+      if (!handed_back) follow_shown_focus();
     }
   } else if (recorded_with_paths) {
     rebuild_focus_graph();

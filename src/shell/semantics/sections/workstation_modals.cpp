@@ -109,12 +109,17 @@ void WorkstationModel::say_what_stays(Node& root, std::string_view refusal_row) 
     why->value += " No point was locked.";
     return;
   }
-  std::string noun = field->name.substr(0, field->name.find(" ("));
+  // A rotation's field is named by what it does ("Rotate by"); what it
+  // holds is a turn.
+  std::string noun = field->id == ids::transform_notches ? std::string("turn")
+                                                         : field->name.substr(0, field->name.find(" ("));
   // "Depth" reads "depth", while "SG" and "RI range" keep their capitals.
   if (noun.size() > 1 && std::isupper(static_cast<unsigned char>(noun[0])) &&
       std::islower(static_cast<unsigned char>(noun[1]))) {
     noun.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(noun.front())));
   }
+  const bool degrees = field->id == ids::live_facet_angle || field->id == ids::transform_crown_angle ||
+                       field->id == ids::transform_pavilion_angle;
   std::string kept = field->value;
   if (kept.empty() && field->id == ids::inspector_design_ri_working) {
     // An empty working RI is the design's RI, or the default without one.
@@ -132,7 +137,7 @@ void WorkstationModel::say_what_stays(Node& root, std::string_view refusal_row) 
     // A value worded as a sentence about the field ("dispersion: none
     // given") names it once.
     kept.erase(0, noun.size() + 2);
-  } else if (field->id == ids::live_facet_angle) {
+  } else if (degrees) {
     kept += "\u00b0";
   }
   why->value += " The " + noun + " stays " + kept + ".";

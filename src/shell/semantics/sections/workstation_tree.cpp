@@ -109,6 +109,7 @@ Node WorkstationModel::build_tree() {
   if (!dialogs.validation_message.empty()) window.children.push_back(WindowHead{*this}.validation_modal_node());
   unlink_unlisted_tier(window);
   say_what_stays(window, ids::inspector_refusal);
+  say_what_stays(window, ids::transform_refusal);
 
   if (const std::string_view focused = focus_graph.focused(); !focused.empty()) {
     // The window and below: the root is not searched.

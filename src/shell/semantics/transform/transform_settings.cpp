@@ -191,6 +191,10 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
                                           std::uint32_t gear, const SettingContext& context) {
   const ChoiceFacts facts = choice_facts(settings, gear, context.kind, context.design, locale);
   const auto refuse = [&] { return unreadable(name, value, locale); };
+  // A number past the bounds of its setting: the setting keeps its value.
+  const auto bounded = [](base::Code code, const std::string& typed) {
+    return base::failure<TransformSettings>(transform_error(code, typed));
+  };
 
   // A listed step is written with a decimal point whatever the locale; an
   // unlisted one is read as the user's own number. Any number is taken.
@@ -200,6 +204,7 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
         key.empty() ? quantities::read(quantities::Quantity::angle, value, locale)
                     : quantities::read(quantities::Quantity::angle, key, NumericLocale::en_us);
     if (!step) return refuse();
+    if (!(*step > 0.0)) return bounded("rounding_step_invalid", value);
     settings.step = *step * degree;
     return settings;
   }
@@ -222,6 +227,12 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
     const std::optional<double> read =
         number(name == "setRatio" ? quantities::Quantity::ratio : quantities::Quantity::notches);
     if (!read) return refuse();
+    // An L/W past the application's bounds is refused here, so the field
+    // keeps the ratio it had and shows it.
+    if (name == "setRatio" && *read < 1.0) return bounded("transform_lw_below_one", value);
+    if (name == "setRatio" && !application::length_to_width_in_bounds(*read)) {
+      return bounded("transform_lw_too_long", value);
+    }
     (name == "setRatio" ? settings.ratio : settings.notches) = *read;
   } else if (name == "setLine" || name == "setMirror") {
     const std::optional<IndexLine> line = line_word(text);
@@ -237,6 +248,7 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
   } else if (name == "setGear") {
     const std::optional<std::uint32_t> read = gear_number(text);
     if (!read) return refuse();
+    if (*read == 0) return bounded("transform_gear_zero", value);
     settings.gear = *read;
   } else if (name == "setHalf") {
     settings.half = half_of(text);
@@ -293,6 +305,8 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
     } else {
       const std::optional<double> read = number(quantities::Quantity::refractive_index);
       if (!read) return refuse();
+      // The words and bounds of every RI field.
+      if (!application::refractive_index_valid(*read)) return bounded("ri_invalid", value);
       settings.target_ri = *read;
     }
   } else if (name == "setCrownReference" || name == "setPavilionReference") {
@@ -306,6 +320,7 @@ base::Expected<TransformSettings> applied(TransformSettings settings, std::strin
     } else {
       const std::optional<double> read = number(quantities::Quantity::angle);
       if (!read) return refuse();
+      if (!(*read > 0.0 && *read < 90.0)) return bounded("tangent_ratio_invalid", value);
       half.angle = *read * degree;
     }
   } else if (name == "setRoundTiers") {

@@ -187,7 +187,7 @@ std::string same_facet(Reader& read) {
 
 using Rule = std::string (*)(Reader&);
 
-const std::array<std::pair<std::string_view, Rule>, 30> rules{{
+const std::array<std::pair<std::string_view, Rule>, 31> rules{{
     {"design_source_read_failed", unreadable_file},
     {"design_source_unreadable", unreadable_file},
     {"unsupported_design_media_type", media_type},
@@ -230,6 +230,13 @@ const std::array<std::pair<std::string_view, Rule>, 30> rules{{
      [](Reader& read) {
        return cat({read("key"), " does not apply an adaptation; choose Apply (Tab reaches it), or Apply to a copy (",
                    read("copy_key"), ")"});
+     }},
+    {"asc_tiers_not_held",
+     [](Reader& read) {
+       return cat({"the file would read back as another design: ", or_else(read("tiers"), "a tier"),
+                   " would come back as more tiers, as facets of one tier lie too close together to take a "
+                   "notch each on the gear; change to a finer gear (Transform, Change the gear) and export "
+                   "again"});
      }},
     {"transform_open", [](Reader&) { return std::string(finish_transform_first); }},
     {"invalid_transform_value", transform_value},

@@ -806,47 +806,66 @@ class OpenUiMenu {
   ImGuiContext* context_;
 };
 
+// What stands over the panes in a case of the overlay tables: an overlay
+// with keys of its own, or nothing.
+enum class Over { nothing, palette, welcome_hub, studio, modal, keyboard_menu, ui_menu };
+
+struct OverCase {
+  const char* name;
+  Over over;
+  bool reaches_ui;  // the overlay's keys go on to the UI, where it reads them
+  Workspace workspace = Workspace::design;  // the studio's, for a studio
+};
+
+// Opens the case's overlay over the rig; a UI menu lives in `ui_menu`.
+void open_overlay(InputRig& rig, const OverCase& c, std::optional<OpenUiMenu>& ui_menu) {
+  switch (c.over) {
+    case Over::nothing: break;
+    case Over::palette: detail::open_palette(rig.panels.palette); break;
+    case Over::welcome_hub: rig.panels.welcome.open = true; break;
+    case Over::studio: rig.panels.workspace = c.workspace; break;
+    case Over::modal: rig.model.show_validation_modal("Something to confirm."); break;
+    case Over::keyboard_menu:
+      rig.send(input_down(SDLK_LALT));
+      rig.send(input_up(SDLK_LALT));
+      ASSERT_TRUE(rig.model.menu_keys().has_value());
+      break;
+    case Over::ui_menu: ui_menu.emplace(); break;
+  }
+}
+
+// Every studio's window covers the panes.
+const std::vector<OverCase> studio_overlays{
+    {"the Bench's window", Over::studio, true, Workspace::bench},
+    {"the Cut Studio's window", Over::studio, true, Workspace::cut},
+    {"the Optical Lab's window", Over::studio, true, Workspace::optics},
+    {"the Rough Studio's window", Over::studio, true, Workspace::rough},
+    {"the Pattern Library's window", Over::studio, true, Workspace::library},
+};
+
 // With the keyboard on the facet table, an overlay with keys of its own
 // keeps every key the panes would take: the table's row and the panels'
 // focus stay as they were, and the key goes on to the overlay. With none
 // open, Down walks to the next row.
 TEST(OverlayKeys, BehindAnOverlayWithKeysOfItsOwnNoPaneTakesAKey) {
-  enum class Over { nothing, palette, welcome_hub, bench, modal, keyboard_menu, ui_menu };
-  struct Case {
-    const char* name;
-    Over over;
-    bool reaches_ui;  // the overlay's keys go on to the UI, where it reads them
-  };
-  const Case cases[] = {
+  std::vector<OverCase> cases{
       {"nothing", Over::nothing, false},
       {"the command palette", Over::palette, true},
       {"the welcome hub", Over::welcome_hub, true},
-      {"the Bench's window", Over::bench, true},
       {"a modal", Over::modal, true},
       {"the keyboard's walk of the menus", Over::keyboard_menu, false},
       {"a menu of the UI", Over::ui_menu, true},
   };
+  cases.insert(cases.end(), studio_overlays.begin(), studio_overlays.end());
   // The panes' own keys: the table's walk and the panels' focus keys.
   const SDL_Keycode pane_keys[] = {SDLK_DOWN, SDLK_UP, SDLK_TAB, SDLK_HOME, SDLK_END, SDLK_RETURN};
-  for (const Case& c : cases) {
+  for (const OverCase& c : cases) {
     InputRig rig;
     const std::vector<std::string> rows = input_table_rows(rig.model);
     ASSERT_GE(rows.size(), 3u) << "the starter's table";
     keyboard_on_table_row(rig, rows[1]);
     std::optional<OpenUiMenu> ui_menu;
-    switch (c.over) {
-      case Over::nothing: break;
-      case Over::palette: detail::open_palette(rig.panels.palette); break;
-      case Over::welcome_hub: rig.panels.welcome.open = true; break;
-      case Over::bench: rig.panels.workspace = Workspace::bench; break;
-      case Over::modal: rig.model.show_validation_modal("Something to confirm."); break;
-      case Over::keyboard_menu:
-        rig.send(input_down(SDLK_LALT));
-        rig.send(input_up(SDLK_LALT));
-        ASSERT_TRUE(rig.model.menu_keys().has_value());
-        break;
-      case Over::ui_menu: ui_menu.emplace(); break;
-    }
+    open_overlay(rig, c, ui_menu);
     const FocusDomain domain = rig.model.focus().domain();
     if (c.over == Over::nothing) {
       rig.send(input_down(SDLK_DOWN));
@@ -868,6 +887,35 @@ TEST(OverlayKeys, BehindAnOverlayWithKeysOfItsOwnNoPaneTakesAKey) {
         EXPECT_EQ(rig.ui, std::vector<Uint32>{SDL_EVENT_KEY_DOWN}) << c.name << ", " << name;
       }
     }
+  }
+}
+
+// The window's own keys still work behind an overlay that keeps the panes'
+// keys, with the keyboard left on the facet table (a modal would move it
+// out of the panes first): F5 starts a rebuild, held so that it is seen
+// running, and the table keeps its row and the keyboard.
+TEST(OverlayKeys, BehindAnOverlayOverTheTableF5StartsARebuild) {
+  std::vector<OverCase> cases{
+      {"the command palette", Over::palette, true},
+      {"the welcome hub", Over::welcome_hub, true},
+      {"a menu of the UI", Over::ui_menu, true},
+  };
+  cases.insert(cases.end(), studio_overlays.begin(), studio_overlays.end());
+  for (const OverCase& c : cases) {
+    InputRig rig;
+    const std::vector<std::string> rows = input_table_rows(rig.model);
+    ASSERT_GE(rows.size(), 2u) << "the starter's table";
+    keyboard_on_table_row(rig, rows[1]);
+    std::optional<OpenUiMenu> ui_menu;
+    open_overlay(rig, c, ui_menu);
+    ASSERT_EQ(rig.model.focus().domain(), FocusDomain::panels) << c.name;
+    ASSERT_TRUE(rig.application.job_status().job_id.empty()) << c.name;
+    application::Application::JobHold hold = rig.application.hold_jobs();
+    rig.send(input_down(SDLK_F5));
+    EXPECT_FALSE(rig.application.job_status().job_id.empty()) << c.name << ": F5 started no rebuild";
+    hold.release();
+    EXPECT_EQ(input_selected_row(rig.model), rows[1]) << c.name;
+    EXPECT_EQ(rig.model.focus().focused(), ids::facet_table) << c.name;
   }
 }
 

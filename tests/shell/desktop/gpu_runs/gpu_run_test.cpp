@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_profile_captures.hpp"
 #include "driver.hpp"
 
 namespace orvel::shell::desktop::testing {
@@ -218,6 +219,22 @@ TEST_P(GpuScript, PassesItsExpectationsOnTheGpuPresenter) {
   }
 }
 
+// The Bench's machine profile on the GPU presenter: the same keys work its
+// gears and never cut behind it, as the captures show.
+TEST(GpuScriptBench, TheMachineProfileTakesItsKeysAndTheCountStays) {
+  const Driver driver;
+  const std::filesystem::path scripts = ORVEL_UI_SCRIPTS;
+  const std::filesystem::path capture = driver.home() / "capture";
+  const Ended ended = driver.run(gpu_launch({"--viewport-mode", "engineering", "--ui-script",
+                                             (scripts / "bench_profile_keys.json").string(), "--capture-dir",
+                                             capture.string()}));
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(gpu_message(ended, "ui_script_passed"), "Every scripted step ran and was captured.") << ended.out;
+  const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+  EXPECT_EQ(manifest.value("presenter", ""), "gpu");
+  expect_bench_profile_captures(capture);
+}
+
 // A gem-mode capture waits for the preview's whole sample target, which the
 // scripted run asks for in one frame: the image is the finished preview and
 // the same bytes on every run.
@@ -310,7 +327,12 @@ INSTANTIATE_TEST_SUITE_P(Table, GpuScript,
                                            GpuScriptCase{"long_tree", {"--import-design", "many_tiers.asc"}},
                                            GpuScriptCase{"facet_table_keys", {"--import-design", "brilliant-193.asc"}},
                                            GpuScriptCase{"palette_over_table", {"--import-design", "brilliant-193.asc"}},
+                                           GpuScriptCase{"dialog_focus_return", {}},
                                            GpuScriptCase{"huge_numbers", {}},
+                                           GpuScriptCase{"viewport_popup_keys", {}},
+                                           GpuScriptCase{"transform_center", {}},
+                                           GpuScriptCase{"presenter_steps", {}},
+                                           GpuScriptCase{"gemcad_stretch_back", {"--import-design", "pc01006.asc"}},
                                            GpuScriptCase{"workstation_brilliant",
                                                          {"--import-design", "brilliant-193.asc"}}),
                          [](const ::testing::TestParamInfo<GpuScriptCase>& info) {

@@ -227,10 +227,13 @@ TEST(TransformPanel, AStatusWithoutAStatusCodeIsDrawnInTheRefusalColour) {
     const char* ratio;
     bool refused;
   };
-  for (const Case& c : {Case{"1.5", false}, Case{"-1", true}}) {
+  // A turn of half a notch that keeps the outline is refused by the staging.
+  for (const Case& c : {Case{"1", false}, Case{"0.5", true}}) {
     WidgetsHarness ui;
-    ASSERT_TRUE(ui.station.model.dispatch("transform.stretch", ""));
-    ASSERT_TRUE(ui.station.model.dispatch("transform.setRatio", c.ratio));
+    ASSERT_TRUE(ui.station.model.dispatch("transform.rotate", ""));
+    ASSERT_TRUE(ui.station.model.dispatch("transform.setHalf", "crown"));
+    ASSERT_TRUE(ui.station.model.dispatch("transform.keepOutline", c.refused ? "on" : "off"));
+    ASSERT_TRUE(ui.station.model.dispatch("transform.setNotches", c.ratio));
     const Node status = ui.node("transform.status");
     ASSERT_TRUE(status.code.has_value());
     EXPECT_EQ(status.code->string().rfind("status.", 0) != 0, c.refused) << c.ratio;

@@ -222,6 +222,42 @@ TEST(ChoiceMarked, AnUnderlineAcrossMostOfTheChoice) {
   EXPECT_FALSE(choice_marked(nullptr, field_at(100.0f, 100.0f, 100.0f, 20.0f)));
 }
 
+// Pills stand 2 px apart: the mark of a chosen pill to the right reaches
+// 1 px into this one's margin down its whole height, and the corner of a
+// chosen pill in the row below, starting under this one's left end, reaches
+// 1 px into it: together they span it. A choice that noted the vertices it
+// drew is marked by its own alone.
+TEST(ChoiceMarked, ANeighboursMarkIsNotTheChoices) {
+  struct Row {
+    const char* name;
+    bool range_noted;
+    bool own_mark;
+    bool marked;
+  };
+  const std::vector<Row> table{
+      {"its own vertices, no mark among them", true, false, false},
+      {"its own vertices, its mark among them", true, true, true},
+      {"no range noted: every mark near it counts", false, false, true},
+  };
+  for (const Row& row : table) {
+    DrawFrame frame;
+    ImDrawList& list = frame.list();
+    // The choice: 100,100 to 200,120, its fill first.
+    DrawFrame::command(list, wide_clip, box(100.0f, 100.0f, 200.0f, 120.0f), choice_fill_colour(false));
+    if (row.own_mark) {
+      DrawFrame::command(list, wide_clip, box(99.4f, 99.4f, 200.6f, 120.6f), choice_underline_colour());
+    }
+    LedgerEntry choice = field_at(100.0f, 100.0f, 100.0f, 20.0f, &list);
+    if (row.range_noted) {
+      choice.first_vertex = 0;
+      choice.end_vertex = list.VtxBuffer.Size;
+    }
+    DrawFrame::command(list, wide_clip, box(201.0f, 100.0f, 260.0f, 120.0f), choice_underline_colour());
+    DrawFrame::command(list, wide_clip, box(101.0f, 121.0f, 300.0f, 144.0f), choice_underline_colour());
+    EXPECT_EQ(choice_marked(&frame.data, choice), row.marked) << row.name;
+  }
+}
+
 TEST(RowVertexScan, TheLowestVertexAndTightestClipOfTheRowsRange) {
   DrawFrame frame;
   ImDrawList& list = frame.list();

@@ -78,6 +78,24 @@ TEST(UiScriptRun, AnUnexpectedRefusalFailsTheRunWithCode15) {
   EXPECT_EQ(manifest["steps"][1]["error"], "");
 }
 
+// Steps marked for the other presenter or for Windows only wait here: the
+// refusal they expect is not asked of them, and the steps of this presenter
+// around them pass. The same script runs on the GPU presenter too.
+TEST(UiScriptRun, StepsForTheOtherPresenterOrPlatformAreNotJudged) {
+  const Driver driver;
+  const fs::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, run_scripts / "presenter_steps.json", capture);
+  EXPECT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+  ASSERT_EQ(manifest["steps"].size(), 6u);
+  const std::vector<std::string> notes{"not_on_this_presenter", "not_on_this_presenter", "", "",
+                                       "not_on_this_platform", ""};
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_EQ(manifest["steps"][i]["note"], notes[i]) << "step " << i + 1;
+    EXPECT_EQ(manifest["steps"][i]["error"], "") << "step " << i + 1;
+  }
+}
+
 TEST(UiScriptRun, FileCommandsStayInsideTheRunsFolders) {
   const Driver driver;
   const fs::path scripts = driver.home() / "scripts";

@@ -208,6 +208,82 @@ TEST_F(RunnerTest, StepsForAnotherPresenterOrPlatformOnlyWait) {
   EXPECT_EQ(r.closed_steps()[0].name, "Type x");
 }
 
+// A step for the other presenter or platform runs here as a wait: what it
+// would have been asked (a refusal, an excuse for a warning, the texts an
+// "unchanged" looks back at) is not asked of it, and the steps around it
+// are judged as if it were not there.
+TEST_F(RunnerTest, AStepThatDoesNotRunHereIsNotJudged) {
+  UiStep refused = runner_step(UiStepKind::action);
+  refused.node = "inspector.tier.angle";
+  refused.action = ActionKind::set_value;
+  refused.value = "95";
+  refused.expect_refusal = true;
+  UiStep refused_on_gpu = refused;
+  refused_on_gpu.presenter = "gpu";
+  UiStep undo_on_windows = runner_step(UiStepKind::command);
+  undo_on_windows.command = "edit.undo";  // nothing to undo: refused wherever it runs
+  undo_on_windows.expect_refusal = true;
+  undo_on_windows.platform = "windows";
+  // The refusal's warning, and what looks at it.
+  UiStep warning = runner_step(UiStepKind::expect);
+  warning.node = "inspector.refusal";
+  warning.semantic = "no window here";
+  UiStep warning_on_gpu = warning;
+  warning_on_gpu.presenter = "gpu";
+  UiStep key_on_gpu = runner_step(UiStepKind::key);
+  key_on_gpu.key = "Z";
+  key_on_gpu.presenter = "gpu";
+  UiStep angle = runner_step(UiStepKind::action);
+  angle.node = "inspector.tier.angle";
+  angle.action = ActionKind::set_value;
+  angle.value = "40";
+  UiStep wait_on_gpu = runner_step(UiStepKind::wait);
+  wait_on_gpu.presenter = "gpu";
+  UiStep kept = runner_step(UiStepKind::expect);
+  kept.node = "inspector.tier.angle";
+  kept.semantic = "no window here";
+  kept.unchanged = {"inspector.tier.angle"};
+  UiStep angle_there = kept;
+  angle_there.unchanged.clear();
+
+  struct Case {
+    const char* what;
+    std::vector<UiStep> steps;
+    std::vector<std::string> errors;  // of each closed step, prefixes
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases{
+      {"a refusal expected of an action on the other presenter", {refused_on_gpu, angle_there}, {"", ""},
+       {"not_on_this_presenter", ""}},
+      {"a refusal expected of a command on the other platform", {undo_on_windows, angle_there}, {"", ""},
+       {"not_on_this_platform", ""}},
+      {"an expectation that does not run excuses no warning",
+       {refused, warning_on_gpu, runner_step(UiStepKind::wait), warning},
+       {"ui_script_unexpected_warning:inspector.refusal", "", "", ""},
+       {"", "not_on_this_presenter", "", ""}},
+      {"an input that does not run stands between nothing", {refused, key_on_gpu, warning}, {"", "", ""},
+       {"", "not_on_this_presenter", ""}},
+      {"unchanged looks back past the last input that ran", {angle, wait_on_gpu, kept},
+       {"", "", "ui_script_expect_changed:inspector.tier.angle="}, {"", "not_on_this_presenter", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunnerWork fresh;
+    UiScriptRunner r = runner(c.steps);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      runner_frames(r, fresh.model);
+      r.captured(1, 1, std::vector<std::uint8_t>{1, 2, 3, 255}, fresh.model, "");
+    }
+    ASSERT_EQ(r.closed_steps().size(), c.steps.size());
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const std::string& error = r.closed_steps()[i].error;
+      if (c.errors[i].empty()) EXPECT_EQ(error, "") << "step " << i + 1;
+      else EXPECT_TRUE(error.starts_with(c.errors[i])) << "step " << i + 1 << ": " << error;
+      EXPECT_EQ(r.closed_steps()[i].note, c.notes[i]) << "step " << i + 1;
+    }
+  }
+}
+
 TEST_F(RunnerTest, AnUnboundCommandIsNotDispatched) {
   UiStep unbound = runner_step(UiStepKind::command);
   unbound.command = "bench.next";

@@ -143,6 +143,16 @@ TEST(UiScriptScriptedRuns, TangentRatioForAMaterialWarnsOfTheMarginAndRoundingLo
             std::string::npos);
 }
 
+// Round angles, then Center: in a window wide enough that each pill has a
+// chosen one 2 px beside it and another just below it, only the chosen
+// ones are judged marked, before and after Height is turned on.
+TEST(UiScriptScriptedRuns, CenterAfterRoundAnglesMarksOnlyTheChosenPills) {
+  const Passed run("transform_center", {});
+  EXPECT_EQ(run.compared.size(), 17u);
+  EXPECT_NE(node_line(run.text("09-height-left-as-it-is"), "transform.center-on").find("|value=Center of mass|"),
+            std::string::npos);
+}
+
 // Whether the screen audit judges the captures of scripted runs: a button
 // drawn without a node is what it always reports.
 bool screen_audit_in_scripted_runs() {

@@ -202,6 +202,39 @@ std::vector<TypedNumber> typed_numbers() {
   rows.push_back({"weight without an SG", sized_without_sg, "inspector.design.size.weight", "2", false});
   rows.push_back({"a typed point too large", on_the_mast, std::string(ids::live_facet_point), "1e308,0,0", false,
                   live});
+  // The transform's own bounds, refused at the field as the numbers too
+  // large are: the field keeps its value and says so.
+  const auto transform_row = [&](std::string name, std::string command, std::string_view field, std::string typed,
+                                 bool taken, std::string reason = "") {
+    rows.push_back({std::move(name), in_transform(std::move(command), std::move(reason)), std::string(field),
+                    std::move(typed), taken, transform});
+  };
+  transform_row("stretch to 10", "transform.stretch", ids::transform_ratio, "10", true);
+  transform_row("stretch past 10", "transform.stretch", ids::transform_ratio, "10.0001", false);
+  transform_row("stretch to 1308", "transform.stretch", ids::transform_ratio, "1308", false);
+  transform_row("stretch to 1", "transform.stretch", ids::transform_ratio, "1", true);
+  transform_row("stretch to 0.999", "transform.stretch", ids::transform_ratio, "0.999", false);
+  transform_row("stretch to -5", "transform.stretch", ids::transform_ratio, "-5", false);
+  transform_row("gear 0", "transform.gear", ids::transform_gear, "0", false);
+  transform_row("gear 000", "transform.gear", ids::transform_gear, "000", false);
+  transform_row("gear 120", "transform.gear", ids::transform_gear, "120", true);
+  transform_row("target RI -5", "transform.tangentRatio", ids::transform_target_ri, "-5", false, "material");
+  transform_row("target RI 1", "transform.tangentRatio", ids::transform_target_ri, "1", false, "material");
+  transform_row("target RI 10.0001", "transform.tangentRatio", ids::transform_target_ri, "10.0001", false,
+                "material");
+  transform_row("target RI 10", "transform.tangentRatio", ids::transform_target_ri, "10", true, "material");
+  transform_row("target RI 1.76", "transform.tangentRatio", ids::transform_target_ri, "1.76", true, "material");
+  transform_row("crown angle 0", "transform.tangentRatio", ids::transform_crown_angle, "0", false);
+  transform_row("crown angle 90", "transform.tangentRatio", ids::transform_crown_angle, "90", false);
+  transform_row("pavilion angle -5", "transform.tangentRatio", ids::transform_pavilion_angle, "-5", false);
+  const auto crown_at_35 = [](Workstation& work) {
+    prepared(work, "transform.tangentRatio", "");
+    prepared(work, "transform.setCrownAngle", "35");
+  };
+  rows.push_back({"crown angle 95 after 35", crown_at_35, std::string(ids::transform_crown_angle), "95", false,
+                  transform});
+  rows.push_back({"crown angle 1e308 after 35", crown_at_35, std::string(ids::transform_crown_angle), "1e308",
+                  false, transform});
   for (const std::string key : {"length", "width", "height"}) {
     const std::string id = "modal.new-design." + key;
     rows.push_back({"blank " + key + " 1e308", dialog_open, id, "1e308", false});
@@ -292,7 +325,11 @@ TEST(TypedNumberBounds, ANumberTooLargeForItsFieldIsRefusedInWordsAndTheFieldKee
       if (row.field == ids::live_facet_point) {
         // A point refused is no point locked: the field keeps no value.
         EXPECT_TRUE(words.ends_with(" No point was locked.")) << words;
-      } else if (row.refusal_row != ids::transform_refusal) {
+      } else if (row.refusal_row == ids::transform_refusal) {
+        if (!before.empty()) {
+          EXPECT_NE(words.find(" stays " + before), std::string::npos) << words;
+        }
+      } else {
         const std::string kept = !row.kept.empty() ? in_locale(row.kept, locale) : before.empty() ? "empty" : before;
         EXPECT_NE(words.find(" The " + noun_of(row.field) + " stays " + kept), std::string::npos) << words;
       }

@@ -86,12 +86,13 @@ TEST(EmptiedFields, AnEmptiedNumberFieldIsRefusedInWordsAndKeepsItsValue) {
       {"the new design's gear", dialog, "modal.new-design.gear", "invalid_new_design_value", "inspector.refusal",
        "Gear (notches)" + size_words + " The gear stays 96."},
       {"a stretch's ratio", session("transform.stretch"), "transform.ratio", "invalid_transform_value",
-       "transform.refusal", "L/W refused: that value cannot be read; type a number, such as 1.25."},
+       "transform.refusal", "L/W refused: that value cannot be read; type a number, such as 1.25. The L/W stays 1.000."},
       {"a new gear", session("transform.gear"), "transform.gear", "invalid_transform_value", "transform.refusal",
-       "Gear refused: that value cannot be read; type a whole number, such as 120."},
+       "Gear refused: that value cannot be read; type a whole number, such as 120. The gear stays 96."},
       {"a rotation's notches", session("transform.rotate"), "transform.notches", "invalid_transform_value",
        "transform.refusal",
-       "Rotate by (notches of 96) refused: that value cannot be read; type a number of notches, such as 3."},
+       "Rotate by (notches of 96) refused: that value cannot be read; type a number of notches, such as 3. The "
+       "turn stays 0."},
   };
   for (const NumericLocale locale : {NumericLocale::en_us, NumericLocale::de_de}) {
   for (const EmptiedRow& row : rows) {

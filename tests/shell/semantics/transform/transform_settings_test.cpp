@@ -78,8 +78,8 @@ constexpr NumericLocale in_de = NumericLocale::de_de;
 
 TEST(TransformApplied, EachSettingReadsItsTextOrRefusesIt) {
   const AppliedRow rows[] = {
-      {TransformKind::gear, "setGear", "0", in_en, "0"},
-      {TransformKind::gear, "setGear", "000", in_en, "0"},
+      {TransformKind::gear, "setGear", "0", in_en, "!transform_gear_zero [0]"},
+      {TransformKind::gear, "setGear", "000", in_en, "!transform_gear_zero [000]"},
       {TransformKind::gear, "setGear", "00120", in_en, "120"},
       {TransformKind::gear, "setGear", "4294967295", in_en, "4294967295"},
       {TransformKind::gear, "setGear", "", in_en, "!invalid_transform_value []"},
@@ -94,6 +94,12 @@ TEST(TransformApplied, EachSettingReadsItsTextOrRefusesIt) {
       {TransformKind::stretch, "setRatio", "1.25", in_en, "1.25"},
       {TransformKind::stretch, "setRatio", "1,25", in_de, "1.25"},
       {TransformKind::stretch, "setRatio", "long", in_en, "!invalid_transform_value [long]"},
+      {TransformKind::stretch, "setRatio", "1", in_en, "1"},
+      {TransformKind::stretch, "setRatio", "10", in_en, "10"},
+      {TransformKind::stretch, "setRatio", "10,0001", in_de, "!transform_lw_too_long [10,0001]"},
+      {TransformKind::stretch, "setRatio", "1308", in_en, "!transform_lw_too_long [1308]"},
+      {TransformKind::stretch, "setRatio", "0.999", in_en, "!transform_lw_below_one [0.999]"},
+      {TransformKind::stretch, "setRatio", "-5", in_en, "!transform_lw_below_one [-5]"},
       {TransformKind::stretch, "setLine", "QUARTER", in_en, "quarter"},
       {TransformKind::stretch, "setLine", "Quarter", in_en, "quarter"},
       {TransformKind::stretch, "setLine", "the 24\u201372 line", in_en, "quarter"},
@@ -126,12 +132,18 @@ TEST(TransformApplied, EachSettingReadsItsTextOrRefusesIt) {
        "!invalid_transform_value [glass]"},
       {TransformKind::tangent_ratio, "setCrownAngle", "", in_en, "none"},
       {TransformKind::tangent_ratio, "setCrownAngle", "35", in_en, "35"},
+      {TransformKind::tangent_ratio, "setCrownAngle", "0", in_en, "!tangent_ratio_invalid [0]"},
+      {TransformKind::tangent_ratio, "setPavilionAngle", "90", in_en, "!tangent_ratio_invalid [90]"},
+      {TransformKind::tangent_ratio, "setTargetRi", "-5", in_en, "!ri_invalid [-5]"},
+      {TransformKind::tangent_ratio, "setTargetRi", "1", in_en, "!ri_invalid [1]"},
+      {TransformKind::tangent_ratio, "setTargetRi", "10,0001", in_de, "!ri_invalid [10,0001]"},
+      {TransformKind::tangent_ratio, "setTargetRi", "10", in_en, "10"},
       {TransformKind::round_angles, "setStep", "0.25", in_de, "0.25"},
       {TransformKind::round_angles, "setStep", "0,3", in_de, "0.3"},
       {TransformKind::round_angles, "setStep", "0.3", in_de, "!invalid_transform_value [0.3]"},
       {TransformKind::round_angles, "setStep", "0.3", in_en, "0.3"},
       {TransformKind::round_angles, "setStep", "0.10\u00b0", in_en, "0.1"},
-      {TransformKind::round_angles, "setStep", "0", in_en, "0"},
+      {TransformKind::round_angles, "setStep", "0", in_en, "!rounding_step_invalid [0]"},
       {TransformKind::round_angles, "setStep", "fine", in_en, "!invalid_transform_value [fine]"},
       {TransformKind::round_angles, "setHalf", "pavilion", in_en, "2"},
       {TransformKind::round_angles, "setRoundTiers", " Crown mains , , Girdle ", in_en,
@@ -410,10 +422,9 @@ TEST(TransformChoices, AChoiceIsFoundByKeyOrLabelInAnyCaseAndAFreeSettingKeepsIt
 namespace orvel::shell {
 namespace {
 
-// A step of 0° or less reads as a number; the kernel refuses it when it is
-// staged, and the session keeps that refusal on the step instead of a
-// design whose angles are not numbers.
-TEST(TransformApplied, ANonPositiveStepReadsAndIsRefusedWhenStaged) {
+// A step of 0° or less is refused as it is read, in the kernel's words for
+// it, and the session keeps the step it had, which its field still shows.
+TEST(TransformApplied, ANonPositiveStepIsRefusedAsItIsRead) {
   const application::Application work = testing::starter_work();
   for (const char* typed : {"0", "-0.5", "0,0"}) {
     SCOPED_TRACE(typed);
@@ -422,13 +433,9 @@ TEST(TransformApplied, ANonPositiveStepReadsAndIsRefusedWhenStaged) {
     const auto settings =
         applied(session.settings(), "setStep", typed, locale, session.design_gear(),
                 {work.current_design(), nullptr, TransformKind::round_angles});
-    ASSERT_TRUE(settings);
-    session.set(work, *settings, "setStep", typed);
-    EXPECT_EQ(session.state(), TransformSessionState::refused);
-    ASSERT_FALSE(session.staged());
-    EXPECT_EQ(session.staged().error().front().code, "rounding_step_invalid");
-    EXPECT_EQ(session.refused_setting(), "setStep");
-    EXPECT_EQ(session.refused_text(), typed);
+    ASSERT_FALSE(settings);
+    EXPECT_EQ(settings.error().front().code, "rounding_step_invalid");
+    EXPECT_NE(session.state(), TransformSessionState::refused);
   }
 }
 

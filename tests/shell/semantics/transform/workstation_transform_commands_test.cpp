@@ -187,14 +187,46 @@ TEST(TransformCommands, AnUnreadableValueFailsAndLeavesTheStagingUntouched) {
   EXPECT_EQ(open.state(), TransformSessionState::appliable);
 }
 
+// A value the design cannot take (half a notch of turn that keeps the
+// outline) stages a refusal; the value itself was readable.
 TEST(TransformCommands, ARefusedStagingIsNoFailedCommand) {
   Workstation w;
-  ASSERT_TRUE(w.model.dispatch("transform.stretch", ""));
-  ASSERT_TRUE(w.model.dispatch("transform.setRatio", "-1"));
+  ASSERT_TRUE(w.model.dispatch("transform.rotate", ""));
+  ASSERT_TRUE(w.model.dispatch("transform.setHalf", "crown"));
+  ASSERT_TRUE(w.model.dispatch("transform.keepOutline", "on"));
+  ASSERT_TRUE(w.model.dispatch("transform.setNotches", "0.5"));
   const TransformSession& open = *w.model.transform_session();
   EXPECT_EQ(open.state(), TransformSessionState::refused);
-  EXPECT_EQ(open.refused_setting(), "setRatio");
-  EXPECT_EQ(open.refused_text(), "-1");
+  EXPECT_EQ(open.refused_setting(), "setNotches");
+  EXPECT_EQ(open.refused_text(), "0.5");
+}
+
+// A value past its setting's own bounds is refused at its field, as an
+// unreadable one is: the staging, and the value the field shows, stay.
+TEST(TransformCommands, AValuePastItsBoundsFailsAndLeavesTheStagingUntouched) {
+  struct Case {
+    const char* starter;
+    const char* setting;
+    const char* kept;
+    const char* typed;
+    const char* code;
+  };
+  for (const Case& c : {Case{"transform.stretch", "transform.setRatio", "1.5", "-1", "transform_lw_below_one"},
+                        Case{"transform.stretch", "transform.setRatio", "1.5", "1308", "transform_lw_too_long"},
+                        Case{"transform.gear", "transform.setGear", "120", "0", "transform_gear_zero"}}) {
+    SCOPED_TRACE(std::string(c.setting) + " " + c.typed);
+    Workstation w;
+    ASSERT_TRUE(w.model.dispatch(c.starter, ""));
+    ASSERT_TRUE(w.model.dispatch(c.setting, c.kept));
+    const TransformSession& open = *w.model.transform_session();
+    const TransformSettings settings = open.settings();
+    const std::uint64_t evaluation = open.evaluation();
+    const TransformSessionState state = open.state();
+    EXPECT_EQ(xcmd_failure(w.model.dispatch(c.setting, c.typed)), c.code);
+    EXPECT_EQ(open.settings(), settings);
+    EXPECT_EQ(open.evaluation(), evaluation);
+    EXPECT_EQ(open.state(), state);
+  }
 }
 
 TEST(TransformCommands, CancelClosesTheSessionAndChangesNothing) {

@@ -142,10 +142,18 @@ TEST(TransformPanel, TheGoingUpNoteOnlyForAMaterialOfHigherRi) {
   }
 }
 
+// Half a notch of turn that keeps the outline: the staging refuses a value
+// the field could read, and the field owns the refusal.
+void xpanel_refused_turn(Workstation& w) {
+  xpanel_run(w, "transform.rotate");
+  xpanel_run(w, "transform.setHalf", "crown");
+  xpanel_run(w, "transform.keepOutline", "on");
+  xpanel_run(w, "transform.setNotches", "0.5");
+}
+
 TEST(TransformPanel, ARefusalOwnedByAField) {
   Workstation w;
-  xpanel_run(w, "transform.stretch");
-  xpanel_run(w, "transform.setRatio", "-1");
+  xpanel_refused_turn(w);
   expect_panel_golden(w.model, "transform_panel_refused_field.txt");
 }
 
@@ -256,9 +264,10 @@ TEST(TransformPanel, AnEmptyValueEnteredInAnEmptyFieldTakesNoStaging) {
 TEST(TransformPanel, ARefusalMarksOnlyItsOwnRow) {
   Workstation w;
   xpanel_run(w, "transform.tangentRatio", testing::starter_tier("tier-1").to_string());
-  xpanel_run(w, "transform.setCrownAngle", "95");
+  // Past 90 degrees the angle is refused at its field, the staging as it was.
+  EXPECT_FALSE(w.model.dispatch_action(ActionRequest{0, "transform.crown.angle", ActionKind::set_value, "95"}));
   const Node panel = w.model.transform_node();
-  ASSERT_EQ(w.model.transform_session()->state(), TransformSessionState::refused);
+  ASSERT_NE(w.model.transform_session()->state(), TransformSessionState::refused);
   const Node& angle = xpanel_row(panel, "transform.crown.angle");
   EXPECT_TRUE(xpanel_has_state(angle, State::invalid));
   EXPECT_EQ(angle.draft, "95");
@@ -356,12 +365,11 @@ TEST(TransformPanel, TheOutlineRowOnlyForAHalf) {
 
 TEST(TransformPanel, TheRefusalOfTheSessionsOwnSettingIsTheStatusNotARow) {
   Workstation w;
-  xpanel_run(w, "transform.stretch");
-  xpanel_run(w, "transform.setRatio", "-1");
+  xpanel_refused_turn(w);
   const Node panel = w.model.transform_node();
   EXPECT_EQ(find_node(panel, "transform.refusal"), nullptr);
   EXPECT_FALSE(xpanel_row(panel, "transform.status").value.empty());
-  EXPECT_TRUE(xpanel_has_state(xpanel_row(panel, "transform.ratio"), State::invalid));
+  EXPECT_TRUE(xpanel_has_state(xpanel_row(panel, "transform.notches"), State::invalid));
 
   // Another refusal of the model keeps the status and adds its own row.
   EXPECT_FALSE(w.model.dispatch("transform.setMirror", "zero"));
@@ -450,9 +458,8 @@ TEST(TransformPanel, CenteringAfterASplitCountsNoFaceOfTheBlank) {
 
 TEST(TransformPanel, AFailedValueForTheRefusedSettingBecomesTheStatus) {
   Workstation w;
-  xpanel_run(w, "transform.stretch");
-  xpanel_run(w, "transform.setRatio", "-1");
-  EXPECT_FALSE(w.model.dispatch("transform.setRatio", "abc"));
+  xpanel_refused_turn(w);
+  EXPECT_FALSE(w.model.dispatch("transform.setNotches", "abc"));
   const Node panel = w.model.transform_node();
   const Node status = xpanel_row(panel, "transform.status");
   ASSERT_TRUE(status.code.has_value());

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "shell/semantics/model/workstation_model.hpp"
+#include "shell/semantics/tree/node_makers.hpp"
+#include "shell/semantics/words/terms.hpp"
 
 namespace orvel::shell {
 namespace {

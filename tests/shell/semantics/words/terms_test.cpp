@@ -194,6 +194,14 @@ TEST(Terms, ParameterRules) {
       {"design_busy", {{"open", "tier"}}, "",
        "a change is open on this design: a tier is on the mast; cut or cancel it first"},
       {"design_busy", {{"open", "other"}}, "", "a change is open on this design"},
+      {"asc_tiers_not_held", {{"tiers", "1d and 2d"}}, "",
+       "the file would read back as another design: 1d and 2d would come back as more tiers, as facets of one tier "
+       "lie too close together to take a notch each on the gear; change to a finer gear (Transform, Change the "
+       "gear) and export again"},
+      {"asc_tiers_not_held", {}, "",
+       "the file would read back as another design: a tier would come back as more tiers, as facets of one tier "
+       "lie too close together to take a notch each on the gear; change to a finer gear (Transform, Change the "
+       "gear) and export again"},
       {"tier_facets_exceed_gear", {}, "",
        "on this gear, a tier would have three facets within one notch, more than it can list apart; choose another "
        "gear, or Nearest notch, which merges them"},
@@ -292,12 +300,12 @@ TEST(Terms, SentenceHelpers) {
 
 TEST(Terms, RegistryListsTheWordedRows) {
   const std::vector<RegisteredText> entries = registry();
-  // The worded rows of the first 681, the appended notes, the preview's two
-  // refusals, and the refusals of reading and writing files.
-  ASSERT_EQ(entries.size(), 228u + 7u + 2u + 203u);
+  // The worded rows of the first 681, the appended notes and refusals (the
+  // preview's two last), and the refusals of reading and writing files.
+  ASSERT_EQ(entries.size(), 228u + 11u + 203u);
   EXPECT_EQ(entries.front(), (RegisteredText{"construction_facet_not_found", "refusal"}));
   EXPECT_EQ(entries[227], (RegisteredText{"point_not_on_surface", "note"}));
-  EXPECT_EQ(entries[entries.size() - 3], (RegisteredText{"refractive_index_out_of_range", "note"}));
+  EXPECT_EQ(entries[entries.size() - 3], (RegisteredText{"asc_tiers_not_held", "refusal"}));
   EXPECT_EQ(entries.back(), (RegisteredText{"head_shadow_invalid", "refusal"}));
 }
 

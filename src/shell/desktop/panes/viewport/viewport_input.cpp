@@ -128,7 +128,8 @@ void camera_input(ViewportPanel& panel, const ImageFrame& image) {
     }
   }
 
-  if (ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows)) {
+  // Not while the toolbar's popup is open: the arrows are its own then.
+  if (window_holds_keys()) {
     viewport::OrbitCamera camera = controller.camera();
     if (ImGui::IsKeyPressed(ImGuiKey_LeftArrow, true)) camera.orbit(key_step, 0.0);
     if (ImGui::IsKeyPressed(ImGuiKey_RightArrow, true)) camera.orbit(-key_step, 0.0);

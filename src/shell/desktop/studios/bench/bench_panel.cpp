@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include "shell/desktop/studios/bench/bench_panel.hpp"
+#include "shell/desktop/widgets/node_widgets.hpp"
 #include "shell/desktop/widgets/studio_widgets.hpp"
 #include "shell/desktop/widgets/theme.hpp"
 
@@ -96,7 +97,9 @@ bool hold_keyboard() {
 }
 
 void take_keys(BenchPanelState& state) {
-  const bool focused = hold_keyboard();
+  // The machine profile's popup holds the keyboard while open: Space and
+  // Enter press its controls then, and cut nothing behind it.
+  const bool focused = hold_keyboard() && window_holds_keys();
   const bool typing = ImGui::GetIO().WantTextInput;
   const bool mark = ImGui::IsKeyPressed(ImGuiKey_Space, false) || ImGui::IsKeyPressed(ImGuiKey_Enter, false) ||
                     ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);

@@ -11,100 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "shell/desktop/frame/input.hpp"
-#include "shell/desktop/frame/pane_contents.hpp"
-#include "shell/desktop/frame/panel_memory.hpp"
-#include "shell/desktop/frame/workstation_frame.hpp"
+#include "shell/desktop/bench_profile_captures.hpp"
+#include "shell/desktop/studio_keys_fixture.hpp"
 #include "shell/desktop/studios/bench/bench_panel.hpp"
-#include "shell/desktop/studios/studio_async_slot.hpp"
 #include "shell/desktop/ui_script_goldens.hpp"
-#include "shell/desktop/widgets_fixture.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
 
 constexpr const char* bench_window = "Bench Mode — Cutting Assistant###BenchMode";
 
-// What the SDL backend hands Dear ImGui for the keys these tests press.
-ImGuiKey ui_key(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_RETURN: return ImGuiKey_Enter;
-    case SDLK_KP_ENTER: return ImGuiKey_KeypadEnter;
-    case SDLK_SPACE: return ImGuiKey_Space;
-    case SDLK_TAB: return ImGuiKey_Tab;
-    case SDLK_DOWN: return ImGuiKey_DownArrow;
-    case SDLK_HOME: return ImGuiKey_Home;
-    case SDLK_A: return ImGuiKey_A;
-    default: return ImGuiKey_None;
-  }
-}
-
-class BenchKeys : public WidgetsHarness {
+class BenchKeys : public StudioKeys {
  public:
-  BenchKeys() {
-    io().ConfigFlags |= ImGuiConfigFlags_DockingEnable;
-    detail::details_popup_state() = {};
-    detail::inspector_pane_state() = {};
-    saved_async_ = detail::studio_async_flag();
-    detail::studio_async_flag() = false;
-    memory.workspace = Workspace::bench;
-    // The keys of a run that started on the starter: the first tier's row
-    // of the project tree holds the model's focus.
-    station.model.select_tier(station.application.project().designs.front().tiers.front().id,
-                              application::SelectionSource::tree);
-  }
-  ~BenchKeys() { detail::studio_async_flag() = saved_async_; }
-
-  void frame() {
-    ImGui::NewFrame();
-    detail::begin_frame();
-    detail::build_imgui_workstation(station.model, station.application, dialogs, window, layout, {}, memory);
-    detail::mark_covered();
-    ImGui::Render();
-  }
-  void frames(int count) {
-    for (int i = 0; i < count; ++i) frame();
-  }
-  void press(SDL_Keycode key) {
-    for (const bool down : {true, false}) {
-      SDL_Event event{};
-      const SDL_EventType type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-      event.type = type;
-      event.key.type = type;
-      event.key.key = key;
-      event.key.down = down;
-      handler.handle_event(event);
-      frame();
-    }
-  }
-  void click_in_bench() {
-    const ImGuiWindow* bench = ImGui::FindWindowByName(bench_window);
-    ASSERT_NE(bench, nullptr);
-    // The margin at the right edge, where no control stands.
-    const ImVec2 at(bench->Pos.x + bench->Size.x - 4.0f, bench->Pos.y + bench->Size.y * 0.5f);
-    io().AddMousePosEvent(at.x, at.y);
-    frame();
-    io().AddMouseButtonEvent(0, true);
-    frame();
-    io().AddMouseButtonEvent(0, false);
-    frames(2);
-  }
+  BenchKeys() : StudioKeys(Workspace::bench) {}
+  void click_in_bench() { click_margin(bench_window); }
   std::uint64_t cut() const { return bench_cut_notches(memory.bench.assistant); }
-
-  detail::DialogRequestQueue dialogs;
-  detail::DesktopLayoutState layout;
-  detail::PanelMemory memory;
-  SDL_Window* window = nullptr;
-  bool running = true;
-  detail::EventHandler handler{{station.model, station.application, dialogs, window, running, memory,
-                                [this](const SDL_Event& event) {
-                                  if (event.type != SDL_EVENT_KEY_DOWN && event.type != SDL_EVENT_KEY_UP) return;
-                                  const ImGuiKey key = ui_key(event.key.key);
-                                  if (key != ImGuiKey_None) io().AddKeyEvent(key, event.type == SDL_EVENT_KEY_DOWN);
-                                }}};
-
- private:
-  bool saved_async_ = true;
 };
 
 // Each of the three keys cuts one notch and steps on, as the Bench's hint
@@ -191,6 +112,18 @@ TEST(BenchKeysScript, EveryCuttingKeyMovesTheProgressOnScreen) {
   for (const std::size_t pressed : {2u, 3u, 4u, 6u, 8u, 9u, 10u}) {
     EXPECT_NE(image(pressed), image(pressed - 1)) << steps.at(pressed - 1).at("name");
   }
+}
+
+// The machine profile opened over the Bench through the real program, the
+// Bench chosen from the workspace row (Ctrl+6) over the starter: the keys
+// pressed in the profile work its gears and never cut behind it.
+TEST(BenchKeysScript, TheMachineProfileTakesItsKeysAndTheCountStays) {
+  const Driver driver;
+  const std::filesystem::path capture = driver.home() / "bench_profile_keys";
+  const Ended ended = run_script(driver, run_scripts / "bench_profile_keys.json", capture);
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u);
+  expect_bench_profile_captures(capture);
 }
 
 }  // namespace
