@@ -32,6 +32,10 @@ bool refractive_index_valid(double refractive_index) {
          refractive_index <= highest_refractive_index;
 }
 
+bool dispersion_valid(double dispersion) {
+  return std::isfinite(dispersion) && dispersion >= 0.0 && dispersion <= highest_dispersion;
+}
+
 bool planning_width_in_bounds(double width_mm) {
   return domain::planning_width_valid(width_mm) && width_mm <= widest_planning_width_mm;
 }

@@ -41,6 +41,9 @@ WorkingRi working_material(const domain::Design& design);
 // file's lines) are no numbers at all.
 inline constexpr double highest_refractive_index = 10.0;
 inline constexpr double widest_planning_width_mm = 1000.0;
+// The most fire any gem shows is below 0.3 (rutile's B-G spread); the
+// preview spreads colours up to this bound and no further.
+inline constexpr double highest_dispersion = 0.5;
 // The longest of outlines is a few times its width (a baguette of 4, a
 // needle of 6 or 7); an L/W past 10 is a slip of the keys, and a stretch to
 // it leaves facets no gear lists apart.
@@ -48,6 +51,8 @@ inline constexpr double longest_length_to_width = 10.0;
 
 // Finite, above 1 (an index of 1 bends nothing) and at most the highest.
 bool refractive_index_valid(double refractive_index);
+// Finite, from 0 (no fire) to the highest.
+bool dispersion_valid(double dispersion);
 // Finite, above 0 and at most the widest, in millimetres.
 bool planning_width_in_bounds(double width_mm);
 // Finite, 1 or more (1 keeps the length and width equal) and at most the

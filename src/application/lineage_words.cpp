@@ -117,6 +117,17 @@ class StageWording {
         domain::RiRangeForm::words, dash());
     return text.empty() ? "none" : text;
   }
+  // The range words with each bound written as given.
+  std::string range_words(std::optional<double> low, std::optional<double> high, const std::string& low_text,
+                          const std::string& high_text) const {
+    // The low end is written first.
+    bool low_next = low.has_value();
+    const std::string text = domain::ri_range_text(
+        domain::RiRange{low, high},
+        [&](double) { return std::exchange(low_next, false) ? low_text : high_text; }, domain::RiRangeForm::words,
+        dash());
+    return text.empty() ? "none" : text;
+  }
   std::string_view indexes_note() const {
     return value(s_, "between") == 0.0 ? " (indexes on the nearest notch)"
                                        : " (indexes between notches)";
@@ -280,8 +291,8 @@ void StageWording::tangent_ratio() {
     std::string item = std::string(half.side) + " ratio " +
                        shown(Quantity::tangent_ratio, value(s_, half.ratio));
     if (counter < s_.names.size()) {
-      item += ", " + tier_name(s_.names[counter]) + " " + w_.angle(value(s_, half.from)) +
-              std::string(arrow()) + w_.angle(value(s_, half.to));
+      const std::array<std::string, 2> ends = w_.ends(Quantity::angle, value(s_, half.from), value(s_, half.to));
+      item += ", " + tier_name(s_.names[counter]) + " " + ends[0] + std::string(arrow()) + ends[1];
     }
     ++counter;
     items.push_back(std::move(item));
@@ -350,13 +361,25 @@ void StageWording::ri_restated() {
     start(std::string(what) + (from == to ? " restated, " : " changed, ") + from +
           std::string(arrow()) + to);
   };
-  const auto ri_or_none = [&](std::string_view name) {
-    return has(s_, name) ? ri(value(s_, name)) : std::string("none");
+  // Both ends of one index, told apart; "none" for an end not recorded.
+  const auto ends = [&](std::string_view from, std::string_view to) {
+    const std::optional<double> before = present(s_, from);
+    const std::optional<double> after = present(s_, to);
+    std::array<std::string, 2> texts{before ? ri(*before) : std::string("none"), after ? ri(*after) : "none"};
+    if (before && after) {
+      texts = domain::display::shown_apart(Quantity::refractive_index, *before, *after, w_.decimal_separator, false);
+    }
+    return texts;
   };
-  if (has(s_, "designed")) restated("designed RI", ri_or_none("ri_from"), ri_or_none("ri_to"));
+  if (has(s_, "designed")) {
+    const std::array<std::string, 2> designed = ends("ri_from", "ri_to");
+    restated("designed RI", designed[0], designed[1]);
+  }
   if (has(s_, "range")) {
-    restated("RI range", ri_range_words(present(s_, "low_from"), present(s_, "high_from")),
-             ri_range_words(present(s_, "low_to"), present(s_, "high_to")));
+    const std::array<std::string, 2> low = ends("low_from", "low_to");
+    const std::array<std::string, 2> high = ends("high_from", "high_to");
+    restated("RI range", range_words(present(s_, "low_from"), present(s_, "high_from"), low[0], high[0]),
+             range_words(present(s_, "low_to"), present(s_, "high_to"), low[1], high[1]));
   }
 }
 
@@ -438,20 +461,28 @@ LineageWords written_words(std::vector<std::string>* names, double scale) {
   words.decimal_separator = '.';
   words.length = [scale](double x) { return detail::plain_number(x * scale); };
   words.angle = [](double x) { return detail::plain_number(base::degrees(x)) + " degrees"; };
+  words.ends = [scale](Quantity kind, double before, double after) {
+    if (kind != Quantity::angle) return detail::plain_apart(before * scale, after * scale);
+    std::array<std::string, 2> texts = detail::plain_apart(base::degrees(before), base::degrees(after));
+    for (std::string& text : texts) text += " degrees";
+    return texts;
+  };
   words.names_used = names;
   return words;
 }
 
 }  // namespace
 
-std::string detail::plain_number(double x) {
+namespace {
+
+std::string plain_with(double x, int decimals) {
   if (!std::isfinite(x)) {
     if (std::isnan(x)) return std::signbit(x) ? "-nan" : "nan";
     return x < 0.0 ? "-inf" : "inf";
   }
-  std::array<char, 32> buffer{};
+  std::array<char, 48> buffer{};
   const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
-                                          std::chars_format::fixed, 4);
+                                          std::chars_format::fixed, decimals);
   // A value too large for the buffer keeps the shortest form instead.
   std::string text = error == std::errc{} ? std::string(buffer.data(), end) : std::string();
   if (text.empty()) {
@@ -467,6 +498,20 @@ std::string detail::plain_number(double x) {
   // a change ("-0 degrees") where there is none.
   if (text == "-0") text = "0";
   return text;
+}
+
+}  // namespace
+
+std::string detail::plain_number(double x) { return plain_with(x, 4); }
+
+std::array<std::string, 2> detail::plain_apart(double from, double to) {
+  int decimals = 4;
+  std::array<std::string, 2> texts{plain_with(from, decimals), plain_with(to, decimals)};
+  while (from != to && texts[0] == texts[1] && decimals < 17) {
+    ++decimals;
+    texts = {plain_with(from, decimals), plain_with(to, decimals)};
+  }
+  return texts;
 }
 
 std::string stage_name(const LineageStage& stage, char separator) {
@@ -516,6 +561,13 @@ LineageWords shown_lineage_words(char separator, const plan::CutPlan& plan) {
   words.depth = [&plan, separator](double before, double after) {
     return plan::depth_words(plan, before, after, separator);
   };
+  words.ends = [separator](Quantity kind, double before, double after) {
+    if (kind != Quantity::angle) return domain::display::shown_apart(kind, before, after, separator, true);
+    std::array<std::string, 2> texts =
+        domain::display::shown_apart(Quantity::angle, base::degrees(before), base::degrees(after), separator, true);
+    for (std::string& text : texts) text += "\u00B0";
+    return texts;
+  };
   return words;
 }
 
@@ -548,7 +600,12 @@ std::vector<std::string> lineage_clauses(const LineageChange& change, const Line
   const std::string arrow = words.written ? " to " : " \u2192 ";
   const auto depth = [&](double before, double after) {
     if (words.depth) return words.depth(before, after);
-    return words.length(before) + arrow + words.length(after);
+    const std::array<std::string, 2> ends = words.ends(Quantity::design_units, before, after);
+    return ends[0] + arrow + ends[1];
+  };
+  const auto angles = [&](double before, double after) {
+    const std::array<std::string, 2> ends = words.ends(Quantity::angle, before, after);
+    return ends[0] + arrow + ends[1];
   };
 
   switch (change.kind) {
@@ -556,8 +613,7 @@ std::vector<std::string> lineage_clauses(const LineageChange& change, const Line
     case ChangeKind::removed: return {subject + " removed"};
     case ChangeKind::cut_away: return {subject + " cut away"};
     case ChangeKind::reangled:
-      return {subject + " re-angled (" + words.angle(change.before) + arrow +
-              words.angle(change.after) + ")"};
+      return {subject + " re-angled (" + angles(change.before, change.after) + ")"};
     case ChangeKind::reindexed: return {subject + " re-indexed"};
     case ChangeKind::recut_deeper:
       return {subject + " recut deeper" + (other.empty() ? std::string() : " as " + other) + " (" +

@@ -7,12 +7,14 @@
 // form a cutting plan keeps (plain decimals, " degrees", " to ", tier names
 // without blanks, lengths at the plan's GemCad scale). Pure functions.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "application/lineage.hpp"
+#include "domain/display.hpp"
 #include "domain/model.hpp"
 #include "plan/plan.hpp"
 
@@ -27,6 +29,10 @@ struct LineageWords {
   std::function<std::string(double)> angle;   // an angle given in radians
   // A change of depth (before, after); when empty, length, arrow, length.
   std::function<std::string(double, double)> depth;
+  // Both ends of a recorded change of a length (design units) or an angle
+  // (radians), as `length` or `angle` writes them, told apart by more
+  // decimals where those would write them alike.
+  std::function<std::array<std::string, 2>(domain::display::Quantity, double, double)> ends;
   // When set, every tier name the wording mentions is appended, in order.
   std::vector<std::string>* names_used = nullptr;
 };
@@ -35,6 +41,9 @@ namespace detail {
 // A number with at most four decimals, trailing zeros and a bare point
 // dropped; never "-0".
 std::string plain_number(double value);
+// Two such numbers, with the fewest more decimals that tell them apart when
+// they differ but would be written alike.
+std::array<std::string, 2> plain_apart(double from, double to);
 }  // namespace detail
 
 // A short noun phrase for the stage ("the move to gear 80").

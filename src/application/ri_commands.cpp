@@ -108,10 +108,9 @@ EditFunction Impl::ri_range_edit(std::optional<domain::RiRange> range) {
 EditFunction Impl::working_ri_edit(std::optional<domain::WorkingMaterial> material) {
   return [material](domain::Design& design, AuthoringReport&,
                     std::vector<base::TierId>&) -> base::Expected<void> {
-    if (material && (!refractive_index_valid(material->refractive_index) ||
-                     (material->dispersion &&
-                      (!std::isfinite(*material->dispersion) || *material->dispersion < 0.0)))) {
-      return refused("ri_invalid", design);
+    if (material && !refractive_index_valid(material->refractive_index)) return refused("ri_invalid", design);
+    if (material && material->dispersion && !dispersion_valid(*material->dispersion)) {
+      return refused("dispersion_invalid", design);
     }
     if (design.working_material == material) return no_change();
     design.working_material = material;

@@ -8,7 +8,7 @@ namespace orvel::base::detail {
 
 // Every diagnostic code name the system may raise or meet in a stored file,
 // in stored order. Lookups go by text, so the order carries no meaning.
-inline constexpr std::array<std::string_view, 693> listed_codes{
+inline constexpr std::array<std::string_view, 695> listed_codes{
     "construction_facet_not_found",
     "construction_meet_repeats_facet",
     "construction_points_coincide",
@@ -702,6 +702,8 @@ inline constexpr std::array<std::string_view, 693> listed_codes{
     "window.bounds_not_finite",
     "transform_lw_too_long",
     "asc_tiers_not_held",
+    "dispersion_invalid",
+    "head_shadow_invalid",
 };
 
 }  // namespace orvel::base::detail

@@ -70,9 +70,10 @@ double shown_value(Quantity quantity, double x) noexcept {
   return rounded_with(places(quantity), x);
 }
 
-std::string shown(Quantity quantity, double x, char separator) {
+namespace {
+
+std::string shown_with(const Places& rule, double x, char separator) {
   if (!std::isfinite(x)) return {};
-  const Places rule = places(quantity);
   const double value = rounded_with(rule, x);
   if (!std::isfinite(value)) return {};  // the scaling overflowed
 
@@ -121,10 +122,31 @@ std::string shown(Quantity quantity, double x, char separator) {
   return text;
 }
 
-bool rounded(Quantity quantity, double x) noexcept {
+bool rounded_at(const Places& rule, double x) noexcept {
   if (!std::isfinite(x)) return false;
-  return std::fabs(shown_value(quantity, x) - x) > std::fmax(std::fabs(x), 1.0) * 1e-9;
+  return std::fabs(rounded_with(rule, x) - x) > std::fmax(std::fabs(x), 1.0) * 1e-9;
 }
+
+}  // namespace
+
+std::string shown(Quantity quantity, double x, char separator) { return shown_with(places(quantity), x, separator); }
+
+std::array<std::string, 2> shown_apart(Quantity quantity, double from, double to, char separator, bool marked) {
+  Places rule = places(quantity);
+  std::array<std::string, 2> texts{shown_with(rule, from, separator), shown_with(rule, to, separator)};
+  // Seventeen decimals tell apart any two doubles of the sizes shown.
+  while (from != to && texts[0] == texts[1] && rule.decimals < 17) {
+    ++rule.decimals;
+    texts = {shown_with(rule, from, separator), shown_with(rule, to, separator)};
+  }
+  if (marked) {
+    if (rounded_at(rule, from)) texts[0].insert(0, "\u2248 ");
+    if (rounded_at(rule, to)) texts[1].insert(0, "\u2248 ");
+  }
+  return texts;
+}
+
+bool rounded(Quantity quantity, double x) noexcept { return rounded_at(places(quantity), x); }
 
 std::string shown_set(Quantity quantity, double x, char separator) {
   std::string text = shown(quantity, x, separator);

@@ -6,6 +6,7 @@
 // value meant as a half but stored a hair below it rounds the same way every
 // time. The caller gives the decimal separator: nothing here reads a locale.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,6 +49,12 @@ double shown_value(Quantity quantity, double x) noexcept;
 // The text of x with `separator` as decimal separator; empty for a
 // non-finite x. No thousands separator and never "-0".
 std::string shown(Quantity quantity, double x, char separator);
+
+// The two ends of a change as `shown` writes them; where they differ but
+// would show alike, both with the fewest more decimals that tell them apart,
+// so a change never reads as none. `marked` puts "≈ " before a text that
+// still hides a rounding, as `shown_set` does.
+std::array<std::string, 2> shown_apart(Quantity quantity, double from, double to, char separator, bool marked);
 
 // True when the text of x hides a rounding; false for a non-finite x.
 bool rounded(Quantity quantity, double x) noexcept;

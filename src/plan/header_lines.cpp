@@ -1,6 +1,7 @@
 // The header and size section of a cutting plan.
 #include "plan/header_lines.hpp"
 
+#include <array>
 #include <cmath>
 #include <variant>
 
@@ -309,9 +310,8 @@ std::string recut_words(const CutPlan& plan, const CutStep& step, char separator
 }
 
 std::string depth_words(const CutPlan& plan, double from, double to, char separator) {
-  std::string words = concat(
-      domain::display::shown_set(Quantity::design_units, from, separator), wording::arrow,
-      domain::display::shown_set(Quantity::design_units, to, separator), wording::design_units);
+  const std::array<std::string, 2> ends = domain::display::shown_apart(Quantity::design_units, from, to, separator, true);
+  std::string words = concat(ends[0], wording::arrow, ends[1], wording::design_units);
   if (has_width(plan)) {
     const double width = plan.header.dimensions->outline.width();
     const double width_mm = plan.planned_size->size.width_mm;

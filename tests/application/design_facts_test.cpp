@@ -81,12 +81,24 @@ TEST(RiRange, ChecksItsBoundsAndTreatsAnEmptyRangeAsNone) {
 TEST(WorkingRi, ChecksTheMaterialAndRecordsNoStage) {
   Application application = work_of({imported_stone()});
   const base::DesignId id = only_design(application).id;
+  const std::uint64_t start = application.revision();
+  // A dispersion the preview cannot draw is refused in its own words.
   EXPECT_EQ(refusal_code(application.set_working_ri(
                 {id, domain::WorkingMaterial{"quartz", 1.54, -0.01}})),
+            "dispersion_invalid");
+  EXPECT_EQ(refusal_code(application.set_working_ri(
+                {id, domain::WorkingMaterial{"", 1.54, std::nextafter(highest_dispersion, 1.0)}})),
+            "dispersion_invalid");
+  EXPECT_EQ(refusal_code(application.set_working_ri({id, domain::WorkingMaterial{"", 1.54, 1e50}})),
+            "dispersion_invalid");
+  EXPECT_EQ(refusal_code(application.set_working_ri(
+                {id, domain::WorkingMaterial{"", std::nextafter(highest_refractive_index, 11.0), 0.01}})),
             "ri_invalid");
+  EXPECT_EQ(application.revision(), start);
+  ASSERT_TRUE(application.set_working_ri({id, domain::WorkingMaterial{"", 1.54, highest_dispersion}}));
   ASSERT_TRUE(application.set_working_ri({id, domain::WorkingMaterial{"quartz", 1.54, 0.013}}));
   ASSERT_TRUE(application.set_working_ri({id, domain::WorkingMaterial{"citrine", 1.54, 0.013}}));
-  EXPECT_EQ(application.revision(), 9u);
+  EXPECT_EQ(application.revision(), start + 3);
   EXPECT_EQ(only_design(application).working_material->catalog_id, "citrine");
   EXPECT_FALSE(only_design(application).lineage);
 }

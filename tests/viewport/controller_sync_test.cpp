@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -261,6 +262,32 @@ TEST(ControllerMaterial, TheShownDesignsMaterialIsAppliedWhenItsInputsChange) {
     if (!test.catalog_id.empty()) {
       EXPECT_EQ(controller.design_material().tint, amethyst->tint);
     }
+  }
+}
+
+// Every working material the application takes, up to the bounds it holds,
+// makes a gem scene the renderer draws.
+TEST(ControllerMaterial, EveryMaterialTheApplicationTakesMakesASceneTheRendererDraws) {
+  const std::vector<domain::WorkingMaterial> taken{
+      {"", application::highest_refractive_index, application::highest_dispersion},
+      {"", std::nextafter(1.0, 2.0), 0.0},
+      {"", 2.417, 0.044},
+      {"amethyst", 1.544, 0.013},
+  };
+  for (const domain::WorkingMaterial& material : taken) {
+    SCOPED_TRACE(material.refractive_index);
+    ASSERT_TRUE(application::refractive_index_valid(material.refractive_index));
+    ASSERT_TRUE(application::dispersion_valid(material.dispersion.value_or(0.0)));
+    domain::Design design = test_support::starter_design();
+    design.working_material = material;
+    application::Application app = work_of(design);
+    Controller controller(true);
+    RecordingBackend backend;
+    controller.sync(app);
+    ASSERT_TRUE(controller.render(backend, frame_of(640, 480)).rendered);
+    ASSERT_NE(controller.scene(), nullptr);
+    ASSERT_EQ(controller.scene()->mode, renderer::ViewMode::gem);
+    EXPECT_TRUE(renderer::validate(*controller.scene()).empty());
   }
 }
 

@@ -61,8 +61,10 @@ void check_mesh(const MeshSnapshot& mesh, std::vector<Diagnostic>& out) {
 }
 
 bool valid_material(const GemMaterial& m) {
+  // Up to 10, the most a design may be given: the preview draws any index a
+  // user can set, though no gem comes near it.
   const bool index = std::isfinite(m.refractive_index) && m.refractive_index > 1.0 &&
-                     m.refractive_index <= 4.0;
+                     m.refractive_index <= 10.0;
   const bool dispersion =
       std::isfinite(m.dispersion) && m.dispersion >= 0.0 && m.dispersion <= 0.5;
   const bool tint = finite(m.tint) && in_unit_interval(m.tint.r) &&

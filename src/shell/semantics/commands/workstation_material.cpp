@@ -282,7 +282,9 @@ base::Expected<void> ri_command(application::Application& application, NumericLo
     return ri_range_command(application, locale, *design, facts.range, text);
 
   const MaterialChoice choice = material_choice(command, text, *design, facts, locale);
-  if (choice.refused) return fail("ri_invalid", text);
+  if (choice.refused) {
+    return fail(command == "viewport.dispersion" ? base::Code("dispersion_invalid") : base::Code("ri_invalid"), text);
+  }
   return application.dispatch(
       {"design.setWorkingRi", application::SetWorkingRi{design->id, choice.material}});
 }

@@ -95,7 +95,10 @@ std::string WorkstationModel::acting_words(std::string_view command) {
 
 base::Expected<void> WorkstationModel::refuse_on(base::Diagnostic diagnostic, std::string field, std::string typed) {
   Refusal made;
-  made.text = terms::refused(refusal_label("", ""), terms::refusal(diagnostic));
+  std::string label = refusal_label("", "");
+  // A key acts on no node: the refusal names the field it is about.
+  if (const std::optional<Node> node = acting_node.empty() ? acting(*this, field) : std::nullopt) label = node->name;
+  made.text = terms::refused(label, terms::refusal(diagnostic, decimal_separator()));
   made.field = std::move(field);
   made.typed = std::move(typed);
   made.code = diagnostic.code;
@@ -147,7 +150,7 @@ void CommandRoutes::record_failure(std::string_view command, const std::string& 
                                    const std::vector<base::Diagnostic>& errors) {
   const base::Diagnostic& first = *terms::first_error(errors);
   base::Code code = first.code;
-  std::string words = terms::refusal(first);
+  std::string words = terms::refusal(first, model.decimal_separator());
   if (code == "command_disabled") {
     const CommandAvailability again = model.command_availability(command, kept);
     if (!again.available && !again.reason.empty()) {

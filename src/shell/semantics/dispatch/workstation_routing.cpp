@@ -408,6 +408,14 @@ std::optional<base::Expected<void>> CommandRoutes::tier_command(std::string_view
     };
     const std::set<std::string> before = uncovered();
     base::Expected<double> committed = model.angle_control->commit(model.application, id);
+    if (!committed && command == "tier.stepAngle" && !committed.error().empty()) {
+      // A step past either end: nothing was typed, so the field goes back to
+      // the angle that stands and the words ask for no typing.
+      model.angle_control->cancel();
+      base::Diagnostic stepped = std::move(committed.error().front());
+      stepped.parameters.push_back({"words", "the angle is from 0 to 90 degrees, so the step goes no further"});
+      return model.refuse_on(std::move(stepped), std::string(ids::inspector_tier_angle), "");
+    }
     if (!committed) return std::unexpected(std::move(committed.error()));
     for (const std::string& name : uncovered()) {
       if (before.contains(name)) continue;

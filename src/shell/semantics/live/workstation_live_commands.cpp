@@ -218,6 +218,13 @@ std::optional<Result> LiveCommands::mast_verb(std::string_view verb, const std::
     const std::optional<double> typed = quantities::read(quantities::Quantity::angle, value, model.locale);
     if (!typed) return refuse("invalid_live_facet_angle", value);
     const double degrees = verb == "setAngle" ? *typed : mast.angle / radians_per_degree + *typed;
+    if (!(degrees >= 0.0 && degrees <= 90.0) && verb == "stepAngle") {
+      // A step past either end: nothing was typed, so the words ask for no
+      // typing and name the field, which keeps its angle.
+      base::Expected<void> stepped = refuse("invalid_live_facet_angle", value, "words",
+                                            "the angle is from 0 to 90 degrees, so the step goes no further");
+      return model.refuse_on(std::move(stepped.error().front()), std::string(ids::live_facet_angle), "");
+    }
     if (!(degrees >= 0.0 && degrees <= 90.0)) return refuse("invalid_live_facet_angle", value);
     mast.angle = degrees * radians_per_degree;
     live.note(domain::ConstructionEvent::angle_set);

@@ -5,10 +5,16 @@
 // it drew a stone in, and drains the queue of `ViewportRequest`s at the
 // start of its next draw.
 
+#include <array>
 #include <string>
 #include <vector>
 
 namespace orvel::shell {
+
+// The head shadows the preview offers, in degrees, 0 for none. The preview
+// draws any angle from the first to the last; the cone of a head closer than
+// that fills the view.
+inline constexpr std::array<double, 4> head_shadow_angles{0.0, 5.0, 10.0, 15.0};
 
 struct ViewportState {
   std::string view;  // the standard view the camera stands on, or empty

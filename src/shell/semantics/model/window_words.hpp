@@ -28,6 +28,8 @@ struct RendererWords {
   std::string preview_tag;
   std::string software_adapter_name;
   std::string software_adapter_reason;
+  // Why the viewport could not draw its last view; empty when it drew.
+  std::string view_failure;
 };
 
 // The tier whose angle was edited last, the meets the edit lost and the

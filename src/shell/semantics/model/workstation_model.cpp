@@ -86,6 +86,8 @@ void WorkstationModel::set_software_presenter(std::string words, std::string rea
 
 void WorkstationModel::set_viewport_preview(std::string summary) { renderer_words.viewport_preview = std::move(summary); }
 
+void WorkstationModel::view_failure_observed(std::string failure) { renderer_words.view_failure = std::move(failure); }
+
 void WorkstationModel::set_preview_progress(std::uint64_t samples, std::uint64_t target, std::string tag) {
   renderer_words.preview_samples = samples;
   renderer_words.preview_target = target;

@@ -77,9 +77,13 @@ class WorkstationModel {
   void degrade_renderer(std::string message);
   void set_software_presenter(std::string words, std::string reason);
   void set_viewport_preview(std::string summary);
+  // Why the viewport could not draw the view it was given; empty once it drew.
+  void view_failure_observed(std::string failure);
   void set_preview_progress(std::uint64_t samples, std::uint64_t target, std::string tag);
   void set_display_scale(DisplayScale scale);
   void set_numeric_locale(NumericLocale locale);
+  // The decimal separator of the numeric locale: "," for de-DE, else ".".
+  char decimal_separator() const { return locale == NumericLocale::de_de ? ',' : '.'; }
   void set_text_input_area(TextInputArea area);
   void set_project_path(std::filesystem::path path);
   // Where "project.exportArtifact" without a path writes next.

@@ -101,7 +101,14 @@ void WorkstationModel::say_what_stays(Node& root, std::string_view refusal_row) 
   if (row != refusal_row) return;
   const Node* field = detail::find_node(root, refusal->field);
   Node* why = detail::find_node(root, row);
-  if (field == nullptr || why == nullptr || field->value.empty()) return;
+  if (field == nullptr || why == nullptr) return;
+  // A field that shows the refused text itself holds nothing in place: a
+  // copy's name is only offered until the copy is made.
+  if (field->value == refusal->typed) return;
+  if (field->id == ids::live_facet_point) {
+    why->value += " No point was locked.";
+    return;
+  }
   // A rotation's field is named by what it does ("Rotate by"); what it
   // holds is a turn.
   std::string noun = field->id == ids::transform_notches ? std::string("turn")
@@ -113,7 +120,27 @@ void WorkstationModel::say_what_stays(Node& root, std::string_view refusal_row) 
   }
   const bool degrees = field->id == ids::live_facet_angle || field->id == ids::transform_crown_angle ||
                        field->id == ids::transform_pavilion_angle;
-  why->value += " The " + noun + " stays " + field->value + (degrees ? "°." : ".");
+  std::string kept = field->value;
+  if (kept.empty() && field->id == ids::inspector_design_ri_working) {
+    // An empty working RI is the design's RI, or the default without one.
+    const domain::Design* design = application.current_design();
+    const application::WorkingRi working =
+        design != nullptr ? application::working_material(*design) : application::WorkingRi{};
+    constexpr double default_ri = 1.54;
+    const std::string ri = quantities::text(quantities::Quantity::refractive_index,
+                                            working.material ? working.material->refractive_index : default_ri,
+                                            locale);
+    kept = working.material ? "the design's, " + ri : ri + ", a default";
+  } else if (kept.empty()) {
+    kept = "empty";
+  } else if (kept.starts_with(noun + ": ")) {
+    // A value worded as a sentence about the field ("dispersion: none
+    // given") names it once.
+    kept.erase(0, noun.size() + 2);
+  } else if (degrees) {
+    kept += "\u00b0";
+  }
+  why->value += " The " + noun + " stays " + kept + ".";
 }
 
 Node WorkstationModel::refusal_node(std::string id) const {

@@ -55,6 +55,12 @@ base::Expected<void> WorkstationModel::viewport_command(std::string_view command
   if (verb == "mode" && argument == "gem" && !viewport.gem_available) {
     return viewport_refusal("gem_preview_unavailable", {});
   }
+  if (verb == "head_shadow") {
+    const std::optional<double> degrees = quantities::read(quantities::Quantity::angle, argument, locale);
+    if (!degrees || *degrees < head_shadow_angles.front() || *degrees > head_shadow_angles.back()) {
+      return viewport_refusal("head_shadow_invalid", std::move(argument));
+    }
+  }
   viewport_requests.push_back({std::move(verb), std::move(argument)});
   return {};
 }

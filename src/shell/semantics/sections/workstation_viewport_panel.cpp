@@ -30,8 +30,12 @@ bool same_material(const application::WorkingRi& a, const application::WorkingRi
 Node ViewportSection::viewport_section() const {
   Node panel = detail::panel_node(std::string(ids::viewport), "Gemstone viewport", Role::viewport);
   const bool fallback = model.render_status.fallback;
+  const std::string& failure = model.renderer_words.view_failure;
   if (fallback) {
     panel.value = "Reference view (no GPU)";
+  } else if (!failure.empty()) {
+    // Nothing is drawn, so the node claims no drawing.
+    panel.value = "Not drawn: the viewport could not draw this view: " + failure;
   } else {
     panel.value = model.software_adapter() ? "Drawn on a software adapter (the CPU)" : "Drawn with the GPU";
     panel.value += model.backend_words();
@@ -40,7 +44,7 @@ Node ViewportSection::viewport_section() const {
       "A preview of the stone, not a measurement. Every tier and facet operation is also in the tree, the table, "
       "and the Inspector.";
   panel.states.push_back(State::read_only);
-  if (fallback || model.render_status.state == renderer::DeviceState::degraded ||
+  if (fallback || !failure.empty() || model.render_status.state == renderer::DeviceState::degraded ||
       model.render_status.state == renderer::DeviceState::failed) {
     panel.states.push_back(State::degraded);
   }

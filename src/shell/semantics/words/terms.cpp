@@ -116,6 +116,13 @@ std::string refusal(const base::Diagnostic& diagnostic) {
   return std::string(internal_words);
 }
 
+std::string refusal(const base::Diagnostic& diagnostic, char decimal) {
+  if (decimal == '.' || !detail::parameter(diagnostic, "decimal").empty()) return refusal(diagnostic);
+  base::Diagnostic localised = diagnostic;
+  localised.parameters.push_back({"decimal", std::string(1, decimal)});
+  return refusal(localised);
+}
+
 std::string note(const base::Diagnostic& diagnostic) {
   const std::string_view name = diagnostic.code.text();
   const TermRow* row = row_named(name);

@@ -46,6 +46,9 @@ bool worded(std::string_view name) noexcept;
 // kinds as nothing.
 std::string text(Code code, const base::Diagnostic& diagnostic);
 std::string refusal(const base::Diagnostic& diagnostic);
+// The same words with their example numbers written with `decimal`, as a
+// field of that numeric locale reads them back.
+std::string refusal(const base::Diagnostic& diagnostic, char decimal);
 std::string note(const base::Diagnostic& diagnostic);
 
 std::string sentence(std::string words);

@@ -106,6 +106,14 @@ std::string rotation(Reader& read) {
   return out;
 }
 
+// An example number written as the fields read it back: with a decimal
+// comma "1.54" reads "1,54", so typing the example is never refused.
+std::string example(Reader& read, std::string_view number) {
+  std::string out(number);
+  if (read("decimal") == ",") std::replace(out.begin(), out.end(), '.', ',');
+  return out;
+}
+
 std::string transform_value(Reader& read) {
   const std::string_view setting = read("setting");
   if (setting == "setGear") {
@@ -122,7 +130,7 @@ std::string transform_value(Reader& read) {
     }
     return out;
   }
-  return "that value cannot be read; type a number, such as 1.25";
+  return cat({"that value cannot be read; type a number, such as ", example(read, "1.25")});
 }
 
 std::string design_busy(Reader& read) {
@@ -179,7 +187,7 @@ std::string same_facet(Reader& read) {
 
 using Rule = std::string (*)(Reader&);
 
-const std::array<std::pair<std::string_view, Rule>, 27> rules{{
+const std::array<std::pair<std::string_view, Rule>, 31> rules{{
     {"design_source_read_failed", unreadable_file},
     {"design_source_unreadable", unreadable_file},
     {"unsupported_design_media_type", media_type},
@@ -232,6 +240,26 @@ const std::array<std::pair<std::string_view, Rule>, 27> rules{{
      }},
     {"transform_open", [](Reader&) { return std::string(finish_transform_first); }},
     {"invalid_transform_value", transform_value},
+    {"ri_invalid",
+     [](Reader& read) {
+       return cat({"an RI is a number above 1 and at most 10, such as ", example(read, "1.54"), "; type one"});
+     }},
+    {"ri_range_invalid",
+     [](Reader& read) {
+       return cat({"an RI range is two numbers above 1 and at most 10, the lower first, such as ",
+                   example(read, "1.54"), " to ", example(read, "1.66"),
+                   "; type them that way, or leave a side empty"});
+     }},
+    {"specific_gravity_invalid",
+     [](Reader& read) {
+       return cat({"an SG is a number above 1 and below 25, such as ", example(read, "2.65"),
+                   ": type one, or a material's name in Working RI"});
+     }},
+    {"dispersion_invalid",
+     [](Reader& read) {
+       return cat({"a dispersion is a number from 0 to ", example(read, "0.5"), ", such as ", example(read, "0.044"),
+                   "; type one, or choose a material"});
+     }},
     {"rounding_makes_flat",
      [](Reader& read) {
        const std::string_view tier = read("tier");

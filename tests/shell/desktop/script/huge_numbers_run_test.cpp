@@ -35,8 +35,8 @@ TEST(HugeNumbersRun, NumbersTooLargeAreRefusedAtTheirFieldsAndTheFileKeepsTheOld
   const std::string ri = " refused: an RI is a number above 1 and at most 10, such as 1.54; type one.";
   const std::string size = " refused: a size is a number of millimetres above 0, such as 8, for a stone at most 1000 mm "
                            "wide; type one.";
-  const std::string blank = "Length refused: type a length, width, and height above zero and at most 1000 mm and a gear "
-                            "divisible by 4 (the blank's sides need quarter turns). The length stays 2.0000.";
+  const std::string blank = "Length refused: type a length, width, and height above zero and at most 1000 design units "
+                            "and a gear divisible by 4 (the blank's sides need quarter turns). The length stays 2.0000.";
   const std::vector<Refused> refused{
       {"14-working-ri-1e308-refusal-words", "Working RI" + ri + " The working RI stays 1.54."},
       {"21-designed-ri-1e308-refusal-words", "Designed RI" + ri + " The designed RI stays 1.54."},

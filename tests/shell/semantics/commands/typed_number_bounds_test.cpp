@@ -3,8 +3,10 @@
 // refused in words, the field and the design as they were, nothing to undo.
 // The largest number each field takes is taken, and the next one is not.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ struct TypedNumber {
   std::string typed;
   bool taken = false;
   std::string_view refusal_row = ids::inspector_refusal;
+  // What the words say the field keeps when that is not what it shows.
+  std::string kept{};
 };
 
 // Steps that prepare a field; one that changes nothing (the value is held
@@ -41,6 +45,26 @@ void planned(Workstation& work) {
   prepared(work, "design.setDesignedRi", "1.54");
   prepared(work, "design.setWorkingRi", "1.54");
   prepared(work, "design.setRiRange", "1.5 to 1.6");
+}
+
+// The working RI left to follow the design's 1.54.
+void following_the_design(Workstation& work) {
+  prepared(work, "design.setDesignedRi", "1.54");
+  prepared(work, "design.setWorkingRi", "");
+}
+
+// A design that states no RI, no range and no size.
+void unstated(Workstation& work) {
+  prepared(work, "design.setWorkingRi", "");
+  prepared(work, "design.setDesignedRi", "");
+  prepared(work, "design.setRiRange", "");
+  prepared(work, "design.setDimensions", "width");
+}
+
+// A planning size, but no SG typed and no material to take one from.
+void sized_without_sg(Workstation& work) {
+  unstated(work);
+  prepared(work, "design.setDimensions", "width 8");
 }
 
 void dialog_open(Workstation& work) { prepared(work, "design.new", ""); }
@@ -166,6 +190,18 @@ std::vector<TypedNumber> typed_numbers() {
       {"pavilion angle -1e308", in_transform("transform.tangentRatio"), std::string(ids::transform_pavilion_angle),
        "-1e308", false, transform},
   };
+  // Fields that show nothing, or what the design follows.
+  const std::string_view inspector = ids::inspector_refusal;
+  rows.push_back({"working RI unreadable, following the design", following_the_design, working, "x1.5", false,
+                  inspector, "the design's, 1.54"});
+  rows.push_back({"working RI unreadable, no RI stated", unstated, working, "x1.5", false, inspector,
+                  "1.54, a default"});
+  rows.push_back({"designed RI unreadable, none stated", unstated, designed, "x1.5", false});
+  rows.push_back({"RI range unreadable, none held", unstated, range, "x to 1.6", false});
+  rows.push_back({"length before any size", unstated, "inspector.design.size.length", "x8", false});
+  rows.push_back({"weight without an SG", sized_without_sg, "inspector.design.size.weight", "2", false});
+  rows.push_back({"a typed point too large", on_the_mast, std::string(ids::live_facet_point), "1e308,0,0", false,
+                  live});
   // The transform's own bounds, refused at the field as the numbers too
   // large are: the field keeps its value and says so.
   const auto transform_row = [&](std::string name, std::string command, std::string_view field, std::string typed,
@@ -210,62 +246,210 @@ std::vector<TypedNumber> typed_numbers() {
   return rows;
 }
 
-TEST(TypedNumberBounds, ANumberTooLargeForItsFieldIsRefusedInWordsAndTheFieldKeepsItsValue) {
-  for (const TypedNumber& row : typed_numbers()) {
-    SCOPED_TRACE(row.name);
-    Workstation work;
-    row.setup(work);
-    if (::testing::Test::HasFatalFailure()) return;
-    const std::string before = shown(work, row.field);
-    ASSERT_NE(before, "<no node>") << row.field;
-    const std::vector<domain::Design> designs = work.application.project().designs;
-    const std::string undo = work.application.undo_label();
+// A text as a field of the locale reads it: a decimal comma in de-DE.
+std::string in_locale(std::string text, NumericLocale locale) {
+  if (locale == NumericLocale::de_de) std::replace(text.begin(), text.end(), '.', ',');
+  return text;
+}
 
-    const base::Expected<void> typed =
-        work.model.dispatch_action(ActionRequest{0, row.field, ActionKind::set_value, row.typed});
-    if (row.taken) {
-      EXPECT_TRUE(typed) << typed.error().front().code.string();
-      continue;
-    }
-    ASSERT_FALSE(typed);
-    EXPECT_EQ(shown(work, row.field), before);
-    EXPECT_EQ(work.application.project().designs, designs);
-    EXPECT_EQ(work.application.undo_label(), undo);
-    // The words name the field and, where it holds a value, say it stays.
-    const std::string words = shown(work, row.refusal_row);
-    EXPECT_NE(words.find(" refused: "), std::string::npos) << words;
-    if (!before.empty()) {
-      EXPECT_NE(words.find(" stays " + before), std::string::npos) << words;
+// What the words call each field when they say what it keeps.
+std::string noun_of(std::string_view field) {
+  static const std::map<std::string, std::string, std::less<>> nouns{
+      {std::string(ids::inspector_design_ri_designed), "designed RI"},
+      {std::string(ids::inspector_design_ri_working), "working RI"},
+      {std::string(ids::inspector_design_ri_range), "RI range"},
+      {std::string(ids::inspector_tier_angle), "angle"},
+      {"modal.new-design.gear", "gear"},
+      {"modal.new-design.length", "length"},
+      {"modal.new-design.width", "width"},
+      {"modal.new-design.height", "height"},
+      {std::string(ids::live_facet_angle), "angle"},
+      {std::string(ids::live_facet_depth), "center-to-facet distance"},
+      {std::string(ids::live_facet_index), "base index"},
+      {std::string(ids::live_facet_fold), "symmetry"},
+      {"inspector.design.size.length", "length"},
+      {"inspector.design.size.width", "width"},
+      {"inspector.design.size.crown", "crown"},
+      {"inspector.design.size.pavilion", "pavilion"},
+      {"inspector.design.size.girdle", "girdle"},
+      {"inspector.design.size.height", "height"},
+      {"inspector.design.size.weight", "ideal weight"},
+      {"inspector.design.size.sg", "SG"},
+      {std::string(ids::live_facet_point), "typed point"},
+  };
+  const auto found = nouns.find(field);
+  return found != nouns.end() ? found->second : "<no noun for " + std::string(field) + ">";
+}
+
+// The example a refusal offers to type ("such as 1,54"), or empty.
+std::string example_in(const std::string& words) {
+  const std::size_t start = words.find("such as ");
+  if (start == std::string::npos) return {};
+  const std::size_t from = start + 8;
+  std::size_t end = words.size();
+  for (const std::string_view stop : {"; type", ": type", ", for ", ". "}) {
+    end = std::min(end, words.find(stop, from));
+  }
+  std::string example = words.substr(from, end - from);
+  if (example.ends_with('.')) example.pop_back();  // the sentence's own stop
+  return example;
+}
+
+TEST(TypedNumberBounds, ANumberTooLargeForItsFieldIsRefusedInWordsAndTheFieldKeepsItsValue) {
+  for (const NumericLocale locale : {NumericLocale::en_us, NumericLocale::de_de}) {
+    for (const TypedNumber& row : typed_numbers()) {
+      SCOPED_TRACE(row.name + (locale == NumericLocale::de_de ? " (de-DE)" : " (en-US)"));
+      Workstation work;
+      row.setup(work);
+      if (::testing::Test::HasFatalFailure()) return;
+      work.model.set_numeric_locale(locale);
+      const std::string before = shown(work, row.field);
+      ASSERT_NE(before, "<no node>") << row.field;
+      const std::vector<domain::Design> designs = work.application.project().designs;
+      const std::string undo = work.application.undo_label();
+
+      const base::Expected<void> typed = work.model.dispatch_action(
+          ActionRequest{0, row.field, ActionKind::set_value, in_locale(row.typed, locale)});
+      if (row.taken) {
+        EXPECT_TRUE(typed) << typed.error().front().code.string();
+        continue;
+      }
+      ASSERT_FALSE(typed);
+      const base::Code code = typed.error().front().code;
+      EXPECT_EQ(shown(work, row.field), before);
+      EXPECT_EQ(work.application.project().designs, designs);
+      EXPECT_EQ(work.application.undo_label(), undo);
+      // The words name the field and say what it keeps, by its own name.
+      const std::string words = shown(work, row.refusal_row);
+      EXPECT_NE(words.find(" refused: "), std::string::npos) << words;
+      if (row.field == ids::live_facet_point) {
+        // A point refused is no point locked: the field keeps no value.
+        EXPECT_TRUE(words.ends_with(" No point was locked.")) << words;
+      } else if (row.refusal_row == ids::transform_refusal) {
+        if (!before.empty()) {
+          EXPECT_NE(words.find(" stays " + before), std::string::npos) << words;
+        }
+      } else {
+        const std::string kept = !row.kept.empty() ? in_locale(row.kept, locale) : before.empty() ? "empty" : before;
+        EXPECT_NE(words.find(" The " + noun_of(row.field) + " stays " + kept), std::string::npos) << words;
+      }
+      // The example the words offer is written as the field reads it, so
+      // typing it is not refused for the same reason.
+      const std::string example = example_in(words);
+      if (example.empty()) continue;
+      SCOPED_TRACE("the example " + example);
+      Workstation again;
+      row.setup(again);
+      again.model.set_numeric_locale(locale);
+      const base::Expected<void> retyped =
+          again.model.dispatch_action(ActionRequest{0, row.field, ActionKind::set_value, example});
+      if (!retyped) {
+        EXPECT_NE(retyped.error().front().code, code);
+      }
     }
   }
 }
 
 // The preview's material commands, which the viewport's drag fields and
-// scripts send, read their numbers the same way.
+// scripts send, read their numbers the same way, and take no dispersion the
+// preview cannot draw.
 TEST(TypedNumberBounds, ThePreviewsMaterialCommandsRefuseTheSameNumbers) {
   struct Case {
     std::string command;
     std::string typed;
-    bool taken;
+    std::string code;  // empty when taken
+    NumericLocale locale = NumericLocale::en_us;
   };
+  const NumericLocale de = NumericLocale::de_de;
   const std::vector<Case> cases{
-      {"viewport.refractive_index", "1e308", false}, {"viewport.refractive_index", "-1e308", false},
-      {"viewport.refractive_index", "10", true},     {"viewport.refractive_index", "10.001", false},
-      {"viewport.material", "1e308", false},         {"viewport.material", "10.001", false},
-      {"viewport.dispersion", "1e308", false},       {"viewport.dispersion", "-1e308", false},
+      {"viewport.refractive_index", "1e308", "ri_invalid"},
+      {"viewport.refractive_index", "-1e308", "ri_invalid"},
+      {"viewport.refractive_index", "10", ""},
+      {"viewport.refractive_index", "10.001", "ri_invalid"},
+      {"viewport.material", "1e308", "ri_invalid"},
+      {"viewport.material", "10.001", "ri_invalid"},
+      {"viewport.dispersion", "1e308", "dispersion_invalid"},
+      {"viewport.dispersion", "-1e308", "dispersion_invalid"},
+      {"viewport.dispersion", "1e50", "dispersion_invalid"},
+      {"viewport.dispersion", "0.5", ""},
+      {"viewport.dispersion", "0.5001", "dispersion_invalid"},
+      {"viewport.dispersion", "-0.001", "dispersion_invalid"},
+      {"viewport.dispersion", "0", ""},
+      {"viewport.dispersion", "0,044", "", de},
+      {"viewport.dispersion", "0,6", "dispersion_invalid", de},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command + " " + c.typed);
     Workstation work;
     planned(work);
     if (::testing::Test::HasFatalFailure()) return;
+    work.model.set_numeric_locale(c.locale);
     const std::vector<domain::Design> designs = work.application.project().designs;
     const base::Expected<void> typed = work.model.dispatch(c.command, c.typed);
-    EXPECT_EQ(typed.has_value(), c.taken);
-    if (!c.taken) {
-      EXPECT_EQ(typed.error().front().code, "ri_invalid");
-      EXPECT_EQ(work.application.project().designs, designs);
+    EXPECT_EQ(typed ? std::string() : typed.error().front().code.string(), c.code);
+    if (c.code.empty()) continue;
+    EXPECT_EQ(work.application.project().designs, designs);
+    // The words give their example as the locale writes it.
+    const std::string words = shown(work, ids::inspector_refusal);
+    if (c.code == "dispersion_invalid") {
+      EXPECT_NE(words.find(c.locale == de ? "such as 0,044" : "such as 0.044"), std::string::npos) << words;
     }
+  }
+}
+
+// The dispersion field refuses what the preview cannot draw and says what
+// it keeps, its "none given" too.
+TEST(TypedNumberBounds, TheDispersionFieldSaysWhatItKeeps) {
+  Workstation work;
+  work.model.set_viewport_state(testing::reported_viewport(true, true));
+  const std::string words = " refused: a dispersion is a number from 0 to 0.5, such as 0.044; type one, or choose a "
+                            "material. The dispersion stays ";
+  const base::Expected<void> none = work.model.dispatch_action(
+      ActionRequest{0, std::string(ids::viewport_render_dispersion), ActionKind::set_value, "1e50"});
+  ASSERT_FALSE(none);
+  EXPECT_EQ(shown(work, ids::inspector_refusal),
+            "Dispersion (B-G)" + words + "none given (the preview shows no fire).");
+  ASSERT_TRUE(work.model.dispatch_action(
+      ActionRequest{0, std::string(ids::viewport_render_dispersion), ActionKind::set_value, "0.044"}));
+  ASSERT_FALSE(work.model.dispatch_action(
+      ActionRequest{0, std::string(ids::viewport_render_dispersion), ActionKind::set_value, "0.6"}));
+  EXPECT_EQ(shown(work, ids::inspector_refusal), "Dispersion (B-G)" + words + "0.044.");
+}
+
+// The head shadow takes an angle of its list's range, 0 to 15 degrees, and
+// no other: a refused one queues nothing for the viewport.
+TEST(TypedNumberBounds, TheHeadShadowTakesOnlyAnAngleOfItsList) {
+  struct Case {
+    std::string typed;
+    bool taken;
+    NumericLocale locale = NumericLocale::en_us;
+  };
+  const std::vector<Case> cases{
+      {"0", true},      {"15", true},     {"7,5", true, NumericLocale::de_de},
+      {"-5", false},    {"15.01", false}, {"1e308", false},
+      {"-1e308", false}, {"ten", false},  {"7.5", false, NumericLocale::de_de},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Workstation work;
+    work.model.set_numeric_locale(c.locale);
+    work.model.set_viewport_state(testing::reported_viewport(true, true));
+    work.model.take_viewport_requests();
+    const base::Expected<void> typed = work.model.dispatch_action(
+        ActionRequest{0, std::string(ids::viewport_render_head_shadow), ActionKind::set_value, c.typed});
+    const std::vector<ViewportRequest> queued = work.model.take_viewport_requests();
+    if (c.taken) {
+      EXPECT_TRUE(typed);
+      EXPECT_EQ(queued, (std::vector<ViewportRequest>{{"head_shadow", c.typed}}));
+      continue;
+    }
+    ASSERT_FALSE(typed);
+    EXPECT_EQ(typed.error().front().code, "head_shadow_invalid");
+    EXPECT_TRUE(queued.empty());
+    EXPECT_EQ(shown(work, ids::inspector_refusal),
+              "Head shadow refused: a head shadow is an angle from 0 to 15 degrees, such as 10; choose one of the "
+              "offered angles. The head shadow stays " +
+                  in_locale("10.00", c.locale) + " degrees.");
   }
 }
 

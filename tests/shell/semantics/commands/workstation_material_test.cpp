@@ -292,7 +292,7 @@ TEST(WorkstationMaterialCommands, TypedTextsInBothLocales) {
        "viewport.dispersion",
        "",
        "fire",
-       "ri_invalid",
+       "dispersion_invalid",
        "fire",
        nothing},
       {"preview RI as shown keeps", {}, "viewport.refractive_index", "", "1.54", "", "", nothing},

@@ -2,6 +2,7 @@
 // the field's own words, the value stays and nothing is recorded to undo.
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -41,6 +42,19 @@ void crown_mains_selected(Workstation& work) {
   ASSERT_NE(work.model.active_angle(), nullptr);
 }
 
+// The words with their numbers written in the locale: a decimal comma
+// between digits in de-DE.
+std::string numbers_in(std::string words, NumericLocale locale) {
+  if (locale != NumericLocale::de_de) return words;
+  for (std::size_t i = 1; i + 1 < words.size(); ++i) {
+    if (words[i] == '.' && std::isdigit(static_cast<unsigned char>(words[i - 1])) &&
+        std::isdigit(static_cast<unsigned char>(words[i + 1]))) {
+      words[i] = ',';
+    }
+  }
+  return words;
+}
+
 struct EmptiedRow {
   std::string label;
   std::function<void(Workstation&)> open;  // shows the field
@@ -58,8 +72,8 @@ TEST(EmptiedFields, AnEmptiedNumberFieldIsRefusedInWordsAndKeepsItsValue) {
     return [command](Workstation& work) { emptied_run(work, command); };
   };
   const std::string size_words =
-      " refused: type a length, width, and height above zero and at most 1000 mm and a gear divisible by 4 (the "
-      "blank's sides need quarter turns).";
+      " refused: type a length, width, and height above zero and at most 1000 design units and a gear divisible by 4 "
+      "(the blank's sides need quarter turns).";
   const std::vector<EmptiedRow> rows{
       {"the tier's angle", crown_mains_selected, "inspector.tier.angle", "invalid_numeric_input",
        "inspector.refusal", "Crown mains angle (degrees) refused: type a number. The angle stays 42.00°."},
@@ -80,9 +94,11 @@ TEST(EmptiedFields, AnEmptiedNumberFieldIsRefusedInWordsAndKeepsItsValue) {
        "Rotate by (notches of 96) refused: that value cannot be read; type a number of notches, such as 3. The "
        "turn stays 0."},
   };
+  for (const NumericLocale locale : {NumericLocale::en_us, NumericLocale::de_de}) {
   for (const EmptiedRow& row : rows) {
-    SCOPED_TRACE(row.label);
+    SCOPED_TRACE(row.label + (locale == NumericLocale::de_de ? " (de-DE)" : " (en-US)"));
     Workstation work;
+    work.model.set_numeric_locale(locale);
     row.open(work);
     const std::string before = emptied_node(work.model, row.field).value;
     ASSERT_FALSE(before.empty()) << "the field shows a value to keep";
@@ -93,12 +109,13 @@ TEST(EmptiedFields, AnEmptiedNumberFieldIsRefusedInWordsAndKeepsItsValue) {
         work.model.dispatch_action(ActionRequest{0, row.field, ActionKind::set_value, ""});
     EXPECT_EQ(emptied_code(sent), row.code);
     EXPECT_EQ(work.model.refused_field(), row.field);
-    EXPECT_EQ(emptied_node(work.model, row.refusal).value, row.words);
+    EXPECT_EQ(emptied_node(work.model, row.refusal).value, numbers_in(row.words, locale));
     const Node field = emptied_node(work.model, row.field);
     EXPECT_EQ(field.value, before);
     EXPECT_NE(std::find(field.states.begin(), field.states.end(), State::invalid), field.states.end());
     EXPECT_EQ(work.application.revision(), revision);
     EXPECT_EQ(work.application.can_undo(), could_undo);
+  }
   }
 }
 

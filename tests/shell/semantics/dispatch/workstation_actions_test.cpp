@@ -208,6 +208,21 @@ TEST(WorkstationActions, AnIdWithoutABoundNodeFollowsTheIdRules) {
        "", "", {{"labels", "on"}}, {}, {}},
       {"a render setting without a value", {}, "viewport.render.nowhere-at-all", ActionKind::invoke, "",
        "unsupported_semantic_action", "viewport.render.nowhere-at-all", {}, {}, {}},
+      {"a render setting of no name, with a value", present, "viewport.render.", ActionKind::invoke, "on",
+       "unsupported_semantic_action", "viewport.render.", {}, {}, {}},
+      // What the preview cannot draw is refused, and nothing reaches it.
+      {"a head shadow past its list", present, "viewport.render.head-shadow", ActionKind::invoke, "1e308",
+       "head_shadow_invalid", "1e308", {}, {"viewport.head_shadow"}, {}},
+      {"a head shadow below its list", present, "viewport.render.head-shadow", ActionKind::invoke, "-5",
+       "head_shadow_invalid", "-5", {}, {"viewport.head_shadow"}, {}},
+      {"a dispersion no material nears", present, "viewport.render.dispersion", ActionKind::invoke, "1e50",
+       "dispersion_invalid", test_support::starter_design().stable_key, {}, {"viewport.dispersion"},
+       [](Workstation& work) {
+         const domain::Design* design = work.application.current_design();
+         ASSERT_NE(design, nullptr);
+         EXPECT_EQ(design->working_material, test_support::starter_design().working_material);
+         EXPECT_FALSE(work.application.can_undo());
+       }},
       {"a tier not listed", present, "tier." + other_tier.to_string(), ActionKind::select, "", "", "", {}, {},
        [other_tier](Workstation& work) {
          EXPECT_EQ(work.application.selection().source, application::SelectionSource::accessibility);
@@ -352,6 +367,53 @@ TEST_F(ActionsAngleField, ATypedAngleIsRefusedAtTheFieldThenTaken) {
   ASSERT_TRUE(work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::set_value, "41")));
   EXPECT_NEAR(actions_angle_of(work.application, id), 41.0 * std::numbers::pi / 180.0, 1e-12);
   EXPECT_TRUE(work.model.refused_field().empty());
+}
+
+// A step past 0 or 90 degrees, by a key (the command alone) or by an act on
+// the field, is refused in the field's name with what it keeps, and asks for
+// no typing: nothing was typed.
+TEST_F(ActionsAngleField, AStepPastEitherEndNamesTheFieldAndWhatItKeeps) {
+  struct Case {
+    std::string end;
+    std::string step;
+    bool by_key;
+  };
+  // A hair inside either end, shown as the end itself: a step from the
+  // shown text goes past it. (At 90 or 0 the tier would be the girdle's or
+  // the table's own facet.)
+  const std::vector<Case> cases{
+      {"89.996", "0.01", true}, {"89.996", "0.01", false}, {"0.004", "-0.01", true}, {"0.004", "-0.01", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end + (c.by_key ? " by a key" : " by an act"));
+    const base::Expected<void> set =
+        work.model.dispatch_action(actions_request("inspector.tier.angle", ActionKind::set_value, c.end));
+    ASSERT_TRUE(set) << set.error().front().code.string();
+    const double at_end = actions_angle_of(work.application, id);
+    const auto snapshot = testing::expect_sound_tree(work.model);
+    ASSERT_NE(snapshot, nullptr);
+    const Node* field = testing::find_node(snapshot->root, "inspector.tier.angle");
+    ASSERT_NE(field, nullptr);
+    const std::string name = field->name;
+    const std::string shown = field->value;
+
+    const base::Expected<void> stepped =
+        c.by_key ? work.model.dispatch("tier.stepAngle", c.step)
+                 : work.model.dispatch_action(actions_request("inspector.tier.angle",
+                                                              c.step.starts_with("-") ? ActionKind::decrement
+                                                                                      : ActionKind::increment));
+    ASSERT_FALSE(stepped);
+    EXPECT_EQ(actions_angle_of(work.application, id), at_end);
+    EXPECT_EQ(work.model.refused_field(), "inspector.tier.angle");
+    const auto after = testing::expect_sound_tree(work.model);
+    ASSERT_NE(after, nullptr);
+    const Node* words = testing::find_node(after->root, "inspector.refusal");
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->value, name + " refused: the angle is from 0 to 90 degrees, so the step goes no further. "
+                                   "The angle stays " + shown + "\u00b0.");
+    const Node* kept = testing::find_node(after->root, "inspector.tier.angle");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->value, shown);
+  }
 }
 
 domain::MeetPoint actions_meet(std::uint32_t crown, std::uint32_t girdle) {

@@ -322,6 +322,11 @@ TEST(WorkstationCopyNameDialog, NamesAtTheLimitAndNamesTaken) {
       EXPECT_EQ(field->value, row.name);
       EXPECT_NE(std::find(field->states.begin(), field->states.end(), State::invalid),
                 field->states.end());
+      // No name is in place until the copy is made: the words ask for one
+      // and say nothing stays, least of all the refused text.
+      const std::string words = dialog_value(work.model, "inspector.refusal");
+      EXPECT_TRUE(words.starts_with("Copy's name refused: ")) << words;
+      EXPECT_EQ(words.find(" stays "), std::string::npos) << words;
       continue;
     }
     // Make forks under the cleaned name and closes the dialog.

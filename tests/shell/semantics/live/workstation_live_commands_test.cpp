@@ -261,6 +261,39 @@ TEST(LiveCommands, TheMastVerbsSetOrRefuseExactly) {
   }
 }
 
+// A step past either end names the angle field and what it keeps, and asks
+// for no typing; a typed angle past 90 still asks for one.
+TEST(LiveCommands, AStepPastEitherEndNamesTheAngleAndWhatItKeeps) {
+  struct Case {
+    std::string start;
+    std::string verb;
+    std::string value;
+    std::string words;
+  };
+  const std::vector<Case> cases{
+      {"3", "stepAngle", "-5",
+       "Angle (degrees) refused: the angle is from 0 to 90 degrees, so the step goes no further. The angle stays "
+       "3.00\u00b0."},
+      {"89.5", "stepAngle", "1",
+       "Angle (degrees) refused: the angle is from 0 to 90 degrees, so the step goes no further. The angle stays "
+       "89.50\u00b0."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start + " " + c.value);
+    Workstation w;
+    testing::live_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setAngle", c.start}});
+    const authoring::Mast before = w.model.live_facet()->mast();
+    const base::Expected<void> done = w.model.dispatch("liveFacet." + c.verb, c.value);
+    ASSERT_EQ(testing::live_code(done), "invalid_live_facet_angle");
+    EXPECT_EQ(w.model.live_facet()->mast(), before);
+    const std::shared_ptr<const TreeSnapshot> snapshot = testing::expect_sound_tree(w.model);
+    ASSERT_NE(snapshot, nullptr);
+    const Node* words = testing::find_node(snapshot->root, "live-facet.refusal");
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->value, c.words);
+  }
+}
+
 TEST(LiveCommands, ANameIsTakenAsTypedAndTheFoldWordsEchoBack) {
   Workstation w;
   testing::live_run(w, {{"liveFacet.new", "crown"}, {"liveFacet.setName", " Stars "}});

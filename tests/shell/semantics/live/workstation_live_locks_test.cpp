@@ -73,6 +73,12 @@ TEST(LiveLocks, TheLockAndTargetVerbsSetOrRefuseExactly) {
       {"de-DE names semicolons", de, {}, "lockPoint", "1;2", "invalid_live_facet_point", "1;2", "semicolons", {}},
       {"a coordinate too large to read", en, {}, "lockPoint", "1e400,0,0", "invalid_live_facet_point", "1e400,0,0",
        "commas", {}},
+      // Read as numbers but too large for a coordinate to show again.
+      {"a coordinate of 1e308", en, {}, "lockPoint", "1e308,0,0", "invalid_live_facet_point", "1e308,0,0", "commas",
+       {}},
+      {"a height of 1e60", en, {}, "lockPoint", "0,0,1e60", "invalid_live_facet_point", "0,0,1e60", "commas", {}},
+      {"a coordinate of 1e308 in de-DE", de, {}, "lockPoint", "1e308; 0; 0", "invalid_live_facet_point",
+       "1e308; 0; 0", "semicolons", {}},
       {"a lock number 0", en, one_lock, "unlock", "0", "invalid_live_facet_lock", "0", "", {}},
       {"a lock number past the last", en, one_lock, "unlock", "3", "invalid_live_facet_lock", "3", "", {}},
       {"unlock removes the last lock, a landing too", en, {}, "unlock", "", "", "", "",

@@ -55,6 +55,7 @@ TEST(ViewportPanel, ValueAndDegradedFollowTheRenderer) {
     bool cpu_adapter;
     std::string value;
     bool degraded;
+    std::string failure{};  // why the viewport could not draw its view
   };
   const std::vector<Case> cases{
       {renderer::DeviceState::ready, false, "Drawn with the GPU, via Vulkan", false},
@@ -62,10 +63,18 @@ TEST(ViewportPanel, ValueAndDegradedFollowTheRenderer) {
       {renderer::DeviceState::degraded, false, "Drawn with the GPU, via Vulkan", true},
       {renderer::DeviceState::failed, true, "Drawn on a software adapter (the CPU), via Vulkan", true},
       {renderer::DeviceState::recovering, false, "Drawn with the GPU, via Vulkan", false},
+      // A view the renderer refuses is not drawn, on either adapter.
+      {renderer::DeviceState::ready, false,
+       "Not drawn: the viewport could not draw this view: gem material is invalid", true,
+       "gem material is invalid"},
+      {renderer::DeviceState::ready, true,
+       "Not drawn: the viewport could not draw this view: gem material is invalid", true,
+       "gem material is invalid"},
   };
   for (const Case& c : cases) {
     Workstation work;
     work.model.set_renderer_status(viewport_panel_gpu(c.state, c.cpu_adapter));
+    work.model.view_failure_observed(c.failure);
     const auto snapshot = testing::expect_sound_tree(work.model);
     ASSERT_NE(snapshot, nullptr);
     const Node* panel = testing::find_node(snapshot->root, "viewport");

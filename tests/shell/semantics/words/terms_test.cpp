@@ -300,12 +300,13 @@ TEST(Terms, SentenceHelpers) {
 
 TEST(Terms, RegistryListsTheWordedRows) {
   const std::vector<RegisteredText> entries = registry();
-  // The worded rows of the first 681, the appended notes and refusals, and
-  // the refusals of reading and writing files.
-  ASSERT_EQ(entries.size(), 228u + 9u + 203u);
+  // The worded rows of the first 681, the appended notes and refusals (the
+  // preview's two last), and the refusals of reading and writing files.
+  ASSERT_EQ(entries.size(), 228u + 11u + 203u);
   EXPECT_EQ(entries.front(), (RegisteredText{"construction_facet_not_found", "refusal"}));
   EXPECT_EQ(entries[227], (RegisteredText{"point_not_on_surface", "note"}));
-  EXPECT_EQ(entries.back(), (RegisteredText{"asc_tiers_not_held", "refusal"}));
+  EXPECT_EQ(entries[entries.size() - 3], (RegisteredText{"asc_tiers_not_held", "refusal"}));
+  EXPECT_EQ(entries.back(), (RegisteredText{"head_shadow_invalid", "refusal"}));
 }
 
 TEST(Terms, ListingMarksEveryVaryingPhrase) {

@@ -175,6 +175,7 @@ bool render_and_draw(ViewportPanel& panel, ViewportSurface& surface, const Image
 
   bool drew = true;
   ImDrawList* draw = ImGui::GetWindowDrawList();
+  model.view_failure_observed(controller.render_failure());
   if (!controller.render_failure().empty()) {
     const std::string text = "The viewport could not draw this view: " + controller.render_failure();
     draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(image.min.x + 8.0f, image.min.y + 8.0f),

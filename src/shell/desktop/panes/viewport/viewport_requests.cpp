@@ -33,7 +33,7 @@ constexpr std::array<LightingRig, 8> rigs{{
     {renderer::LightingModel::rnd_preview, "RND-like (preview)"},
 }};
 
-constexpr std::array<double, 4> shadows{0.0, 5.0, 10.0, 15.0};
+constexpr std::array<double, 4> shadows = head_shadow_angles;
 
 // A number of a request's argument; infinities and NaN read as nothing, so
 // a setting never becomes one that compares unequal to itself.
@@ -129,7 +129,8 @@ void apply_viewport_request(viewport::Controller& controller, const ViewportRequ
   } else if (verb == "size") {
     if (value) preview.size_mm = std::clamp(*value, 1.0, 40.0);
   } else if (verb == "head_shadow") {
-    if (value) preview.head_shadow = *value;
+    // Only an angle the preview draws: the model refuses any other.
+    if (value && *value >= shadows.front() && *value <= shadows.back()) preview.head_shadow = *value;
   } else if (verb == "rock") {
     preview.rock = argument == "on";
   } else if (verb == "turntable") {

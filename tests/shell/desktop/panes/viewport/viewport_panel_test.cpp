@@ -41,7 +41,12 @@ TEST(ViewportRequests, PreviewSettingsReadTheirArgumentsOrStayAsTheyWere) {
       {"size", "0.5", NumericLocale::en_us, 1.0, 1.0},
       {"size", "55", NumericLocale::en_us, 1.0, 40.0},
       {"size", "wide", NumericLocale::en_us, 1.0, 8.0},
-      {"head_shadow", "-5", NumericLocale::en_us, 1.0, 8.0, -5.0},
+      // Only an angle of the list's range: the preview draws no other.
+      {"head_shadow", "-5", NumericLocale::en_us, 1.0, 8.0, 10.0},
+      {"head_shadow", "1e308", NumericLocale::en_us, 1.0, 8.0, 10.0},
+      {"head_shadow", "15.01", NumericLocale::en_us, 1.0, 8.0, 10.0},
+      {"head_shadow", "15", NumericLocale::en_us, 1.0, 8.0, 15.0},
+      {"head_shadow", "2,5", NumericLocale::de_de, 1.0, 8.0, 2.5},
       {"body_color", "0.5;x", NumericLocale::en_us, 1.0, 8.0, 10.0, renderer::Color{0.5f, 0.0f, 0.0f, 1.0f}},
       {"body_color", "0;0;0", NumericLocale::en_us, 1.0, 8.0, 10.0, renderer::Color{0.01f, 0.01f, 0.01f, 1.0f}},
       {"body_color", "0,2; 0,4; 0,6", NumericLocale::de_de, 1.0, 8.0, 10.0,
