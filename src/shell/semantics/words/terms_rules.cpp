@@ -187,7 +187,7 @@ std::string same_facet(Reader& read) {
 
 using Rule = std::string (*)(Reader&);
 
-const std::array<std::pair<std::string_view, Rule>, 31> rules{{
+const std::array<std::pair<std::string_view, Rule>, 32> rules{{
     {"design_source_read_failed", unreadable_file},
     {"design_source_unreadable", unreadable_file},
     {"unsupported_design_media_type", media_type},
@@ -240,6 +240,11 @@ const std::array<std::pair<std::string_view, Rule>, 31> rules{{
      }},
     {"transform_open", [](Reader&) { return std::string(finish_transform_first); }},
     {"invalid_transform_value", transform_value},
+    {"transform_lw_too_long",
+     [](Reader& read) {
+       return cat({"an L/W is the length over the width, from 1 to 10, such as ", example(read, "1.25"),
+                   "; type one"});
+     }},
     {"ri_invalid",
      [](Reader& read) {
        return cat({"an RI is a number above 1 and at most 10, such as ", example(read, "1.54"), "; type one"});

@@ -617,19 +617,17 @@ TEST(KeyChord, AnOpenPopupOfTheUiBlocksTheBindings) {
 }
 
 
-// Typing a number into a field lets through the keys only typed text would
-// take, and the state ends with the frame that no longer has the field active.
-TEST(KeyChord, TypingANumberIsToldApartFromTypingText) {
-  WidgetsHarness ui;
-  ui.station.application.set_selection(base::TierId::from_stable_name("desktop-starter-tier", "tier-1"),
-                                       application::SelectionSource::program, false);
-  const std::string angle = "inspector.tier.angle";
+// A field node, or a plain text box of no field when the id is empty, drawn
+// each frame; click() gives it the keyboard as a user's click would.
+struct BoxUnderTest {
+  WidgetsHarness& ui;
+  std::string id;
   char text[32] = "free text";
-  bool with_text = false;
   detail::LedgerEntry box;
-  const auto frame = [&] {
+
+  void frame() {
     ui.frame([&] {
-      if (with_text) {
+      if (id.empty()) {
         ImGui::InputText("##plain", text, sizeof text);
         box.x = ImGui::GetItemRectMin().x;
         box.y = ImGui::GetItemRectMin().y;
@@ -637,13 +635,13 @@ TEST(KeyChord, TypingANumberIsToldApartFromTypingText) {
         box.h = ImGui::GetItemRectSize().y;
         return;
       }
-      detail::draw_node(ui.station.model, *detail::node_named(ui.snapshot->root, angle));
+      detail::draw_node(ui.station.model, *detail::node_named(ui.snapshot->root, id));
       for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
-        if (entry.id == angle && !entry.part && entry.item_id != 0) box = entry;
+        if (entry.id == id && !entry.part && entry.item_id != 0) box = entry;
       }
     });
-  };
-  const auto click_box = [&] {
+  }
+  void click() {
     frame();
     ui.io().AddMousePosEvent(box.x + box.w / 2.0f, box.y + box.h / 2.0f);
     frame();
@@ -652,25 +650,34 @@ TEST(KeyChord, TypingANumberIsToldApartFromTypingText) {
     ui.io().AddMouseButtonEvent(0, false);
     frame();
     frame();
-  };
+  }
+};
+
+// Typing a number into a field lets through the keys only typed text would
+// take, and the state ends with the frame that no longer has the field active.
+TEST(KeyChord, TypingANumberIsToldApartFromTypingText) {
+  WidgetsHarness ui;
+  ui.station.application.set_selection(base::TierId::from_stable_name("desktop-starter-tier", "tier-1"),
+                                       application::SelectionSource::program, false);
+  BoxUnderTest box{ui, "inspector.tier.angle"};
   const auto command_of = [&](SDL_Keycode key, SDL_Keymod mod) {
     const SDL_Event press = input_down(key, mod);
     const std::optional<KeyBinding> binding = detail::take_workstation_key(press.key, ui.station.model);
     return binding ? std::string(binding->command) : std::string("(none)");
   };
 
-  frame();
+  box.frame();
   EXPECT_FALSE(detail::typing_number_flag());
   EXPECT_EQ(command_of(SDLK_N, SDL_KMOD_CTRL), "project.new");
 
-  click_box();
+  box.click();
   ASSERT_TRUE(ui.io().WantTextInput);
   EXPECT_TRUE(detail::typing_number_flag());
   EXPECT_EQ(command_of(SDLK_P, SDL_KMOD_CTRL | SDL_KMOD_SHIFT), "liveFacet.new");
   EXPECT_EQ(command_of(SDLK_N, SDL_KMOD_CTRL), "(none)");
 
-  with_text = true;
-  click_box();
+  box.id.clear();
+  box.click();
   ASSERT_TRUE(ui.io().WantTextInput);
   EXPECT_FALSE(detail::typing_number_flag());
   EXPECT_EQ(command_of(SDLK_P, SDL_KMOD_CTRL | SDL_KMOD_SHIFT), "(none)");
@@ -721,47 +728,19 @@ TEST(KeyChord, UndoAndRedoReachTheHistoryFromABoxShowingTheCommittedValue) {
     ui.station.application.set_selection(base::TierId::from_stable_name("desktop-starter-tier", "tier-1"),
                                          application::SelectionSource::program, false);
     if (c.session[0] != '\0') ASSERT_TRUE(ui.station.model.dispatch(c.session, c.argument));
-    const std::string id = c.box;
-    char text[32] = "free text";
-    detail::LedgerEntry box;
-    const auto frame = [&] {
-      ui.frame([&] {
-        if (id.empty()) {
-          ImGui::InputText("##plain", text, sizeof text);
-          box.x = ImGui::GetItemRectMin().x;
-          box.y = ImGui::GetItemRectMin().y;
-          box.w = ImGui::GetItemRectSize().x;
-          box.h = ImGui::GetItemRectSize().y;
-          return;
-        }
-        detail::draw_node(ui.station.model, *detail::node_named(ui.snapshot->root, id));
-        for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
-          if (entry.id == id && !entry.part && entry.item_id != 0) box = entry;
-        }
-      });
-    };
-    const auto click_box = [&] {
-      frame();
-      ui.io().AddMousePosEvent(box.x + box.w / 2.0f, box.y + box.h / 2.0f);
-      frame();
-      ui.io().AddMouseButtonEvent(0, true);
-      frame();
-      ui.io().AddMouseButtonEvent(0, false);
-      frame();
-      frame();
-    };
-    click_box();
+    BoxUnderTest box{ui, c.box};
+    box.click();
     if (c.typed[0] != '\0') {
       ui.io().AddInputCharactersUTF8(c.typed);
-      frame();
+      box.frame();
     }
     if (c.refused) {
       ui.io().AddKeyEvent(ImGuiKey_Enter, true);
-      frame();
+      box.frame();
       ui.io().AddKeyEvent(ImGuiKey_Enter, false);
-      frame();
-      ASSERT_EQ(ui.node(id).draft, c.typed);
-      click_box();
+      box.frame();
+      ASSERT_EQ(ui.node(box.id).draft, c.typed);
+      box.click();
     }
     ASSERT_TRUE(ui.io().WantTextInput);
     const SDL_Event press = input_down(c.key, c.mod);

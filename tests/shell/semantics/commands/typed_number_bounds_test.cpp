@@ -338,6 +338,8 @@ TEST(TypedNumberBounds, ANumberTooLargeForItsFieldIsRefusedInWordsAndTheFieldKee
       const std::string example = example_in(words);
       if (example.empty()) continue;
       SCOPED_TRACE("the example " + example);
+      // A decimal point is no decimal in a de-DE field.
+      if (locale == NumericLocale::de_de) EXPECT_EQ(example.find('.'), std::string::npos) << words;
       Workstation again;
       row.setup(again);
       again.model.set_numeric_locale(locale);
