@@ -1,4 +1,5 @@
-# make run [ARGS="..."]  install what is missing, build, start orvel_desktop
+# make run [ARGS="..."]  install what is missing, build orvel_desktop alone, start it
+# make build             install what is missing, build the whole release tree (tests, benchmarks)
 # make test              install what is missing, build with sanitizers what the tests
 #                        run (no benchmarks), run every test while the ThreadSanitizer
 #                        tree builds, then the tests of the modules that start threads
@@ -26,12 +27,13 @@ build: setup
 	@$(CONFIGURE) -B $(RELEASE) >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
-run: build
-	@if [ -x $(RELEASE)/apps/desktop/orvel_desktop ]; then \
-	  exec $(RELEASE)/apps/desktop/orvel_desktop $(ARGS); \
-	else \
-	  echo "Built everything in $(RELEASE); the orvel_desktop executable does not exist yet."; \
-	fi
+# make run builds only the program and what it links, in the same tree as
+# make build: a user who asked to start it does not wait for the tests and
+# the benchmarks to compile.
+run: setup
+	@$(CONFIGURE) -B $(RELEASE) >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS) --target orvel_desktop
+	@exec $(RELEASE)/apps/desktop/orvel_desktop $(ARGS)
 
 # The ThreadSanitizer tree is built at the lowest priority while the
 # sanitizer tree's tests run (scripts/run_while_building), then its tests run.
