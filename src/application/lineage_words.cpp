@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -63,6 +64,16 @@ std::uint32_t truncated(double x) {
     return std::numeric_limits<std::uint32_t>::max();
   }
   return static_cast<std::uint32_t>(x);
+}
+
+// The two ends of a recorded change of a length or an angle. Words without
+// an `ends` formatter write each end with their own `length` or `angle`.
+std::array<std::string, 2> change_ends(const LineageWords& words, Quantity kind, double before,
+                                       double after) {
+  if (words.ends) return words.ends(kind, before, after);
+  const std::function<std::string(double)>& write =
+      kind == Quantity::angle ? words.angle : words.length;
+  return {write(before), write(after)};
 }
 
 std::string join_list(const std::vector<std::string>& items) {
@@ -291,7 +302,8 @@ void StageWording::tangent_ratio() {
     std::string item = std::string(half.side) + " ratio " +
                        shown(Quantity::tangent_ratio, value(s_, half.ratio));
     if (counter < s_.names.size()) {
-      const std::array<std::string, 2> ends = w_.ends(Quantity::angle, value(s_, half.from), value(s_, half.to));
+      const std::array<std::string, 2> ends =
+          change_ends(w_, Quantity::angle, value(s_, half.from), value(s_, half.to));
       item += ", " + tier_name(s_.names[counter]) + " " + ends[0] + std::string(arrow()) + ends[1];
     }
     ++counter;
@@ -600,11 +612,12 @@ std::vector<std::string> lineage_clauses(const LineageChange& change, const Line
   const std::string arrow = words.written ? " to " : " \u2192 ";
   const auto depth = [&](double before, double after) {
     if (words.depth) return words.depth(before, after);
-    const std::array<std::string, 2> ends = words.ends(Quantity::design_units, before, after);
+    const std::array<std::string, 2> ends =
+        change_ends(words, Quantity::design_units, before, after);
     return ends[0] + arrow + ends[1];
   };
   const auto angles = [&](double before, double after) {
-    const std::array<std::string, 2> ends = words.ends(Quantity::angle, before, after);
+    const std::array<std::string, 2> ends = change_ends(words, Quantity::angle, before, after);
     return ends[0] + arrow + ends[1];
   };
 

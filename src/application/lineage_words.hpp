@@ -29,12 +29,14 @@ struct LineageWords {
   std::function<std::string(double)> angle;   // an angle given in radians
   // A change of depth (before, after); when empty, length, arrow, length.
   std::function<std::string(double, double)> depth;
-  // Both ends of a recorded change of a length (design units) or an angle
-  // (radians), as `length` or `angle` writes them, told apart by more
-  // decimals where those would write them alike.
-  std::function<std::array<std::string, 2>(domain::display::Quantity, double, double)> ends;
   // When set, every tier name the wording mentions is appended, in order.
   std::vector<std::string>* names_used = nullptr;
+  // Optional, and last so that the fields above keep their order: both ends
+  // of a recorded change of a length (design units) or an angle (radians),
+  // as `length` or `angle` writes them, told apart by more decimals where
+  // those would write them alike. When empty, each end is written by
+  // `length` or `angle` alone. Both makers set it.
+  std::function<std::array<std::string, 2>(domain::display::Quantity, double, double)> ends;
 };
 
 namespace detail {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/angle.hpp"
+#include "domain/display.hpp"
 #include "plan/plan.hpp"
 
 namespace orvel::application {
@@ -228,6 +229,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "the pavilion unchanged"},
                   {"tangent ratio for RI 1.54: crown ratio 1, Crownmains 41 degrees to 41.00001 degrees",
                    "the pavilion unchanged"}},
+        // A range with a high bound only, moved: a change, not a restatement.
+        StageCase{"ri_range_high_side_only",
+                  stage_of(StageKind::ri_restated, {{"range", 1}, {"high_from", 1.6}, {"high_to", 1.7}}),
+                  {"RI range changed, up to 1.60 \u2192 up to 1.70"},
+                  {"RI range changed, up to 1.60 to up to 1.70"}},
+        // The bound that stays keeps the digits it shows; only bounds that
+        // would show alike take more.
+        StageCase{"ri_range_low_end_kept",
+                  stage_of(StageKind::ri_restated, {{"range", 1},
+                                               {"low_from", 1.54},
+                                               {"high_from", 1.6},
+                                               {"low_to", 1.54},
+                                               {"high_to", 1.7}}),
+                  {"RI range changed, 1.54\u20131.60 \u2192 1.54\u20131.70"},
+                  {"RI range changed, 1.54-1.60 to 1.54-1.70"}},
         StageCase{"ri_restated_nothing", stage_of(StageKind::ri_restated, {}), {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -367,6 +383,164 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Girdle"}},
         ChangeCase{"stage_without_stage", tier_change(CK::stage, "Whatever"), "Whatever", "Whatever",
                    {"Whatever"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Words a caller builds from the record's documented fields alone: its own
+// length and angle formatters, no depth formatter and no `ends`. Every
+// stage kind and change kind is worded with them, each end of a change by
+// the record's own formatter.
+LineageWords own_words(bool written, char separator, Strings* names) {
+  using domain::display::Quantity;
+  LineageWords words;
+  words.written = written;
+  words.list_names = false;
+  words.decimal_separator = separator;
+  if (written) {
+    words.length = [](double x) { return detail::plain_number(x); };
+    words.angle = [](double x) { return detail::plain_number(base::degrees(x)) + " degrees"; };
+  } else {
+    words.length = [separator](double x) {
+      return domain::display::shown_set(Quantity::design_units, x, separator);
+    };
+    words.angle = [separator](double x) {
+      return domain::display::shown_set(Quantity::angle, base::degrees(x), separator) + "\u00B0";
+    };
+  }
+  words.names_used = names;
+  return words;
+}
+
+struct OwnWordsCase {
+  const char* name;
+  LineageChange change;
+  Strings screen;  // with a decimal comma
+  Strings written;
+  Strings written_names;
+};
+
+void PrintTo(const OwnWordsCase& c, std::ostream* out) { *out << c.name; }
+
+class WordsOfTheRecordsOwnFields : public ::testing::TestWithParam<OwnWordsCase> {};
+
+TEST_P(WordsOfTheRecordsOwnFields, WordEveryKindWithoutEnds) {
+  const OwnWordsCase& c = GetParam();
+  const LineageWords screen = own_words(false, ',', nullptr);
+  ASSERT_FALSE(screen.ends);
+  EXPECT_EQ(lineage_clauses(c.change, screen), c.screen);
+  std::string phrase;
+  for (const std::string& clause : c.screen) phrase += (phrase.empty() ? "" : "; ") + clause;
+  EXPECT_EQ(lineage_phrase(c.change, screen), phrase);
+
+  Strings names;
+  const LineageWords written = own_words(true, '.', &names);
+  EXPECT_EQ(lineage_clauses(c.change, written), c.written);
+  EXPECT_EQ(names, c.written_names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineageWords, WordsOfTheRecordsOwnFields,
+    ::testing::Values(
+        OwnWordsCase{"stretched", change_of(stage_of(StageKind::stretched, {{"lw", 1.5}})),
+                     {"stretched to L/W 1,500, L along the line through index 0 (indexes on the nearest notch)"},
+                     {"stretched to L/W 1.500, L along the line through index 0 (indexes on the nearest notch)"},
+                     {}},
+        OwnWordsCase{"regeared", change_of(stage_of(StageKind::regeared, {{"gear", 80}, {"lw", 1.2}})),
+                     {"moved to gear 80 (indexes on the nearest notch), reaching L/W 1,200"},
+                     {"moved to gear 80 (indexes on the nearest notch), reaching L/W 1.200"},
+                     {}},
+        OwnWordsCase{"rotated",
+                     change_of(stage_of(StageKind::rotated, {{"notches", 2.5}, {"line_gear", 96}})),
+                     {"rotated 2,5 notches of 96 (each index +2,5)"},
+                     {"rotated 2.5 notches of 96 (each index +2.5)"},
+                     {}},
+        OwnWordsCase{"centered", change_of(stage_of(StageKind::centered, {{"on", 1}, {"axes", 4}})),
+                     {"centered on its volume on Z"}, {"centered on its volume on Z"}, {}},
+        OwnWordsCase{"reflected", change_of(stage_of(StageKind::reflected, {{"point", 1}})),
+                     {"reflected through the axis, keeping one half"},
+                     {"reflected through the axis, keeping one half"},
+                     {}},
+        OwnWordsCase{"flipped", change_of(stage_of(StageKind::flipped, {{"back", 1}})),
+                     {"crown and pavilion swapped back (the model, not a transfer)"},
+                     {"crown and pavilion swapped back (the model, not a transfer)"},
+                     {}},
+        OwnWordsCase{"depth_kept",
+                     change_of(stage_of(StageKind::depth_kept, {},
+                                        {"Star facets", "Crown mains", "Upper halves"})),
+                     {"Star facets moved past Crown mains",
+                      "Upper halves keeps its depth and loses its locked points"},
+                     {"Starfacets moved past Crownmains",
+                      "Upperhalves keeps its depth and loses its locked points"},
+                     {"Starfacets", "Crownmains", "Upperhalves"}},
+        OwnWordsCase{"tangent_ratio",
+                     change_of(stage_of(StageKind::tangent_ratio,
+                                        {{"crown_k", 1.1},
+                                         {"pavilion_k", 0.95},
+                                         {"reason", 1},
+                                         {"crown_ref_from", deg41},
+                                         {"crown_ref_to", deg43},
+                                         {"pav_ref_from", deg43},
+                                         {"pav_ref_to", base::radians(41.5)}},
+                                        {"Crown mains", "Pavilion mains"})),
+                     {"tangent ratio for proportions: crown ratio 1,1, Crown mains 41,00\u00B0 \u2192 43,00\u00B0",
+                      "pavilion ratio 0,95, Pavilion mains 43,00\u00B0 \u2192 41,50\u00B0"},
+                     {"tangent ratio for proportions: crown ratio 1.1, Crownmains 41 degrees to 43 degrees",
+                      "pavilion ratio 0.95, Pavilionmains 43 degrees to 41.5 degrees"},
+                     {"Crownmains", "Pavilionmains"}},
+        OwnWordsCase{"angles_rounded",
+                     change_of(stage_of(StageKind::angles_rounded,
+                                        {{"rounded", 2},
+                                         {"step", base::radians(0.5)},
+                                         {"worst", base::radians(0.25)}},
+                                        {"Pav mains"})),
+                     {"2 tiers rounded to 0,50\u00B0 steps, the largest change Pav mains (0,25\u00B0)"},
+                     {"2 tiers rounded to 0.5 degrees steps, the largest change Pavmains (0.25 degrees)"},
+                     {"Pavmains"}},
+        OwnWordsCase{"forked", change_of(stage_of(StageKind::forked, {}, {"Copy", "Source cut"})),
+                     {"copied from Source cut"}, {"copied"}, {}},
+        OwnWordsCase{"ri_restated",
+                     change_of(stage_of(StageKind::ri_restated, {{"designed", 1},
+                                                                {"ri_from", 1.54},
+                                                                {"ri_to", 1.76},
+                                                                {"range", 1},
+                                                                {"low_from", 1.5},
+                                                                {"high_from", 1.6},
+                                                                {"high_to", 1.7}})),
+                     {"designed RI changed, 1,54 \u2192 1,76", "RI range changed, 1,50\u20131,60 \u2192 up to 1,70"},
+                     {"designed RI changed, 1.54 to 1.76", "RI range changed, 1.50-1.60 to up to 1.70"},
+                     {}},
+        OwnWordsCase{"added", tier_change(LineageChange::Kind::added, "Star facets"), {"Star facets added"},
+                     {"Starfacets added"}, {"Starfacets"}},
+        OwnWordsCase{"removed", tier_change(LineageChange::Kind::removed, "Old"), {"Old removed"},
+                     {"Old removed"}, {"Old"}},
+        OwnWordsCase{"cut_away", tier_change(LineageChange::Kind::cut_away, "Lost tier"),
+                     {"Lost tier cut away"}, {"Losttier cut away"}, {"Losttier"}},
+        OwnWordsCase{"reangled",
+                     at_index(tier_change(LineageChange::Kind::reangled, "Crown mains", deg41,
+                                          base::radians(42.0)),
+                              3),
+                     {"Crown mains \u00B7 3 re-angled (41,00\u00B0 \u2192 42,00\u00B0)"},
+                     {"Crownmains3 re-angled (41 degrees to 42 degrees)"},
+                     {"Crownmains"}},
+        // Without `ends` the record's own formatter decides the digits; on
+        // screen its mark still tells a rounded end.
+        OwnWordsCase{"reangled_by_a_hair",
+                     tier_change(LineageChange::Kind::reangled, "Crown", deg41, base::radians(41.00001)),
+                     {"Crown re-angled (41,00\u00B0 \u2192 \u2248 41,00\u00B0)"},
+                     {"Crown re-angled (41 degrees to 41 degrees)"},
+                     {"Crown"}},
+        OwnWordsCase{"reindexed", at_index(tier_change(LineageChange::Kind::reindexed, "Mains"), 5),
+                     {"Mains \u00B7 5 re-indexed"}, {"Mains5 re-indexed"}, {"Mains"}},
+        OwnWordsCase{"recut_deeper",
+                     at_index(tier_change(LineageChange::Kind::recut_deeper, "Pav mains", 0.8, 0.7), 12, "",
+                              "New tier"),
+                     {"Pav mains \u00B7 12 recut deeper as New tier (0,8000 \u2192 0,7000)"},
+                     {"Pavmains index 12 recut deeper as Newtier (0.8 to 0.7)"},
+                     {"Pavmains", "Newtier"}},
+        OwnWordsCase{"cut_shallower", tier_change(LineageChange::Kind::cut_shallower, "Girdle", 1.0, 1.1),
+                     {"Girdle cut shallower (1,0000 \u2192 1,1000)"}, {"Girdle cut shallower (1 to 1.1)"},
+                     {"Girdle"}},
+        OwnWordsCase{"stage_without_stage", tier_change(LineageChange::Kind::stage, "Whatever"),
+                     {"Whatever"}, {"Whatever"}, {"Whatever"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineageWords, SubjectsOfAChange) {
