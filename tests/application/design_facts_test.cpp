@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,9 @@ TEST(WorkingRi, ChecksTheMaterialAndRecordsNoStage) {
   EXPECT_EQ(refusal_code(application.set_working_ri({id, domain::WorkingMaterial{"", 1.54, 1e50}})),
             "dispersion_invalid");
   EXPECT_EQ(refusal_code(application.set_working_ri(
+                {id, domain::WorkingMaterial{"", 1.54, std::nextafter(0.0, -1.0)}})),
+            "dispersion_invalid");
+  EXPECT_EQ(refusal_code(application.set_working_ri(
                 {id, domain::WorkingMaterial{"", std::nextafter(highest_refractive_index, 11.0), 0.01}})),
             "ri_invalid");
   EXPECT_EQ(application.revision(), start);
@@ -101,6 +105,10 @@ TEST(WorkingRi, ChecksTheMaterialAndRecordsNoStage) {
   EXPECT_EQ(application.revision(), start + 3);
   EXPECT_EQ(only_design(application).working_material->catalog_id, "citrine");
   EXPECT_FALSE(only_design(application).lineage);
+  // A material without fire: a dispersion of 0 is taken as given.
+  ASSERT_TRUE(application.set_working_ri({id, domain::WorkingMaterial{"citrine", 1.54, 0.0}}));
+  EXPECT_EQ(only_design(application).working_material->dispersion, std::optional<double>(0.0));
+  EXPECT_EQ(application.revision(), start + 4);
 }
 
 TEST(SetDimensions, RefusesInOrder) {

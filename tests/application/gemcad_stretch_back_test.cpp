@@ -158,6 +158,35 @@ TEST(GemcadStretchBack, AFileThatWouldReadBackAsOtherTiersIsNotWritten) {
   EXPECT_TRUE(fs::exists(request.path));
 }
 
+// Two tiers the file cannot carry: the refusal names both, joined by "and".
+TEST(GemcadStretchBack, TwoTiersTheFileCannotCarryAreNamedTogether) {
+  test_support::TemporaryFolder folder("gemcad-two-not-held");
+  domain::Design design = test_support::brilliant_193();
+  std::vector<base::TierId> crowded;
+  for (domain::Tier& tier : design.tiers) {
+    if (tier.side != domain::FacetSide::pavilion || tier.gear.count != 96 || crowded.size() == 2) continue;
+    tier.generator.representation = domain::IndexRepresentation::listed;
+    tier.generator.original_names.clear();
+    tier.generator.listing = {{46, 0.6}, {47, 0.4}, {48, -0.4}};
+    crowded.push_back(tier.id);
+  }
+  ASSERT_EQ(crowded.size(), 2u);
+  Application work = work_of({design});
+  ExportReport request;
+  request.path = folder.path() / "crowded.asc";
+  request.generated_at = "2026-12-17T14:00:00";
+  const base::Expected<void> exported = work.export_report_asc(request);
+  ASSERT_FALSE(exported);
+  const base::Diagnostic& refusal = exported.error().front();
+  EXPECT_EQ(refusal.code, base::Code("asc_tiers_not_held"));
+  ASSERT_EQ(refusal.parameters.size(), 1u);
+  EXPECT_EQ(refusal.parameters[0].name, "tiers");
+  // The two steps' labels, in the order the plan cuts them.
+  EXPECT_EQ(refusal.parameters[0].value,
+            "brilliant-193-pavilion-mains and brilliant-193-pavilion-halves");
+  EXPECT_FALSE(fs::exists(request.path));
+}
+
 // Past the bound no outline comes near, a stretch is refused in words and
 // changes nothing.
 TEST(GemcadStretchBack, AnLwPastTheBoundIsRefused) {

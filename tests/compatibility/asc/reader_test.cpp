@@ -378,6 +378,28 @@ TEST(AscReaderMends, TwoPositionsEitherSideOfOneNotchStayOneTier) {
   EXPECT_NEAR(wrapped.ir->tiers[0].listing[1].fraction, 0.3, 1e-12);
 }
 
+TEST(AscReaderMends, APositionOnTheNotchANeighbourTookSplitsTheTier) {
+  // 47.8 takes notch 48, 0.2 below it; 48 itself has no other side, and on
+  // notch 49 it would lie a whole notch from its notch, which is no listing.
+  // The tier is split instead, each part listing its position as read.
+  const ParseOutcome outcome = read(file("a 30 1 47.8 48\n"));
+  ASSERT_EQ(outcome.status, 1);
+  ASSERT_EQ(outcome.ir->tiers.size(), 2U);
+  ASSERT_EQ(outcome.ir->tiers[0].listing.size(), 1U);
+  EXPECT_EQ(outcome.ir->tiers[0].listing[0].index, 48U);
+  EXPECT_NEAR(outcome.ir->tiers[0].listing[0].fraction, -0.2, 1e-12);
+  EXPECT_EQ(outcome.ir->tiers[1].listing, (std::vector<domain::ListedIndex>{{48, 0.0}}));
+  for (const ParsedTier& tier : outcome.ir->tiers) {
+    EXPECT_EQ(tier.angle_degrees, 30.0);
+    EXPECT_EQ(tier.distance, 1.0);
+    for (const domain::ListedIndex& listed : tier.listing) EXPECT_LT(std::fabs(listed.fraction), 1.0);
+  }
+  const base::Diagnostic* split = find(outcome, "asc_tier_split");
+  ASSERT_NE(split, nullptr);
+  ASSERT_EQ(split->parameters.size(), 1U);
+  EXPECT_EQ(split->parameters[0].value, "2");
+}
+
 TEST(AscReaderMends, ThreePositionsAboutOneNotchSplitTheTier) {
   // 48.2, 47.8 and 48.4 cannot each take notch 48 or a neighbour of it: the
   // positions beyond the first on notch 48 go to tiers of their own.

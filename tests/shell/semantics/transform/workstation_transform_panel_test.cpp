@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <numbers>
 #include <stdexcept>
 #include <tuple>
@@ -274,6 +275,38 @@ TEST(TransformPanel, ARefusalMarksOnlyItsOwnRow) {
   for (const char* other : {"transform.crown.reference", "transform.pavilion.angle", "transform.pavilion.reference",
                             "transform.reason"}) {
     EXPECT_FALSE(xpanel_has_state(xpanel_row(panel, other), State::invalid)) << other;
+  }
+}
+
+// A refused half's angle keeps the angle the field holds, and the words say
+// it as the field shows it, with its degree sign.
+TEST(TransformPanel, ARefusedAngleSaysTheAngleItKeepsInDegrees) {
+  struct Row {
+    const char* set;  // the command that sets the half's angle
+    const char* field;
+    const char* reference;  // a starter tier key
+    const char* noun;
+  };
+  const Row rows[] = {
+      {"transform.setPavilionAngle", "transform.pavilion.angle", "tier-3", "pavilion mains angle"},
+      {"transform.setCrownAngle", "transform.crown.angle", "tier-1", "crown mains angle"},
+  };
+  for (const NumericLocale locale : {NumericLocale::en_us, NumericLocale::de_de}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.field) + (locale == NumericLocale::de_de ? " (de-DE)" : " (en-US)"));
+      Workstation w;
+      w.model.set_numeric_locale(locale);
+      xpanel_run(w, "transform.tangentRatio", testing::starter_tier(row.reference).to_string());
+      xpanel_run(w, row.set, "42");
+      EXPECT_FALSE(w.model.dispatch_action(ActionRequest{0, row.field, ActionKind::set_value, "95"}));
+      const std::shared_ptr<const TreeSnapshot> snapshot = testing::expect_sound_tree(w.model);
+      ASSERT_NE(snapshot, nullptr);
+      const Node* words = find_node(snapshot->root, "transform.refusal");
+      ASSERT_NE(words, nullptr);
+      const std::string angle = locale == NumericLocale::de_de ? "42,00" : "42.00";
+      EXPECT_TRUE(words->value.ends_with(" The " + std::string(row.noun) + " stays " + angle + "\u00b0."))
+          << words->value;
+    }
   }
 }
 
