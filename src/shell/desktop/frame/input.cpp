@@ -59,6 +59,16 @@ std::string lower_bytes(std::string text) {
 
 const std::string project_open_command = "project.open";
 
+// Whether the binding opens something over the window that takes the
+// keyboard: the keyboard's walk of the menus, a dialog the command may open
+// now, or the presentation view.
+bool opens_over_the_window(const KeyBinding& binding, const WorkstationModel& model) {
+  const std::string_view command = binding.command;
+  if (command == "menu.enter" || command == "menu.open") return true;
+  const bool opens = model.opens_modal(command, binding.argument) || command == "view.presentation";
+  return opens && model.command_availability(command, binding.argument).available;
+}
+
 // The folder text the preferences keep for a file's parent.
 std::string folder_of(const fs::path& file) { return file.parent_path().string(); }
 
@@ -161,6 +171,10 @@ bool open_file_dialog(std::string_view command, WorkstationModel& model, DialogR
 
 void run_binding(const KeyBinding& binding, WorkstationModel& model, DialogRequestQueue& dialogs,
                  SDL_Window* window) {
+  // Whatever opens over the window takes the keyboard from the box being
+  // typed in: its text goes first, as it goes when a click takes the
+  // keyboard elsewhere, so that the field answers it and not what opened.
+  if (opens_over_the_window(binding, model)) send_typed_text(model);
   if (open_file_dialog(binding.command, model, dialogs, window)) return;
   (void)model.dispatch(binding.command, std::string(binding.argument));
 }

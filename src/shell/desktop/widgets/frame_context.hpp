@@ -98,6 +98,13 @@ struct WidgetsMemory {
   // Set while the box that has the keyboard shows the committed value with
   // nothing typed over it: it has no text of its own to undo.
   bool box_text_committed = false;
+  // The field whose box had the keyboard when the frame was drawn: its node
+  // id (empty when none had it), its ImGui id and whether it holds a number.
+  struct TypingBox {
+    std::string field;
+    ImGuiID box = 0;
+    bool numeric = false;
+  } typing;
   // The ImGui ids of the strip's Undo and Redo buttons as last drawn.
   std::array<ImGuiID, 2> history_controls{};
   // A wrapped text's lines joined, kept so that steady frames allocate

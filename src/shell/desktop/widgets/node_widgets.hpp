@@ -239,6 +239,12 @@ bool& typing_number_flag();
 // True while the box that has the keyboard shows the committed value and
 // nothing typed over it; cleared at the start of every frame.
 bool& box_text_committed_flag();
+// A text typed into the field whose box has the keyboard and not yet sent
+// goes now, as it goes when a click takes the keyboard elsewhere, and the
+// box lets go of the keyboard: for a key that opens something over the
+// window, so that the field answers the text before anything else can.
+// Nothing happens while no box has the keyboard or it holds nothing new.
+void send_typed_text(WorkstationModel& model);
 // Where the strip's Undo (0) and Redo (1) buttons were last drawn, as ImGui
 // ids: a box that lets the keyboard go to one of them sends nothing.
 std::array<ImGuiID, 2>& history_controls();

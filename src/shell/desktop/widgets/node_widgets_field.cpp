@@ -98,6 +98,16 @@ bool same_text(std::string_view typed, std::string_view shown, bool numeric, Num
   return a.has_value() && b.has_value() && *a == *b;
 }
 
+// Sends a typed text as the field's value. The box then shows the model's
+// wording of what the field holds, or of what it refused.
+void send_text(WorkstationModel& model, const std::string& node_id, const std::string& typed, std::string& shown) {
+  shown = typed;
+  act(model, node_id, ActionKind::set_value, typed);
+  if (const auto fresh = model.snapshot(); fresh != nullptr) {
+    if (const Node* now = node_named(fresh->root, node_id); now != nullptr) shown = field_text(*now);
+  }
+}
+
 bool name_field(std::string_view id) {
   return id == ids::inspector_design_name || id == ids::modal_copy_name_name || id == ids::transform_copy_name;
 }
@@ -367,13 +377,8 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
     }
   }
   // Only text the user typed goes to the model, and only as whole UTF-8.
-  if (commit && valid_utf8(buffer)) {
-    shown = buffer;
-    act(model, node.id, ActionKind::set_value, buffer);
-    if (const auto fresh = model.snapshot(); fresh != nullptr) {
-      if (const Node* now = node_named(fresh->root, node.id); now != nullptr) shown = field_text(*now);
-    }
-  }
+  if (commit && valid_utf8(buffer)) send_text(model, node.id, buffer, shown);
+  if (active) frame_context().widgets.typing = {node.id, widget, numeric};
 
   // With the committed value in the box and nothing typed over it, the
   // history's keys reach the workstation: the box has nothing to undo.
@@ -401,6 +406,22 @@ void draw_field(WorkstationModel& model, const Node& node, float label_column) {
   if (model.refused_field() == node.id && active && edited && buffer != node.draft) {
     model.refused_field_typed(node.id, buffer);
   }
+}
+
+void send_typed_text(WorkstationModel& model) {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  const WidgetsMemory::TypingBox typing = frame_context().widgets.typing;
+  if (g == nullptr || typing.field.empty() || g->ActiveId != typing.box) return;
+  const std::string& buffer = slot(edit_buffers(), typing.field);
+  std::string& shown = slot(shown_texts(), typing.field);
+  if (same_text(buffer, shown, typing.numeric, model.numeric_locale()) || !valid_utf8(buffer)) return;
+  send_text(model, typing.field, buffer, shown);
+  // The box has had its say: Dear ImGui forgets the edit as it lets the
+  // box go, or the box would see itself left after an edit and send the
+  // text again, to whatever has opened by then.
+  g->ActiveIdHasBeenEditedBefore = false;
+  if (g->InputTextState.ID == g->ActiveId) g->InputTextState.EditedBefore = false;
+  ImGui::ClearActiveID();
 }
 
 std::string refusal_words(const WorkstationModel& model, const Node& node, const Node** refusal_node) {

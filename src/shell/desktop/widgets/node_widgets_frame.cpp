@@ -49,6 +49,7 @@ void begin_frame() {
   // this the keys of the next frames would be taken as typing for good.
   typing_number_flag() = false;
   box_text_committed_flag() = false;
+  frame_context().widgets.typing = {};
 }
 
 std::shared_ptr<const TreeSnapshot> frame_snapshot(WorkstationModel& model) {
