@@ -93,7 +93,7 @@ struct Place {
   // Each key's capture differs from the one before it.
   bool key_changes_picture = false;
   // A node whose place on the screen each key moves; empty when none.
-  std::string key_moves;
+  std::string key_moves{};
 };
 
 // Down walks on from row `from`, Up walks back: the keys alternate.
@@ -107,28 +107,34 @@ std::function<Steps(std::size_t, const std::string&)> walk(const char* from, con
 }
 
 Place viewport() {
-  return {"the viewport",
-          {click("viewport")},
-          menus_and_dialogs(),
-          [](std::size_t, const std::string& after) {
-            return Steps{key("Left"), expect("After " + after + ", the viewport keeps the keyboard", "viewport",
-                                             {{"state", "focused"}, {"region", true}})};
-          },
-          false,
-          true,
+  return {.name = "the viewport",
+          .setup = {click("viewport")},
+          .ways = menus_and_dialogs(),
+          .key_and_check =
+              [](std::size_t, const std::string& after) {
+                return Steps{key("Left"), expect("After " + after + ", the viewport keeps the keyboard", "viewport",
+                                                 {{"state", "focused"}, {"region", true}})};
+              },
+          .create_takes_the_row = false,
+          .key_changes_picture = true,
           // Left turns the stone: the marked facets move on the screen.
-          "viewport.selection"};
+          .key_moves = "viewport.selection"};
 }
 
-Place tree_row() { return {"a row of the project tree", {click("name:2")}, menus_and_dialogs(), walk("2", "3", true)}; }
+Place tree_row() {
+  return {.name = "a row of the project tree",
+          .setup = {click("name:2")},
+          .ways = menus_and_dialogs(),
+          .key_and_check = walk("2", "3", true)};
+}
 
 Place facet_table() {
   // The rows of tier 2, in the table's order: Down walks them one by one.
   static const std::vector<std::string> rows{"062", "002", "006", "010", "014", "018", "022", "026"};
-  return {"the facet table",
-          {click("name:2"), key("F6"), key("F6")},
-          menus_and_dialogs(),
-          [](std::size_t n, const std::string& after) {
+  return {.name = "the facet table",
+          .setup = {click("name:2"), key("F6"), key("F6")},
+          .ways = menus_and_dialogs(),
+          .key_and_check = [](std::size_t n, const std::string& after) {
             return Steps{key("Down"), expect("After " + after + ", Down walks the table",
                                              "facet.pc01006/2/generator-1/index-" + rows.at(n),
                                              {{"state", "selected"}})};
@@ -139,10 +145,10 @@ Place angle_box() {
   std::vector<Way> ways = menus_and_dialogs();
   // Ctrl+K is the box's own while it takes typed text.
   std::erase_if(ways, [](const Way& way) { return way.name == dialog_from_palette().name; });
-  return {"the tier's angle box",
-          {click("name:2"), click("inspector.tier.angle")},
-          ways,
-          [](std::size_t n, const std::string& after) {
+  return {.name = "the tier's angle box",
+          .setup = {click("name:2"), click("inspector.tier.angle")},
+          .ways = ways,
+          .key_and_check = [](std::size_t n, const std::string& after) {
             // Tier 2 stands at 42.10 degrees; each Down takes a hundredth off.
             const std::string value = "42.0" + std::to_string(9 - n);
             return Steps{key("Down"), expect("After " + after + ", Down steps the angle", "inspector.tier.angle",
@@ -151,40 +157,43 @@ Place angle_box() {
 }
 
 Place transform_panel() {
-  return {"the transform panel", {key("L", {"ctrl", "shift"})}, menus(),
-          walk("transform.ratio", "transform.line.zero", false)};
+  return {.name = "the transform panel",
+          .setup = {key("L", {"ctrl", "shift"})},
+          .ways = menus(),
+          .key_and_check = walk("transform.ratio", "transform.line.zero", false)};
 }
 
 Place live_facet_panel() {
-  return {"the tier on the mast", {key("P", {"ctrl", "shift"})}, menus(),
-          walk("live-facet.angle", "live-facet.index", false)};
+  return {.name = "the tier on the mast",
+          .setup = {key("P", {"ctrl", "shift"})},
+          .ways = menus(),
+          .key_and_check = walk("live-facet.angle", "live-facet.index", false)};
 }
 
 // A studio over the panes: the arrows walk its own controls, and the row
 // the model focuses beneath it keeps the focus.
-Place studio(const char* name, const char* digit, bool design_menu) {
-  std::vector<Way> ways{menu_clicked("menu.file"), f10(), alt_letter("F")};
-  if (design_menu) {
-    ways.push_back(dialog_by_keys());
-    ways.push_back(dialog_from_menu());
-  }
-  ways.push_back(chrome());
-  return {name, {key(digit, {"ctrl"})}, ways, [](std::size_t, const std::string& after) {
+Place studio(const char* name, const char* digit) {
+  return {.name = name,
+          .setup = {key(digit, {"ctrl"})},
+          .ways = {menu_clicked("menu.file"), f10(), alt_letter("F"), dialog_by_keys(), dialog_from_menu(), chrome()},
+          .key_and_check = [](std::size_t, const std::string& after) {
             return Steps{key("Down"), key("Right"),
                          row_focused("After " + after + ", the covered row keeps the focus", "1")};
           }};
 }
 
-// The Bench: Space cuts the next notch, whatever came and went.
+// The Bench, which has no Design menu: Space cuts the next notch,
+// whatever came and went.
 Place bench() {
-  return {"the Bench",
-          {key("6", {"ctrl"})},
-          {menu_clicked("menu.file"), f10(), alt_letter("F"), chrome()},
-          [](std::size_t, const std::string& after) {
-            return Steps{key("Space"), row_focused("After " + after + ", the covered row keeps the focus", "1")};
-          },
-          false,
-          true};
+  return {.name = "the Bench",
+          .setup = {key("6", {"ctrl"})},
+          .ways = {menu_clicked("menu.file"), f10(), alt_letter("F"), chrome()},
+          .key_and_check =
+              [](std::size_t, const std::string& after) {
+                return Steps{key("Space"),
+                             row_focused("After " + after + ", the covered row keeps the focus", "1")};
+              },
+          .key_changes_picture = true};
 }
 
 struct Scripted {
@@ -262,7 +271,9 @@ TEST_P(KeysAfterOverlays, TheNextKeyActsWhereTheWindowShowsTheKeyboard) {
     EXPECT_NE(node_line(file(step, "semantics"), place.key_moves), before);
     ++moves_seen;
   }
-  if (!place.key_moves.empty()) EXPECT_GE(moves_seen, place.ways.size());
+  if (!place.key_moves.empty()) {
+    EXPECT_GE(moves_seen, place.ways.size());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,10 +282,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"FacetTable", facet_table, true}, PlaceCase{"AngleBox", angle_box, true},
                       PlaceCase{"TransformPanel", transform_panel, false},
                       PlaceCase{"TierOnTheMast", live_facet_panel, false},
-                      PlaceCase{"CutStudio", [] { return studio("the Cut Studio", "2", true); }, false},
-                      PlaceCase{"OpticalLab", [] { return studio("the Optical Lab", "3", true); }, false},
-                      PlaceCase{"RoughStudio", [] { return studio("the Rough Studio", "4", true); }, false},
-                      PlaceCase{"PatternLibrary", [] { return studio("the Pattern Library", "5", true); }, false},
+                      PlaceCase{"CutStudio", [] { return studio("the Cut Studio", "2"); }, false},
+                      PlaceCase{"OpticalLab", [] { return studio("the Optical Lab", "3"); }, false},
+                      PlaceCase{"RoughStudio", [] { return studio("the Rough Studio", "4"); }, false},
+                      PlaceCase{"PatternLibrary", [] { return studio("the Pattern Library", "5"); }, false},
                       PlaceCase{"Bench", bench, false}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
