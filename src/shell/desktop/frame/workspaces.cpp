@@ -2,6 +2,7 @@
 #include "shell/desktop/frame/workspaces.hpp"
 
 #include <SDL3/SDL.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +110,18 @@ void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea 
   // Analyse in the Optical Lab.
   if (panels.workspace == Workspace::cut && panels.optics.open) panels.workspace = Workspace::optics;
   if (panels.workspace == Workspace::bench) give_back_machine(panels.bench, panels.preferences);
+}
+
+ImGuiWindow* shown_studio_window(Workspace workspace) {
+  const std::string_view title = workspace_tab(workspace).studio_title;
+  if (title.empty()) return nullptr;
+  constexpr ImGuiWindowFlags inner = ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip;
+  for (ImGuiWindow* window : GImGui->Windows) {
+    if (window->Active && (window->Flags & inner) == 0 && std::string_view(window->Name).starts_with(title)) {
+      return window;
+    }
+  }
+  return nullptr;
 }
 
 void hold_screen_awake(bool keep_awake, bool& locked, const ScreenSaverCalls& calls) {

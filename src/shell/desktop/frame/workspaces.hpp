@@ -18,6 +18,8 @@
 #include "shell/desktop/widgets/pane_memories.hpp"
 #include "shell/semantics/semantics.hpp"
 
+struct ImGuiWindow;
+
 namespace orvel::shell::desktop::detail {
 
 // Reads the studios' start-up variables into the panels' studios once per
@@ -41,6 +43,10 @@ float rough_studio_width(float dock_width);
 // 3-D view, which `gem_view` draws into its window.
 void draw_studio_windows(WorkstationModel& model, PanelMemory& panels, DockArea dock,
                          const std::function<void()>& gem_view = {});
+
+// The window of the studio the workspace shows, as drawn this frame; null
+// for the design workspace or a studio not drawn.
+ImGuiWindow* shown_studio_window(Workspace workspace);
 
 // Turning the system's screen saver off and on again.
 struct ScreenSaverCalls {

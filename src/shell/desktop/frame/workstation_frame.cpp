@@ -374,6 +374,9 @@ void build_imgui_workstation(WorkstationModel& model, application::Application& 
   draw_notice(memory.notice_text, memory.notice_seconds, ImGui::GetIO().DeltaTime);
 
   draw_overlays(model);
+  // After everything that can take the keyboard or give it back: the palette
+  // and the welcome hub hold it while they stand.
+  if (!memory.palette.open && !memory.welcome.open) keep_keys_with_focus(model, shown_studio_window(memory.workspace));
   check_layout_ready(layout);
 }
 

@@ -24,6 +24,8 @@
 
 #include "shell/semantics/semantics.hpp"
 
+struct ImGuiWindow;
+
 namespace orvel::shell::desktop::detail {
 
 // ---- Frame state -----------------------------------------------------------
@@ -39,6 +41,11 @@ struct AppliedFocus {
   ImVec2 rect_max{0.0f, 0.0f};
   bool seen = false;
   std::int32_t misses = 0;
+  // Asked again by the desktop, not by the model: ImGui's keyboard had left
+  // the node the model still focuses. Dropping it tells the model nothing.
+  bool renewed = false;
+  // Dropped after the frames allowed without its node.
+  bool dropped = false;
 };
 
 // One drawn thing of a node: what it showed, where, how much the window's
@@ -52,6 +59,9 @@ struct LedgerEntry {
   bool names_node = false;
   ActionKind action = ActionKind::focus;
   std::uint32_t item_id = 0;
+  // The item can hold ImGui's keyboard: neither left out of the keyboard's
+  // walk nor disabled.
+  bool navigable = false;
   float x = 0.0f;
   float y = 0.0f;
   float w = 0.0f;
@@ -208,6 +218,15 @@ void mark_menu_keys(const Node& node, bool centred);
 void open_menu_by_keys(const Node& menu);
 bool closed_by_keys(const Node& menu);
 bool menu_or_dialog_open();
+// Once a frame, after everything that can take or give back the keyboard
+// has been drawn, and only while nothing over the panes holds the keys (a
+// popup, menu or dialog, the keyboard walk of the menus, a press or a text
+// composition under way): when ImGui's keyboard rests elsewhere than on the
+// node the model focuses, which the window draws with the keyboard's frame,
+// the model's focus is carried out again. With a studio shown over the
+// panes (`studio`, its window; null in the design workspace) the keys are
+// the studio's, and ImGui's keyboard left beneath it goes back to it.
+void keep_keys_with_focus(WorkstationModel& model, ImGuiWindow* studio);
 ImGuiID details_popup_id();
 // Whether the window being drawn, or one of its child windows, holds the
 // keyboard itself: while a popup, menu or combo it opened is open, that

@@ -1,7 +1,8 @@
 // Keyboard focus between the model and Dear ImGui: the widgets carry out the
-// model's focus requests and report back which node really holds focus; the
-// reveal scrolls a panel to given nodes; the menu bar's keyboard walk is
-// marked on the drawn menus.
+// model's focus requests and report back which node really holds focus, and
+// once a frame ImGui's keyboard that strayed from the model's focus is
+// brought back to it; the reveal scrolls a panel to given nodes; the menu
+// bar's keyboard walk is marked on the drawn menus.
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <string>
 
 #include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets/node_widgets.hpp"
@@ -168,6 +170,85 @@ bool closed_by_keys(const Node& menu) {
   if (listed(keys.open, menu.id) || !listed(keys.close, menu.id)) return false;
   ImGui::CloseCurrentPopup();
   return true;
+}
+
+namespace {
+
+// Something over the panes holds the keyboard (a popup, a menu, a dialog,
+// the keyboard walk of the menus), or a press, a drag or a composition is
+// under way: the keys are not the panes' until it lets go.
+bool keys_held_above(WorkstationModel& model) {
+  const ImGuiContext& g = *GImGui;
+  if (g.OpenPopupStack.Size > 0 || g.ActiveId != 0 || g.DragDropActive || g.NavWindowingTarget != nullptr ||
+      ImGui::IsAnyMouseDown() || model.modal_open()) {
+    return true;
+  }
+  const FocusDomain domain = model.focus().domain();
+  return domain == FocusDomain::menu || domain == FocusDomain::text_composition || domain == FocusDomain::modal;
+}
+
+const ImGuiWindow* window_of(const LedgerEntry& entry) {
+  for (const ImGuiWindow* window : GImGui->Windows) {
+    if (window->DrawList == entry.draw_list) return window;
+  }
+  return nullptr;
+}
+
+// Whether ImGui's keyboard rests elsewhere than on the node `focused` as
+// this frame drew it: on none of the node's items, when the node has one
+// that can hold the keyboard; else outside the window the node stands in
+// (a region, the viewport's image, a disabled control), or on an item of
+// that window that is not the node's. A node this frame did not draw says
+// nothing of where the keys belong.
+bool keys_left_elsewhere(std::string_view focused) {
+  const ImGuiContext& g = *GImGui;
+  bool drawn = false;
+  bool navigable = false;
+  const ImGuiWindow* stands_in = nullptr;
+  for (const LedgerEntry& entry : frame_ledger()) {
+    if (entry.part || entry.id != focused) continue;
+    drawn = true;
+    if (entry.item_id != 0 && entry.item_id == g.NavId) return false;
+    if (entry.navigable) navigable = true;
+    else if (stands_in == nullptr) stands_in = window_of(entry);
+  }
+  if (!drawn || (!navigable && stands_in == nullptr)) return false;
+  if (navigable || g.NavWindow == nullptr) return true;
+  return g.NavId != 0 || g.NavWindow->RootWindow != stands_in->RootWindow;
+}
+
+// The model's focus asked of the widgets once more, as a new request of the
+// model's would be carried out.
+void renew_focus(std::string_view focused) {
+  AppliedFocus& focus = applied_focus();
+  const std::uint64_t sequence = focus.sequence;
+  focus = AppliedFocus{};
+  focus.sequence = sequence;
+  focus.id = std::string(focused);
+  focus.pending = 1;
+  focus.renewed = true;
+}
+
+}  // namespace
+
+void keep_keys_with_focus(WorkstationModel& model, ImGuiWindow* studio) {
+  if (GImGui == nullptr || focus_pending() || keys_held_above(model)) return;
+  // Dear ImGui gives the keyboard back by its own memory when a popup or a
+  // dialog closes (the window under it, or the menu bar's window, whose
+  // first control is the strip's Open), and to the window a click lands
+  // on; neither tells the model, so nothing else would bring it back.
+  if (studio != nullptr) {
+    const ImGuiWindow* holder = GImGui->NavWindow;
+    if (holder == nullptr || !studio_area_title(holder->RootWindow->Name)) ImGui::FocusWindow(studio);
+    return;
+  }
+  // The model's focus as it is now: a row ImGui's keyboard walked onto this
+  // frame has already been reported and taken.
+  const std::string focused(model.focus().focused());
+  // A renewal that could not land is not asked again until the focus moves.
+  const AppliedFocus& applied = applied_focus();
+  if (applied.renewed && applied.dropped && applied.id == focused) return;
+  if (!focused.empty() && keys_left_elsewhere(focused)) renew_focus(focused);
 }
 
 ImGuiID details_popup_id() { return ImHashStr("##orvel.diagnostics.details", 0, 0); }

@@ -62,7 +62,8 @@ std::shared_ptr<const TreeSnapshot> frame_snapshot(WorkstationModel& model) {
     focus.seen = false;
     if (focus.misses >= focus_miss_limit) {
       focus.pending = 0;
-      model.focus_dropped(focus.sequence);
+      focus.dropped = true;
+      if (!focus.renewed) model.focus_dropped(focus.sequence);
     }
   }
   cached = model.snapshot();

@@ -14,6 +14,7 @@
 
 #include "bench_profile_captures.hpp"
 #include "driver.hpp"
+#include "keys_after_overlays_captures.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
@@ -217,6 +218,24 @@ TEST_P(GpuScript, PassesItsExpectationsOnTheGpuPresenter) {
   for (const nlohmann::json& step : manifest["steps"]) {
     EXPECT_EQ(step.value("presenter", ""), "gpu") << step.value("name", "");
   }
+}
+
+// The keys after menus and dialogs on the GPU presenter: Left turns the
+// stone after every one of them, as the captures show, and Create from the
+// facet table leaves the keys on the new design's row.
+TEST(GpuScriptKeys, TheStoneTurnsAfterEveryMenuAndTheNewRowWalks) {
+  const Driver driver;
+  const std::filesystem::path scripts = ORVEL_UI_SCRIPTS;
+  const std::filesystem::path capture = driver.home() / "capture";
+  const Ended ended = driver.run(gpu_launch({"--viewport-mode", "engineering", "--ui-script",
+                                             (scripts / "keys_after_overlays.json").string(), "--capture-dir",
+                                             capture.string(), "--import-design",
+                                             (scripts / "pc01006.asc").string()}));
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(gpu_message(ended, "ui_script_passed"), "Every scripted step ran and was captured.") << ended.out;
+  const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+  EXPECT_EQ(manifest.value("presenter", ""), "gpu");
+  expect_keys_after_overlays_captures(capture);
 }
 
 // The Bench's machine profile on the GPU presenter: the same keys work its

@@ -67,30 +67,12 @@ void end_bench_window() {
   ImGui::PopStyleVar(2);
 }
 
-// Whether keyboard focus rests on a window the Bench covers: the host of
-// the panes or one of them (the model's focus request for a tree row, a
-// click on the command strip). A window drawn over the Bench (a menu, the
-// palette, a dialog) keeps it, and nothing is taken while a press is under
-// way, so a click on the strip still lands.
-bool focus_left_under(const ImGuiWindow* bench) {
-  const ImGuiContext& g = *GImGui;
-  if (g.ActiveId != 0 || ImGui::IsAnyMouseDown() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) return false;
-  const ImGuiWindow* focused = g.NavWindow;
-  if (focused == nullptr) return true;
-  if (focused->RootWindowDockTree == bench) return false;
-  return ImGui::FindWindowDisplayIndex(focused->RootWindowDockTree) < ImGui::FindWindowDisplayIndex(bench->RootWindow);
-}
-
-// The Bench stands over the panes and its keys are the walk's: keyboard
-// focus left under it comes back, and while it holds the focus it claims
-// the keyboard, so the frame hands neither Enter nor the arrows to the
-// covered tree's focused row (which would select it and pull the focus
-// away from the Bench).
+// The Bench stands over the panes and its keys are the walk's: while it
+// holds the focus (the frame gives it back whatever keyboard focus is left
+// beneath it) it claims the keyboard, so the frame hands neither Enter nor
+// the arrows to the covered tree's focused row (which would select it and
+// pull the focus away from the Bench).
 bool hold_keyboard() {
-  ImGuiWindow* bench = ImGui::GetCurrentWindow();
-  if (!ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) && focus_left_under(bench)) {
-    ImGui::FocusWindow(bench);
-  }
   const bool focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
   if (focused) ImGui::SetNextFrameWantCaptureKeyboard(true);
   return focused;
