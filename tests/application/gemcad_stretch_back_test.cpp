@@ -120,6 +120,27 @@ TEST(GemcadStretchBack, EveryStretchReadsBackTierByTier) {
   }
 }
 
+// The words of a GemCad export refused because its file would read back as
+// other tiers: the tiers it names. Nothing may be written.
+std::string refused_tiers(Application& work, const fs::path& path) {
+  ExportReport request;
+  request.path = path;
+  request.generated_at = "2026-12-17T14:00:00";
+  const base::Expected<void> exported = work.export_report_asc(request);
+  EXPECT_FALSE(fs::exists(path));
+  if (exported) {
+    ADD_FAILURE() << "the export was not refused";
+    return {};
+  }
+  const base::Diagnostic& refusal = exported.error().front();
+  EXPECT_EQ(refusal.code, base::Code("asc_tiers_not_held"));
+  if (refusal.parameters.size() != 1u || refusal.parameters[0].name != "tiers") {
+    ADD_FAILURE() << "the refusal does not name its tiers alone";
+    return {};
+  }
+  return refusal.parameters[0].value;
+}
+
 // A tier the file cannot carry: three facets listed 46.6, 47.4 and 47.6
 // read back as two tiers, so nothing is written and the refusal names the
 // tier.
@@ -134,28 +155,22 @@ TEST(GemcadStretchBack, AFileThatWouldReadBackAsOtherTiersIsNotWritten) {
   crowded->generator.original_names.clear();
   crowded->generator.listing = {{46, 0.6}, {47, 0.4}, {48, -0.4}};
   Application work = work_of({design});
-  ExportReport request;
-  request.path = folder.path() / "crowded.asc";
-  request.generated_at = "2026-12-17T14:00:00";
-  const base::Expected<void> exported = work.export_report_asc(request);
-  ASSERT_FALSE(exported);
-  const base::Diagnostic& refusal = exported.error().front();
-  EXPECT_EQ(refusal.code, base::Code("asc_tiers_not_held"));
-  ASSERT_EQ(refusal.parameters.size(), 1u);
-  EXPECT_EQ(refusal.parameters[0].name, "tiers");
+  const fs::path path = folder.path() / "crowded.asc";
   const plan::CutPlan plan = work.cut_plan(design.id);
   const auto step = std::find_if(plan.steps.begin(), plan.steps.end(),
                                  [&](const plan::CutStep& s) { return s.tier_id == crowded->id; });
   ASSERT_NE(step, plan.steps.end());
-  EXPECT_EQ(refusal.parameters[0].value, step->label);
-  EXPECT_FALSE(fs::exists(request.path));
+  EXPECT_EQ(refused_tiers(work, path), step->label);
   EXPECT_FALSE(work.last_export().has_value());
 
   // Listed apart on three notches, as the reader lists them, it is written.
   crowded->generator.listing = {{46, 0.6}, {47, 0.4}, {49, -0.4}};
   Application apart = work_of({design});
+  ExportReport request;
+  request.path = path;
+  request.generated_at = "2026-12-17T14:00:00";
   EXPECT_TRUE(apart.export_report_asc(request));
-  EXPECT_TRUE(fs::exists(request.path));
+  EXPECT_TRUE(fs::exists(path));
 }
 
 // Two tiers the file cannot carry: the refusal names both, joined by "and".
@@ -172,19 +187,9 @@ TEST(GemcadStretchBack, TwoTiersTheFileCannotCarryAreNamedTogether) {
   }
   ASSERT_EQ(crowded.size(), 2u);
   Application work = work_of({design});
-  ExportReport request;
-  request.path = folder.path() / "crowded.asc";
-  request.generated_at = "2026-12-17T14:00:00";
-  const base::Expected<void> exported = work.export_report_asc(request);
-  ASSERT_FALSE(exported);
-  const base::Diagnostic& refusal = exported.error().front();
-  EXPECT_EQ(refusal.code, base::Code("asc_tiers_not_held"));
-  ASSERT_EQ(refusal.parameters.size(), 1u);
-  EXPECT_EQ(refusal.parameters[0].name, "tiers");
   // The two steps' labels, in the order the plan cuts them.
-  EXPECT_EQ(refusal.parameters[0].value,
+  EXPECT_EQ(refused_tiers(work, folder.path() / "crowded.asc"),
             "brilliant-193-pavilion-mains and brilliant-193-pavilion-halves");
-  EXPECT_FALSE(fs::exists(request.path));
 }
 
 // Past the bound no outline comes near, a stretch is refused in words and

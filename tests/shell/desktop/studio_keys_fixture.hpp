@@ -18,6 +18,7 @@
 #include "shell/desktop/frame/pane_contents.hpp"
 #include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/desktop/frame/workstation_frame.hpp"
+#include "shell/desktop/key_event.hpp"
 #include "shell/desktop/studios/studio_async_slot.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 
@@ -76,13 +77,7 @@ class StudioKeys : public WidgetsHarness {
   // A key pressed and released, a frame after each.
   void press(SDL_Keycode key) {
     for (const bool down : {true, false}) {
-      SDL_Event event{};
-      const SDL_EventType type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-      event.type = type;
-      event.key.type = type;
-      event.key.key = key;
-      event.key.down = down;
-      handler.handle_event(event);
+      handler.handle_event(key_event(down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP, key));
       frame();
     }
   }

@@ -21,6 +21,7 @@
 #include "shell/desktop/frame/input.hpp"
 #include "shell/desktop/frame/panel_memory.hpp"
 #include "shell/desktop/frame/starter_project.hpp"
+#include "shell/desktop/key_event.hpp"
 #include "shell/desktop/panes/viewport/viewport_panel.hpp"
 #include "shell/desktop/platform/open_external.hpp"
 #include "shell/desktop/platform/start_stage.hpp"
@@ -62,14 +63,7 @@ struct InputRig {
 
 SDL_Event input_key(SDL_EventType type, SDL_Keycode key, SDL_Keymod mod = SDL_KMOD_NONE,
                     bool repeat = false) {
-  SDL_Event event{};
-  event.type = type;
-  event.key.type = type;
-  event.key.key = key;
-  event.key.mod = mod;
-  event.key.down = type == SDL_EVENT_KEY_DOWN;
-  event.key.repeat = repeat;
-  return event;
+  return key_event(type, key, mod, repeat);
 }
 SDL_Event input_down(SDL_Keycode key, SDL_Keymod mod = SDL_KMOD_NONE, bool repeat = false) {
   return input_key(SDL_EVENT_KEY_DOWN, key, mod, repeat);

@@ -17,6 +17,7 @@
 
 #include "shell/desktop/docked_workstation.hpp"
 #include "shell/desktop/frame/input.hpp"
+#include "shell/desktop/key_event.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
@@ -49,13 +50,7 @@ class KeysOverABox : public DockedWorkstation {
   }
 
   void key(SDL_EventType type, SDL_Keycode code, SDL_Keymod mod) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.type = type;
-    event.key.key = code;
-    event.key.mod = mod;
-    event.key.down = type == SDL_EVENT_KEY_DOWN;
-    send(event);
+    send(key_event(type, code, mod));
   }
   // A key pressed with its modifiers held, then released with them.
   void press(SDL_Keycode code, SDL_Keymod mod = SDL_KMOD_NONE) {

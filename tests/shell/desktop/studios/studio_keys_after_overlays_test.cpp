@@ -23,14 +23,7 @@ namespace {
 // first and comes up last, as a keyboard sends them.
 void press_held_with(StudioKeys& s, SDL_Keycode modifier, SDL_Keymod held, SDL_Keycode key) {
   const auto send = [&](SDL_Keycode code, bool down, SDL_Keymod mod) {
-    SDL_Event event{};
-    const SDL_EventType type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-    event.type = type;
-    event.key.type = type;
-    event.key.key = code;
-    event.key.mod = mod;
-    event.key.down = down;
-    s.handler.handle_event(event);
+    s.handler.handle_event(key_event(down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP, code, mod));
     s.frame();
   };
   send(modifier, true, held);
