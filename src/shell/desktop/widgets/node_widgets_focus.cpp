@@ -244,7 +244,7 @@ void keep_keys_with_focus(WorkstationModel& model, ImGuiWindow* studio) {
   }
   // The model's focus as it is now: a row ImGui's keyboard walked onto this
   // frame has already been reported and taken.
-  const std::string focused(model.focus().focused());
+  const std::string_view focused = model.focus().focused();
   // A renewal that could not land is not asked again until the focus moves.
   const AppliedFocus& applied = applied_focus();
   if (applied.renewed && applied.dropped && applied.id == focused) return;

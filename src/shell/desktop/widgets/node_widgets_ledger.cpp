@@ -53,8 +53,7 @@ LedgerEntry last_item_entry(const Node& node, std::string text, bool enabled) {
   const ImGuiContext& g = *GImGui;
   LedgerEntry entry = entry_of(node, std::move(text), enabled, g.LastItemData.Rect.Min, g.LastItemData.Rect.Max);
   entry.item_id = g.LastItemData.ID;
-  ImGuiItemFlags shut = ImGuiItemFlags_NoNav;
-  shut |= ImGuiItemFlags_Disabled;
+  constexpr ImGuiItemFlags shut = ImGuiItemFlags_NoNav | ImGuiItemFlags_Disabled;
   entry.navigable = entry.item_id != 0 && (g.LastItemData.ItemFlags & shut) == 0;
   return entry;
 }
