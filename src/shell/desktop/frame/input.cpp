@@ -69,6 +69,16 @@ bool opens_over_the_window(const KeyBinding& binding, const WorkstationModel& mo
   return opens && model.command_availability(command, binding.argument).available;
 }
 
+// A click ends the keyboard's walk of the menu bar before the UI sees it,
+// so that it acts where it lands as it would with no walk on: on a row, a
+// box, a button, a tab, the viewport, or a menu's title, which then opens
+// as a click opens it. A menu the walk holds open is left to the UI, which
+// closes it on a click outside as it closes a menu the mouse opened; the
+// walk ends with it.
+void click_ends_menu_walk(WorkstationModel& model) {
+  if (model.menu_keys().has_value() && !menu_or_dialog_open()) model.leave_menu();
+}
+
 // The folder text the preferences keep for a file's parent.
 std::string folder_of(const fs::path& file) { return file.parent_path().string(); }
 
@@ -226,6 +236,7 @@ void EventHandler::handle_event(const SDL_Event& event) {
   if (event.type == SDL_EVENT_KEY_DOWN || event.type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
     key_flags().alt_alone = false;
   }
+  if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN) click_ends_menu_walk(model);
   // Letters typed to choose menu items never reach a text field.
   if (event.type == SDL_EVENT_TEXT_INPUT && model.menu_keys().has_value()) return;
   if (event.type == SDL_EVENT_KEY_DOWN && palette_toggle(event.key)) return;
@@ -345,6 +356,9 @@ bool EventHandler::palette_toggle(const SDL_KeyboardEvent& key) {
   }
   const ImGuiIO* io = ui_io();
   if ((io != nullptr && io->WantTextInput) || targets_.model.modal_open()) return false;
+  // The palette's query takes the keys the walk of the menu bar would read
+  // as menu letters.
+  if (targets_.model.menu_keys().has_value()) targets_.model.leave_menu();
   open_palette(palette);
   return true;
 }

@@ -124,7 +124,7 @@ void draw_menu_bar(WorkstationModel& model, const Node* bar, const MenuIntercept
   std::string open_menu;
   if (bar != nullptr) {
     for (const Node& child : bar->children) {
-      open_menu_by_keys(child);
+      if (!closed_by_ui(child)) open_menu_by_keys(child);
       ImGuiWindow* const host = ImGui::GetCurrentWindow();
       const bool open = ImGui::BeginMenu(child.name.c_str(), true);
       // An open menu has already entered its own window; its header is

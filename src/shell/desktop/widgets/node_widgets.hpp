@@ -44,7 +44,8 @@ struct AppliedFocus {
   // Asked again by the desktop, not by the model: ImGui's keyboard had left
   // the node the model still focuses. Dropping it tells the model nothing.
   bool renewed = false;
-  // Dropped after the frames allowed without its node.
+  // Dropped after the frames allowed without its node; a renewal, after the
+  // frames allowed without its being carried out, its node drawn or not.
   bool dropped = false;
 };
 
@@ -216,6 +217,11 @@ MenuKeysFrame& menu_keys_frame();
 void renew_menu_keys(const WorkstationModel& model, bool alt_down);
 void mark_menu_keys(const Node& node, bool centred);
 void open_menu_by_keys(const Node& menu);
+// Whether the UI has closed this menu of the bar since the keys last held it
+// open, as a click outside it closes it. Such a menu is not opened again:
+// the walk ends with it, as it ends when the UI closes a menu the mouse
+// opened.
+bool closed_by_ui(const Node& menu);
 bool closed_by_keys(const Node& menu);
 bool menu_or_dialog_open();
 // Once a frame, after everything that can take or give back the keyboard

@@ -165,6 +165,11 @@ void open_menu_by_keys(const Node& menu) {
   }
 }
 
+bool closed_by_ui(const Node& menu) {
+  const MenuKeysFrame& keys = menu_keys_frame();
+  return listed(keys.open, menu.id) && listed(keys.close, menu.id) && !ImGui::IsPopupOpen(menu.name.c_str());
+}
+
 bool closed_by_keys(const Node& menu) {
   const MenuKeysFrame& keys = menu_keys_frame();
   if (listed(keys.open, menu.id) || !listed(keys.close, menu.id)) return false;
