@@ -280,6 +280,8 @@ std::optional<AuditView> live_audit_view(const TreeSnapshot& tree, std::string_v
 // strictly inside the drawing command's clip; without draw data, draw list
 // or text, whether the entry is not clipped.
 bool seen_in_draw_data(const ImDrawData* data, const LedgerEntry& entry);
+// The colour of the first vertex within the entry's rectangle grown by 0.5:
+// of the entry's own vertices when it noted their range, as a choice does.
 std::optional<ImU32> fill_observed(const ImDrawData* data, const LedgerEntry& entry);
 std::optional<float> row_mark_right(const ImDrawData* data, const LedgerEntry& entry);
 std::optional<ImRect> focus_ring_drawn(const ImDrawData* data);
@@ -289,6 +291,8 @@ std::optional<ImRect> stone_image_drawn(const ImDrawData* data);
 bool label_outline_observed(const ImDrawData* data, const LedgerEntry& entry, ImU32 outline_colour);
 bool meet_ring_observed(const ImDrawData* data, const LedgerEntry& entry);
 bool ring_observed(const ImDrawData* data, const LedgerEntry& entry);
+// Whether the choice's chosen outline spans it, read from its own vertices
+// when it noted their range.
 bool choice_marked(const ImDrawData* data, const LedgerEntry& entry);
 
 struct RowVertices {

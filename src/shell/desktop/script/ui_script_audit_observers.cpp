@@ -46,6 +46,25 @@ bool within(const LedgerEntry& entry, ImVec2 p, float grow) {
          p.y <= entry.y + entry.h + grow;
 }
 
+// The vertices an entry noted as its own drawing, or every vertex when it
+// noted none. A choice that noted its range is judged by what it drew
+// itself: pills stand 2 px apart and a segmented group's frame runs 2 px
+// past its pills, so a neighbour's mark or the frame of the group above
+// reaches into its edges.
+class OwnVertices {
+ public:
+  explicit OwnVertices(const LedgerEntry& entry)
+      : noted_(entry.draw_list != nullptr && entry.first_vertex >= 0),
+        first_(static_cast<unsigned>(std::max(entry.first_vertex, 0))),
+        end_(static_cast<unsigned>(std::max(entry.end_vertex, entry.first_vertex))) {}
+  bool holds(unsigned number) const { return !noted_ || (number >= first_ && number < end_); }
+
+ private:
+  bool noted_;
+  unsigned first_;
+  unsigned end_;
+};
+
 void grow(std::optional<ImRect>& box, ImVec2 p) {
   if (!box) {
     box = ImRect(p, p);
@@ -84,9 +103,10 @@ bool seen_in_draw_data(const ImDrawData* data, const LedgerEntry& entry) {
 
 std::optional<ImU32> fill_observed(const ImDrawData* data, const LedgerEntry& entry) {
   std::optional<ImU32> colour;
+  const OwnVertices own(entry);
   each_list(data, entry.draw_list, [&](const ImDrawList& list) {
-    each_vertex(list, [&](const ImDrawCmd&, const ImDrawVert& v, unsigned) {
-      if (!colour && within(entry, v.pos, 0.5f)) colour = v.col;
+    each_vertex(list, [&](const ImDrawCmd&, const ImDrawVert& v, unsigned number) {
+      if (!colour && own.holds(number) && within(entry, v.pos, 0.5f)) colour = v.col;
     });
   });
   return colour;
@@ -181,14 +201,10 @@ bool choice_marked(const ImDrawData* data, const LedgerEntry& entry) {
   std::optional<ImRect> box;
   bool cut = false;
   const ImU32 underline = choice_underline_colour();
-  // A choice that noted the vertices it drew is marked by those alone: the
-  // mark of a chosen pill beside or below it reaches into its margin.
-  const bool own_range = entry.draw_list != nullptr && entry.first_vertex >= 0;
-  const auto first = static_cast<unsigned>(std::max(entry.first_vertex, 0));
-  const auto end = static_cast<unsigned>(std::max(entry.end_vertex, entry.first_vertex));
+  const OwnVertices own(entry);
   each_list(data, entry.draw_list, [&](const ImDrawList& list) {
     each_vertex(list, [&](const ImDrawCmd& command, const ImDrawVert& v, unsigned number) {
-      if (own_range && (number < first || number >= end)) return;
+      if (!own.holds(number)) return;
       if (v.col != underline || !within(entry, v.pos, 1.5f) || !in_clip(command, v.pos)) return;
       grow(box, v.pos);
       const ImVec4& c = command.ClipRect;

@@ -179,6 +179,23 @@ TEST(FillObserved, TheFirstVertexInsideTheEntry) {
   EXPECT_FALSE(fill_observed(&frame.data, field_at(900.0f, 10.0f, 10.0f, 10.0f, &list)).has_value());
 }
 
+// A choice notes the vertices it drew: the frame of the segmented group
+// above it runs 2 px past that group's pills, into this choice's top edge,
+// and is drawn first.
+TEST(FillObserved, AChoiceIsFilledByItsOwnVertices) {
+  DrawFrame frame;
+  ImDrawList& list = frame.list();
+  DrawFrame::command(list, wide_clip, box(20.0f, 9.5f, 90.0f, 10.5f), 0xFF3A2D26u);  // the frame above
+  DrawFrame::command(list, wide_clip, box(10.0f, 10.0f, 110.0f, 30.0f), 0xFF00FF00u);  // the choice's fill
+  LedgerEntry choice = field_at(10.0f, 10.0f, 100.0f, 20.0f, &list);
+  EXPECT_EQ(fill_observed(&frame.data, choice), 0xFF3A2D26u) << "with no range noted, the first vertex inside";
+  choice.first_vertex = 4;
+  choice.end_vertex = 8;
+  EXPECT_EQ(fill_observed(&frame.data, choice), 0xFF00FF00u);
+  choice.first_vertex = choice.end_vertex = 8;
+  EXPECT_FALSE(fill_observed(&frame.data, choice).has_value()) << "an empty range holds no fill";
+}
+
 TEST(RowMarkRight, TheRightmostMarkVertexLeftOfTheRow) {
   DrawFrame frame;
   ImDrawList& list = frame.list();

@@ -2,6 +2,7 @@
 // and records, where the focus goes, and what a click sends.
 #include <algorithm>
 
+#include "shell/desktop/script/ui_audit.hpp"
 #include "shell/desktop/widgets/frame_context.hpp"
 #include "shell/desktop/widgets_fixture.hpp"
 #include "support/brilliant.hpp"
@@ -169,6 +170,72 @@ TEST(NodeWidgetsChoices, TheKeyboardsFocusKeepsAPillsFillAndThePointerLightsIt) 
       EXPECT_NE(fill, plain) << "the pointer over a pill lights it";
     } else {
       EXPECT_EQ(fill, plain) << "a focused choice not chosen is filled as any choice not chosen";
+    }
+  }
+}
+
+// A choice holding the keyboard keeps the fill of its kind, chosen or not,
+// in a group of either shape and under a segmented group whose frame runs
+// into its top edge; the screen audit reads the same fill from the frame.
+TEST(NodeWidgetsChoices, AChoiceUnderTheKeyboardKeepsTheFillOfItsKind) {
+  struct Case {
+    const char* what;
+    float width;        // the window's: room for a segmented group, or wrapping pills
+    bool under_a_group;  // a segmented group drawn just above
+  };
+  const Case cases[] = {
+      {"segmented, alone", 600.0f, false},
+      {"segmented, under a segmented group", 600.0f, true},
+      {"wrapping, under a group", 150.0f, true},
+  };
+  Node above = draw_group({{"Wireframe", true}, {"Solid", false}});
+  for (Node& choice : above.children) choice.id = "viewport.above." + choice.name;
+  for (const Case& c : cases) {
+    for (const bool chosen : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (chosen ? ", chosen" : ", not chosen"));
+      const Node group = draw_group({{"Between notches", chosen}, {"Nearest notch", !chosen}});
+      const std::string focused = group.children.front().id;
+      WidgetsHarness ui;
+      detail::applied_focus() = {1000000, focused, 1, false, false, {}, {}, false, 0};
+      const detail::LedgerEntry* pill = nullptr;
+      for (int frame = 0; frame < 4; ++frame) {
+        ui.frame(
+            [&] {
+              GImGui->NavHighlightItemUnderNav = true;
+              // Each group named on its line, the lines 2 px apart, as the
+              // transform panels draw them.
+              ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2.0f));
+              if (c.under_a_group) {
+                detail::draw_choice_name(above);
+                ImGui::SameLine();
+                detail::draw_choices(ui.station.model, above);
+              }
+              detail::draw_choice_name(group);
+              ImGui::SameLine();
+              detail::draw_choices(ui.station.model, group);
+              ImGui::PopStyleVar();
+            },
+            ImVec2(c.width, 400.0f));
+      }
+      for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
+        if (entry.id == focused && !entry.part) pill = &entry;
+      }
+      ASSERT_NE(pill, nullptr);
+      ASSERT_EQ(GImGui->NavId, pill->item_id) << "the keyboard's focus is on the pill";
+      const ImU32 fill = detail::choice_fill_colour(chosen);
+      // Its own first vertex inside it: the fill, drawn before its text.
+      ASSERT_NE(pill->draw_list, nullptr);
+      const ImDrawList& list = *pill->draw_list;
+      ImU32 own = 0;
+      for (int i = pill->first_vertex; i < pill->end_vertex && own == 0; ++i) {
+        const ImVec2 p = list.VtxBuffer[i].pos;
+        if (p.x >= pill->x - 0.5f && p.x <= pill->x + pill->w + 0.5f && p.y >= pill->y - 0.5f &&
+            p.y <= pill->y + pill->h + 0.5f) {
+          own = list.VtxBuffer[i].col;
+        }
+      }
+      EXPECT_EQ(own, fill);
+      EXPECT_EQ(detail::fill_observed(ImGui::GetDrawData(), *pill), fill);
     }
   }
 }
