@@ -58,7 +58,10 @@ std::shared_ptr<const TreeSnapshot> frame_snapshot(WorkstationModel& model) {
   model_slot() = &model;
   AppliedFocus& focus = applied_focus();
   if (focus.pending > 0) {
-    focus.misses = focus.seen ? 0 : focus.misses + 1;
+    // A renewal counts every frame it is not carried out, its node drawn or
+    // not: a control the keyboard cannot take would otherwise be asked for
+    // every frame, and the model would follow no other control meanwhile.
+    focus.misses = focus.seen && !focus.renewed ? 0 : focus.misses + 1;
     focus.seen = false;
     if (focus.misses >= focus_miss_limit) {
       focus.pending = 0;

@@ -236,5 +236,64 @@ TEST(NodeWidgetsFocus, TheDetailsPopupIsNoMenuOrDialog) {
   EXPECT_TRUE(open_with_menu);
 }
 
+
+// The model's focus on a row the keyboard took once and can no longer
+// take, while another control holds the keyboard: the frame's check asks
+// the widgets for the focus once, they cannot carry it out, and it is
+// dropped. It is not asked again, frame after frame, until the model's
+// focus moves: an idle window with such a focus does no focus work.
+TEST(NodeWidgetsFocus, ARenewalThatCannotLandIsAskedOnceUntilTheFocusMoves) {
+  WidgetsHarness ui;
+  ui.station.model.select_tier(ui.station.application.project().designs.front().tiers.front().id,
+                               application::SelectionSource::tree);
+  // Choosing the tier in the tree focuses its row.
+  const std::string row(ui.station.model.focus().focused());
+  ASSERT_TRUE(ids::parse_tier_row(row).has_value());
+  const Node node = ui.node(row);
+  bool takeable = true;
+  bool grab = false;
+  int renewals = 0;
+  bool renewing = false;
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      ui.frame([&] {
+        if (grab) ImGui::SetKeyboardFocusHere();
+        grab = false;
+        ImGui::Button("Elsewhere");
+        ImGui::PushItemFlag(ImGuiItemFlags_NoNav, !takeable);
+        detail::draw_tree_selectable(row, node.name, true, ImVec2(0.0f, 0.0f));
+        detail::record(node, node.name, true);
+        ImGui::PopItemFlag();
+        detail::keep_keys_with_focus(ui.station.model, nullptr);
+      });
+      const detail::AppliedFocus& applied = detail::applied_focus();
+      const bool now = applied.renewed && applied.pending > 0;
+      if (now && !renewing) ++renewals;
+      renewing = now;
+    }
+  };
+  frames(4);
+  ASSERT_EQ(GImGui->NavId, detail::frame_ledger().back().item_id) << "the row took the keyboard";
+  takeable = false;
+  grab = true;
+  const std::uint64_t requests = ui.station.model.focus().requests();
+  frames(120);
+  ASSERT_NE(GImGui->NavId, 0u) << "another control holds the keyboard";
+  EXPECT_EQ(renewals, 1) << "asked never, or again and again";
+  EXPECT_EQ(detail::applied_focus().pending, 0);
+  EXPECT_TRUE(detail::applied_focus().dropped);
+  EXPECT_EQ(ui.station.model.focus().requests(), requests) << "a renewal is no request of the model's";
+  EXPECT_EQ(ui.station.model.focus().focused(), row);
+
+  // The model's focus moves to a node not drawn and comes back when that
+  // request is dropped: the check asks once more, and no more.
+  detail::act(ui.station.model, ids::inspector_design_ri_designed, ActionKind::focus, "");
+  renewals = 0;
+  frames(120);
+  EXPECT_EQ(ui.station.model.focus().focused(), row);
+  EXPECT_EQ(renewals, 1);
+  EXPECT_EQ(detail::applied_focus().pending, 0);
+}
+
 }  // namespace
 }  // namespace orvel::shell::desktop
