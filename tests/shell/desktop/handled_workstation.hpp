@@ -20,21 +20,6 @@
 
 namespace orvel::shell::desktop::testing {
 
-// What the SDL backend hands Dear ImGui for the keys the tests press.
-inline ImGuiKey handled_ui_key(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_A: return ImGuiKey_A;
-    case SDLK_D: return ImGuiKey_D;
-    case SDLK_ESCAPE: return ImGuiKey_Escape;
-    case SDLK_RETURN: return ImGuiKey_Enter;
-    case SDLK_DOWN: return ImGuiKey_DownArrow;
-    case SDLK_UP: return ImGuiKey_UpArrow;
-    case SDLK_F10: return ImGuiKey_F10;
-    case SDLK_SPACE: return ImGuiKey_Space;
-    default: return ImGuiKey_None;
-  }
-}
-
 // On the starter, its first tier chosen in the tree.
 class HandledWorkstation : public DockedWorkstation {
  public:
@@ -56,6 +41,11 @@ class HandledWorkstation : public DockedWorkstation {
 
   base::TierId first_tier() const { return station.application.project().designs.front().tiers.front().id; }
 
+  // One event through the handler, then a frame.
+  void send(const SDL_Event& event) {
+    handler.handle_event(event);
+    frames(1);
+  }
   void press(SDL_Keycode code, SDL_Keymod mod = SDL_KMOD_NONE) {
     send(key_event(SDL_EVENT_KEY_DOWN, code, mod));
     send(key_event(SDL_EVENT_KEY_UP, code, SDL_KMOD_NONE));
@@ -112,12 +102,9 @@ class HandledWorkstation : public DockedWorkstation {
   // A click on the middle of the last frame's item whose label ends with
   // `label`, drawn in a window whose name starts with `window`.
   bool click_item(std::string_view window, std::string_view label) {
-    for (const detail::DrawnItem& item : detail::frame_items()) {
-      if (!item.label.ends_with(label) || !item.window.starts_with(window) || item.w <= 0.0f) continue;
-      click_at(ImVec2(item.x + item.w * 0.5f, item.y + item.h * 0.5f));
-      return true;
-    }
-    return false;
+    const std::optional<ImVec2> middle = item_middle(window, label);
+    if (middle) click_at(*middle);
+    return middle.has_value();
   }
   // The screen audit of the last frame, as a scripted run's capture reads it.
   std::string audit() {
@@ -137,10 +124,6 @@ class HandledWorkstation : public DockedWorkstation {
                                 [this](const SDL_Event& event) { to_ui(event); }}};
 
  private:
-  void send(const SDL_Event& event) {
-    handler.handle_event(event);
-    frames(1);
-  }
   void to_ui(const SDL_Event& event) {
     switch (event.type) {
       case SDL_EVENT_TEXT_INPUT: io().AddInputCharactersUTF8(event.text.text); return;
@@ -152,7 +135,7 @@ class HandledWorkstation : public DockedWorkstation {
         io().AddKeyEvent(ImGuiMod_Ctrl, (event.key.mod & SDL_KMOD_CTRL) != 0);
         io().AddKeyEvent(ImGuiMod_Shift, (event.key.mod & SDL_KMOD_SHIFT) != 0);
         io().AddKeyEvent(ImGuiMod_Alt, (event.key.mod & SDL_KMOD_ALT) != 0);
-        if (const ImGuiKey key = handled_ui_key(event.key.key); key != ImGuiKey_None) {
+        if (const ImGuiKey key = ui_key(event.key.key); key != ImGuiKey_None) {
           io().AddKeyEvent(key, event.type == SDL_EVENT_KEY_DOWN);
         }
         return;

@@ -24,29 +24,6 @@
 
 namespace orvel::shell::desktop::testing {
 
-// What the SDL backend hands Dear ImGui for the keys the tests press.
-inline ImGuiKey studio_ui_key(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_RETURN: return ImGuiKey_Enter;
-    case SDLK_KP_ENTER: return ImGuiKey_KeypadEnter;
-    case SDLK_KP_PLUS: return ImGuiKey_KeypadAdd;
-    case SDLK_KP_MINUS: return ImGuiKey_KeypadSubtract;
-    case SDLK_SPACE: return ImGuiKey_Space;
-    case SDLK_TAB: return ImGuiKey_Tab;
-    case SDLK_ESCAPE: return ImGuiKey_Escape;
-    case SDLK_UP: return ImGuiKey_UpArrow;
-    case SDLK_DOWN: return ImGuiKey_DownArrow;
-    case SDLK_LEFT: return ImGuiKey_LeftArrow;
-    case SDLK_RIGHT: return ImGuiKey_RightArrow;
-    case SDLK_HOME: return ImGuiKey_Home;
-    case SDLK_END: return ImGuiKey_End;
-    case SDLK_PAGEUP: return ImGuiKey_PageUp;
-    case SDLK_PAGEDOWN: return ImGuiKey_PageDown;
-    case SDLK_A: return ImGuiKey_A;
-    default: return ImGuiKey_None;
-  }
-}
-
 class StudioKeys : public WidgetsHarness {
  public:
   explicit StudioKeys(Workspace workspace) {
@@ -100,12 +77,9 @@ class StudioKeys : public WidgetsHarness {
   // `label` (its "##" part included), drawn in a window whose name starts
   // with `window`. False when no such item was drawn.
   bool click_item(std::string_view window, std::string_view label) {
-    for (const detail::DrawnItem& item : detail::frame_items()) {
-      if (!item.label.ends_with(label) || !item.window.starts_with(window) || item.w <= 0.0f) continue;
-      click_at(ImVec2(item.x + item.w * 0.5f, item.y + item.h * 0.5f));
-      return true;
-    }
-    return false;
+    const std::optional<ImVec2> middle = item_middle(window, label);
+    if (middle) click_at(*middle);
+    return middle.has_value();
   }
   // The window holding the keyboard is a popup, a menu or a combo.
   static bool popup_holds_keyboard() {
@@ -121,7 +95,7 @@ class StudioKeys : public WidgetsHarness {
   detail::EventHandler handler{{station.model, station.application, dialogs, window, running, memory,
                                 [this](const SDL_Event& event) {
                                   if (event.type != SDL_EVENT_KEY_DOWN && event.type != SDL_EVENT_KEY_UP) return;
-                                  const ImGuiKey key = studio_ui_key(event.key.key);
+                                  const ImGuiKey key = ui_key(event.key.key);
                                   if (key != ImGuiKey_None) io().AddKeyEvent(key, event.type == SDL_EVENT_KEY_DOWN);
                                 }}};
 

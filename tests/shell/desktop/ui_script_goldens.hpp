@@ -43,6 +43,18 @@ inline std::vector<nlohmann::json> lines_with(const Ended& ended, std::string_vi
   return found;
 }
 
+// The script of that name beside the others, run on the software presenter
+// over the public PC 01.006: every step passes, the screen audit's among
+// them.
+inline void expect_script_passes_on_pc01006(const std::string& name) {
+  const Driver driver;
+  const std::filesystem::path capture = driver.home() / "capture";
+  const Ended ended = run_script(driver, run_scripts / (name + ".json"), capture,
+                                 {"--import-design", (run_scripts / "pc01006.asc").string()});
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u) << ended.out << read_file(capture / "manifest.json");
+}
+
 // The build stamp changes with every commit; the manifest's golden holds a
 // mark in its place.
 inline std::string masked_manifest(const std::string& text) {

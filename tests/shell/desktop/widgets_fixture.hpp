@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -112,6 +114,17 @@ class WidgetsHarness {
   bool hooks = false;
   std::function<void()> after;  // drawn after the main window, before covering
 };
+
+// The middle of the last frame's item whose label ends with `label` (its
+// "##" part included), drawn in a window whose name starts with `window`;
+// none when no such item was drawn.
+inline std::optional<ImVec2> item_middle(std::string_view window, std::string_view label) {
+  for (const detail::DrawnItem& item : detail::frame_items()) {
+    if (!item.label.ends_with(label) || !item.window.starts_with(window) || item.w <= 0.0f) continue;
+    return ImVec2(item.x + item.w * 0.5f, item.y + item.h * 0.5f);
+  }
+  return std::nullopt;
+}
 
 // The work panel's status line, named and valued as given.
 inline Node work_status_node(std::string name, std::string value) {

@@ -9,7 +9,6 @@
 // nothing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "shell/desktop/ui_script_goldens.hpp"
@@ -19,15 +18,7 @@ namespace {
 
 class MenuWalkRuns : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(MenuWalkRuns, EveryStepPassesAndTheAuditFindsNothing) {
-  const Driver driver;
-  const std::filesystem::path capture = driver.home() / "capture";
-  const Ended ended = run_script(driver, run_scripts / (std::string(GetParam()) + ".json"), capture,
-                                 {"--import-design", (run_scripts / "pc01006.asc").string()});
-  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
-  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u)
-      << ended.out << read_file(capture / "manifest.json");
-}
+TEST_P(MenuWalkRuns, EveryStepPassesAndTheAuditFindsNothing) { expect_script_passes_on_pc01006(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, MenuWalkRuns, ::testing::Values("clicks_in_menu_walk", "clicks_on_open_menus"),
                          [](const ::testing::TestParamInfo<const char*>& info) {

@@ -15,59 +15,18 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/desktop/docked_workstation.hpp"
-#include "shell/desktop/frame/input.hpp"
-#include "shell/desktop/key_event.hpp"
+#include "shell/desktop/handled_workstation.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
 
 constexpr std::string_view dialog_blamed = "a dialog is open";
 
-// What the SDL backend hands Dear ImGui for the keys the tests press.
-ImGuiKey typed_text_ui_key(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_A: return ImGuiKey_A;
-    case SDLK_D: return ImGuiKey_D;
-    case SDLK_K: return ImGuiKey_K;
-    case SDLK_N: return ImGuiKey_N;
-    case SDLK_ESCAPE: return ImGuiKey_Escape;
-    case SDLK_RETURN: return ImGuiKey_Enter;
-    case SDLK_F10: return ImGuiKey_F10;
-    case SDLK_F11: return ImGuiKey_F11;
-    default: return ImGuiKey_None;
-  }
-}
-
 // The workstation in the Design workspace with the first tier selected,
-// fed events through the window's handler, a frame after each; what the
-// handler passes on reaches Dear ImGui as the SDL backend hands it over.
-class KeysOverABox : public DockedWorkstation {
+// fed events through the window's handler, a frame after each.
+class KeysOverABox : public HandledWorkstation {
  public:
-  KeysOverABox() : DockedWorkstation(ImVec2(1280.0f, 800.0f)) {
-    station.model.select_tier(station.application.project().designs.front().tiers.front().id,
-                              application::SelectionSource::tree);
-  }
-
-  void key(SDL_EventType type, SDL_Keycode code, SDL_Keymod mod) {
-    send(key_event(type, code, mod));
-  }
-  // A key pressed with its modifiers held, then released with them.
-  void press(SDL_Keycode code, SDL_Keymod mod = SDL_KMOD_NONE) {
-    key(SDL_EVENT_KEY_DOWN, code, mod);
-    key(SDL_EVENT_KEY_UP, code, SDL_KMOD_NONE);
-  }
-  void lone_alt() {
-    key(SDL_EVENT_KEY_DOWN, SDLK_LALT, SDL_KMOD_LALT);
-    key(SDL_EVENT_KEY_UP, SDLK_LALT, SDL_KMOD_NONE);
-  }
-  void type(const char* text) {
-    SDL_Event event{};
-    event.type = SDL_EVENT_TEXT_INPUT;
-    event.text.type = SDL_EVENT_TEXT_INPUT;
-    event.text.text = text;
-    send(event);
-  }
+  void key(SDL_EventType type, SDL_Keycode code, SDL_Keymod mod) { send(key_event(type, code, mod)); }
   // The field's box as the last frame drew it; null when not drawn.
   const detail::LedgerEntry* box(std::string_view id) const {
     for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
@@ -113,30 +72,6 @@ class KeysOverABox : public DockedWorkstation {
       if (entry.kind == JournalEntry::Kind::refusal) words.push_back(entry.words);
     }
     return words;
-  }
-
-  SDL_Window* window = nullptr;
-  bool running = true;
-  detail::EventHandler handler{{station.model, station.application, dialogs, window, running, memory,
-                                [this](const SDL_Event& event) { to_ui(event); }}};
-
- private:
-  void send(const SDL_Event& event) {
-    handler.handle_event(event);
-    frames(1);
-  }
-  void to_ui(const SDL_Event& event) {
-    if (event.type == SDL_EVENT_TEXT_INPUT) {
-      io().AddInputCharactersUTF8(event.text.text);
-      return;
-    }
-    if (event.type != SDL_EVENT_KEY_DOWN && event.type != SDL_EVENT_KEY_UP) return;
-    io().AddKeyEvent(ImGuiMod_Ctrl, (event.key.mod & SDL_KMOD_CTRL) != 0);
-    io().AddKeyEvent(ImGuiMod_Shift, (event.key.mod & SDL_KMOD_SHIFT) != 0);
-    io().AddKeyEvent(ImGuiMod_Alt, (event.key.mod & SDL_KMOD_ALT) != 0);
-    if (const ImGuiKey key = typed_text_ui_key(event.key.key); key != ImGuiKey_None) {
-      io().AddKeyEvent(key, event.type == SDL_EVENT_KEY_DOWN);
-    }
   }
 };
 

@@ -6,7 +6,6 @@
 // run stays short.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "shell/desktop/ui_script_goldens.hpp"
@@ -16,15 +15,7 @@ namespace {
 
 class TransformWalkRuns : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(TransformWalkRuns, EveryPanelWalkedByTheKeysAgreesWithItsTree) {
-  const Driver driver;
-  const std::filesystem::path capture = driver.home() / "capture";
-  const Ended ended = run_script(driver, run_scripts / (std::string(GetParam()) + ".json"), capture,
-                                 {"--import-design", (run_scripts / "pc01006.asc").string()});
-  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
-  EXPECT_EQ(lines_with(ended, "ui_script_passed").size(), 1u)
-      << ended.out << read_file(capture / "manifest.json");
-}
+TEST_P(TransformWalkRuns, EveryPanelWalkedByTheKeysAgreesWithItsTree) { expect_script_passes_on_pc01006(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, TransformWalkRuns, ::testing::Values("transform_walks", "transform_walks_more"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
