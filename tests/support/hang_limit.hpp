@@ -4,7 +4,9 @@
 // ThreadSanitizer runs code several times slower than the other builds (a
 // scripted run on the 193-facet brilliant takes about a minute there on an
 // idle machine, and a loaded two-core machine takes longer still), so its
-// limit is longer.
+// limit is longer. Under AddressSanitizer the longest scripted runs take
+// 30 to 40 s on an idle machine and pass 60 s while the suite runs two
+// tests to a processor beside the ThreadSanitizer tree's build.
 #include <chrono>
 
 namespace orvel::test_support {
@@ -12,7 +14,7 @@ namespace orvel::test_support {
 #if defined(__SANITIZE_THREAD__)
 inline constexpr std::chrono::seconds hang_limit{300};
 #else
-inline constexpr std::chrono::seconds hang_limit{60};
+inline constexpr std::chrono::seconds hang_limit{180};
 #endif
 
 }  // namespace orvel::test_support
