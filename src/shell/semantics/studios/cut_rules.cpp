@@ -318,8 +318,7 @@ bool create_cut_design(WorkstationModel& model, CutStudioState& state, OpticsPan
   // analyse afresh.
   lab->analysed_design = added->to_string();
   lab->analysed_history = 0;
-  lab->sweep.reset();
-  lab->selected_candidate.reset();
+  drop_sweep(*lab);
   return true;
 }
 

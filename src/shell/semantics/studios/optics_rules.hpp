@@ -241,22 +241,28 @@ struct LabView {
 };
 LabView lab_view(const WorkstationModel& model);
 
-// A newly shown design brings its material and clears the sweep, the choice
-// and the apply message.
+// A newly shown design brings its material, drops the sweep (`drop_sweep`)
+// and clears the apply message.
 void follow_design(const LabView& view, OpticsPanelState& state);
+
+// Forgets the sweep of a design the lab no longer shows: the map, its chosen
+// cell, and a sweep still running or waiting in the slot, so that no other
+// design's map lands over the one shown.
+void drop_sweep(OpticsPanelState& state);
 
 // Each takes what its slot hands out; true when something was taken.
 bool take_analysis(OpticsPanelState& state);
 bool take_sweep(OpticsPanelState& state);
 bool take_matrix(OpticsPanelState& state);
 
-// Starts an analysis when its inputs changed or nothing is shown or running.
+// Starts an analysis when its inputs changed or nothing is shown, running or
+// waiting in the slot.
 bool refresh_analysis(const LabView& view, OpticsPanelState& state);
 
 SweepInputs sweep_inputs(const LabView& view, const OpticsPanelState& state);
 void run_sweep(const domain::Design& design, OpticsPanelState& state);
-// The tab fills itself: no sweep, no message, nothing running, and not held
-// by a cancel with the same inputs.
+// The tab fills itself: no sweep, no message, nothing running or waiting in
+// the slot, and not held by a cancel with the same inputs.
 bool auto_start_sweep(const LabView& view, OpticsPanelState& state);
 void cancel_sweep(const LabView& view, OpticsPanelState& state);
 

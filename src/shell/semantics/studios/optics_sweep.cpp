@@ -45,9 +45,14 @@ void follow_design(const LabView& view, OpticsPanelState& state) {
   state.material_index = choice.index;
   state.ri = choice.ri;
   state.dispersion = choice.dispersion;
+  drop_sweep(state);
+  state.apply_message.clear();
+}
+
+void drop_sweep(OpticsPanelState& state) {
   state.sweep.reset();
   state.selected_candidate.reset();
-  state.apply_message.clear();
+  state.sweep_slot.cancel();
 }
 
 bool take_analysis(OpticsPanelState& state) {
@@ -85,7 +90,8 @@ bool refresh_analysis(const LabView& view, OpticsPanelState& state) {
                            std::fabs(state.ri - state.analysed_ri) <= 1e-6 &&
                            std::fabs(state.dispersion - state.analysed_dispersion) <= 1e-6 &&
                            std::fabs(state.head_shadow_deg - state.analysed_head) <= 1e-6;
-  const bool answered = state.report || !state.analysis_error.empty() || state.analysis_slot.busy();
+  const bool answered = state.report || !state.analysis_error.empty() || state.analysis_slot.busy() ||
+                        state.analysis_slot.holding();
   if (same_inputs && answered) return false;
   state.analysed_design = view.design_id;
   state.analysed_history = view.history;
@@ -119,7 +125,8 @@ void run_sweep(const domain::Design& design, OpticsPanelState& state) {
 }
 
 bool auto_start_sweep(const LabView& view, OpticsPanelState& state) {
-  if (view.design == nullptr || state.sweep || !state.sweep_error.empty() || state.sweep_slot.busy()) {
+  if (view.design == nullptr || state.sweep || !state.sweep_error.empty() || state.sweep_slot.busy() ||
+      state.sweep_slot.holding()) {
     return false;
   }
   if (state.sweep_held && *state.sweep_held == sweep_inputs(view, state)) return false;

@@ -225,6 +225,16 @@ class StudioAsyncSlot {
     return shared_ && shared_->busy.load(std::memory_order_acquire);
   }
 
+  // True while the newest generation's result is stored and not yet polled.
+  // A worker may end between a frame's poll and a rule that starts work when
+  // the slot is not busy; such a rule also asks this, or it would supersede
+  // the result it has not taken yet and run the same work again.
+  bool holding() const {
+    if (!shared_) return false;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->result && shared_->result_generation == shared_->generation.load(std::memory_order_acquire);
+  }
+
   // The counts this slot's workers are kept in.
   const std::shared_ptr<StudioWorkers>& workers() const noexcept { return workers_; }
 

@@ -287,11 +287,16 @@ TEST(CutStudioCreate, TheLabOpensOnTheNewDesignAndKeepsTheChosenMaterial) {
   choose_cut_material(state, *chosen, table);
   OpticsPanelState lab{testing::synchronous_workers()};
   lab.analysed_history = 7;
+  lab.grid_choice = 0;
+  // A sweep of the design shown before waits in the slot, not yet taken.
+  run_sweep(*lab_view(station.model).design, lab);
   lab.sweep.emplace();
+  ASSERT_TRUE(lab.sweep_slot.holding());
   ASSERT_TRUE(create_cut_design(station.model, state, &lab));
   EXPECT_FALSE(state.open);
   EXPECT_TRUE(lab.open);
   EXPECT_FALSE(lab.sweep);
+  EXPECT_FALSE(take_sweep(lab)) << "the other design's sweep";
   EXPECT_EQ(lab.analysed_history, 0u);
 
   // The lab's next frame sees the new design shown and keeps the material.

@@ -15,6 +15,7 @@
 #include "shell/semantics/workstation_fixture.hpp"
 #include "support/brilliant.hpp"
 #include "support/hang_limit.hpp"
+#include "support/starter_project.hpp"
 
 namespace orvel::shell {
 namespace {
@@ -327,6 +328,69 @@ TEST(OpticsInteractive, CancelStopsTheFirstSweepForGood) {
     EXPECT_FALSE(auto_start_sweep(view, state));
     EXPECT_FALSE(state.sweep);
     EXPECT_TRUE(state.sweep_error.empty());
+  }
+}
+
+
+// A worker that ends after the frame's poll leaves its result waiting in the
+// slot, neither busy nor taken. The rules of the same frame must not start
+// the same work again over it: that dropped the result and, on a slow
+// machine whose frames are long, never let the sweep arrive at all.
+TEST(OpticsInteractive, AResultWaitingInTheSlotIsTakenNotComputedAgain) {
+  for (const bool background : {true, false}) {
+    SCOPED_TRACE(background ? "on workers" : "inside the submission");
+    const auto workers = std::make_shared<StudioWorkers>();
+    workers->background = background;
+    testing::Workstation station(testing::project_with({open_design()}));
+    OpticsPanelState state{workers};
+    const LabView view = lab_view(station.model);
+
+    ASSERT_TRUE(refresh_analysis(view, state));
+    ASSERT_TRUE(auto_start_sweep(view, state));
+    ASSERT_TRUE(workers->wait(test_support::hang_limit));
+    ASSERT_TRUE(state.analysis_slot.holding());
+    ASSERT_TRUE(state.sweep_slot.holding());
+    EXPECT_FALSE(refresh_analysis(view, state));
+    EXPECT_FALSE(auto_start_sweep(view, state));
+
+    ASSERT_TRUE(take_analysis(state));
+    EXPECT_EQ(state.analysis_error, "Current design does not form a closed solid.");
+    ASSERT_TRUE(take_sweep(state));
+    EXPECT_EQ(state.sweep_error, "Optimizer requires a closed design with crown and pavilion tiers.");
+    EXPECT_FALSE(refresh_analysis(view, state));
+    EXPECT_FALSE(auto_start_sweep(view, state));
+  }
+}
+
+// A sweep of one design that ends after the lab turned to another design is
+// never shown over the other one, whether it ended before that frame's
+// poll or still runs: the new design sweeps afresh.
+TEST(OpticsInteractive, ASweepOfTheDesignLeftIsNotShownOverTheNextOne) {
+  for (const bool background : {true, false}) {
+    SCOPED_TRACE(background ? "on workers" : "inside the submission");
+    const auto workers = std::make_shared<StudioWorkers>();
+    workers->background = background;
+    testing::Workstation station(testing::project_with({test_support::starter_design(), open_design()}));
+    OpticsPanelState state{workers};
+    state.grid_choice = 0;
+    station.model.select_design(test_support::starter_design_id, application::SelectionSource::tree);
+    const LabView first = lab_view(station.model);
+    follow_design(first, state);
+    ASSERT_TRUE(refresh_analysis(first, state));
+    ASSERT_TRUE(auto_start_sweep(first, state));
+
+    station.model.select_design(station.application.project().designs[1].id, application::SelectionSource::tree);
+    const LabView next = lab_view(station.model);
+    ASSERT_NE(next.design_id, first.design_id);
+    follow_design(next, state);
+    ASSERT_TRUE(workers->wait(test_support::hang_limit));
+    EXPECT_FALSE(take_sweep(state));
+    EXPECT_FALSE(state.sweep);
+    ASSERT_TRUE(auto_start_sweep(next, state));
+    ASSERT_TRUE(workers->wait(test_support::hang_limit));
+    ASSERT_TRUE(take_sweep(state));
+    EXPECT_FALSE(state.sweep);
+    EXPECT_EQ(state.sweep_error, "Optimizer requires a closed design with crown and pavilion tiers.");
   }
 }
 

@@ -164,6 +164,44 @@ TEST_F(StudioSlotTest, MoveAssignmentCancelsTheOldWorkAndTakesTheOtherState) {
   EXPECT_EQ(assigned.poll(), std::optional<int>(3));
 }
 
+// Holding is the newest result stored and not yet polled: not while the
+// work runs, and not once the poll, a newer submission, a cancel or a move
+// has taken or dropped it.
+TEST_F(StudioSlotTest, HoldingIsANewestResultNotYetPolled) {
+  StudioAsyncSlot<int> slot{"test work", workers};
+  EXPECT_FALSE(slot.holding());
+  SlotGate gate;
+  slot.submit(slot_gated(gate, 1));
+  EXPECT_FALSE(slot.holding()) << "running";
+  gate.open();
+  ASSERT_TRUE(workers_become(0));
+  EXPECT_FALSE(slot.busy());
+  EXPECT_TRUE(slot.holding()) << "ended, not polled";
+  EXPECT_EQ(slot.poll(), std::optional<int>(1));
+  EXPECT_FALSE(slot.holding()) << "polled";
+
+  slot.submit([] { return 2; });
+  ASSERT_TRUE(workers_become(0));
+  ASSERT_TRUE(slot.holding());
+  SlotGate newer;
+  slot.submit(slot_gated(newer, 3));
+  EXPECT_FALSE(slot.holding()) << "superseded by a running submission";
+  newer.open();
+  ASSERT_TRUE(workers_become(0));
+  EXPECT_TRUE(slot.holding());
+  slot.cancel();
+  EXPECT_FALSE(slot.holding()) << "cancelled";
+
+  background(false);
+  slot.submit([] { return 4; });
+  EXPECT_TRUE(slot.holding()) << "synchronous";
+  StudioAsyncSlot<int> taker{"test work", workers};
+  taker = std::move(slot);
+  EXPECT_FALSE(slot.holding()) << "moved from";
+  EXPECT_TRUE(taker.holding());
+  EXPECT_EQ(taker.poll(), std::optional<int>(4));
+}
+
 TEST_F(StudioSlotTest, SynchronousModeReturnsIdleWithTheValueAtTheNextPoll) {
   background(false);
   StudioAsyncSlot<int> slot{"test work", workers};

@@ -120,8 +120,9 @@ class OpticsPanelOnWorkers : public ::testing::Test {
     detail::draw_optics_lab(model, state);
     ImGui::Render();
   }
-  // Frames until `done` holds, each after a short sleep; false when a
-  // minute passes first.
+  // Frames until `done` holds, each after a short sleep; false when the
+  // hang limit passes first. The frames follow one another with hardly a
+  // pause, so a worker often ends in the middle of one.
   template <class Done>
   bool frames_until(WorkstationModel& model, Done&& done) {
     const auto end = std::chrono::steady_clock::now() + test_support::hang_limit;
