@@ -90,8 +90,7 @@ bool refresh_analysis(const LabView& view, OpticsPanelState& state) {
                            std::fabs(state.ri - state.analysed_ri) <= 1e-6 &&
                            std::fabs(state.dispersion - state.analysed_dispersion) <= 1e-6 &&
                            std::fabs(state.head_shadow_deg - state.analysed_head) <= 1e-6;
-  const bool answered = state.report || !state.analysis_error.empty() || state.analysis_slot.busy() ||
-                        state.analysis_slot.holding();
+  const bool answered = state.report || !state.analysis_error.empty() || !state.analysis_slot.idle();
   if (same_inputs && answered) return false;
   state.analysed_design = view.design_id;
   state.analysed_history = view.history;
@@ -125,8 +124,7 @@ void run_sweep(const domain::Design& design, OpticsPanelState& state) {
 }
 
 bool auto_start_sweep(const LabView& view, OpticsPanelState& state) {
-  if (view.design == nullptr || state.sweep || !state.sweep_error.empty() || state.sweep_slot.busy() ||
-      state.sweep_slot.holding()) {
+  if (view.design == nullptr || state.sweep || !state.sweep_error.empty() || !state.sweep_slot.idle()) {
     return false;
   }
   if (state.sweep_held && *state.sweep_held == sweep_inputs(view, state)) return false;

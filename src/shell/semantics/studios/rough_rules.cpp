@@ -252,7 +252,11 @@ void cancel_ranking(RoughStudioState& state) { state.ranking.cancel(); }
 
 void choose_rough_tab(RoughStudioState& state, std::int32_t tab) {
   state.tab = tab == 1 ? 1 : 0;
-  if (state.tab == 1 && (state.ranking_stale || state.candidates.empty())) run_wizard(state);
+  // An empty table ranks only when no ranking of the same inputs runs or
+  // waits: clicking the tab again would drop it and start over.
+  if (state.tab == 1 && (state.ranking_stale || (state.candidates.empty() && state.ranking.idle()))) {
+    run_wizard(state);
+  }
 }
 
 void take_wizard_request(RoughStudioState& state) {

@@ -167,7 +167,8 @@ void run_wizard(RoughStudioState& state);
 bool take_ranking(RoughStudioState& state);
 // Ends a running ranking; the table shown stays.
 void cancel_ranking(RoughStudioState& state);
-// Chooses a tab; the wizard's ranks again when stale or empty.
+// Chooses a tab; the wizard's ranks again when stale, or when empty with no
+// ranking running or waiting in its slot.
 void choose_rough_tab(RoughStudioState& state, std::int32_t tab);
 // A request from outside the panel: the wizard tab and a new ranking.
 void take_wizard_request(RoughStudioState& state);

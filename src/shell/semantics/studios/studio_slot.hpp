@@ -225,14 +225,17 @@ class StudioAsyncSlot {
     return shared_ && shared_->busy.load(std::memory_order_acquire);
   }
 
-  // True while the newest generation's result is stored and not yet polled.
-  // A worker may end between a frame's poll and a rule that starts work when
-  // the slot is not busy; such a rule also asks this, or it would supersede
-  // the result it has not taken yet and run the same work again.
-  bool holding() const {
-    if (!shared_) return false;
+  // Idle: no computation of the newest generation runs and no result of it
+  // waits to be polled. A rule that starts work by itself starts it only on
+  // an idle slot: a worker may end between a frame's poll and such a rule,
+  // and a new submission would drop the result not yet taken and run the
+  // same work again. Read under the mutex, so that a worker's store and its
+  // clearing of busy are seen together.
+  bool idle() const {
+    if (!shared_) return true;
     std::lock_guard lock(shared_->mutex);
-    return shared_->result && shared_->result_generation == shared_->generation.load(std::memory_order_acquire);
+    if (shared_->busy.load(std::memory_order_acquire)) return false;
+    return !shared_->result || shared_->result_generation != shared_->generation.load(std::memory_order_acquire);
   }
 
   // The counts this slot's workers are kept in.

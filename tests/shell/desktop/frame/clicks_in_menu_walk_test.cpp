@@ -87,8 +87,7 @@ std::vector<ClickLanding> click_landings() {
              continue;
            }
            w.noted = entry.id;
-           w.click_at(ImVec2(entry.x + entry.w * 0.5f, entry.y + entry.h * 0.5f));
-           return true;
+           return w.click_node(entry.id);
          }
          return false;
        },

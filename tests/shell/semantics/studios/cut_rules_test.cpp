@@ -291,7 +291,7 @@ TEST(CutStudioCreate, TheLabOpensOnTheNewDesignAndKeepsTheChosenMaterial) {
   // A sweep of the design shown before waits in the slot, not yet taken.
   run_sweep(*lab_view(station.model).design, lab);
   lab.sweep.emplace();
-  ASSERT_TRUE(lab.sweep_slot.holding());
+  ASSERT_FALSE(lab.sweep_slot.idle());
   ASSERT_TRUE(create_cut_design(station.model, state, &lab));
   EXPECT_FALSE(state.open);
   EXPECT_TRUE(lab.open);

@@ -348,8 +348,8 @@ TEST(OpticsInteractive, AResultWaitingInTheSlotIsTakenNotComputedAgain) {
     ASSERT_TRUE(refresh_analysis(view, state));
     ASSERT_TRUE(auto_start_sweep(view, state));
     ASSERT_TRUE(workers->wait(test_support::hang_limit));
-    ASSERT_TRUE(state.analysis_slot.holding());
-    ASSERT_TRUE(state.sweep_slot.holding());
+    ASSERT_FALSE(state.analysis_slot.idle());
+    ASSERT_FALSE(state.sweep_slot.idle());
     EXPECT_FALSE(refresh_analysis(view, state));
     EXPECT_FALSE(auto_start_sweep(view, state));
 

@@ -325,6 +325,27 @@ TEST_F(RoughStudio, TheWizardTabRanksAgainOnlyWhenStaleOrEmpty) {
   EXPECT_NE(names(state.candidates), std::vector<std::string>{"old"});
 }
 
+// An empty table whose ranking waits in the slot, not yet taken, when the
+// wizard's tab is clicked again: the waiting ranking is the one taken, not a
+// new one started over it. The library shrinks between the clicks only so
+// that a second ranking would show.
+TEST_F(RoughStudio, ClickingTheWizardTabAgainKeepsTheRankingItStarted) {
+  state.library = two_cuts();
+  state.rough = authoring::generate_rough_preset(state.preset, state.preset_size_mm);
+  ASSERT_TRUE(state.candidates.empty());
+  choose_rough_tab(state, 1);
+  ASSERT_FALSE(state.ranking.idle());
+  state.library.pop_back();
+  choose_rough_tab(state, 1);
+  ASSERT_TRUE(take_ranking(state));
+  EXPECT_EQ(state.candidates.size(), two_cuts().size());
+  // Idle and still empty, the tab ranks again.
+  state.candidates.clear();
+  choose_rough_tab(state, 1);
+  ASSERT_TRUE(take_ranking(state));
+  EXPECT_EQ(state.candidates.size(), 1u);
+}
+
 TEST_F(RoughStudio, AWizardRequestOpensTheTabAndRanks) {
   state.library = two_cuts();
   state.rough = authoring::generate_rough_preset(state.preset, state.preset_size_mm);

@@ -164,42 +164,50 @@ TEST_F(StudioSlotTest, MoveAssignmentCancelsTheOldWorkAndTakesTheOtherState) {
   EXPECT_EQ(assigned.poll(), std::optional<int>(3));
 }
 
-// Holding is the newest result stored and not yet polled: not while the
-// work runs, and not once the poll, a newer submission, a cancel or a move
-// has taken or dropped it.
-TEST_F(StudioSlotTest, HoldingIsANewestResultNotYetPolled) {
+// Idle is nothing of the newest generation running and no result of it
+// waiting: not while the work runs, nor once it ended until the poll; again
+// after the poll, a cancel, or a move that took the state away.
+TEST_F(StudioSlotTest, IdleIsNothingRunningAndNoNewestResultWaiting) {
   StudioAsyncSlot<int> slot{"test work", workers};
-  EXPECT_FALSE(slot.holding());
+  EXPECT_TRUE(slot.idle());
   SlotGate gate;
   slot.submit(slot_gated(gate, 1));
-  EXPECT_FALSE(slot.holding()) << "running";
+  EXPECT_FALSE(slot.idle()) << "running";
   gate.open();
   ASSERT_TRUE(workers_become(0));
   EXPECT_FALSE(slot.busy());
-  EXPECT_TRUE(slot.holding()) << "ended, not polled";
+  EXPECT_FALSE(slot.idle()) << "ended, not polled";
   EXPECT_EQ(slot.poll(), std::optional<int>(1));
-  EXPECT_FALSE(slot.holding()) << "polled";
+  EXPECT_TRUE(slot.idle()) << "polled";
 
   slot.submit([] { return 2; });
   ASSERT_TRUE(workers_become(0));
-  ASSERT_TRUE(slot.holding());
   SlotGate newer;
   slot.submit(slot_gated(newer, 3));
-  EXPECT_FALSE(slot.holding()) << "superseded by a running submission";
+  EXPECT_FALSE(slot.idle()) << "a newer submission runs over a stale result";
   newer.open();
   ASSERT_TRUE(workers_become(0));
-  EXPECT_TRUE(slot.holding());
+  EXPECT_FALSE(slot.idle());
   slot.cancel();
-  EXPECT_FALSE(slot.holding()) << "cancelled";
+  EXPECT_TRUE(slot.idle()) << "cancelled";
+
+  SlotGate cancelled;
+  slot.submit(slot_gated(cancelled, 4));
+  slot.cancel();
+  EXPECT_TRUE(slot.idle()) << "cancelled while running";
+  cancelled.open();
+  ASSERT_TRUE(workers_become(0));
+  EXPECT_TRUE(slot.idle()) << "the cancelled worker stores nothing";
 
   background(false);
-  slot.submit([] { return 4; });
-  EXPECT_TRUE(slot.holding()) << "synchronous";
+  slot.submit([] { return 5; });
+  EXPECT_FALSE(slot.idle()) << "synchronous";
   StudioAsyncSlot<int> taker{"test work", workers};
   taker = std::move(slot);
-  EXPECT_FALSE(slot.holding()) << "moved from";
-  EXPECT_TRUE(taker.holding());
-  EXPECT_EQ(taker.poll(), std::optional<int>(4));
+  EXPECT_TRUE(slot.idle()) << "moved from";
+  EXPECT_FALSE(taker.idle());
+  EXPECT_EQ(taker.poll(), std::optional<int>(5));
+  EXPECT_TRUE(taker.idle());
 }
 
 TEST_F(StudioSlotTest, SynchronousModeReturnsIdleWithTheValueAtTheNextPoll) {
