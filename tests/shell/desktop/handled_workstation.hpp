@@ -4,7 +4,8 @@
 // SDL events through the window's own input handler as in a run: keys,
 // typed text and clicks, a frame after each. What the handler passes on
 // reaches Dear ImGui as the SDL backend hands it over. The item hooks are
-// on, so the screen audit can read each frame as a scripted run's does.
+// on, and each frame reports what it drew back to the model as a run's
+// does, so the screen audit can read each frame as a scripted run's does.
 
 #include <SDL3/SDL.h>
 #include <imgui.h>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "shell/desktop/docked_workstation.hpp"
+#include "shell/desktop/frame/drawn_report.hpp"
 #include "shell/desktop/frame/input.hpp"
 #include "shell/desktop/key_event.hpp"
 #include "shell/desktop/script/ui_audit.hpp"
@@ -36,6 +38,7 @@ class HandledWorkstation : public DockedWorkstation {
       detail::build_imgui_workstation(station.model, station.application, dialogs, nullptr, layout, {}, memory);
       detail::mark_covered();
       ImGui::Render();
+      detail::report_drawn(station.model);
     }
   }
 
@@ -90,6 +93,24 @@ class HandledWorkstation : public DockedWorkstation {
     }
     frames(1);
   }
+  // The pointer moved to `at`, then the wheel turned `notches` (up when
+  // positive), as SDL reports them.
+  void wheel_at(ImVec2 at, float notches) {
+    SDL_Event motion{};
+    motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.x = at.x;
+    motion.motion.y = at.y;
+    send(motion);
+    SDL_Event wheel{};
+    wheel.type = SDL_EVENT_MOUSE_WHEEL;
+    wheel.wheel.type = SDL_EVENT_MOUSE_WHEEL;
+    wheel.wheel.y = notches;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    wheel.wheel.mouse_x = at.x;
+    wheel.wheel.mouse_y = at.y;
+    send(wheel);
+  }
   // A click on the middle of what the last frame drew for the node.
   bool click_node(std::string_view id) {
     for (const detail::LedgerEntry& entry : detail::frame_ledger()) {
@@ -105,6 +126,29 @@ class HandledWorkstation : public DockedWorkstation {
     const std::optional<ImVec2> middle = item_middle(window, label);
     if (middle) click_at(*middle);
     return middle.has_value();
+  }
+  // The keyboard taken to the facet table as a user takes it: the table's
+  // first row clicked, which chooses its facet and leaves the keyboard on
+  // its tier's row in the tree, then F6 on to the table, whose arrows walk
+  // the chosen facet. Gives the row clicked; empty when the keyboard did
+  // not reach the table.
+  std::string keys_to_facet_table() {
+    std::string first;
+    if (const auto snapshot = station.model.snapshot()) {
+      if (const Node* table = detail::node_named(snapshot->root, ids::facet_table)) {
+        for (const Node& row : table->children) {
+          if (row.role == Role::row) {
+            first = row.id;
+            break;
+          }
+        }
+      }
+    }
+    if (first.empty() || !click_node(first)) return {};
+    for (int presses = 0; presses < 4 && station.model.focus().focused() != ids::facet_table; ++presses) {
+      press(SDLK_F6);
+    }
+    return station.model.focus().focused() == ids::facet_table ? first : std::string();
   }
   // The screen audit of the last frame, as a scripted run's capture reads it.
   std::string audit() {
@@ -130,6 +174,7 @@ class HandledWorkstation : public DockedWorkstation {
       case SDL_EVENT_MOUSE_MOTION: io().AddMousePosEvent(event.motion.x, event.motion.y); return;
       case SDL_EVENT_MOUSE_BUTTON_DOWN:
       case SDL_EVENT_MOUSE_BUTTON_UP: io().AddMouseButtonEvent(0, event.button.down); return;
+      case SDL_EVENT_MOUSE_WHEEL: io().AddMouseWheelEvent(event.wheel.x, event.wheel.y); return;
       case SDL_EVENT_KEY_DOWN:
       case SDL_EVENT_KEY_UP:
         io().AddKeyEvent(ImGuiMod_Ctrl, (event.key.mod & SDL_KMOD_CTRL) != 0);

@@ -37,11 +37,20 @@ inline ImGuiKey ui_key(SDL_Keycode key) {
     case SDLK_END: return ImGuiKey_End;
     case SDLK_PAGEUP: return ImGuiKey_PageUp;
     case SDLK_PAGEDOWN: return ImGuiKey_PageDown;
+    case SDLK_F6: return ImGuiKey_F6;
     case SDLK_F10: return ImGuiKey_F10;
     case SDLK_F11: return ImGuiKey_F11;
+    case SDLK_DELETE: return ImGuiKey_Delete;
+    case SDLK_1: return ImGuiKey_1;
+    case SDLK_2: return ImGuiKey_2;
+    case SDLK_3: return ImGuiKey_3;
+    case SDLK_4: return ImGuiKey_4;
+    case SDLK_5: return ImGuiKey_5;
+    case SDLK_6: return ImGuiKey_6;
     case SDLK_A: return ImGuiKey_A;
     case SDLK_D: return ImGuiKey_D;
     case SDLK_K: return ImGuiKey_K;
+    case SDLK_L: return ImGuiKey_L;
     case SDLK_N: return ImGuiKey_N;
     default: return ImGuiKey_None;
   }

@@ -73,6 +73,7 @@ class WidgetsHarness {
     detail::applied_focus() = detail::AppliedFocus{};
     detail::scrolled_panels().clear();
     detail::panels_moved_by_command().clear();
+    detail::panels_moved_by_wheel().clear();
     detail::pending_label_top() = -1.0f;
     detail::menu_keys_frame() = detail::MenuKeysFrame{};
     detail::set_item_hooks(false);

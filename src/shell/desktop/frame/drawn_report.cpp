@@ -14,9 +14,10 @@ void gather_rows(const Node& node, std::set<std::string>& rows) {
   for (const Node& child : node.children) gather_rows(child, rows);
 }
 
-// A label drawn beside a control, or a part of one, is not where its node is.
+// A label drawn beside a control, or a part of one, is not where its node is;
+// nor is the place of a node its pane leaves undrawn beneath a studio.
 bool stands_for_node(const LedgerEntry& entry) {
-  return !entry.part && entry.mark != "label" && entry.mark != "ring-label";
+  return !entry.part && entry.mark != "label" && entry.mark != "ring-label" && entry.mark != beneath_studio_mark;
 }
 
 }  // namespace

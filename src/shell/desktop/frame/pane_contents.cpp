@@ -169,10 +169,13 @@ void draw_inspector(WorkstationModel& model, const Node& root, std::uint64_t& li
     const float footer = transform_footer_height(model);
     // A wheel turned over the footer last frame scrolls the body, which the
     // footer would otherwise swallow.
-    if (state.footer_scroll_y >= 0.0f) ImGui::SetNextWindowScroll(ImVec2(-1.0f, state.footer_scroll_y));
+    const bool footer_wheel = state.footer_scroll_y >= 0.0f;
+    if (footer_wheel) ImGui::SetNextWindowScroll(ImVec2(-1.0f, state.footer_scroll_y));
     state.footer_scroll_y = -1.0f;
     BodyScroll body;
     if (ImGui::BeginChild("##inspector.body", ImVec2(0.0f, body_height - footer), ImGuiChildFlags_NavFlattened)) {
+      // The body stays where the wheel put it, as under the pointer.
+      if (footer_wheel) scrolled_by_wheel();
       if (reset) ImGui::SetScrollY(0.0f);
       draw_transform_body(model, transform_revealed());
       draw_work_status(model, status, replay);
@@ -373,7 +376,16 @@ void draw_panes(WorkstationModel& model, application::Application& app, const Ge
 
   if (begin_pane("Viewport", ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
     theme::draw_pane_header("Viewport", focused.starts_with(ids::viewport));
-    if (memory.workspace == Workspace::design) draw_gem_view(model, app, view);
+    if (memory.workspace == Workspace::design) {
+      draw_gem_view(model, app, view);
+    } else if (const Node* viewport = node_named(root, ids::viewport);
+               viewport != nullptr && workspace_tab(memory.workspace).beside_title.empty()) {
+      // The studio covers the pane, which draws nothing. The viewport's
+      // place is still written down, so a keyboard the viewport keeps
+      // beneath the studio reads as covered by it, as every covered row and
+      // box does. The Rough studio draws the gem view beside itself.
+      record_beneath_studio(*viewport);
+    }
   }
   ImGui::End();
 

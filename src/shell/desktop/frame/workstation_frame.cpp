@@ -375,8 +375,14 @@ void build_imgui_workstation(WorkstationModel& model, application::Application& 
 
   draw_overlays(model);
   // After everything that can take the keyboard or give it back: the palette
-  // and the welcome hub hold it while they stand.
-  if (!memory.palette.open && !memory.welcome.open) keep_keys_with_focus(model, shown_studio_window(memory.workspace));
+  // and the welcome hub hold it while they stand. A studio the palette, the
+  // hub or another studio chose this frame draws its window from the next
+  // frame on; until then the keys are no pane's, so the model's focus on a
+  // place the studio covers is not asked of the widgets again, which could
+  // not carry it out beneath the studio.
+  ImGuiWindow* const studio = shown_studio_window(memory.workspace);
+  const bool studio_to_come = memory.workspace != Workspace::design && studio == nullptr;
+  if (!memory.palette.open && !memory.welcome.open && !studio_to_come) keep_keys_with_focus(model, studio);
   check_layout_ready(layout);
 }
 

@@ -400,7 +400,11 @@ class Audit {
 
   std::string offered_not_drawn() const {
     std::set<std::string_view> drawn;
-    for (const LedgerEntry& entry : ledger()) drawn.insert(entry.id);
+    // A place a studio covers, its pane drawing nothing for it, offers none
+    // of the node's actions on screen.
+    for (const LedgerEntry& entry : ledger()) {
+      if (entry.mark != beneath_studio_mark) drawn.insert(entry.id);
+    }
     return offered_below(view_.tree->root, drawn);
   }
 

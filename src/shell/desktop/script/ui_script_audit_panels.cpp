@@ -96,11 +96,13 @@ class PanelAudit {
     }
     return nullptr;
   }
-  // In view of its own panel. A panel beneath the chosen studio's window is
-  // hidden by the user's choice of workspace, not by the panel's scrolling.
+  // In view of its own panel, or out of it where the user put it. A panel
+  // beneath the chosen studio's window is hidden by the user's choice of
+  // workspace; one the user's wheel scrolled is left where the user put it.
   bool seen_somewhere(std::string_view id) const {
     return std::any_of(ledger().begin(), ledger().end(), [&](const LedgerEntry& entry) {
-      return entry.id == id && !entry.part && (seen(entry) || (in_clips(entry) && covered_by_studio(entry)));
+      return entry.id == id && !entry.part &&
+             (seen(entry) || (in_clips(entry) && covered_by_studio(entry)) || entry.moved_by_wheel);
     });
   }
   bool drawn_as_whole(std::string_view id) const {
@@ -494,7 +496,9 @@ class PanelAudit {
       if (!ring_observed(view_.draw_data, *entry)) return finding_text(Finding::focused_without_ring, {focused});
       return {};
     }
-    if (entry->moved_by_command || covered_by_studio(*entry)) return {};
+    // Out of view where the user put it: a command's reveal or the wheel
+    // moved its pane since the focus came, or the chosen studio covers it.
+    if (entry->moved_by_command || entry->moved_by_wheel || covered_by_studio(*entry)) return {};
     const std::string covering = entry->covered_by.empty() ? std::string() : ": covered by " + entry->covered_by;
     return finding_text(Finding::focused_not_in_view, {focused, covering});
   }

@@ -85,6 +85,7 @@ struct WidgetsMemory {
   std::string last_focused_id;
   std::set<ImGuiID> scrolled_panels;
   std::set<ImGuiID> panels_moved_by_command;
+  std::set<ImGuiID> panels_moved_by_wheel;
   float pending_label_top = -1.0f;
   MenuKeysFrame menu_keys;
   bool item_hooks = false;

@@ -78,6 +78,9 @@ struct LedgerEntry {
   bool behind_heading = false;
   bool window_scrolls = false;
   bool moved_by_command = false;
+  // The window is one the user scrolled with the mouse wheel since the focus
+  // last moved: the focus leaves it where the user put it.
+  bool moved_by_wheel = false;
   std::string mark;
   std::string shown;
   bool draft_differs = false;
@@ -176,6 +179,11 @@ void record_area(const Node& node, std::string text, ImVec2 min, ImVec2 max);
 void record_marker(const Node& node, ImVec2 min, ImVec2 max);
 void record_part(const Node& node, ActionKind kind);
 void record_region(const Node& node);
+// The place of a node whose pane draws nothing for it while a studio covers
+// the pane: no ring, no focus work, no drawn bounds for the model. It lets
+// the covering pass name the studio over a place the keyboard may hold.
+void record_beneath_studio(const Node& node);
+inline constexpr std::string_view beneath_studio_mark = "beneath-studio";
 // Completes an entry from the current window (clip flags, visible share)
 // and carries out the focus work the entry's node is owed.
 LedgerEntry clipped(LedgerEntry entry);
@@ -188,6 +196,7 @@ bool seen(const LedgerEntry& entry);
 bool covered_by_studio(const LedgerEntry& entry);
 std::set<ImGuiID>& scrolled_panels();
 std::set<ImGuiID>& panels_moved_by_command();
+std::set<ImGuiID>& panels_moved_by_wheel();
 float& pending_label_top();
 ImU32 focus_ring_colour();
 ImU32 meet_ring_colour();
@@ -210,6 +219,9 @@ void focus_after_item(std::string_view node_id);
 bool focus_pending();
 bool reveal(const std::vector<std::string>& node_ids, bool by_command);
 void scrolled_by_request();
+// The current window was scrolled by the user's wheel this frame, also where
+// the workstation turns a wheel over one window into another's scroll.
+void scrolled_by_wheel();
 MenuKeysFrame& menu_keys_frame();
 // Once a frame, as the menu bar begins: last frame's open menus become the
 // ones to close, and the model's keyboard walk (or the Alt key alone) says

@@ -67,6 +67,13 @@ void scrolled_by_request() {
   if (ImGuiWindow* window = GImGui->CurrentWindow; window != nullptr) scrolled_panels().insert(window->ID);
 }
 
+void scrolled_by_wheel() {
+  if (ImGuiWindow* window = GImGui->CurrentWindow; window != nullptr) {
+    scrolled_panels().insert(window->ID);
+    panels_moved_by_wheel().insert(window->ID);
+  }
+}
+
 bool reveal(const std::vector<std::string>& node_ids, bool by_command) {
   ImGuiWindow* window = GImGui->CurrentWindow;
   if (window == nullptr) return false;

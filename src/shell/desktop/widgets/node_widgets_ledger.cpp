@@ -107,9 +107,10 @@ void draw_focus_ring(const LedgerEntry& entry, ImGuiWindow* window, float top_ed
     last_focused_id() = focused;
     scrolled_panels().clear();
     panels_moved_by_command().clear();
+    panels_moved_by_wheel().clear();
   }
   const ImGuiContext& g = *GImGui;
-  if (g.IO.MouseWheel != 0.0f && hovered_with_children(window)) scrolled_panels().insert(window->ID);
+  if (g.IO.MouseWheel != 0.0f && hovered_with_children(window)) scrolled_by_wheel();
   if (focused.empty() || focused != entry.id) return;
   const ImRect clip = window->ClipRect;
   const ImVec2 p(entry.x, entry.y);
@@ -129,10 +130,21 @@ void draw_focus_ring(const LedgerEntry& entry, ImGuiWindow* window, float top_ed
 
 void append(LedgerEntry entry) { frame_ledger().push_back(clipped(std::move(entry))); }
 
+// A region stands for the whole window, so it keeps its flags and share
+// however the window is scrolled.
+LedgerEntry region_entry(const Node& node, ImGuiWindow* window) {
+  const ImRect clip = window->InnerClipRect;
+  LedgerEntry entry = entry_of(node, display(node), true, clip.Min, clip.Max);
+  entry.marker = true;
+  entry.draw_list = window->DrawList;
+  return entry;
+}
+
 }  // namespace
 
 std::set<ImGuiID>& scrolled_panels() { return frame_context().widgets.scrolled_panels; }
 std::set<ImGuiID>& panels_moved_by_command() { return frame_context().widgets.panels_moved_by_command; }
+std::set<ImGuiID>& panels_moved_by_wheel() { return frame_context().widgets.panels_moved_by_wheel; }
 float& pending_label_top() { return frame_context().widgets.pending_label_top; }
 
 ImU32 focus_ring_colour() { return theme::palette::focus_ring; }
@@ -168,6 +180,9 @@ LedgerEntry clipped(LedgerEntry entry) {
   const float top_edge = label_top >= 0.0f ? std::min(label_top, entry.y) : entry.y;
   carry_out_focus(entry, window, top_edge);
   draw_focus_ring(entry, window, top_edge, label_top);
+  // Read after the ring's turn, which notes a wheel turned over the window
+  // this frame.
+  entry.moved_by_wheel = panels_moved_by_wheel().contains(window->ID);
   if (entry.clipped) {
     entry.visible_fraction = 0.0f;
   } else if (line <= 0.0f) {
@@ -227,11 +242,14 @@ void record_region(const Node& node) {
   if (const auto& snapshot = cached_snapshot(); snapshot != nullptr && snapshot->focus == node.id) {
     window->DrawList->AddRect(clip.Min, clip.Max, focus_ring_colour(), 3.0f, 0, 2.0f);
   }
-  // A region stands for the whole window, so it keeps its flags and share
-  // however the window is scrolled.
-  LedgerEntry entry = entry_of(node, display(node), true, clip.Min, clip.Max);
-  entry.marker = true;
-  entry.draw_list = window->DrawList;
+  frame_ledger().push_back(region_entry(node, window));
+}
+
+void record_beneath_studio(const Node& node) {
+  ImGuiWindow* window = GImGui->CurrentWindow;
+  if (window == nullptr) return;
+  LedgerEntry entry = region_entry(node, window);
+  entry.mark = beneath_studio_mark;
   frame_ledger().push_back(std::move(entry));
 }
 

@@ -65,6 +65,10 @@ TEST(DrawnReport, EachLedgerEntryCountsByItsKind) {
   ring_label.mark = "ring-label";
   auto marker_row = entry("facet.row", 900.0f, 0.0f);
   marker_row.marker = true;
+  auto beneath_studio = entry("panel", 40.0f);
+  beneath_studio.marker = true;
+  beneath_studio.mark = detail::beneath_studio_mark;
+  beneath_studio.covered_by = "Cut Studio";
   auto reason = entry("panel", 40.0f);
   reason.mark = "reason";
   auto clipped_reason = entry("panel", 900.0f, 0.0f);
@@ -78,6 +82,7 @@ TEST(DrawnReport, EachLedgerEntryCountsByItsKind) {
       {"another node out of view keeps its bounds", entry("panel", 900.0f, 0.0f), true, false, false},
       {"a marker of a row out of view keeps its bounds", marker_row, true, false, false},
       {"a part of a control", part, false, false, false},
+      {"the place of a node its pane leaves undrawn beneath a studio", beneath_studio, false, false, false},
       {"a label", label, false, false, false},
       {"a ring label", ring_label, false, false, false},
       {"a reason drawn", reason, true, false, true},

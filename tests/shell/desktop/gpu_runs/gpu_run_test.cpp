@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "bench_profile_captures.hpp"
 #include "driver.hpp"
 #include "keys_after_overlays_captures.hpp"
+#include "kept_place_captures.hpp"
 
 namespace orvel::shell::desktop::testing {
 namespace {
@@ -193,20 +195,27 @@ struct GpuScriptCase {
   std::vector<std::string> more;  // options, and files beside the scripts
 };
 
+// The script of that name beside the others, run on the GPU presenter in
+// the engineering view; `more` holds options and files beside the scripts.
+Ended run_gpu_script(const Driver& driver, std::string_view script, const std::vector<std::string>& more,
+                     const std::filesystem::path& capture) {
+  const std::filesystem::path scripts = ORVEL_UI_SCRIPTS;
+  std::vector<std::string> arguments{"--viewport-mode", "engineering", "--ui-script",
+                                     (scripts / (std::string(script) + ".json")).string(), "--capture-dir",
+                                     capture.string()};
+  for (const std::string& option : more) {
+    arguments.push_back(option.starts_with("--") ? option : (scripts / option).string());
+  }
+  return driver.run(gpu_launch(arguments));
+}
+
 class GpuScript : public ::testing::TestWithParam<GpuScriptCase> {};
 
 TEST_P(GpuScript, PassesItsExpectationsOnTheGpuPresenter) {
   const Driver driver;
   const GpuScriptCase& c = GetParam();
-  const std::filesystem::path scripts = ORVEL_UI_SCRIPTS;
   const std::filesystem::path capture = driver.home() / "capture";
-  std::vector<std::string> arguments{"--viewport-mode", "engineering", "--ui-script",
-                                     (scripts / (std::string(c.script) + ".json")).string(), "--capture-dir",
-                                     capture.string()};
-  for (const std::string& more : c.more) {
-    arguments.push_back(more.starts_with("--") ? more : (scripts / more).string());
-  }
-  const Ended ended = driver.run(gpu_launch(arguments));
+  const Ended ended = run_gpu_script(driver, c.script, c.more, capture);
   EXPECT_EQ(ended.signal, 0) << ended.err;
   ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
   EXPECT_EQ(gpu_message(ended, "ui_script_passed"), "Every scripted step ran and was captured.") << ended.out;
@@ -237,6 +246,41 @@ TEST(GpuScriptKeys, TheStoneTurnsAfterEveryMenuAndTheNewRowWalks) {
   EXPECT_EQ(manifest.value("presenter", ""), "gpu");
   expect_keys_after_overlays_captures(capture);
 }
+
+// The places the keyboard keeps on the GPU presenter: the viewport beneath
+// every studio however it was shown, and the places the wheel scrolled out
+// of view, as the captures show.
+struct KeptPlaceCase {
+  const char* script;
+  std::vector<std::string> more;  // options, and files beside the scripts
+  void (*captures)(const std::filesystem::path&);
+};
+
+void PrintTo(const KeptPlaceCase& c, std::ostream* out) { *out << c.script; }
+
+class GpuScriptKeptPlaces : public ::testing::TestWithParam<KeptPlaceCase> {};
+
+TEST_P(GpuScriptKeptPlaces, EveryStepPassesAndTheCapturesShowThePlace) {
+  const Driver driver;
+  const KeptPlaceCase& c = GetParam();
+  const std::filesystem::path capture = driver.home() / "capture";
+  const Ended ended = run_gpu_script(driver, c.script, c.more, capture);
+  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
+  EXPECT_EQ(gpu_message(ended, "ui_script_passed"), "Every scripted step ran and was captured.") << ended.out;
+  const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
+  EXPECT_EQ(manifest.value("presenter", ""), "gpu");
+  c.captures(capture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GpuScriptKeptPlaces,
+    ::testing::Values(KeptPlaceCase{"studio_over_the_viewport", {"--import-design", "pc01006.asc"},
+                                    expect_viewport_kept_beneath_studios},
+                      KeptPlaceCase{"studio_over_the_dragged_viewport", {"--import-design", "pc01006.asc"},
+                                    expect_viewport_kept_beneath_studios},
+                      KeptPlaceCase{"wheel_past_the_keyboard", {"--import-design", "many_tiers.asc"},
+                                    expect_places_wheeled_out_of_view}),
+    [](const ::testing::TestParamInfo<KeptPlaceCase>& info) { return std::string(info.param.script); });
 
 // The Bench's machine profile on the GPU presenter: the same keys work its
 // gears and never cut behind it, as the captures show.

@@ -309,6 +309,55 @@ const std::vector<PanelCase>& panel_cases() {
          f.entry("strip.undo").moved_by_command = true;
        },
        ""},
+      {"the focused node scrolled away by the user's wheel",
+       [](Frame& f, DrawFrame&) {
+         f.tree.focus = "strip.undo";
+         f.entry("strip.undo").clipped = true;
+         f.entry("strip.undo").moved_by_wheel = true;
+       },
+       ""},
+      {"the focused node half out of view, its pane scrolled by the wheel",
+       [](Frame& f, DrawFrame&) {
+         f.tree.focus = "strip.undo";
+         f.entry("strip.undo").cut_v = true;
+         f.entry("strip.undo").window_scrolls = true;
+         f.entry("strip.undo").moved_by_wheel = true;
+       },
+       ""},
+      // Only its own window's wheel excuses a place: the wheel turned over
+      // another pane leaves this one out of view for no reason of the user's.
+      {"the focused node out of view while the wheel scrolled another pane",
+       [](Frame& f, DrawFrame&) {
+         f.tree.focus = "strip.undo";
+         f.entry("strip.undo").clipped = true;
+         f.entry("inspector.angle").moved_by_wheel = true;
+       },
+       "strip.undo (focused, not wholly in view)"},
+      {"the focused viewport's place beneath the chosen studio, its pane drawing nothing",
+       [](Frame& f, DrawFrame&) {
+         f.tree.root.children.push_back(make_node("viewport", Role::viewport, "Gem view"));
+         LedgerEntry& place = add_region(f, "viewport", 300.0f, 64.0f, 600.0f, 400.0f);
+         place.mark = beneath_studio_mark;
+         place.covered_by = "Optical Lab";
+         f.tree.focus = "viewport";
+       },
+       ""},
+      {"the focused viewport's place uncovered, with no ring",
+       [](Frame& f, DrawFrame&) {
+         f.tree.root.children.push_back(make_node("viewport", Role::viewport, "Gem view"));
+         add_region(f, "viewport", 300.0f, 64.0f, 600.0f, 400.0f).mark = beneath_studio_mark;
+         f.tree.focus = "viewport";
+       },
+       "viewport (focused, with no ring on screen)"},
+      {"the focused viewport's place under a window not a studio",
+       [](Frame& f, DrawFrame&) {
+         f.tree.root.children.push_back(make_node("viewport", Role::viewport, "Gem view"));
+         LedgerEntry& place = add_region(f, "viewport", 300.0f, 64.0f, 600.0f, 400.0f);
+         place.mark = beneath_studio_mark;
+         place.covered_by = "Covering probe";
+         f.tree.focus = "viewport";
+       },
+       "viewport (focused, not wholly in view: covered by Covering probe)"},
       {"a menu with a node not drawn",
        [](Frame& f, DrawFrame&) {
          f.tree.root.children.push_back(make_node("menu", Role::menu_bar, "Menu"));
@@ -343,6 +392,26 @@ const std::vector<PanelCase>& panel_cases() {
          f.ledger.back().mark = f.ledger[f.ledger.size() - 2].mark = "replay";
        },
        "facet.a (a replay row, out of the table's view)"},
+      {"the selected rows scrolled out of the table's view by the user's wheel",
+       [](Frame& f, DrawFrame&) {
+         add(f, "window", make_node("facet.table", Role::table, "Facets"));
+         const std::vector<State> off{State::selected, State::offscreen};
+         LedgerEntry& row = add(f, "facet.table", make_node("facet.a", Role::row, "A", "", {}, off));
+         row.clipped = true;
+         row.moved_by_wheel = true;
+         row.mark = "selected-tier";
+       },
+       ""},
+      {"the selected rows out of the table's view, the wheel turned elsewhere",
+       [](Frame& f, DrawFrame&) {
+         add(f, "window", make_node("facet.table", Role::table, "Facets"));
+         const std::vector<State> off{State::selected, State::offscreen};
+         LedgerEntry& row = add(f, "facet.table", make_node("facet.a", Role::row, "A", "", {}, off));
+         row.clipped = true;
+         row.mark = "selected-tier";
+         f.entry("inspector.angle").moved_by_wheel = true;
+       },
+       "facet.a (a selected row, out of the table's view)"},
       {"the mast's values out of view",
        [](Frame& f, DrawFrame&) {
          add(f, "window", make_node("live-facet", Role::panel, "Live facet"));

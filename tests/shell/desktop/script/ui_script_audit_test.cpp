@@ -244,6 +244,27 @@ TEST(ScreenAudit, EachDisagreementGivesItsOwnWords) {
   }
 }
 
+// Beneath the chosen studio the viewport's pane draws nothing but notes the
+// viewport's place, which offers nothing on screen: its buttons are not
+// asked for. The same place noted as a drawn region asks for them.
+TEST(ScreenAudit, APlaceBeneathTheStudioAsksNothingOfItsChildren) {
+  for (const bool beneath : {true, false}) {
+    Frame frame;
+    Node viewport = make_node("viewport", Role::viewport, "Gem view");
+    viewport.children.push_back(make_node("viewport.view.crown", Role::button, "Crown", "", {ActionKind::invoke}));
+    frame.tree.root.children.push_back(std::move(viewport));
+    LedgerEntry place = make_entry("viewport", "Gem view", 0, 300.0f);
+    place.marker = true;
+    if (beneath) {
+      place.mark = beneath_studio_mark;
+      place.covered_by = "Cut Studio";
+    }
+    frame.ledger.push_back(place);
+    EXPECT_EQ(frame.audit(), beneath ? "" : finding_text(Finding::offered_not_drawn, {"viewport.view.crown"}))
+        << (beneath ? "beneath the studio" : "drawn");
+  }
+}
+
 // A docked pane at rest draws from its top, its region a padding below;
 // a pane whose node was never drawn is not judged.
 TEST(ScreenAudit, APaneDrawnAtItsDockPasses) {

@@ -234,25 +234,111 @@ TEST(NodeWidgetsLedger, AWheelStopsFocusScrollingUntilFocusMoves) {
   ui.frame([] {}, ImVec2(300.0f, 300.0f));
   drawn_id = ui.snapshot->focus;
   ASSERT_FALSE(drawn_id.empty());
+  // The entry says whether the wheel moved its window since the focus came.
+  const auto by_wheel = [] {
+    return !detail::frame_ledger().empty() && detail::frame_ledger().back().moved_by_wheel;
+  };
   ui.frame(draw, ImVec2(300.0f, 300.0f));
   ui.frame(draw, ImVec2(300.0f, 300.0f));
   ASSERT_GT(scroll(), 0.0f) << "recording the focused node scrolls it into view";
+  EXPECT_FALSE(by_wheel());
   // The user wheels the panel back to its top.
   ui.io().AddMousePosEvent(100.0f, 100.0f);
   ui.frame(draw, ImVec2(300.0f, 300.0f));
+  EXPECT_FALSE(by_wheel()) << "the pointer alone moves nothing";
   ui.io().AddMouseWheelEvent(0.0f, 1000.0f);
   ui.frame(draw, ImVec2(300.0f, 300.0f));
+  EXPECT_TRUE(by_wheel());
   ui.frame(draw, ImVec2(300.0f, 300.0f));
   ui.frame(draw, ImVec2(300.0f, 300.0f));
   EXPECT_EQ(scroll(), 0.0f) << "the focused node stays where the user's wheel put it";
+  EXPECT_TRUE(by_wheel()) << "until the focus moves";
+  EXPECT_TRUE(detail::frame_ledger().back().clipped);
+  EXPECT_FALSE(detail::frame_ledger().back().moved_by_command);
   // Focus moves: following it scrolls again.
   ASSERT_TRUE(model.focus().next(false));
   ui.frame([] {}, ImVec2(300.0f, 300.0f));
   drawn_id = ui.snapshot->focus;
   ASSERT_NE(drawn_id, focused);
   ui.frame(draw, ImVec2(300.0f, 300.0f));
+  EXPECT_FALSE(by_wheel());
   ui.frame(draw, ImVec2(300.0f, 300.0f));
   EXPECT_GT(scroll(), 0.0f);
+}
+
+// A wheel turned over one window says nothing of another: the window the
+// pointer is not over keeps following the focus.
+TEST(NodeWidgetsLedger, AWheelOverAnotherWindowLeavesThisOneFollowingTheFocus) {
+  WidgetsHarness ui;
+  std::string focused;
+  const auto draw = [&] {
+    for (int line = 0; line < 100; ++line) ImGui::TextUnformatted("line");
+    Node node;
+    node.id = focused;
+    ImGui::Button("Focused###focused");
+    detail::record(node, "Focused", true);
+  };
+  ui.after = [] {
+    ImGui::SetNextWindowPos(ImVec2(500.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(200.0f, 200.0f));
+    ImGui::Begin("Beside");
+    for (int line = 0; line < 100; ++line) ImGui::TextUnformatted("beside");
+    ImGui::End();
+  };
+  ui.frame([] {}, ImVec2(300.0f, 300.0f));
+  focused = ui.snapshot->focus;
+  ui.frame(draw, ImVec2(300.0f, 300.0f));
+  ui.io().AddMousePosEvent(600.0f, 100.0f);
+  ui.frame(draw, ImVec2(300.0f, 300.0f));
+  ui.io().AddMouseWheelEvent(0.0f, -5.0f);
+  ui.frame(draw, ImVec2(300.0f, 300.0f));
+  ui.frame(draw, ImVec2(300.0f, 300.0f));
+  ASSERT_FALSE(detail::frame_ledger().empty());
+  EXPECT_FALSE(detail::frame_ledger().back().moved_by_wheel);
+  EXPECT_TRUE(detail::in_clips(detail::frame_ledger().back())) << "the focus still brings it into view";
+}
+
+// Beneath a studio the pane notes the node's place and nothing else: the
+// place is covered by the studio, draws no ring, and leaves the model's
+// focus request to whatever can carry it out.
+TEST(NodeWidgetsLedger, APlaceBeneathAStudioIsCoveredAndDoesNoFocusWork) {
+  WidgetsHarness ui;
+  ui.after = [] {
+    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(700.0f, 700.0f));
+    ImGui::Begin("Optical Lab##studio.optics");
+    ImGui::TextUnformatted("studio");
+    ImGui::End();
+  };
+  ui.frame([] {});
+  const std::string focused = ui.snapshot->focus;
+  ASSERT_FALSE(focused.empty());
+  detail::AppliedFocus& applied = detail::applied_focus();
+  applied.id = focused;
+  applied.pending = 1;
+  int vertices_before = 0;
+  int vertices_after = 0;
+  for (int frame = 0; frame < 2; ++frame) {
+    ui.frame([&] {
+      Node node;
+      node.id = focused;
+      node.name = "Gem view";
+      ImDrawList* list = ImGui::GetWindowDrawList();
+      vertices_before = list->VtxBuffer.Size;
+      detail::record_beneath_studio(node);
+      vertices_after = list->VtxBuffer.Size;
+    });
+  }
+  ASSERT_EQ(detail::frame_ledger().size(), 1u);
+  const detail::LedgerEntry& place = detail::frame_ledger().front();
+  EXPECT_TRUE(place.marker);
+  EXPECT_EQ(place.mark, detail::beneath_studio_mark);
+  EXPECT_GT(place.w, 0.0f);
+  EXPECT_EQ(place.covered_by, "Optical Lab");
+  EXPECT_TRUE(detail::covered_by_studio(place));
+  EXPECT_EQ(vertices_after, vertices_before) << "no ring";
+  EXPECT_EQ(applied.pending, 1) << "the request is not taken";
+  EXPECT_FALSE(applied.seen);
 }
 
 TEST(NodeWidgetsLedger, TheRingProbeHidesTheRingButKeepsTheEntry) {
