@@ -71,14 +71,28 @@ class HandledWorkstation : public DockedWorkstation {
     event.text.text = text;
     send(event);
   }
-  // The pointer moved to `at`, pressed and let go, as SDL reports a click.
-  void click_at(ImVec2 at) {
+  // A key pressed with Ctrl and Shift held, each let go after it.
+  void press_ctrl_shift(SDL_Keycode key) {
+    constexpr SDL_Keymod both = SDL_KMOD_LCTRL | SDL_KMOD_LSHIFT;
+    send(key_event(SDL_EVENT_KEY_DOWN, SDLK_LCTRL, SDL_KMOD_LCTRL));
+    send(key_event(SDL_EVENT_KEY_DOWN, SDLK_LSHIFT, both));
+    send(key_event(SDL_EVENT_KEY_DOWN, key, both));
+    send(key_event(SDL_EVENT_KEY_UP, key, both));
+    send(key_event(SDL_EVENT_KEY_UP, SDLK_LSHIFT, SDL_KMOD_LCTRL));
+    send(key_event(SDL_EVENT_KEY_UP, SDLK_LCTRL, SDL_KMOD_NONE));
+  }
+  // The pointer moved to `at`, as SDL reports it.
+  void move_pointer(ImVec2 at) {
     SDL_Event motion{};
     motion.type = SDL_EVENT_MOUSE_MOTION;
     motion.motion.type = SDL_EVENT_MOUSE_MOTION;
     motion.motion.x = at.x;
     motion.motion.y = at.y;
     send(motion);
+  }
+  // The pointer moved to `at`, pressed and let go, as SDL reports a click.
+  void click_at(ImVec2 at) {
+    move_pointer(at);
     for (const bool down : {true, false}) {
       SDL_Event button{};
       const SDL_EventType type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
@@ -96,12 +110,7 @@ class HandledWorkstation : public DockedWorkstation {
   // The pointer moved to `at`, then the wheel turned `notches` (up when
   // positive), as SDL reports them.
   void wheel_at(ImVec2 at, float notches) {
-    SDL_Event motion{};
-    motion.type = SDL_EVENT_MOUSE_MOTION;
-    motion.motion.type = SDL_EVENT_MOUSE_MOTION;
-    motion.motion.x = at.x;
-    motion.motion.y = at.y;
-    send(motion);
+    move_pointer(at);
     SDL_Event wheel{};
     wheel.type = SDL_EVENT_MOUSE_WHEEL;
     wheel.wheel.type = SDL_EVENT_MOUSE_WHEEL;

@@ -57,12 +57,7 @@ std::vector<CoveredPlace> covered_places() {
        true},
       {"TransformField",
        [](HandledWorkstation& w) {
-         w.send(key_event(SDL_EVENT_KEY_DOWN, SDLK_LCTRL, SDL_KMOD_LCTRL));
-         w.send(key_event(SDL_EVENT_KEY_DOWN, SDLK_LSHIFT, SDL_KMOD_LCTRL | SDL_KMOD_LSHIFT));
-         w.send(key_event(SDL_EVENT_KEY_DOWN, SDLK_L, SDL_KMOD_LCTRL | SDL_KMOD_LSHIFT));
-         w.send(key_event(SDL_EVENT_KEY_UP, SDLK_L, SDL_KMOD_LCTRL | SDL_KMOD_LSHIFT));
-         w.send(key_event(SDL_EVENT_KEY_UP, SDLK_LSHIFT, SDL_KMOD_LCTRL));
-         w.send(key_event(SDL_EVENT_KEY_UP, SDLK_LCTRL, SDL_KMOD_NONE));
+         w.press_ctrl_shift(SDLK_L);
          w.frames(2);
        },
        false, true},

@@ -125,12 +125,7 @@ class WheelOverTheStretch : public WheelScrolledPanes {
  protected:
   void SetUp() override {
     WheelScrolledPanes::SetUp();
-    w.send(key_event(SDL_EVENT_KEY_DOWN, SDLK_LCTRL, SDL_KMOD_LCTRL));
-    w.send(key_event(SDL_EVENT_KEY_DOWN, SDLK_LSHIFT, SDL_KMOD_LCTRL | SDL_KMOD_LSHIFT));
-    w.send(key_event(SDL_EVENT_KEY_DOWN, SDLK_L, SDL_KMOD_LCTRL | SDL_KMOD_LSHIFT));
-    w.send(key_event(SDL_EVENT_KEY_UP, SDLK_L, SDL_KMOD_LCTRL | SDL_KMOD_LSHIFT));
-    w.send(key_event(SDL_EVENT_KEY_UP, SDLK_LSHIFT, SDL_KMOD_LCTRL));
-    w.send(key_event(SDL_EVENT_KEY_UP, SDLK_LCTRL, SDL_KMOD_NONE));
+    w.press_ctrl_shift(SDLK_L);
     w.frames(4);
     ASSERT_EQ(focused(), ids::transform_ratio);
     // A longer outline: the panel lists the tiers the stretch changes.

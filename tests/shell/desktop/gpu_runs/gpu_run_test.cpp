@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,10 +188,12 @@ TEST(GpuRunWords, TheRendererLineNamesTheBackend) {
 // The scripted runs of the docked workstation on the GPU presenter, its
 // viewport in the engineering view: every expectation and the screen audit
 // must hold there as they do with the software presenter. The images differ
-// from the software presenter's, so no goldens are compared here.
+// from the software presenter's, so no goldens are compared here; a run
+// whose captures must show more names the check that reads them.
 struct GpuScriptCase {
   const char* script;
   std::vector<std::string> more;  // options, and files beside the scripts
+  void (*captures)(const std::filesystem::path&) = nullptr;
 };
 
 // The script of that name beside the others, run on the GPU presenter in
@@ -227,6 +228,7 @@ TEST_P(GpuScript, PassesItsExpectationsOnTheGpuPresenter) {
   for (const nlohmann::json& step : manifest["steps"]) {
     EXPECT_EQ(step.value("presenter", ""), "gpu") << step.value("name", "");
   }
+  if (c.captures != nullptr) c.captures(capture);
 }
 
 // The keys after menus and dialogs on the GPU presenter: Left turns the
@@ -246,41 +248,6 @@ TEST(GpuScriptKeys, TheStoneTurnsAfterEveryMenuAndTheNewRowWalks) {
   EXPECT_EQ(manifest.value("presenter", ""), "gpu");
   expect_keys_after_overlays_captures(capture);
 }
-
-// The places the keyboard keeps on the GPU presenter: the viewport beneath
-// every studio however it was shown, and the places the wheel scrolled out
-// of view, as the captures show.
-struct KeptPlaceCase {
-  const char* script;
-  std::vector<std::string> more;  // options, and files beside the scripts
-  void (*captures)(const std::filesystem::path&);
-};
-
-void PrintTo(const KeptPlaceCase& c, std::ostream* out) { *out << c.script; }
-
-class GpuScriptKeptPlaces : public ::testing::TestWithParam<KeptPlaceCase> {};
-
-TEST_P(GpuScriptKeptPlaces, EveryStepPassesAndTheCapturesShowThePlace) {
-  const Driver driver;
-  const KeptPlaceCase& c = GetParam();
-  const std::filesystem::path capture = driver.home() / "capture";
-  const Ended ended = run_gpu_script(driver, c.script, c.more, capture);
-  ASSERT_EQ(ended.exit_code, 0) << ended.out << ended.err;
-  EXPECT_EQ(gpu_message(ended, "ui_script_passed"), "Every scripted step ran and was captured.") << ended.out;
-  const nlohmann::json manifest = nlohmann::json::parse(read_file(capture / "manifest.json"));
-  EXPECT_EQ(manifest.value("presenter", ""), "gpu");
-  c.captures(capture);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, GpuScriptKeptPlaces,
-    ::testing::Values(KeptPlaceCase{"studio_over_the_viewport", {"--import-design", "pc01006.asc"},
-                                    expect_viewport_kept_beneath_studios},
-                      KeptPlaceCase{"studio_over_the_dragged_viewport", {"--import-design", "pc01006.asc"},
-                                    expect_viewport_kept_beneath_studios},
-                      KeptPlaceCase{"wheel_past_the_keyboard", {"--import-design", "many_tiers.asc"},
-                                    expect_places_wheeled_out_of_view}),
-    [](const ::testing::TestParamInfo<KeptPlaceCase>& info) { return std::string(info.param.script); });
 
 // The Bench's machine profile on the GPU presenter: the same keys work its
 // gears and never cut behind it, as the captures show.
@@ -404,7 +371,19 @@ INSTANTIATE_TEST_SUITE_P(Table, GpuScript,
                                            GpuScriptCase{"presenter_steps", {}},
                                            GpuScriptCase{"gemcad_stretch_back", {"--import-design", "pc01006.asc"}},
                                            GpuScriptCase{"workstation_brilliant",
-                                                         {"--import-design", "brilliant-193.asc"}}),
+                                                         {"--import-design", "brilliant-193.asc"}},
+                                           // The viewport keeps the keyboard beneath every studio,
+                                           // however it was shown, and back from it.
+                                           GpuScriptCase{"studio_over_the_viewport",
+                                                         {"--import-design", "pc01006.asc"},
+                                                         expect_viewport_kept_beneath_studios},
+                                           GpuScriptCase{"studio_over_the_dragged_viewport",
+                                                         {"--import-design", "pc01006.asc"},
+                                                         expect_viewport_kept_beneath_studios},
+                                           // The places the wheel scrolled out of view stay there.
+                                           GpuScriptCase{"wheel_past_the_keyboard",
+                                                         {"--import-design", "many_tiers.asc"},
+                                                         expect_places_wheeled_out_of_view}),
                          [](const ::testing::TestParamInfo<GpuScriptCase>& info) {
                            return std::string(info.param.script);
                          });
