@@ -58,11 +58,13 @@ inline std::optional<std::array<double, 2>> captured_rows(const std::string& lin
 
 inline void expect_viewport_kept_beneath_studios(const std::filesystem::path& capture) {
   std::size_t steps = 0;
+  std::size_t studios = 0;
   each_captured_step(capture, [&](const std::string& name, const std::string& semantics) {
     ++steps;
+    if (name.ends_with(": keys in the studio turn no hidden stone")) ++studios;
     EXPECT_EQ(captured_focus(semantics), "viewport") << "step " << steps << " (" << name << ")";
   });
-  EXPECT_GT(steps, 50u);
+  EXPECT_GE(studios, 2u) << "the run went into the studios";
 }
 
 inline void expect_places_wheeled_out_of_view(const std::filesystem::path& capture) {

@@ -149,25 +149,26 @@ class StudioOverAFocusedPlace : public ::testing::TestWithParam<CoveredPlace> {}
 
 TEST_P(StudioOverAFocusedPlace, TheStudioCoversItAndTheKeysComeBack) {
   const CoveredPlace& place = GetParam();
+  // One workstation for every visit, as one user goes from studio to studio.
+  HandledWorkstation w;
+  place.take_keyboard(w);
+  if (::testing::Test::HasFatalFailure()) return;
+  const HiddenWork before = HiddenWork::of(w);
+  ASSERT_FALSE(before.focused.empty());
+  if (!place.gem_view) {
+    ASSERT_EQ(w.audit(), "") << "before the studios";
+  }
   for (const StudioShowWay& way : studio_show_ways()) {
     if (place.types_text && !way.over_typing) continue;
     for (const Workspace studio : studios_over_places) {
       SCOPED_TRACE(std::string(workspace_tab(studio).label) + " shown by " + way.name);
-      HandledWorkstation w;
-      place.take_keyboard(w);
-      if (::testing::Test::HasFatalFailure()) return;
-      const HiddenWork before = HiddenWork::of(w);
-      ASSERT_FALSE(before.focused.empty());
-      if (!place.gem_view) {
-        ASSERT_EQ(w.audit(), "") << "before the studio";
-      }
-
       way.show(w, studio);
       if (::testing::Test::HasFatalFailure()) return;
       ASSERT_EQ(w.memory.workspace, studio);
       // The keys are the studio's: the place beneath it is not asked for
-      // the keyboard again, which it could not take there.
-      for (int frame = 0; frame < 4; ++frame) {
+      // the keyboard again, which it could not take there. A request asked
+      // as the studio came would wait four frames before it is dropped.
+      for (int frame = 0; frame < 2; ++frame) {
         w.frames(1);
         EXPECT_EQ(detail::applied_focus().pending, 0) << "frame " << frame << " under the studio";
       }
