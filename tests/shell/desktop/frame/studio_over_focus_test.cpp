@@ -41,9 +41,10 @@ std::vector<CoveredPlace> covered_places() {
   return {
       {"Viewport",
        [](HandledWorkstation& w) {
-         // As a click on the stone does: the viewport asks for the keyboard,
-         // and the gem view, which the headless frame does not draw, takes
-         // it from the tree's row, which holds no item of Dear ImGui's then.
+         // As a click on the stone does: the viewport asks for the keyboard
+         // and takes it. The headless frame draws no gem view to take it, so
+         // Dear ImGui's keyboard leaves the tree's row by hand and the model
+         // hears of the viewport as the gem view tells it.
          detail::act(w.station.model, ids::viewport, ActionKind::focus, "");
          ImGui::FocusWindow(nullptr);
          w.station.model.focus_observed(ids::viewport);
@@ -119,8 +120,8 @@ std::vector<StudioShowWay> studio_show_ways() {
   };
 }
 
-constexpr Workspace studios_over_places[] = {Workspace::cut, Workspace::optics, Workspace::rough, Workspace::library,
-                                 Workspace::bench};
+constexpr Workspace studios_over_places[] = {Workspace::cut, Workspace::optics, Workspace::rough,
+                                             Workspace::library, Workspace::bench};
 
 // What a key acting on a hidden place would change.
 struct HiddenWork {
@@ -199,9 +200,10 @@ TEST_P(StudioOverAFocusedPlace, TheStudioCoversItAndTheKeysComeBack) {
 INSTANTIATE_TEST_SUITE_P(Places, StudioOverAFocusedPlace, ::testing::ValuesIn(covered_places()),
                          [](const ::testing::TestParamInfo<CoveredPlace>& info) { return std::string(info.param.name); });
 
-// The real program over the public PC 01.006. Its stone clicked, then each
-// studio shown by its shortcut, by the palette or by the welcome hub; its
-// stone dragged, then each studio shown by its tab. Keys are pressed in the
+// The real program over the public PC 01.006. Its stone clicked, then
+// studios shown by their shortcuts, the palette and the welcome hub; its
+// stone dragged, then studios shown by their tabs: between the two runs
+// every studio is shown and every way in is taken. Keys are pressed in the
 // studio, and the workstation comes back to Design: every step passes its
 // screen audit, and the viewport holds the keyboard throughout, its arrows
 // turning the stone again back on Design.
