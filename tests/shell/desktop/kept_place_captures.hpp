@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,7 @@ inline std::string captured_focus(const std::string& semantics) {
 }
 
 // The top and bottom of the node's bounds, when it was drawn.
-inline std::optional<std::array<double, 2>> captured_rows(const std::string& line) {
+inline std::optional<std::array<double, 2>> captured_span(const std::string& line) {
   const std::size_t at = line.find("|bounds=");
   if (at == std::string::npos) return std::nullopt;
   std::array<double, 4> numbers{};
@@ -54,6 +55,22 @@ inline std::optional<std::array<double, 2>> captured_rows(const std::string& lin
     from = next + 1;
   }
   return std::array<double, 2>{numbers[1], numbers[1] + numbers[3]};
+}
+
+// The states the node's line lists.
+inline std::set<std::string> captured_states(const std::string& line) {
+  std::set<std::string> states;
+  const std::size_t at = line.find("|states=");
+  if (at == std::string::npos) return states;
+  const std::size_t from = at + 8;
+  std::string_view list(line.data() + from, line.find('|', from) == std::string::npos ? line.size() - from
+                                                                                      : line.find('|', from) - from);
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    states.emplace(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+  return states;
 }
 
 inline void expect_viewport_kept_beneath_studios(const std::filesystem::path& capture) {
@@ -88,11 +105,11 @@ inline void expect_places_wheeled_out_of_view(const std::filesystem::path& captu
       const std::string place = one.place.empty() ? captured_focus(semantics) : std::string(one.place);
       const std::string line = node_line(semantics, place);
       ASSERT_FALSE(line.empty()) << name << ": " << place;
-      if (line.find(",offscreen") != std::string::npos) continue;
-      const auto rows = captured_rows(line);
-      const auto pane = captured_rows(node_line(semantics, std::string(one.pane)));
-      ASSERT_TRUE(rows && pane) << name << ": " << line;
-      EXPECT_TRUE((*rows)[1] <= (*pane)[0] || (*rows)[0] >= (*pane)[1])
+      if (captured_states(line).contains("offscreen")) continue;
+      const auto span = captured_span(line);
+      const auto pane = captured_span(node_line(semantics, std::string(one.pane)));
+      ASSERT_TRUE(span && pane) << name << ": " << line;
+      EXPECT_TRUE((*span)[1] <= (*pane)[0] || (*span)[0] >= (*pane)[1])
           << name << ": " << place << " still in the view of " << one.pane;
     }
   });

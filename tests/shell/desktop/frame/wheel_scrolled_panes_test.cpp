@@ -147,12 +147,13 @@ class WheelOverTheStretch : public WheelScrolledPanes {
 };
 
 TEST_F(WheelOverTheStretch, UnderTheBody) {
-  const ImGuiWindow* ratio_window = nullptr;
+  // The panel's body, the child window the L/W box scrolls in.
+  const ImGuiWindow* body = nullptr;
   for (const ImGuiWindow* window : GImGui->Windows) {
-    if (std::string_view(window->Name).find("##inspector.body") != std::string_view::npos) ratio_window = window;
+    if (std::string_view(window->Name).find("##inspector.body") != std::string_view::npos) body = window;
   }
-  ASSERT_NE(ratio_window, nullptr);
-  const ImVec2 over(ratio_window->Pos.x + ratio_window->Size.x * 0.5f, ratio_window->Pos.y + 40.0f);
+  ASSERT_NE(body, nullptr);
+  const ImVec2 over(body->Pos.x + body->Size.x * 0.5f, body->Pos.y + 40.0f);
   wheel_it_away(over, -5.0f);
   tab_on();
 }
